@@ -1,0 +1,12 @@
+#include "app/Application.h"
+#include "widgets/SoftwareKeyboardEnvironment.h"
+
+int main(int argc, char **argv)
+{
+    // Qt reads the input-method variable when the application object is built.
+    software_keyboard::prepareEnvironment();
+    auto *application = new Application(argc, argv);
+    const int result = QApplication::exec();
+    delete application;
+    return result;
+}

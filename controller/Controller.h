@@ -1,0 +1,59 @@
+#pragma once
+
+#include "controller/CncDataProvider.h"
+#include "controller/ControllerSession.h"
+#include "core/GenericFactory.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace controller {
+
+namespace detail {
+// Built before the proxy base, which links to the provider it holds.
+struct ControllerImplHolder
+{
+    std::unique_ptr<CncDataProvider> impl = std::make_unique<CncDataProvider>();
+};
+} // namespace detail
+
+// The facade of the controller link.
+// Placeholder until the controller link is built: it keeps the settings it is
+// given and offers empty data slots.
+class Controller : public QObject, private detail::ControllerImplHolder, public CncDataProxyProvider
+{
+    Q_OBJECT
+public:
+    explicit Controller(QObject *parent = nullptr);
+    ~Controller() override;
+
+    bool isConnected() const { return false; }
+    bool isReady() const { return false; }
+
+    GenericFactory<ControllerSession> &sessionFactories() { return m_sessionFactories; }
+
+    void setSerialSettings(const QString &port, int baud);
+    void setTcpSettings(const QString &host, quint16 port);
+    void setStatusInterval(int ms);
+
+    // What was last applied, for the placeholder's observers.
+    struct AppliedSettings
+    {
+        bool tcp = false;
+        QString portOrHost;
+        int baudOrPort = 0;
+        int statusInterval = 0;
+    };
+    const AppliedSettings &appliedSettings() const { return m_applied; }
+
+signals:
+    void settingsApplied();
+
+private:
+    GenericFactory<ControllerSession> m_sessionFactories;
+    AppliedSettings m_applied;
+};
+
+} // namespace controller
