@@ -1,5 +1,7 @@
 #include "controller/Controller.h"
 
+#include "controller/Axes.h"
+
 namespace controller {
 
 ControllerSession::ControllerSession(Controller *controller)
@@ -14,6 +16,7 @@ Controller::Controller(QObject *parent)
 {
     setObjectName(QStringLiteral("Controller"));
     m_sessionFactories.registerType<ControllerSession, ControllerSession, Controller *>();
+    impl->set(impl->axesSlot, new Axes(this));
 }
 
 Controller::~Controller() = default;
