@@ -162,8 +162,15 @@ public:
             this->setValue(map);
         } else {
             using ValueCodec = settings_detail::Codec<T>;
-            if (!storage->contains(key))
+            if (!storage->contains(key)) {
+                // An INI file keeps an empty list as an invalid value; the
+                // key is there, so the list was saved empty and stays so.
+                if constexpr (std::is_same<T, QStringList>::value) {
+                    if (!key.isEmpty() && storage->allKeys().contains(key))
+                        this->setValue(QStringList());
+                }
                 return;
+            }
             const QVariant stored = storage->value(key, ValueCodec::toVariant(T()));
             // A value that does not read as T keeps what the attribute holds
             // (normally its default): an empty value such as a zero status
