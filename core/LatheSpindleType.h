@@ -3,6 +3,6 @@
 namespace machine {
 
 // How the spindle of a lathe is driven.
-enum LatheSpindleType { VariableFrequencyDriver = 0, StepMotor = 1 };
+enum LatheSpindleType : int { VariableFrequencyDriver = 0, StepMotor = 1 };
 
 } // namespace machine

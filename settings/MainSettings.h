@@ -16,11 +16,11 @@ class MainSettings : public QObject, public MainStates
 {
     Q_OBJECT
 public:
-    enum ConnectionType { Serial = 0, TCP = 1 };
+    enum ConnectionType : int { Serial = 0, TCP = 1 };
     Q_ENUM(ConnectionType)
-    enum RotaryAxisType { RotaryByX = 0, RotaryByY = 1, RotaryByZ = 2, RotaryTanBlade = 3, NoFunction = 4 };
+    enum RotaryAxisType : int { RotaryByX = 0, RotaryByY = 1, RotaryByZ = 2, RotaryTanBlade = 3, NoFunction = 4 };
     Q_ENUM(RotaryAxisType)
-    enum LinearTypeAxisA { DUP_Z_OFFSET_X = 0, DUP_Z_OFFSET_Y = 1 };
+    enum LinearTypeAxisA : int { DUP_Z_OFFSET_X = 0, DUP_Z_OFFSET_Y = 1 };
     Q_ENUM(LinearTypeAxisA)
 
     // Machine type argument of the accessors that choose by machine: the

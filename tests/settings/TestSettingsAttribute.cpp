@@ -1,4 +1,4 @@
-#include "core/MachineDescriptor.h"
+#include "core/LatheSpindleType.h"
 #include "settings/SettingsAttribute.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
@@ -17,7 +17,7 @@ struct Sample : SettingsAttributeStorage
     SettingsAttribute<QString> text{this, QStringLiteral("default")};
     SettingsAttribute<QStringList> list{this, QStringList{"~", "1"}};
     SettingsAttribute<QByteArray> bytes{this, QByteArray("\x01\x02", 2)};
-    SettingsAttribute<machine::MachineType> kind{this, machine::Gantry};
+    SettingsAttribute<machine::LatheSpindleType> kind{this, machine::VariableFrequencyDriver};
     SettingsAttribute<QMap<QString, QString>> map{this, {{"a", "A"}, {"b", "B"}}};
     BaseAttribute<int> notPersisted{this, 1};
 
@@ -283,7 +283,7 @@ void TestSettingsAttribute::roundTripsThroughMemory()
     first.flag.setValue(false);
     first.list.setValue({"x", "y"});
     first.bytes.setValue(QByteArray("\x00\xff", 2));
-    first.kind.setValue(machine::Lathe);
+    first.kind.setValue(machine::StepMotor);
     first.map.setValue({{"a", "A2"}, {"b", "B"}, {"z", "Z"}});
     first.save(&s);
     Sample second;
