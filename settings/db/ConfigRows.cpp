@@ -18,18 +18,27 @@ QString placeholder(const QString &column)
     return QLatin1Char(':') + column;
 }
 
+// The names here are the program's own. They are written in back-quotes
+// (some, like index, are SQL keywords) rather than in double quotes: SQLite
+// reads a double-quoted name that matches no column as a text literal, which
+// would turn a wrong name into silently wrong data instead of an error.
+QString sqlName(const QString &name)
+{
+    return QLatin1Char('`') + name + QLatin1Char('`');
+}
+
 QString columnList(const QStringList &columns, const QString &prefix = QString())
 {
     QStringList quoted;
     for (const QString &column : columns)
-        quoted << prefix + SettingsBase::quoteIdentifier(column);
+        quoted << prefix + sqlName(column);
     return quoted.join(QStringLiteral(", "));
 }
 
-// "SELECT id, <columns> FROM <table>" with every name quoted.
+// "SELECT id, <columns> FROM <table>".
 QString selectStatement(const QString &table, const QStringList &columns)
 {
-    return QStringLiteral("SELECT id, %1 FROM %2").arg(columnList(columns), SettingsBase::quoteIdentifier(table));
+    return QStringLiteral("SELECT id, %1 FROM %2").arg(columnList(columns), sqlName(table));
 }
 
 std::optional<Rows> selectRows(SettingsBase &db, const QString &sql, const QVariantMap &bindings = QVariantMap())
@@ -69,7 +78,7 @@ std::optional<int> insertRow(SettingsBase &db, const QString &table, const QStri
     for (const QString &column : columns)
         placeholders << placeholder(column);
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(SettingsBase::quoteIdentifier(table), columnList(columns),
+                            .arg(sqlName(table), columnList(columns),
                                  placeholders.join(QStringLiteral(", ")));
     return db.executeInsert(sql, bindings);
 }
