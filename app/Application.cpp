@@ -20,9 +20,34 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <cstdlib>
 #include <initializer_list>
 
 namespace {
+
+// "config.db" cannot be used (it cannot be opened, or it is not an SQLite
+// database). Rather than leave every table accessor a null database, the
+// program runs on a temporary copy of the built-in default and leaves the
+// file untouched, so that the user can repair or replace it; nothing set in
+// this session is kept. Returns the message for the user.
+QString openFallbackDatabase(SettingsBase *&database, const QString &reason)
+{
+    const QString message = QCoreApplication::translate("Application",
+        "The configuration database \"config.db\" cannot be used:\n%1\n\n"
+        "The program runs with the default configuration; changes made now are not saved.")
+                                .arg(reason);
+    qCritical() << "Configuration database:" << message;
+    QString error;
+    database = SettingsBase::openTemporaryDefault(QStringLiteral("main"), &error);
+    if (!database) {
+        // Not even the built-in default opens (no SQLite driver, no temporary
+        // folder): nothing that needs the database could work.
+        qCritical() << "Configuration database: cannot run without it:" << error;
+        std::exit(EXIT_FAILURE);
+    }
+    return message;
+}
+
 // Connects the change signals of the attributes to the handler, in the
 // context's thread and lifetime, then runs the handler once.
 template<typename Handler>
@@ -42,7 +67,15 @@ Application::Application(int &argc, char **argv)
     m_touchDispatcher = new TouchDispatcher();
     new crash_report::CrashReport(this);
     m_mainSettings = MainSettings::create();
-    m_settingsBase = SettingsBase::open(QStringLiteral("config.db"), QStringLiteral("main"), true);
+    QString databaseError;
+    m_settingsBase = SettingsBase::open(QStringLiteral("config.db"), QStringLiteral("main"), true, &databaseError);
+    if (!m_settingsBase) {
+        const QString message = openFallbackDatabase(m_settingsBase, databaseError);
+        // Runs after the deferred start, once the log is wired and the user
+        // interface exists. Placeholder until AUserInterface can show a
+        // message: then this becomes a warning dialog with the message.
+        post([message]() { qCritical() << "Configuration database:" << message; });
+    }
     wireLogSettings();
     qDebug() << "------------------------------------------------------------------- " << this;
     qDebug() << "Platform name:" << QGuiApplication::platformName();
@@ -119,7 +152,8 @@ void Application::connectControllerSettings(MainSettings *settings, controller::
                if (!axes)
                    return;
                const int mask = settings->shownAxes();
-               for (int i = 0; i < controller::Axes::Count; ++i)
+               constexpr int axisCount = 6; // X, Y, Z, A, B, C: bits 0 to 5 of the mask
+               for (int i = 0; i < axisCount; ++i)
                    axes->axis(i)->setEnabled((mask & (1 << i)) != 0);
                const QVector3D &direction = settings->rotaryAxisADirection();
                axes->a()->setRotationVector(direction.x(), direction.y(), direction.z());

@@ -1,80 +1,98 @@
 #pragma once
 
-#include <QObject>
+#include "core/Vector.h"
 
-#include <array>
+#include <QList>
+#include <QObject>
+#include <QString>
 
 namespace controller {
 
-// One machine axis as the rest of the program sees it.
-// Placeholder until the controller's axes are built: it records what it is given.
+class Axes;
+class CncDataProvider;
+
+// One of the six machine axes X, Y, Z, A, B, C: whether the machine uses it,
+// whether it is rotary (from ROTARY_AXIS_BITMAP, $376) and how it is drawn.
 class Axis : public QObject
 {
     Q_OBJECT
 public:
-    explicit Axis(int index, QObject *parent = nullptr) : QObject(parent), m_index(index) {}
+    enum Type { Linear = 0, Rotary = 1 };
 
-    int index() const { return m_index; }
+    // id is the axis identifier X 0 .. C 5.
+    Axis(int id, CncDataProvider *provider, Axes *parent);
+
+    int id() const { return m_id; }
+    const QString &name() const { return m_name; }
+    int type() const { return m_type; }
+    bool isRotary() const { return m_type == Rotary; }
+    bool isLinear() const { return m_type == Linear; }
+    // "deg" for a rotary axis, "mm" otherwise.
+    QString units() const;
 
     bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool enabled)
-    {
-        if (enabled == m_enabled)
-            return;
-        m_enabled = enabled;
-        emit changed();
-    }
+    void setEnabled(bool enabled);
 
-    std::array<float, 3> rotationVector() const { return m_rotation; }
-    void setRotationVector(float x, float y, float z)
-    {
-        const std::array<float, 3> rotation{x, y, z};
-        if (rotation == m_rotation)
-            return;
-        m_rotation = rotation;
-        emit changed();
-    }
+    // The direction of the line about which a rotary axis turns in the 3D view.
+    const Vector3D &rotationVector() const { return m_rotationVector; }
+    void setRotationVector(const Vector3D &vector);
+    void setRotationVector(float x, float y, float z);
 
+    // The linear axis that carries this rotary axis.
     Axis *baseAxis() const { return m_baseAxis; }
-    void setBaseAxis(Axis *axis)
-    {
-        if (axis == m_baseAxis)
-            return;
-        m_baseAxis = axis;
-        emit changed();
-    }
+    void setBaseAxis(Axis *axis);
+
+    // a - b; for a rotary axis the position within one turn, in [0, 360).
+    double delta(double a, double b) const;
+    // MAX_TRAVEL_VALUE of this axis ($130 + id); throws when the key is missing.
+    double maxTravel() const;
+
+    // Re-reads the type from $376. Returns false, leaving the type as it is,
+    // when there is no configuration or it lacks the key.
+    bool updateType();
 
 signals:
     void changed();
+    void typeChanged();
 
 private:
-    int m_index;
     bool m_enabled = false;
-    std::array<float, 3> m_rotation{0, 0, 0};
+    int m_id;
+    int m_type = Linear;
+    Vector3D m_rotationVector;
     Axis *m_baseAxis = nullptr;
+    QString m_name;
+    CncDataProvider *m_provider;
 };
 
-// The six axes X, Y, Z, A, B and C.
-// Placeholder until the controller's axes are built.
+// The six axes in identifier order.
 class Axes : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int Count = 6;
+    Axes(CncDataProvider *provider, QObject *parent = nullptr);
 
-    explicit Axes(QObject *parent = nullptr) : QObject(parent)
-    {
-        for (int i = 0; i < Count; ++i)
-            m_axes[i] = new Axis(i, this);
-    }
-
+    Axis *x() const { return m_axes.at(0); }
+    Axis *y() const { return m_axes.at(1); }
+    Axis *z() const { return m_axes.at(2); }
+    Axis *a() const { return m_axes.at(3); }
+    Axis *b() const { return m_axes.at(4); }
+    Axis *c() const { return m_axes.at(5); }
     // Null outside 0..5.
-    Axis *axis(int index) const { return index >= 0 && index < Count ? m_axes[index] : nullptr; }
-    Axis *z() const { return m_axes[2]; }
-    Axis *a() const { return m_axes[3]; }
+    Axis *axis(int index) const;
+    // The axis of that exact (upper-case) name, or null.
+    Axis *axis(const QString &name) const;
+    const QList<Axis *> &all() const { return m_axes; }
+
+    // Per axis a - b, wrapped into one turn for the rotary axes.
+    Vector6D difference(const Vector6D &a, const Vector6D &b) const;
+    QList<Axis *> rotaryAxes() const;
+
+signals:
+    void changed(controller::Axis *axis);
 
 private:
-    std::array<Axis *, Count> m_axes{};
+    QList<Axis *> m_axes;
 };
 
 } // namespace controller

@@ -1,6 +1,13 @@
 #include "controller/Controller.h"
 
 #include "controller/Axes.h"
+#include "controller/CncGrblParams.h"
+#include "controller/CncInfo.h"
+#include "controller/CncParserState.h"
+#include "controller/CoordinateSystem.h"
+#include "controller/WorkPosition.h"
+#include "controller/config/Config.h"
+#include "controller/config/DefaultConfig.h"
 
 namespace controller {
 
@@ -16,7 +23,28 @@ Controller::Controller(QObject *parent)
 {
     setObjectName(QStringLiteral("Controller"));
     m_sessionFactories.registerType<ControllerSession, ControllerSession, Controller *>();
-    impl->set(impl->axesSlot, new Axes(this));
+    createModels();
+}
+
+void Controller::createModels()
+{
+    registerVectorMetaTypes();
+    CncDataProvider *p = impl.get();
+    // The configuration holds every key from the start, with the defaults of
+    // a board not identified yet; the axes read it when they are built.
+    auto *info = new CncInfo(this);
+    p->set(p->cncInfoSlot, info);
+    p->set(p->configSlot, config::newDefaultConfig(*info, this));
+    p->set(p->cncGrblParamsSlot, new CncGrblParams(this));
+    auto *coordinateSystem = new CoordinateSystem(this);
+    p->set(p->coordinateSystemSlot, coordinateSystem);
+    p->set(p->axesSlot, new Axes(p, this));
+    p->set(p->workPositionSlot, new WorkPosition(p, this));
+    auto *parserState = new CncParserState(this);
+    p->set(p->cncParserStateSlot, parserState);
+    // The coordinate system follows the "$G" answers without sending anything back.
+    connect(parserState, &CncParserState::coordSystemChanged, coordinateSystem,
+            [parserState, coordinateSystem]() { coordinateSystem->select(parserState->coordSystem(), true); });
 }
 
 Controller::~Controller() = default;

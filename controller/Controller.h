@@ -21,7 +21,9 @@ struct ControllerImplHolder
 
 // The facade of the controller link.
 // Placeholder until the controller link is built: it keeps the settings it is
-// given and offers empty data slots.
+// given and offers the controller's state models (board information, the
+// configuration with every key, tool table, coordinate system, axes, work
+// position, parser state); the status, send queue and connection slots stay empty.
 class Controller : public QObject, private detail::ControllerImplHolder, public CncDataProxyProvider
 {
     Q_OBJECT
@@ -52,6 +54,8 @@ signals:
     void settingsApplied();
 
 private:
+    void createModels();
+
     GenericFactory<ControllerSession> m_sessionFactories;
     AppliedSettings m_applied;
 };

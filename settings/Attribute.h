@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Equality.h"
+#include "core/FuzzyCompare.h"
 
 #include <QList>
 #include <QObject>

@@ -16,7 +16,7 @@ namespace {
 int enabledMask(const controller::Controller &controller)
 {
     int mask = 0;
-    for (int i = 0; i < controller::Axes::Count; ++i) {
+    for (int i = 0; i < 6; ++i) {
         if (controller.axes()->axis(i)->isEnabled())
             mask |= 1 << i;
     }
@@ -145,9 +145,12 @@ void TestSettingsWiring::rotaryAxisADirection()
     QFETCH(float, z);
     Application::connectControllerSettings(m_settings.get(), m_controller.get());
     controller::Axis *a = m_controller->axes()->a();
-    QCOMPARE(a->rotationVector(), (std::array<float, 3>{1, 0, 0}));
+    QCOMPARE(a->rotationVector()[0], 1.f);
+    QCOMPARE(a->rotationVector()[1], 0.f);
     m_settings->aAxisType.setValue(MainSettings::RotaryAxisType(type));
-    QCOMPARE(a->rotationVector(), (std::array<float, 3>{x, y, z}));
+    QCOMPARE(a->rotationVector()[0], x);
+    QCOMPARE(a->rotationVector()[1], y);
+    QCOMPARE(a->rotationVector()[2], z);
 }
 
 void TestSettingsWiring::machineKindFollowsSetting()

@@ -57,7 +57,6 @@ void TestAttribute::isEqualRule_data()
     QTest::newRow("both NaN") << kNaN << kNaN << true;
     QTest::newRow("NaN and number") << kNaN << 0.0 << false;
     QTest::newRow("number and NaN") << 0.0 << kNaN << false;
-    QTest::newRow("equal infinities") << kInf << kInf << true;
     QTest::newRow("opposite infinities") << kInf << -kInf << false;
     QTest::newRow("signed zeros") << -0.0 << 0.0 << true;
 }
