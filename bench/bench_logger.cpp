@@ -2,6 +2,8 @@
 //  - Handler/*: messages per second as the logging thread sees them (one event
 //    and one posted call each), from the GUI thread and from a worker thread,
 //    with the logger's thread running and its file writer attached.
+//    GuiThreadBursts logs in bursts that leave the logger's thread time to
+//    catch up, as the program does; the others log without pause.
 //  - EndToEnd/*: the same messages until all of them are in the log file (the
 //    logger is deleted at the end of each run, which writes what is left).
 //  - Filtered/*: 1,000,000 "[queue]" debug messages while debug is filtered
@@ -66,6 +68,22 @@ void BM_Handler_GuiThread(benchmark::State &state)
 }
 BENCHMARK(BM_Handler_GuiThread)->Iterations(million)->Unit(benchmark::kNanosecond);
 
+// Bursts of 1000 messages with a pause between them, in which the logger's
+// thread catches up: the cost when no backlog of posted calls builds up.
+void BM_Handler_GuiThreadBursts(benchmark::State &state)
+{
+    RunningLogger log(0);
+    const int burst = 1000;
+    for (auto _ : state) {
+        logLines(burst);
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * burst);
+}
+BENCHMARK(BM_Handler_GuiThreadBursts)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
 void BM_Handler_WorkerThread(benchmark::State &state)
 {
     RunningLogger log(0);
@@ -103,7 +121,7 @@ void BM_EndToEnd(benchmark::State &state)
     state.counters["file_MB"] = double(bytes) / (1024.0 * 1024.0);
     state.SetLabel(fromWorker ? "worker thread" : "GUI thread");
 }
-BENCHMARK(BM_EndToEnd)->Args({0, 200000})->Args({1, 200000})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EndToEnd)->Args({0, 200000})->Args({1, 200000})->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One run of 1,000,000 messages: the time shown is the cost of the million.
 void BM_Filtered_Printf(benchmark::State &state)
@@ -113,7 +131,7 @@ void BM_Filtered_Printf(benchmark::State &state)
         logLines(million);
     state.SetItemsProcessed(state.iterations() * million);
 }
-BENCHMARK(BM_Filtered_Printf)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filtered_Printf)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Filtered_Stream(benchmark::State &state)
 {
@@ -125,7 +143,7 @@ void BM_Filtered_Stream(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * million);
 }
-BENCHMARK(BM_Filtered_Stream)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filtered_Stream)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void noopHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -137,7 +155,7 @@ void BM_Filtered_NoopHandler(benchmark::State &state)
     qInstallMessageHandler(previous);
     state.SetItemsProcessed(state.iterations() * million);
 }
-BENCHMARK(BM_Filtered_NoopHandler)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filtered_NoopHandler)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same million accepted (debug on): what every message would cost the
 // logging thread if the filter ran only on the logger's thread.
@@ -153,7 +171,7 @@ void BM_Accepted_Printf(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * million);
 }
-BENCHMARK(BM_Accepted_Printf)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Accepted_Printf)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
