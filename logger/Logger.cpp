@@ -166,9 +166,9 @@ void Logger::finish()
         return;
     // Messages stop reaching the logger first, so that nothing arrives after
     // the last batch. A handler installed after ours stays in place.
-    const QtMessageHandler ours = qInstallMessageHandler(g_previousHandler.load());
-    if (ours != &messageHandler)
-        qInstallMessageHandler(ours);
+    const QtMessageHandler installed = qInstallMessageHandler(g_previousHandler.load());
+    if (installed != &messageHandler)
+        qInstallMessageHandler(installed);
     g_accumulator.store(nullptr);
     while (g_inHandler.load() != 0)
         QThread::yieldCurrentThread();
