@@ -186,6 +186,10 @@ void Application::startUp()
     m_managers = new Managers(this);
     m_actions = new hotkey::Actions(this);
     m_mainWindow = new frmMain();
+    // The log viewer starts the logger's thread when the main window builds
+    // it; this starts it when no viewer did, so the log reaches its files.
+    if (logger::Logger *log = logger::Logger::current())
+        log->start();
     setUserInterface(new WidgetsInterface(m_mainWindow));
 }
 
