@@ -9,6 +9,9 @@ inline bool isEqual(double a, double b)
 {
     if (std::isnan(a) || std::isnan(b))
         return std::isnan(a) && std::isnan(b);
+    // Equal infinities differ by NaN; they are still the same value.
+    if (a == b)
+        return true;
     return std::fabs(a - b) < 1e-7;
 }
 

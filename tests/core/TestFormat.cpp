@@ -1,7 +1,10 @@
 #include "core/Format.h"
+#include "core/FuzzyCompare.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
+
+#include <limits>
 
 class TestFormat : public QObject
 {
@@ -14,6 +17,8 @@ private slots:
     void angles_data();
     void angles();
     void intLists();
+    void fuzzyEquality_data();
+    void fuzzyEquality();
 };
 
 void TestFormat::duration_data()
@@ -80,6 +85,32 @@ void TestFormat::intLists()
 {
     QCOMPARE(toStringList({1, -2, 30}), QStringList({"1", "-2", "30"}));
     QCOMPARE(toIntList({"7", "x", "", "-3"}), QList<int>({7, 0, 0, -3}));
+}
+
+void TestFormat::fuzzyEquality_data()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("same") << 1.5 << 1.5 << true;
+    QTest::newRow("below 1e-7") << 1.0 << 1.0 + 0.9e-7 << true;
+    QTest::newRow("at 1e-7") << 0.0 << 1e-7 << false;
+    QTest::newRow("both NaN") << nan << nan << true;
+    QTest::newRow("NaN and number") << nan << 0.0 << false;
+    QTest::newRow("equal infinities") << inf << inf << true;
+    QTest::newRow("opposite infinities") << inf << -inf << false;
+    QTest::newRow("infinity and number") << inf << 1e300 << false;
+}
+
+void TestFormat::fuzzyEquality()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(bool, equal);
+    QCOMPARE(isEqual(a, b), equal);
+    QCOMPARE(isEqual(b, a), equal);
 }
 
 QCNC_TEST(TestFormat)
