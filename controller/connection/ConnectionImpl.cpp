@@ -67,7 +67,9 @@ void ConnectionImpl::closeStep()
     if (m_state == CLOSED)
         return;
     setState(CLOSING);
-    if (m_device)
+    // A device that never opened is left alone: closing it would report an
+    // error of its own and hide the reason the opening failed.
+    if (m_device && m_device->isOpen())
         m_device->close();
     if (m_state == CLOSING)
         setState(CLOSED);

@@ -13,7 +13,7 @@ constexpr uchar tagMarker = 0xC0;
 
 bool isRealTime(uchar b)
 {
-    return b == '?' || b == '!' || b == '~' || b == 0x18 || (b >= 0x80 && b != tagMarker);
+    return b == '?' || b == '!' || b == '~' || b == 0x18 || b == 0x19 || (b >= 0x80 && b != tagMarker);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ namespace testsupport {
 //   from its arrival until the line has been answered; more than the capacity
 //   (128 by default) is an overflow, which the test must treat as a failure
 //   (overflowed());
-// - real-time bytes ("?", "!", "~", 0x18 and every byte from 0x80 except the
+// - real-time bytes ("?", "!", "~", 0x18, 0x19 and every byte from 0x80 except the
 //   tag marker 0xC0) act at once, wherever they stand in a line, and never
 //   enter the buffer; 0x18 empties the buffer and answers with the banner;
 // - it answers "$458", "$459", "$I", "$$", "$G", "$#", "$BT", "$n=v", "$X",
