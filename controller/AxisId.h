@@ -10,7 +10,9 @@ Q_NAMESPACE
 
 // The six axes. The value indexes every six-component position and every
 // per-axis family of configuration keys; an axis's bit in a mask is 1 << value.
-enum AxisId {
+// The fixed underlying type keeps any number, so a name lookup of a value
+// that is no axis is well defined.
+enum AxisId : int {
     X = 0,
     Y = 1,
     Z = 2,

@@ -14,8 +14,9 @@ class DeviceStatus : public QObject
 public:
     // Values are fixed: other code tests ranges of them (JOG lies between DOOR0
     // and DOOR1). DISCONECTED keeps the spelling the firmware and the rest of
-    // the program use.
-    enum Status {
+    // the program use. The fixed underlying type keeps any number, so a
+    // lookup of a value outside the enumeration is well defined.
+    enum Status : int {
         UNKNOWN = 0,
         IDLE = 1,
         ALARM = 2,

@@ -52,8 +52,9 @@ public:
     int timeout() const { return m_timeout; }
     bool isTimeoutRunning() const;
 
-    // A refused text command has nothing to write and must not be sent; the
-    // reason says which character made it so.
+    // A refused text command has nothing to write: the send queue refuses it
+    // like a command with an empty text, and the reason (for the user) says
+    // which character made it so.
     bool isRefused() const { return !m_refusal.isEmpty(); }
     const QString &refusal() const { return m_refusal; }
 
