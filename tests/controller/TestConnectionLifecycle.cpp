@@ -223,14 +223,18 @@ void TestConnectionLifecycle::closingWhileOpeningReportsOpenError()
     testsupport::FakeController fake;
     QVERIFY(fake.listenTcp());
     Connection link;
-    useTcp(link, QStringLiteral("127.0.0.1"), fake.tcpPort());
+    link.setSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(fake.tcpPort())));
+    controller::connection::TCPConnection transport(&link);
     QSignalSpy opened(&link, &Connection::opened);
     QSignalSpy openError(&link, &Connection::openError);
     QSignalSpy closed(&link, &Connection::closed);
-    QCoreApplication::processEvents(); // applies the settings and posts the opening
-    link.close();                      // posted behind the opening step
+    // Both steps are posted in this order and run back to back, before the
+    // socket can report the connection.
+    transport.open();
+    transport.close();
     QVERIFY(openError.wait(10000));
     QCOMPARE(closed.count(), 0);
+    QCOMPARE(transport.state(), ConnectionImpl::CLOSED);
     QTest::qWait(100);
     QCOMPARE(opened.count(), 0);
 }
