@@ -8,6 +8,9 @@
 #include "controller/WorkPosition.h"
 #include "controller/config/Config.h"
 #include "controller/config/DefaultConfig.h"
+#include "controller/connection/Connection.h"
+#include "controller/connection/SerialConnection.h"
+#include "controller/connection/TCPConnection.h"
 
 namespace controller {
 
@@ -23,6 +26,7 @@ Controller::Controller(QObject *parent)
 {
     setObjectName(QStringLiteral("Controller"));
     m_sessionFactories.registerType<ControllerSession, ControllerSession, Controller *>();
+    impl->set(impl->connectionSlot, new connection::Connection(this));
     createModels();
 }
 
@@ -49,8 +53,21 @@ void Controller::createModels()
 
 Controller::~Controller() = default;
 
+template<typename Settings, typename Transport>
+void Controller::switchSettingsKind()
+{
+    connection::Connection *link = connection();
+    if (link->settingsAs<Settings>())
+        return;
+    // One creator slot: registering this kind's creator replaces the other's.
+    link->registerType<connection::ConnectionImpl, Transport, connection::Connection *>();
+    link->setSettings(std::make_unique<Settings>());
+}
+
 void Controller::setSerialSettings(const QString &port, int baud)
 {
+    switchSettingsKind<connection::SerialSettings, connection::SerialConnection>();
+    connection()->postSettings(std::make_unique<connection::SerialSettings>(port, baud));
     m_applied.tcp = false;
     m_applied.portOrHost = port;
     m_applied.baudOrPort = baud;
@@ -59,6 +76,8 @@ void Controller::setSerialSettings(const QString &port, int baud)
 
 void Controller::setTcpSettings(const QString &host, quint16 port)
 {
+    switchSettingsKind<connection::TcpSettings, connection::TCPConnection>();
+    connection()->postSettings(std::make_unique<connection::TcpSettings>(host, short(port)));
     m_applied.tcp = true;
     m_applied.portOrHost = host;
     m_applied.baudOrPort = port;
