@@ -56,6 +56,26 @@ private:
     QList<Action> m_actions;
 };
 
+// The waiting side of a background job as the toolkit shows it: a modal
+// progress dialog with an abort button.
+class AProgressDialog : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void setMaximum(int maximum) = 0;
+    virtual void setValue(int value) = 0;
+    virtual void setLabelText(const QString &text) = 0;
+    // Runs the dialog modally; returns once accept() closed it or the user
+    // aborted it (canceled() is emitted first).
+    virtual void exec() = 0;
+    virtual void accept() = 0;
+
+signals:
+    void canceled();
+};
+
 // The dialog factory of the toolkit, registered by the application.
 class AUserInterface : public QObject
 {
@@ -69,4 +89,13 @@ public:
     // A new dialog that shows itself on a later turn of the event loop.
     virtual ADialog *createDialog(QObject *parent, int type, const QString &title, const QString &text,
                                   const QList<ADialog::Action> &actions) = 0;
+
+    // The progress dialog of a background job owned by the owner, shown over
+    // the owner's window; null when the toolkit offers none (the job is then
+    // waited for without a dialog). The caller deletes it.
+    virtual AProgressDialog *createProgressDialog(QObject *owner)
+    {
+        Q_UNUSED(owner)
+        return nullptr;
+    }
 };

@@ -1,6 +1,7 @@
 #include "widgets/WidgetsInterface.h"
 
 #include "widgets/WidgetsDialog.h"
+#include "widgets/WidgetsProgressDialog.h"
 
 #include <QWidget>
 
@@ -15,4 +16,9 @@ ADialog *WidgetsInterface::createDialog(QObject *parent, int type, const QString
                                         const QList<ADialog::Action> &actions)
 {
     return new WidgetsDialog(type, title, text, actions, m_mainWindow, parent);
+}
+
+AProgressDialog *WidgetsInterface::createProgressDialog(QObject *owner)
+{
+    return new WidgetsProgressDialog(owner);
 }

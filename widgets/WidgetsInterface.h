@@ -7,8 +7,8 @@
 class QWidget;
 
 // The widgets implementation of the user-interface abstraction: questions as
-// message boxes over the window given at construction (the main window),
-// which is also its parent.
+// message boxes and job progress as a progress dialog, both over the window
+// given at construction (the main window), which is also its parent.
 class WidgetsInterface : public AUserInterface
 {
     Q_OBJECT
@@ -17,6 +17,7 @@ public:
 
     ADialog *createDialog(QObject *parent, int type, const QString &title, const QString &text,
                           const QList<ADialog::Action> &actions) override;
+    AProgressDialog *createProgressDialog(QObject *owner) override;
 
 private:
     QPointer<QWidget> m_mainWindow;
