@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
+#include "app/CncSession.h"
 #include "app/Managers.h"
+#include "app/ToolConsistency.h"
 #include "controller/Axes.h"
 #include "controller/Controller.h"
 #include "core/MachineDescriptor.h"
@@ -191,14 +193,17 @@ void Application::startUp()
     if (logger::Logger *log = logger::Logger::current())
         log->start();
     setUserInterface(new WidgetsInterface(m_mainWindow));
+    // Last, once the machine kind and the controller's configuration are set.
+    new ToolConsistency(controller(), machineDescriptor());
 }
 
 void Application::initController()
 {
     // The application's session replaces the controller's default one.
+    MainSettings *settings = m_mainSettings;
     controller()->sessionFactories().registerCreator<controller::ControllerSession>(
         std::function<controller::ControllerSession *(controller::Controller *)>(
-            [](controller::Controller *c) { return new controller::ControllerSession(c); }));
+            [settings](controller::Controller *c) { return new AppCncSession(c, settings); }));
     connectControllerSettings(m_mainSettings, controller());
 }
 
