@@ -7,7 +7,7 @@
 
 namespace machine {
 
-enum MachineType { Gantry = 0, Lathe = 1 };
+enum MachineType : int { Gantry = 0, Lathe = 1 };
 
 // One kind of machine and the tool kinds it offers. The supported kinds are
 // fixed by the kind; the available ones are the subset offered now.
