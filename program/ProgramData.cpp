@@ -3,10 +3,12 @@
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 // Line table steps: a 16 MiB budget, or one that grows with very long texts.
@@ -46,26 +48,26 @@ public:
 
     void splitText()
     {
-        const int length = text.size();
-        const QChar *chars = text.constData();
-        const char16_t *u = reinterpret_cast<const char16_t *>(chars);
+        const QStringView all(text);
+        const qsizetype length = all.size();
+        const QChar *chars = all.data();
+        const QChar lineEnd(QLatin1Char('\n'));
         int lineEnds = 0;
-        for (int i = 0; i < length; ++i)
-            lineEnds += (u[i] == u'\n');
+        for (qsizetype c = all.indexOf(lineEnd); c >= 0; c = all.indexOf(lineEnd, c + 1))
+            ++lineEnds;
         const int n = lineEnds + 1;
 
-        resetLineTable(length);
+        resetLineTable(int(length));
         lineViews.reserve(n);
         lineIndex.resize(n);
         lineIndex.resize(0);
 
-        int p = 0;
+        qsizetype p = 0;
         for (;;) {
-            const char16_t *found = std::find(u + p, u + length, u'\n');
-            const int c = found == u + length ? -1 : int(found - u);
-            int end;
+            const qsizetype c = all.indexOf(lineEnd, p);
+            qsizetype end;
             if (c > 0)
-                end = (u[c - 1] == u'\r') ? c - 1 : c;
+                end = chars[c - 1] == QLatin1Char('\r') ? c - 1 : c;
             else if (c == 0)
                 end = 0;
             else
@@ -73,7 +75,7 @@ public:
             if (c < 0 && end <= p)
                 break;
             QStringView *view = lineViews.take();
-            new (view) QStringView(chars + p, std::max(end - p, 0));
+            new (view) QStringView(chars + p, std::max<qsizetype>(end - p, 0));
             lineIndex.append(view);
             if (c < 0)
                 break;
@@ -134,8 +136,30 @@ void ProgramData::setAfterLoadHook(std::function<void()> hook)
 
 QString ProgramData::read(QIODevice *device)
 {
-    QTextStream stream(device);
-    return stream.readAll();
+    // The result of a text stream in the system's encoding with byte-order
+    // mark detection, decoded in fixed chunks into a string reserved once, so
+    // that a large program is neither held twice as bytes nor copied while the
+    // string grows.
+    constexpr int chunkSize = 1 << 20;
+    QString text;
+    if (!device->isSequential()) {
+        const qint64 size = device->size() - device->pos();
+        if (size > 0 && size < std::numeric_limits<int>::max())
+            text.reserve(int(size));
+    }
+    QByteArray chunk;
+    std::unique_ptr<QTextDecoder> decoder;
+    for (;;) {
+        chunk.resize(chunkSize);
+        const qint64 n = device->read(chunk.data(), chunkSize);
+        if (n <= 0)
+            break;
+        chunk.resize(int(n));
+        if (!decoder)
+            decoder.reset(QTextCodec::codecForUtfText(chunk, QTextCodec::codecForLocale())->makeDecoder());
+        text += decoder->toUnicode(chunk.constData(), int(n));
+    }
+    return text;
 }
 
 void ProgramData::loadImpl()

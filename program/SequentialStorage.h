@@ -101,7 +101,15 @@ public:
         }
     }
 
-    void append(const T &value) { insert(m_count, value); }
+    void append(const T &value)
+    {
+        if (m_count < m_capacity) {
+            std::memcpy(static_cast<void *>(m_data + m_count), &value, sizeof(T));
+            ++m_count;
+            return;
+        }
+        appendGrowing(value);
+    }
 
     // Opens a gap of n uninitialised elements at pos.
     void insertGap(int pos, int n)
@@ -162,6 +170,9 @@ public:
     }
 
 private:
+    // Kept out of line so that the common append stays small enough to inline.
+    __attribute__((noinline)) void appendGrowing(const T &value) { insert(m_count, value); }
+
     void place(int pos, const T &value)
     {
         if (pos < m_count)
