@@ -1,11 +1,16 @@
 // Loads a G-code file the way the program does and measures each stage:
 //
-//   bench_program_load <file.nc>
+//   bench_program_load <file.nc> [repeats]
 //
 // Prints the line and target point counts, the time to read and split the
 // text into lines, the time to lex and parse every line, and the peak resident
 // memory. Each stage is one function below; later stages (geometry, bounds,
 // job time) are added the same way and report through the same table.
+//
+// With repeats > 0 the whole load and parse runs that many times more and the
+// best times are printed as well. The allocator then keeps freed memory, so
+// the repeats show the work without the first-touch page faults of fresh
+// memory (expensive on some virtual machines).
 
 #include "core/AsyncTask.h"
 #include "program/GcodeParser.h"
@@ -17,9 +22,11 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -136,10 +143,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <G-code file>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <G-code file> [repeats]\n", argv[0]);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
+    const int repeats = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (repeats > 0) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
 
     Report report;
     report.add("file size", double(QFileInfo(path).size()) / (1024.0 * 1024.0), "MiB");
@@ -153,6 +165,27 @@ int main(int argc, char **argv)
 
     report.add("total", double(total.nsecsElapsed()) / 1e6, "ms");
     report.add("peak resident memory", peakResidentMiB(), "MiB");
+
+    double bestLoad = 0;
+    double bestParse = 0;
+    for (int i = 0; i < repeats; ++i) {
+        data.unload();
+        Report again;
+        loadStage(data, path, again);
+        parseStage(data, again);
+        for (const Figure &f : again.figures) {
+            double *best = qstrcmp(f.name, "load and split") == 0 ? &bestLoad
+                : qstrcmp(f.name, "lex and parse") == 0     ? &bestParse
+                                                            : nullptr;
+            if (best && (i == 0 || f.value < *best))
+                *best = f.value;
+        }
+    }
+    if (repeats > 0) {
+        report.add("repeated: best load", bestLoad, "ms");
+        report.add("repeated: best parse", bestParse, "ms");
+        report.add("repeated: best total", bestLoad + bestParse, "ms");
+    }
     report.print();
     return 0;
 }

@@ -32,9 +32,9 @@ void BoundingBox::clear()
     m_max = Vector3D();
 }
 
-BoundingBox::RectXY BoundingBox::toRectXY() const
+QRectF BoundingBox::toRectXY() const
 {
-    return {double(m_min[0]), double(m_min[1]), double(m_max[0] - m_min[0]), double(m_max[1] - m_min[1])};
+    return QRectF(double(m_min[0]), double(m_min[1]), double(m_max[0] - m_min[0]), double(m_max[1] - m_min[1]));
 }
 
 void BoundingBox::include(const Vector3D &p)

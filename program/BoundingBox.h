@@ -3,6 +3,8 @@
 #include "core/Matrix.h"
 #include "core/Vector.h"
 
+#include <QRectF>
+
 // An axis-aligned box of program bounds, machine bounds, height-map borders
 // and the 3D view's extent. A missing value is NaN: the empty box (all NaN)
 // takes the first point or box included into it as it is.
@@ -25,14 +27,8 @@ public:
     Vector3D size() const { return m_max - m_min; }
     Vector3D center() const { return m_min + (m_max - m_min) * 0.5f; }
 
-    struct RectXY
-    {
-        double x;
-        double y;
-        double width;
-        double height;
-    };
-    RectXY toRectXY() const;
+    // The XY extent: x and y of the minimum, width and height.
+    QRectF toRectXY() const;
 
     void include(const Vector3D &p);
     void unite(const BoundingBox &box);

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileDevice>
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
@@ -152,7 +153,12 @@ QString ProgramData::read(QIODevice *device)
     for (;;) {
         chunk.resize(chunkSize);
         const qint64 n = device->read(chunk.data(), chunkSize);
-        if (n <= 0)
+        if (n < 0) {
+            // A read error must not pass for the end of the program.
+            const auto *file = qobject_cast<QFileDevice *>(device);
+            throw tr("Can't read file: %1\n%2").arg(file ? file->fileName() : QString(), device->errorString());
+        }
+        if (n == 0)
             break;
         chunk.resize(int(n));
         if (!decoder)
@@ -216,6 +222,8 @@ bool ProgramData::save(const QString &fileName)
     // Written beside the target and moved over it only when complete, so a
     // failed write (full disk, lost share) leaves the old file as it was.
     QSaveFile file(fileName);
+    // Where no file can be created beside it, the file is written in place.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     {

@@ -66,7 +66,8 @@ public:
     int memUsage() const override;
 
     // Reads the whole device as text in the system's encoding (a Unicode
-    // byte-order mark selects a Unicode encoding).
+    // byte-order mark selects a Unicode encoding). Throws the error text when
+    // the device fails before its end.
     virtual QString read(QIODevice *device);
 
 signals:

@@ -68,11 +68,7 @@ void TestBoundingBox::sizeCentreAndRect()
     const BoundingBox box(Vector3D(-10, -5, 0), Vector3D(30, 15, 2));
     QCOMPARE(box.size(), Vector3D(40, 20, 2));
     QCOMPARE(box.center(), Vector3D(10, 5, 1));
-    const BoundingBox::RectXY r = box.toRectXY();
-    QCOMPARE(r.x, -10.0);
-    QCOMPARE(r.y, -5.0);
-    QCOMPARE(r.width, 40.0);
-    QCOMPARE(r.height, 20.0);
+    QCOMPARE(box.toRectXY(), QRectF(-10, -5, 40, 20));
 }
 
 void TestBoundingBox::translatedAndTransformed()

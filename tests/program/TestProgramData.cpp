@@ -63,6 +63,7 @@ private slots:
     void readsEncodings_data();
     void readsEncodings();
     void openMissingFileFails();
+    void readErrorFailsLoad();
     void loadSignalOrderWithChild();
     void editsThenSaveWithCrlf();
     void sameTextIsNoEdit();
@@ -186,6 +187,55 @@ void TestProgramData::openMissingFileFails()
     file.close();
     QVERIFY(data.load().isNull());
     QCOMPARE(linesOf(data), QStringList({"G0 X1"}));
+}
+
+namespace {
+// Delivers some text, then fails as a disk or network share can.
+class FailingDevice : public QIODevice
+{
+public:
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_done) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        m_done = true;
+        const QByteArray part("G0 X1\nG1 Y");
+        const qint64 n = qMin<qint64>(maxSize, part.size());
+        memcpy(data, part.constData(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool m_done = false;
+};
+
+class DeviceProgramData : public ProgramData
+{
+public:
+    QString read(QIODevice *) override
+    {
+        FailingDevice device;
+        device.open(QIODevice::ReadOnly);
+        return ProgramData::read(&device);
+    }
+};
+} // namespace
+
+void TestProgramData::readErrorFailsLoad()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write("p.nc", "G0 X1\n"));
+    DeviceProgramData data;
+    const QString result = data.open(dir.filePath("p.nc"));
+    QCOMPARE(result, QStringLiteral("Can't read file: \nInput/output error"));
+    QVERIFY(data.isUnloaded());
+    QCOMPARE(data.lineCount(), 0);
 }
 
 void TestProgramData::loadSignalOrderWithChild()
