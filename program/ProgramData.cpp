@@ -1,5 +1,7 @@
 #include "program/ProgramData.h"
 
+#include "program/LargePages.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileDevice>
@@ -62,6 +64,9 @@ public:
         lineViews.reserve(n);
         lineIndex.resize(n);
         lineIndex.resize(0);
+        const auto *block = lineViews.currentBlock();
+        adviseLargePages(block->data() + block->used(), std::size_t(n) * sizeof(QStringView));
+        adviseLargePages(lineIndex.data(), std::size_t(n) * sizeof(QStringView *));
 
         qsizetype p = 0;
         for (;;) {
@@ -145,8 +150,11 @@ QString ProgramData::read(QIODevice *device)
     QString text;
     if (!device->isSequential()) {
         const qint64 size = device->size() - device->pos();
-        if (size > 0 && size < std::numeric_limits<int>::max())
+        if (size > 0 && size < std::numeric_limits<int>::max()) {
             text.reserve(int(size));
+            // One character per byte for the usual single-byte and UTF-8 texts.
+            adviseLargePages(text.data(), std::size_t(size) * sizeof(QChar));
+        }
     }
     QByteArray chunk;
     std::unique_ptr<QTextDecoder> decoder;
