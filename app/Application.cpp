@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/Managers.h"
+#include "controller/Axes.h"
 #include "controller/Controller.h"
 #include "core/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
@@ -10,6 +11,7 @@
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
 #include "ui/frmMain.h"
+#include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
 #include "widgets/Touch.h"
 #include "widgets/VirtualKeyboard.h"
@@ -17,6 +19,45 @@
 
 #include <QDebug>
 #include <QPointer>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace {
+
+// "config.db" cannot be used (it cannot be opened, or it is not an SQLite
+// database). Rather than leave every table accessor a null database, the
+// program runs on a temporary copy of the built-in default and leaves the
+// file untouched, so that the user can repair or replace it; nothing set in
+// this session is kept. Returns the message for the user.
+QString openFallbackDatabase(SettingsBase *&database, const QString &reason)
+{
+    const QString message = QCoreApplication::translate("Application",
+        "The configuration database \"config.db\" cannot be used:\n%1\n\n"
+        "The program runs with the default configuration; changes made now are not saved.")
+                                .arg(reason);
+    qCritical() << "Configuration database:" << message;
+    QString error;
+    database = SettingsBase::openTemporaryDefault(QStringLiteral("main"), &error);
+    if (!database) {
+        // Not even the built-in default opens (no SQLite driver, no temporary
+        // folder): nothing that needs the database could work.
+        qCritical() << "Configuration database: cannot run without it:" << error;
+        std::exit(EXIT_FAILURE);
+    }
+    return message;
+}
+
+// Connects the change signals of the attributes to the handler, in the
+// context's thread and lifetime, then runs the handler once.
+template<typename Handler>
+void follow(std::initializer_list<const Attribute *> attributes, QObject *context, Handler handler)
+{
+    for (const Attribute *attribute : attributes)
+        QObject::connect(attribute->events(), &AttrEvents::changed, context, handler);
+    handler();
+}
+} // namespace
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -26,7 +67,15 @@ Application::Application(int &argc, char **argv)
     m_touchDispatcher = new TouchDispatcher();
     new crash_report::CrashReport(this);
     m_mainSettings = MainSettings::create();
-    m_settingsBase = SettingsBase::open(QStringLiteral("config.db"), QStringLiteral("main"), true);
+    QString databaseError;
+    m_settingsBase = SettingsBase::open(QStringLiteral("config.db"), QStringLiteral("main"), true, &databaseError);
+    if (!m_settingsBase) {
+        const QString message = openFallbackDatabase(m_settingsBase, databaseError);
+        // Runs after the deferred start, once the log is wired and the user
+        // interface exists. Placeholder until AUserInterface can show a
+        // message: then this becomes a warning dialog with the message.
+        post([message]() { qCritical() << "Configuration database:" << message; });
+    }
     wireLogSettings();
     qDebug() << "------------------------------------------------------------------- " << this;
     qDebug() << "Platform name:" << QGuiApplication::platformName();
@@ -59,7 +108,70 @@ Application::~Application()
 
 void Application::wireLogSettings()
 {
-    logger::Logger::instance(this);
+    connectLogSettings(m_mainSettings, logger::Logger::instance(this));
+}
+
+void Application::connectLogSettings(MainSettings *settings, logger::Logger *logger)
+{
+    QObject::connect(settings->syslogEnable.events(), &AttrEvents::changed, logger,
+                     [settings, logger]() { logger->setEnabled(settings->syslogEnable.value()); });
+    QObject::connect(settings->syslogSeverity.events(), &AttrEvents::changed, logger,
+                     [settings, logger]() { logger->setSeverity(settings->syslogSeverity.value()); });
+    QObject::connect(settings->syslogMaxSize.events(), &AttrEvents::changed, logger,
+                     [settings, logger]() { logger->setMaxSize(settings->syslogMaxSize.value()); });
+    logger->setEnabled(settings->syslogEnable.value());
+    logger->setSeverity(settings->syslogSeverity.value());
+    logger->setMaxSize(settings->syslogMaxSize.value());
+}
+
+void Application::connectMachineType(MainSettings *settings, machine::MachineDescriptor *descriptor)
+{
+    follow({&settings->machineType}, descriptor,
+           [settings, descriptor]() { descriptor->setMachineType(settings->machineType.value()); });
+}
+
+void Application::connectControllerSettings(MainSettings *settings, controller::Controller *controller)
+{
+    // Any of the five re-applies the whole choice; the controller decides
+    // whether the link must be reopened.
+    follow({&settings->port, &settings->baud, &settings->tcpIP, &settings->tcpPort, &settings->connProtocol}, controller,
+           [settings, controller]() {
+               if (settings->connProtocol.value() != MainSettings::Serial)
+                   controller->setTcpSettings(settings->tcpIP.value(), quint16(settings->tcpPort.value()));
+               else
+                   controller->setSerialSettings(settings->port.value(), settings->baud.value());
+           });
+
+    follow({&settings->queryStateTime}, controller,
+           [settings, controller]() { controller->setStatusInterval(settings->queryStateTime.value()); });
+
+    follow({&settings->machineType, &settings->aAxisType, &settings->gantryShowAxis, &settings->latheShowAxis},
+           controller, [settings, controller]() {
+               // Read at every call: the controller may replace its axes.
+               controller::Axes *axes = controller->axes();
+               if (!axes)
+                   return;
+               const int mask = settings->shownAxes();
+               constexpr int axisCount = 6; // X, Y, Z, A, B, C: bits 0 to 5 of the mask
+               for (int i = 0; i < axisCount; ++i)
+                   axes->axis(i)->setEnabled((mask & (1 << i)) != 0);
+               const QVector3D &direction = settings->rotaryAxisADirection();
+               axes->a()->setRotationVector(direction.x(), direction.y(), direction.z());
+               axes->a()->setBaseAxis(axes->z());
+           });
+}
+
+void Application::connectOctant(MainSettings *settings, machine::MachineDescriptor *descriptor, OctantView *octant,
+                                QObject *context)
+{
+    const auto apply = [settings, descriptor, octant]() {
+        if (descriptor->machineType() == machine::Lathe)
+            octant->setOctant(settings->latheCutterOppositeSide.value() ? 1 : 2);
+        else
+            octant->setOctant(0);
+    };
+    QObject::connect(descriptor, &machine::MachineDescriptor::changed, context, apply);
+    follow({&settings->latheCutterOppositeSide}, context, apply);
 }
 
 void Application::startUp()
@@ -67,12 +179,17 @@ void Application::startUp()
     AApplication::startUp();
     installEventFilter(new Swiper(this));
     new software_keyboard::VirtualKeyboard(this);
-    machineDescriptor()->setMachineType(machine::Gantry);
+    connectMachineType(m_mainSettings, machineDescriptor());
     initController();
+    connectOctant(m_mainSettings, machineDescriptor(), octantView(), this);
     m_remoteControl = new remote_control::RemoteControl(this);
     m_managers = new Managers(this);
     m_actions = new hotkey::Actions(this);
     m_mainWindow = new frmMain();
+    // The log viewer starts the logger's thread when the main window builds
+    // it; this starts it when no viewer did, so the log reaches its files.
+    if (logger::Logger *log = logger::Logger::current())
+        log->start();
     setUserInterface(new WidgetsInterface(m_mainWindow));
 }
 
@@ -82,6 +199,7 @@ void Application::initController()
     controller()->sessionFactories().registerCreator<controller::ControllerSession>(
         std::function<controller::ControllerSession *(controller::Controller *)>(
             [](controller::Controller *c) { return new controller::ControllerSession(c); }));
+    connectControllerSettings(m_mainSettings, controller());
 }
 
 void Application::showUi()

@@ -7,7 +7,11 @@
 
 class frmMain;
 class Managers;
+class OctantView;
 class TouchDispatcher;
+namespace logger {
+class Logger;
+}
 
 // The one application object: the Qt application, the application core and
 // the service interface. It creates the process-wide services in a fixed
@@ -41,6 +45,17 @@ public:
     IControlFunctions *controlFunctions() const override;
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // The ties from settings to the objects they steer. Each connects the
+    // settings' change signals to a handler and then runs the handler once,
+    // so that the object starts with the current values.
+    static void connectLogSettings(MainSettings *settings, logger::Logger *logger);
+    static void connectMachineType(MainSettings *settings, machine::MachineDescriptor *descriptor);
+    // Connection, status interval and shown axes, with the controller as context.
+    static void connectControllerSettings(MainSettings *settings, controller::Controller *controller);
+    // Gantry: octant 0; lathe: 1 with the cutter on the opposite side, else 2.
+    static void connectOctant(MainSettings *settings, machine::MachineDescriptor *descriptor, OctantView *octant,
+                              QObject *context);
 
 protected:
     void startUp() override;

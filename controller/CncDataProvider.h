@@ -20,11 +20,14 @@ class Connection;
 }
 
 // The ten slots through which every part reaches the controller's objects.
-// Declaration order is registration order; do not reorder.
+// Declaration order is registration order, which gives each slot its index;
+// code that addresses the board information as the first slot relies on it.
+// The slots never own their objects.
 class CncDataProvider : public GenericWrapperStorage
 {
 public:
     CncDataProvider() = default;
+    ~CncDataProvider() override = default;
 
     GenericWrapper<CncInfo> cncInfoSlot{this};
     GenericWrapper<config::Config> configSlot{this};
@@ -49,11 +52,16 @@ public:
     CncParserState *cncParserState() const { return cncParserStateSlot.get(); }
 };
 
-// A provider with empty slots that reads through to another provider.
+// A provider with empty slots that reads through to another provider. The
+// links point at slots, not objects, so an object set in the source later is
+// seen at once.
 class CncDataProxyProvider : public CncDataProvider
 {
 public:
+    // Linked later (the controller links itself to its implementation).
+    CncDataProxyProvider() = default;
     explicit CncDataProxyProvider(CncDataProvider *source) { linkTo(source); }
+    ~CncDataProxyProvider() override = default;
 };
 
 } // namespace controller

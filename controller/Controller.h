@@ -11,6 +11,10 @@
 
 namespace controller {
 
+namespace connection {
+class Connection;
+}
+
 namespace detail {
 // Built before the proxy base, which links to the provider it holds.
 struct ControllerImplHolder
@@ -20,8 +24,11 @@ struct ControllerImplHolder
 } // namespace detail
 
 // The facade of the controller link.
-// Placeholder until the controller link is built: it keeps the settings it is
-// given and offers empty data slots.
+// Placeholder until the controller facade is built: it owns the connection
+// (in its connection slot) and drives it from the connection settings, and
+// offers the controller's state models (board information, the configuration
+// with every key, tool table, coordinate system, axes, work position, parser
+// state); the status and send queue slots stay empty.
 class Controller : public QObject, private detail::ControllerImplHolder, public CncDataProxyProvider
 {
     Q_OBJECT
@@ -34,6 +41,8 @@ public:
 
     GenericFactory<ControllerSession> &sessionFactories() { return m_sessionFactories; }
 
+    // Switch the link to that kind when needed and post the values; the
+    // transport is replaced only when the posted values differ.
     void setSerialSettings(const QString &port, int baud);
     void setTcpSettings(const QString &host, quint16 port);
     void setStatusInterval(int ms);
@@ -52,6 +61,10 @@ signals:
     void settingsApplied();
 
 private:
+    void createModels();
+    template<typename Settings, typename Transport>
+    void switchSettingsKind();
+
     GenericFactory<ControllerSession> m_sessionFactories;
     AppliedSettings m_applied;
 };

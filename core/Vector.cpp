@@ -1,26 +1,22 @@
 #include "core/Vector.h"
 
 namespace {
+
 template<typename V>
-void registerOne()
+void registerVector(const char *name)
 {
-    // qMetaTypeId registers the type under its declared name ("Vector3D") when
-    // it has no id yet; the comparator is added once whoever registered first.
-    const int id = qMetaTypeId<V>();
+    const int id = qRegisterMetaType<V>(name);
     if (!QMetaType::hasRegisteredComparators(id))
         QMetaType::registerEqualsComparator<V>();
 }
+
 } // namespace
 
-bool registerVectorMetaTypes()
+void registerVectorMetaTypes()
 {
-    static const bool done = []() {
-        registerOne<Vector2D>();
-        registerOne<Vector3D>();
-        registerOne<Vector4D>();
-        registerOne<Vector5D>();
-        registerOne<Vector6D>();
-        return true;
-    }();
-    return done;
+    registerVector<Vector2D>("Vector2D");
+    registerVector<Vector3D>("Vector3D");
+    registerVector<Vector4D>("Vector4D");
+    registerVector<Vector5D>("Vector5D");
+    registerVector<Vector6D>("Vector6D");
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FloatCompare.h"
+#include "core/FuzzyCompare.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -9,45 +9,43 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
 
-// A fixed-size float vector: machine and work positions of the six axes
-// X, Y, Z, A, B, C, toolpath points, tool change positions and settings
-// values. It holds exactly N floats so that arrays of it can be handed to
-// OpenGL and copied as raw memory.
+// A fixed-size vector of N single-precision coordinates: machine and work
+// positions of the six axes, toolpath points, tool change positions and
+// settings values. For N = 6 the indices are the axes X, Y, Z, A, B, C; for
+// N = 3, X, Y, Z. It holds exactly N floats and nothing else, so arrays of it
+// can be handed to OpenGL and copied as raw memory.
 template<int N>
 class TVectorBase
 {
-    static_assert(N >= 2 && N <= 6, "vectors have two to six components");
+    static_assert(N >= 2 && N <= 6, "vectors have two to six coordinates");
 
 public:
-    static constexpr int size = N;
-
     TVectorBase()
     {
-        for (float &v : m_v)
+        for (float &v : m_values)
             v = 0.0f;
     }
 
+    // One value per coordinate: Vector3D(1, 2, 3).
     template<typename... Args, typename = std::enable_if_t<sizeof...(Args) == N>>
-    TVectorBase(Args... values) : m_v{float(values)...}
+    TVectorBase(Args... values) : m_values{float(values)...}
     {
     }
 
-    float &operator[](int i) { return m_v[i]; }
-    float operator[](int i) const { return m_v[i]; }
-    float *data() { return m_v; }
-    const float *data() const { return m_v; }
+    static constexpr int size() { return N; }
 
-    float x() const { return m_v[0]; }
-    float y() const { return m_v[1]; }
-    template<int M = N, typename = std::enable_if_t<(M >= 3)>>
-    float z() const { return m_v[2]; }
+    float &operator[](int i) { return m_values[i]; }
+    const float &operator[](int i) const { return m_values[i]; }
+    float *data() { return m_values; }
+    const float *data() const { return m_values; }
 
-    // Fuzzy per component (both NaN, or closer than 1e-7).
+    // Component by component with the fuzzy float comparison.
     bool operator==(const TVectorBase &other) const
     {
         for (int i = 0; i < N; ++i) {
-            if (!isEqual(m_v[i], other.m_v[i]))
+            if (!isEqual(m_values[i], other.m_values[i]))
                 return false;
         }
         return true;
@@ -57,24 +55,24 @@ public:
     TVectorBase &operator+=(const TVectorBase &o)
     {
         for (int i = 0; i < N; ++i)
-            m_v[i] += o.m_v[i];
+            m_values[i] += o.m_values[i];
         return *this;
     }
     TVectorBase &operator-=(const TVectorBase &o)
     {
         for (int i = 0; i < N; ++i)
-            m_v[i] -= o.m_v[i];
+            m_values[i] -= o.m_values[i];
         return *this;
     }
     TVectorBase &operator*=(float f)
     {
-        for (float &v : m_v)
+        for (float &v : m_values)
             v *= f;
         return *this;
     }
     TVectorBase &operator/=(float f)
     {
-        for (float &v : m_v)
+        for (float &v : m_values)
             v /= f;
         return *this;
     }
@@ -85,7 +83,7 @@ public:
     friend TVectorBase operator/(TVectorBase a, float f) { return a /= f; }
     friend TVectorBase operator-(TVectorBase a)
     {
-        for (float &v : a.m_v)
+        for (float &v : a.m_values)
             v = -v;
         return a;
     }
@@ -93,36 +91,39 @@ public:
     float lengthSquared() const
     {
         float sum = 0.0f;
-        for (float v : m_v)
+        for (float v : m_values)
             sum += v * v;
         return sum;
     }
     float length() const { return std::sqrt(lengthSquared()); }
 
-    // The vector divided by its length; a vector of no length is returned as it is.
-    TVectorBase normalized() const
-    {
-        const float sum = lengthSquared();
-        if (!(sum > 0.0f))
-            return *this;
-        return *this / std::sqrt(sum);
-    }
-
-    // "Vector3D(1.000000, 2.500000, -3.000000)"
+    // "Vector3D(1.000000, 2.500000, -3.000000)".
     std::string toString() const
     {
         std::string text = "Vector" + std::to_string(N) + "D(";
         for (int i = 0; i < N; ++i) {
             if (i > 0)
                 text += ", ";
-            text += std::to_string(m_v[i]);
+            text += std::to_string(m_values[i]);
         }
-        text += ')';
-        return text;
+        return text + ")";
+    }
+
+    // The unit vector of the same direction; the zero vector stays as it is.
+    TVectorBase normalized() const
+    {
+        const float sum = lengthSquared();
+        TVectorBase result = *this;
+        if (!(sum > 0.0f))
+            return result;
+        const float length = std::sqrt(sum);
+        for (float &v : result.m_values)
+            v /= length;
+        return result;
     }
 
 private:
-    float m_v[N];
+    float m_values[N];
 };
 
 template<int N>
@@ -140,11 +141,11 @@ inline TVectorBase<3> cross(const TVectorBase<3> &a, const TVectorBase<3> &b)
 }
 
 template<int N>
-QDebug operator<<(QDebug dbg, const TVectorBase<N> &v)
+QDebug operator<<(QDebug debug, const TVectorBase<N> &v)
 {
-    dbg.nospace();
-    dbg << QString::fromStdString(v.toString());
-    return dbg;
+    debug.nospace();
+    debug << QString::fromStdString(v.toString());
+    return debug;
 }
 
 template<int N>
@@ -175,13 +176,14 @@ Q_DECLARE_METATYPE(Vector4D)
 Q_DECLARE_METATYPE(Vector5D)
 Q_DECLARE_METATYPE(Vector6D)
 
-// Registers the five vector types with the meta-type system under their names
-// ("Vector2D" .. "Vector6D"), each with the fuzzy equality comparator, so that
-// QVariant comparisons of vectors use the component tolerance. Runs once; every
-// translation unit that includes this header triggers it during static
-// initialisation, before main.
-bool registerVectorMetaTypes();
+// Registers the five vector types with Qt (names "Vector2D" .. "Vector6D")
+// together with their fuzzy equality, so QVariants holding vectors compare
+// like the vectors. Runs once at start-up; calling it again does nothing.
+void registerVectorMetaTypes();
 
 namespace vector_detail {
-inline const bool metaTypesRegistered = registerVectorMetaTypes();
-}
+// Every program that includes this header registers the types during static
+// initialisation, before main, even when it calls nothing else of
+// Vector.cpp (a static library drops object files nobody refers to).
+inline const bool metaTypesRegistered = (registerVectorMetaTypes(), true);
+} // namespace vector_detail

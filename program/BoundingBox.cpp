@@ -1,6 +1,6 @@
 #include "program/BoundingBox.h"
 
-#include "core/FloatCompare.h"
+#include "core/FuzzyCompare.h"
 #include "program/ProgramHelpers.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "program/GcodeParser.h"
 
-#include "core/FloatCompare.h"
+#include "core/FuzzyCompare.h"
 #include "program/ParserLineSource.h"
 #include "program/SubprogramsProcessor.h"
 

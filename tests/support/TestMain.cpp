@@ -1,6 +1,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdio>
@@ -29,6 +30,10 @@ int main(int argc, char **argv)
         for (int i = 1; i < argc; ++i)
             args.push_back(argv[i]);
     }
+
+    // Application data (logs, saved state) goes to Qt's test locations, never
+    // into the user's own folders.
+    QStandardPaths::setTestModeEnabled(true);
 
     int failures = 0;
     bool found = false;

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "controller/command/CommandContext.h"
+#include "core/SharedPtrDelayedDelete.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QEnableSharedFromThis>
+#include <QMetaType>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+
+namespace controller::command {
+
+class Command;
+// Made with SharedPtrDelayedDelete::create, so that a command may be released
+// inside its own signal handlers.
+using TCommand = QSharedPointer<Command>;
+
+// One unit of work for the controller: a text line or a single byte, with the
+// response lines that came back for it, an optional response time-out and the
+// signals that tell its clients when it was written, answered, timed out and
+// finally released.
+//
+// A text command is upper-cased and written in Latin-1, followed by "\r". It
+// never carries a byte the firmware acts on at once (a real-time byte) or one
+// that ends the line early: such characters are removed from comments, and a
+// command that has one outside a comment is refused (isRefused, refusal) and
+// has nothing to write. A character that Latin-1 cannot hold is treated the
+// same way rather than written as "?", which is itself the status request.
+class Command : public SharedPtrDelayedDelete, public QEnableSharedFromThis<Command>
+{
+    Q_OBJECT
+public:
+    Command(const QString &text, TCommandContext context);
+    Command(char byte, const QString &displayText, TCommandContext context);
+    ~Command() override;
+
+    const TCommandContext &context() const { return m_context; }
+    const QString &text() const { return m_text; }
+    const QByteArray &data() const { return m_data; }
+    const QStringList &responses() const { return m_responses; }
+    QString firstResponse() const;
+    // All response lines joined with "; ".
+    QString responsesText() const;
+    bool isOk() const;
+    bool isError() const;
+    bool isSent() const { return m_sent; }
+    int timeout() const { return m_timeout; }
+    bool isTimeoutRunning() const;
+
+    // A refused text command has nothing to write: the send queue refuses it
+    // like a command with an empty text, and the reason (for the user) says
+    // which character made it so.
+    bool isRefused() const { return !m_refusal.isEmpty(); }
+    const QString &refusal() const { return m_refusal; }
+
+    // Milliseconds without the completing line after writing; 0 for none.
+    void setTimeout(int ms);
+    QString debugString() const;
+
+    // Called by the send queue right after writing the command; only the first call counts.
+    void markSent();
+    // The completing line: stored, onResponse runs, receivedResponse is emitted.
+    void addResponse(const QString &line);
+    // An intermediate line: stored only.
+    void appendResponse(const QString &line);
+
+    void deleteLater() override { deleterImpl(); }
+
+    // The bytes a text command writes and why it would be refused; the display
+    // text is the upper-cased text as written.
+    struct Encoded
+    {
+        QString text;
+        QByteArray data;
+        QString refusal;
+    };
+    static Encoded encodeText(const QString &text);
+
+signals:
+    // The last holder let the command go (not: it was answered).
+    void done();
+    void sent(controller::command::TCommand command);
+    void receivedResponse(controller::command::TCommand command);
+    void responseTimeout(controller::command::TCommand command);
+
+protected:
+    virtual void deleterImpl();
+    // Runs after the completing line was stored; the default ends the time-out.
+    virtual void onResponse();
+
+    void stopTimeout();
+
+private:
+    void startTimeout();
+    TCommand self();
+
+    QString m_text;
+    TCommandContext m_context;
+    QByteArray m_data;
+    QStringList m_responses;
+    bool m_sent = false;
+    QElapsedTimer m_elapsed;
+    int m_timeout = 0;
+    QTimer *m_timer = nullptr;
+    QString m_refusal;
+};
+
+} // namespace controller::command
+

@@ -1,0 +1,64 @@
+#include "controller/command/CommandContext.h"
+
+#include "controller/command/Command.h"
+
+namespace controller::command {
+
+CommandContext::CommandContext(TCommandContext owner)
+    : LockedPostable<CommandContext>(this)
+    , m_owner(std::move(owner))
+{
+    if (m_owner)
+        m_owner->addChild();
+}
+
+CommandContext::~CommandContext()
+{
+    if (m_owner)
+        m_owner->removeChild();
+}
+
+void CommandContext::addCommand(Command *command)
+{
+    m_commands.append(command);
+    updateEmpty();
+    connect(command, &Command::done, this, [this, command]() { removeCommand(command); });
+}
+
+void CommandContext::removeCommand(Command *command)
+{
+    m_commands.removeOne(command);
+    updateEmpty();
+}
+
+void CommandContext::addChild()
+{
+    ++m_childCount;
+    updateEmpty();
+}
+
+void CommandContext::removeChild()
+{
+    --m_childCount;
+    updateEmpty();
+}
+
+void CommandContext::updateEmpty()
+{
+    const bool nowEmpty = isEmptyNow();
+    if (nowEmpty && !m_empty) {
+        m_empty = true;
+        emit emptyChanged();
+        onEmpty();
+    } else if (!nowEmpty && m_empty) {
+        m_empty = false;
+        emit emptyChanged();
+    }
+}
+
+void CommandContext::deleterImpl()
+{
+    QObject::deleteLater();
+}
+
+} // namespace controller::command

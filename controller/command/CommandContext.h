@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/LockedPostable.h"
+#include "core/SharedPtrDelayedDelete.h"
+
+#include <QList>
+#include <QSharedPointer>
+
+namespace controller::command {
+
+class Command;
+class CommandContext;
+using TCommandContext = QSharedPointer<CommandContext>;
+
+// One client of the link (an executor, a panel, the controller itself). It
+// knows which of its commands are still alive and tells when it has become
+// empty: no living command and no living child context. Made only through
+// SharedPtrDelayedDelete::create.
+class CommandContext : public SharedPtrDelayedDelete, public LockedPostable<CommandContext>
+{
+    Q_OBJECT
+public:
+    explicit CommandContext(TCommandContext owner = TCommandContext());
+    ~CommandContext() override;
+
+    const TCommandContext &owner() const { return m_owner; }
+    bool isEmpty() const { return m_empty; }
+    // Without touching the flag.
+    bool isEmptyNow() const { return m_childCount == 0 && m_commands.isEmpty(); }
+    const QList<Command *> &commands() const { return m_commands; }
+
+    // Called by the command's constructor; the command leaves the list when it is done.
+    void addCommand(Command *command);
+    void addChild();
+    void removeChild();
+
+    void deleteLater() override { deleterImpl(); }
+
+signals:
+    void emptyChanged();
+
+protected:
+    // What happens when the last shared reference goes: deletion on the event loop.
+    virtual void deleterImpl();
+    // Runs right after the context became empty.
+    virtual void onEmpty() {}
+
+private:
+    friend class Command;
+    void removeCommand(Command *command);
+    void updateEmpty();
+
+    TCommandContext m_owner;
+    int m_childCount = 0;
+    QList<Command *> m_commands;
+    bool m_empty = true;
+};
+
+// The contexts of the controller itself, of command senders and of the
+// per-attempt children of the handshake and configuration-read executors.
+class InternalContext : public CommandContext
+{
+    Q_OBJECT
+public:
+    using CommandContext::CommandContext;
+};
+
+} // namespace controller::command

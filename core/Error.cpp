@@ -1,0 +1,43 @@
+#include "core/Error.h"
+
+namespace error {
+
+namespace {
+const int registered = qRegisterMetaType<Error>("error::Error");
+}
+
+Error::Error()
+    : Error(-1, EmptyCategory::instance())
+{
+}
+
+Error::Error(int code, const Category *category)
+    : m_category(category ? category : EmptyCategory::instance())
+    , m_code(code)
+{
+    Q_UNUSED(registered);
+}
+
+QString GenericCategory::message(const Error &) const
+{
+    return tr("Generic");
+}
+
+Error GenericCategory::error()
+{
+    return Error(0, instance());
+}
+
+QString CommandCheckCategory::message(const Error &error) const
+{
+    if (error.code() == 0)
+        return tr("Bad subroutine repeat count");
+    return tr("Error");
+}
+
+Error CommandCheckCategory::error(int code)
+{
+    return Error(code, instance());
+}
+
+} // namespace error

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QMap>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+// Failures that cross module borders travel as error values: a code, the
+// category that gives the code its meaning, and a few details.
+namespace error {
+
+class Error;
+
+// Turns the code of an error into a message text. Every concrete category is
+// a single object, made on first use and alive until the process ends.
+class Category
+{
+public:
+    virtual ~Category() = default;
+    // Tells the categories apart; stable across runs and builds.
+    virtual quint64 id() const = 0;
+    virtual QString message(const Error &error) const = 0;
+};
+
+// Between the interface and each concrete category: the id (the derived
+// class's categoryId) and the single instance.
+template<typename Derived>
+class CategoryBase : public Category
+{
+public:
+    quint64 id() const override { return Derived::categoryId; }
+
+    static const Derived *instance()
+    {
+        static const Derived category;
+        return &category;
+    }
+};
+
+class Error
+{
+public:
+    // No error: the empty category and code -1.
+    Error();
+    Error(int code, const Category *category);
+
+    bool isError() const { return m_code != -1; }
+    int code() const { return m_code; }
+    const Category *category() const { return m_category; }
+    quint64 categoryId() const { return m_category->id(); }
+    QString message() const { return m_category->message(*this); }
+
+    // An invalid variant when the detail is not set.
+    QVariant detail(const QString &key) const { return m_details.value(key); }
+    void setDetail(const QString &key, const QVariant &value) { m_details.insert(key, value); }
+    const QMap<QString, QVariant> &details() const { return m_details; }
+
+private:
+    const Category *m_category;
+    int m_code;
+    QMap<QString, QVariant> m_details;
+};
+
+class EmptyCategory : public CategoryBase<EmptyCategory>
+{
+public:
+    static constexpr quint64 categoryId = 0xa19c66205782feb7ULL;
+    QString message(const Error &) const override { return QString(); }
+};
+
+// A failed run without a more specific reason.
+class GenericCategory : public QObject, public CategoryBase<GenericCategory>
+{
+    Q_OBJECT
+public:
+    static constexpr quint64 categoryId = 0x0a1154e8b08e3f3bULL;
+    QString message(const Error &) const override;
+    static Error error();
+};
+
+// The checks made on G-code before and while it is sent.
+class CommandCheckCategory : public QObject, public CategoryBase<CommandCheckCategory>
+{
+    Q_OBJECT
+public:
+    static constexpr quint64 categoryId = 0x9fa84647ef99fbe9ULL;
+    QString message(const Error &error) const override;
+    static Error error(int code);
+};
+
+} // namespace error
+
+Q_DECLARE_METATYPE(error::Error)

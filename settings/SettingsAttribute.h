@@ -1,0 +1,197 @@
+#pragma once
+
+#include "settings/Attribute.h"
+#include "settings/SettingsStorage.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <type_traits>
+
+// The place of an attribute in a settings file: a group path and a key.
+class SavedAttribute
+{
+public:
+    virtual void save(SettingsStorage *storage) = 0;
+    virtual void load(SettingsStorage *storage) = 0;
+
+    // The key; warns when the attribute was never bound.
+    QString persistKey() const;
+    void setPersistKey(const QString &groupPath, const QString &key);
+    // Records the storage's open group with the key, then loads the value.
+    void bind(SettingsStorage *storage, const QString &key);
+    // Copies the key and the group names.
+    void assign(const SavedAttribute &other);
+
+    void beginGroups(SettingsStorage *storage) const;
+    void endGroups(SettingsStorage *storage) const;
+    // Saves inside the groups recorded at binding, whatever group is open.
+    void saveGrouped(SettingsStorage *storage);
+
+    const QStringList &groups() const { return m_groups; }
+
+protected:
+    ~SavedAttribute() = default;
+
+private:
+    QStringList m_groups;
+    QString m_key;
+};
+
+// Reads a string list; an empty list when the stored value is no list.
+QStringList valueAsStringList(const SettingsStorage *storage, const QString &key, const QStringList &defaultValue);
+
+namespace settings_detail {
+
+// Converts a stored variant to T; false when it does not convert.
+template<typename T>
+bool convertVariant(const QVariant &variant, T &out)
+{
+    const int type = qMetaTypeId<T>();
+    if (variant.userType() == type) {
+        out = variant.value<T>();
+        return true;
+    }
+    QVariant converted(variant);
+    if (!converted.convert(type))
+        return false;
+    out = converted.value<T>();
+    return true;
+}
+
+// QVariant turns any text into a bool; only the texts a bool is written as,
+// and numbers, are taken here.
+template<>
+bool convertVariant<bool>(const QVariant &variant, bool &out);
+
+void warnUnreadable(const QStringList &groups, const QString &key, const QVariant &stored, const char *typeName);
+
+// How a value type is written to a storage and read back.
+template<typename T, typename = void>
+struct Codec
+{
+    static QVariant toVariant(const T &value) { return QVariant::fromValue(value); }
+    static bool fromVariant(const QVariant &variant, T &out) { return convertVariant(variant, out); }
+    static const char *typeName() { return QMetaType::typeName(qMetaTypeId<T>()); }
+};
+
+// Enumerations are kept as their numbers, taken without a range check.
+template<typename T>
+struct Codec<T, std::enable_if_t<std::is_enum<T>::value>>
+{
+    static QVariant toVariant(const T &value) { return QVariant(int(value)); }
+    static bool fromVariant(const QVariant &variant, T &out)
+    {
+        int number = 0;
+        if (!convertVariant(variant, number))
+            return false;
+        out = static_cast<T>(number);
+        return true;
+    }
+    static const char *typeName() { return "int"; }
+};
+
+template<typename T>
+struct IsStringMap : std::false_type
+{
+};
+template<typename V>
+struct IsStringMap<QMap<QString, V>> : std::true_type
+{
+    using Element = V;
+};
+
+} // namespace settings_detail
+
+// A typed attribute bound to a key of a settings file. Maps are kept as a
+// group named by the key with one entry per element.
+template<typename T>
+class SettingsAttribute : public BaseAttribute<T>, public SavedAttribute
+{
+public:
+    SettingsAttribute(AttributeStorage *owner, const T &value)
+        : BaseAttribute<T>(owner, value)
+    {
+    }
+
+    // Takes the key binding with the value, so that a copied settings object
+    // saves to the keys of its source.
+    bool assign(const Attribute &other) override
+    {
+        SavedAttribute::assign(static_cast<const SettingsAttribute &>(other));
+        return BaseAttribute<T>::assign(other);
+    }
+
+    void save(SettingsStorage *storage) override
+    {
+        const QString key = persistKey();
+        if constexpr (settings_detail::IsStringMap<T>::value) {
+            using Element = typename settings_detail::IsStringMap<T>::Element;
+            storage->beginGroup(key);
+            const T &map = this->value();
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                storage->setValue(it.key(), settings_detail::Codec<Element>::toVariant(it.value()));
+            storage->endGroup();
+        } else {
+            storage->setValue(key, settings_detail::Codec<T>::toVariant(this->value()));
+        }
+    }
+
+    void load(SettingsStorage *storage) override
+    {
+        const QString key = persistKey();
+        if constexpr (settings_detail::IsStringMap<T>::value) {
+            using Element = typename settings_detail::IsStringMap<T>::Element;
+            using ElementCodec = settings_detail::Codec<Element>;
+            storage->beginGroup(key);
+            T map = this->value();
+            const QStringList keys = storage->allKeys();
+            for (const QString &entry : keys) {
+                const QVariant stored = storage->value(entry, ElementCodec::toVariant(Element()));
+                Element element;
+                if (ElementCodec::fromVariant(stored, element))
+                    map.insert(entry, element);
+                else
+                    settings_detail::warnUnreadable(groups() + QStringList{key}, entry, stored, ElementCodec::typeName());
+            }
+            storage->endGroup();
+            this->setValue(map);
+        } else {
+            using ValueCodec = settings_detail::Codec<T>;
+            if (!storage->contains(key)) {
+                // An INI file keeps an empty list as an invalid value; the
+                // key is there, so the list was saved empty and stays so.
+                if constexpr (std::is_same<T, QStringList>::value) {
+                    if (!key.isEmpty() && storage->allKeys().contains(key))
+                        this->setValue(QStringList());
+                }
+                return;
+            }
+            const QVariant stored = storage->value(key, ValueCodec::toVariant(T()));
+            // A value that does not read as T keeps what the attribute holds
+            // (normally its default): an empty value such as a zero status
+            // interval would steer the machine with a number nobody chose.
+            T converted;
+            if (!ValueCodec::fromVariant(stored, converted)) {
+                settings_detail::warnUnreadable(groups(), key, stored, ValueCodec::typeName());
+                return;
+            }
+            this->setValue(converted);
+        }
+    }
+};
+
+// A storage that saves its persisted members in one walk.
+class SettingsAttributeStorage : public AttributeStorage
+{
+public:
+    using AttributeStorage::AttributeStorage;
+
+    // Saves every persisted member, in member order, inside its own groups;
+    // other members, nested storages included, are skipped.
+    void save(SettingsStorage *storage) const;
+};

@@ -1,0 +1,98 @@
+#include "app/Application.h"
+#include "controller/Axes.h"
+#include "controller/Controller.h"
+#include "core/MachineDescriptor.h"
+#include "settings/MainSettings.h"
+#include "tests/support/TestRegistry.h"
+#include "visualizer/OctantView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <memory>
+
+// The application object as the program builds it, reading the
+// "settings.ini" that lies beside the program.
+class TestApplicationSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startUpAppliesFileAndFollowsChanges();
+
+private:
+    QString m_settingsPath;
+    QByteArray m_saved;
+    bool m_existed = false;
+};
+
+void TestApplicationSettings::initTestCase()
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QVERIFY(!exe.isEmpty());
+    m_settingsPath = QFileInfo(exe).absolutePath() + QStringLiteral("/settings.ini");
+    QFile existing(m_settingsPath);
+    m_existed = existing.exists();
+    if (m_existed && existing.open(QIODevice::ReadOnly))
+        m_saved = existing.readAll();
+}
+
+void TestApplicationSettings::cleanupTestCase()
+{
+    QFile::remove(m_settingsPath);
+    if (m_existed) {
+        QFile restored(m_settingsPath);
+        if (restored.open(QIODevice::WriteOnly))
+            restored.write(m_saved);
+    }
+}
+
+void TestApplicationSettings::startUpAppliesFileAndFollowsChanges()
+{
+    {
+        QFile file(m_settingsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\r\nconnProtocol=1\r\ntcpIP=10.1.2.3\r\ntcpPort=8080\r\nqueryStateTime=250\r\n"
+                   "machineType=1\r\nlatheCutterOppositeSide=true\r\nlatheShowAxis=13\r\n");
+    }
+    static char name[] = "tst_app";
+    static char *argv[] = {name, nullptr};
+    int argc = 1;
+    auto app = std::make_unique<Application>(argc, argv);
+    QCOMPARE(MainSettings::settingsFilePath(), m_settingsPath);
+    QCOMPARE(app->mainSettings()->queryStateTime.value(), 250);
+
+    // The deferred start runs from the event loop.
+    QTRY_VERIFY(app->controller() && app->mainWindow());
+    controller::Controller *controller = app->controller();
+    const controller::Controller::AppliedSettings &applied = controller->appliedSettings();
+    QVERIFY(applied.tcp);
+    QCOMPARE(applied.portOrHost, QStringLiteral("10.1.2.3"));
+    QCOMPARE(applied.baudOrPort, 8080);
+    QCOMPARE(applied.statusInterval, 250);
+    QCOMPARE(app->machineDescriptor()->machineType(), machine::Lathe);
+    QCOMPARE(app->octantView()->octant(), 1);
+    controller::Axes *axes = controller->axes();
+    QVERIFY(axes->axis(0)->isEnabled());
+    QVERIFY(!axes->axis(1)->isEnabled());
+    QVERIFY(axes->axis(2)->isEnabled());
+    QVERIFY(axes->axis(3)->isEnabled());
+
+    MainSettings *settings = app->mainSettings();
+    settings->queryStateTime.setValue(100);
+    QCOMPARE(applied.statusInterval, 100);
+    settings->connProtocol.setValue(MainSettings::Serial);
+    QVERIFY(!applied.tcp);
+    QCOMPARE(applied.portOrHost, QStringLiteral("COM1"));
+    settings->machineType.setValue(machine::Gantry);
+    QCOMPARE(app->machineDescriptor()->machineType(), machine::Gantry);
+    QCOMPARE(app->octantView()->octant(), 0);
+    QVERIFY(axes->axis(1)->isEnabled());
+    QVERIFY(!axes->axis(3)->isEnabled());
+}
+
+QCNC_TEST_NOAPP(TestApplicationSettings)
+#include "TestApplicationSettings.moc"

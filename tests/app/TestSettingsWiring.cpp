@@ -1,0 +1,200 @@
+#include "app/Application.h"
+#include "controller/Axes.h"
+#include "controller/Controller.h"
+#include "core/MachineDescriptor.h"
+#include "settings/MainSettings.h"
+#include "tests/support/TestRegistry.h"
+#include "visualizer/OctantView.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// Which axes are enabled, as a mask with bit 0 for X.
+int enabledMask(const controller::Controller &controller)
+{
+    int mask = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (controller.axes()->axis(i)->isEnabled())
+            mask |= 1 << i;
+    }
+    return mask;
+}
+} // namespace
+
+// The ties between settings and the objects they steer, on the real settings,
+// controller placeholder, machine descriptor and view octant.
+class TestSettingsWiring : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void connectionAppliedNowAndOnEveryChange();
+    void statusIntervalFollowsSetting();
+    void shownAxesFollowMachineKind();
+    void rotaryAxisADirection_data();
+    void rotaryAxisADirection();
+    void machineKindFollowsSetting();
+    void octantFollowsMachineKindAndCutterSide();
+    void controllerGoneEndsItsWiring();
+
+private:
+    std::unique_ptr<MainSettings> m_settings;
+    std::unique_ptr<controller::Controller> m_controller;
+};
+
+void TestSettingsWiring::init()
+{
+    m_settings.reset(MainSettings::createDefault());
+    m_controller = std::make_unique<controller::Controller>();
+}
+
+void TestSettingsWiring::cleanup()
+{
+    m_controller.reset();
+    m_settings.reset();
+}
+
+void TestSettingsWiring::connectionAppliedNowAndOnEveryChange()
+{
+    MainSettings &s = *m_settings;
+    s.connProtocol.setValue(MainSettings::TCP);
+    s.tcpIP.setValue(QStringLiteral("192.168.0.5"));
+    s.tcpPort.setValue(23);
+    QSignalSpy applied(m_controller.get(), &controller::Controller::settingsApplied);
+    Application::connectControllerSettings(&s, m_controller.get());
+    const controller::Controller::AppliedSettings &now = m_controller->appliedSettings();
+    QVERIFY(now.tcp);
+    QCOMPARE(now.portOrHost, QStringLiteral("192.168.0.5"));
+    QCOMPARE(now.baudOrPort, 23);
+    QCOMPARE(now.statusInterval, 40);
+
+    // A serial setting re-applies the whole TCP choice, unchanged.
+    applied.clear();
+    s.port.setValue(QStringLiteral("/dev/ttyACM0"));
+    QCOMPARE(applied.count(), 1);
+    QVERIFY(now.tcp);
+    QCOMPARE(now.portOrHost, QStringLiteral("192.168.0.5"));
+    s.baud.setValue(57600);
+    QCOMPARE(applied.count(), 2);
+    QVERIFY(now.tcp);
+
+    s.connProtocol.setValue(MainSettings::Serial);
+    QVERIFY(!now.tcp);
+    QCOMPARE(now.portOrHost, QStringLiteral("/dev/ttyACM0"));
+    QCOMPARE(now.baudOrPort, 57600);
+
+    // Any protocol number other than serial counts as TCP.
+    s.connProtocol.setValue(MainSettings::ConnectionType(5));
+    QVERIFY(now.tcp);
+    s.tcpPort.setValue(70000 % 65536);
+    QCOMPARE(now.baudOrPort, 70000 % 65536);
+
+    // Setting an equal value is no change and applies nothing.
+    applied.clear();
+    s.tcpIP.setValue(QStringLiteral("192.168.0.5"));
+    QCOMPARE(applied.count(), 0);
+}
+
+void TestSettingsWiring::statusIntervalFollowsSetting()
+{
+    Application::connectControllerSettings(m_settings.get(), m_controller.get());
+    QCOMPARE(m_controller->appliedSettings().statusInterval, 40);
+    m_settings->queryStateTime.setValue(250);
+    QCOMPARE(m_controller->appliedSettings().statusInterval, 250);
+}
+
+void TestSettingsWiring::shownAxesFollowMachineKind()
+{
+    MainSettings &s = *m_settings;
+    s.machineType.setValue(machine::Lathe);
+    Application::connectControllerSettings(&s, m_controller.get());
+    QCOMPARE(enabledMask(*m_controller), 5); // X and Z; Y, A, B and C off
+    controller::Axes *axes = m_controller->axes();
+    QCOMPARE(axes->a()->baseAxis(), axes->z());
+
+    s.machineType.setValue(machine::Gantry);
+    QCOMPARE(enabledMask(*m_controller), 7);
+    s.gantryShowAxis.setValue(7 | 8 | 32);
+    QCOMPARE(enabledMask(*m_controller), 7 | 8 | 32);
+    s.latheShowAxis.setValue(1); // not the mask in use
+    QCOMPARE(enabledMask(*m_controller), 7 | 8 | 32);
+    s.machineType.setValue(machine::Lathe);
+    QCOMPARE(enabledMask(*m_controller), 1);
+}
+
+void TestSettingsWiring::rotaryAxisADirection_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<float>("x");
+    QTest::addColumn<float>("y");
+    QTest::addColumn<float>("z");
+    QTest::newRow("by Y") << int(MainSettings::RotaryByY) << 0.f << 1.f << 0.f;
+    QTest::newRow("by Z") << int(MainSettings::RotaryByZ) << 0.f << 0.f << 1.f;
+    QTest::newRow("blade") << int(MainSettings::RotaryTanBlade) << 1.f << 0.f << 0.f;
+}
+
+void TestSettingsWiring::rotaryAxisADirection()
+{
+    QFETCH(int, type);
+    QFETCH(float, x);
+    QFETCH(float, y);
+    QFETCH(float, z);
+    Application::connectControllerSettings(m_settings.get(), m_controller.get());
+    controller::Axis *a = m_controller->axes()->a();
+    QCOMPARE(a->rotationVector()[0], 1.f);
+    QCOMPARE(a->rotationVector()[1], 0.f);
+    m_settings->aAxisType.setValue(MainSettings::RotaryAxisType(type));
+    QCOMPARE(a->rotationVector()[0], x);
+    QCOMPARE(a->rotationVector()[1], y);
+    QCOMPARE(a->rotationVector()[2], z);
+}
+
+void TestSettingsWiring::machineKindFollowsSetting()
+{
+    machine::MachineDescriptor descriptor;
+    m_settings->machineType.setValue(machine::Lathe);
+    QSignalSpy changed(&descriptor, &machine::MachineDescriptor::changed);
+    Application::connectMachineType(m_settings.get(), &descriptor);
+    QCOMPARE(descriptor.machineType(), machine::Lathe);
+    QCOMPARE(changed.count(), 1);
+    m_settings->machineType.setValue(machine::Gantry);
+    QCOMPARE(descriptor.machineType(), machine::Gantry);
+    QCOMPARE(changed.count(), 2);
+}
+
+void TestSettingsWiring::octantFollowsMachineKindAndCutterSide()
+{
+    machine::MachineDescriptor descriptor;
+    OctantView octant;
+    QObject context;
+    Application::connectMachineType(m_settings.get(), &descriptor);
+    octant.setOctant(5);
+    Application::connectOctant(m_settings.get(), &descriptor, &octant, &context);
+    QCOMPARE(octant.octant(), 0);
+
+    m_settings->machineType.setValue(machine::Lathe);
+    QCOMPARE(octant.octant(), 2); // cutter not on the opposite side
+    m_settings->latheCutterOppositeSide.setValue(true);
+    QCOMPARE(octant.octant(), 1);
+    m_settings->machineType.setValue(machine::Gantry);
+    QCOMPARE(octant.octant(), 0);
+    m_settings->latheCutterOppositeSide.setValue(false);
+    QCOMPARE(octant.octant(), 0);
+}
+
+void TestSettingsWiring::controllerGoneEndsItsWiring()
+{
+    Application::connectControllerSettings(m_settings.get(), m_controller.get());
+    m_controller.reset();
+    // The controller was the context of every handler: nothing runs on it now.
+    m_settings->queryStateTime.setValue(10);
+    m_settings->port.setValue(QStringLiteral("COM8"));
+    m_settings->machineType.setValue(machine::Lathe);
+}
+
+QCNC_TEST(TestSettingsWiring)
+#include "TestSettingsWiring.moc"

@@ -1,0 +1,358 @@
+#include "controller/Controller.h"
+#include "tests/controller/LinkHelpers.h"
+#include "tests/controller/MemoryDevice.h"
+#include "tests/support/FakeController.h"
+#include "tests/support/SignalRecorder.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QPointer>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace linktest;
+using controller::connection::SerialSettings;
+using controller::connection::TcpSettings;
+
+namespace {
+
+// A port on 127.0.0.1 that nobody listens on.
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// Exposes the transport's error reporting.
+class ProbeTransport : public ConnectionImpl
+{
+public:
+    using ConnectionImpl::ConnectionImpl;
+    using ConnectionImpl::errorText;
+    using ConnectionImpl::setState;
+};
+
+} // namespace
+
+// Opening, closing and reopening the link, and how settings changes reach it.
+class TestConnectionLifecycle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensOverTcpAndNamesTheLink();
+    void refusedPortReportsOpenErrorAndRetries();
+    void reopensAfterPeerClosesWhileSettingsStay();
+    void settingsChangeCancelsPendingReopen();
+    void lastOfSeveralPostedSettingsWins();
+    void identicalSettingsKeepTheTransport();
+    void switchingKindReplacesTransportUnlessDefaultValues();
+    void closingWhileOpeningReportsOpenError();
+    void closingClosedTransportEmitsNothing();
+    void sameErrorTwiceReportedOnce();
+    void serialErrorZeroIgnored();
+    void settingsAssignAndText_data();
+    void settingsAssignAndText();
+    void highTcpPortConnectsAndShowsUnsigned();
+    void missingCreatorThrows();
+};
+
+void TestConnectionLifecycle::opensOverTcpAndNamesTheLink()
+{
+    testsupport::FakeController fake;
+    QVERIFY(fake.listenTcp());
+    Connection link;
+    QSignalSpy opened(&link, &Connection::opened);
+    QSignalSpy openError(&link, &Connection::openError);
+    useTcp(link, QStringLiteral("127.0.0.1"), fake.tcpPort());
+    QVERIFY(!link.isConnected()); // applied on a later turn
+    QVERIFY(opened.wait(10000));
+    QVERIFY(link.isConnected());
+    QCOMPARE(openError.count(), 0);
+    QCOMPARE(link.name(), QStringLiteral("127.0.0.1_%1").arg(fake.tcpPort()));
+
+    // Bytes reach the board, and its lines come back.
+    LineLog log(link);
+    link.write("$G\r");
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 2, 10000);
+    QCOMPARE(log.lines, (QStringList{"[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok"}));
+    QCOMPARE(fake.receivedBytes(), QByteArray("$G\r"));
+}
+
+void TestConnectionLifecycle::refusedPortReportsOpenErrorAndRetries()
+{
+    const quint16 port = freePort();
+    Connection link;
+    QSignalSpy opened(&link, &Connection::opened);
+    QSignalSpy openError(&link, &Connection::openError);
+    QSignalSpy closed(&link, &Connection::closed);
+    useTcp(link, QStringLiteral("127.0.0.1"), port);
+    QVERIFY(openError.wait(10000));
+    QCOMPARE(openError.first().first().toString(), QStringLiteral("0: Connection refused"));
+    QCOMPARE(link.lastError(), QStringLiteral("0: Connection refused"));
+    QCOMPARE(closed.count(), 0); // it never was open
+    // A fresh transport tries again after a second, and again.
+    QVERIFY(openError.wait(10000));
+    QCOMPARE(openError.count(), 2);
+
+    // Once the board listens, the next attempt opens the link.
+    testsupport::FakeController fake;
+    QVERIFY(fake.listenTcp(port));
+    QVERIFY(opened.wait(10000));
+    QVERIFY(link.isConnected());
+}
+
+void TestConnectionLifecycle::reopensAfterPeerClosesWhileSettingsStay()
+{
+    testsupport::FakeController fake;
+    QVERIFY(fake.listenTcp());
+    Connection link;
+    QSignalSpy opened(&link, &Connection::opened);
+    QSignalSpy closed(&link, &Connection::closed);
+    useTcp(link, QStringLiteral("127.0.0.1"), fake.tcpPort());
+    QVERIFY(opened.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(fake.hasTcpClient(), 10000);
+
+    fake.closeLink();
+    QVERIFY(closed.wait(10000));
+    QVERIFY(!closed.first().first().toString().isEmpty()); // the reason
+    QVERIFY(!link.isConnected());
+    QVERIFY(opened.wait(10000));
+    QCOMPARE(opened.count(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(fake.hasTcpClient(), 10000);
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestConnectionLifecycle::settingsChangeCancelsPendingReopen()
+{
+    const quint16 refused = freePort();
+    testsupport::FakeController fake;
+    QVERIFY(fake.listenTcp());
+    Connection link;
+    int created = 0;
+    link.registerCreator<ConnectionImpl, Connection *>(std::function<QObject *(Connection *)>([&](Connection *c) {
+        ++created;
+        return static_cast<ConnectionImpl *>(new controller::connection::TCPConnection(c));
+    }));
+    link.setSettings(std::make_unique<TcpSettings>());
+    QSignalSpy openError(&link, &Connection::openError);
+    QSignalSpy opened(&link, &Connection::opened);
+    link.postSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(refused)));
+    QVERIFY(openError.wait(10000));
+    QCOMPARE(created, 1);
+    // Within the second before the reopen, the settings change.
+    link.postSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(fake.tcpPort())));
+    QVERIFY(opened.wait(10000));
+    QCOMPARE(created, 2);
+    QTest::qWait(1500); // past the cancelled reopen
+    QCOMPARE(created, 2);
+    QCOMPARE(opened.count(), 1);
+    QVERIFY(link.isConnected());
+}
+
+void TestConnectionLifecycle::lastOfSeveralPostedSettingsWins()
+{
+    testsupport::FakeController fake;
+    QVERIFY(fake.listenTcp());
+    Connection link;
+    int created = 0;
+    link.registerCreator<ConnectionImpl, Connection *>(std::function<QObject *(Connection *)>([&](Connection *c) {
+        ++created;
+        return static_cast<ConnectionImpl *>(new controller::connection::TCPConnection(c));
+    }));
+    link.setSettings(std::make_unique<TcpSettings>());
+    QSignalSpy opened(&link, &Connection::opened);
+    QSignalSpy openError(&link, &Connection::openError);
+    link.postSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(freePort())));
+    link.postSettings(std::make_unique<TcpSettings>(QStringLiteral("localhost.invalid"), short(1)));
+    link.postSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(fake.tcpPort())));
+    QVERIFY(opened.wait(10000));
+    QCOMPARE(created, 1);
+    QCOMPARE(openError.count(), 0);
+    QCOMPARE(link.settings()->toString(), QStringLiteral("{ 127.0.0.1, %1 }").arg(fake.tcpPort()));
+}
+
+void TestConnectionLifecycle::identicalSettingsKeepTheTransport()
+{
+    testsupport::FakeController fake;
+    QVERIFY(fake.listenTcp());
+    controller::Controller controller;
+    Connection *link = controller.connection();
+    QVERIFY(link);
+    QSignalSpy opened(link, &Connection::opened);
+    controller.setTcpSettings(QStringLiteral("127.0.0.1"), fake.tcpPort());
+    QVERIFY(opened.wait(10000));
+    QPointer<ConnectionImpl> transport = link->transport();
+    controller.setTcpSettings(QStringLiteral("127.0.0.1"), fake.tcpPort());
+    drainPosted();
+    QCOMPARE(link->transport(), transport.data());
+    QVERIFY(link->isConnected());
+}
+
+void TestConnectionLifecycle::switchingKindReplacesTransportUnlessDefaultValues()
+{
+    testsupport::FakeController fake;
+    if (!fake.openPty())
+        QSKIP("no pseudo-terminal available");
+    QVERIFY(fake.listenTcp());
+    controller::Controller controller;
+    Connection *link = controller.connection();
+    QSignalSpy opened(link, &Connection::opened);
+    controller.setSerialSettings(fake.ptyPath(), 115200);
+    QVERIFY(opened.wait(10000));
+    QPointer<ConnectionImpl> serial = link->transport();
+    QSerialPort sameName;
+    sameName.setPortName(fake.ptyPath());
+    QCOMPARE(link->name(), sameName.portName());
+
+    // The TCP defaults equal the posted values: nothing changes, the serial link stays.
+    controller.setTcpSettings(QString(), 0);
+    drainPosted();
+    QCOMPARE(link->transport(), serial.data());
+    QVERIFY(link->settingsAs<TcpSettings>());
+
+    controller.setTcpSettings(QStringLiteral("127.0.0.1"), fake.tcpPort());
+    QVERIFY(opened.wait(10000));
+    QVERIFY(serial.isNull()); // deleted, without closed or openError
+    QCOMPARE(link->name(), QStringLiteral("127.0.0.1_%1").arg(fake.tcpPort()));
+}
+
+void TestConnectionLifecycle::closingWhileOpeningReportsOpenError()
+{
+    testsupport::FakeController fake;
+    QVERIFY(fake.listenTcp());
+    Connection link;
+    link.setSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(fake.tcpPort())));
+    controller::connection::TCPConnection transport(&link);
+    QSignalSpy opened(&link, &Connection::opened);
+    QSignalSpy openError(&link, &Connection::openError);
+    QSignalSpy closed(&link, &Connection::closed);
+    // Both steps are posted in this order and run back to back, before the
+    // socket can report the connection.
+    transport.open();
+    transport.close();
+    QVERIFY(openError.wait(10000));
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(transport.state(), ConnectionImpl::CLOSED);
+    QTest::qWait(100);
+    QCOMPARE(opened.count(), 0);
+}
+
+void TestConnectionLifecycle::closingClosedTransportEmitsNothing()
+{
+    Connection link;
+    testsupport::SignalRecorder recorder;
+    recorder.watch(&link, &Connection::opened, "opened");
+    recorder.watch(&link, &Connection::closed, "closed");
+    recorder.watch(&link, &Connection::openError, "openError");
+    link.close();
+    drainPosted();
+    QVERIFY(recorder.events().isEmpty());
+    QCOMPARE(link.transport()->state(), ConnectionImpl::CLOSED);
+}
+
+void TestConnectionLifecycle::sameErrorTwiceReportedOnce()
+{
+    Connection link;
+    ProbeTransport transport(&link);
+    auto *device = new MemoryDevice;
+    transport.setDevice(device);
+    QSignalSpy errors(&transport, &ConnectionImpl::onError);
+    device->setError(QStringLiteral("Resource error"));
+    transport.errorText(9);
+    transport.errorText(9);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(), QStringLiteral("9: Resource error"));
+    device->setError(QStringLiteral("Other"));
+    transport.errorText(9);
+    QCOMPARE(errors.count(), 2);
+    QCOMPARE(transport.lastError(), QStringLiteral("9: Other"));
+}
+
+void TestConnectionLifecycle::serialErrorZeroIgnored()
+{
+    Connection link;
+    link.setSettings(std::make_unique<SerialSettings>(QStringLiteral("/nonexistent/ttyQuorvel"), 115200));
+    controller::connection::SerialConnection transport(&link);
+    QSignalSpy errors(&transport, &ConnectionImpl::onError);
+    auto *port = qobject_cast<QSerialPort *>(transport.device());
+    QVERIFY(port);
+    port->clearError(); // reports NoError
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(port->baudRate(), 115200);
+    QCOMPARE(port->parity(), QSerialPort::NoParity);
+    QCOMPARE(port->dataBits(), QSerialPort::Data8);
+    QCOMPARE(port->stopBits(), QSerialPort::OneStop);
+    QCOMPARE(port->flowControl(), QSerialPort::NoFlowControl);
+    QCOMPARE(transport.name(), QStringLiteral("/nonexistent/ttyQuorvel"));
+}
+
+void TestConnectionLifecycle::settingsAssignAndText_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("serial") << false << "COM3" << 115200 << "{ COM3, 115200 }";
+    QTest::newRow("serial default") << false << "" << 0 << "{ 0 }";
+    QTest::newRow("tcp") << true << "192.168.1.10" << 1030 << "{ 192.168.1.10, 1030 }";
+    QTest::newRow("tcp high port") << true << "10.0.0.2" << 40000 << "{ 10.0.0.2, 40000 }";
+}
+
+void TestConnectionLifecycle::settingsAssignAndText()
+{
+    QFETCH(bool, tcp);
+    QFETCH(QString, first);
+    QFETCH(int, second);
+    QFETCH(QString, text);
+    std::unique_ptr<controller::connection::ConnectionSettings> current, given, other;
+    if (tcp) {
+        current = std::make_unique<TcpSettings>();
+        given = std::make_unique<TcpSettings>(first, short(second));
+        other = std::make_unique<SerialSettings>(first, second);
+    } else {
+        current = std::make_unique<SerialSettings>();
+        given = std::make_unique<SerialSettings>(first, second);
+        other = std::make_unique<TcpSettings>(first, short(second));
+    }
+    QCOMPARE(given->toString(), text);
+    const bool differs = !first.isEmpty() || second != 0;
+    QCOMPARE(current->assign(given.get()), differs);
+    QCOMPARE(current->toString(), text);
+    QVERIFY(!current->assign(given.get())); // now equal
+    QVERIFY(!current->assign(other.get())); // another kind changes nothing
+    QVERIFY(!current->assign(nullptr));
+    QCOMPARE(current->toString(), text);
+}
+
+void TestConnectionLifecycle::highTcpPortConnectsAndShowsUnsigned()
+{
+    testsupport::FakeController fake;
+    quint16 port = 0;
+    for (quint16 candidate = 40123; candidate < 40200 && !port; ++candidate) {
+        if (fake.listenTcp(candidate))
+            port = candidate;
+    }
+    if (!port)
+        QSKIP("no free port above 32767");
+    controller::Controller controller;
+    QSignalSpy opened(controller.connection(), &Connection::opened);
+    controller.setTcpSettings(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(opened.wait(10000));
+    QCOMPARE(controller.connection()->name(), QStringLiteral("127.0.0.1_%1").arg(port));
+    QCOMPARE(controller.connection()->settings()->toString(), QStringLiteral("{ 127.0.0.1, %1 }").arg(port));
+}
+
+void TestConnectionLifecycle::missingCreatorThrows()
+{
+    Connection link;
+    ConnectionImpl *bare = link.transport();
+    QVERIFY_EXCEPTION_THROWN(link.recreate(), std::runtime_error);
+    QCOMPARE(link.transport(), bare); // the link keeps working
+    link.close();
+    drainPosted();
+}
+
+QCNC_TEST(TestConnectionLifecycle)
+#include "TestConnectionLifecycle.moc"

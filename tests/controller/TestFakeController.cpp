@@ -1,0 +1,184 @@
+#include "tests/support/FakeFirmware.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using testsupport::FakeFirmware;
+
+namespace {
+// The board's output cut into lines.
+struct Output
+{
+    explicit Output(FakeFirmware &fw)
+    {
+        QObject::connect(&fw, &FakeFirmware::output, &fw, [this](const QByteArray &bytes) {
+            buffer += bytes;
+            int end;
+            while ((end = buffer.indexOf("\r\n")) >= 0) {
+                lines << buffer.left(end);
+                buffer.remove(0, end + 2);
+            }
+        });
+    }
+    QList<QByteArray> lines;
+    QByteArray buffer;
+};
+
+QByteArray tagged(const QByteArray &line, int tag)
+{
+    return line + '\xC0' + QByteArray::number(tag).rightJustified(3, '0') + '\xC0';
+}
+} // namespace
+
+// The fake board that the controller tests talk to must speak the dialect
+// exactly; these pin down what the other tests rely on.
+class TestFakeController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tagEchoedOnEveryReplyLine();
+    void untaggedCommandGetsUntaggedReply();
+    void bufferAccountAndOverflow();
+    void statusReportOnDemand();
+    void resetEmptiesBufferAndAnswersWithBanner();
+    void faultsAndOrder();
+    void dollarCommands();
+};
+
+void TestFakeController::tagEchoedOnEveryReplyLine()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.receive(tagged("$$", 7) + '\r');
+    QCOMPARE(out.lines.size(), fw.settings().size() + 1);
+    for (const QByteArray &line : qAsConst(out.lines))
+        QVERIFY2(line.endsWith(QByteArray("\xC0" "007\xC0")), line.constData());
+    QCOMPARE(out.lines.last(), tagged("ok", 7));
+    QCOMPARE(fw.receivedCommands(), QStringList{"$$"});
+    QCOMPARE(fw.receivedLines().first(), tagged("$$", 7));
+    QCOMPARE(FakeFirmware::tagOf(tagged("G0", 255)), 255);
+    QCOMPARE(FakeFirmware::tagOf("G0"), -1);
+}
+
+void TestFakeController::untaggedCommandGetsUntaggedReply()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.receive("$458\r");
+    QCOMPARE(out.lines, (QList<QByteArray>{"$458=1234567", "ok"}));
+}
+
+void TestFakeController::bufferAccountAndOverflow()
+{
+    FakeFirmware fw;
+    fw.setBufferCapacity(20);
+    fw.delayReplies(100000, 1); // the first line waits: its bytes stay counted
+    fw.receive("G1 X100 Y100\r");   // 13 bytes
+    QCOMPARE(fw.bufferUsed(), 13);
+    fw.receive("G1 X1?");            // "?" takes no room
+    QCOMPARE(fw.bufferUsed(), 18);
+    QVERIFY(!fw.overflowed());
+    QSignalSpy overflow(&fw, &FakeFirmware::overflow);
+    fw.receive("\r");
+    QCOMPARE(fw.bufferUsed(), 19);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("receive buffer overflow"));
+    fw.receive("G0\r");
+    QVERIFY(fw.overflowed());
+    QCOMPARE(overflow.count(), 1);
+}
+
+void TestFakeController::statusReportOnDemand()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.receive("?");
+    QCOMPARE(out.lines.last(), QByteArray("<Idle|MPos:0.000,0.000,0.000,0.000|Bf:15,128|FS:0,0|MPG:0>"));
+    fw.setState("Door:1");
+    fw.setStatusField("MPos", "1.000,2.000,3.000");
+    fw.setStatusField("Ov", "100,100,100");
+    fw.removeStatusField("FS");
+    fw.delayReplies(100000);
+    fw.receive("G0 X1\r");
+    fw.receive("?");
+    QCOMPARE(out.lines.last(), QByteArray("<Door:1|MPos:1.000,2.000,3.000|Bf:15,122|MPG:0|Ov:100,100,100>"));
+    QCOMPARE(fw.statusRequests(), 2);
+}
+
+void TestFakeController::resetEmptiesBufferAndAnswersWithBanner()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.delayReplies(100000);
+    fw.receive("G4 P100\rG0 X");
+    QVERIFY(fw.bufferUsed() > 0);
+    fw.setStateAfterReset("Alarm");
+    fw.receive("\x18");
+    QCOMPARE(fw.bufferUsed(), 0);
+    QCOMPARE(out.lines, QList<QByteArray>{"Grbl 1.1h ['$' for help]"});
+    QCOMPARE(fw.state(), QStringLiteral("Alarm"));
+    QTest::qWait(50);
+    QCOMPARE(out.lines.size(), 1); // the waiting reply died with the reset
+    fw.receive("G0 X1\r");
+    QCOMPARE(out.lines.last(), QByteArray("error:9")); // locked while in alarm
+    fw.receive("$X\r");
+    QCOMPARE(out.lines.last(), QByteArray("ok"));
+    QCOMPARE(fw.state(), QStringLiteral("Idle"));
+}
+
+void TestFakeController::faultsAndOrder()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.dropReplies(1, "^G1");
+    fw.failCommands(22, 1);
+    fw.receive("G0\rG1 X1\rG2\r");
+    // G0 takes the error (first command), G1 gets nothing, G2 its ok.
+    QCOMPARE(out.lines, (QList<QByteArray>{"error:22", "ok"}));
+    QCOMPARE(fw.bufferUsed(), 0);
+
+    out.lines.clear();
+    fw.delayReplies(100, 1, "^M0");
+    fw.receive(tagged("M0", 1) + '\r' + tagged("G0", 2) + '\r');
+    QVERIFY(out.lines.isEmpty()); // the line behind the delayed one waits too
+    QTRY_COMPARE(out.lines, (QList<QByteArray>{tagged("ok", 1), tagged("ok", 2)}));
+
+    out.lines.clear();
+    fw.sendAlarm(1);
+    fw.sendBanner();
+    fw.setReply("^\\$BT$", {"[BLUETOOTH: off]", "ok"});
+    fw.receive("$BT\r");
+    QCOMPARE(out.lines, (QList<QByteArray>{"ALARM:1", "Grbl 1.1h ['$' for help]", "[BLUETOOTH: off]", "ok"}));
+    QSignalSpy close(&fw, &FakeFirmware::closeRequested);
+    fw.closeLink();
+    QCOMPARE(close.count(), 1);
+}
+
+void TestFakeController::dollarCommands()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.receive("$130=250.5\r");
+    QCOMPARE(out.lines.last(), QByteArray("ok"));
+    QCOMPARE(fw.setting(130), QStringLiteral("250.5"));
+    fw.receive("$999=1\r");
+    QCOMPARE(out.lines.last(), QByteArray("error:3"));
+    fw.receive("$NOPE\r");
+    QCOMPARE(out.lines.last(), QByteArray("error:3"));
+    fw.receive("$MPG=1\r");
+    QCOMPARE(out.lines.last(), QByteArray("ok"));
+    fw.receive("?");
+    QVERIFY(out.lines.last().contains("|MPG:1"));
+    out.lines.clear();
+    fw.receive("$I\r");
+    QCOMPARE(out.lines.size(), fw.buildInfo().size() + 1);
+    QVERIFY(out.lines.contains("[CNC_FW_VER:v4.4.40]"));
+    out.lines.clear();
+    fw.receive("$G\r$#\r");
+    QCOMPARE(out.lines.first(), QByteArray("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
+    QVERIFY(out.lines.contains("[TLO:0.000]"));
+    QCOMPARE(out.lines.last(), QByteArray("ok"));
+}
+
+QCNC_TEST(TestFakeController)
+#include "TestFakeController.moc"

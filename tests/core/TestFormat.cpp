@@ -1,0 +1,117 @@
+#include "core/Format.h"
+#include "core/FuzzyCompare.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTest>
+
+#include <limits>
+
+class TestFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void duration_data();
+    void duration();
+    void byteSize_data();
+    void byteSize();
+    void angles_data();
+    void angles();
+    void intLists();
+    void fuzzyEquality_data();
+    void fuzzyEquality();
+};
+
+void TestFormat::duration_data()
+{
+    QTest::addColumn<qint64>("msec");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "00:00:00";
+    QTest::newRow("1h 2m 3s 4ms") << qint64(3723004) << "01:02:03";
+    QTest::newRow("truncates ms") << qint64(59999) << "00:00:59";
+    QTest::newRow("100 hours not capped") << qint64(360000000) << "100:00:00";
+}
+
+void TestFormat::duration()
+{
+    QFETCH(qint64, msec);
+    QFETCH(QString, text);
+    QCOMPARE(formatDuration(msec), text);
+}
+
+void TestFormat::byteSize_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0 << "0.00 bytes";
+    QTest::newRow("100") << 100 << "100.00 bytes";
+    QTest::newRow("1023") << 1023 << "1023.00 bytes";
+    QTest::newRow("1024") << 1024 << "1.00 Kb";
+    QTest::newRow("1536") << 1536 << "1.50 Kb";
+    QTest::newRow("1 MiB") << 1048576 << "1.00 Mb";
+    QTest::newRow("1 GiB") << 1073741824 << "1.00 Gb";
+}
+
+void TestFormat::byteSize()
+{
+    QFETCH(int, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(formatByteSize(bytes), text);
+}
+
+void TestFormat::angles_data()
+{
+    QTest::addColumn<double>("in");
+    QTest::addColumn<double>("normalized");
+    QTest::addColumn<double>("other");
+    QTest::addColumn<double>("distance");
+    QTest::newRow("negative") << -30.0 << 330.0 << 330.0 << 0.0;
+    QTest::newRow("two turns") << 720.0 << 0.0 << 10.0 << 10.0;
+    QTest::newRow("across zero") << 350.0 << 350.0 << 10.0 << 20.0;
+    QTest::newRow("half turn") << 180.0 << 180.0 << 0.0 << 180.0;
+    QTest::newRow("fraction") << -0.5 << 359.5 << 0.5 << 1.0;
+}
+
+void TestFormat::angles()
+{
+    QFETCH(double, in);
+    QFETCH(double, normalized);
+    QFETCH(double, other);
+    QFETCH(double, distance);
+    QCOMPARE(normalizeAngle(in), normalized);
+    QCOMPARE(angleDistance(normalizeAngle(in), other), distance);
+}
+
+void TestFormat::intLists()
+{
+    QCOMPARE(toStringList({1, -2, 30}), QStringList({"1", "-2", "30"}));
+    QCOMPARE(toIntList({"7", "x", "", "-3"}), QList<int>({7, 0, 0, -3}));
+}
+
+void TestFormat::fuzzyEquality_data()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("same") << 1.5 << 1.5 << true;
+    QTest::newRow("below 1e-7") << 1.0 << 1.0 + 0.9e-7 << true;
+    QTest::newRow("at 1e-7") << 0.0 << 1e-7 << false;
+    QTest::newRow("both NaN") << nan << nan << true;
+    QTest::newRow("NaN and number") << nan << 0.0 << false;
+    QTest::newRow("equal infinities") << inf << inf << true;
+    QTest::newRow("opposite infinities") << inf << -inf << false;
+    QTest::newRow("infinity and number") << inf << 1e300 << false;
+}
+
+void TestFormat::fuzzyEquality()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(bool, equal);
+    QCOMPARE(isEqual(a, b), equal);
+    QCOMPARE(isEqual(b, a), equal);
+}
+
+QCNC_TEST(TestFormat)
+#include "TestFormat.moc"

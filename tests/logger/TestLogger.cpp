@@ -1,0 +1,300 @@
+#include "logger/LogFileWriter.h"
+#include "logger/Logger.h"
+#include "logger/LogsEmitter.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using namespace logger;
+
+namespace {
+
+const int longWait = 20000;
+
+// The messages of the log files, in file order, without type, category and time.
+QStringList loggedLines(const QString &folder)
+{
+    QStringList lines;
+    QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        lines += text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    return lines;
+}
+
+QStringList messages(const QStringList &lines)
+{
+    static const QRegularExpression layout(
+        QStringLiteral("^(Debug|Info|Warning|Critical|Fatal) \\[([^\\]]*)\\] "
+                       "\\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\) (.*)$"));
+    QStringList result;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = layout.match(line);
+        if (match.hasMatch())
+            result << match.captured(1) + QLatin1Char(' ') + match.captured(2) + QLatin1Char(':') + match.captured(3);
+        else
+            result << QStringLiteral("BAD LINE: ") + line;
+    }
+    return result;
+}
+
+// A handler that stands for whatever was installed before the logger; it
+// counts the messages of the form "[burst] <n>" that reach it.
+std::vector<std::atomic<int>> *g_forwarded = nullptr;
+std::atomic<int> g_otherForwarded{0};
+
+void recordingHandler(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (g_forwarded && message.startsWith(QLatin1String("[burst] "))) {
+        const int n = message.mid(8).toInt();
+        (*g_forwarded)[size_t(n)].fetch_add(1);
+    } else {
+        g_otherForwarded.fetch_add(1);
+    }
+}
+
+class LoggingThread : public QThread
+{
+public:
+    LoggingThread(const QString &tag, int count) : m_tag(tag), m_count(count) {}
+
+protected:
+    void run() override
+    {
+        for (int i = 0; i < m_count; ++i)
+            qInfo().noquote() << QStringLiteral("[%1] %2").arg(m_tag).arg(i);
+    }
+
+private:
+    QString m_tag;
+    int m_count;
+};
+
+} // namespace
+
+class TestLogger : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void messagesReachBatchesAndFiles();
+    void messagesBeforeStartComeFirstInOrder();
+    void settingsFilterThroughHandler();
+    void lastMessagesReachFileWhenLoggerGoes_data();
+    void lastMessagesReachFileWhenLoggerGoes();
+    void messagesFromOtherThreads();
+    void nothingLostWhileLoggerGoes();
+    void instanceIsOnePerProcess();
+
+private:
+    std::unique_ptr<testsupport::TempDir> m_dir;
+    QPointer<Logger> m_logger;
+};
+
+void TestLogger::init()
+{
+    QVERIFY(!Logger::current());
+    m_dir = std::make_unique<testsupport::TempDir>();
+    m_logger = Logger::instance(nullptr, m_dir->filePath(QStringLiteral("Syslog")));
+    QVERIFY(m_logger);
+}
+
+void TestLogger::cleanup()
+{
+    delete m_logger;
+    QVERIFY(!Logger::current());
+    m_dir.reset();
+}
+
+void TestLogger::messagesReachBatchesAndFiles()
+{
+    m_logger->setSeverity(0);
+    QList<TCategorizedLogs> batches;
+    connect(m_logger->emitter(), &LogsEmitter::categorizedLogs, this,
+            [&batches](const TCategorizedLogs &logs) { batches << logs; });
+    m_logger->start();
+    QVERIFY(m_logger->emitter()->thread() != thread());
+
+    qDebug("[queue] x");
+    qInfo("untagged");
+    qWarning() << "[config]" << 5; // the stream puts a blank between its parts
+    QTRY_VERIFY_WITH_TIMEOUT(!batches.isEmpty(), longWait);
+    const TCategorizedLogs batch = batches.first();
+    QCOMPARE(batch.keys(), QStringList({"all", "config", "other", "queue"}));
+    QCOMPARE(batch.value("all").size(), 3);
+    QCOMPARE(batch.value("queue").first().type, QtDebugMsg);
+    QVERIFY(batch.value("queue").first().text.endsWith(")  x"));
+    QVERIFY(batch.value("other").first().text.endsWith(") untagged"));
+
+    // The periodic write, while the logger runs.
+    const QString folder = m_logger->logsDirectory();
+    QTRY_COMPARE_WITH_TIMEOUT(loggedLines(folder).size(), 3, longWait);
+    QCOMPARE(messages(loggedLines(folder)),
+             QStringList({"Debug queue: x", "Info other:untagged", "Warning config: 5"}));
+}
+
+void TestLogger::messagesBeforeStartComeFirstInOrder()
+{
+    for (int i = 0; i < 300; ++i)
+        qInfo("[early] %d", i);
+    QCoreApplication::processEvents(); // they wait on this thread until the start
+    QList<TLogs> batches;
+    connect(m_logger->emitter(), &LogsEmitter::logs, this, [&batches](const TLogs &logs) { batches << logs; });
+    m_logger->start();
+    qInfo("[late] after start");
+    QTRY_VERIFY_WITH_TIMEOUT(!batches.isEmpty(), longWait);
+    const TLogs first = batches.first();
+    QVERIFY(first.size() >= 300);
+    for (int i = 0; i < 300; ++i) {
+        QCOMPARE(first[i].category, QStringLiteral("early"));
+        QVERIFY(first[i].text.endsWith(QStringLiteral(")  %1").arg(i)));
+    }
+}
+
+void TestLogger::settingsFilterThroughHandler()
+{
+    m_logger->start();
+    m_logger->setSeverity(2);
+    qDebug("[f] debug");
+    qInfo("[f] info");
+    qWarning("[f] warning");
+    m_logger->setEnabled(false);
+    qCritical("[f] critical while off");
+    m_logger->setEnabled(true);
+    m_logger->setSeverity(0);
+    qDebug("[f] debug again");
+    const QString folder = m_logger->logsDirectory();
+    delete m_logger;
+    QCOMPARE(messages(loggedLines(folder)), QStringList({"Warning f: warning", "Debug f: debug again"}));
+}
+
+void TestLogger::lastMessagesReachFileWhenLoggerGoes_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::newRow("started") << true;
+    QTest::newRow("never started") << false;
+}
+
+void TestLogger::lastMessagesReachFileWhenLoggerGoes()
+{
+    QFETCH(bool, started);
+    if (started)
+        m_logger->start();
+    qInfo("[end] one");
+    QCoreApplication::processEvents();
+    qInfo("[end] two");
+    qCritical("[end] last");
+    const QString folder = m_logger->logsDirectory();
+    delete m_logger; // at once: no tick and no periodic write came yet
+    QCOMPARE(messages(loggedLines(folder)), QStringList({"Info end: one", "Info end: two", "Critical end: last"}));
+
+    // The handler is given back: later messages no longer reach the files.
+    QTest::ignoreMessage(QtWarningMsg, "after the logger");
+    qWarning("after the logger");
+    QCOMPARE(loggedLines(folder).size(), 3);
+}
+
+void TestLogger::messagesFromOtherThreads()
+{
+    m_logger->start();
+    std::vector<std::unique_ptr<LoggingThread>> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.push_back(std::make_unique<LoggingThread>(QStringLiteral("t%1").arg(t), 500));
+        threads.back()->start();
+    }
+    for (auto &t : threads)
+        QVERIFY(t->wait(longWait));
+    const QString folder = m_logger->logsDirectory();
+    delete m_logger;
+
+    const QStringList lines = messages(loggedLines(folder));
+    QCOMPARE(lines.size(), 2000);
+    for (int t = 0; t < 4; ++t) {
+        const QString prefix = QStringLiteral("Info t%1: ").arg(t);
+        int next = 0;
+        for (const QString &line : lines) {
+            if (line.startsWith(prefix)) {
+                QCOMPARE(line.mid(prefix.size()).toInt(), next);
+                ++next;
+            }
+        }
+        QCOMPARE(next, 500);
+    }
+}
+
+void TestLogger::nothingLostWhileLoggerGoes()
+{
+    // A thread logs without pause while the logger goes: every message ends
+    // either in the file or with the handler that was there before, once.
+    delete m_logger;
+    const int capacity = 4000000;
+    std::vector<std::atomic<int>> forwarded(capacity);
+    g_forwarded = &forwarded;
+    const QtMessageHandler testHandler = qInstallMessageHandler(&recordingHandler);
+    m_logger = Logger::instance(nullptr, m_dir->filePath(QStringLiteral("Syslog")));
+    m_logger->start();
+
+    std::atomic<int> logged{0};
+    std::atomic<bool> stop{false};
+    std::unique_ptr<QThread> thread(QThread::create([&]() {
+        for (int i = 0; i < capacity && !stop.load(); ++i) {
+            qInfo("[burst] %d", i);
+            logged.store(i + 1);
+        }
+    }));
+    thread->start();
+    QTRY_VERIFY_WITH_TIMEOUT(logged.load() > 1000, longWait);
+    const QString folder = m_logger->logsDirectory();
+    delete m_logger;
+    const int atDeletion = logged.load();
+    QTRY_VERIFY_WITH_TIMEOUT(logged.load() > atDeletion + 1000 || logged.load() == capacity, longWait);
+    stop.store(true);
+    QVERIFY(thread->wait(longWait));
+    qInstallMessageHandler(testHandler);
+    g_forwarded = nullptr;
+    const int count = logged.load();
+
+    std::vector<int> seen(size_t(count), 0);
+    const QStringList lines = messages(loggedLines(folder));
+    for (const QString &line : lines) {
+        QVERIFY2(line.startsWith(QLatin1String("Info burst: ")), qPrintable(line));
+        ++seen[size_t(line.mid(12).toInt())];
+    }
+    int inFile = 0;
+    for (int i = 0; i < count; ++i) {
+        inFile += seen[size_t(i)];
+        QVERIFY2(seen[size_t(i)] + forwarded[size_t(i)].load() == 1, qPrintable(QString::number(i)));
+    }
+    // Both ways were taken: the logger went while the thread logged.
+    QVERIFY(inFile >= 1000);
+    QVERIFY(inFile < count);
+}
+
+void TestLogger::instanceIsOnePerProcess()
+{
+    QCOMPARE(Logger::current(), m_logger.data());
+    QCOMPARE(Logger::instance(this), m_logger.data());
+    QCOMPARE(Logger::instance(this, QStringLiteral("/elsewhere")), m_logger.data());
+    QCOMPARE(m_logger->logsDirectory(), m_dir->filePath(QStringLiteral("Syslog")));
+    QVERIFY(!m_logger->isStarted());
+    m_logger->start();
+    m_logger->start(); // a second start changes nothing
+    QVERIFY(m_logger->isStarted());
+}
+
+QCNC_TEST(TestLogger)
+#include "TestLogger.moc"

@@ -1,0 +1,491 @@
+#include "core/MainProvider.h"
+#include "settings/MainSettings.h"
+#include "settings/WindowGeometryManager.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// Every key of the general section of "settings.ini".
+const QStringList kGeneralKeys{
+    "executorActiveOffset", "recentFiles", "recentHeightmaps", "lastFolder", "taskLastExtension",
+    "originalGrbl100Value", "originalGrbl101Value", "consoleMinHeight", "autoScroll", "feedOverride",
+    "feedOverrideValue", "rapidOverride", "rapidOverrideValue", "spindleOverride", "spindleOverrideValue",
+    "thcRateOverride", "thcRateValue", "thcMinFeedRateOverride", "thcMinFeedRateValue",
+    "thcMinHeightOverride", "thcMinHeightValue", "thcMaxHeightOverride", "thcMaxHeightValue", "splitProgram",
+    "splitConsole", "splitGamepad", "splitVertical", "heightmapBorderX", "heightmapBorderY",
+    "heightmapBorderWidth", "heightmapBorderHeight", "heightmapBorderShow", "heightmapGridX",
+    "heightmapGridY", "heightmapGridZTop", "heightmapGridZBottom", "heightmapGridShow", "heightmapCoordType",
+    "heightmapRefPointX", "heightmapRefPointY", "heightmapInterpolationStepX", "heightmapInterpolationStepY",
+    "heightmapInterpolationType", "heightmapInterpolationShow", "header", "perspective", "userCommandsPanel",
+    "heightmapPanel", "feedPanel", "revolvingAxisPanel", "panelConsoleVisible", "panelLeftVisible",
+    "visualization", "revolvingAxisValue", "revolvingAxisWorkpieceDiameter", "revolvingAxisReductionGear",
+    "revolvingAxisMicrostepResolution", "revolvingAxisActivate", "recentCommands", "jogPanel", "jogSteps",
+    "jogStepsRotary", "jogStepXYZ", "jogStepX", "jogStepY", "jogStepZ", "jogStepA", "jogStepB", "jogStepC",
+    "jogFeeds", "jogFeedsRotary", "jogFeedXY", "jogFeedX", "jogFeedY", "jogFeedZ", "jogFeedA", "jogFeedB",
+    "jogFeedC", "spindleSpeed", "laserPower", "spindlePanel", "coordinatesWork", "lastFolderGrbl",
+    "lastFolderCreateBackup", "lastFolderBaseBackup", "lastFolderRestoreBackup", "remoteControlDevice",
+    "gamepadDevice", "taskList", "connProtocol", "port", "baud", "tcpIP", "tcpPort", "advancedMode",
+    "gamepadControlWhenCollapsed", "allowWorkZeroChangeOnHold", "moveOnHoldStep", "autoLine",
+    "gCodeSequentialMode", "gCodeCheckLimitsBeforeStart", "showGcodeResult", "gcodePauseBeforeNextTask",
+    "radiusCompensation", "macrosBeforeTaskStart", "macrosAfterTaskComplete", "macroBefore", "macroAfter",
+    "queryStateTime", "units", "machineType", "machineFunction", "latheSpindleType", "latheRotaryAxis",
+    "latheTailstockAxis", "latheCutterOppositeSide", "linearAAxisType", "linearDistanceAFromZAxis",
+    "aAxisType", "bAxisType", "cAxisType", "rotationHeightAxisA", "rotationLengthAxisA",
+    "manualToolChangePositionX", "manualToolChangePositionY", "manualToolChangePositionZ",
+    "setSpindleRpmLimits", "setLaserPowerLimits", "spindleSpeedMin", "spindleSpeedMax", "laserPowerMin",
+    "laserPowerMax", "probeSearchRate", "probeSearchDistance", "probePulloffDistance", "probeLocateRate",
+    "probePlateThickness", "probeFixedPositionXY", "probeMachinePositionX", "probeMachinePositionY",
+    "probeStartPositionZ", "useProbeMacro", "probeMacro", "safePositionCommand", "safePositionLatheCommand",
+    "axisReturnCommand", "axisReturnLatheCommand", "useHomePositionLimits", "useToolHeightLimit",
+    "safePositionOnGcodeAbort", "confirmZeroWork", "heightmapProbingFeed", "arcLength", "arcDegree",
+    "arcDegreeMode", "fps", "lineWidth", "useDeprecatedGLWidget", "antialiasing", "msaa", "vsync", "zBuffer",
+    "simplify", "showG0Path", "showWorkpieceBounds", "showLatheRotaryPath", "simplifyPrecision",
+    "grayscaleSegments", "grayscaleSCode", "drawModeVectors", "axesSizeRelative", "axesLengthAbsolute",
+    "axesLengthRelative", "axesFontSizeRelative", "axesFontHeightAbsolute", "axesFontHeightRelative",
+    "axesFontFamily", "axesAxisASizeAuto", "millType", "toolMIllAngle", "toolMillDiameter", "toolMillLength",
+    "toolLaserSize", "toolTangBladeSize", "toolPlasmaSize", "showProgramCommands", "showUICommands",
+    "autoCompletion", "panelUserCommandsVisible", "panelHeightmapVisible", "panelOverridingVisible",
+    "panelJogVisible", "panelRevolvingAxisVisible", "panelMacrosVisible", "panelCoordSystemsVisible",
+    "panelJogButtons", "panelProbeVisible", "jogDiagonalButtonsVisible", "jogLatheSeparateXZStepFeed",
+    "theme", "fontSize", "fontSizeCoordinates", "fontFamily", "keyboardControl", "gantryShowAxis",
+    "latheShowAxis", "moveBordersOnSafeHeight", "moveBordersFeedRate",
+};
+
+// The services the main settings reach when they save.
+class FakeProvider : public MainProvider
+{
+public:
+    SettingsBase *settingsBase() const override { return nullptr; }
+    MainSettings *mainSettings() const override { return settings; }
+    WindowGeometryManager *windowGeometryManager() const override { return manager; }
+
+    MainSettings *settings = nullptr;
+    WindowGeometryManager *manager = nullptr;
+};
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+} // namespace
+
+class TestMainSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void membersInOrder();
+    void freshStartWritesEveryKeyWithDefaults_data();
+    void freshStartWritesEveryKeyWithDefaults();
+    void unknownKeysDropUnknownColoursStay();
+    void foreignFileRoundTrips();
+    void malformedFileKeepsWhatCanBeRead();
+    void unwritableFileIsReported();
+    void saveTakesWindowGeometryFromManager();
+    void cloneSavesSameKeys();
+    void burstOfChangesSignalsOnce();
+    void shownAxesFollowMachineType();
+    void safePositionCommands_data();
+    void safePositionCommands();
+    void commandsChosenByMachineType();
+    void arcAndAxisAccessors();
+    void rotaryAxisDirection_data();
+    void rotaryAxisDirection();
+    void colorAndLastFolderPath_data();
+    void colorAndLastFolderPath();
+
+private:
+    QString path(const QString &name = QStringLiteral("settings.ini")) const { return m_dir->filePath(name); }
+    std::unique_ptr<testsupport::TempDir> m_dir;
+};
+
+void TestMainSettings::init()
+{
+    m_dir = std::make_unique<testsupport::TempDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestMainSettings::membersInOrder()
+{
+    MainSettings settings;
+    const QList<Attribute *> &members = settings.attributes();
+    QCOMPARE(members.size(), 213);
+    QCOMPARE(members.first(), static_cast<Attribute *>(&settings.executorActiveOffset));
+    QCOMPARE(members.at(89), static_cast<Attribute *>(&settings.taskList));
+    QCOMPARE(members.at(90), static_cast<Attribute *>(&settings.connProtocol));
+    QCOMPARE(members.last(), static_cast<Attribute *>(&settings.moveBordersFeedRate));
+    QCOMPARE(members.indexOf(&settings.syslogEnable), members.indexOf(&settings.macroAfter) + 1);
+    QCOMPARE(members.indexOf(&settings.queryStateTime), members.indexOf(&settings.syslogSeverity) + 1);
+    QCOMPARE(settings.metaObject()->className(), "MainSettings");
+}
+
+void TestMainSettings::freshStartWritesEveryKeyWithDefaults_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connProtocol") << "connProtocol" << "0";
+    QTest::newRow("port") << "port" << "COM1";
+    QTest::newRow("baud") << "baud" << "115200";
+    QTest::newRow("tcpPort") << "tcpPort" << "1030";
+    QTest::newRow("queryStateTime") << "queryStateTime" << "40";
+    QTest::newRow("syslogEnable") << "Syslog/syslogEnable" << "true";
+    QTest::newRow("syslogMaxSize") << "Syslog/syslogMaxSize" << "50";
+    QTest::newRow("syslogSeverity") << "Syslog/syslogSeverity" << "1";
+    QTest::newRow("safePositionCommand") << "safePositionCommand" << "G21G90;G53G0Z0";
+    QTest::newRow("axisReturnCommand") << "axisReturnCommand" << "$J=G21G90X0Y0";
+    QTest::newRow("axisReturnLatheCommand") << "axisReturnLatheCommand" << "$J=G21G90X0Z0";
+    QTest::newRow("bAxisType") << "bAxisType" << "4";
+    QTest::newRow("probePlateThickness") << "probePlateThickness" << "19.35";
+    QTest::newRow("theme") << "theme" << "Dark Teal";
+    QTest::newRow("gantryShowAxis") << "gantryShowAxis" << "7";
+    QTest::newRow("latheShowAxis") << "latheShowAxis" << "5";
+    QTest::newRow("moveBordersFeedRate") << "moveBordersFeedRate" << "0";
+    QTest::newRow("lastFolder") << "lastFolder" << QDir::homePath();
+    QTest::newRow("jogFeedZ") << "jogFeedZ" << "2000";
+    QTest::newRow("visualizer background") << "Colors/VisualizerBackground" << "#31363b";
+    QTest::newRow("output label") << "Colors/outputLblCollor" << "#ff0000";
+}
+
+void TestMainSettings::freshStartWritesEveryKeyWithDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    MainSettings settings;
+    settings.load(path());
+    QVERIFY(!QFile::exists(path())); // loading writes nothing
+    std::unique_ptr<MainSettings> defaults(MainSettings::createDefault());
+    QVERIFY(settings.equals(*defaults));
+    QVERIFY(settings.save(path()));
+
+    QSettings file(path(), QSettings::IniFormat);
+    file.setIniCodec("UTF-8");
+    QCOMPARE(sorted(file.childGroups()), QStringList({"Colors", "Syslog"}));
+    QCOMPARE(sorted(file.childKeys()), sorted(kGeneralKeys));
+    file.beginGroup(QStringLiteral("Syslog"));
+    QCOMPARE(sorted(file.childKeys()), QStringList({"syslogEnable", "syslogMaxSize", "syslogSeverity"}));
+    file.endGroup();
+    file.beginGroup(QStringLiteral("Colors"));
+    QCOMPARE(sorted(file.childKeys()), sorted(MainSettings::defaultColors().keys()));
+    QCOMPARE(file.childKeys().size(), 23);
+    file.endGroup();
+    QCOMPARE(file.value(key).toString(), text);
+    QCOMPARE(file.value(QStringLiteral("jogSteps")).toStringList(), QStringList({"~", "0.01", "0.1", "1", "5", "10", "100"}));
+
+    // Read back, the file gives the defaults again.
+    MainSettings again;
+    again.load(path());
+    QVERIFY(again.equals(*defaults));
+}
+
+void TestMainSettings::unknownKeysDropUnknownColoursStay()
+{
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini"),
+                         "[General]\nmystery=1\nsyslogMaxSize=5\nport=COM4\n"
+                         "[Syslog]\nsyslogSeverity=3\n"
+                         "[Colors]\nVisualizerBackground=#000000\nCustom=#123456\n"));
+    MainSettings settings;
+    settings.load(path());
+    QCOMPARE(settings.syslogMaxSize.value(), 50); // not read from the general section
+    QCOMPARE(settings.syslogSeverity.value(), 3);
+    QCOMPARE(settings.port.value(), QStringLiteral("COM4"));
+    QCOMPARE(settings.color(QStringLiteral("VisualizerBackground")), QStringLiteral("#000000"));
+    QCOMPARE(settings.color(QStringLiteral("Custom")), QStringLiteral("#123456"));
+    QCOMPARE(settings.color(QStringLiteral("ToolpathEnd")), QStringLiteral("#00ff00"));
+    QCOMPARE(settings.Colors.value().size(), 24);
+    QCOMPARE(settings.color(QStringLiteral("NoSuchColour")), QString());
+
+    QVERIFY(settings.save(path()));
+    QSettings file(path(), QSettings::IniFormat);
+    QVERIFY(!file.contains(QStringLiteral("mystery")));
+    QVERIFY(!file.contains(QStringLiteral("syslogMaxSize")));
+    QCOMPARE(file.value(QStringLiteral("Syslog/syslogMaxSize")).toInt(), 50);
+    QCOMPARE(file.value(QStringLiteral("Colors/Custom")).toString(), QStringLiteral("#123456"));
+}
+
+void TestMainSettings::foreignFileRoundTrips()
+{
+    // Written by another installation: CRLF, a section unknown here, text
+    // beyond ASCII, empty lists and window geometries.
+    const QByteArray foreign =
+        "[General]\r\n"
+        "port=/dev/tty\xc3\x9c" "SB0\r\n"
+        "lastFolder=/home/\xd0\xbc\xd0\xb0\xd1\x88\xd0\xb8\xd0\xbd\xd0\xb0\r\n"
+        "recentFiles=@Invalid()\r\n"
+        "recentCommands=@Invalid()\r\n"
+        "jogSteps=@Invalid()\r\n"
+        "jogFeeds=10, 20\r\n"
+        "connProtocol=1\r\n"
+        "tcpIP=10.0.0.7\r\n"
+        "queryStateTime=250\r\n"
+        "probePlateThickness=20.5\r\n"
+        "machineType=1\r\n"
+        "splitProgram=@ByteArray(\\0\\x1\\xff)\r\n"
+        "\r\n"
+        "[Foreign]\r\nwhatever=1\r\n\r\n"
+        "[Syslog]\r\nsyslogEnable=false\r\n\r\n"
+        "[WindowGeometry]\r\nfrmMain=@ByteArray(geo)\r\n";
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini"), foreign));
+    MainSettings first;
+    first.load(path());
+    QCOMPARE(first.port.value(), QString::fromUtf8("/dev/tty\xc3\x9c" "SB0"));
+    QCOMPARE(first.lastFolder.value(), QString::fromUtf8("/home/\xd0\xbc\xd0\xb0\xd1\x88\xd0\xb8\xd0\xbd\xd0\xb0"));
+    QCOMPARE(first.recentFiles.value(), QStringList());
+    QCOMPARE(first.jogSteps.value(), QStringList()); // saved empty, not the default steps
+    QCOMPARE(first.jogFeeds.value(), QStringList({"10", "20"}));
+    QCOMPARE(first.connProtocol.value(), MainSettings::TCP);
+    QCOMPARE(first.queryStateTime.value(), 250);
+    QCOMPARE(first.probePlateThickness.value(), 20.5);
+    QCOMPARE(first.machineType.value(), machine::Lathe);
+    QCOMPARE(first.syslogEnable.value(), false);
+    QCOMPARE(first.splitProgram.value(), QByteArray("\x00\x01\xff", 3));
+    QCOMPARE(first.WindowGeometry.value().value(QStringLiteral("frmMain")), QByteArray("geo"));
+
+    QVERIFY(first.save(path()));
+    const QByteArray written = m_dir->read(QStringLiteral("settings.ini"));
+    QVERIFY(written.contains("/home/\xd0\xbc\xd0\xb0\xd1\x88\xd0\xb8\xd0\xbd\xd0\xb0"));
+    QVERIFY(written.contains("recentFiles=@Invalid()"));
+    QVERIFY(written.contains("jogSteps=@Invalid()"));
+    QVERIFY(!written.contains("[Foreign]"));
+    MainSettings second;
+    second.load(path());
+    QVERIFY(second.equals(first));
+}
+
+void TestMainSettings::malformedFileKeepsWhatCanBeRead()
+{
+    const QByteArray broken = "[General]\nport=COM7\nbaud=fast\nqueryStateTime=100\n[Colors\nBounds=#010101\n";
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini"), broken));
+    MainSettings settings;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[settings\\].*could not be read completely")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[settings\\].*\"baud\" can't be read as int")));
+    settings.load(path());
+    QCOMPARE(settings.port.value(), QStringLiteral("COM7"));
+    QCOMPARE(settings.baud.value(), 115200);
+    QCOMPARE(settings.queryStateTime.value(), 100);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[settings\\].*kept as .*settings.ini.bak")));
+    QVERIFY(settings.save(path()));
+    QCOMPARE(m_dir->read(QStringLiteral("settings.ini.bak")), broken);
+    MainSettings again;
+    again.load(path());
+    QCOMPARE(again.port.value(), QStringLiteral("COM7"));
+    QCOMPARE(again.baud.value(), 115200);
+    QCOMPARE(again.queryStateTime.value(), 100);
+
+    // The original is kept once; later saves just write.
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini.bak"), "older"));
+    QVERIFY(settings.save(path()));
+    QCOMPARE(m_dir->read(QStringLiteral("settings.ini.bak")), QByteArray("older"));
+}
+
+void TestMainSettings::unwritableFileIsReported()
+{
+    // A folder where the file should be: it can be neither read nor written.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("settings.ini")));
+    MainSettings settings;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[settings\\].*could not be read completely")));
+    settings.load(path());
+    std::unique_ptr<MainSettings> defaults(MainSettings::createDefault());
+    QVERIFY(settings.equals(*defaults));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("\\[settings\\].*could not be written")));
+    QVERIFY(!settings.save(path()));
+}
+
+void TestMainSettings::saveTakesWindowGeometryFromManager()
+{
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini"), "[WindowGeometry]\nfrmMain=@ByteArray(main)\n"));
+    MainSettings settings;
+    settings.load(path());
+    FakeProvider provider;
+    provider.settings = &settings;
+    WindowGeometryManager manager;
+    provider.manager = &manager;
+    QCOMPARE(manager.geometries().value(QStringLiteral("frmMain")), QByteArray("main"));
+
+    QSignalSpy spy(settings.WindowGeometry.events(), &AttrEvents::changed);
+    QVERIFY(settings.save(path()));
+    QCOMPARE(spy.count(), 0);
+
+    manager.geometries().insert(QStringLiteral("frmSettings"), QByteArray("dialog"));
+    QVERIFY(settings.save(path()));
+    QCOMPARE(spy.count(), 1);
+    QSettings file(path(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("WindowGeometry/frmSettings")).toByteArray(), QByteArray("dialog"));
+    QCOMPARE(file.value(QStringLiteral("WindowGeometry/frmMain")).toByteArray(), QByteArray("main"));
+}
+
+void TestMainSettings::cloneSavesSameKeys()
+{
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini"), "[General]\nport=COM9\n[Syslog]\nsyslogSeverity=2\n"));
+    MainSettings settings;
+    settings.load(path());
+    settings.fontSize.setValue(14);
+    std::unique_ptr<MainSettings> copy(settings.clone());
+    QVERIFY(copy->equals(settings));
+    QCOMPARE(copy->syslogSeverity.groups(), QStringList{"Syslog"});
+
+    QVERIFY(settings.save(path(QStringLiteral("original.ini"))));
+    QVERIFY(copy->save(path(QStringLiteral("copy.ini"))));
+    QCOMPARE(m_dir->read(QStringLiteral("copy.ini")), m_dir->read(QStringLiteral("original.ini")));
+    QVERIFY(m_dir->read(QStringLiteral("copy.ini")).contains("fontSize=14"));
+}
+
+void TestMainSettings::burstOfChangesSignalsOnce()
+{
+    MainSettings settings;
+    QSignalSpy spy(settings.events(), &AttrEvents::changed);
+    settings.port.setValue(QStringLiteral("COM2"));
+    settings.baud.setValue(9600);
+    settings.jogStepX.setValue(QStringLiteral("1"));
+    QCOMPARE(spy.count(), 0);
+    QTRY_COMPARE(spy.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestMainSettings::shownAxesFollowMachineType()
+{
+    MainSettings settings;
+    QCOMPARE(settings.shownAxes(), 7);
+    settings.machineType.setValue(machine::Lathe);
+    QCOMPARE(settings.shownAxes(), 5);
+    QSignalSpy lathe(settings.latheShowAxis.events(), &AttrEvents::changed);
+    QSignalSpy gantry(settings.gantryShowAxis.events(), &AttrEvents::changed);
+    settings.setShownAxes(5);
+    QCOMPARE(lathe.count(), 0);
+    settings.setShownAxes(13);
+    QCOMPARE(lathe.count(), 1);
+    QCOMPARE(gantry.count(), 0);
+    QCOMPARE(settings.gantryShowAxis.value(), 7);
+
+    settings.aAxisType.setValue(MainSettings::RotaryTanBlade);
+    QVERIFY(settings.tangentialBladeActive()); // lathe mask 13 shows A
+    settings.machineType.setValue(machine::Gantry);
+    QVERIFY(!settings.tangentialBladeActive()); // gantry mask 7 shows none of A, B, C
+    settings.setShownAxes(7 | 32);
+    QVERIFY(settings.tangentialBladeActive());
+}
+
+void TestMainSettings::safePositionCommands_data()
+{
+    QTest::addColumn<int>("machineType");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("commands");
+    QTest::newRow("gantry default") << 0 << QString() << QStringList{"G21G90", "G53G0Z0"};
+    QTest::newRow("lathe default") << 1 << QString() << QStringList{"G21G90", "G53G0X0"};
+    QTest::newRow("empty between") << 0 << " G0X1 ;;  G0Y1" << QStringList{"G0X1", "", "G0Y1"};
+    QTest::newRow("empty text") << 0 << "" << QStringList{""};
+}
+
+void TestMainSettings::safePositionCommands()
+{
+    QFETCH(int, machineType);
+    QFETCH(QString, text);
+    QFETCH(QStringList, commands);
+    MainSettings settings;
+    settings.machineType.setValue(machine::MachineType(machineType));
+    if (!text.isNull())
+        settings.setSafePositionCommand(text);
+    QCOMPARE(settings.safePositionCommands(), commands);
+    QCOMPARE(settings.abortSafePositionCommands(), QStringList());
+    settings.safePositionOnGcodeAbort.setValue(true);
+    QCOMPARE(settings.abortSafePositionCommands(), commands);
+}
+
+void TestMainSettings::commandsChosenByMachineType()
+{
+    MainSettings settings;
+    QCOMPARE(&settings.safePositionCommand(0), &settings.safePositionGantryCommand);
+    QCOMPARE(&settings.safePositionCommand(1), &settings.safePositionLatheCommand);
+    QCOMPARE(&settings.axisReturnCommand(1), &settings.axisReturnLatheCommand);
+    QCOMPARE(&settings.axisReturnCommand(MainSettings::CurrentMachineType), &settings.axisReturnGantryCommand);
+
+    settings.machineType.setValue(machine::Lathe);
+    QCOMPARE(&settings.safePositionCommand(MainSettings::CurrentMachineType), &settings.safePositionLatheCommand);
+    QSignalSpy lathe(settings.safePositionLatheCommand.events(), &AttrEvents::changed);
+    QSignalSpy gantry(settings.safePositionGantryCommand.events(), &AttrEvents::changed);
+    settings.setSafePositionCommand(QStringLiteral("G21G90;G53G0X0")); // already stored
+    QCOMPARE(lathe.count(), 0);
+    settings.setSafePositionCommand(QStringLiteral("G0X5"));
+    QCOMPARE(lathe.count(), 1);
+    QCOMPARE(gantry.count(), 0);
+    QCOMPARE(settings.safePositionGantryCommand.value(), QStringLiteral("G21G90;G53G0Z0"));
+    settings.setAxisReturnCommand(QStringLiteral("$J=X0"));
+    QCOMPARE(settings.axisReturnLatheCommand.value(), QStringLiteral("$J=X0"));
+    QCOMPARE(settings.axisReturnGantryCommand.value(), QStringLiteral("$J=G21G90X0Y0"));
+}
+
+void TestMainSettings::arcAndAxisAccessors()
+{
+    MainSettings settings;
+    QCOMPARE(settings.arcSegmentSize(), 5.0);
+    settings.arcDegreeMode.setValue(false);
+    QCOMPARE(settings.arcSegmentSize(), 0.0);
+    settings.arcLength.setValue(0.25);
+    QCOMPARE(settings.arcSegmentSize(), 0.25);
+
+    QVERIFY(settings.axisAIsNotTangentialBlade());
+    settings.aAxisType.setValue(MainSettings::NoFunction);
+    QVERIFY(settings.axisAIsNotTangentialBlade());
+    settings.aAxisType.setValue(MainSettings::RotaryTanBlade);
+    QVERIFY(settings.axisAIsTangentialBlade());
+
+    QVERIFY(!settings.isPlasmaFunction());
+    settings.machineFunction.setValue(1);
+    QVERIFY(settings.isPlasmaFunction());
+    QVERIFY(!settings.vsyncEnabled());
+    settings.vsync.setValue(true);
+    QVERIFY(settings.vsyncEnabled());
+}
+
+void TestMainSettings::rotaryAxisDirection_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVector3D>("direction");
+    QTest::newRow("by X") << int(MainSettings::RotaryByX) << QVector3D(1, 0, 0);
+    QTest::newRow("by Y") << int(MainSettings::RotaryByY) << QVector3D(0, 1, 0);
+    QTest::newRow("by Z") << int(MainSettings::RotaryByZ) << QVector3D(0, 0, 1);
+    QTest::newRow("tangential blade") << int(MainSettings::RotaryTanBlade) << QVector3D(1, 0, 0);
+    QTest::newRow("no function") << int(MainSettings::NoFunction) << QVector3D(1, 0, 0);
+    QTest::newRow("no enumerator") << 9 << QVector3D(1, 0, 0);
+}
+
+void TestMainSettings::rotaryAxisDirection()
+{
+    QFETCH(int, type);
+    QFETCH(QVector3D, direction);
+    MainSettings settings;
+    settings.aAxisType.setValue(MainSettings::RotaryAxisType(type));
+    QCOMPARE(settings.rotaryAxisADirection(), direction);
+    QCOMPARE(MainSettings::rotaryAxisDirection(MainSettings::RotaryAxisType(type)), direction);
+}
+
+void TestMainSettings::colorAndLastFolderPath_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("blank") << "   " << "/work/folder";
+    QTest::newRow("empty") << "" << "/work/folder";
+    QTest::newRow("relative") << "part.nc" << "/work/folder/part.nc";
+    QTest::newRow("absolute") << "/other/part.nc" << "/other/part.nc";
+}
+
+void TestMainSettings::colorAndLastFolderPath()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    MainSettings settings;
+    settings.lastFolder.setValue(QStringLiteral("/work/folder"));
+    QCOMPARE(settings.lastFolderPath(name), expected);
+    QCOMPARE(settings.color(QStringLiteral("VisualizerBackground")), QStringLiteral("#31363b"));
+}
+
+QCNC_TEST(TestMainSettings)
+#include "TestMainSettings.moc"

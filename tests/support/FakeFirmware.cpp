@@ -1,0 +1,401 @@
+#include "tests/support/FakeFirmware.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <cctype>
+
+namespace testsupport {
+
+namespace {
+
+constexpr uchar tagMarker = 0xC0;
+
+bool isRealTime(uchar b)
+{
+    return b == '?' || b == '!' || b == '~' || b == 0x18 || b == 0x19 || (b >= 0x80 && b != tagMarker);
+}
+
+} // namespace
+
+FakeFirmware::FakeFirmware(QObject *parent)
+    : QObject(parent)
+    , m_delayTimer(new QTimer(this))
+{
+    m_delayTimer->setSingleShot(true);
+    connect(m_delayTimer, &QTimer::timeout, this, [this]() {
+        m_busy = false;
+        if (!m_queue.isEmpty())
+            answer(m_queue.takeFirst());
+        processQueue();
+    });
+    installDefaults();
+}
+
+FakeFirmware::~FakeFirmware() = default;
+
+void FakeFirmware::installDefaults()
+{
+    m_banner = QStringLiteral("Grbl 1.1h ['$' for help]");
+    m_buildInfo = QStringList{
+        QStringLiteral("[VER:1.1h.20190825:]"),
+        QStringLiteral("[OPT:VNMHL,35,254,16]"),
+        QStringLiteral("[CNC_FW_VER:v4.4.40]"),
+        QStringLiteral("[CNC_FW_REV:g1a2b3c4]"),
+        QStringLiteral("[CNC_FW_BUILD_DATE:2024-03-15_10:20:30UTC]"),
+        QStringLiteral("[N_AXIS:4]"),
+        QStringLiteral("[AUTOSQUARING:Y]"),
+        QStringLiteral("[BOARD NAME:SERA-4B]"),
+        QStringLiteral("[BOARD SERIAL:ABC123456]"),
+        QStringLiteral("[DOUT:SRMF,4]"),
+        QStringLiteral("[DIN:16]"),
+        QStringLiteral("[ADC_CHAN:2]"),
+        QStringLiteral("[ENCODERS:0]"),
+    };
+    const QList<QPair<int, const char *>> settings{
+        {0, "10"},         {1, "25"},          {2, "0"},          {3, "0"},          {4, "0"},
+        {5, "0"},          {6, "0"},           {10, "1"},         {11, "0.010000"},  {12, "0.002000"},
+        {13, "0"},         {20, "0"},          {21, "0"},         {22, "0"},         {23, "0"},
+        {24, "25.000000"}, {25, "500.000000"}, {26, "250"},       {27, "1.000000"},  {30, "1000"},
+        {31, "0"},         {32, "0"},          {100, "250.000000"}, {101, "250.000000"}, {102, "250.000000"},
+        {103, "250.000000"}, {110, "500.000000"}, {111, "500.000000"}, {112, "500.000000"}, {113, "500.000000"},
+        {120, "10.000000"}, {121, "10.000000"}, {122, "10.000000"}, {123, "10.000000"}, {130, "200.000000"},
+        {131, "200.000000"}, {132, "200.000000"}, {133, "200.000000"}, {376, "8"},
+    };
+    for (const auto &s : settings)
+        m_settings.insert(s.first, QString::fromLatin1(s.second));
+    m_parserState = QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]");
+    m_offsets = QStringList{
+        QStringLiteral("[G54:0.000,0.000,0.000,0.000]"), QStringLiteral("[G55:0.000,0.000,0.000,0.000]"),
+        QStringLiteral("[G56:0.000,0.000,0.000,0.000]"), QStringLiteral("[G57:0.000,0.000,0.000,0.000]"),
+        QStringLiteral("[G58:0.000,0.000,0.000,0.000]"), QStringLiteral("[G59:0.000,0.000,0.000,0.000]"),
+        QStringLiteral("[G28:0.000,0.000,0.000,0.000]"), QStringLiteral("[G30:0.000,0.000,0.000,0.000]"),
+        QStringLiteral("[G92:0.000,0.000,0.000,0.000]"), QStringLiteral("[TLO:0.000]"),
+        QStringLiteral("[T:1,0.000,0.000,25.400,1.500,3]"), QStringLiteral("[PRB:0.000,0.000,0.000,0.000:0]"),
+    };
+    m_bluetooth = QStringList{
+        QStringLiteral("[BLUETOOTH: on]"),
+        QStringLiteral("[NAME: SERA-4B]"),
+        QStringLiteral("[PIN: 1234]"),
+        QStringLiteral("[ERR CODE:0]"),
+    };
+    m_fields = {
+        {QStringLiteral("MPos"), QStringLiteral("0.000,0.000,0.000,0.000")},
+        {QStringLiteral("Bf"), QString()},
+        {QStringLiteral("FS"), QStringLiteral("0,0")},
+        {QStringLiteral("MPG"), QStringLiteral("0")},
+    };
+}
+
+// Input ----------------------------------------------------------------------
+
+void FakeFirmware::receive(const QByteArray &bytes)
+{
+    m_received.append(bytes);
+    emit bytesReceived(bytes.size());
+    for (const char c : bytes) {
+        const uchar b = uchar(c);
+        if (isRealTime(b)) {
+            onRealTime(b);
+            continue;
+        }
+        ++m_used;
+        if (m_used > m_capacity && m_overflow.isEmpty()) {
+            m_overflow = QStringLiteral("receive buffer overflow: %1 bytes held, capacity %2, line so far \"%3\"")
+                             .arg(m_used)
+                             .arg(m_capacity)
+                             .arg(QString::fromLatin1(m_current));
+            qWarning().noquote() << "FakeFirmware:" << m_overflow;
+            emit overflow(m_overflow);
+        }
+        if (b == '\r' || b == '\n')
+            onLineEnd();
+        else
+            m_current.append(c);
+    }
+}
+
+void FakeFirmware::onRealTime(uchar byte)
+{
+    m_realTime.append(char(byte));
+    emit realTimeReceived(byte);
+    switch (byte) {
+    case '?':
+        ++m_statusRequests;
+        sendLine(statusReport());
+        break;
+    case '!':
+        if (m_state != QLatin1String("Alarm"))
+            m_state = QStringLiteral("Hold:0");
+        break;
+    case '~':
+        if (m_state.startsWith(QLatin1String("Hold")))
+            m_state = QStringLiteral("Idle");
+        break;
+    case 0x18:
+        reset();
+        break;
+    default:
+        break;
+    }
+}
+
+void FakeFirmware::onLineEnd()
+{
+    const Line line{m_current, int(m_current.size()) + 1};
+    m_current.clear();
+    QByteArray untagged;
+    tagOf(line.raw, &untagged);
+    const QString command = QString::fromLatin1(untagged);
+    m_lines.append(line.raw);
+    m_commands.append(command);
+    emit commandReceived(command);
+    m_queue.append(line);
+    processQueue();
+}
+
+void FakeFirmware::processQueue()
+{
+    while (!m_busy && !m_queue.isEmpty()) {
+        QByteArray untagged;
+        tagOf(m_queue.first().raw, &untagged);
+        const QString command = QString::fromLatin1(untagged);
+        int delay = m_replyDelay;
+        takeFault(command, Fault::Delay, &delay);
+        if (delay > 0) {
+            m_busy = true;
+            m_delayTimer->start(delay);
+            return;
+        }
+        answer(m_queue.takeFirst());
+    }
+}
+
+bool FakeFirmware::takeFault(const QString &command, int kind, int *value)
+{
+    for (int i = 0; i < m_faults.size(); ++i) {
+        Fault &f = m_faults[i];
+        if (f.kind != kind)
+            continue;
+        if (!f.pattern.pattern().isEmpty() && !f.pattern.match(command).hasMatch())
+            continue;
+        if (value)
+            *value = f.value;
+        if (--f.remaining <= 0)
+            m_faults.removeAt(i);
+        return true;
+    }
+    return false;
+}
+
+void FakeFirmware::answer(const Line &line)
+{
+    m_used -= line.bytes;
+    QByteArray untagged;
+    const int tag = tagOf(line.raw, &untagged);
+    const QByteArray tagBytes = tag >= 0 ? line.raw.right(5) : QByteArray();
+    const QString command = QString::fromLatin1(untagged);
+
+    if (takeFault(command, Fault::Drop))
+        return;
+    int code = 0;
+    if (takeFault(command, Fault::Fail, &code)) {
+        emitLine(QStringLiteral("error:%1").arg(code), tagBytes);
+        return;
+    }
+    QStringList reply;
+    bool handled = false;
+    for (const auto &h : qAsConst(m_handlers)) {
+        const QRegularExpressionMatch match = h.first.match(command);
+        if (match.hasMatch()) {
+            reply = h.second(command, match);
+            handled = true;
+            break;
+        }
+    }
+    if (!handled)
+        reply = builtInReply(command);
+    for (const QString &l : qAsConst(reply))
+        emitLine(l, tagBytes);
+}
+
+QStringList FakeFirmware::builtInReply(const QString &command)
+{
+    const QString ok = QStringLiteral("ok");
+    if (command.isEmpty())
+        return {ok};
+    if (command == QLatin1String("$458"))
+        return {QStringLiteral("$458=%1").arg(m_serial), ok};
+    if (command == QLatin1String("$459"))
+        return {QStringLiteral("$459=%1").arg(m_modelId), ok};
+    if (command == QLatin1String("$I"))
+        return m_buildInfo + QStringList{ok};
+    if (command == QLatin1String("$$")) {
+        QStringList lines;
+        for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it)
+            lines << QStringLiteral("$%1=%2").arg(it.key()).arg(it.value());
+        return lines << ok;
+    }
+    if (command == QLatin1String("$G"))
+        return {m_parserState, ok};
+    if (command == QLatin1String("$#"))
+        return m_offsets + QStringList{ok};
+    if (command == QLatin1String("$BT"))
+        return m_bluetooth + QStringList{ok};
+    if (command == QLatin1String("$X")) {
+        if (m_state == QLatin1String("Alarm"))
+            m_state = QStringLiteral("Idle");
+        return {QStringLiteral("[MSG:Caution: Unlocked]"), ok};
+    }
+    if (command == QLatin1String("$H")) {
+        m_state = QStringLiteral("Idle");
+        return {ok};
+    }
+    static const QRegularExpression mpg(QStringLiteral("^\\$MPG=(\\d+)$"));
+    const QRegularExpressionMatch mpgMatch = mpg.match(command);
+    if (mpgMatch.hasMatch()) {
+        setStatusField(QStringLiteral("MPG"), mpgMatch.captured(1));
+        return {ok};
+    }
+    static const QRegularExpression write(QStringLiteral("^\\$(\\d+)=(.+)$"));
+    const QRegularExpressionMatch writeMatch = write.match(command);
+    if (writeMatch.hasMatch()) {
+        const int key = writeMatch.captured(1).toInt();
+        if (!m_settings.contains(key))
+            return {QStringLiteral("error:3")};
+        m_settings.insert(key, writeMatch.captured(2));
+        return {ok};
+    }
+    if (command.startsWith(QLatin1Char('$')))
+        return {QStringLiteral("error:3")};
+    // G-code is locked out while the machine is in alarm.
+    if (m_state == QLatin1String("Alarm"))
+        return {QStringLiteral("error:9")};
+    return {ok};
+}
+
+void FakeFirmware::reset()
+{
+    m_delayTimer->stop();
+    m_busy = false;
+    m_queue.clear();
+    m_current.clear();
+    m_used = 0;
+    m_state = m_stateAfterReset;
+    sendBanner();
+}
+
+// Status report -------------------------------------------------------------
+
+void FakeFirmware::setStatusField(const QString &name, const QString &value)
+{
+    for (auto &field : m_fields) {
+        if (field.first == name) {
+            field.second = value;
+            return;
+        }
+    }
+    m_fields.append(qMakePair(name, value));
+}
+
+void FakeFirmware::removeStatusField(const QString &name)
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).first == name) {
+            m_fields.removeAt(i);
+            return;
+        }
+    }
+}
+
+QString FakeFirmware::statusReport() const
+{
+    QString report = QLatin1Char('<') + m_state;
+    for (const auto &field : m_fields) {
+        QString value = field.second;
+        if (field.first == QLatin1String("Bf") && value.isEmpty())
+            value = QStringLiteral("15,%1").arg(bufferFree());
+        report += QLatin1Char('|') + field.first + QLatin1Char(':') + value;
+    }
+    return report + QLatin1Char('>');
+}
+
+// Faults and unsolicited output --------------------------------------------
+
+void FakeFirmware::dropReplies(int count, const QString &pattern)
+{
+    m_faults.append({Fault::Drop, QRegularExpression(pattern), count, 0});
+}
+
+void FakeFirmware::delayReplies(int ms, int count, const QString &pattern)
+{
+    m_faults.append({Fault::Delay, QRegularExpression(pattern), count, ms});
+}
+
+void FakeFirmware::failCommands(int errorCode, int count, const QString &pattern)
+{
+    m_faults.append({Fault::Fail, QRegularExpression(pattern), count, errorCode});
+}
+
+void FakeFirmware::setHandler(const QString &pattern, Handler handler)
+{
+    m_handlers.prepend(qMakePair(QRegularExpression(pattern), std::move(handler)));
+}
+
+void FakeFirmware::setReply(const QString &pattern, const QStringList &lines)
+{
+    setHandler(pattern, [lines](const QString &, const QRegularExpressionMatch &) { return lines; });
+}
+
+void FakeFirmware::emitLine(const QString &line, const QByteArray &tag)
+{
+    emit output(line.toLatin1() + tag + QByteArray("\r\n"));
+}
+
+void FakeFirmware::sendLine(const QString &line)
+{
+    emitLine(line);
+}
+
+void FakeFirmware::sendRaw(const QByteArray &bytes)
+{
+    emit output(bytes);
+}
+
+void FakeFirmware::sendAlarm(int code)
+{
+    m_state = QStringLiteral("Alarm");
+    sendLine(QStringLiteral("ALARM:%1").arg(code));
+}
+
+void FakeFirmware::sendBanner()
+{
+    sendLine(m_banner);
+}
+
+void FakeFirmware::closeLink()
+{
+    emit closeRequested();
+}
+
+void FakeFirmware::clearRecord()
+{
+    m_received.clear();
+    m_commands.clear();
+    m_lines.clear();
+    m_realTime.clear();
+    m_statusRequests = 0;
+}
+
+int FakeFirmware::tagOf(const QByteArray &line, QByteArray *untagged)
+{
+    const int n = line.size();
+    const bool tagged = n >= 5 && uchar(line.at(n - 5)) == tagMarker && uchar(line.at(n - 1)) == tagMarker
+                        && std::isdigit(uchar(line.at(n - 4))) && std::isdigit(uchar(line.at(n - 3)))
+                        && std::isdigit(uchar(line.at(n - 2)));
+    if (untagged)
+        *untagged = tagged ? line.left(n - 5) : line;
+    return tagged ? line.mid(n - 4, 3).toInt() : -1;
+}
+
+} // namespace testsupport

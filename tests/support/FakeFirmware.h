@@ -1,0 +1,185 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTimer;
+
+namespace testsupport {
+
+// The firmware side of the controller's wire protocol, as the board speaks it,
+// without any transport: bytes from the host go in through receive(), bytes
+// for the host come out through output(). FakeController puts it behind a TCP
+// port or a pseudo-terminal.
+//
+// What it does:
+// - lines end at "\r" or "\n"; a line that ends with a sequence tag (0xC0,
+//   three digits, 0xC0) is answered with that tag at the end of every reply
+//   line; lines are answered one after the other, in order;
+// - it keeps an account of its receive buffer: every byte of a line counts
+//   from its arrival until the line has been answered; more than the capacity
+//   (128 by default) is an overflow, which the test must treat as a failure
+//   (overflowed());
+// - real-time bytes ("?", "!", "~", 0x18, 0x19 and every byte from 0x80 except the
+//   tag marker 0xC0) act at once, wherever they stand in a line, and never
+//   enter the buffer; 0x18 empties the buffer and answers with the banner;
+// - it answers "$458", "$459", "$I", "$$", "$G", "$#", "$BT", "$n=v", "$X",
+//   "$H" and "$MPG=n"; other "$" commands get "error:3"; every other line "ok".
+// - it records every byte it received, for byte-exact comparisons.
+// Further commands are added with setHandler().
+class FakeFirmware : public QObject
+{
+    Q_OBJECT
+public:
+    // A reply: the lines to send, the completion ("ok", "error:N") last.
+    using Handler = std::function<QStringList(const QString &command, const QRegularExpressionMatch &match)>;
+
+    explicit FakeFirmware(QObject *parent = nullptr);
+    ~FakeFirmware() override;
+
+    // Bytes from the host.
+    void receive(const QByteArray &bytes);
+
+    // --- The board ---------------------------------------------------------
+    void setBufferCapacity(int bytes) { m_capacity = bytes; }
+    int bufferCapacity() const { return m_capacity; }
+    int bufferUsed() const { return m_used; }
+    int bufferFree() const { return m_capacity - m_used; }
+    bool overflowed() const { return !m_overflow.isEmpty(); }
+    QString overflowDetail() const { return m_overflow; }
+
+    void setBanner(const QString &banner) { m_banner = banner; }
+    QString banner() const { return m_banner; }
+    void setSerialNumber(quint32 serial) { m_serial = serial; }
+    void setModelId(int id) { m_modelId = id; }
+    // The lines of the "$I" answer, without the final "ok".
+    void setBuildInfo(const QStringList &lines) { m_buildInfo = lines; }
+    QStringList buildInfo() const { return m_buildInfo; }
+    void setSetting(int key, const QString &value) { m_settings.insert(key, value); }
+    void removeSetting(int key) { m_settings.remove(key); }
+    QString setting(int key) const { return m_settings.value(key); }
+    const QMap<int, QString> &settings() const { return m_settings; }
+    void setParserState(const QString &line) { m_parserState = line; }
+    void setOffsets(const QStringList &lines) { m_offsets = lines; }
+    void setBluetooth(const QStringList &lines) { m_bluetooth = lines; }
+    // The state text after a reset ("Idle" unless set).
+    void setStateAfterReset(const QString &state) { m_stateAfterReset = state; }
+
+    // --- The status report -------------------------------------------------
+    void setState(const QString &state) { m_state = state; }
+    QString state() const { return m_state; }
+    // Fields appear in the order they were first set. "Bf" is the free
+    // planner blocks and the free buffer bytes until it is set by hand.
+    void setStatusField(const QString &name, const QString &value);
+    void removeStatusField(const QString &name);
+    QString statusReport() const;
+
+    // --- Fault injection ---------------------------------------------------
+    // The next commands (or the next ones matching the pattern) get no reply;
+    // their bytes leave the buffer as if they had been answered.
+    void dropReplies(int count = 1, const QString &pattern = QString());
+    // The next commands (or those matching) are answered after the delay; the
+    // lines behind them wait too.
+    void delayReplies(int ms, int count = 1, const QString &pattern = QString());
+    // The next commands (or those matching) are answered "error:N".
+    void failCommands(int errorCode, int count = 1, const QString &pattern = QString());
+    // Commands matching the pattern get the given reply lines (the last should
+    // be the completion), taking precedence over the built-in answers.
+    void setHandler(const QString &pattern, Handler handler);
+    void setReply(const QString &pattern, const QStringList &lines);
+    // A fixed delay before every reply; 0 answers at once.
+    void setReplyDelay(int ms) { m_replyDelay = ms; }
+
+    // Unsolicited output.
+    void sendLine(const QString &line);
+    void sendRaw(const QByteArray &bytes);
+    void sendAlarm(int code);
+    void sendBanner();
+    // Asks the transport to drop the link.
+    void closeLink();
+
+    // --- The record --------------------------------------------------------
+    const QByteArray &receivedBytes() const { return m_received; }
+    // The text lines received, without their tags, oldest first.
+    const QStringList &receivedCommands() const { return m_commands; }
+    // The raw lines received (tags included, terminator excluded).
+    const QList<QByteArray> &receivedLines() const { return m_lines; }
+    const QByteArray &realTimeBytes() const { return m_realTime; }
+    int statusRequests() const { return m_statusRequests; }
+    void clearRecord();
+
+    // The tag of a raw line (-1 for none) and the line without it.
+    static int tagOf(const QByteArray &line, QByteArray *untagged = nullptr);
+
+signals:
+    void output(const QByteArray &bytes);
+    void closeRequested();
+    void commandReceived(const QString &command);
+    void realTimeReceived(int byte);
+    void bytesReceived(int count);
+    void overflow(const QString &detail);
+
+private:
+    struct Fault
+    {
+        enum Kind { Drop, Delay, Fail } kind;
+        QRegularExpression pattern; // empty: every command
+        int remaining;
+        int value; // delay in ms or error code
+    };
+    struct Line
+    {
+        QByteArray raw;
+        int bytes;
+    };
+
+    void onRealTime(uchar byte);
+    void onLineEnd();
+    void processQueue();
+    void answer(const Line &line);
+    QStringList builtInReply(const QString &command);
+    void reset();
+    void emitLine(const QString &line, const QByteArray &tag = QByteArray());
+    bool takeFault(const QString &command, int kind, int *value = nullptr);
+    void installDefaults();
+
+    int m_capacity = 128;
+    int m_used = 0;
+    QString m_overflow;
+    QByteArray m_current;
+    QList<Line> m_queue;
+    bool m_busy = false;
+    QTimer *m_delayTimer;
+    int m_replyDelay = 0;
+
+    QString m_banner;
+    quint32 m_serial = 1234567;
+    int m_modelId = 4;
+    QStringList m_buildInfo;
+    QMap<int, QString> m_settings;
+    QString m_parserState;
+    QStringList m_offsets;
+    QStringList m_bluetooth;
+    QString m_state = QStringLiteral("Idle");
+    QString m_stateAfterReset = QStringLiteral("Idle");
+    QList<QPair<QString, QString>> m_fields;
+
+    QList<Fault> m_faults;
+    QList<QPair<QRegularExpression, Handler>> m_handlers;
+
+    QByteArray m_received;
+    QStringList m_commands;
+    QList<QByteArray> m_lines;
+    QByteArray m_realTime;
+    int m_statusRequests = 0;
+};
+
+} // namespace testsupport

@@ -1,0 +1,70 @@
+// A fake controller board for trying the program by hand:
+//   fakecontroller --tcp [PORT]         serve 127.0.0.1:PORT (default 1030)
+//   fakecontroller --pty [LINK]         open a pseudo-terminal (and a link to it)
+// Options: --buffer N (receive buffer capacity, default 128), --quiet.
+// Every line received and every real-time byte is printed.
+#include "tests/support/FakeController.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QTextStream out(stdout);
+    testsupport::FakeController fake;
+    bool quiet = false;
+    bool served = false;
+
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool hasValue = i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--"));
+        if (a == QLatin1String("--buffer") && hasValue) {
+            fake.setBufferCapacity(args.at(++i).toInt());
+        } else if (a == QLatin1String("--quiet")) {
+            quiet = true;
+        } else if (a == QLatin1String("--tcp")) {
+            const quint16 port = hasValue ? quint16(args.at(++i).toUInt()) : quint16(1030);
+            if (!fake.listenTcp(port)) {
+                std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", unsigned(port));
+                return 1;
+            }
+            out << "listening on 127.0.0.1:" << fake.tcpPort() << Qt::endl;
+            served = true;
+        } else if (a == QLatin1String("--pty")) {
+            const QString link = hasValue ? args.at(++i) : QString();
+            if (!fake.openPty(link)) {
+                std::fprintf(stderr, "cannot open a pseudo-terminal\n");
+                return 1;
+            }
+            out << "serial port: " << fake.ptyPath() << Qt::endl;
+            served = true;
+        } else {
+            std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--quiet]\n");
+            return 2;
+        }
+    }
+    if (!served) {
+        std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--quiet]\n");
+        return 2;
+    }
+
+    QObject::connect(&fake, &testsupport::FakeFirmware::commandReceived, [&](const QString &command) {
+        if (!quiet)
+            out << "< " << command << Qt::endl;
+    });
+    QObject::connect(&fake, &testsupport::FakeFirmware::realTimeReceived, [&](int byte) {
+        if (!quiet && byte != '?')
+            out << "< real-time 0x" << QString::number(byte, 16) << Qt::endl;
+    });
+    QObject::connect(&fake, &testsupport::FakeFirmware::overflow,
+                     [&](const QString &detail) { out << "! " << detail << Qt::endl; });
+    QObject::connect(&fake, &testsupport::FakeController::clientConnected, [&]() { out << "client connected" << Qt::endl; });
+    QObject::connect(&fake, &testsupport::FakeController::clientDisconnected,
+                     [&]() { out << "client disconnected" << Qt::endl; });
+    return app.exec();
+}
