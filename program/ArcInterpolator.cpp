@@ -183,18 +183,24 @@ void ArcInterpolator::generate(const TargetPoint &previous, const TargetPoint &a
 
     const int n = arc.segments;
     if (n > 1) {
-        const double delta = arc.sweep / n;
+        const double delta = (arc.clockwise ? -arc.sweep : arc.sweep) / n;
         const float zStep = (arc.localEnd[2] - arc.localStart[2]) / float(n);
         float z = arc.localStart[2];
         const double cx = arc.center[0];
         const double cy = arc.center[1];
+        // cos and sin of startAngle + i·delta by turning the previous pair
+        // through delta: the same values to about 1e-15, without a sine and a
+        // cosine for every point of a long chain.
+        const double turnCos = std::cos(delta);
+        const double turnSin = std::sin(delta);
+        double c = std::cos(arc.startAngle);
+        double s = std::sin(arc.startAngle);
         for (int i = 1; i < n; ++i) {
-            double angle = arc.clockwise ? arc.startAngle - i * delta : arc.startAngle + i * delta;
-            if (angle >= kTwoPi)
-                angle -= kTwoPi;
+            const double nextC = c * turnCos - s * turnSin;
+            s = s * turnCos + c * turnSin;
+            c = nextC;
             z += zStep;
-            const Vector3D local(float(cx + arc.radius * std::cos(angle)), float(cy + arc.radius * std::sin(angle)),
-                                 z);
+            const Vector3D local(float(cx + arc.radius * c), float(cy + arc.radius * s), z);
             addPoint(toWorld(arc.frame, local));
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "program/BlockStorage.h"
+#include "program/LargePages.h"
 #include "program/LineSegment.h"
 #include "program/SegmentFlagsItem.h"
 #include "program/SequentialStorage.h"
@@ -122,7 +123,15 @@ protected:
     T *takeSlot()
     {
         T *slot = m_items.take();
+        // A program's segments fill their blocks and the index from front to
+        // back: large pages spare the page faults of millions of records.
+        const auto *block = m_items.currentBlock();
+        if (block->used() == 1)
+            adviseLargePages(slot, std::size_t(block->capacity()) * sizeof(T));
+        const bool grows = m_index.count() == m_index.capacity();
         m_index.append(slot);
+        if (grows)
+            adviseLargePages(m_index.data(), std::size_t(m_index.capacity()) * sizeof(T *));
         return slot;
     }
 
@@ -158,9 +167,13 @@ public:
         if (segmentCount <= 0)
             return;
         m_index.resize(segmentCount);
+        adviseLargePages(m_index.data(), std::size_t(segmentCount) * sizeof(SegmentFlagsItem *));
         m_items.reserve(segmentCount - m_items.count());
         for (int i = 0; i < segmentCount; ++i) {
             SegmentFlagsItem *item = m_items.take();
+            const auto *block = m_items.currentBlock();
+            if (block->used() == 1)
+                adviseLargePages(item, std::size_t(block->capacity()) * sizeof(SegmentFlagsItem));
             item->reset();
             m_index[i] = item;
         }

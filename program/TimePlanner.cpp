@@ -4,29 +4,41 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-// The largest speed (or acceleration) along the unit direction u that keeps
-// every axis within its own limit v.
-float limitAlong(const float *v, const float *u)
+// The smaller of two speeds; a speed that is not a number sets no limit.
+inline float minSpeed(float a, float b)
 {
-    float result = kInfinity;
-    for (int i = 0; i < 6; ++i) {
-        if (isEqual(u[i], 0.0f))
-            continue;
-        result = std::min(result, std::fabs(v[i] / u[i]));
-    }
-    return result;
+    const float smaller = b < a ? b : a;
+    return a != a ? b : smaller;
 }
 
-float roundToSteps(float v, float stepsPerMm)
+// A direction component within 1e-7 of 0 sets no limit.
+// |u| times the factor, or 0 for a component that sets no limit. Written
+// without branches: the components of a program's moves are in no order a
+// branch predictor could follow.
+inline float limitShare(float u, float factor)
 {
-    const double r = std::round(double(v) * double(stepsPerMm)) / double(stepsPerMm);
-    return std::isnan(r) ? 0.0f : float(r);
+    const float magnitude = std::fabs(u);
+    return double(magnitude) >= 1e-7 ? magnitude * factor : 0.0f;
+}
+
+// The whole steps of a coordinate, rounded half away from zero; a coordinate
+// that is not a number (an axis the program never named) counts as 0.
+inline double wholeSteps(float v, double stepsPerMm)
+{
+    const double x = double(v) * stepsPerMm;
+    if (std::fabs(x) < 4.0e15) { // exact in a 64-bit integer; false for NaN
+        const double t = double(static_cast<long long>(x));
+        const double f = x - t;
+        return t + double(f >= 0.5) - double(f <= -0.5);
+    }
+    return std::isnan(x) ? 0.0 : std::round(x);
 }
 
 // Equal spindle speeds by the relative test of the toolkit's fuzzy compare.
@@ -44,6 +56,15 @@ TimePlanner::TimePlanner(const TimePlannerSettings &settings)
         m_settings.bufferSize = 15;
     m_capacity = m_settings.bufferSize;
     m_ring.resize(std::size_t(m_capacity));
+    m_entryLimit.resize(std::size_t(m_capacity));
+    m_brakeTerm.resize(std::size_t(m_capacity));
+    m_entry.resize(std::size_t(m_capacity));
+    m_rotary.resize(std::size_t(m_capacity));
+    for (int i = 0; i < 6; ++i) {
+        m_millimetresPerStep[i] = 1.0 / double(m_settings.stepsPerMm[i]);
+        m_inverseAcceleration[i] = 1.0f / std::fabs(m_settings.acceleration[i]);
+        m_inverseMaxRate[i] = 1.0f / std::fabs(m_settings.maxRate[i]);
+    }
 }
 
 void TimePlanner::addLine(const PlannerLine &line)
@@ -69,30 +90,52 @@ double TimePlanner::finish()
 
 void TimePlanner::dropFirst()
 {
-    m_first = (m_first + 1) % m_capacity;
+    m_first = slot(1);
     --m_count;
+    if (m_planned > 0)
+        --m_planned;
 }
 
 void TimePlanner::append(const PlannerBlock &source)
 {
     PlannerBlock *previous = m_count > 0 ? &at(m_count - 1) : nullptr;
-    PlannerBlock &b = at(m_count);
+    const int index = slot(m_count);
+    PlannerBlock &b = m_ring[std::size_t(index)];
     b = source;
     ++m_count;
 
+    // The move the steppers make: both ends on whole steps. An axis that does
+    // not move (the rotary axes of most programs, never named) moves by no
+    // step; the axes A, B and C enter the sums below only when one of them
+    // moves, where they would add nothing but zeros.
     float squared = 0.0f;
+    bool rotary = false;
     for (int i = 0; i < 6; ++i) {
-        const float spm = m_settings.stepsPerMm[i];
-        b.delta[i] = roundToSteps(b.end[i], spm) - roundToSteps(b.start[i], spm);
-        squared += b.delta[i] * b.delta[i];
+        float d = 0.0f;
+        if (std::memcmp(&b.end[i], &b.start[i], sizeof(float)) != 0) {
+            const double spm = m_settings.stepsPerMm[i];
+            d = float((wholeSteps(b.end[i], spm) - wholeSteps(b.start[i], spm)) * m_millimetresPerStep[i]);
+        }
+        b.delta[i] = d;
+        squared += d * d;
+        rotary = rotary || (i >= 3 && d != 0.0f);
     }
+    m_rotary[std::size_t(index)] = rotary;
+    const int axes = rotary ? 6 : 3;
     b.millimeters = std::sqrt(squared);
+    // The smallest of limit / |u| over the axes is 1 / the largest |u| / limit.
+    float accelerationShare = 0.0f;
+    float rateShare = 0.0f;
+    const float inverseLength = squared > 0.0f ? 1.0f / b.millimeters : 1.0f;
     for (int i = 0; i < 6; ++i)
-        b.unitVector[i] = squared > 0.0f ? b.delta[i] / b.millimeters : b.delta[i];
-
-    b.acceleration = limitAlong(m_settings.acceleration, b.unitVector);
-
-    const float rateLimit = limitAlong(m_settings.maxRate, b.unitVector);
+        b.unitVector[i] = b.delta[i] * inverseLength;
+    for (int i = 0; i < axes; ++i) {
+        const float u = b.unitVector[i];
+        accelerationShare = std::max(accelerationShare, limitShare(u, m_inverseAcceleration[i]));
+        rateShare = std::max(rateShare, limitShare(u, m_inverseMaxRate[i]));
+    }
+    b.acceleration = 1.0f / accelerationShare;
+    const float rateLimit = 1.0f / rateShare;
     float nominal;
     if (b.flags & PlannerBlock::Rapid) {
         nominal = rateLimit;
@@ -105,55 +148,70 @@ void TimePlanner::append(const PlannerBlock &source)
         nominal = std::fmin(rateLimit, feed);
     }
     b.nominalSpeed = std::fmax(nominal, m_settings.minFeed);
+    m_brakeTerm[std::size_t(index)] = 2.0f * b.acceleration * b.millimeters;
+    m_entryLimit[std::size_t(index)] = b.nominalSpeed;
 
     if (!previous)
         return;
+    const int junctionAxes = (rotary || m_rotary[std::size_t(slot(m_count - 2))]) ? 6 : 3;
     float cosTheta = 0.0f;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < junctionAxes; ++i)
         cosTheta -= previous->unitVector[i] * b.unitVector[i];
     if (cosTheta > 0.999999f) {
         previous->maxJunctionSpeed = m_settings.minJunctionSpeed; // a reversal
     } else if (cosTheta < -0.999999f) {
         previous->maxJunctionSpeed = kInfinity; // straight on
     } else {
+        // The acceleration limit along the unit vector of the change of
+        // direction.
         float junction[6];
         float squaredJ = 0.0f;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < junctionAxes; ++i) {
             junction[i] = b.unitVector[i] - previous->unitVector[i];
             squaredJ += junction[i] * junction[i];
         }
-        if (squaredJ > 0.0f) {
-            const float length = std::sqrt(squaredJ);
-            for (float &v : junction)
-                v /= length;
+        const float inverseJ = squaredJ > 0.0f ? 1.0f / std::sqrt(squaredJ) : 1.0f;
+        float share = 0.0f;
+        for (int i = 0; i < junctionAxes; ++i) {
+            share = std::max(share, limitShare(junction[i] * inverseJ, m_inverseAcceleration[i]));
         }
-        const float a = limitAlong(m_settings.acceleration, junction);
+        const float a = 1.0f / share;
         const float s = std::sqrt(0.5f * (1.0f - cosTheta));
         const float speed = std::sqrt(a * m_settings.junctionDeviation * s / (1.0f - s));
         previous->maxJunctionSpeed = std::fmax(speed, m_settings.minJunctionSpeed);
     }
+    m_entryLimit[std::size_t(index)] = minSpeed(b.nominalSpeed, previous->maxJunctionSpeed);
 }
 
 double TimePlanner::firstBlockTime()
 {
     // Backward pass: the fastest each block can be entered and still stop at
     // the end of the ring. Blocks of no length give no limit of their own.
+    // A block entered at its limit keeps that entry whatever follows (later
+    // blocks only raise the speeds before them), and so do the blocks before
+    // it: the pass ends at the last such block found earlier.
     float exit = 0.0f;
-    for (int k = m_count - 1; k >= 1; --k) {
-        const PlannerBlock &block = at(k);
-        const float reachable = std::sqrt(exit * exit + 2.0f * block.acceleration * block.millimeters);
-        exit = std::fmin(std::fmin(block.nominalSpeed, at(k - 1).maxJunctionSpeed), reachable);
+    int planned = m_planned;
+    for (int k = m_count - 1; k > m_planned; --k) {
+        const std::size_t i = std::size_t(slot(k));
+        const float reachable = std::sqrt(exit * exit + m_brakeTerm[i]);
+        exit = minSpeed(m_entryLimit[i], reachable);
+        m_entry[i] = exit;
+        if (planned == m_planned && !(reachable < m_entryLimit[i]))
+            planned = k;
     }
+    m_planned = planned;
 
     const PlannerBlock &f = at(0);
-    double vExit = m_count > 1 ? exit : 0.0;
+    double vExit = m_count > 1 ? m_entry[std::size_t(slot(1))] : 0.0;
     const double vEntry = m_exitSpeed;
     const double vNominal = f.nominalSpeed;
     const double a = f.acceleration;
     const double length = f.millimeters;
 
-    const double ta = std::fabs(vNominal - vEntry) / a;
-    const double td = std::fabs(vExit - vNominal) / a;
+    const double inverseA = 1.0 / a;
+    const double ta = std::fabs(vNominal - vEntry) * inverseA;
+    const double td = std::fabs(vExit - vNominal) * inverseA;
     const double tc = (length - ta * (vNominal + vEntry) / 2.0 - td * (vNominal + vExit) / 2.0) / vNominal;
 
     double time;

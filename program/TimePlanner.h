@@ -77,15 +77,36 @@ private:
     double firstBlockTime();
     void dropFirst();
 
-    PlannerBlock &at(int i) { return m_ring[(m_first + i) % m_capacity]; }
+    // The ring index of the i-th block (i < capacity); no integer division,
+    // which would cost more than the arithmetic of a block.
+    int slot(int i) const
+    {
+        const int index = m_first + i;
+        return index >= m_capacity ? index - m_capacity : index;
+    }
+    PlannerBlock &at(int i) { return m_ring[slot(i)]; }
 
     TimePlannerSettings m_settings;
+    double m_millimetresPerStep[6];
+    float m_inverseAcceleration[6];
+    float m_inverseMaxRate[6];
     // Minutes. Kept in double: a long program adds millions of small times.
     double m_totalTime = 0.0;
     float m_exitSpeed = 0.0f;
     double m_lastSpindleSpeed = 0.0;
     std::vector<PlannerBlock> m_ring;
+    // Beside each block of the ring, for the backward pass: the speed limit
+    // at its entry (its nominal speed and the junction into it), twice its
+    // acceleration times its length, and the entry speed found last.
+    std::vector<float> m_entryLimit;
+    std::vector<float> m_brakeTerm;
+    std::vector<float> m_entry;
+    // A rotary axis moves in the block.
+    std::vector<char> m_rotary;
     int m_capacity;
     int m_first = 0;
     int m_count = 0;
+    // Blocks 1 .. m_planned of the ring have entry speeds no later block can
+    // raise: the backward pass stops there.
+    int m_planned = 0;
 };
