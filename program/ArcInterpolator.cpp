@@ -182,6 +182,9 @@ void ArcInterpolator::generate(const TargetPoint &previous, const TargetPoint &a
         return;
 
     const int n = arc.segments;
+    // One growth for the whole chain: growing a long chain (a large radius in
+    // small pieces) step by step would copy it over and over.
+    m_points.setGrowSize(std::max(85, n < std::numeric_limits<int>::max() - 2 ? n + 2 : n));
     if (n > 1) {
         const double delta = (arc.clockwise ? -arc.sweep : arc.sweep) / n;
         const float zStep = (arc.localEnd[2] - arc.localStart[2]) / float(n);

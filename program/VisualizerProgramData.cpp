@@ -14,6 +14,7 @@
 
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace {
 // The channel of the deferred rebuild below this object.
@@ -205,6 +206,8 @@ void VisualizerProgramData::loadImpl()
                     return;
                 if (!m_redo)
                     throw;
+            } catch (const std::bad_alloc &) {
+                throw tr("Not enough memory to build the toolpath of this program");
             }
         }
         if (m_redo)
