@@ -40,8 +40,9 @@ struct Patterns
     QRegularExpression homing{QStringLiteral("H:(\\d+)(,{0,1})(\\d*)")};
     QRegularExpression ov{QStringLiteral("Ov:([^,]*),([^,]*),([^,^>^|]*)")};
     QRegularExpression accessories{QStringLiteral("A:([^,^>^|]+)")};
+    // The values stop at ">" too, so that THC may also be the last field.
     QRegularExpression thc{QStringLiteral(
-        "THC:([^,|]*),([^,|]*),([^,|]*),([^,|]*),([^,|]*),([^,|]*)(?:,([^|]*))?")};
+        "THC:([^,|>]*),([^,|>]*),([^,|>]*),([^,|>]*),([^,|>]*),([^,|>]*)(?:,([^|>]*))?")};
     QRegularExpression pn{QStringLiteral("Pn:([^|^>]*)")};
     QRegularExpression adc{QStringLiteral("Adc:([^|^>|]*)")};
     QRegularExpression encPos{QStringLiteral("EncPos:([^>|]*)")};
