@@ -85,6 +85,7 @@ private slots:
     void repliesTheQueueDoesNotTake();
     void windowGrowsFromIdleReports();
     void windowGrowthWritesWaitingCommands();
+    void commandAcceptedUnderALargerWindowGoesAlone();
     void pendantFilter();
     void unknownModeDropsEverything();
     void blockersAllMustGo();
@@ -272,6 +273,24 @@ void TestSendQueue::windowGrowthWritesWaitingCommands()
     runPosted();
     QCOMPARE(f.written.size(), 2);
     QCOMPARE(f.queue.bytesInFlight(), 170);
+}
+
+void TestSendQueue::commandAcceptedUnderALargerWindowGoesAlone()
+{
+    Fixture f;
+    f.status.handleResponseLine("<Idle|Bf:15,255>"); // window 191
+    QVERIFY(f.queue.send(text(ofLength(100))));
+    QVERIFY(f.queue.send(text(ofLength(150)))); // fits 191, not beside the first
+    QCOMPARE(f.queue.pendingCount(), 1);
+    f.status.reset(); // the link was reset: back to 127
+    QCOMPARE(f.queue.window(), 127);
+    runPosted();
+    QCOMPARE(f.written.size(), 1); // never beside anything else
+    QVERIFY(f.ok());
+    runPosted();
+    QCOMPARE(f.written.size(), 2); // alone: the board has shown that its buffer holds it
+    QCOMPARE(f.queue.bytesInFlight(), 155);
+    QVERIFY(!f.queue.send(text(ofLength(150)))); // a new one is measured against the window of now
 }
 
 void TestSendQueue::pendantFilter()
