@@ -1,6 +1,9 @@
 #include "app/Application.h"
 
+#include "app/CncSession.h"
 #include "app/Managers.h"
+#include "core/UserInterface.h"
+#include "app/ToolConsistency.h"
 #include "controller/Axes.h"
 #include "controller/Controller.h"
 #include "core/MachineDescriptor.h"
@@ -71,10 +74,13 @@ Application::Application(int &argc, char **argv)
     m_settingsBase = SettingsBase::open(QStringLiteral("config.db"), QStringLiteral("main"), true, &databaseError);
     if (!m_settingsBase) {
         const QString message = openFallbackDatabase(m_settingsBase, databaseError);
-        // Runs after the deferred start, once the log is wired and the user
-        // interface exists. Placeholder until AUserInterface can show a
-        // message: then this becomes a warning dialog with the message.
-        post([message]() { qCritical() << "Configuration database:" << message; });
+        // Runs after the deferred start, once the log is wired and the main
+        // window and the user interface exist.
+        post([this, message]() {
+            qCritical() << "Configuration database:" << message;
+            if (AUserInterface *ui = userInterface())
+                ui->createDialog(m_mainWindow, ADialog::Warning, QString(), message, {ADialog::Ok});
+        });
     }
     wireLogSettings();
     qDebug() << "------------------------------------------------------------------- " << this;
@@ -191,14 +197,17 @@ void Application::startUp()
     if (logger::Logger *log = logger::Logger::current())
         log->start();
     setUserInterface(new WidgetsInterface(m_mainWindow));
+    // Last, once the machine kind and the controller's configuration are set.
+    new ToolConsistency(controller(), machineDescriptor());
 }
 
 void Application::initController()
 {
     // The application's session replaces the controller's default one.
+    MainSettings *settings = m_mainSettings;
     controller()->sessionFactories().registerCreator<controller::ControllerSession>(
         std::function<controller::ControllerSession *(controller::Controller *)>(
-            [](controller::Controller *c) { return new controller::ControllerSession(c); }));
+            [settings](controller::Controller *c) { return new AppCncSession(c, settings); }));
     connectControllerSettings(m_mainSettings, controller());
 }
 

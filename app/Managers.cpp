@@ -1,6 +1,6 @@
 #include "app/Managers.h"
 
-#include "app/AdvancedMode.h"
+#include "controller/AdvancedMode.h"
 #include "input/GamepadManager.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"

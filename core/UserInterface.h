@@ -1,9 +1,101 @@
 #pragma once
 
-// The toolkit-neutral way for non-UI code to ask the user.
-// Placeholder until the dialogs for non-UI code are built.
-class AUserInterface
+#include "core/Postable.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// One question to the operator, asked by code that has no widgets. The
+// toolkit shows it from the event loop and reports the answer through
+// finished(); the implementation deletes the dialog once its box is gone.
+class ADialog : public QObject, public Postable
 {
+    Q_OBJECT
 public:
-    virtual ~AUserInterface() = default;
+    // The answer buttons; None is the answer of a box closed without one.
+    enum Action { None = 0, Ok = 1, Cancel = 2, Yes = 3, No = 4, Abort = 5, Skip = 6 };
+    Q_ENUM(Action)
+
+    // The kind of question, shown as the icon; any value outside 1..3 shows
+    // as Information.
+    enum Type { Information = 0, Question = 1, Warning = 2, Critical = 3 };
+
+    // Posts the showing step, so the caller connects finished() after
+    // construction without missing the answer.
+    ADialog(int type, const QString &title, const QString &text, const QList<Action> &actions, QObject *parent);
+
+    QString title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+    QString text() const { return m_text; }
+    void setText(const QString &text) { m_text = text; }
+    int type() const { return m_type; }
+    void setType(int type) { m_type = type; }
+    QList<Action> actions() const { return m_actions; }
+    void setActions(const QList<Action> &actions) { m_actions = actions; }
+
+    // Ok and Yes accept; No, Cancel and Abort reject; Skip does neither.
+    static bool isAcceptAction(Action action) { return action == Ok || action == Yes; }
+    static bool isRejectAction(Action action) { return action == No || action == Cancel || action == Abort; }
+
+signals:
+    void finished(ADialog::Action action);
+
+public slots:
+    // Shows the question without blocking: the first accept action is the
+    // default button, the first reject action the escape button; an empty
+    // title takes the title of the window the box is shown over.
+    virtual void show() = 0;
+
+private:
+    void showStep();
+
+    QString m_title;
+    QString m_text;
+    int m_type;
+    QList<Action> m_actions;
+};
+
+// The waiting side of a background job as the toolkit shows it: a modal
+// progress dialog with an abort button.
+class AProgressDialog : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void setMaximum(int maximum) = 0;
+    virtual void setValue(int value) = 0;
+    virtual void setLabelText(const QString &text) = 0;
+    // Runs the dialog modally; returns once accept() closed it or the user
+    // aborted it (canceled() is emitted first).
+    virtual void exec() = 0;
+    virtual void accept() = 0;
+
+signals:
+    void canceled();
+};
+
+// The dialog factory of the toolkit, registered by the application.
+class AUserInterface : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The registered implementation; null before the application registered one.
+    static AUserInterface *instance();
+
+    // A new dialog that shows itself on a later turn of the event loop.
+    virtual ADialog *createDialog(QObject *parent, int type, const QString &title, const QString &text,
+                                  const QList<ADialog::Action> &actions) = 0;
+
+    // The progress dialog of a background job owned by the owner, shown over
+    // the owner's window; null when the toolkit offers none (the job is then
+    // waited for without a dialog). The caller deletes it.
+    virtual AProgressDialog *createProgressDialog(QObject *owner)
+    {
+        Q_UNUSED(owner)
+        return nullptr;
+    }
 };

@@ -10,11 +10,6 @@ void registerVector(const char *name)
         QMetaType::registerEqualsComparator<V>();
 }
 
-[[maybe_unused]] const bool registeredAtStartUp = []() {
-    registerVectorMetaTypes();
-    return true;
-}();
-
 } // namespace
 
 void registerVectorMetaTypes()

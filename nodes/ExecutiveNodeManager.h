@@ -1,12 +1,53 @@
 #pragma once
 
+#include "controller/Tool.h"
+#include "nodes/ExecutiveNode.h"
+
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 // The machine's working heads and the active one.
-// Placeholder until its subsystem is built: exists so the start-up order holds.
+// Placeholder until the executive nodes are built: it keeps the nodes it is
+// given, in that order, and which one is active; activating applies nothing.
 class ExecutiveNodeManager : public QObject
 {
     Q_OBJECT
 public:
     explicit ExecutiveNodeManager(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("ExecutiveNodeManager")); }
+
+    // Takes ownership.
+    void addNode(executivenode::ExecutiveNode *node)
+    {
+        node->setParent(this);
+        m_nodes << node;
+    }
+    const QList<executivenode::ExecutiveNode *> &nodes() const { return m_nodes; }
+
+    executivenode::ExecutiveNode *activeNode() const { return m_active; }
+
+    QList<executivenode::ExecutiveNode *> nodesByToolType(controller::Tool::ToolType type) const
+    {
+        QList<executivenode::ExecutiveNode *> found;
+        for (executivenode::ExecutiveNode *node : m_nodes) {
+            if (node->toolType() == type)
+                found << node;
+        }
+        return found;
+    }
+
+    void setActiveNode(executivenode::ExecutiveNode *node)
+    {
+        if (m_active == node)
+            return;
+        m_active = node;
+        emit activeNodeChanged();
+    }
+
+signals:
+    void activeNodeChanged();
+
+private:
+    QList<executivenode::ExecutiveNode *> m_nodes;
+    QPointer<executivenode::ExecutiveNode> m_active;
 };

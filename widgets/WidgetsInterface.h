@@ -2,13 +2,23 @@
 
 #include "core/UserInterface.h"
 
-#include <QObject>
+#include <QPointer>
 
-// The widgets implementation of the user-interface abstraction.
-// Placeholder until the dialogs for non-UI code are built.
-class WidgetsInterface : public QObject, public AUserInterface
+class QWidget;
+
+// The widgets implementation of the user-interface abstraction: questions as
+// message boxes and job progress as a progress dialog, both over the window
+// given at construction (the main window), which is also its parent.
+class WidgetsInterface : public AUserInterface
 {
     Q_OBJECT
 public:
-    explicit WidgetsInterface(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("WidgetsInterface")); }
+    explicit WidgetsInterface(QWidget *mainWindow);
+
+    ADialog *createDialog(QObject *parent, int type, const QString &title, const QString &text,
+                          const QList<ADialog::Action> &actions) override;
+    AProgressDialog *createProgressDialog(QObject *owner) override;
+
+private:
+    QPointer<QWidget> m_mainWindow;
 };

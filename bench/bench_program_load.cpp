@@ -1,0 +1,191 @@
+// Loads a G-code file the way the program does and measures each stage:
+//
+//   bench_program_load <file.nc> [repeats]
+//
+// Prints the line and target point counts, the time to read and split the
+// text into lines, the time to lex and parse every line, and the peak resident
+// memory. Each stage is one function below; later stages (geometry, bounds,
+// job time) are added the same way and report through the same table.
+//
+// With repeats > 0 the whole load and parse runs that many times more and the
+// best times are printed as well. The allocator then keeps freed memory, so
+// the repeats show the work without the first-touch page faults of fresh
+// memory (expensive on some virtual machines).
+
+#include "core/AsyncTask.h"
+#include "program/GcodeParser.h"
+#include "program/ParserLineSource.h"
+#include "program/ProgramData.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Figure
+{
+    const char *name;
+    double value;
+    const char *unit;
+};
+
+struct Report
+{
+    std::vector<Figure> figures;
+    void add(const char *name, double value, const char *unit) { figures.push_back({name, value, unit}); }
+    void print() const
+    {
+        for (const Figure &f : figures)
+            std::printf("%-28s %14.3f %s\n", f.name, f.value, f.unit);
+    }
+};
+
+rusage usageNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage;
+}
+
+double peakResidentMiB()
+{
+    return double(usageNow().ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+double cpuMs(const timeval &t)
+{
+    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+}
+
+// CPU time and first-touch page faults of a stage: on a virtual machine the
+// faults of freshly touched memory can cost more than the work itself.
+struct StageUsage
+{
+    rusage start = usageNow();
+    void report(Report &report, const char *user, const char *system, const char *faults) const
+    {
+        const rusage end = usageNow();
+        report.add(user, cpuMs(end.ru_utime) - cpuMs(start.ru_utime), "ms");
+        report.add(system, cpuMs(end.ru_stime) - cpuMs(start.ru_stime), "ms");
+        report.add(faults, double(end.ru_minflt - start.ru_minflt), "");
+    }
+};
+
+// Stage 1: read the file and split it into indexed lines.
+bool loadStage(ProgramData &data, const QString &path, Report &report)
+{
+    const StageUsage usage;
+    QElapsedTimer timer;
+    timer.start();
+    const QString error = data.open(path);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (!error.isNull()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    report.add("lines", data.lineCount(), "");
+    report.add("load and split", ms, "ms");
+    usage.report(report, "  user CPU", "  system CPU", "  page faults");
+    report.add("peak RSS after load", peakResidentMiB(), "MiB");
+    return true;
+}
+
+// Stage 2: lex and parse every line, walking every target point as its
+// consumers do.
+bool parseStage(const ProgramData &data, Report &report)
+{
+    struct Task : AsyncTask
+    {
+        void start() override {}
+    } task;
+    task.setMaximum(data.lineCount());
+
+    const StageUsage usage;
+    QElapsedTimer timer;
+    timer.start();
+    ParserLineSource source(&data, &task);
+    GcodeParser parser;
+    parser.setLineSource(&source);
+    qint64 points = 0;
+    qint64 arcs = 0;
+    const TargetPoint *previous = nullptr;
+    const TargetPoint *current = nullptr;
+    while (parser.nextLine()) {
+        while (parser.nextPoint(previous, current)) {
+            ++points;
+            arcs += current->arc() != nullptr;
+        }
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (!parser.errorText().isEmpty())
+        std::fprintf(stderr, "parse stopped: %s\n", qPrintable(parser.errorText()));
+    report.add("target points", double(points), "");
+    report.add("  of them arcs", double(arcs), "");
+    report.add("lex and parse", ms, "ms");
+    usage.report(report, "  user CPU", "  system CPU", "  page faults");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <G-code file> [repeats]\n", argv[0]);
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const int repeats = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (repeats > 0) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+
+    Report report;
+    report.add("file size", double(QFileInfo(path).size()) / (1024.0 * 1024.0), "MiB");
+    QElapsedTimer total;
+    total.start();
+
+    ProgramData data;
+    if (!loadStage(data, path, report))
+        return 1;
+    parseStage(data, report);
+
+    report.add("total", double(total.nsecsElapsed()) / 1e6, "ms");
+    report.add("peak resident memory", peakResidentMiB(), "MiB");
+
+    double bestLoad = 0;
+    double bestParse = 0;
+    for (int i = 0; i < repeats; ++i) {
+        data.unload();
+        Report again;
+        loadStage(data, path, again);
+        parseStage(data, again);
+        for (const Figure &f : again.figures) {
+            double *best = qstrcmp(f.name, "load and split") == 0 ? &bestLoad
+                : qstrcmp(f.name, "lex and parse") == 0     ? &bestParse
+                                                            : nullptr;
+            if (best && (i == 0 || f.value < *best))
+                *best = f.value;
+        }
+    }
+    if (repeats > 0) {
+        report.add("repeated: best load", bestLoad, "ms");
+        report.add("repeated: best parse", bestParse, "ms");
+        report.add("repeated: best total", bestLoad + bestParse, "ms");
+    }
+    report.print();
+    return 0;
+}

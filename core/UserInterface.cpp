@@ -1,0 +1,30 @@
+#include "core/UserInterface.h"
+
+#include "core/MainProvider.h"
+
+ADialog::ADialog(int type, const QString &title, const QString &text, const QList<Action> &actions, QObject *parent)
+    : QObject(parent)
+    , Postable(this)
+    , m_title(title)
+    , m_text(text)
+    , m_type(type)
+    , m_actions(actions)
+{
+    // For queued connections to finished().
+    static const int actionType = qRegisterMetaType<ADialog::Action>();
+    Q_UNUSED(actionType)
+    post([this]() { showStep(); });
+}
+
+void ADialog::showStep()
+{
+    if (m_actions.isEmpty())
+        m_actions = {Ok};
+    show();
+}
+
+AUserInterface *AUserInterface::instance()
+{
+    MainProvider *provider = MainProvider::instance();
+    return provider ? provider->userInterface() : nullptr;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/GenericFactory.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <cstddef>
+#include <functional>
+
+class AsyncTask;
+
+// Base of everything derived from a loaded program: the text and its lines,
+// the per-line run states, the toolpath model. A root data object is loaded by
+// its program; child data objects load inside the root's dataLoad() and
+// unload inside its dataUnload(), so the root's own data is complete while
+// they load and still present while they unload.
+//
+// A load never throws: a failure comes back as its error text (or "Canceled")
+// and leaves the object UNLOADED and empty.
+class AProgramData : public QObject
+{
+    Q_OBJECT
+public:
+    enum State { LOADING = 0, LOADED = 1, UNLOADING = 2, UNLOADED = 3 };
+    Q_ENUM(State)
+
+    // Root form.
+    explicit AProgramData(QObject *parent = nullptr);
+    explicit AProgramData(std::nullptr_t) : AProgramData(static_cast<QObject *>(nullptr)) {}
+    // Child form: follows the parent's loads and unloads.
+    explicit AProgramData(AProgramData *parentData);
+    ~AProgramData() override;
+
+    // A null string on success (and when the object is not UNLOADED), else the
+    // error text or "Canceled".
+    QString load();
+    void unload();
+    // While LOADING the work is redone in place without signals; otherwise an
+    // unload then a load (skipped when not loaded and onlyIfLoaded is set).
+    void reload(bool onlyIfLoaded = false);
+
+    State state() const { return m_state; }
+    bool isLoaded() const { return m_state == LOADED; }
+    bool isUnloaded() const { return m_state == UNLOADED; }
+    bool isLoadingOrLoaded() const { return m_state < UNLOADING; }
+    AProgramData *parentData() const { return m_parentData; }
+    // Number of program data ancestors.
+    int depth() const;
+
+    // Registers a background job reading this data; an unload cancels it and
+    // waits for its thread before anything is freed.
+    void addTask(AsyncTask *task);
+    const QList<AsyncTask *> &tasks() const { return m_tasks; }
+
+    virtual int memUsage() const { return 0; }
+    int memUsageTotal() const;
+    void printMemoryUsage() const;
+
+    // How a new child of class T is set up (see ensureChild).
+    template<typename T, typename F>
+    void setChildInitializer(F initializer)
+    {
+        std::function<AProgramData *(AProgramData *)> wrapped = [initializer](AProgramData *child) -> AProgramData * {
+            T *typed = static_cast<T *>(child);
+            initializer(typed);
+            return typed;
+        };
+        m_childInitializers.insert(generic_factory_detail::typeId<T>(), std::move(wrapped));
+    }
+
+    // The child data object of class T, created, set up and announced on first
+    // use; it loads at once when this object is loading or loaded.
+    template<typename T>
+    T *ensureChild()
+    {
+        T *child = findChild<T *>(QString(), Qt::FindChildrenRecursively);
+        if (!child) {
+            child = new T(this);
+            auto it = m_childInitializers.constFind(generic_factory_detail::typeId<T>());
+            if (it != m_childInitializers.constEnd())
+                (*it)(child);
+            emit childCreated(child);
+        }
+        if (isLoadingOrLoaded())
+            child->load();
+        return child;
+    }
+
+signals:
+    void loadStart();
+    void dataLoad();
+    void loadEnd(bool success);
+    void unloadStart();
+    void dataUnload();
+    void unloadEnd();
+    void childCreated(AProgramData *child);
+
+protected:
+    // Builds the data; reports failure by throwing a QString (the error text)
+    // or a CancelException.
+    virtual void loadImpl() = 0;
+    // Drops everything loadImpl built.
+    virtual void unloadImpl() = 0;
+
+private:
+    void stopTasks();
+
+    QPointer<AProgramData> m_parentData;
+    QObject m_connectionContext;
+    State m_state = UNLOADED;
+    QHash<quint64, std::function<AProgramData *(AProgramData *)>> m_childInitializers;
+    QList<AsyncTask *> m_tasks;
+};

@@ -1,0 +1,27 @@
+#include "program/ParserLineSource.h"
+
+#include "core/AsyncTask.h"
+#include "program/ProgramData.h"
+
+ParserLineSource::ParserLineSource(const ProgramData *data, AsyncTask *task)
+    : m_data(data)
+    , m_task(task)
+    , m_lineCount(data ? data->lineCount() : 0)
+{
+}
+
+QStringView ParserLineSource::line(int i) const
+{
+    return *m_data->line(i);
+}
+
+bool ParserLineSource::isCancelled() const
+{
+    return m_task && m_task->isCancelled();
+}
+
+void ParserLineSource::setProgress(int value)
+{
+    if (m_task)
+        m_task->setProgress(value);
+}

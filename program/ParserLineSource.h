@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringView>
+
+class AsyncTask;
+class ProgramData;
+
+// The lines a parser reads, and the background job it reads them for: the job
+// can cancel the parse and shows its progress.
+class ParserLineSource
+{
+public:
+    // The task may be null when nobody waits for the parse.
+    ParserLineSource(const ProgramData *data, AsyncTask *task);
+
+    int lineCount() const { return m_lineCount; }
+    QStringView line(int i) const;
+    bool isCancelled() const;
+    void setProgress(int value);
+
+    const ProgramData *data() const { return m_data; }
+    AsyncTask *task() const { return m_task; }
+
+private:
+    const ProgramData *m_data;
+    AsyncTask *m_task;
+    int m_lineCount;
+};

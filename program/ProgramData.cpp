@@ -1,0 +1,396 @@
+#include "program/ProgramData.h"
+
+#include "program/LargePages.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileDevice>
+#include <QSaveFile>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace {
+// Line table steps: a 16 MiB budget, or one that grows with very long texts.
+constexpr int defaultIndexGrowSize = 4194304;
+constexpr int defaultViewGrowSize = 2097152;
+constexpr int editedTextGrowSize = 8388608;
+constexpr int longTextLength = 33554433;
+} // namespace
+
+class ProgramData::ProgramDataImpl : public QObject
+{
+public:
+    explicit ProgramDataImpl(ProgramData *owner, ProgramWithData *program)
+        : QObject(owner)
+        , owner(owner)
+        , program(program)
+        , lineIndex(defaultIndexGrowSize)
+        , lineViews(defaultViewGrowSize)
+        , editedTexts(editedTextGrowSize)
+    {
+    }
+
+    void resetLineTable(int textLength)
+    {
+        const bool longText = textLength > longTextLength;
+        lineIndex = LineIndex(longText ? textLength / 8 : defaultIndexGrowSize);
+        lineViews = block_storage<QStringView>(longText ? textLength / 16 : defaultViewGrowSize);
+    }
+
+    void dropLines()
+    {
+        text = QString();
+        lineIndex = LineIndex(defaultIndexGrowSize);
+        lineViews = block_storage<QStringView>(defaultViewGrowSize);
+        editedTexts = block_storage<QChar>(editedTextGrowSize);
+    }
+
+    void splitText()
+    {
+        const QStringView all(text);
+        const qsizetype length = all.size();
+        const QChar *chars = all.data();
+        const QChar lineEnd(QLatin1Char('\n'));
+        int lineEnds = 0;
+        for (qsizetype c = all.indexOf(lineEnd); c >= 0; c = all.indexOf(lineEnd, c + 1))
+            ++lineEnds;
+        const int n = lineEnds + 1;
+
+        resetLineTable(int(length));
+        lineViews.reserve(n);
+        lineIndex.resize(n);
+        lineIndex.resize(0);
+        const auto *block = lineViews.currentBlock();
+        adviseLargePages(block->data() + block->used(), std::size_t(n) * sizeof(QStringView));
+        adviseLargePages(lineIndex.data(), std::size_t(n) * sizeof(QStringView *));
+
+        qsizetype p = 0;
+        for (;;) {
+            const qsizetype c = all.indexOf(lineEnd, p);
+            qsizetype end;
+            if (c > 0)
+                end = chars[c - 1] == QLatin1Char('\r') ? c - 1 : c;
+            else if (c == 0)
+                end = 0;
+            else
+                end = length;
+            if (c < 0 && end <= p)
+                break;
+            QStringView *view = lineViews.take();
+            new (view) QStringView(chars + p, std::max<qsizetype>(end - p, 0));
+            lineIndex.append(view);
+            if (c < 0)
+                break;
+            p = c + 1;
+        }
+    }
+
+    ProgramData *owner;
+    ProgramWithData *program;
+    QString sourceFileName;
+    QString fileName;
+    QString sourceText;
+    QString text;
+    LineIndex lineIndex;
+    block_storage<QStringView> lineViews;
+    block_storage<QChar> editedTexts;
+    std::function<void()> afterLoadHook;
+    bool contentSaved = true;
+    bool savedTracking = true;
+    bool hasLoadedLines = false;
+};
+
+ProgramData::ProgramData(QObject *parent, ProgramWithData *program)
+    : AProgramDataLines(parent)
+    , d(new ProgramDataImpl(this, program))
+{
+    connect(this, &AProgramData::loadEnd, this, &ProgramData::updateHasLoadedLines);
+    connect(this, &AProgramData::unloadEnd, this, &ProgramData::updateHasLoadedLines);
+}
+
+ProgramData::~ProgramData() = default;
+
+QString ProgramData::open(const QString &fileName)
+{
+    d->sourceFileName = fileName;
+    d->sourceText.clear();
+    return load();
+}
+
+QString ProgramData::setText(const QString &text)
+{
+    d->sourceText = text;
+    d->sourceFileName.clear();
+    return load();
+}
+
+QString ProgramData::setText(QString &&text)
+{
+    d->sourceText = std::move(text);
+    d->sourceFileName.clear();
+    return load();
+}
+
+void ProgramData::setAfterLoadHook(std::function<void()> hook)
+{
+    d->afterLoadHook = std::move(hook);
+}
+
+QString ProgramData::read(QIODevice *device)
+{
+    // The result of a text stream in the system's encoding with byte-order
+    // mark detection, decoded in fixed chunks into a string reserved once, so
+    // that a large program is neither held twice as bytes nor copied while the
+    // string grows.
+    constexpr int chunkSize = 1 << 20;
+    QString text;
+    if (!device->isSequential()) {
+        const qint64 size = device->size() - device->pos();
+        if (size > 0 && size < std::numeric_limits<int>::max()) {
+            text.reserve(int(size));
+            // One character per byte for the usual single-byte and UTF-8 texts.
+            adviseLargePages(text.data(), std::size_t(size) * sizeof(QChar));
+        }
+    }
+    QByteArray chunk;
+    std::unique_ptr<QTextDecoder> decoder;
+    for (;;) {
+        chunk.resize(chunkSize);
+        const qint64 n = device->read(chunk.data(), chunkSize);
+        if (n < 0) {
+            // A read error must not pass for the end of the program.
+            const auto *file = qobject_cast<QFileDevice *>(device);
+            throw tr("Can't read file: %1\n%2").arg(file ? file->fileName() : QString(), device->errorString());
+        }
+        if (n == 0)
+            break;
+        chunk.resize(int(n));
+        if (!decoder)
+            decoder.reset(QTextCodec::codecForUtfText(chunk, QTextCodec::codecForLocale())->makeDecoder());
+        text += decoder->toUnicode(chunk.constData(), int(n));
+    }
+    return text;
+}
+
+void ProgramData::loadImpl()
+{
+    if (!d->sourceFileName.isEmpty()) {
+        QFile file(d->sourceFileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw tr("Can't open file: %1\n%2").arg(d->sourceFileName, file.errorString());
+        d->text = read(&file);
+        if (d->fileName != d->sourceFileName) {
+            d->fileName = d->sourceFileName;
+            emit fileNameChanged();
+        }
+        if (!d->contentSaved && d->savedTracking) {
+            d->contentSaved = true;
+            emit contentSavedChanged();
+        }
+    } else {
+        d->text.swap(d->sourceText);
+    }
+    d->splitText();
+    if (d->afterLoadHook)
+        d->afterLoadHook();
+}
+
+void ProgramData::unloadImpl()
+{
+    d->dropLines();
+}
+
+void ProgramData::clear()
+{
+    emit resetStart();
+    d->dropLines();
+    if (!d->fileName.isEmpty()) {
+        d->fileName = QString();
+        emit fileNameChanged();
+    } else {
+        d->fileName = QString();
+    }
+    if (d->savedTracking && !d->contentSaved) {
+        d->contentSaved = true;
+        emit contentSavedChanged();
+    }
+    emit resetEnd();
+}
+
+bool ProgramData::save(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    qDebug() << "[prog_data]" << "Saving program data" << this;
+
+    // Written beside the target and moved over it only when complete, so a
+    // failed write (full disk, lost share) leaves the old file as it was.
+    QSaveFile file(fileName);
+    // Where no file can be created beside it, the file is written in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QTextStream stream(&file);
+        const LineIndex &index = d->lineIndex;
+        for (int i = 0; i < index.count(); ++i)
+            stream << *index[i] << "\r\n";
+        stream.flush();
+        if (stream.status() != QTextStream::Ok) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit())
+        return false;
+
+    if (d->fileName != fileName) {
+        d->fileName = fileName;
+        emit fileNameChanged();
+    }
+    if (!d->contentSaved && d->savedTracking) {
+        d->contentSaved = true;
+        emit contentSavedChanged();
+    }
+    return true;
+}
+
+void ProgramData::swapData(ProgramData *other)
+{
+    if (!other || other == this)
+        return;
+    emit resetStart();
+    std::swap(d, other->d);
+    d->owner = this;
+    d->setParent(this);
+    other->d->owner = other;
+    other->d->setParent(other);
+    emit resetEnd();
+}
+
+int ProgramData::lineCount() const
+{
+    return d->lineIndex.count();
+}
+
+const QStringView *ProgramData::line(int i) const
+{
+    return d->lineIndex[i];
+}
+
+int ProgramData::textLength() const
+{
+    return d->text.size();
+}
+
+const ProgramData::LineIndex &ProgramData::lineIndex() const
+{
+    return d->lineIndex;
+}
+
+void ProgramData::markChanged()
+{
+    if (d->contentSaved && d->savedTracking) {
+        d->contentSaved = false;
+        emit contentSavedChanged();
+    }
+}
+
+void ProgramData::setLineText(int i, const QString &text)
+{
+    QStringView *view = d->lineIndex[i];
+    if (*view == QStringView(text))
+        return;
+    if (text.isEmpty())
+        *view = QStringView();
+    else
+        *view = QStringView(d->editedTexts.appendRun(text.constData(), text.size()), text.size());
+    markChanged();
+    if (state() != LOADING)
+        emit lineChanged(i);
+}
+
+void ProgramData::insertLines(int i, int count)
+{
+    if (count <= 0)
+        return;
+    const bool loading = state() == LOADING;
+    if (!loading)
+        emit insertStart(i, count);
+    d->lineViews.reserve(count);
+    d->lineIndex.insertGap(i, count);
+    for (int k = 0; k < count; ++k) {
+        QStringView *view = d->lineViews.take();
+        new (view) QStringView();
+        d->lineIndex[i + k] = view;
+    }
+    markChanged();
+    if (!loading)
+        emit insertEnd();
+    updateHasLoadedLines();
+}
+
+void ProgramData::removeLines(int i, int count)
+{
+    if (count <= 0)
+        return;
+    const bool loading = state() == LOADING;
+    if (!loading)
+        emit removeStart(i, count);
+    d->lineIndex.remove(i, count);
+    markChanged();
+    if (!loading)
+        emit removeEnd();
+    updateHasLoadedLines();
+}
+
+QString ProgramData::fileName() const
+{
+    return d->fileName;
+}
+
+ProgramWithData *ProgramData::program() const
+{
+    return d->program;
+}
+
+bool ProgramData::contentSaved() const
+{
+    return d->contentSaved;
+}
+
+bool ProgramData::hasLoadedLines() const
+{
+    return d->hasLoadedLines;
+}
+
+ScopeGuard ProgramData::contentSavedChangeBlocker()
+{
+    d->savedTracking = false;
+    return ScopeGuard([this]() { d->savedTracking = true; });
+}
+
+void ProgramData::updateHasLoadedLines()
+{
+    const bool has = state() == LOADED && d->lineIndex.count() > 0;
+    if (has != d->hasLoadedLines) {
+        d->hasLoadedLines = has;
+        emit hasLoadedLinesChanged();
+    }
+}
+
+int ProgramData::memUsage() const
+{
+    qint64 bytes = 212 + qint64(sizeof(QStringView *)) * d->lineIndex.capacity() + 2 * qint64(d->text.size());
+    bytes += 28;
+    for (auto *b = d->lineViews.firstBlock(); b; b = b->next())
+        bytes += qint64(sizeof(QStringView)) * b->capacity() + 24;
+    bytes += 28;
+    for (auto *b = d->editedTexts.firstBlock(); b; b = b->next())
+        bytes += 2 * qint64(b->capacity()) + 24;
+    return int(std::min<qint64>(bytes, std::numeric_limits<int>::max()));
+}

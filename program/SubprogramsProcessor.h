@@ -1,0 +1,63 @@
+#pragma once
+
+#include "program/GcodeLineLexer.h"
+#include "program/GcodeParser.h"
+#include "program/SequentialStorage.h"
+
+class ParserLineSource;
+
+// A subprogram: the O line that starts it and the M17 line that ends it.
+struct SubprogramEntry
+{
+    qint32 number;
+    qint32 line;
+    // -1 until known.
+    qint32 endLine;
+};
+
+struct SubprogramFrame
+{
+    qint32 kind;
+    qint32 label;
+    // Repetitions still to run.
+    qint32 repeat;
+    qint32 callLine;
+};
+
+// Makes the parser follow subprogram calls the way the controller runs them:
+// a call (M98 or G65, P the label, L the repeat count) jumps the line cursor to
+// the label, M17 repeats the body or returns after the calling line, and a
+// body met in the normal flow is passed over. Moves inside a call count
+// towards the outermost calling line.
+class SubprogramsProcessor : public GcodeParser::SubprogramsDelegate
+{
+public:
+    // Calls nested deeper than this stop the parse with an error: a
+    // subprogram that calls itself, directly or through others, would
+    // otherwise grow the call stack without end.
+    static constexpr int maxCallDepth = 64;
+
+    SubprogramsProcessor(GcodeParser::LineCursor *cursor, QString *error);
+
+    void setLineSource(ParserLineSource *source) { m_source = source; }
+
+    void label(int number) override;
+    void endSubprogram() override;
+    void callSubprogram(const GcodeParser::SubprogramCall &call) override;
+
+    const sequential_storage<SubprogramEntry> &labels() const { return m_labels; }
+    // Moves the label table out; the processor keeps an empty one.
+    sequential_storage<SubprogramEntry> takeLabels();
+    int callDepth() const { return m_stack.count(); }
+
+private:
+    int findLabel(int number) const;
+    int appendLabel(int number, int line);
+
+    ParserLineSource *m_source = nullptr;
+    GcodeParser::LineCursor *m_cursor;
+    QString *m_error;
+    sequential_storage<SubprogramEntry> m_labels;
+    sequential_storage<SubprogramFrame> m_stack;
+    GcodeLineLexer m_scanLexer;
+};

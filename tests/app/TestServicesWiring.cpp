@@ -1,0 +1,94 @@
+#include "app/Application.h"
+#include "app/CncSession.h"
+#include "app/Managers.h"
+#include "app/ToolConsistency.h"
+#include "controller/AdvancedMode.h"
+#include "controller/Controller.h"
+#include "controller/Tool.h"
+#include "controller/config/Config.h"
+#include "core/MachineDescriptor.h"
+#include "core/UserInterface.h"
+#include "tests/support/TestRegistry.h"
+#include "ui/frmMain.h"
+#include "widgets/WidgetsInterface.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <memory>
+
+// The application's own session, tool-consistency watcher, advanced mode and
+// user interface, as the start-up wires them.
+class TestServicesWiring : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startUpWiresSessionWatcherModeAndInterface();
+
+private:
+    QString m_settingsPath;
+    QByteArray m_saved;
+    bool m_existed = false;
+};
+
+void TestServicesWiring::initTestCase()
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QVERIFY(!exe.isEmpty());
+    m_settingsPath = QFileInfo(exe).absolutePath() + QStringLiteral("/settings.ini");
+    QFile existing(m_settingsPath);
+    m_existed = existing.exists();
+    if (m_existed && existing.open(QIODevice::ReadOnly))
+        m_saved = existing.readAll();
+}
+
+void TestServicesWiring::cleanupTestCase()
+{
+    QFile::remove(m_settingsPath);
+    if (m_existed) {
+        QFile restored(m_settingsPath);
+        if (restored.open(QIODevice::WriteOnly))
+            restored.write(m_saved);
+    }
+}
+
+void TestServicesWiring::startUpWiresSessionWatcherModeAndInterface()
+{
+    {
+        QFile file(m_settingsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\r\nmachineType=1\r\nadvancedMode=true\r\n");
+    }
+    static char name[] = "tst_app";
+    static char *argv[] = {name, nullptr};
+    int argc = 1;
+    auto app = std::make_unique<Application>(argc, argv);
+    QTRY_VERIFY(app->controller() && app->mainWindow());
+    controller::Controller *controller = app->controller();
+
+    // A lathe: the default milling mode was corrected at start.
+    QCOMPARE(app->machineDescriptor()->machineType(), machine::Lathe);
+    QVERIFY(controller->findChild<ToolConsistency *>(QString(), Qt::FindDirectChildrenOnly));
+    QCOMPARE(controller->config()->toolMode(), controller::Tool::Lathe);
+
+    // Every identified connection gets the application's session.
+    std::unique_ptr<controller::ControllerSession> session(
+        controller->sessionFactories().create<controller::ControllerSession>(controller));
+    auto *appSession = qobject_cast<AppCncSession *>(session.get());
+    QVERIFY(appSession);
+    QCOMPARE(appSession->settings(), app->mainSettings());
+    QVERIFY(appSession->findChild<SessionToolConsistency *>());
+
+    // No board: the setting alone does not switch the advanced mode on.
+    QCOMPARE(AdvancedMode::instance(), app->managers()->advancedMode());
+    QVERIFY(!AdvancedMode::instance()->isEnabled());
+
+    QVERIFY(qobject_cast<WidgetsInterface *>(AUserInterface::instance()));
+    QCOMPARE(AUserInterface::instance()->parent(), static_cast<QObject *>(app->mainWindow()));
+}
+
+QCNC_TEST_NOAPP(TestServicesWiring)
+#include "TestServicesWiring.moc"

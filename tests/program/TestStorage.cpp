@@ -1,0 +1,225 @@
+#include "program/BlockStorage.h"
+#include "program/SequentialStorage.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTest>
+
+#include <vector>
+
+class TestStorage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sequentialGrowsByStepOrByNeed();
+    void sequentialInsertRemoveKeepOrder();
+    void sequentialInsertOfOwnElementWhileGrowing();
+    void sequentialMoveLeavesSourceEmpty();
+    void blockReserveCreatesOneBlock_data();
+    void blockReserveCreatesOneBlock();
+    void blockReserveMovesPastFullBlock();
+    void blockAppendRunSkipsShortBlock();
+    void blockRewindReusesFirstSlot();
+    void blockElementsNeverMove();
+    void blockIterationSkipsUnusedSlots();
+    void blockMoveLeavesSourceEmpty();
+};
+
+void TestStorage::sequentialGrowsByStepOrByNeed()
+{
+    sequential_storage<int> s(4194304);
+    s.insert(0, 7);
+    QCOMPARE(s.capacity(), 4194304);
+    QCOMPARE(s.count(), 1);
+    QCOMPARE(s[0], 7);
+
+    sequential_storage<int> big(4194304);
+    big.resize(5000000);
+    QCOMPARE(big.capacity(), 5000000);
+    QCOMPARE(big.count(), 5000000);
+    big.insert(big.count(), 1);
+    QCOMPARE(big.capacity(), 9194304);
+    QCOMPARE(big.count(), 5000001);
+}
+
+void TestStorage::sequentialInsertRemoveKeepOrder()
+{
+    sequential_storage<int> s(2);
+    for (int i = 0; i < 5; ++i)
+        s.append(i * 10); // grows three times on the way
+    s.insert(0, -1);
+    s.insert(3, 15);
+    QCOMPARE(std::vector<int>(s.begin(), s.end()), (std::vector<int>{-1, 0, 10, 15, 20, 30, 40}));
+    s.remove(1, 3);
+    QCOMPARE(std::vector<int>(s.begin(), s.end()), (std::vector<int>{-1, 20, 30, 40}));
+    s.insertGap(1, 2);
+    s[1] = 5;
+    s[2] = 6;
+    QCOMPARE(std::vector<int>(s.begin(), s.end()), (std::vector<int>{-1, 5, 6, 20, 30, 40}));
+    s.remove(4, 10); // clipped at the end
+    QCOMPARE(std::vector<int>(s.begin(), s.end()), (std::vector<int>{-1, 5, 6, 20}));
+}
+
+void TestStorage::sequentialInsertOfOwnElementWhileGrowing()
+{
+    // The array moves while the value is read from it.
+    sequential_storage<int> s(1);
+    s.append(42);
+    QCOMPARE(s.capacity(), 1);
+    s.insert(0, s[0]);
+    s.append(s[1]);
+    QCOMPARE(std::vector<int>(s.begin(), s.end()), (std::vector<int>{42, 42, 42}));
+}
+
+void TestStorage::sequentialMoveLeavesSourceEmpty()
+{
+    sequential_storage<int> target(8);
+    target.append(1);
+    sequential_storage<int> source(3);
+    source.append(5);
+    source.append(6);
+    target = std::move(source);
+    QCOMPARE(target.count(), 2);
+    QCOMPARE(target.capacity(), 3);
+    QCOMPARE(target.growSize(), 3);
+    QCOMPARE(target[1], 6);
+    QCOMPARE(source.count(), 0);
+    QCOMPARE(source.capacity(), 0);
+    QVERIFY(source.data() == nullptr);
+    QCOMPARE(source.growSize(), 4194304); // the 16 MiB default for 4-byte elements
+}
+
+void TestStorage::blockReserveCreatesOneBlock_data()
+{
+    QTest::addColumn<int>("reserve");
+    QTest::addColumn<int>("capacity");
+    QTest::newRow("below the step") << 3 << 25;
+    QTest::newRow("above the step") << 30 << 30;
+}
+
+void TestStorage::blockReserveCreatesOneBlock()
+{
+    QFETCH(int, reserve);
+    QFETCH(int, capacity);
+    block_storage<int> s(25);
+    s.reserve(reserve);
+    QCOMPARE(s.blockCount(), 1);
+    QCOMPARE(s.total(), capacity);
+    QCOMPARE(s.firstBlock()->capacity(), capacity);
+    QCOMPARE(s.currentBlock(), s.firstBlock());
+    s.reserve(0);
+    s.reserve(-4);
+    QCOMPARE(s.blockCount(), 1);
+}
+
+void TestStorage::blockReserveMovesPastFullBlock()
+{
+    block_storage<int> s(25);
+    s.reserve(25);
+    for (int i = 0; i < 20; ++i)
+        s.emplace(i);
+    s.reserve(30); // 5 left here: one more block of 25
+    QCOMPARE(s.blockCount(), 2);
+    QCOMPARE(s.currentBlock(), s.firstBlock()); // its free slots still come first
+    for (int i = 20; i < 25; ++i)
+        s.emplace(i);
+    QCOMPARE(s.currentBlock(), s.firstBlock());
+    QCOMPARE(s.firstBlock()->freeSlots(), 0);
+
+    s.reserve(1);
+    QCOMPARE(s.blockCount(), 2);
+    QCOMPARE(s.currentBlock(), s.lastBlock());
+    int *next = s.emplace(99);
+    QCOMPARE(next, s.lastBlock()->data());
+}
+
+void TestStorage::blockAppendRunSkipsShortBlock()
+{
+    block_storage<char16_t> s(8);
+    const char16_t first[] = u"abcd";
+    const char16_t second[] = u"0123456789";
+    const char16_t *a = s.appendRun(first, 4);
+    QCOMPARE(s.currentBlock()->freeSlots(), 4);
+    const char16_t *b = s.appendRun(second, 10);
+    QCOMPARE(s.blockCount(), 2);
+    QCOMPARE(s.lastBlock()->capacity(), 10); // the run is longer than the step
+    QCOMPARE(b, s.lastBlock()->data());
+    QCOMPARE(s.firstBlock()->freeSlots(), 4); // left empty until rewind
+    QCOMPARE(s.count(), 14);
+    QCOMPARE(std::u16string(a, 4), std::u16string(u"abcd"));
+    QCOMPARE(std::u16string(b, 10), std::u16string(u"0123456789"));
+    QVERIFY(s.appendRun(first, 0) == nullptr);
+
+    // A short run after that does not go back to the skipped block.
+    const char16_t *c = s.appendRun(first, 2);
+    QCOMPARE(s.blockCount(), 3);
+    QCOMPARE(c, s.lastBlock()->data());
+
+    s.rewind();
+    QCOMPARE(s.appendRun(second, 8), s.firstBlock()->data());
+}
+
+void TestStorage::blockRewindReusesFirstSlot()
+{
+    block_storage<int> s(4);
+    int *first = s.emplace(1);
+    for (int i = 0; i < 9; ++i)
+        s.emplace(i);
+    QCOMPARE(s.blockCount(), 3);
+    s.rewind();
+    QCOMPARE(s.count(), 0);
+    QCOMPARE(s.blockCount(), 3);
+    QCOMPARE(s.total(), 12);
+    QCOMPARE(s.emplace(5), first);
+    QCOMPARE(s.count(), 1);
+    QCOMPARE(s.blockCount(), 3);
+}
+
+void TestStorage::blockElementsNeverMove()
+{
+    block_storage<int> s(16);
+    std::vector<int *> addresses;
+    for (int i = 0; i < 1000; ++i)
+        addresses.push_back(s.emplace(i));
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(*addresses[size_t(i)], i);
+    int i = 0;
+    for (const int &v : s)
+        QCOMPARE(&v, addresses[size_t(i++)]);
+    QCOMPARE(i, 1000);
+}
+
+void TestStorage::blockIterationSkipsUnusedSlots()
+{
+    block_storage<char16_t> s(4);
+    const char16_t text[] = u"abcdef";
+    s.appendRun(text, 3);     // block 1: 3 of 4 used
+    s.appendRun(text + 3, 3); // block 2
+    std::u16string seen;
+    for (char16_t c : s)
+        seen += c;
+    QCOMPARE(seen, std::u16string(u"abcdef"));
+
+    block_storage<int> empty(4);
+    QVERIFY(empty.begin() == empty.end());
+    empty.reserve(10);
+    QVERIFY(empty.begin() == empty.end());
+}
+
+void TestStorage::blockMoveLeavesSourceEmpty()
+{
+    block_storage<int> source(5);
+    int *p = source.emplace(3);
+    block_storage<int> target(9);
+    target = std::move(source);
+    QCOMPARE(target.count(), 1);
+    QCOMPARE(target.growSize(), 5);
+    QCOMPARE(target.firstBlock()->data(), p);
+    QCOMPARE(source.count(), 0);
+    QCOMPARE(source.blockCount(), 0);
+    QVERIFY(source.firstBlock() == nullptr);
+    source.emplace(1); // usable again
+    QCOMPARE(source.count(), 1);
+}
+
+QCNC_TEST(TestStorage)
+#include "TestStorage.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/MainProvider.h"
+
+namespace testsupport {
+
+// A MainProvider for tests: each service is whatever the test puts in it.
+class TestMainProvider : public MainProvider
+{
+public:
+    SettingsBase *settingsBase() const override { return settingsBaseObject; }
+    MainSettings *mainSettings() const override { return mainSettingsObject; }
+    controller::Controller *controller() const override { return controllerObject; }
+    machine::MachineDescriptor *machineDescriptor() const override { return machineDescriptorObject; }
+    AUserInterface *userInterface() const override { return userInterfaceObject; }
+    ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
+    AdvancedMode *advancedMode() const override { return advancedModeObject; }
+
+    SettingsBase *settingsBaseObject = nullptr;
+    MainSettings *mainSettingsObject = nullptr;
+    controller::Controller *controllerObject = nullptr;
+    machine::MachineDescriptor *machineDescriptorObject = nullptr;
+    AUserInterface *userInterfaceObject = nullptr;
+    ExecutiveNodeManager *executiveNodeManagerObject = nullptr;
+    AdvancedMode *advancedModeObject = nullptr;
+};
+
+} // namespace testsupport

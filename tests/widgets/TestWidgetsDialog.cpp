@@ -1,0 +1,314 @@
+#include "tests/support/TestMainProvider.h"
+#include "tests/support/TestRegistry.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/WidgetsDialog.h"
+#include "widgets/WidgetsInterface.h"
+
+#include <QAbstractButton>
+#include <QInputDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using Actions = QList<ADialog::Action>;
+Q_DECLARE_METATYPE(Actions)
+
+namespace {
+// The button of the box that carries the action.
+QAbstractButton *buttonFor(QMessageBox *box, ADialog::Action action)
+{
+    const QList<QAbstractButton *> buttons = box->buttons();
+    for (QAbstractButton *b : buttons) {
+        if (b->property("action").toInt() == int(action))
+            return b;
+    }
+    return nullptr;
+}
+
+ADialog::Action actionOf(QAbstractButton *button)
+{
+    return button ? ADialog::Action(button->property("action").toInt()) : ADialog::None;
+}
+} // namespace
+
+class TestWidgetsDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void instanceIsTheRegisteredInterface();
+    void buttonsDefaultAndEscape_data();
+    void buttonsDefaultAndEscape();
+    void clickReportsActionOnceAndDeletesDialog_data();
+    void clickReportsActionOnceAndDeletesDialog();
+    void escapeReportsEscapeAction();
+    void typeChoosesIcon_data();
+    void typeChoosesIcon();
+    void emptyTitleTakesMainWindowTitle();
+    void settersBeforeShowingTakeEffect();
+    void parentDeletedBeforeShowingNeverShows();
+    void dialogDeletedFirstClosesBoxWithoutAnswer();
+    void messageBoxOpensOnLaterTurn();
+    void intInputReportsOnlyAcceptedValue();
+
+private:
+    // Creates a dialog through the interface and waits until its box is open.
+    WidgetsDialog *openDialog(int type, const QString &title, const Actions &actions, QObject *parent = nullptr);
+
+    std::unique_ptr<QMainWindow> m_window;
+    WidgetsInterface *m_ui = nullptr;
+    std::unique_ptr<testsupport::TestMainProvider> m_provider;
+};
+
+void TestWidgetsDialog::init()
+{
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setWindowTitle(QStringLiteral("Main window title"));
+    m_window->resize(400, 300);
+    m_window->show();
+    m_ui = new WidgetsInterface(m_window.get());
+    m_provider = std::make_unique<testsupport::TestMainProvider>();
+    m_provider->userInterfaceObject = m_ui;
+}
+
+void TestWidgetsDialog::cleanup()
+{
+    m_provider.reset();
+    m_window.reset();
+    m_ui = nullptr;
+}
+
+WidgetsDialog *TestWidgetsDialog::openDialog(int type, const QString &title, const Actions &actions, QObject *parent)
+{
+    auto *dialog = qobject_cast<WidgetsDialog *>(
+        AUserInterface::instance()->createDialog(parent, type, title, QStringLiteral("Question text"), actions));
+    if (!dialog)
+        return nullptr;
+    if (!QTest::qWaitFor([&]() { return dialog->box() && dialog->box()->isVisible(); }, 5000))
+        return nullptr;
+    return dialog;
+}
+
+void TestWidgetsDialog::instanceIsTheRegisteredInterface()
+{
+    QCOMPARE(AUserInterface::instance(), static_cast<AUserInterface *>(m_ui));
+    QCOMPARE(m_ui->parent(), static_cast<QObject *>(m_window.get()));
+    m_provider.reset();
+    QVERIFY(AUserInterface::instance() == nullptr);
+}
+
+void TestWidgetsDialog::buttonsDefaultAndEscape_data()
+{
+    QTest::addColumn<Actions>("actions");
+    QTest::addColumn<Actions>("buttons");
+    QTest::addColumn<int>("defaultAction");
+    QTest::addColumn<int>("escapeAction");
+
+    using A = ADialog;
+    QTest::newRow("empty list is Ok") << Actions() << Actions({A::Ok}) << int(A::Ok) << int(A::None);
+    QTest::newRow("skip no yes") << Actions({A::Skip, A::No, A::Yes}) << Actions({A::Skip, A::No, A::Yes})
+                                 << int(A::Yes) << int(A::No);
+    QTest::newRow("ok cancel yes") << Actions({A::Ok, A::Cancel, A::Yes}) << Actions({A::Ok, A::Cancel, A::Yes})
+                                   << int(A::Ok) << int(A::Cancel);
+    QTest::newRow("first reject wins") << Actions({A::Abort, A::No, A::Yes}) << Actions({A::Abort, A::No, A::Yes})
+                                       << int(A::Yes) << int(A::Abort);
+    QTest::newRow("skip is neither") << Actions({A::Skip}) << Actions({A::Skip}) << int(A::None) << int(A::None);
+    QTest::newRow("unknown values add nothing")
+        << Actions({A::Action(9), A::None, A::Ok}) << Actions({A::Ok}) << int(A::Ok) << int(A::None);
+}
+
+void TestWidgetsDialog::buttonsDefaultAndEscape()
+{
+    QFETCH(Actions, actions);
+    QFETCH(Actions, buttons);
+    QFETCH(int, defaultAction);
+    QFETCH(int, escapeAction);
+
+    WidgetsDialog *dialog = openDialog(ADialog::Question, QStringLiteral("Title"), actions);
+    QVERIFY(dialog);
+    QMessageBox *box = dialog->box();
+
+    Actions shown;
+    const QList<QAbstractButton *> boxButtons = box->buttons();
+    for (QAbstractButton *b : boxButtons)
+        shown << actionOf(b);
+    std::sort(shown.begin(), shown.end());
+    std::sort(buttons.begin(), buttons.end());
+    QCOMPARE(shown, buttons);
+    QCOMPARE(int(actionOf(box->defaultButton())), defaultAction);
+    QCOMPARE(int(actionOf(box->escapeButton())), escapeAction);
+    if (QAbstractButton *skip = buttonFor(box, ADialog::Skip)) {
+        QCOMPARE(skip->text(), QStringLiteral("Skip"));
+        QCOMPARE(box->buttonRole(skip), QMessageBox::DestructiveRole);
+    }
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    QCOMPARE(box->parentWidget(), static_cast<QWidget *>(m_window.get()));
+    delete dialog;
+}
+
+void TestWidgetsDialog::clickReportsActionOnceAndDeletesDialog_data()
+{
+    QTest::addColumn<Actions>("actions");
+    QTest::addColumn<int>("clicked");
+    QTest::newRow("ok of empty list") << Actions() << int(ADialog::Ok);
+    QTest::newRow("skip") << Actions({ADialog::Skip, ADialog::No, ADialog::Yes}) << int(ADialog::Skip);
+    QTest::newRow("abort") << Actions({ADialog::Ok, ADialog::Abort}) << int(ADialog::Abort);
+}
+
+void TestWidgetsDialog::clickReportsActionOnceAndDeletesDialog()
+{
+    QFETCH(Actions, actions);
+    QFETCH(int, clicked);
+
+    WidgetsDialog *dialog = openDialog(ADialog::Information, QStringLiteral("Title"), actions);
+    QVERIFY(dialog);
+    QSignalSpy finished(dialog, &ADialog::finished);
+    QPointer<WidgetsDialog> dialogGuard(dialog);
+    QPointer<QMessageBox> boxGuard(dialog->box());
+    QAbstractButton *button = buttonFor(dialog->box(), ADialog::Action(clicked));
+    QVERIFY(button);
+    button->click();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(int(finished.first().first().value<ADialog::Action>()), clicked);
+    QTRY_VERIFY(boxGuard.isNull());
+    QTRY_VERIFY(dialogGuard.isNull());
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestWidgetsDialog::escapeReportsEscapeAction()
+{
+    WidgetsDialog *dialog =
+        openDialog(ADialog::Question, QStringLiteral("Title"), {ADialog::Skip, ADialog::No, ADialog::Yes});
+    QVERIFY(dialog);
+    QSignalSpy finished(dialog, &ADialog::finished);
+    QTest::keyClick(dialog->box(), Qt::Key_Escape);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().value<ADialog::Action>(), ADialog::No);
+}
+
+void TestWidgetsDialog::typeChoosesIcon_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("information") << 0 << int(QMessageBox::Information);
+    QTest::newRow("question") << 1 << int(QMessageBox::Question);
+    QTest::newRow("warning") << 2 << int(QMessageBox::Warning);
+    QTest::newRow("critical") << 3 << int(QMessageBox::Critical);
+    QTest::newRow("7 is information") << 7 << int(QMessageBox::Information);
+    QTest::newRow("-1 is information") << -1 << int(QMessageBox::Information);
+}
+
+void TestWidgetsDialog::typeChoosesIcon()
+{
+    QFETCH(int, type);
+    QFETCH(int, icon);
+    WidgetsDialog *dialog = openDialog(type, QStringLiteral("Title"), {ADialog::Ok});
+    QVERIFY(dialog);
+    QCOMPARE(int(dialog->box()->icon()), icon);
+    QCOMPARE(dialog->box()->text(), QStringLiteral("Question text"));
+    QCOMPARE(dialog->box()->windowTitle(), QStringLiteral("Title"));
+    delete dialog;
+}
+
+void TestWidgetsDialog::emptyTitleTakesMainWindowTitle()
+{
+    WidgetsDialog *dialog = openDialog(ADialog::Warning, QString(), {ADialog::Ok});
+    QVERIFY(dialog);
+    QCOMPARE(dialog->title(), QStringLiteral("Main window title"));
+    QCOMPARE(dialog->box()->windowTitle(), QStringLiteral("Main window title"));
+    delete dialog;
+}
+
+void TestWidgetsDialog::settersBeforeShowingTakeEffect()
+{
+    ADialog *dialog = m_ui->createDialog(nullptr, ADialog::Information, QStringLiteral("Old"), QStringLiteral("Old text"),
+                                         {ADialog::Ok});
+    dialog->setTitle(QStringLiteral("New"));
+    dialog->setText(QStringLiteral("New text"));
+    dialog->setType(ADialog::Critical);
+    dialog->setActions({ADialog::Yes, ADialog::No});
+    auto *widgetsDialog = qobject_cast<WidgetsDialog *>(dialog);
+    QVERIFY(widgetsDialog);
+    QVERIFY(widgetsDialog->box() == nullptr); // nothing shows inside the creating call
+    QTRY_VERIFY(widgetsDialog->box() && widgetsDialog->box()->isVisible());
+    QMessageBox *box = widgetsDialog->box();
+    QCOMPARE(box->windowTitle(), QStringLiteral("New"));
+    QCOMPARE(box->text(), QStringLiteral("New text"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->buttons().size(), 2);
+    QCOMPARE(actionOf(box->defaultButton()), ADialog::Yes);
+    delete dialog;
+}
+
+void TestWidgetsDialog::parentDeletedBeforeShowingNeverShows()
+{
+    auto *parent = new QObject();
+    QPointer<ADialog> dialog =
+        m_ui->createDialog(parent, ADialog::Information, QStringLiteral("T"), QStringLiteral("X"), {ADialog::Ok});
+    delete parent;
+    QVERIFY(dialog.isNull());
+    QTest::qWait(50);
+    QVERIFY(m_window->findChildren<QMessageBox *>().isEmpty());
+}
+
+void TestWidgetsDialog::dialogDeletedFirstClosesBoxWithoutAnswer()
+{
+    auto *parent = new QObject();
+    // Yes/No only: a box without Ok refuses a plain close.
+    WidgetsDialog *dialog = openDialog(ADialog::Question, QStringLiteral("T"), {ADialog::Yes, ADialog::Skip}, parent);
+    QVERIFY(dialog);
+    QSignalSpy finished(dialog, &ADialog::finished);
+    QPointer<QMessageBox> box(dialog->box());
+    delete parent;
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!box || !box->isVisible());
+    QTRY_VERIFY(box.isNull());
+}
+
+void TestWidgetsDialog::messageBoxOpensOnLaterTurn()
+{
+    QMessageBox *box = showWarningMessage(m_window.get(), QStringLiteral("Title"), QStringLiteral("Text"),
+                                          QMessageBox::Ok | QMessageBox::Cancel);
+    QPointer<QMessageBox> guard(box);
+    QVERIFY(!box->isVisible());
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QVERIFY(box->testAttribute(Qt::WA_DeleteOnClose));
+    // The caller still adds its own buttons before the box opens.
+    QPushButton *extra = box->addButton(QStringLiteral("Later"), QMessageBox::ActionRole);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    extra->click();
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestWidgetsDialog::intInputReportsOnlyAcceptedValue()
+{
+    QList<int> values;
+    showIntInputDialog(m_window.get(), QStringLiteral("Search line by number"), QStringLiteral("Input line number"), 1,
+                       0, 500, 1, [&](int v) { values << v; });
+    auto *dialog = m_window->findChild<QInputDialog *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->intValue(), 1);
+    QCOMPARE(dialog->intMaximum(), 500);
+    QPointer<QInputDialog> guard(dialog);
+    dialog->setIntValue(321);
+    dialog->accept();
+    QCOMPARE(values, QList<int>({321}));
+    QTRY_VERIFY(guard.isNull());
+
+    showIntInputDialog(m_window.get(), QStringLiteral("T"), QStringLiteral("L"), 5, 0, 10, 1,
+                       [&](int v) { values << v; });
+    dialog = m_window->findChild<QInputDialog *>();
+    QVERIFY(dialog);
+    dialog->reject();
+    QCOMPARE(values, QList<int>({321}));
+}
+
+QCNC_TEST(TestWidgetsDialog)
+#include "TestWidgetsDialog.moc"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Message boxes that never block: each is returned before it opens, window-
+// modal, on a later turn of the event loop, so the caller can still add its
+// own buttons and connect to it. The box deletes itself when closed.
+QMessageBox *showMessageBox(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text,
+                            QMessageBox::StandardButtons buttons);
+QMessageBox *showInformationMessage(QWidget *parent, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons);
+QMessageBox *showQuestionMessage(QWidget *parent, const QString &title, const QString &text,
+                                 QMessageBox::StandardButtons buttons);
+QMessageBox *showWarningMessage(QWidget *parent, const QString &title, const QString &text,
+                                QMessageBox::StandardButtons buttons);
+QMessageBox *showCriticalMessage(QWidget *parent, const QString &title, const QString &text,
+                                 QMessageBox::StandardButtons buttons);
+
+// Asks for an integer in a window-modal dialog; accepted is called with the
+// value only when the user accepts.
+void showIntInputDialog(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
+                        int maximum, int step, std::function<void(int)> accepted);
