@@ -2,6 +2,7 @@
 
 #include "app/CncSession.h"
 #include "app/Managers.h"
+#include "core/UserInterface.h"
 #include "app/ToolConsistency.h"
 #include "controller/Axes.h"
 #include "controller/Controller.h"
@@ -73,10 +74,13 @@ Application::Application(int &argc, char **argv)
     m_settingsBase = SettingsBase::open(QStringLiteral("config.db"), QStringLiteral("main"), true, &databaseError);
     if (!m_settingsBase) {
         const QString message = openFallbackDatabase(m_settingsBase, databaseError);
-        // Runs after the deferred start, once the log is wired and the user
-        // interface exists. Placeholder until AUserInterface can show a
-        // message: then this becomes a warning dialog with the message.
-        post([message]() { qCritical() << "Configuration database:" << message; });
+        // Runs after the deferred start, once the log is wired and the main
+        // window and the user interface exist.
+        post([this, message]() {
+            qCritical() << "Configuration database:" << message;
+            if (AUserInterface *ui = userInterface())
+                ui->createDialog(m_mainWindow, ADialog::Warning, QString(), message, {ADialog::Ok});
+        });
     }
     wireLogSettings();
     qDebug() << "------------------------------------------------------------------- " << this;

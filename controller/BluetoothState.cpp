@@ -2,6 +2,7 @@
 
 #include "controller/BluetoothInfo.h"
 #include "controller/CncDataProvider.h"
+#include "controller/CncStatus.h"
 #include "controller/config/Config.h"
 
 namespace controller {
@@ -28,6 +29,11 @@ BluetoothState::BluetoothState(CncDataProvider *provider, QObject *parent)
         if (cfg->contains(config::ConfigKeys::UART_DEVICE_TYPE))
             setModuleConfigured(configuredFrom(*cfg));
     }
+    // The controller reports the module active with bit 8 of the Sys flags.
+    if (CncStatus *status = provider ? provider->cncStatus() : nullptr) {
+        connect(status, &CncStatus::sysFlagsChanged, this, [this, status]() { setActive(status->isBluetoothActive()); });
+        setActive(status->isBluetoothActive());
+    }
 }
 
 void BluetoothState::setInfo(const BluetoothInfo &info)
@@ -49,11 +55,6 @@ void BluetoothState::setActive(bool active)
         return;
     m_active = active;
     emit changed();
-}
-
-void BluetoothState::onSysFlagsChanged(unsigned long flags)
-{
-    setActive((flags >> 8) & 1ul);
 }
 
 } // namespace controller

@@ -25,11 +25,6 @@ public:
     void setModuleConfigured(bool configured);
     void setActive(bool active);
 
-    // The active flag from the status report's system flag word. Placeholder
-    // until the status report is built: its owner connects sysFlagsChanged
-    // to this; the constructor will connect it itself then.
-    void onSysFlagsChanged(unsigned long flags);
-
 signals:
     void changed();
 

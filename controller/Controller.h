@@ -2,6 +2,8 @@
 
 #include "controller/CncDataProvider.h"
 #include "controller/ControllerSession.h"
+#include "controller/IResponseHandler.h"
+#include "controller/command/CommandSender.h"
 #include "core/GenericFactory.h"
 
 #include <QObject>
@@ -14,6 +16,8 @@ namespace controller {
 namespace connection {
 class Connection;
 }
+class MainResponseHandler;
+class SendQueue;
 
 namespace detail {
 // Built before the proxy base, which links to the provider it holds.
@@ -27,17 +31,32 @@ struct ControllerImplHolder
 // Placeholder until the controller facade is built: it owns the connection
 // (in its connection slot) and drives it from the connection settings, and
 // offers the controller's state models (board information, the configuration
-// with every key, tool table, coordinate system, axes, work position, parser
-// state); the status and send queue slots stay empty.
-class Controller : public QObject, private detail::ControllerImplHolder, public CncDataProxyProvider
+// with every key, status, send queue, tool table, coordinate system, axes,
+// work position, parser state). Received lines go through the response
+// dispatcher: status reports to the status, every other line to the send
+// queue. In place of the reset and open sequence, the queue takes commands
+// once the link has opened; a closed link blocks it again, drops what it
+// held and resets the status.
+class Controller : public QObject,
+                   private detail::ControllerImplHolder,
+                   public CncDataProxyProvider,
+                   public command::CommandSender
 {
     Q_OBJECT
 public:
+    // The send queue's key of the link: blocked while no link is open.
+    static constexpr int linkBlockKey = 1;
+
     explicit Controller(QObject *parent = nullptr);
     ~Controller() override;
 
-    bool isConnected() const { return false; }
-    bool isReady() const { return false; }
+    // The link is open and the host (not the pendant) has control.
+    bool isConnected() const;
+    // Connected, and the controller has reported a known state.
+    bool isReady() const;
+
+    MainResponseHandler *responseHandler() const { return m_responseHandler.get(); }
+    SendQueue *queue() const { return m_queue; }
 
     GenericFactory<ControllerSession> &sessionFactories() { return m_sessionFactories; }
 
@@ -65,8 +84,14 @@ private:
     template<typename Settings, typename Transport>
     void switchSettingsKind();
 
+    void wireLink();
+
     GenericFactory<ControllerSession> m_sessionFactories;
     AppliedSettings m_applied;
+    SendQueue *m_queue = nullptr;
+    std::unique_ptr<MainResponseHandler> m_responseHandler;
+    // The handler of the lines that no command claims; last in the dispatcher.
+    std::unique_ptr<IResponseHandler> m_ownHandler;
 };
 
 } // namespace controller

@@ -1,7 +1,9 @@
 #include "controller/command/Command.h"
 
+#include "controller/config/Config.h"
 #include "core/Format.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace controller::command {
@@ -85,6 +87,21 @@ Command::Encoded Command::encodeText(const QString &text)
     if (!result.refusal.isEmpty()) {
         result.text = upper;
         return result;
+    }
+    // A configuration write goes out only with a value of the setting's type.
+    static const QRegularExpression settingWrite(QStringLiteral("^\\$(\\d+)=(.*)$"));
+    const QRegularExpressionMatch write =
+        clean.startsWith(QLatin1Char('$')) ? settingWrite.match(clean) : QRegularExpressionMatch();
+    if (write.hasMatch()) {
+        bool ok = false;
+        const int key = write.capturedRef(1).toInt(&ok);
+        const QString problem = ok ? config::valueError(key, write.captured(2))
+                                   : QStringLiteral("Invalid setting number %1").arg(write.captured(1));
+        if (!problem.isEmpty()) {
+            result.text = clean;
+            result.refusal = tr("Command \"%1\" refused: %2.").arg(clean, problem);
+            return result;
+        }
     }
     result.text = clean;
     result.data = clean.toLatin1();
@@ -188,7 +205,7 @@ QString Command::debugString() const
     s += QStringLiteral("sent = %1, ").arg(m_sent ? 1 : 0);
     if (m_sent)
         s += QStringLiteral("elapsed = %1, ").arg(formatDuration(m_elapsed.elapsed()));
-    s += QStringLiteral("response = %1").arg(responsesText());
+    s += QStringLiteral("response = %1").arg(responsesForLog().join(QStringLiteral("; ")));
     return s;
 }
 

@@ -31,6 +31,8 @@ using TCommand = QSharedPointer<Command>;
 // command that has one outside a comment is refused (isRefused, refusal) and
 // has nothing to write. A character that Latin-1 cannot hold is treated the
 // same way rather than written as "?", which is itself the status request.
+// A configuration write ("$110=5000") is refused as well when its value does
+// not have the setting's type (config::valueError).
 class Command : public SharedPtrDelayedDelete, public QEnableSharedFromThis<Command>
 {
     Q_OBJECT
@@ -92,6 +94,8 @@ protected:
     virtual void deleterImpl();
     // Runs after the completing line was stored; the default ends the time-out.
     virtual void onResponse();
+    // The response lines as the log may show them (debugString).
+    virtual QStringList responsesForLog() const { return m_responses; }
 
     void stopTimeout();
 

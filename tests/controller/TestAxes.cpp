@@ -1,6 +1,7 @@
 #include "controller/Axes.h"
 #include "controller/CncDataProvider.h"
 #include "controller/CncInfo.h"
+#include "controller/CncStatus.h"
 #include "controller/WorkPosition.h"
 #include "controller/config/Config.h"
 #include "controller/config/DefaultConfig.h"
@@ -29,9 +30,16 @@ struct Fixture
 {
     CncInfo info;
     std::unique_ptr<config::Config> config{config::newDefaultConfig(info, nullptr)};
+    CncStatus status;
     CncDataProvider provider;
 
-    Fixture() { provider.set(provider.configSlot, config.get()); }
+    Fixture()
+    {
+        provider.set(provider.configSlot, config.get());
+        provider.set(provider.cncStatusSlot, &status);
+    }
+
+    void report(const QString &fields) { status.handleResponseLine("<Idle|" + fields + ">"); }
 
     void setRotaryBitmap(int bitmap)
     {
@@ -211,15 +219,21 @@ void TestAxes::workPositionFollowsMachinePositionAndOffset()
     WorkPosition position(&f.provider);
     QSignalSpy spy(&position, &WorkPosition::changed);
 
-    position.setWorkOffset(vec(10, 20, 30, 90, 0, 0));
+    f.report("WCO:10,20,30,90,0,0");
     QCOMPARE(spy.count(), 1);
-    position.setMachinePosition(vec(15, 20, 25, 45, 1, 0));
+    f.report("MPos:15,20,25,45,1,0|WCO:10,20,30,90,0,0");
     QCOMPARE(spy.count(), 2);
     QCOMPARE(position.position(), vec(5, 0, -5, 315, 1, 0)); // A wraps, B is linear
 
     // A report that moves no axis by 1e-7 or more changes nothing.
-    position.setMachinePosition(vec(15, 20, 25, 45, 1, 0));
+    f.report("MPos:15.00000001,20,25,45,1,0|WCO:10,20,30,90,0,0");
     QCOMPARE(spy.count(), 2);
+
+    // Both inputs in one report: one recomputation each, the last one counts.
+    f.report("MPos:16,20,25,45,1,0|WCO:11,20,30,90,0,0");
+    QCOMPARE(position.position(), vec(5, 0, -5, 315, 1, 0));
+    f.status.reset(); // the link was lost: back to zero
+    QCOMPARE(position.position(), vec(0, 0, 0, 0, 0, 0));
 }
 
 void TestAxes::workPositionRewrapsWhenAnAxisTurnsRotary()
@@ -228,7 +242,7 @@ void TestAxes::workPositionRewrapsWhenAnAxisTurnsRotary()
     Axes axes(&f.provider);
     f.provider.set(f.provider.axesSlot, &axes);
     WorkPosition position(&f.provider);
-    position.setMachinePosition(vec(0, 0, 0, -10, -20, 0));
+    f.report("MPos:0,0,0,-10,-20,0");
     QCOMPARE(position.position()[3], 350.0f);
     QCOMPARE(position.position()[4], -20.0f);
 

@@ -1,6 +1,7 @@
 #include "controller/BluetoothInfo.h"
 #include "controller/BluetoothState.h"
 #include "controller/CncDataProvider.h"
+#include "controller/CncStatus.h"
 #include "controller/config/Config.h"
 #include "tests/controller/LogCapture.h"
 #include "tests/support/TestRegistry.h"
@@ -117,17 +118,23 @@ void TestBluetooth::configuredFlagFollowsUartDeviceType()
 
 void TestBluetooth::activeFlagFollowsSysBit8()
 {
-    BluetoothState state(nullptr);
+    CncStatus status;
+    status.handleResponseLine("<Idle|Sys:256>");
+    CncDataProvider provider;
+    provider.set(provider.cncStatusSlot, &status);
+    BluetoothState state(&provider);
+    QVERIFY(state.isActive()); // read from the status at construction
+
     QSignalSpy spy(&state, &BluetoothState::changed);
-    state.onSysFlagsChanged(0xff);
+    status.handleResponseLine("<Idle|Sys:255>");
     QVERIFY(!state.isActive());
-    state.onSysFlagsChanged(0x100);
+    status.handleResponseLine("<Idle|Sys:257>");
     QVERIFY(state.isActive());
-    state.onSysFlagsChanged(0x101);
-    QCOMPARE(spy.count(), 1);
-    state.onSysFlagsChanged(0);
-    QVERIFY(!state.isActive());
+    status.handleResponseLine("<Idle|Sys:256>"); // other bits only: no signal
     QCOMPARE(spy.count(), 2);
+    status.reset(); // the link was lost
+    QVERIFY(!state.isActive());
+    QCOMPARE(spy.count(), 3);
 }
 
 QCNC_TEST(TestBluetooth)

@@ -1,0 +1,200 @@
+// Streaming throughput of the send queue: short G-code lines go through the
+// queue, the real link (TCP loopback or a pseudo-terminal opened as a serial
+// port) and the response dispatcher to the fake board, which runs in its own
+// thread and answers every line at once. Prints lines per second and the
+// bytes in flight (the character-counting window is 127 bytes, the board's
+// receive buffer 128). Fails when the board's buffer overflowed or a line was
+// lost.
+//
+// Usage: bench_streaming [lines] (default 100000)
+#include "controller/CncStatus.h"
+#include "controller/MainResponseHandler.h"
+#include "controller/SendQueue.h"
+#include "controller/connection/Connection.h"
+#include "controller/connection/SerialConnection.h"
+#include "controller/connection/TCPConnection.h"
+#include "tests/support/FakeController.h"
+#include "tests/support/QueueLink.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+using namespace controller;
+using command::Command;
+using command::TCommand;
+
+namespace {
+
+void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// The fake board in a thread of its own, so that the figures are the host's.
+class BoardThread
+{
+public:
+    BoardThread()
+    {
+        m_thread.start();
+        m_anchor.moveToThread(&m_thread);
+    }
+    ~BoardThread()
+    {
+        run([this]() { m_fake.reset(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    template<typename F>
+    void run(F f)
+    {
+        QMetaObject::invokeMethod(&m_anchor, f, Qt::BlockingQueuedConnection);
+    }
+
+    // Returns the address the host opens: a TCP port or a device path; empty on failure.
+    QString open(bool tcp)
+    {
+        QString where;
+        run([&]() {
+            m_fake = std::make_unique<testsupport::FakeController>();
+            if (tcp)
+                where = m_fake->listenTcp() ? QString::number(m_fake->tcpPort()) : QString();
+            else
+                where = m_fake->openPty() ? m_fake->ptyPath() : QString();
+        });
+        return where;
+    }
+
+    int receivedLines()
+    {
+        int n = 0;
+        run([&]() { n = m_fake->receivedLines().size(); });
+        return n;
+    }
+    QString overflow()
+    {
+        QString detail;
+        run([&]() { detail = m_fake->overflowDetail(); });
+        return detail;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_anchor;
+    std::unique_ptr<testsupport::FakeController> m_fake;
+};
+
+bool stream(bool tcp, int count)
+{
+    using namespace controller::connection;
+    const char *name = tcp ? "TCP loopback" : "pseudo-terminal";
+    BoardThread board;
+    const QString where = board.open(tcp);
+    if (where.isEmpty()) {
+        std::printf("streaming over %s: not available, skipped\n\n", name);
+        return true;
+    }
+
+    Connection link;
+    CncStatus status;
+    SendQueue queue(&status);
+    MainResponseHandler dispatcher;
+    testsupport::QueueLink::LineRouter router(&status, &queue);
+    dispatcher.insert(&router, false);
+    QObject::connect(&queue, &SendQueue::actualSend, &link, &Connection::write);
+    QObject::connect(
+        &link, &Connection::onLine, &link, [&](const QString &line) { dispatcher.handleResponseLine(line); },
+        Qt::QueuedConnection);
+    if (tcp) {
+        link.registerType<ConnectionImpl, TCPConnection, Connection *>();
+        link.setSettings(std::make_unique<TcpSettings>());
+        link.postSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(where.toInt())));
+    } else {
+        link.registerType<ConnectionImpl, SerialConnection, Connection *>();
+        link.setSettings(std::make_unique<SerialSettings>());
+        link.postSettings(std::make_unique<SerialSettings>(where, 115200));
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (!link.isConnected() && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!link.isConnected()) {
+        std::printf("streaming over %s: the link did not open\n", name);
+        return false;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    QList<TCommand> commands;
+    commands.reserve(count);
+    for (int i = 0; i < count; ++i)
+        commands << SharedPtrDelayedDelete::create<Command>(
+            QStringLiteral("G1X%1Y%2").arg(i % 1000).arg(i % 7), command::TCommandContext());
+    const double createSeconds = timer.nsecsElapsed() / 1e9;
+
+    // Bytes in flight: sampled once a millisecond, and at every write.
+    qint64 written = 0;
+    double inFlightAtWrites = 0;
+    QObject::connect(queue.events(), &QueueEvents::commandSent, &queue, [&](const TCommand &) {
+        ++written;
+        inFlightAtWrites += queue.bytesInFlight();
+    });
+    double sampledSum = 0;
+    qint64 samples = 0;
+    int maxInFlight = 0;
+    QEventLoop loop;
+    QTimer sampler;
+    sampler.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sampler, &QTimer::timeout, [&]() {
+        const int bytes = queue.bytesInFlight();
+        sampledSum += bytes;
+        ++samples;
+        maxInFlight = qMax(maxInFlight, bytes);
+        if (written == count && queue.sentCount() == 0 && queue.pendingCount() == 0)
+            loop.quit();
+    });
+
+    timer.restart();
+    sampler.start(1);
+    for (TCommand &c : commands)
+        queue.send(c);
+    commands.clear(); // the queue holds them now, as a streaming client leaves it
+    loop.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sampler.stop();
+
+    const int received = board.receivedLines();
+    const QString overflow = board.overflow();
+    std::printf("streaming over %s: %d lines such as \"G1X123Y4\", the board answering at once\n", name, count);
+    std::printf("  commands made      %.0f /s (not part of the figures below)\n", count / createSeconds);
+    std::printf("  time               %.3f s\n", seconds);
+    std::printf("  throughput         %.0f lines/s\n", count / seconds);
+    std::printf("  bytes in flight    %.1f mean over time (1 ms samples), %.1f mean at each write, %d peak seen\n",
+                samples ? sampledSum / samples : 0.0, written ? inFlightAtWrites / written : 0.0, maxInFlight);
+    std::printf("  window             %d bytes; board buffer 128 bytes, %s\n", queue.window(),
+                overflow.isEmpty() ? "never overflowed" : qPrintable(QStringLiteral("OVERFLOW: ") + overflow));
+    std::printf("  board received     %d lines\n", received);
+    std::printf("  event dispatcher   %s\n\n", QAbstractEventDispatcher::instance()->metaObject()->className());
+    return overflow.isEmpty() && received == count && written == count;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(dropMessages);
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    bool ok = stream(true, count > 0 ? count : 100000);
+    ok = stream(false, count > 0 ? count : 100000) && ok;
+    if (!ok) {
+        std::printf("FAILED\n");
+        return 1;
+    }
+    return 0;
+}

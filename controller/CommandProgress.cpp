@@ -1,0 +1,67 @@
+#include "controller/CommandProgress.h"
+
+#include "controller/SequenceNumber.h"
+
+#include <QDebug>
+
+namespace controller {
+
+CommandProgress::CommandProgress(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QVariantMap CommandProgress::commandProperties(const command::Command &command)
+{
+    QVariantMap properties;
+    const QList<QByteArray> names = command.dynamicPropertyNames();
+    for (const QByteArray &name : names) {
+        const int end = name.indexOf('\0');
+        const QString key = QString::fromUtf8(end < 0 ? name : name.left(end));
+        if (key.isEmpty())
+            continue;
+        properties.insert(key, command.property(name.constData()));
+    }
+    return properties;
+}
+
+void CommandProgress::addSentCommand(const command::TCommand &command, int number)
+{
+    if (!command || command->text().startsWith(QLatin1Char('$')))
+        return;
+    QVariantMap properties = commandProperties(*command);
+    if (properties.isEmpty())
+        return;
+    m_entries.append({number, std::move(properties)});
+    if (m_entries.size() > maxEntries)
+        m_entries.removeFirst();
+    qDebug() << "[cmd_run]" << "addSentCommand" << number << command->text() << m_entries.size();
+}
+
+bool CommandProgress::handleResponseLine(const QString &line)
+{
+    if (!line.startsWith(QLatin1String("run")))
+        return false;
+    const int number = SequenceNumber::parse(line);
+    qDebug() << "[cmd_run]" << "handleResponseLine" << line;
+    if (number < 0)
+        return false;
+    setActiveCommand(number);
+    return true;
+}
+
+void CommandProgress::setActiveCommand(int number)
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i).number != number)
+            continue;
+        m_active = m_entries.at(i).properties;
+        m_entries.erase(m_entries.begin(), m_entries.begin() + i + 1);
+        qDebug() << "[cmd_run]" << "active command changed" << number << m_active << m_entries.size();
+        emit commandChanged();
+        return;
+    }
+    qDebug() << "[cmd_run]" << "active command not found" << number << m_active << m_entries.size();
+}
+
+} // namespace controller

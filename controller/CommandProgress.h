@@ -1,0 +1,53 @@
+#pragma once
+
+#include "controller/IResponseHandler.h"
+#include "controller/command/Command.h"
+
+#include <QList>
+#include <QObject>
+#include <QVariantMap>
+
+namespace controller {
+
+// Which command the machine executes now. The controller reports it with
+// "run" lines that carry the sequence tag of the command; the record keeps
+// the dynamic properties of the recent tagged commands that have any (the
+// program executors mark each of their commands with its program line), so
+// that the properties of the running one are known.
+class CommandProgress : public QObject, public IResponseHandler
+{
+    Q_OBJECT
+public:
+    // Never more entries than this after an addition.
+    static constexpr int maxEntries = 255;
+
+    explicit CommandProgress(QObject *parent = nullptr);
+
+    // Called right after the command was tagged with the number. Commands whose
+    // text begins with "$" and commands without properties are not tracked.
+    void addSentCommand(const command::TCommand &command, int number);
+    // Consumes the tagged "run" lines.
+    bool handleResponseLine(const QString &line) override;
+    // Selects the entry with the number and drops it and every older one.
+    void setActiveCommand(int number);
+
+    // Every dynamic property of the command by its UTF-8 name.
+    static QVariantMap commandProperties(const command::Command &command);
+
+    const QVariantMap &activeCommand() const { return m_active; }
+    int entryCount() const { return m_entries.size(); }
+
+signals:
+    void commandChanged();
+
+private:
+    struct Entry
+    {
+        int number;
+        QVariantMap properties;
+    };
+    QList<Entry> m_entries;
+    QVariantMap m_active;
+};
+
+} // namespace controller

@@ -1,0 +1,66 @@
+#include "controller/ExtentionStatus.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace controller {
+
+ExtentionStatus::ExtentionStatus(QObject *parent)
+    : QObject(parent)
+    , m_inputs(new BoardInputsState)
+    , m_outputs(new BoardOutputsState)
+{
+    connect(m_inputs, &IOState::changed, this, [this]() {
+        qDebug() << "[ext.status]" << "Ext. board inputs changed:" << m_inputs->states();
+        emit inputsChanged();
+    });
+    connect(m_outputs, &IOState::changed, this, [this]() {
+        qDebug() << "[ext.status]" << "Ext. board outputs changed:" << m_outputs->states();
+        emit outputsChanged();
+    });
+}
+
+ExtentionStatus::~ExtentionStatus()
+{
+    // Readers that hold the pointers get one more turn of the event loop.
+    m_inputs->deleteLater();
+    m_outputs->deleteLater();
+}
+
+void ExtentionStatus::handleStatusFields(const QString &line)
+{
+    static const QRegularExpression stateField(QStringLiteral("Xs:([^>|]*)"));
+    static const QRegularExpression inputsField(QStringLiteral("Xi:([^|^>]*)"));
+    static const QRegularExpression inputToken(QStringLiteral("I[0-9]*"));
+    static const QRegularExpression outputsField(QStringLiteral("Xo:([^>|]*)"));
+    static const QRegularExpression outputToken(QStringLiteral("O[0-9]*"));
+
+    const QRegularExpressionMatch state = stateField.match(line);
+    const int newStatus = state.hasMatch() ? DeviceStatus::statusFromName(state.captured(1))
+                                           : DeviceStatus::DISCONECTED;
+
+    BoardInputsState inputs;
+    const QRegularExpressionMatch in = inputsField.match(line);
+    if (in.hasMatch()) {
+        auto tokens = inputToken.globalMatch(in.capturedRef(1));
+        while (tokens.hasNext())
+            inputs.setActive(tokens.next().captured(0));
+    }
+    m_inputs->assign(inputs);
+
+    BoardOutputsState outputs;
+    const QRegularExpressionMatch out = outputsField.match(line);
+    if (out.hasMatch()) {
+        auto tokens = outputToken.globalMatch(out.capturedRef(1));
+        while (tokens.hasNext())
+            outputs.setActive(tokens.next().captured(0));
+    }
+    m_outputs->assign(outputs);
+
+    if (newStatus != m_status) {
+        m_status = newStatus;
+        emit statusChanged();
+    }
+}
+
+} // namespace controller

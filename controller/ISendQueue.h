@@ -1,0 +1,56 @@
+#pragma once
+
+#include "controller/command/Command.h"
+
+#include <QObject>
+#include <QVariantMap>
+
+namespace controller {
+
+// What the send queue tells everyone who follows it.
+class QueueEvents : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    // The command was just written.
+    void commandSent(controller::command::TCommand command);
+    // The command the controller executes has changed (see activeCommand).
+    void activeCommandChanged();
+};
+
+// The send queue as the rest of the program sees it: the one way in which
+// commands reach the controller's line buffer.
+class ISendQueue
+{
+public:
+    ISendQueue() = default;
+    ISendQueue(const ISendQueue &) = delete;
+    ISendQueue &operator=(const ISendQueue &) = delete;
+    virtual ~ISendQueue() = default;
+
+    // Bytes written and not yet answered, sequence tags included.
+    virtual int bytesInFlight() const = 0;
+    // Written commands not yet completed, timed out or removed.
+    virtual int sentCount() const = 0;
+    // Accepted commands not yet written; with a context only that context's.
+    virtual int pendingCount(const command::CommandContext *context = nullptr) const = 0;
+    // True when the command was accepted (written at once or queued).
+    virtual bool send(const command::TCommand &command) = 0;
+    // Drops the pending commands (and with alsoSent the written ones) of the
+    // context, or of everyone without a context.
+    virtual void removeCommands(bool alsoSent, const command::CommandContext *context = nullptr) = 0;
+    // Writes the queue's state to the log.
+    virtual void dump() const = 0;
+    // The dynamic properties of the command the controller executes now.
+    virtual QVariantMap activeCommand() const = 0;
+
+    QueueEvents *events() const { return &m_events; }
+
+private:
+    mutable QueueEvents m_events;
+};
+
+} // namespace controller

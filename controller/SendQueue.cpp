@@ -1,0 +1,244 @@
+#include "controller/SendQueue.h"
+
+#include "controller/CncStatus.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace controller {
+
+using command::Command;
+using command::CommandContext;
+using command::TCommand;
+
+SendQueue::SendQueue(CncStatus *status, QObject *parent)
+    : SequenceNumber(parent)
+    , Postable(this)
+    , m_progress(new CommandProgress(this))
+    , m_status(status)
+    , m_prefixes{QStringLiteral("ok"), QStringLiteral("error:")}
+{
+    if (m_status)
+        connect(m_status, &CncStatus::maxBufferSizeChanged, this, &SendQueue::updateBufferSize);
+    connect(m_progress, &CommandProgress::commandChanged, events(), &QueueEvents::activeCommandChanged);
+}
+
+SendQueue::~SendQueue()
+{
+    // Taken out first: a command released here may make its client call back.
+    QList<TCommand> sent;
+    QList<TCommand> pending;
+    sent.swap(m_sent);
+    pending.swap(m_pending);
+}
+
+bool SendQueue::send(const TCommand &command)
+{
+    if (!command || command->text().isEmpty() || !m_blockers.isEmpty())
+        return false;
+    if (command->isRefused()) {
+        qWarning().noquote() << "[queue]" << command->refusal();
+        return false;
+    }
+    const bool host = !m_status || m_status->isHostControl();
+    const bool pendant = m_status && m_status->isMpgControl();
+    if (!host && !pendant) {
+        qWarning() << "[queue]" << "Unknown app mode, ignore command [" << command->text() << "]!";
+        removeCommands(true, nullptr);
+        return false;
+    }
+    if (pendant && command->text() != QLatin1String("$MPG=0") && command->text() != QLatin1String("$BT"))
+        return false;
+    const int length = wireLength(command->data());
+    if (length > m_window) {
+        qWarning().noquote() << "[queue]"
+                             << QStringLiteral("Command refused: %1 bytes with its sequence tag, but the "
+                                               "controller's receive buffer takes at most %2: %3")
+                                    .arg(length)
+                                    .arg(m_window)
+                                    .arg(command->text());
+        return false;
+    }
+    if (m_pending.isEmpty() && fits(*command))
+        write(command);
+    else
+        m_pending.append(command);
+    return true;
+}
+
+bool SendQueue::fits(const Command &command) const
+{
+    const QByteArray &data = command.data();
+    if (data.endsWith('\r') && !hasFreeNumber())
+        return false;
+    const int inFlight = bytesInFlight();
+    // A command accepted under a larger window than the present one goes
+    // alone: the controller has shown that its buffer holds it.
+    return inFlight + wireLength(data) <= m_window || inFlight == 0;
+}
+
+void SendQueue::write(const TCommand &command)
+{
+    Command *c = command.data();
+    connect(c, &Command::done, this, &SendQueue::postSendPending);
+    connect(c, &Command::responseTimeout, this, [this](const TCommand &timedOut) {
+        if (removeSent(timedOut))
+            postSendPending();
+    });
+    m_sent.append(command);
+    int number = -1;
+    const QByteArray bytes = tag(command, &number);
+    if (number >= 0)
+        m_progress->addSentCommand(command, number);
+    emit actualSend(bytes);
+    c->markSent();
+    emit events()->commandSent(command);
+}
+
+void SendQueue::postSendPending()
+{
+    if (m_sendPosted)
+        return;
+    m_sendPosted = true;
+    post([this]() { sendPending(); });
+}
+
+void SendQueue::sendPending()
+{
+    m_sendPosted = false;
+    while (!m_pending.isEmpty() && fits(*m_pending.first())) {
+        const TCommand command = m_pending.takeFirst();
+        write(command);
+    }
+}
+
+bool SendQueue::removeSent(const TCommand &command)
+{
+    const int i = m_sent.indexOf(command);
+    if (i < 0)
+        return false;
+    // The caller holds the command, so it is not released inside the list.
+    m_sent.removeAt(i);
+    return true;
+}
+
+bool SendQueue::handleResponseLine(const QString &line)
+{
+    if (m_progress->handleResponseLine(line))
+        return true;
+    if (m_sent.isEmpty())
+        return false;
+    QString reply = line;
+    const TCommand command = untag(reply);
+    if (!command)
+        return false;
+    for (const QString &prefix : m_prefixes) {
+        if (reply.startsWith(prefix)) {
+            command->addResponse(reply);
+            if (removeSent(command))
+                postSendPending();
+            return true;
+        }
+    }
+    command->appendResponse(reply);
+    return true;
+}
+
+void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
+{
+    // The dropped commands are released only when the lists are consistent
+    // again, at the end of this call.
+    QList<TCommand> dropped;
+    bool sentDropped = false;
+    if (!context) {
+        dropped.swap(m_pending);
+        if (alsoSent) {
+            sentDropped = !m_sent.isEmpty();
+            dropped.append(m_sent);
+            m_sent.clear();
+        }
+    } else {
+        auto take = [&](QList<TCommand> &list) {
+            bool any = false;
+            for (int i = 0; i < list.size();) {
+                if (list.at(i)->context().data() == context) {
+                    dropped.append(list.takeAt(i));
+                    any = true;
+                } else {
+                    ++i;
+                }
+            }
+            return any;
+        };
+        take(m_pending);
+        if (alsoSent)
+            sentDropped = take(m_sent);
+    }
+    if (sentDropped)
+        postSendPending();
+}
+
+int SendQueue::bytesInFlight() const
+{
+    int bytes = 0;
+    for (const TCommand &command : m_sent)
+        bytes += wireLength(command->data());
+    return bytes;
+}
+
+int SendQueue::pendingCount(const CommandContext *context) const
+{
+    if (!context)
+        return m_pending.size();
+    int count = 0;
+    for (const TCommand &command : m_pending) {
+        if (command->context().data() == context)
+            ++count;
+    }
+    return count;
+}
+
+void SendQueue::dump() const
+{
+    qDebug() << "[queue]" << "SendQueue::dump() start";
+    qDebug() << "[queue]" << "Sent command count: " << sentCount();
+    for (const TCommand &command : m_sent)
+        qDebug() << "[queue]" << "Cmd: " << command->debugString();
+    qDebug() << "[queue]" << "Commands in queue: " << pendingCount();
+    for (const TCommand &command : m_pending)
+        qDebug() << "[queue]" << "Cmd: " << command->debugString();
+    qDebug() << "[queue]" << "SendQueue::dump() end";
+}
+
+void SendQueue::setBlocked(bool blocked, bool clearAll, int key)
+{
+    if (blocked)
+        m_blockers.insert(key);
+    else
+        m_blockers.remove(key);
+    if (clearAll)
+        removeCommands(true, nullptr);
+}
+
+std::function<void()> SendQueue::scopedUnblock(int key)
+{
+    const bool wasBlocked = m_blockers.contains(key);
+    m_blockers.remove(key);
+    QPointer<SendQueue> self(this);
+    return [self, key, wasBlocked]() {
+        if (self)
+            self->setBlocked(wasBlocked, false, key);
+    };
+}
+
+void SendQueue::updateBufferSize()
+{
+    if (!m_status || !m_status->isValid())
+        m_window = defaultWindow;
+    else
+        m_window = qMax(m_window, int(double(m_status->maxBufferSize()) * 0.75));
+    qDebug() << "[queue]" << "SendQueue::updateBufferSize" << m_window;
+    postSendPending();
+}
+
+} // namespace controller

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "controller/CommandProgress.h"
+#include "controller/IResponseHandler.h"
+#include "controller/ISendQueue.h"
+#include "controller/SequenceNumber.h"
+#include "core/Postable.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+namespace controller {
+
+class CncStatus;
+
+// The send queue with character-counting flow control. Commands are written
+// (emitted through actualSend; the controller hands the bytes to the
+// connection) while the bytes written and not yet answered, sequence tags
+// included, fit the controller's receive buffer: a window of 127 bytes that
+// grows to 75 % of the largest free buffer an Idle status report showed.
+// Reply lines complete their command by its tag ("ok" or "error:"); other
+// tagged lines are stored with it. Blockers and the pendant mode decide which
+// commands are accepted at all.
+//
+// Beyond the plain rules:
+// - a command whose tagged length exceeds the window is refused at send with
+//   a logged error (it could never fit and would hold back everything behind
+//   it); one accepted under a larger window that has since fallen back is
+//   written alone, when nothing else is in flight;
+// - a text command whose text cannot be written (Command::isRefused) is
+//   refused with its reason logged;
+// - while all 256 tag numbers are held by live commands, text commands wait
+//   in the queue until a number is released;
+// - the send loop runs, on a later turn of the event loop, whenever room may
+//   have appeared: a written command was released, completed, timed out or
+//   removed, or the window grew. A completed command that its client still
+//   holds thus does not keep the commands behind it waiting.
+class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
+{
+    Q_OBJECT
+public:
+    static constexpr int defaultWindow = 127;
+
+    explicit SendQueue(CncStatus *status, QObject *parent = nullptr);
+    ~SendQueue() override;
+
+    bool send(const command::TCommand &command) override;
+    void removeCommands(bool alsoSent, const command::CommandContext *context = nullptr) override;
+    int bytesInFlight() const override;
+    int sentCount() const override { return m_sent.size(); }
+    int pendingCount(const command::CommandContext *context = nullptr) const override;
+    void dump() const override;
+    bool handleResponseLine(const QString &line) override;
+    QVariantMap activeCommand() const override { return m_progress->activeCommand(); }
+
+    // Adds (blocked) or removes the key; while any key is present no command is
+    // accepted. With clearAll every sent and pending command is dropped.
+    void setBlocked(bool blocked, bool clearAll, int key);
+    bool isBlocked() const { return !m_blockers.isEmpty(); }
+    // Removes the key now; the function puts it back as it was (without
+    // clearing). It does nothing once the queue is gone.
+    std::function<void()> scopedUnblock(int key);
+
+    int window() const { return m_window; }
+    CommandProgress *progress() const { return m_progress; }
+    // Oldest first.
+    const QList<command::TCommand> &sentCommands() const { return m_sent; }
+    const QList<command::TCommand> &pendingCommands() const { return m_pending; }
+
+public slots:
+    // Follows the largest free receive-buffer size of the status reports.
+    void updateBufferSize();
+
+signals:
+    // The bytes to write now.
+    void actualSend(const QByteArray &bytes);
+
+private:
+    bool fits(const command::Command &command) const;
+    void write(const command::TCommand &command);
+    void sendPending();
+    void postSendPending();
+    bool removeSent(const command::TCommand &command);
+
+    CommandProgress *m_progress;
+    CncStatus *m_status;
+    QList<command::TCommand> m_sent;
+    QList<command::TCommand> m_pending;
+    const QStringList m_prefixes;
+    QSet<int> m_blockers;
+    int m_window = defaultWindow;
+    bool m_sendPosted = false;
+};
+
+} // namespace controller

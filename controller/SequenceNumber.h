@@ -1,0 +1,57 @@
+#pragma once
+
+#include "controller/command/Command.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QWeakPointer>
+
+namespace controller {
+
+// The sequence tags of text commands. A command line goes out as its bytes
+// without the final "\r", then 0xC0, the number as three decimal digits and
+// 0xC0, then "\r"; every line the controller sends back for it ends with the
+// same five bytes, which arrive decoded as U+FFFD, three digits, U+FFFD.
+//
+// Numbers run 1, 2, ... 255, 0, 1, ...; a number stays held while its
+// command lives, and held numbers are skipped.
+class SequenceNumber : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int numberCount = 256;
+    static constexpr int tagLength = 5;
+
+    explicit SequenceNumber(QObject *parent = nullptr);
+
+    // The next free number; -1 when all of them are held.
+    int allocate();
+    bool hasFreeNumber() const { return m_table.size() < numberCount; }
+    bool isHeld(int number) const { return m_table.contains(number); }
+    int heldCount() const { return m_table.size(); }
+
+    // The bytes to write for the command. A text command (its bytes end in
+    // "\r") gets a number, held until the command is released, and number
+    // tells which (-1 for a byte command, which goes out unchanged, and for a
+    // text command when no number is free, which then must not be written).
+    QByteArray tag(const command::TCommand &command, int *number);
+    // The tag number at the end of a received line, or -1.
+    static int parse(const QString &line);
+    // The command whose tag ends the line, with the tag taken off the line;
+    // null, and the line unchanged, when the number is not held.
+    command::TCommand untag(QString &line) const;
+
+    // The tagged length on the wire of a command's bytes.
+    static int wireLength(const QByteArray &data)
+    {
+        return data.size() + (data.endsWith('\r') ? tagLength : 0);
+    }
+
+private:
+    int m_last = 0;
+    QHash<int, QWeakPointer<command::Command>> m_table;
+};
+
+} // namespace controller

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Rewrites a program line before it is sent. An executor applies its
+// transformers in the order they were added, each to the previous one's
+// result; an empty result drops the line.
+class CmdTransformer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CmdTransformer(QObject *parent = nullptr) : QObject(parent) {}
+
+    virtual QString transform(const QString &line) = 0;
+};

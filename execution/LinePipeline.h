@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class CmdTransformer;
+
+// Where the lines of a string executor come from and how each is cleaned
+// before it becomes a command: lines are pulled one at a time from the
+// source, trimmed, blank and skipped lines dropped, then passed through the
+// transformers in order. Skip patterns are tested against the upper-cased
+// line, so their letters must be upper case.
+class LinePipeline
+{
+public:
+    using LineSource = std::function<std::optional<QString>()>;
+
+    LinePipeline() = default;
+    ~LinePipeline();
+    LinePipeline(const LinePipeline &) = delete;
+    LinePipeline &operator=(const LinePipeline &) = delete;
+
+    void setLineSource(LineSource source) { m_source = std::move(source); }
+    bool hasLineSource() const { return static_cast<bool>(m_source); }
+    // A source over a private copy of the list, one element per call.
+    static LineSource listSource(const QStringList &lines);
+    // The text split at "\n", empty parts kept.
+    static QStringList splitText(const QString &text);
+
+    // Compiled once here.
+    void addSkipPattern(const QString &pattern);
+    // Takes ownership.
+    void addTransformer(CmdTransformer *transformer);
+    const QList<CmdTransformer *> &transformers() const { return m_transformers; }
+    // Removes (and deletes) the transformers the predicate selects; the others keep their places.
+    void removeTransformers(const std::function<bool(CmdTransformer *)> &which);
+
+    bool isSkipped(const QString &line) const;
+    // The next trimmed, non-blank, not skipped line; none when the source is
+    // exhausted (or missing).
+    std::optional<QString> takeNextLine();
+    // The line through every transformer in order.
+    QString transform(const QString &line) const;
+    // What is sent of a line: trimmed and upper-cased.
+    static QString finish(const QString &line) { return line.trimmed().toUpper(); }
+
+private:
+    LineSource m_source;
+    QList<QRegularExpression *> m_skipPatterns;
+    QList<CmdTransformer *> m_transformers;
+};

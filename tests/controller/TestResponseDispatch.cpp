@@ -1,0 +1,221 @@
+#include "controller/CncStatus.h"
+#include "controller/CommandProgress.h"
+#include "controller/MainResponseHandler.h"
+#include "controller/SendQueue.h"
+#include "tests/controller/LogCapture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace controller;
+using command::Command;
+using command::TCommand;
+using command::TCommandContext;
+
+namespace {
+
+// Records the lines it is offered; consumes those that begin with its prefix.
+class Recorder : public IResponseHandler
+{
+public:
+    explicit Recorder(QString prefix = QString()) : m_prefix(std::move(prefix)) {}
+    bool handleResponseLine(const QString &line) override
+    {
+        seen << line;
+        if (m_prefix.isEmpty() || !line.startsWith(m_prefix))
+            return false;
+        if (leaveOnConsume)
+            leaveDispatcher();
+        return true;
+    }
+    QStringList seen;
+    bool leaveOnConsume = false;
+
+private:
+    QString m_prefix;
+};
+
+QString reply(const QString &line, int tag)
+{
+    return line + QChar(0xFFFD) + QStringLiteral("%1").arg(tag, 3, 10, QLatin1Char('0')) + QChar(0xFFFD);
+}
+
+TCommand tracked(const QString &text, const QVariant &meta)
+{
+    TCommand c = SharedPtrDelayedDelete::create<Command>(text, TCommandContext());
+    if (meta.isValid())
+        c->setProperty("program_meta", meta);
+    return c;
+}
+
+} // namespace
+
+// The chain of response handlers and the record of "run" lines that tells
+// which command the machine executes.
+class TestResponseDispatch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void offersInOrderUntilConsumed();
+    void boundHandlerLeavesWhenDestroyedOrDone();
+    void dispatcherGoneBeforeItsBoundHandler();
+    void progressKeepsTheNewest255();
+    void runLineSelectsAndDropsOlderEntries();
+    void runLinesThroughTheQueue();
+    void untrackedCommands();
+    void commandProperties();
+};
+
+void TestResponseDispatch::offersInOrderUntilConsumed()
+{
+    MainResponseHandler dispatcher;
+    Recorder last;
+    Recorder first("ok");
+    Recorder middle("<");
+    dispatcher.insert(&last, false);
+    dispatcher.insert(&middle, true);
+    dispatcher.insert(&first, true);
+    QCOMPARE(dispatcher.handlers(), (QList<IResponseHandler *>{&first, &middle, &last}));
+
+    QVERIFY(dispatcher.handleResponseLine("ok"));
+    QVERIFY(dispatcher.handleResponseLine("<Idle>"));
+    QVERIFY(!dispatcher.handleResponseLine("[MSG:x]"));
+    QCOMPARE(first.seen, (QStringList{"ok", "<Idle>", "[MSG:x]"}));
+    QCOMPARE(middle.seen, (QStringList{"<Idle>", "[MSG:x]"}));
+    QCOMPARE(last.seen, QStringList{"[MSG:x]"});
+
+    dispatcher.unbind(&middle);
+    dispatcher.unbind(&middle); // nothing left to take
+    QVERIFY(!dispatcher.handleResponseLine("<Idle>"));
+    QCOMPARE(middle.seen.size(), 2);
+}
+
+void TestResponseDispatch::boundHandlerLeavesWhenDestroyedOrDone()
+{
+    MainResponseHandler dispatcher;
+    Recorder own;
+    dispatcher.insert(&own, false);
+    {
+        Recorder temporary("x");
+        dispatcher.bind(&temporary, true);
+        QVERIFY(temporary.isBound());
+        QVERIFY(dispatcher.handleResponseLine("x1"));
+        QVERIFY(own.seen.isEmpty());
+    }
+    QVERIFY(!dispatcher.handleResponseLine("x2")); // offered to the remaining handler only
+    QCOMPARE(own.seen, QStringList{"x2"});
+
+    // A handler that leaves while consuming a line: the next line passes it.
+    Recorder once("banner");
+    once.leaveOnConsume = true;
+    dispatcher.bind(&once, true);
+    QVERIFY(dispatcher.handleResponseLine("banner"));
+    QVERIFY(!once.isBound());
+    QCOMPARE(dispatcher.handlers(), QList<IResponseHandler *>{&own});
+    QVERIFY(!dispatcher.handleResponseLine("banner again"));
+    QCOMPARE(once.seen.size(), 1);
+}
+
+void TestResponseDispatch::dispatcherGoneBeforeItsBoundHandler()
+{
+    auto dispatcher = std::make_unique<MainResponseHandler>();
+    auto handler = std::make_unique<Recorder>("x");
+    dispatcher->bind(handler.get(), true);
+    dispatcher.reset();
+    QVERIFY(!handler->isBound());
+    handler.reset(); // must not reach back into the dispatcher
+}
+
+void TestResponseDispatch::progressKeepsTheNewest255()
+{
+    CommandProgress progress;
+    LogCapture log;
+    QList<TCommand> commands;
+    for (int i = 0; i < 256; ++i) {
+        commands << tracked(QStringLiteral("G1X%1").arg(i), i);
+        progress.addSentCommand(commands.last(), i);
+    }
+    QCOMPARE(progress.entryCount(), 255);
+    QVERIFY(log.contains("[cmd_run] addSentCommand 255 \"G1X255\" 255"));
+    progress.setActiveCommand(0); // the oldest went
+    QVERIFY(log.contains("active command not found 0"));
+    progress.setActiveCommand(1);
+    QCOMPARE(progress.activeCommand().value("program_meta").toInt(), 1);
+    QCOMPARE(progress.entryCount(), 254);
+}
+
+void TestResponseDispatch::runLineSelectsAndDropsOlderEntries()
+{
+    CommandProgress progress;
+    QSignalSpy changed(&progress, &CommandProgress::commandChanged);
+    QList<TCommand> commands;
+    for (int tag = 3; tag <= 6; ++tag) {
+        commands << tracked("G1", tag * 10);
+        progress.addSentCommand(commands.last(), tag);
+    }
+    QVERIFY(progress.handleResponseLine(reply("run", 5)));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(progress.activeCommand().value("program_meta").toInt(), 50);
+    QCOMPARE(progress.entryCount(), 1);
+
+    LogCapture log;
+    QVERIFY(progress.handleResponseLine(reply("run", 5))); // consumed, but no longer known
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(log.contains("[cmd_run] active command not found 5"));
+    QCOMPARE(progress.activeCommand().value("program_meta").toInt(), 50);
+
+    QVERIFY(!progress.handleResponseLine("run"));             // no tag
+    QVERIFY(!progress.handleResponseLine(reply("Run", 6)));    // case-sensitive
+    QVERIFY(!progress.handleResponseLine(reply("ok", 6)));
+    QVERIFY(progress.handleResponseLine(reply("running", 6))); // any line that begins with run
+    QCOMPARE(progress.activeCommand().value("program_meta").toInt(), 60);
+}
+
+void TestResponseDispatch::runLinesThroughTheQueue()
+{
+    CncStatus status;
+    SendQueue queue(&status);
+    QSignalSpy active(queue.events(), &QueueEvents::activeCommandChanged);
+    TCommand a = tracked("G1X1", QStringLiteral("line 1"));
+    TCommand b = tracked("G1X2", QStringLiteral("line 2"));
+    QVERIFY(queue.send(a));
+    QVERIFY(queue.send(b));
+    QVERIFY(queue.handleResponseLine(reply("run", 2)));
+    QCOMPARE(active.count(), 1);
+    QCOMPARE(queue.activeCommand().value("program_meta").toString(), QString("line 2"));
+    QVERIFY(a->responses().isEmpty()); // the run line is not a reply of the command
+    QVERIFY(!queue.handleResponseLine("run")); // untagged: left to the controller's own handler
+
+    // The active command stays known when the queue is emptied.
+    queue.removeCommands(true);
+    QCOMPARE(queue.activeCommand().value("program_meta").toString(), QString("line 2"));
+}
+
+void TestResponseDispatch::untrackedCommands()
+{
+    CncStatus status;
+    SendQueue queue(&status);
+    TCommand setting = tracked("$G", 1);
+    TCommand plain = tracked("G0", QVariant());
+    QVERIFY(queue.send(setting));
+    QVERIFY(queue.send(plain));
+    QCOMPARE(queue.progress()->entryCount(), 0); // both are tagged, neither is tracked
+    QVERIFY(queue.isHeld(1));
+    QVERIFY(queue.isHeld(2));
+}
+
+void TestResponseDispatch::commandProperties()
+{
+    TCommand c = tracked("G1", 7);
+    c->setProperty("\xC3\xA9tape", "two");
+    const QVariantMap properties = CommandProgress::commandProperties(*c);
+    QCOMPARE(properties.size(), 2);
+    QCOMPARE(properties.value("program_meta").toInt(), 7);
+    QCOMPARE(properties.value(QString::fromUtf8("\xC3\xA9tape")).toString(), QString("two"));
+}
+
+QCNC_TEST(TestResponseDispatch)
+#include "TestResponseDispatch.moc"

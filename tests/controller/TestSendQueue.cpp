@@ -1,0 +1,561 @@
+#include "controller/CncStatus.h"
+#include "controller/SendQueue.h"
+#include "tests/controller/LogCapture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace controller;
+using command::Command;
+using command::CommandContext;
+using command::InternalContext;
+using command::TCommand;
+using command::TCommandContext;
+
+namespace {
+
+TCommand text(const QString &t, TCommandContext context = TCommandContext())
+{
+    return SharedPtrDelayedDelete::create<Command>(t, std::move(context));
+}
+
+// A reply line as the connection hands it over: the tag's 0xC0 bytes decoded as U+FFFD.
+QString reply(const QString &line, int tag)
+{
+    return line + QChar(0xFFFD) + QStringLiteral("%1").arg(tag, 3, 10, QLatin1Char('0')) + QChar(0xFFFD);
+}
+
+// The tag of written bytes, -1 for none.
+int tagOf(const QByteArray &bytes)
+{
+    const int n = bytes.size();
+    if (n < 6 || uchar(bytes.at(n - 6)) != 0xC0 || uchar(bytes.at(n - 2)) != 0xC0 || !bytes.endsWith('\r'))
+        return -1;
+    return bytes.mid(n - 5, 3).toInt();
+}
+
+// A command of exactly n bytes with its "\r" (n - 1 characters).
+QString ofLength(int n)
+{
+    return QStringLiteral("G4P") + QString(n - 4, QLatin1Char('1'));
+}
+
+void runPosted()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runPosted();
+}
+
+struct Fixture
+{
+    CncStatus status;
+    SendQueue queue{&status};
+    QList<QByteArray> written;
+
+    Fixture()
+    {
+        QObject::connect(&queue, &SendQueue::actualSend, &queue, [this](const QByteArray &b) { written << b; });
+    }
+    // Answers the last written command with "ok".
+    bool ok(const QString &line = QStringLiteral("ok")) { return queue.handleResponseLine(reply(line, tagOf(written.last()))); }
+};
+
+} // namespace
+
+// The send queue: sequence tags on the wire, the character-counting window,
+// completion by tag, who may send, and what removes commands.
+class TestSendQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void taggedBytesOnTheWire();
+    void tagsRunFromOneAndSkipHeldNumbers();
+    void windowCountsTaggedBytes();
+    void completionByTagNotByAge();
+    void intermediateLinesAndCaseSensitivePrefixes_data();
+    void intermediateLinesAndCaseSensitivePrefixes();
+    void repliesTheQueueDoesNotTake();
+    void windowGrowsFromIdleReports();
+    void windowGrowthWritesWaitingCommands();
+    void commandAcceptedUnderALargerWindowGoesAlone();
+    void pendantFilter();
+    void unknownModeDropsEverything();
+    void blockersAllMustGo();
+    void clearAllDropsWithoutReplies();
+    void removeCommandsByContext();
+    void refusedCommands_data();
+    void refusedCommands();
+    void allTagsHeldWaitsForARelease();
+    void heldCompletedCommandDoesNotStall();
+    void timedOutCommandFreesItsBytesAndStaysCompletable();
+    void byteCommandStaysInSent();
+    void commandsSentFromReplyHandlersKeepTheirOrder();
+    void dumpListsBothLists();
+};
+
+void TestSendQueue::taggedBytesOnTheWire()
+{
+    Fixture f;
+    QSignalSpy sentSignal(f.queue.events(), &QueueEvents::commandSent);
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(f.queue.send(text("G0")));
+        QVERIFY(f.ok());
+    }
+    TCommand unlock = text("$x");
+    QSignalSpy sent(unlock.data(), &Command::sent);
+    QVERIFY(f.queue.send(unlock));
+    QCOMPARE(f.written.last(), QByteArray::fromHex("2458C0303037C00D"));
+    QVERIFY(unlock->isSent());
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sentSignal.count(), 7);
+    QCOMPARE(sentSignal.last().first().value<TCommand>(), unlock);
+    QCOMPARE(f.queue.bytesInFlight(), 3 + 5);
+    QCOMPARE(f.queue.sentCount(), 1);
+
+    QSignalSpy answered(unlock.data(), &Command::receivedResponse);
+    QVERIFY(f.queue.handleResponseLine(QString::fromUtf8("ok\xEF\xBF\xBD" "007\xEF\xBF\xBD")));
+    QCOMPARE(answered.count(), 1);
+    QCOMPARE(unlock->responses(), QStringList{"ok"});
+    QVERIFY(unlock->isOk());
+    QCOMPARE(f.queue.sentCount(), 0);
+}
+
+void TestSendQueue::tagsRunFromOneAndSkipHeldNumbers()
+{
+    Fixture f;
+    QList<int> tags;
+    TCommand first;
+    auto sendAndAnswer = [&](TCommand *keep) {
+        TCommand c = text("G1X1");
+        QVERIFY(f.queue.send(c));
+        tags << tagOf(f.written.last());
+        QVERIFY(f.ok());
+        if (keep)
+            *keep = c;
+    };
+    sendAndAnswer(&first); // tag 1, held by this test
+    for (int i = 0; i < 254; ++i)
+        sendAndAnswer(nullptr);
+    QCOMPARE(tags.mid(0, 3), (QList<int>{1, 2, 3}));
+    QCOMPARE(tags.last(), 255);
+    runDeferredDeletes(); // the released commands give their numbers back
+    sendAndAnswer(nullptr);
+    QCOMPARE(tags.last(), 0); // after 255 comes 000
+    sendAndAnswer(nullptr);
+    QCOMPARE(tags.last(), 2); // 1 is still held
+    QVERIFY(f.queue.isHeld(1));
+}
+
+void TestSendQueue::windowCountsTaggedBytes()
+{
+    Fixture f;
+    QCOMPARE(f.queue.window(), 127);
+    TCommand exact = text(ofLength(122));
+    QCOMPARE(exact->data().size(), 122);
+    QVERIFY(f.queue.send(exact)); // 122 + 5 = 127: fits exactly
+    QCOMPARE(f.written.size(), 1);
+    QCOMPARE(f.queue.bytesInFlight(), 127);
+
+    QVERIFY(f.queue.send(text("G0"))); // no room left: waits
+    QCOMPARE(f.queue.pendingCount(), 1);
+    QCOMPARE(f.written.size(), 1);
+    QVERIFY(f.ok());
+    runPosted();
+    QCOMPARE(f.written.size(), 2);
+    QCOMPARE(f.queue.pendingCount(), 0);
+
+    // Later commands never overtake one that waits for room.
+    Fixture g;
+    QVERIFY(g.queue.send(text(ofLength(60))));
+    QVERIFY(g.queue.send(text(ofLength(70)))); // 65 + 75 > 127
+    QVERIFY(g.queue.send(text("G0")));         // would fit, but stays behind
+    QCOMPARE(g.written.size(), 1);
+    QCOMPARE(g.queue.pendingCount(), 2);
+}
+
+void TestSendQueue::completionByTagNotByAge()
+{
+    Fixture f;
+    TCommand a = text("G0X1");
+    TCommand b = text("G0X2");
+    QVERIFY(f.queue.send(a));
+    QVERIFY(f.queue.send(b));
+    QCOMPARE(tagOf(f.written.at(0)), 1);
+    QCOMPARE(tagOf(f.written.at(1)), 2);
+    QVERIFY(f.queue.handleResponseLine(reply("ok", 2)));
+    QVERIFY(b->isOk());
+    QVERIFY(a->responses().isEmpty());
+    QCOMPARE(f.queue.sentCommands(), QList<TCommand>{a});
+    QVERIFY(f.queue.handleResponseLine(reply("error:20", 1)));
+    QVERIFY(a->isError());
+    QCOMPARE(f.queue.sentCount(), 0);
+}
+
+void TestSendQueue::intermediateLinesAndCaseSensitivePrefixes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("completedAt"); // -1: still waiting
+    QTest::newRow("setting lines then ok") << QStringList{"$0=10", "$1=25", "ok"} << 2;
+    QTest::newRow("OK in capitals is not completion") << QStringList{"OK", "ok"} << 1;
+    QTest::newRow("Error in capitals neither") << QStringList{"Error:3"} << -1;
+    QTest::newRow("error completes") << QStringList{"[MSG:x]", "error:3"} << 1;
+    QTest::newRow("prefix only at the start") << QStringList{"[ok]", "okay"} << 1;
+}
+
+void TestSendQueue::intermediateLinesAndCaseSensitivePrefixes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, completedAt);
+    Fixture f;
+    TCommand c = text("$$");
+    QVERIFY(f.queue.send(c));
+    QSignalSpy answered(c.data(), &Command::receivedResponse);
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY(f.queue.handleResponseLine(reply(lines.at(i), 1)));
+        QCOMPARE(answered.count(), i >= completedAt && completedAt >= 0 ? 1 : 0);
+        if (completedAt < 0 || i < completedAt) {
+            QCOMPARE(f.queue.sentCount(), 1); // still counting its bytes
+            QCOMPARE(f.queue.bytesInFlight(), 3 + 5);
+        }
+    }
+    QCOMPARE(c->responses(), lines);
+}
+
+void TestSendQueue::repliesTheQueueDoesNotTake()
+{
+    Fixture f;
+    QVERIFY(!f.queue.handleResponseLine(reply("ok", 1))); // nothing sent
+    TCommand c = text("G0");
+    QVERIFY(f.queue.send(c));
+    QVERIFY(!f.queue.handleResponseLine("ok"));             // untagged
+    QVERIFY(!f.queue.handleResponseLine(reply("ok", 99)));  // a number nobody holds
+    QVERIFY(!f.queue.handleResponseLine(QString("ok") + QChar(0xFFFD) + "01" + QChar(0xFFFD)));
+    QVERIFY(!f.queue.handleResponseLine(QString("ok") + QChar(0xFFFD) + "001" + QChar(0xFFFD) + " "));
+    QVERIFY(!f.queue.handleResponseLine(QString("ok") + QChar(0xFFFD) + "1x1" + QChar(0xFFFD)));
+    QVERIFY(c->responses().isEmpty());
+    QCOMPARE(f.queue.sentCount(), 1);
+}
+
+void TestSendQueue::windowGrowsFromIdleReports()
+{
+    Fixture f;
+    LogCapture log;
+    f.status.handleResponseLine("<Idle|Bf:15,128>"); // 96 is below the first window
+    QCOMPARE(f.queue.window(), 127);
+    f.status.handleResponseLine("<Idle|Bf:15,255>");
+    QCOMPARE(f.queue.window(), 191);
+    QVERIFY(log.contains("[queue] SendQueue::updateBufferSize 191"));
+    f.status.handleResponseLine("<Idle|Bf:15,100>");
+    QCOMPARE(f.queue.window(), 191);
+    f.status.handleResponseLine("<Run|Bf:15,500>"); // not an Idle report
+    QCOMPARE(f.queue.window(), 191);
+    f.status.reset(); // state undetermined, maximum back to 0
+    QCOMPARE(f.queue.window(), 127);
+}
+
+void TestSendQueue::windowGrowthWritesWaitingCommands()
+{
+    Fixture f;
+    TCommand big = text(ofLength(100));
+    QVERIFY(f.queue.send(big));
+    QVERIFY(f.queue.send(text(ofLength(60))));
+    QCOMPARE(f.queue.pendingCount(), 1);
+    f.status.handleResponseLine("<Idle|Bf:15,255>"); // window 191 >= 105 + 65
+    QCOMPARE(f.written.size(), 1); // deferred to the event loop
+    runPosted();
+    QCOMPARE(f.written.size(), 2);
+    QCOMPARE(f.queue.bytesInFlight(), 170);
+}
+
+void TestSendQueue::commandAcceptedUnderALargerWindowGoesAlone()
+{
+    Fixture f;
+    f.status.handleResponseLine("<Idle|Bf:15,255>"); // window 191
+    QVERIFY(f.queue.send(text(ofLength(100))));
+    QVERIFY(f.queue.send(text(ofLength(150)))); // fits 191, not beside the first
+    QCOMPARE(f.queue.pendingCount(), 1);
+    f.status.reset(); // the link was reset: back to 127
+    QCOMPARE(f.queue.window(), 127);
+    runPosted();
+    QCOMPARE(f.written.size(), 1); // never beside anything else
+    QVERIFY(f.ok());
+    runPosted();
+    QCOMPARE(f.written.size(), 2); // alone: the board has shown that its buffer holds it
+    QCOMPARE(f.queue.bytesInFlight(), 155);
+    QVERIFY(!f.queue.send(text(ofLength(150)))); // a new one is measured against the window of now
+}
+
+void TestSendQueue::pendantFilter()
+{
+    Fixture f;
+    f.status.handleResponseLine("<Idle|MPG:1>");
+    LogCapture log;
+    QVERIFY(f.queue.send(text("$MPG=0")));
+    QVERIFY(f.queue.send(text("$bt")));
+    QVERIFY(!f.queue.send(text("$X")));
+    QVERIFY(!f.queue.send(text("$MPG=1")));
+    QCOMPARE(f.written.size(), 2);
+    QVERIFY2(log.messages().isEmpty(), qPrintable(log.all()));
+    f.status.handleResponseLine("<Idle|MPG:0>");
+    QVERIFY(f.queue.send(text("$X")));
+}
+
+void TestSendQueue::unknownModeDropsEverything()
+{
+    Fixture f;
+    TCommand sent = text(ofLength(100));
+    TCommand waiting = text(ofLength(60));
+    QVERIFY(f.queue.send(sent));
+    QVERIFY(f.queue.send(waiting));
+    f.status.handleResponseLine("<Idle|MPG:2>");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(R"(\[queue\] Unknown app mode, ignore command \[ "G0" \]!)"));
+    QVERIFY(!f.queue.send(text("G0")));
+    QCOMPARE(f.queue.sentCount(), 0);
+    QCOMPARE(f.queue.pendingCount(), 0);
+    QCOMPARE(f.queue.bytesInFlight(), 0);
+}
+
+void TestSendQueue::blockersAllMustGo()
+{
+    Fixture f;
+    f.queue.setBlocked(true, false, 0);
+    f.queue.setBlocked(true, false, 1);
+    QVERIFY(!f.queue.send(text("G0")));
+    f.queue.setBlocked(false, false, 0);
+    QVERIFY(f.queue.isBlocked());
+    QVERIFY(!f.queue.send(text("G0")));
+    f.queue.setBlocked(false, false, 1);
+    QVERIFY(f.queue.send(text("G0")));
+
+    std::function<void()> restore = f.queue.scopedUnblock(1); // was not blocked
+    restore();
+    QVERIFY(!f.queue.isBlocked());
+    f.queue.setBlocked(true, false, 1);
+    restore = f.queue.scopedUnblock(1);
+    QVERIFY(!f.queue.isBlocked());
+    QVERIFY(f.queue.send(text("G1")));
+    restore();
+    QVERIFY(f.queue.isBlocked());
+    QCOMPARE(f.queue.sentCount(), 2); // restoring never clears
+
+    // A restore that outlives the queue does nothing.
+    std::function<void()> late;
+    {
+        Fixture g;
+        late = g.queue.scopedUnblock(0);
+    }
+    late();
+}
+
+void TestSendQueue::clearAllDropsWithoutReplies()
+{
+    Fixture f;
+    TCommand sent = text(ofLength(100));
+    TCommand waiting = text(ofLength(60));
+    QVERIFY(f.queue.send(sent));
+    QVERIFY(f.queue.send(waiting));
+    QSignalSpy answered(sent.data(), &Command::receivedResponse);
+    QSignalSpy timedOut(sent.data(), &Command::responseTimeout);
+    QSignalSpy sentDone(sent.data(), &Command::done);
+    QSignalSpy waitingDone(waiting.data(), &Command::done);
+    f.queue.setBlocked(false, true, 0); // the reset's way: key 0 removed, both lists dropped
+    QCOMPARE(f.queue.sentCount(), 0);
+    QCOMPARE(f.queue.pendingCount(), 0);
+    QCOMPARE(answered.count(), 0);
+    QCOMPARE(timedOut.count(), 0);
+    QCOMPARE(sentDone.count(), 0); // still held here
+    waiting.reset();
+    QCOMPARE(waitingDone.count(), 1);
+    QVERIFY(!f.queue.isBlocked());
+    // A late reply still finds its command while anything else is in flight.
+    QVERIFY(f.queue.send(text("G0")));
+    QVERIFY(f.queue.handleResponseLine(reply("ok", 1)));
+    QVERIFY(sent->isOk());
+}
+
+void TestSendQueue::removeCommandsByContext()
+{
+    Fixture f;
+    auto mine = SharedPtrDelayedDelete::create<InternalContext>();
+    auto other = SharedPtrDelayedDelete::create<InternalContext>();
+    TCommand mineSent = text(ofLength(100), mine);
+    TCommand otherSent = text("G0", other);
+    QVERIFY(f.queue.send(mineSent));
+    QVERIFY(f.queue.send(otherSent));
+    QList<TCommand> pending{text(ofLength(30), other), text("G1", mine), text("G2", other), text("G3", mine)};
+    for (const TCommand &c : pending)
+        QVERIFY(f.queue.send(c));
+    QCOMPARE(f.queue.pendingCount(), 4);
+    QCOMPARE(f.queue.pendingCount(mine.data()), 2);
+
+    f.queue.removeCommands(false, mine.data());
+    QCOMPARE(f.queue.pendingCommands(), (QList<TCommand>{pending.at(0), pending.at(2)}));
+    QCOMPARE(f.queue.sentCount(), 2);
+
+    f.queue.removeCommands(true, mine.data());
+    QCOMPARE(f.queue.sentCommands(), QList<TCommand>{otherSent});
+    // The removed one's bytes no longer count, so the next pending one goes out.
+    runPosted();
+    QCOMPARE(f.queue.pendingCount(), 0);
+    QCOMPARE(f.queue.sentCount(), 3);
+
+    f.queue.removeCommands(true);
+    QCOMPARE(f.queue.sentCount(), 0);
+    QCOMPARE(f.queue.bytesInFlight(), 0);
+}
+
+void TestSendQueue::refusedCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("real-time byte outside a comment") << "G0 X1 !" << "refused: \"!\" (0x21)";
+    QTest::newRow("setting of the wrong type") << "$110=fast" << "a decimal number is expected";
+    QTest::newRow("integer setting with a fraction") << "$32=1.5" << "an integer is expected";
+    QTest::newRow("setting number out of range") << "$99999999999=1" << "Invalid setting number";
+    QTest::newRow("longer than the window") << ofLength(123) << "128 bytes with its sequence tag";
+}
+
+void TestSendQueue::refusedCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, logged);
+    Fixture f;
+    LogCapture log;
+    TCommand c = text(command);
+    QVERIFY(!f.queue.send(c));
+    QVERIFY(!c->isSent());
+    QVERIFY(f.written.isEmpty());
+    QCOMPARE(f.queue.pendingCount(), 0);
+    if (logged.isEmpty())
+        QVERIFY(log.messages().isEmpty());
+    else
+        QVERIFY2(log.contains(logged), qPrintable(log.all()));
+    // Well-typed writes go out.
+    QVERIFY(f.queue.send(text("$110=5000.5")));
+    QVERIFY(f.queue.send(text("$32=1")));
+}
+
+void TestSendQueue::allTagsHeldWaitsForARelease()
+{
+    Fixture f;
+    QList<TCommand> held;
+    for (int i = 0; i < 256; ++i) {
+        TCommand c = text("G0");
+        QVERIFY(f.queue.send(c));
+        QVERIFY(f.ok());
+        held << c;
+    }
+    QCOMPARE(f.queue.heldCount(), 256);
+    QVERIFY(f.queue.send(text("G1"))); // accepted, but no number is free
+    QVERIFY(f.queue.send(text("G2")));
+    runPosted();
+    QCOMPARE(f.written.size(), 256);
+    QCOMPARE(f.queue.pendingCount(), 2);
+
+    held.removeAt(41); // tag 42 is released
+    runPosted();
+    QCOMPARE(f.written.size(), 257);
+    QCOMPARE(tagOf(f.written.last()), 42);
+    QCOMPARE(f.queue.pendingCount(), 1);
+}
+
+void TestSendQueue::heldCompletedCommandDoesNotStall()
+{
+    Fixture f;
+    TCommand a = text(ofLength(100));
+    QVERIFY(f.queue.send(a));
+    QVERIFY(f.queue.send(text(ofLength(60))));
+    QVERIFY(f.queue.handleResponseLine(reply("ok", 1)));
+    runPosted();
+    // The client still holds the completed command; the next one went out anyway.
+    QCOMPARE(f.written.size(), 2);
+    QVERIFY(a->isOk());
+}
+
+void TestSendQueue::timedOutCommandFreesItsBytesAndStaysCompletable()
+{
+    Fixture f;
+    TCommand slow = text(ofLength(100));
+    slow->setTimeout(30);
+    QSignalSpy timedOut(slow.data(), &Command::responseTimeout);
+    QVERIFY(f.queue.send(slow));
+    QVERIFY(f.queue.send(text(ofLength(60))));
+    QVERIFY(timedOut.wait(5000));
+    QCOMPARE(f.queue.sentCount(), 0);
+    runPosted();
+    QCOMPARE(f.written.size(), 2);
+    QCOMPARE(f.queue.bytesInFlight(), 65);
+    QVERIFY(f.queue.handleResponseLine(reply("ok", 1))); // the late reply
+    QVERIFY(slow->isOk());
+    QCOMPARE(f.queue.sentCount(), 1);
+}
+
+void TestSendQueue::byteCommandStaysInSent()
+{
+    Fixture f;
+    TCommand reset = SharedPtrDelayedDelete::create<Command>(char(0x18), QStringLiteral("[CTRL+X]"), TCommandContext());
+    QVERIFY(f.queue.send(reset));
+    QCOMPARE(f.written.last(), QByteArray("\x18"));
+    QCOMPARE(f.queue.bytesInFlight(), 1);
+    QCOMPARE(f.queue.heldCount(), 0);
+    QVERIFY(!f.queue.handleResponseLine("ok"));
+    QCOMPARE(f.queue.sentCommands(), QList<TCommand>{reset});
+    QVERIFY(f.queue.send(text("G0"))); // a number goes to the text command only
+    QCOMPARE(tagOf(f.written.last()), 1);
+}
+
+void TestSendQueue::commandsSentFromReplyHandlersKeepTheirOrder()
+{
+    Fixture f;
+    QStringList order;
+    int remaining = 30;
+    std::function<void()> next = [&]() {
+        TCommand c = text(QStringLiteral("G1X%1").arg(remaining));
+        QObject::connect(c.data(), &Command::receivedResponse, &f.queue, [&]() {
+            if (--remaining > 0)
+                next();
+        });
+        f.queue.send(c);
+        f.queue.send(text(QStringLiteral("G2X%1").arg(remaining)));
+    };
+    next();
+    // The fake board: answer whatever was written, in order.
+    for (int i = 0; i < 200 && f.queue.sentCount() > 0; ++i) {
+        const int tag = tagOf(f.written.at(order.size()));
+        order << QString::fromLatin1(f.written.at(order.size()).left(f.written.at(order.size()).indexOf('\xC0')));
+        QVERIFY(f.queue.handleResponseLine(reply("ok", tag)));
+        runPosted();
+    }
+    QCOMPARE(remaining, 0);
+    QCOMPARE(order.size(), 60);
+    QCOMPARE(order.mid(0, 4), (QStringList{"G1X30", "G2X30", "G1X29", "G2X29"}));
+}
+
+void TestSendQueue::dumpListsBothLists()
+{
+    Fixture f;
+    QVERIFY(f.queue.send(text(ofLength(120))));
+    QVERIFY(f.queue.send(text("G0 X5")));
+    LogCapture log;
+    f.queue.dump();
+    const QStringList &m = log.messages();
+    QCOMPARE(m.size(), 6);
+    QCOMPARE(m.first(), QString("[queue] SendQueue::dump() start"));
+    QCOMPARE(m.at(1), QString("[queue] Sent command count:  1"));
+    QVERIFY(m.at(2).startsWith("[queue] Cmd:  \"this = 0x"));
+    QCOMPARE(m.at(3), QString("[queue] Commands in queue:  1"));
+    QVERIFY(m.at(4).contains("command = G0 X5, sent = 0"));
+    QCOMPARE(m.last(), QString("[queue] SendQueue::dump() end"));
+}
+
+QCNC_TEST(TestSendQueue)
+#include "TestSendQueue.moc"
