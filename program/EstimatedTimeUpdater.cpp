@@ -18,34 +18,12 @@
 
 #include <cmath>
 #include <exception>
-#include <type_traits>
 #include <utility>
 
 namespace {
 
 // The channel of the queued estimate below this object.
 constexpr quint64 kUpdateChannelId = 0x45737454696d65ULL;
-
-// The largest free-planner-block count the status reports showed. Status
-// models that do not track it yet give 0, which selects the default size.
-template<typename Status, typename = void>
-struct TracksPlannerBlocks : std::false_type
-{
-};
-template<typename Status>
-struct TracksPlannerBlocks<Status, std::void_t<decltype(std::declval<const Status &>().maxPlannerBlocksCount())>>
-    : std::true_type
-{
-};
-
-template<typename Status>
-int maxPlannerBlocks(const Status *status)
-{
-    if constexpr (TracksPlannerBlocks<Status>::value)
-        return status ? int(status->maxPlannerBlocksCount()) : 0;
-    else
-        return 0;
-}
 
 } // namespace
 
@@ -116,7 +94,9 @@ TimePlannerSettings EstimatedTimeUpdater::plannerSettings() const
             s.spindleDelayEnabled = config->intValue(Keys::TOOL_MODE) == 0 ? 1 : 0;
         s.spindleDelay = float(config->doubleValueOr(Keys::SPINDLE_DELAY, 0.0));
     }
-    const int blocks = maxPlannerBlocks(m_provider ? m_provider->cncStatus() : nullptr);
+    // The planner's size: the largest free-block count the status reports showed.
+    const controller::CncStatus *status = m_provider ? m_provider->cncStatus() : nullptr;
+    const int blocks = status ? status->maxPlannerBlocksCount() : 0;
     s.bufferSize = blocks > 0 ? blocks : defaults.bufferSize;
     if (m_feedOverride && m_feedOverride->isEnabled()) {
         s.feedOverride = float(m_feedOverride->value()) / 100.0f;

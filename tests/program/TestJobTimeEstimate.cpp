@@ -1,5 +1,6 @@
 #include "ParseHelpers.h"
 #include "controller/CncDataProvider.h"
+#include "controller/CncStatus.h"
 #include "controller/config/Config.h"
 #include "core/OverridingValue.h"
 #include "program/EstimatedTimeUpdater.h"
@@ -271,10 +272,17 @@ void TestJobTimeEstimate::settingsFromConfiguration()
     QCOMPARE(s.junctionDeviation, 0.01f);
     QCOMPARE(s.spindleDelay, 3.0f);
     QCOMPARE(int(s.spindleDelayEnabled), 0);
-    QCOMPARE(s.bufferSize, 15);
+    QCOMPARE(s.bufferSize, 15); // no status yet
     QVERIFY(s.feedOverrideEnabled);
     QCOMPARE(s.feedOverride, 0.8f);
     QVERIFY(!s.rapidOverrideEnabled);
+
+    // The planner holds as many blocks as the controller ever reported free.
+    controller::CncStatus status;
+    f.provider.set(f.provider.cncStatusSlot, &status);
+    status.handleResponseLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|Bf:35,254|FS:0,0>"));
+    status.handleResponseLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|Bf:20,254|FS:0,0>"));
+    QCOMPARE(f.updater.plannerSettings().bufferSize, 35);
 }
 
 void TestJobTimeEstimate::missingKeysTakeDefaults_data()
