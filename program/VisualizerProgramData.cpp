@@ -152,17 +152,6 @@ int VisualizerProgramData::memUsage() const
 void VisualizerProgramData::loadImpl()
 {
     m_visible = m_visibleCheck ? m_visibleCheck() : true;
-    ProgramData *lines = programData();
-    const int n = lines ? lines->lineCount() : 0;
-    if (n <= 0) {
-        // Edited down to nothing: the toolpath kept for the rebuild goes.
-        if (m_keepModel) {
-            delete m_model;
-            m_model = new GCodeModel();
-        }
-        return;
-    }
-
     if (m_loading) {
         // A rebuild asked for while this one waits for its worker (the wait
         // runs the event loop): the running parse is out of date.
@@ -174,6 +163,16 @@ void VisualizerProgramData::loadImpl()
 
     for (;;) {
         m_redo = false;
+        ProgramData *lines = programData();
+        const int n = lines ? lines->lineCount() : 0;
+        if (n <= 0) {
+            // Edited down to nothing: the toolpath kept for the rebuild goes.
+            if (m_keepModel) {
+                delete m_model;
+                m_model = new GCodeModel();
+            }
+            return;
+        }
         if (!m_parserConfigurator)
             throw tr("The toolpath cannot be built: no parser is set up");
         GcodeViewParse parse;

@@ -122,6 +122,7 @@ private slots:
     void blockerSuppressesRebuilds();
     void resetRebuildsAtOnce();
     void hiddenViewParsesWithoutFlags();
+    void rebuildAskedDuringBuildRunsAgain();
     void abortedRebuildKeepsOldModel();
     void abortedFirstBuildFails();
     void parseErrorReachesUser();
@@ -241,6 +242,24 @@ void TestVisualizerProgramData::hiddenViewParsesWithoutFlags()
     shown.vis->hide();
     QCOMPARE(cleared.count(), 1);
     QCOMPARE(shown.segments(), 2);
+}
+
+void TestVisualizerProgramData::rebuildAskedDuringBuildRunsAgain()
+{
+    Fixture f;
+    int calls = 0;
+    f.vis->setParserConfigurator([&f, &calls](GcodeViewParse *) {
+        // The first build is asked to start again while it waits for its worker.
+        if (++calls == 1)
+            postToObject(&f.window, [&f]() { f.vis->refresh(); });
+    });
+    QVERIFY(f.data.setText(longProgram(400000)).isNull());
+    QCOMPARE(calls, 2);
+    QCOMPARE(f.loads->count(), 1);
+    QVERIFY(f.vis->isLoaded());
+    QCOMPARE(f.segments(), 400000);
+    QTest::qWait(50);
+    QCOMPARE(f.loads->count(), 1);
 }
 
 void TestVisualizerProgramData::abortedRebuildKeepsOldModel()
