@@ -3,9 +3,11 @@
 //   bench_program_load <file.nc> [repeats]
 //
 // Prints the line and target point counts, the time to read and split the
-// text into lines, the time to lex and parse every line, and the peak resident
-// memory. Each stage is one function below; later stages (geometry, bounds,
-// job time) are added the same way and report through the same table.
+// text into lines, the time to lex and parse every line, the toolpath model
+// (segments, bounds, path length, build time and memory) the 3D view gets, the
+// job time estimate with the time it takes, and the peak resident memory. Each
+// stage is one function below and reports through the same table. Arcs are
+// split as the program does by default: 5-degree pieces.
 //
 // With repeats > 0 the whole load and parse runs that many times more and the
 // best times are printed as well. The allocator then keeps freed memory, so
@@ -13,8 +15,12 @@
 // memory (expensive on some virtual machines).
 
 #include "core/AsyncTask.h"
+#include "core/Format.h"
+#include "program/GCodeModel.h"
 #include "program/GcodeParser.h"
+#include "program/GcodeViewParse.h"
 #include "program/ParserLineSource.h"
+#include "program/PlannerParser.h"
 #include "program/ProgramData.h"
 
 #include <QCoreApplication>
@@ -28,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,17 +44,17 @@ struct Figure
 {
     const char *name;
     double value;
-    const char *unit;
+    std::string unit;
 };
 
 struct Report
 {
     std::vector<Figure> figures;
-    void add(const char *name, double value, const char *unit) { figures.push_back({name, value, unit}); }
+    void add(const char *name, double value, const std::string &unit) { figures.push_back({name, value, unit}); }
     void print() const
     {
         for (const Figure &f : figures)
-            std::printf("%-28s %14.3f %s\n", f.name, f.value, f.unit);
+            std::printf("%-28s %14.3f %s\n", f.name, f.value, f.unit.c_str());
     }
 };
 
@@ -136,6 +144,80 @@ bool parseStage(const ProgramData &data, Report &report)
     return true;
 }
 
+// The arc pieces of the program's default settings.
+constexpr double kArcStepDegrees = 5.0;
+
+struct IdleTask : AsyncTask
+{
+    void start() override {}
+};
+
+// Stage 3: build the toolpath model as the 3D view's worker does.
+std::unique_ptr<GCodeModel> modelStage(const ProgramData &data, Report &report)
+{
+    IdleTask task;
+    task.setMaximum(data.lineCount());
+
+    const StageUsage usage;
+    QElapsedTimer timer;
+    timer.start();
+    ParserLineSource source(&data, &task);
+    GcodeViewParse parse;
+    parse.setKind(GcodeViewParse::Gantry);
+    parse.setArcStep(kArcStepDegrees, true);
+    parse.setPlaneNormals(Vector3D(1.0f, 1.0f, 1.0f));
+    std::unique_ptr<GCodeModel> model(parse.parse(&source));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (!parse.errorText().isEmpty())
+        std::fprintf(stderr, "parse stopped: %s\n", qPrintable(parse.errorText()));
+
+    const GCodeGeometry &geometry = *model->geometry();
+    double pathLength = 0.0;
+    for (const LineSegment *segment : geometry.lines().storage())
+        pathLength += double((segment->end() - segment->start()).length());
+    const BoundingBox &box = geometry.info().bounds();
+    const int segments = geometry.lines().count();
+
+    report.add("segments", segments, "");
+    report.add("model build", ms, "ms");
+    report.add("  segments per second", ms > 0 ? segments / (ms / 1e3) : 0.0, "");
+    usage.report(report, "  user CPU", "  system CPU", "  page faults");
+    report.add("  model memory (estimate)", double(model->memUsage()) / (1024.0 * 1024.0), "MiB");
+    report.add("  peak RSS after model", peakResidentMiB(), "MiB");
+    report.add("bounds min X", box.min()[0], "mm");
+    report.add("bounds min Y", box.min()[1], "mm");
+    report.add("bounds min Z", box.min()[2], "mm");
+    report.add("bounds max X", box.max()[0], "mm");
+    report.add("bounds max Y", box.max()[1], "mm");
+    report.add("bounds max Z", box.max()[2], "mm");
+    report.add("total path length", pathLength, "mm");
+    return model;
+}
+
+// Stage 4: the job time estimate with the planner's default machine.
+void estimateStage(const ProgramData &data, Report &report)
+{
+    IdleTask task;
+    task.setMaximum(data.lineCount());
+
+    const StageUsage usage;
+    QElapsedTimer timer;
+    timer.start();
+    ParserLineSource source(&data, &task);
+    PlannerParser parser;
+    parser.arcInterpolator().setStep(kArcStepDegrees);
+    parser.arcInterpolator().setDegreeMode(true);
+    parser.setLineSource(&source);
+    TimePlanner planner{TimePlannerSettings()};
+    const double minutes = estimateJobMinutes(parser, planner);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+
+    const qint64 estimateMs = qint64(minutes * 60.0) * 1000;
+    report.add("estimated job time", double(estimateMs) / 1e3, "s (" + formatDuration(estimateMs).toStdString() + ")");
+    report.add("estimate computation", ms, "ms");
+    usage.report(report, "  user CPU", "  system CPU", "  page faults");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -162,21 +244,30 @@ int main(int argc, char **argv)
     if (!loadStage(data, path, report))
         return 1;
     parseStage(data, report);
+    std::unique_ptr<GCodeModel> model = modelStage(data, report);
+    estimateStage(data, report);
 
     report.add("total", double(total.nsecsElapsed()) / 1e6, "ms");
     report.add("peak resident memory", peakResidentMiB(), "MiB");
 
     double bestLoad = 0;
     double bestParse = 0;
+    double bestModel = 0;
+    double bestEstimate = 0;
     for (int i = 0; i < repeats; ++i) {
+        model.reset();
         data.unload();
         Report again;
         loadStage(data, path, again);
         parseStage(data, again);
+        model = modelStage(data, again);
+        estimateStage(data, again);
         for (const Figure &f : again.figures) {
             double *best = qstrcmp(f.name, "load and split") == 0 ? &bestLoad
-                : qstrcmp(f.name, "lex and parse") == 0     ? &bestParse
-                                                            : nullptr;
+                : qstrcmp(f.name, "lex and parse") == 0          ? &bestParse
+                : qstrcmp(f.name, "model build") == 0            ? &bestModel
+                : qstrcmp(f.name, "estimate computation") == 0   ? &bestEstimate
+                                                                 : nullptr;
             if (best && (i == 0 || f.value < *best))
                 *best = f.value;
         }
@@ -184,7 +275,9 @@ int main(int argc, char **argv)
     if (repeats > 0) {
         report.add("repeated: best load", bestLoad, "ms");
         report.add("repeated: best parse", bestParse, "ms");
-        report.add("repeated: best total", bestLoad + bestParse, "ms");
+        report.add("repeated: best model build", bestModel, "ms");
+        report.add("repeated: best estimate", bestEstimate, "ms");
+        report.add("repeated: best total", bestLoad + bestParse + bestModel + bestEstimate, "ms");
     }
     report.print();
     return 0;

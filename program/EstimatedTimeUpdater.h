@@ -1,0 +1,67 @@
+#pragma once
+
+#include "program/TimePlanner.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class AOverridingValue;
+class AsyncTask;
+class AProgramData;
+class PlannerParser;
+
+namespace controller {
+class CncDataProvider;
+}
+
+// Estimates how long the followed program will run on the connected machine
+// by replaying the controller's planner with the controller's own
+// configuration and the feed and rapid overrides in force. Re-estimates after
+// every load, edit and override change; a burst of triggers gives one run.
+// The parse and planning run in a worker thread behind a progress dialog.
+class EstimatedTimeUpdater : public QObject
+{
+    Q_OBJECT
+public:
+    using ParserInitializer = std::function<void(PlannerParser *)>;
+
+    // The override values may be null (no override applies).
+    EstimatedTimeUpdater(controller::CncDataProvider *provider, AOverridingValue *feedOverride,
+                         AOverridingValue *rapidOverride, QObject *parent = nullptr);
+    ~EstimatedTimeUpdater() override;
+
+    // Sets up the arc interpolation of each new parser (step, degree mode,
+    // plane normals).
+    void setParserInitializer(ParserInitializer initializer);
+    // Follows the program data (null to follow none) and queues an estimate.
+    void setData(AProgramData *data);
+    AProgramData *data() const { return m_data; }
+
+    // The planner parameters from the controller's configuration and status
+    // and the overrides. A key the configuration lacks (nothing read from the
+    // controller yet) keeps its default.
+    TimePlannerSettings plannerSettings() const;
+
+    // Estimates now and emits timeUpdated.
+    void update();
+    // Runs update once on a later turn of the event loop, for any number of
+    // requests before it.
+    void queueUpdate();
+
+signals:
+    void timeUpdated(qlonglong milliseconds);
+
+private:
+    qint64 estimate();
+
+    controller::CncDataProvider *m_provider;
+    AOverridingValue *m_feedOverride;
+    AOverridingValue *m_rapidOverride;
+    ParserInitializer m_initializer;
+    QPointer<AProgramData> m_data;
+    bool m_running = false;
+    bool m_rerun = false;
+    AsyncTask *m_task = nullptr;
+};

@@ -1,0 +1,338 @@
+#pragma once
+
+// The line parsers behind GcodeViewParse: each turns the (previous, current)
+// target points of every program line into toolpath segments for one kind of
+// machine. Internal to the program library; tests reach them through
+// GcodeViewParse.
+
+#include "program/ArcInterpolator.h"
+#include "program/GCodeGeometry.h"
+#include "program/GcodeParser.h"
+#include "program/GcodeViewParse.h"
+#include "program/Matrix3x3.h"
+#include "program/ParserLineSource.h"
+#include "program/SequentialStorage.h"
+
+#include <cmath>
+#include <limits>
+
+namespace line_parsers {
+
+// A piece count from a floating value that may be huge or not a number.
+inline qint32 toCount(double v)
+{
+    if (!(v > 0.0))
+        return 0;
+    if (v >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    return qint32(v);
+}
+
+inline float orZero(float v)
+{
+    return std::isnan(v) ? 0.0f : v;
+}
+
+template<typename T>
+class BaseLineParser
+{
+public:
+    virtual ~BaseLineParser() = default;
+    // The new geometry of the parser's kind, holding the parsed contents.
+    virtual GCodeGeometry *createGeometry() = 0;
+};
+
+template<typename T>
+class LineParser : public BaseLineParser<T>, public GeometryInfo, public GeometryLines
+{
+public:
+    LineParser(ParserLineSource *source, const GcodeViewParse::Settings &settings)
+    {
+        m_parser.setLineSource(source);
+        m_arcs.setStep(settings.arcStep);
+        m_arcs.setDegreeMode(settings.arcDegreeMode);
+        m_arcs.setPlaneNormals(settings.planeNormals);
+        setGrowSizes(source ? source->lineCount() : 0);
+    }
+
+    GcodeParser &parser() { return m_parser; }
+    int segmentCount() const { return m_segmentCount; }
+
+    // Parses to the end (or to cancellation, or to an error) and writes the
+    // last segment index of every line processed into the line index.
+    void run(sequential_storage<qint32> &lineIndex)
+    {
+        T *self = static_cast<T *>(this);
+        const int lines = lineIndex.count();
+        int written = 0;
+        const TargetPoint *previous = nullptr;
+        const TargetPoint *current = nullptr;
+        while (m_parser.nextLine()) {
+            while (m_parser.nextPoint(previous, current)) {
+                if (current->arc()) {
+                    m_arcs.generate(*previous, *current);
+                    if (m_arcs.segmentCount() >= 1)
+                        self->addArc(*previous, *current);
+                } else {
+                    self->addStraight(*previous, *current);
+                }
+            }
+            const int line = m_parser.progress() - 1;
+            if (line < 0 || line >= lines)
+                continue;
+            // A line the cursor passed without reading it has no segment of
+            // its own: it repeats the entry before it.
+            const qint32 before = written > 0 ? lineIndex[written - 1] : -1;
+            while (written < line)
+                lineIndex[written++] = before;
+            lineIndex[line] = m_segmentCount - 1;
+            written = line + 1;
+        }
+        // Lines never reached (a cancelled or stopped parse) have no segment.
+        const qint32 tail = written > 0 ? lineIndex[written - 1] : -1;
+        while (written < lines)
+            lineIndex[written++] = tail;
+
+        BoundingBox box = m_box;
+        box.zeroNaN();
+        setBounds(box);
+        setAxisUsed(m_parser.axisUsed());
+    }
+
+protected:
+    // One segment of the move from P to Q, from `from` to `to`.
+    LineSegment *addSegment(const TargetPoint &previous, const TargetPoint &current, const Vector3D &from,
+                            const Vector3D &to)
+    {
+        LineSegment *segment = append(from, to);
+        ++m_segmentCount;
+        SegmentAttributes &attrs = segment->attrs();
+        attrs = current.attrs();
+        if (const ArcParams *arc = current.arc()) {
+            attrs.setMotion(3 - (arc->isClockwise() ? 1 : 0));
+            attrs.setArcCenterAbsolute(arc->isAbsoluteCenter());
+        }
+        segment->setStartABC(previous.abc());
+        segment->setEndABC(current.abc());
+        m_box.include(to);
+        return segment;
+    }
+
+    void moveInto(GCodeGeometry *geometry)
+    {
+        geometry->info().swap(*this);
+        geometry->lines().swap(*this);
+    }
+
+    GcodeParser m_parser;
+    ArcInterpolator m_arcs;
+    BoundingBox m_box = BoundingBox::empty();
+    qint32 m_segmentCount = 0;
+};
+
+// Gantry machines: the moves as they are.
+class XYZLineParser : public LineParser<XYZLineParser>
+{
+public:
+    using LineParser::LineParser;
+
+    void addStraight(const TargetPoint &p, const TargetPoint &q) { addSegment(p, q, p.xyz(), q.xyz()); }
+
+    void addArc(const TargetPoint &p, const TargetPoint &q)
+    {
+        Vector3D from;
+        Vector3D to;
+        while (m_arcs.nextPair(from, to))
+            addSegment(p, q, from, to);
+    }
+
+    GCodeGeometry *createGeometry() override
+    {
+        auto *geometry = new GCodeGeometry();
+        moveInto(geometry);
+        return geometry;
+    }
+};
+
+// Machines with a rotary A axis: the path wrapped around the axis, turned back
+// by the A angle reached, one piece per 5 degrees of A.
+class RotaryLineParser : public LineParser<RotaryLineParser>
+{
+public:
+    RotaryLineParser(ParserLineSource *source, const GcodeViewParse::Settings &settings)
+        : LineParser(source, settings)
+        , m_rotaryAxis(settings.rotaryAxis)
+    {
+    }
+
+    void addStraight(const TargetPoint &p, const TargetPoint &q)
+    {
+        const double deltaA = deltaAOf(p, q);
+        const qint32 n = std::max<qint32>(toCount(std::fabs(deltaA) / 5.0), 1);
+        const Vector3D step = (q.xyz() - p.xyz()) / float(n);
+        const double angle = deltaA / n;
+        Vector3D from = p.xyz();
+        for (qint32 i = 0; i < n; ++i) {
+            const Vector3D to = from + step;
+            addPiece(p, q, from, to, float(angle));
+            from = to;
+        }
+    }
+
+    void addArc(const TargetPoint &p, const TargetPoint &q)
+    {
+        const double angle = deltaAOf(p, q) / m_arcs.segmentCount();
+        Vector3D from;
+        Vector3D to;
+        while (m_arcs.nextPair(from, to))
+            addPiece(p, q, from, to, float(angle));
+    }
+
+    GCodeGeometry *createGeometry() override
+    {
+        auto *geometry = new RotaryGeometry();
+        moveInto(geometry);
+        return geometry;
+    }
+
+private:
+    static double deltaAOf(const TargetPoint &p, const TargetPoint &q)
+    {
+        return double(orZero(p.a())) - double(orZero(q.a()));
+    }
+
+    void addPiece(const TargetPoint &p, const TargetPoint &q, const Vector3D &from, const Vector3D &to, float angle)
+    {
+        if (angle != 0.0f)
+            rotateFrame(m_currentFrame, angle, m_rotaryAxis);
+        addSegment(p, q, mapThroughFrame(m_previousFrame, from), mapThroughFrame(m_currentFrame, to));
+        m_previousFrame = m_currentFrame;
+    }
+
+    Vector3D m_rotaryAxis;
+    Matrix3x3 m_previousFrame;
+    Matrix3x3 m_currentFrame;
+};
+
+// Lathes: the path drawn on the turning workpiece as a spiral about the
+// spindle axis, one piece per 10 degrees of spindle turn, with at most two
+// turns drawn per millimetre (denser paths are compressed by a factor).
+class LatheLineParser : public LineParser<LatheLineParser>
+{
+public:
+    LatheLineParser(ParserLineSource *source, const GcodeViewParse::Settings &settings)
+        : LineParser(source, settings)
+        , m_angleAxis(settings.latheAngleAxis >= 0 && settings.latheAngleAxis < 6 ? settings.latheAngleAxis : -1)
+    {
+        m_parser.setSpindleSpeed(settings.initialSpindleSpeed);
+        const int lines = source ? source->lineCount() : 0;
+        const int growSize = int(geometry_lines_detail::nearestBudget(qint64(lines / 6) * 4) / 4);
+        m_angles.setGrowSize(growSize);
+        m_factors.setGrowSize(growSize);
+    }
+
+    void addStraight(const TargetPoint &p, const TargetPoint &q)
+    {
+        if (q.attrs().isRapid())
+            addPiece(p, q, p.xyz(), q.xyz(), 0.0f);
+        else
+            subdivide(p, q, p.xyz(), q.xyz(), false);
+    }
+
+    void addArc(const TargetPoint &p, const TargetPoint &q)
+    {
+        if (m_angleAxis != -1) {
+            m_degreesPerLength = (angleOf(q) - angleOf(p)) / m_arcs.pathLength();
+            m_arcs.rewind();
+        }
+        Vector3D from;
+        Vector3D to;
+        while (m_arcs.nextPair(from, to))
+            subdivide(p, q, from, to, true);
+    }
+
+    GCodeGeometry *createGeometry() override
+    {
+        auto *geometry = new LatheGeometry();
+        moveInto(geometry);
+        geometry->setAngles(std::move(m_angles));
+        geometry->setFactors(std::move(m_factors));
+        return geometry;
+    }
+
+private:
+    float angleOf(const TargetPoint &point) const { return orZero(point.axis(m_angleAxis)); }
+
+    float turnsOf(const TargetPoint &p, const TargetPoint &q, const Vector3D &from, const Vector3D &to,
+                  bool arc) const
+    {
+        if (m_angleAxis == -1) {
+            const float feed = q.attrs().isRapid() ? m_rapidFeed : q.attrs().feed();
+            return q.attrs().spindleSpeed() * ((to - from).length() / feed);
+        }
+        if (arc)
+            return (to - from).length() * m_degreesPerLength / 360.0f;
+        return (angleOf(q) - angleOf(p)) / 360.0f;
+    }
+
+    void subdivide(const TargetPoint &p, const TargetPoint &q, const Vector3D &from, const Vector3D &to, bool arc)
+    {
+        const float turns = turnsOf(p, q, from, to, arc);
+        // 0/0 turns (no feed and no length): there is nothing to draw.
+        if (std::isnan(turns))
+            return;
+        const float length = (to - from).length();
+        float factor = turns * 0.5f / length;
+        if (!(factor >= 1.0f))
+            factor = 1.0f;
+        m_factor = factor;
+
+        const float pieceTurns = 0.027777778f;
+        const float stepTurns = std::min(turns, pieceTurns);
+        double n = std::trunc(double(turns) / double(stepTurns));
+        if (!(n >= 1.0))
+            n = 1.0;
+        n = std::trunc(n / double(m_factor));
+        if (!(n >= 1.0))
+            return;
+        const qint32 count = toCount(n);
+
+        const float angle = stepTurns * 360.0f;
+        const Vector3D delta = (to - from) / float(count);
+        const Vector3D step(delta[0], 0.0f, delta[2]);
+        Vector3D a(from[0], 0.0f, from[2]);
+        for (qint32 i = 0; i < count; ++i) {
+            const Vector3D b = a + step;
+            addPiece(p, q, a, b, angle);
+            a = b;
+        }
+    }
+
+    void addPiece(const TargetPoint &p, const TargetPoint &q, const Vector3D &from, const Vector3D &to, float angle)
+    {
+        rotateFrame(m_currentFrame, -angle, m_spindleAxis);
+        addSegment(p, q, mapThroughFrame(m_previousFrame, from), mapThroughFrame(m_currentFrame, to));
+        m_previousFrame = m_currentFrame;
+
+        float a = angle + m_currentAngle;
+        a = a - 360.0f * std::trunc(a / 360.0f);
+        if (a < 0.0f)
+            a += 360.0f;
+        m_currentAngle = a;
+        m_angles.append(m_currentAngle);
+        m_factors.append(m_factor);
+    }
+
+    float m_degreesPerLength = 0.0f;
+    float m_rapidFeed = 500.0f;
+    Vector3D m_spindleAxis{0.0f, 0.0f, 1.0f};
+    Matrix3x3 m_previousFrame;
+    Matrix3x3 m_currentFrame;
+    float m_currentAngle = 0.0f;
+    float m_factor = 0.0f;
+    sequential_storage<float> m_angles{4194304};
+    sequential_storage<float> m_factors{4194304};
+    qint32 m_angleAxis = -1;
+};
+
+} // namespace line_parsers

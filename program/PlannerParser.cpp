@@ -1,0 +1,51 @@
+#include "program/PlannerParser.h"
+
+PlannerParser::PlannerParser() = default;
+
+const PlannerLine *PlannerParser::nextLineBlocks()
+{
+    m_line.blocks.rewind();
+    m_line.dwell = 0.0;
+    if (!m_parser.nextLine())
+        return nullptr;
+    const TargetPoint *previous = nullptr;
+    const TargetPoint *current = nullptr;
+    while (m_parser.nextPoint(previous, current)) {
+        if (current->arc()) {
+            m_arcs.generate(*previous, *current);
+            Vector3D from;
+            Vector3D to;
+            while (m_arcs.nextPair(from, to))
+                addBlock(from, to, *previous, *current);
+        } else {
+            addBlock(previous->xyz(), current->xyz(), *previous, *current);
+        }
+    }
+    m_line.dwell = m_parser.dwell();
+    return &m_line;
+}
+
+void PlannerParser::addBlock(const Vector3D &from, const Vector3D &to, const TargetPoint &previous,
+                             const TargetPoint &current)
+{
+    PlannerBlock *block = new (m_line.blocks.take()) PlannerBlock;
+    for (int i = 0; i < 3; ++i) {
+        block->start[i] = from[i];
+        block->end[i] = to[i];
+    }
+    // Every piece of an arc carries the whole A, B, C change of its move.
+    for (int i = 3; i < 6; ++i) {
+        block->start[i] = previous.axis(i);
+        block->end[i] = current.axis(i);
+    }
+    block->feed = current.attrs().feed();
+    block->spindleSpeed = current.attrs().spindleSpeed();
+    block->flags = current.attrs().isRapid() ? PlannerBlock::Rapid : 0;
+}
+
+double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner)
+{
+    while (const PlannerLine *line = parser.nextLineBlocks())
+        planner.addLine(*line);
+    return planner.finish();
+}

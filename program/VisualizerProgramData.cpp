@@ -1,0 +1,243 @@
+#include "program/VisualizerProgramData.h"
+
+#include "core/AsyncTask.h"
+#include "core/LastPostable.h"
+#include "core/ObjectHelpers.h"
+#include "core/TaskProgressDialog.h"
+#include "core/UserInterface.h"
+#include "program/GCodeModel.h"
+#include "program/GcodeViewParse.h"
+#include "program/ParserLineSource.h"
+#include "program/ProgramData.h"
+
+#include <QDebug>
+
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+// The channel of the deferred rebuild below this object.
+constexpr quint64 kRefreshChannelId = 0x5669735265667265ULL;
+} // namespace
+
+VisualizerProgramData::RefreshBlocker::RefreshBlocker(VisualizerProgramData *data)
+    : m_data(data)
+{
+    if (data)
+        ++data->m_refreshBlocks;
+}
+
+VisualizerProgramData::RefreshBlocker::RefreshBlocker(RefreshBlocker &&other) noexcept
+    : m_data(other.m_data)
+{
+    other.m_data = nullptr;
+}
+
+VisualizerProgramData::RefreshBlocker::~RefreshBlocker()
+{
+    if (m_data)
+        --m_data->m_refreshBlocks;
+}
+
+VisualizerProgramData::VisualizerProgramData(AProgramData *parent)
+    : AProgramData(parent)
+    , m_model(new GCodeModel())
+{
+    connectLines();
+}
+
+VisualizerProgramData::~VisualizerProgramData()
+{
+    delete m_model;
+}
+
+VisualizerProgramData *VisualizerProgramData::of(const AProgramData *data)
+{
+    if (!data)
+        return nullptr;
+    return data->findChild<VisualizerProgramData *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void VisualizerProgramData::setVisibleCheck(VisibleCheck check)
+{
+    m_visibleCheck = std::move(check);
+}
+
+void VisualizerProgramData::setParserConfigurator(ParserConfigurator configurator)
+{
+    m_parserConfigurator = std::move(configurator);
+}
+
+void VisualizerProgramData::setDialogParent(QObject *parent)
+{
+    m_dialogParent = parent;
+}
+
+GCodeGeometry *VisualizerProgramData::geometry()
+{
+    return m_model->geometry();
+}
+
+const GCodeGeometry *VisualizerProgramData::geometry() const
+{
+    return m_model->geometry();
+}
+
+ProgramData *VisualizerProgramData::programData() const
+{
+    return qobject_cast<ProgramData *>(parentData());
+}
+
+ProgramWithData *VisualizerProgramData::program() const
+{
+    ProgramData *data = programData();
+    return data ? data->program() : nullptr;
+}
+
+bool VisualizerProgramData::isShown() const
+{
+    return m_visible && isLoadingOrLoaded();
+}
+
+void VisualizerProgramData::hide()
+{
+    if (!m_visible)
+        return;
+    m_visible = false;
+    if (GCodeGeometry *g = geometry())
+        g->segmentFlags().clear();
+}
+
+void VisualizerProgramData::refresh()
+{
+    if (!isRefreshEnabled())
+        return;
+    LastPostable::forId(kRefreshChannelId, this)->post([this]() {
+        if (isRefreshEnabled())
+            reloadKeepingModel();
+    });
+}
+
+void VisualizerProgramData::reloadKeepingModel()
+{
+    const bool keep = m_keepModel;
+    m_keepModel = true;
+    const ScopeGuard restore([this, keep]() { m_keepModel = keep; });
+    reload(true);
+}
+
+void VisualizerProgramData::connectLines()
+{
+    auto *lines = qobject_cast<AProgramDataLines *>(parentData());
+    if (!lines)
+        return;
+    // A reset replaces the whole program: the old toolpath is of no use while
+    // the new one is built.
+    connect(lines, &AProgramDataLines::resetEnd, &m_receiver, [this]() {
+        if (isRefreshEnabled())
+            reload(true);
+    });
+    connect(lines, &AProgramDataLines::insertEnd, &m_receiver, [this]() { refresh(); });
+    connect(lines, &AProgramDataLines::removeEnd, &m_receiver, [this]() { refresh(); });
+    connect(lines, &AProgramDataLines::lineChanged, &m_receiver, [this]() { refresh(); });
+}
+
+int VisualizerProgramData::memUsage() const
+{
+    const qint64 total = m_model->memUsage() + qint64(sizeof(*this));
+    return int(qMin<qint64>(total, std::numeric_limits<int>::max()));
+}
+
+void VisualizerProgramData::loadImpl()
+{
+    m_visible = m_visibleCheck ? m_visibleCheck() : true;
+    if (m_loading) {
+        // A rebuild asked for while this one waits for its worker (the wait
+        // runs the event loop): the running parse is out of date.
+        m_redo = true;
+        return;
+    }
+    m_loading = true;
+    const ScopeGuard done([this]() { m_loading = false; });
+
+    for (;;) {
+        m_redo = false;
+        ProgramData *lines = programData();
+        const int n = lines ? lines->lineCount() : 0;
+        if (n <= 0) {
+            // Edited down to nothing: the toolpath kept for the rebuild goes.
+            if (m_keepModel) {
+                delete m_model;
+                m_model = new GCodeModel();
+            }
+            return;
+        }
+        if (!m_parserConfigurator)
+            throw tr("The toolpath cannot be built: no parser is set up");
+        GcodeViewParse parse;
+        m_parserConfigurator(&parse);
+
+        const bool visible = m_visible;
+        QThread *owner = thread();
+        std::unique_ptr<GCodeModel> result;
+        QString parseError;
+        {
+            ThreadTask task(n);
+            ParserLineSource source(lines, &task);
+            lines->addTask(&task);
+            task.start([&, n](AsyncTask *job) {
+                std::unique_ptr<GCodeModel> model(parse.parse(&source));
+                if (job->isCancelled())
+                    return;
+                if (visible)
+                    model->geometry()->segmentFlags().resize(n, model->geometry()->lines().count());
+                model->moveAllToThread(owner);
+                parseError = parse.errorText();
+                result = std::move(model);
+            });
+            TaskProgressDialog dialog(m_dialogParent ? m_dialogParent.data() : static_cast<QObject *>(this));
+            try {
+                dialog.exec(&task, tr("Generating visualizer data..."));
+            } catch (const CancelException &) {
+                // An aborted rebuild leaves the model that is shown.
+                if (m_keepModel && !m_redo)
+                    return;
+                if (!m_redo)
+                    throw;
+            } catch (const std::bad_alloc &) {
+                throw tr("Not enough memory to build the toolpath of this program");
+            }
+        }
+        if (m_redo)
+            continue;
+
+        if (result && result.get() != m_model) {
+            delete m_model;
+            m_model = result.release();
+        }
+        m_model->dumpInfo();
+        if (!parseError.isEmpty())
+            reportParseError(parseError);
+        return;
+    }
+}
+
+void VisualizerProgramData::unloadImpl()
+{
+    m_visible = false;
+    if (m_keepModel)
+        return;
+    GCodeModel *empty = new GCodeModel();
+    delete m_model;
+    m_model = empty;
+}
+
+void VisualizerProgramData::reportParseError(const QString &error)
+{
+    qWarning().noquote() << "[gcode_model]" << error;
+    if (AUserInterface *ui = AUserInterface::instance()) {
+        QObject *parent = m_dialogParent ? m_dialogParent.data() : static_cast<QObject *>(this);
+        ui->createDialog(parent, ADialog::Warning, QString(), error, {ADialog::Ok});
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "program/AProgramData.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class GCodeGeometry;
+class GCodeModel;
+class GcodeViewParse;
+class ProgramData;
+class ProgramWithData;
+
+// The parsed toolpath of a loaded program: child data of its ProgramData,
+// loaded after the text, rebuilt when the text changes and dropped with it.
+// The 3D view draws it; the start-line commands, the machine-bounds check, the
+// subprogram binder and the height map read it. The parse runs in a worker
+// thread behind a progress dialog.
+class VisualizerProgramData : public AProgramData
+{
+    Q_OBJECT
+public:
+    using VisibleCheck = std::function<bool()>;
+    using ParserConfigurator = std::function<void(GcodeViewParse *)>;
+
+    // While a blocker lives, edits of the program start no rebuild; none
+    // follows when it goes.
+    class RefreshBlocker
+    {
+    public:
+        explicit RefreshBlocker(VisualizerProgramData *data);
+        RefreshBlocker(RefreshBlocker &&other) noexcept;
+        RefreshBlocker(const RefreshBlocker &) = delete;
+        RefreshBlocker &operator=(const RefreshBlocker &) = delete;
+        RefreshBlocker &operator=(RefreshBlocker &&) = delete;
+        ~RefreshBlocker();
+
+    private:
+        QPointer<VisualizerProgramData> m_data;
+    };
+
+    // The parent is the program's ProgramData.
+    explicit VisualizerProgramData(AProgramData *parent);
+    ~VisualizerProgramData() override;
+
+    // The visualizer data directly below the program data, or null.
+    static VisualizerProgramData *of(const AProgramData *data);
+
+    // Asked at each load whether the 3D view shows anything.
+    void setVisibleCheck(VisibleCheck check);
+    // Sets up the parser (machine kind, arc step, view factors) before each
+    // load. Without one a load fails.
+    void setParserConfigurator(ParserConfigurator configurator);
+    // The object over whose window the progress dialog shows.
+    void setDialogParent(QObject *parent);
+
+    GCodeModel *model() { return m_model; }
+    const GCodeModel *model() const { return m_model; }
+    GCodeGeometry *geometry();
+    const GCodeGeometry *geometry() const;
+    ProgramData *programData() const;
+    ProgramWithData *program() const;
+
+    // The data is shown: the view was on at the last load and it is loading or loaded.
+    bool isShown() const;
+    // The view was switched off: drops the display flags of the segments.
+    void hide();
+    // Rebuilds on a later turn of the event loop, once for any number of calls.
+    void refresh();
+    RefreshBlocker refreshBlocker() { return RefreshBlocker(this); }
+    bool isRefreshEnabled() const { return m_refreshBlocks == 0; }
+
+    int memUsage() const override;
+
+protected:
+    void loadImpl() override;
+    void unloadImpl() override;
+
+private:
+    void connectLines();
+    void reloadKeepingModel();
+    void reportParseError(const QString &error);
+
+    VisibleCheck m_visibleCheck;
+    bool m_visible = false;
+    QPointer<QObject> m_dialogParent;
+    QObject m_receiver;
+    ParserConfigurator m_parserConfigurator;
+    GCodeModel *m_model;
+    int m_refreshBlocks = 0;
+    // A rebuild keeps the model shown until the new one is ready, and keeps
+    // it when the operator aborts the rebuild.
+    bool m_keepModel = false;
+    bool m_loading = false;
+    bool m_redo = false;
+};

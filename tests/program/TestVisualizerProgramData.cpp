@@ -1,0 +1,343 @@
+#include "ParseHelpers.h"
+#include "core/Postable.h"
+#include "core/UserInterface.h"
+#include "program/GCodeModel.h"
+#include "program/GcodeViewParse.h"
+#include "program/VisualizerProgramData.h"
+#include "tests/support/TestMainProvider.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+class RecordingDialog : public ADialog
+{
+public:
+    using ADialog::ADialog;
+    void show() override {}
+};
+
+class RecordingProgress : public AProgressDialog
+{
+public:
+    using AProgressDialog::AProgressDialog;
+    void setMaximum(int) override {}
+    void setValue(int) override {}
+    void setLabelText(const QString &) override {}
+    void exec() override
+    {
+        QEventLoop loop;
+        m_loop = &loop;
+        loop.exec();
+        m_loop = nullptr;
+    }
+    void accept() override
+    {
+        if (m_loop)
+            m_loop->quit();
+    }
+
+private:
+    QEventLoop *m_loop = nullptr;
+};
+
+// Records the dialogs the data asks for.
+class RecordingInterface : public AUserInterface
+{
+public:
+    ADialog *createDialog(QObject *parent, int type, const QString &title, const QString &text,
+                          const QList<ADialog::Action> &actions) override
+    {
+        questions << text;
+        types << type;
+        return new RecordingDialog(type, title, text, actions, parent);
+    }
+    AProgressDialog *createProgressDialog(QObject *owner) override
+    {
+        progressOwners << owner;
+        return new RecordingProgress();
+    }
+
+    QStringList questions;
+    QList<int> types;
+    QList<QObject *> progressOwners;
+};
+
+QString longProgram(int lines)
+{
+    QString text;
+    text.reserve(lines * 12);
+    for (int i = 0; i < lines; ++i)
+        text += (i % 2) ? QStringLiteral("G1 X%1 Y2\n").arg(i % 100) : QStringLiteral("G1 Y%1\n").arg(i % 50);
+    return text;
+}
+
+// A program and its visualizer data, set up the way the 3D view does it.
+struct Fixture
+{
+    explicit Fixture(bool visible = true)
+    {
+        provider.userInterfaceObject = &ui;
+        data.setChildInitializer<VisualizerProgramData>([this, visible](VisualizerProgramData *vis) {
+            vis->setDialogParent(&window);
+            vis->setVisibleCheck([visible]() { return visible; });
+            vis->setParserConfigurator([this](GcodeViewParse *parse) {
+                ++configured;
+                parse->setArcStep(1.0, false);
+            });
+        });
+        vis = data.ensureChild<VisualizerProgramData>();
+        loads = std::make_unique<QSignalSpy>(vis, &AProgramData::dataLoad);
+    }
+
+    int segments() const { return vis->geometry()->lines().count(); }
+
+    testsupport::TestMainProvider provider;
+    RecordingInterface ui;
+    QObject window;
+    ProgramData data;
+    VisualizerProgramData *vis = nullptr;
+    int configured = 0;
+    std::unique_ptr<QSignalSpy> loads;
+};
+
+} // namespace
+
+class TestVisualizerProgramData : public QObject
+{
+    Q_OBJECT
+private slots:
+    void buildsModelBehindProgressDialog();
+    void zeroLinesKeepEmptyModelWithoutDialog();
+    void tenEditsGiveOneRebuild();
+    void blockerSuppressesRebuilds();
+    void resetRebuildsAtOnce();
+    void hiddenViewParsesWithoutFlags();
+    void rebuildAskedDuringBuildRunsAgain();
+    void abortedRebuildKeepsOldModel();
+    void abortedFirstBuildFails();
+    void parseErrorReachesUser();
+    void missingConfiguratorFailsLoad();
+    void unloadLeavesEmptyModel();
+};
+
+void TestVisualizerProgramData::buildsModelBehindProgressDialog()
+{
+    Fixture f;
+    QVERIFY(f.data.setText(QStringLiteral("G0 X10\nG1 Y10\nG2 X0 Y0 I-5 J-5\nM98 P5\nM30\nO5\nG0 Z1\nM17")).isNull());
+    QVERIFY(f.vis->isLoaded());
+    QVERIFY(f.vis->isShown());
+    QCOMPARE(f.configured, 1);
+    QCOMPARE(f.ui.progressOwners, QList<QObject *>{&f.window});
+    QCOMPARE(f.segments(), 26);
+    QCOMPARE(f.vis->model()->lineEndSegment(2), 24);
+    QCOMPARE(f.vis->model()->lineEndSegment(3), 25);
+    QVERIFY(f.vis->model()->findSubprogram(5).found);
+    QCOMPARE(f.vis->geometry()->segmentFlags().count(), 26);
+    // Built in a worker thread, handed over to this one.
+    QCOMPARE(f.vis->model()->thread(), QThread::currentThread());
+    QCOMPARE(f.vis->geometry()->thread(), QThread::currentThread());
+    QCOMPARE(f.vis->geometry()->lines().events()->thread(), QThread::currentThread());
+    QVERIFY(f.data.tasks().isEmpty());
+    QCOMPARE(VisualizerProgramData::of(&f.data), f.vis);
+    QVERIFY(f.vis->memUsage() > f.vis->model()->memUsage());
+}
+
+void TestVisualizerProgramData::zeroLinesKeepEmptyModelWithoutDialog()
+{
+    Fixture f;
+    QVERIFY(f.data.setText(QString()).isNull());
+    QVERIFY(f.vis->isLoaded());
+    QCOMPARE(f.segments(), 0);
+    QCOMPARE(f.configured, 0);
+    QVERIFY(f.ui.progressOwners.isEmpty());
+}
+
+void TestVisualizerProgramData::tenEditsGiveOneRebuild()
+{
+    Fixture f;
+    QVERIFY(f.data.setText(QStringLiteral("G1 X1\nG1 X2\nG1 X3")).isNull());
+    QCOMPARE(f.loads->count(), 1);
+    for (int i = 0; i < 10; ++i)
+        f.data.setLineText(i % 3, QStringLiteral("G1 X%1 Y%1").arg(i + 10));
+    QCOMPARE(f.loads->count(), 1);
+    QTRY_COMPARE(f.loads->count(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.loads->count(), 2);
+    QCOMPARE(f.configured, 2);
+    // The rebuilt model has the last text.
+    QCOMPARE(f.vis->geometry()->lines().at(0)->end(), Vector3D(19, 19, 0));
+    QCOMPARE(f.vis->geometry()->lines().at(2)->end(), Vector3D(18, 18, 0));
+
+    f.data.insertLines(3, 1);
+    f.data.setLineText(3, QStringLiteral("G0 Z5"));
+    QTRY_COMPARE(f.loads->count(), 3);
+    QCOMPARE(f.segments(), 4);
+    f.data.removeLines(0, 2);
+    QTRY_COMPARE(f.loads->count(), 4);
+    QCOMPARE(f.segments(), 2);
+}
+
+void TestVisualizerProgramData::blockerSuppressesRebuilds()
+{
+    Fixture f;
+    QVERIFY(f.data.setText(QStringLiteral("G1 X1\nG1 X2")).isNull());
+    {
+        auto guard = f.vis->refreshBlocker();
+        QVERIFY(!f.vis->isRefreshEnabled());
+        f.data.setLineText(0, QStringLiteral("G1 X5"));
+        f.data.insertLines(0, 1);
+    }
+    QVERIFY(f.vis->isRefreshEnabled());
+    QTest::qWait(100);
+    QCOMPARE(f.loads->count(), 1);
+    QCOMPARE(f.segments(), 2);
+
+    // A refresh requested before the blocker still finds it in place when it runs.
+    f.data.setLineText(1, QStringLiteral("G1 X6"));
+    auto guard = f.vis->refreshBlocker();
+    QTest::qWait(100);
+    QCOMPARE(f.loads->count(), 1);
+}
+
+void TestVisualizerProgramData::resetRebuildsAtOnce()
+{
+    Fixture f;
+    QVERIFY(f.data.setText(QStringLiteral("G1 X1")).isNull());
+    ProgramData other;
+    QVERIFY(other.setText(QStringLiteral("G1 X1\nG1 X2\nG1 X3")).isNull());
+    f.data.swapData(&other);
+    QCOMPARE(f.loads->count(), 2);
+    QCOMPARE(f.segments(), 3);
+
+    f.data.clear();
+    QCOMPARE(f.loads->count(), 3);
+    QCOMPARE(f.segments(), 0);
+}
+
+void TestVisualizerProgramData::hiddenViewParsesWithoutFlags()
+{
+    Fixture hidden(false);
+    QVERIFY(hidden.data.setText(QStringLiteral("G1 X1\nG1 X2")).isNull());
+    QCOMPARE(hidden.segments(), 2);
+    QCOMPARE(hidden.vis->geometry()->segmentFlags().count(), 0);
+    QVERIFY(!hidden.vis->isShown());
+
+    Fixture shown;
+    QVERIFY(shown.data.setText(QStringLiteral("G1 X1\nG1 X2")).isNull());
+    QSignalSpy cleared(shown.vis->geometry()->segmentFlags().events(), &GeometryEvents::cleared);
+    shown.vis->hide();
+    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(shown.vis->geometry()->segmentFlags().count(), 0);
+    QVERIFY(!shown.vis->isShown());
+    shown.vis->hide();
+    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(shown.segments(), 2);
+}
+
+void TestVisualizerProgramData::rebuildAskedDuringBuildRunsAgain()
+{
+    Fixture f;
+    int calls = 0;
+    f.vis->setParserConfigurator([&f, &calls](GcodeViewParse *) {
+        // The first build is asked to start again while it waits for its worker.
+        if (++calls == 1)
+            postToObject(&f.window, [&f]() { f.vis->refresh(); });
+    });
+    QVERIFY(f.data.setText(longProgram(400000)).isNull());
+    QCOMPARE(calls, 2);
+    QCOMPARE(f.loads->count(), 1);
+    QVERIFY(f.vis->isLoaded());
+    QCOMPARE(f.segments(), 400000);
+    QTest::qWait(50);
+    QCOMPARE(f.loads->count(), 1);
+}
+
+void TestVisualizerProgramData::abortedRebuildKeepsOldModel()
+{
+    Fixture f;
+    QVERIFY(f.data.setText(longProgram(400000)).isNull());
+    GCodeModel *built = f.vis->model();
+    const int segments = f.segments();
+    QCOMPARE(segments, 400000);
+
+    // The operator aborts the rebuild as soon as it waits for its worker.
+    f.vis->setParserConfigurator([&f](GcodeViewParse *) {
+        postToObject(&f.window, [&f]() {
+            for (AsyncTask *task : f.data.tasks())
+                task->cancel();
+        });
+    });
+    f.data.setLineText(0, QStringLiteral("G0 X-100"));
+    QTRY_COMPARE(f.loads->count(), 2);
+    QCOMPARE(f.vis->model(), built);
+    QCOMPARE(f.segments(), segments);
+    QVERIFY(f.vis->isLoaded());
+    QVERIFY(f.data.tasks().isEmpty());
+}
+
+void TestVisualizerProgramData::abortedFirstBuildFails()
+{
+    Fixture f;
+    f.vis->setParserConfigurator([&f](GcodeViewParse *) {
+        postToObject(&f.window, [&f]() {
+            for (AsyncTask *task : f.data.tasks())
+                task->cancel();
+        });
+    });
+    QSignalSpy ends(f.vis, &AProgramData::loadEnd);
+    QVERIFY(f.data.setText(longProgram(400000)).isNull());
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(ends.at(0).at(0).toBool(), false);
+    QVERIFY(f.vis->isUnloaded());
+    QCOMPARE(f.segments(), 0);
+}
+
+void TestVisualizerProgramData::parseErrorReachesUser()
+{
+    Fixture f;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nested more than .* O7")));
+    QVERIFY(f.data.setText(QStringLiteral("G1 X1\nM98 P7\nM30\nO7\nG1 Y1\nM98 P7\nM17")).isNull());
+    QVERIFY(f.vis->isLoaded());
+    QVERIFY(f.segments() >= 2);
+    QCOMPARE(f.ui.questions.size(), 1);
+    QVERIFY(f.ui.questions.at(0).contains(QLatin1String("O7")));
+    QCOMPARE(f.ui.types.at(0), int(ADialog::Warning));
+}
+
+void TestVisualizerProgramData::missingConfiguratorFailsLoad()
+{
+    Fixture f;
+    f.vis->setParserConfigurator(nullptr);
+    QSignalSpy ends(f.vis, &AProgramData::loadEnd);
+    QVERIFY(f.data.setText(QStringLiteral("G1 X1")).isNull());
+    QVERIFY(f.data.isLoaded());
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(ends.at(0).at(0).toBool(), false);
+    QVERIFY(f.vis->isUnloaded());
+    QVERIFY(!f.vis->load().isEmpty());
+}
+
+void TestVisualizerProgramData::unloadLeavesEmptyModel()
+{
+    Fixture f;
+    QVERIFY(f.data.setText(QStringLiteral("G1 X1\nG1 X2")).isNull());
+    QPointer<GCodeModel> built = f.vis->model();
+    f.data.unload();
+    QVERIFY(f.vis->isUnloaded());
+    QVERIFY(!built);
+    QCOMPARE(f.segments(), 0);
+    QVERIFY(!f.vis->isShown());
+}
+
+QCNC_TEST(TestVisualizerProgramData)
+#include "TestVisualizerProgramData.moc"
