@@ -26,6 +26,7 @@ AProgramData::AProgramData(AProgramData *parentData)
 
 AProgramData::~AProgramData()
 {
+    stopTasks();
     qDebug() << "[aprog_data]" << "AProgramData::~AProgramData()" << this;
 }
 

@@ -105,8 +105,13 @@ protected:
     // Drops everything loadImpl built.
     virtual void unloadImpl() = 0;
 
-private:
+protected:
+    // Cancels the listed jobs and waits for their threads. The most derived
+    // class calls it first in its destructor, while the data the workers read
+    // still exists.
     void stopTasks();
+
+private:
 
     QPointer<AProgramData> m_parentData;
     QObject m_connectionContext;

@@ -112,7 +112,12 @@ ProgramData::ProgramData(QObject *parent, ProgramWithData *program)
     connect(this, &AProgramData::unloadEnd, this, &ProgramData::updateHasLoadedLines);
 }
 
-ProgramData::~ProgramData() = default;
+ProgramData::~ProgramData()
+{
+    // A job still reading the lines (a model build, a time estimate) must end
+    // before they go.
+    stopTasks();
+}
 
 QString ProgramData::open(const QString &fileName)
 {

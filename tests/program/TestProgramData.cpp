@@ -1,3 +1,4 @@
+#include "core/AsyncTask.h"
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
 #include "tests/support/SignalRecorder.h"
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTextCodec>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -80,6 +82,7 @@ private slots:
     void fileNameHelpers_data();
     void fileNameHelpers();
     void nanHelpers();
+    void destroyingDataStopsItsJobsFirst();
 };
 
 void TestProgramData::splitsIntoLines_data()
@@ -524,6 +527,43 @@ void TestProgramData::nanHelpers()
     QCOMPARE(hi[0], 2.0f);
     QVERIFY(std::isnan(hi[1]));
     QCOMPARE(hi[2], 5.0f);
+}
+
+void TestProgramData::destroyingDataStopsItsJobsFirst()
+{
+    auto *data = new ProgramData();
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("G1 X%1\n").arg(i);
+    QVERIFY(data->setText(text).isNull());
+    QCOMPARE(data->lineCount(), 1000);
+
+    // A worker that keeps reading the lines until it is cancelled, as a model
+    // build or a time estimate does.
+    std::atomic<bool> started{false};
+    std::atomic<bool> readAfterFree{false};
+    std::atomic<bool> dataAlive{true};
+    ThreadTask task(10);
+    data->addTask(&task);
+    task.start([&, data](AsyncTask *self) {
+        started = true;
+        int sum = 0;
+        while (!self->isCancelled()) {
+            for (int i = 0; i < data->lineCount(); ++i) {
+                if (!dataAlive)
+                    readAfterFree = true;
+                sum += data->line(i)->size();
+            }
+        }
+        Q_UNUSED(sum)
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(started, 10000);
+
+    QObject::connect(data, &QObject::destroyed, [&dataAlive]() { dataAlive = false; });
+    delete data;
+    QVERIFY(task.isCancelled());
+    QVERIFY(task.isFinished());
+    QVERIFY(!readAfterFree);
 }
 
 QCNC_TEST(TestProgramData)
