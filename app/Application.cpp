@@ -5,6 +5,7 @@
 #include "core/UserInterface.h"
 #include "app/ToolConsistency.h"
 #include "controller/Axes.h"
+#include "controller/BackgroundTasksStorage.h"
 #include "controller/Controller.h"
 #include "core/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
@@ -203,6 +204,7 @@ void Application::startUp()
 
 void Application::initController()
 {
+    controller()->setBackgroundTasks(BackgroundTasksStorage().load(m_settingsBase));
     // The application's session replaces the controller's default one.
     MainSettings *settings = m_mainSettings;
     controller()->sessionFactories().registerCreator<controller::ControllerSession>(

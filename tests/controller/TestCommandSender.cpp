@@ -35,7 +35,7 @@ QString reply(const QString &line, int tag)
     return line + QChar(0xFFFD) + QStringLiteral("%1").arg(tag, 3, 10, QLatin1Char('0')) + QChar(0xFFFD);
 }
 
-// The controller with its link open to the fake board over TCP.
+// The controller with its link open to the fake board over TCP, reset.
 struct Board
 {
     testsupport::FakeController fake;
@@ -45,9 +45,10 @@ struct Board
     {
         if (!fake.listenTcp())
             return false;
-        QSignalSpy opened(controller->connection(), &connection::Connection::opened);
+        // Open once the board has answered the reset of the open sequence.
+        QSignalSpy reseted(controller.get(), &Controller::reseted);
         controller->setTcpSettings(QStringLiteral("127.0.0.1"), fake.tcpPort());
-        return opened.wait(10000) && controller->isConnected();
+        return reseted.wait(10000) && controller->isConnected();
     }
     SendQueue *queue() const { return controller->queue(); }
 };

@@ -1,7 +1,8 @@
 // A fake controller board for trying the program by hand:
 //   fakecontroller --tcp [PORT]         serve 127.0.0.1:PORT (default 1030)
 //   fakecontroller --pty [LINK]         open a pseudo-terminal (and a link to it)
-// Options: --buffer N (receive buffer capacity, default 128), --quiet.
+// Options: --buffer N (receive buffer capacity, default 128), --quiet,
+// --stock-grbl (answer like a stock GRBL 1.1 board that knows no sequence tags).
 // Every line received and every real-time byte is printed.
 #include "tests/support/FakeController.h"
 
@@ -25,6 +26,8 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--"));
         if (a == QLatin1String("--buffer") && hasValue) {
             fake.setBufferCapacity(args.at(++i).toInt());
+        } else if (a == QLatin1String("--stock-grbl")) {
+            fake.setStockGrbl(true);
         } else if (a == QLatin1String("--quiet")) {
             quiet = true;
         } else if (a == QLatin1String("--tcp")) {
@@ -44,12 +47,12 @@ int main(int argc, char **argv)
             out << "serial port: " << fake.ptyPath() << Qt::endl;
             served = true;
         } else {
-            std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--quiet]\n");
+            std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--stock-grbl] [--quiet]\n");
             return 2;
         }
     }
     if (!served) {
-        std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--quiet]\n");
+        std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--stock-grbl] [--quiet]\n");
         return 2;
     }
 
