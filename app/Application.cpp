@@ -9,6 +9,7 @@
 #include "controller/Controller.h"
 #include "core/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
+#include "execution/ControllerRuns.h"
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
 #include "logger/Logger.h"
@@ -204,6 +205,7 @@ void Application::startUp()
 
 void Application::initController()
 {
+    registerControllerRuns(controller());
     controller()->setBackgroundTasks(BackgroundTasksStorage().load(m_settingsBase));
     // The application's session replaces the controller's default one.
     MainSettings *settings = m_mainSettings;

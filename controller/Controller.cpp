@@ -47,6 +47,11 @@ int Controller::statusInterval() const
     return impl->statusTimer.interval();
 }
 
+ControllerRunCreators &Controller::runCreators()
+{
+    return impl->runCreators;
+}
+
 GenericFactory<ControllerSession> &Controller::sessionFactories()
 {
     return impl->sessionFactories;

@@ -2,6 +2,7 @@
 
 #include "controller/BackgroundTaskAttributes.h"
 #include "controller/CncDataProvider.h"
+#include "controller/ControllerRuns.h"
 #include "controller/ControllerSession.h"
 #include "controller/command/CommandSender.h"
 #include "core/Error.h"
@@ -29,6 +30,12 @@ class Config;
 // banner; then the board is identified, its configuration is read and a
 // session is created. Resets and lost links forget everything about the
 // board. While the link is open the status is polled ("?").
+//
+// Until the board is identified the send queue takes only the reset and the
+// commands of the identification and configuration reads: nothing else is
+// ever streamed to a board this program does not know. A board that cannot
+// be identified, or that does not answer the reset, is reported to the user
+// (AUserInterface dialog and a critical log line).
 class Controller : public QObject, public CncDataProxyProvider, public command::CommandSender
 {
     Q_OBJECT
@@ -47,6 +54,10 @@ public:
     // The interval of the status poll in ms (100 unless set).
     void setStatusInterval(int ms);
     int statusInterval() const;
+
+    // Where the execution library registers the runs of the open sequence
+    // (registerControllerRuns). Without them no board is ever identified.
+    ControllerRunCreators &runCreators();
 
     // Where the application registers its creator of sessions.
     GenericFactory<ControllerSession> &sessionFactories();

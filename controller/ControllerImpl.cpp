@@ -15,6 +15,7 @@
 #include "controller/config/ConfigKeys.h"
 #include "controller/config/DefaultConfig.h"
 #include "controller/connection/Connection.h"
+#include "core/Executable.h"
 #include "core/LastPostable.h"
 #include "core/UserInterface.h"
 #include "core/Vector.h"
@@ -111,8 +112,11 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     QObject::connect(configuration, &config::Config::changed, controller,
                      [this](const config::Config::SPtr &difference) { onConfigChanged(difference); });
 
-    // No command before the link is opened and reset.
+    // No command before the link is opened and reset, and none but the
+    // controller's own queries before the board is identified.
     sendQueue->setBlocked(true, false, linkBlockKey);
+    sendQueue->setAdmission([this](const Command &command) { return admits(command); });
+    QObject::connect(controller, &Controller::badFwVersion, controller, [this]() { badFirmware = true; });
     responseHandler->insert(this, false);
     sessionFactories.registerType<ControllerSession, ControllerSession, Controller *>();
 
@@ -123,6 +127,8 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
 Controller::ControllerImpl::~ControllerImpl()
 {
     waitingConfigReads.clear();
+    sendQueue->setAdmission(nullptr);
+    executors.clear();
     statusTimer.stop();
     // The dispatcher goes before the handlers bound to it are released.
     responseHandler.reset();
@@ -237,9 +243,13 @@ void Controller::ControllerImpl::onConfigChanged(const config::Config::SPtr &dif
     if (!difference)
         return;
     if (!difference->isFromController()) {
-        if (readingConfig)
+        if (readingConfig) {
             qWarning() << "[ctrl]"
                        << "Config changed while reading";
+            const QList<int> keys = difference->values().keys();
+            for (int key : keys)
+                keysChangedDuringRead.insert(key);
+        }
         QString error;
         const QStringList commands = difference->toCommands(&error);
         if (!error.isEmpty())
@@ -265,6 +275,17 @@ void Controller::ControllerImpl::clear()
     cncParserState()->reset();
     cncGrblParams()->clear();
     sendQueue->removeCommands(true, nullptr);
+    // The runs end on their own; nothing here reacts to their end any more.
+    const QList<IControllerRun *> runs = std::move(executors);
+    executors.clear();
+    for (IControllerRun *run : runs) {
+        QObject::disconnect(run->object(), nullptr, controller, nullptr);
+        QObject::disconnect(run->executable()->executableSignals(), nullptr, controller, nullptr);
+        run->executable()->abort(false);
+    }
+    identified = false;
+    badFirmware = false;
+    keysChangedDuringRead.clear();
     setReadingConfig(false);
 }
 
@@ -328,20 +349,163 @@ void Controller::ControllerImpl::onResetTimeout(const TCommand &command)
 
 void Controller::ControllerImpl::startCncInfo()
 {
-    // Placeholder until the identification handshake is built.
+    if (!runCreators.cncInfo) {
+        qCritical() << "[ctrl]"
+                    << "No identification of the board is registered; the board stays unidentified";
+        return;
+    }
+    const QSharedPointer<ICncInfoRun> run = runCreators.cncInfo(controller);
+    if (!run)
+        return;
+    QObject::connect(run->executable()->executableSignals(), &ExecutableSignals::done, controller,
+                     [this]() { onCncInfoProgramDone(); });
+    run->startWhenInactive(controller);
+    track(run.data());
+}
+
+void Controller::ControllerImpl::track(IControllerRun *run)
+{
+    executors.append(run);
+    QObject::connect(run->object(), &QObject::destroyed, controller, [this, run]() { executors.removeAll(run); });
 }
 
 void Controller::ControllerImpl::onCncInfoProgramDone()
 {
+    if (!cncInfo->isInitialized()) {
+        if (badFirmware) {
+            qCritical() << "[ctrl]"
+                        << "The controller's firmware is too old; nothing is sent to it";
+            return;
+        }
+        const QString text = Controller::tr(
+            "The controller could not be identified: it did not answer the questions for its serial number, "
+            "model and firmware as a supported board does. Nothing is sent to it.\n"
+            "Check that the board runs a supported firmware, then reset it or connect again.");
+        qCritical().noquote() << "[ctrl]" << text;
+        tellUser(notIdentifiedDialog, text);
+        return;
+    }
+    identified = true;
+    qDebug() << "[ctrl]"
+             << "onCncInfoProgramDone success. Need to read config.";
+    readConfig([this](config::Config *) { createSession(); }, controller);
+}
+
+void Controller::ControllerImpl::createSession()
+{
+    ControllerSession *created = sessionFactories.create<ControllerSession, Controller *>(controller);
+    session = created;
+    emit controller->newSession(created);
+}
+
+void Controller::ControllerImpl::tellUser(QPointer<ADialog> &shown, const QString &text)
+{
+    // One box at a time: the same news again while it is open adds nothing.
+    if (shown)
+        return;
+    if (AUserInterface *ui = AUserInterface::instance())
+        shown = ui->createDialog(controller, ADialog::Critical, Controller::tr("Controller"), text, {ADialog::Ok});
+}
+
+bool Controller::ControllerImpl::admits(const Command &command) const
+{
+    if (identified || qobject_cast<const ResetCommand *>(&command))
+        return true;
+    for (const command::CommandContext *context = command.context().data(); context;
+         context = context->owner().data()) {
+        for (IControllerRun *run : executors) {
+            if (run->object() == static_cast<const QObject *>(context))
+                return true;
+        }
+    }
+    qWarning().noquote() << "[ctrl]"
+                         << "Command refused, the controller is not identified:" << command.text();
+    return false;
 }
 
 // Configuration reads -------------------------------------------------------
 
+bool Controller::ControllerImpl::canReadConfig() const
+{
+    return connection->isConnected() && !isResetPending() && pendingStatusRequests < maxPendingStatusRequests
+           && cncInfo->isInitialized();
+}
+
 void Controller::ControllerImpl::readConfig(ConfigCallback callback, QObject *guard)
 {
-    // Placeholder until the configuration read is built: no read is possible.
-    if (callback && guard)
-        callback(nullptr);
+    const QPointer<QObject> alive(guard);
+    if (!canReadConfig() || !runCreators.readConfig) {
+        if (callback && alive)
+            callback(nullptr);
+        return;
+    }
+    if (readingConfig) {
+        if (alive && callback)
+            waitingConfigReads.append(qMakePair(std::move(callback), alive));
+        return;
+    }
+    IReadConfigRun *run = startConfigRead();
+    if (!run) {
+        if (callback && alive)
+            callback(nullptr);
+        return;
+    }
+    if (callback && alive)
+        run->onDone(guard, std::move(callback));
+}
+
+IReadConfigRun *Controller::ControllerImpl::startConfigRead()
+{
+    const QSharedPointer<IReadConfigRun> run = runCreators.readConfig(controller);
+    if (!run)
+        return nullptr;
+    keysChangedDuringRead.clear();
+    // Connected first, so that the model is updated before any caller's callback runs.
+    run->onDone(controller, [this](config::Config *read) {
+        if (!read)
+            return;
+        qDebug() << "[ctrl]"
+                 << "Configuration is fetched!";
+        mergeReadConfig(*read);
+    });
+    run->executable()->start(nullptr);
+    track(run.data());
+    setReadingConfig(true);
+    QObject::connect(run->object(), &QObject::destroyed, controller, [this]() { onConfigReadDestroyed(); });
+    return run.data();
+}
+
+void Controller::ControllerImpl::mergeReadConfig(const config::Config &read)
+{
+    // A change the program made while the read ran is on its way to the
+    // board behind the read: the answer holds the value before it.
+    config::ConfigValues values = read.values();
+    for (int key : qAsConst(keysChangedDuringRead))
+        values.remove(key);
+    const config::Config fromBoard(true, nullptr, values);
+    config()->merge(fromBoard, true);
+}
+
+void Controller::ControllerImpl::onConfigReadDestroyed()
+{
+    if (waitingConfigReads.isEmpty()) {
+        setReadingConfig(false);
+        return;
+    }
+    if (canReadConfig() && runCreators.readConfig) {
+        // Every request that came during the read is served by this one.
+        IReadConfigRun *run = startConfigRead();
+        if (run) {
+            const auto waiting = std::move(waitingConfigReads);
+            waitingConfigReads.clear();
+            for (const auto &entry : waiting) {
+                if (entry.first && entry.second)
+                    run->onDone(entry.second, entry.first);
+            }
+            return;
+        }
+    }
+    setReadingConfig(false);
 }
 
 void Controller::ControllerImpl::setReadingConfig(bool reading)

@@ -5,6 +5,7 @@
 #include "controller/command/CommandContext.h"
 #include "controller/config/Config.h"
 #include "core/Postable.h"
+#include "core/UserInterface.h"
 #include "settings/Attribute.h"
 
 #include <QList>
@@ -63,9 +64,20 @@ public:
     void clear();
     void startCncInfo();
     void onCncInfoProgramDone();
+    void createSession();
 
     void readConfig(ConfigCallback callback, QObject *guard);
+    bool canReadConfig() const;
+    IReadConfigRun *startConfigRead();
+    void onConfigReadDestroyed();
+    void mergeReadConfig(const config::Config &read);
     void setReadingConfig(bool reading);
+
+    // Keeps the run in the list until it is destroyed or cleared.
+    void track(IControllerRun *run);
+    // What the send queue takes while the board is not identified.
+    bool admits(const command::Command &command) const;
+    void tellUser(QPointer<ADialog> &shown, const QString &text);
 
     void pollStatus();
     void onConfigChanged(const config::Config::SPtr &difference);
@@ -91,6 +103,19 @@ public:
     QTimer statusTimer;
     bool readingConfig = false;
     QList<QPair<ConfigCallback, QPointer<QObject>>> waitingConfigReads;
+    ControllerRunCreators runCreators;
+    // The identification and configuration reads alive now.
+    QList<IControllerRun *> executors;
+
+    // The identification of this link succeeded: the queue takes everything.
+    bool identified = false;
+    // The identification found a firmware that is too old (the main window tells the user).
+    bool badFirmware = false;
+    // Keys the program changed while a read ran: the read's older values do
+    // not overwrite them.
+    QSet<int> keysChangedDuringRead;
+    QPointer<ADialog> notIdentifiedDialog;
+    QPointer<ADialog> noBannerDialog;
 
     // The user has been told that the board does not answer; again only
     // after it answered once more.

@@ -66,6 +66,7 @@ private slots:
     void toolModeChangeDropsParserStateRequests();
     void pendantControlIsNotConnected();
     void requestsUpdateParserStateAndToolTable();
+    void unidentifiedBoardIsSentNothing();
 };
 
 void TestController::transport_data()
@@ -107,7 +108,7 @@ void TestController::pollLeavesAtMostTenUnanswered()
     ControllerBoard board;
     board.controller->setStatusInterval(10);
     board.fake.setStatusSilent(true);
-    QVERIFY(board.openTcp());
+    QVERIFY(board.openTcp(false));
     QTRY_COMPARE_WITH_TIMEOUT(board.fake.statusRequests(), 10, longWait);
     QTest::qWait(300); // thirty more ticks
     QCOMPARE(board.fake.statusRequests(), 10);
@@ -235,7 +236,8 @@ void TestController::killedPeerIsReopenedAndTheStateCleared()
     ControllerBoard board;
     QVERIFY(serial ? board.openPty(linkPath) : board.openTcp());
     QTRY_VERIFY_WITH_TIMEOUT(board.controller->isReady(), longWait);
-    board.controller->coordinateSystem()->remember();
+    QVERIFY(board.controller->session());
+    QVERIFY(board.controller->cncInfo()->isInitialized());
 
     QElapsedTimer sinceClosed;
     QSignalSpy closed(board.controller->connection(), &connection::Connection::closed);
@@ -249,6 +251,7 @@ void TestController::killedPeerIsReopenedAndTheStateCleared()
     QVERIFY(!board.controller->isReady());
     QVERIFY(board.controller->queue()->isBlocked());
     QVERIFY(!board.controller->session());
+    QVERIFY(!board.controller->cncInfo()->isInitialized());
     if (serial)
         QVERIFY(board.fake.openPty(linkPath));
 
@@ -257,6 +260,7 @@ void TestController::killedPeerIsReopenedAndTheStateCleared()
     QTRY_VERIFY_WITH_TIMEOUT(!board.fake.receivedBytes().isEmpty(), longWait);
     QCOMPARE(board.fake.receivedBytes().at(0), char(0x18));
     QTRY_VERIFY_WITH_TIMEOUT(board.controller->isReady(), longWait);
+    QTRY_VERIFY_WITH_TIMEOUT(board.controller->session(), longWait);
 }
 
 void TestController::silentResetTellsTheUserAndReopens()
@@ -361,6 +365,31 @@ void TestController::requestsUpdateParserStateAndToolTable()
     TCommand params = board.controller->requestGrblParams();
     QTRY_VERIFY_WITH_TIMEOUT(params->isOk(), longWait);
     QCOMPARE(board.controller->cncGrblParams()->count(), 1);
+}
+
+void TestController::unidentifiedBoardIsSentNothing()
+{
+    ControllerBoard board;
+    board.controller->runCreators().cncInfo = nullptr; // nothing can identify the board
+    QSignalSpy sessions(board.controller.get(), &Controller::newSession);
+    QVERIFY(board.openTcp(false));
+    LogCapture log;
+    TCommand jog = board.controller->send(QStringLiteral("$J=G91X10F100"));
+    TCommand program = board.controller->send(QStringLiteral("G1X10F100"));
+    board.controller->config()->setValue(110, 100.0);
+    QVERIFY(!jog->isSent());
+    QVERIFY(!program->isSent());
+    QVERIFY(log.contains(QStringLiteral("Command refused, the controller is not identified: $J=G91X10F100")));
+    QTRY_VERIFY_WITH_TIMEOUT(board.fake.statusRequests() > 3, longWait); // the link is alive
+    QCOMPARE(board.fake.receivedCommands(), QStringList());
+    QCOMPARE(sessions.count(), 0);
+    QVERIFY(!board.controller->session());
+
+    // A reset (or a new link) is a new chance.
+    board.controller->runCreators().cncInfo = &testsupport::InstantIdentification::create;
+    board.controller->reset();
+    QVERIFY(sessions.wait(longWait));
+    QVERIFY(board.controller->send(QStringLiteral("G1X10F100"))->isSent());
 }
 
 QCNC_TEST(TestController)

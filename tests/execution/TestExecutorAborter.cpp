@@ -101,6 +101,9 @@ void TestExecutorAborter::init()
     for (int key : {120, 121, 122})
         QVERIFY(config->setValue(key, 100.0));
     QCOMPARE(config->stopDelayMs(), 1500.0);
+    // The controller writes the changes to the board; they are not the program's.
+    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.setting(122) == QLatin1String("100.000000"); }));
+    m_rig->fake.clearRecord();
 }
 
 void TestExecutorAborter::cleanup()
