@@ -1,5 +1,6 @@
 #include "controller/ControllerSession.h"
 
+#include "controller/BackgroundTasks.h"
 #include "controller/Controller.h"
 
 namespace controller {
@@ -7,6 +8,7 @@ namespace controller {
 ControllerSession::ControllerSession(Controller *controller)
     : QObject(controller)
     , m_controller(controller)
+    , m_backgroundTasks(new BackgroundTasks(controller, this))
 {
 }
 
