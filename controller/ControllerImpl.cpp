@@ -128,7 +128,14 @@ Controller::ControllerImpl::~ControllerImpl()
 {
     waitingConfigReads.clear();
     sendQueue->setAdmission(nullptr);
+    // A run still alive must not reach the controller once it is gone.
+    const QList<IControllerRun *> runs = std::move(executors);
     executors.clear();
+    for (IControllerRun *run : runs) {
+        QObject::disconnect(run->object(), nullptr, controller, nullptr);
+        QObject::disconnect(run->executable()->executableSignals(), nullptr, controller, nullptr);
+        run->executable()->abort(true);
+    }
     statusTimer.stop();
     // The dispatcher goes before the handlers bound to it are released.
     responseHandler.reset();

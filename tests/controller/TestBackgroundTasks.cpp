@@ -125,7 +125,8 @@ void TestBackgroundTasks::period()
     QTRY_VERIFY_WITH_TIMEOUT(log.count(uuid) >= 2, 15000);
     const qint64 gap = log.starts[uuid][1] - log.starts[uuid][0];
     QVERIFY2(gap >= minGap && gap <= maxGap, qPrintable(QString::number(gap)));
-    QCOMPARE(log.contexts, log.count(uuid)); // a new context for every run
+    // A new context for every run (the latest run may have its context and not have begun yet).
+    QVERIFY(log.contexts == log.count(uuid) || log.contexts == log.count(uuid) + 1);
     delete tasks;
 }
 
