@@ -5,9 +5,14 @@
 #include "core/UserInterface.h"
 #include "app/ToolConsistency.h"
 #include "controller/Axes.h"
+#include "controller/BackgroundTasks.h"
+#include "controller/BackgroundTasksStorage.h"
 #include "controller/Controller.h"
 #include "core/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
+#include "execution/ControllerExecutionContext.h"
+#include "execution/ControllerRuns.h"
+#include "execution/MacroProgram.h"
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
 #include "logger/Logger.h"
@@ -203,12 +208,25 @@ void Application::startUp()
 
 void Application::initController()
 {
-    // The application's session replaces the controller's default one.
+    controller::Controller *c = controller();
+    registerControllerRuns(c);
+    c->setBackgroundTasks(BackgroundTasksStorage().load(m_settingsBase));
+    // The application's session replaces the controller's default one; its
+    // background tasks run macros.
     MainSettings *settings = m_mainSettings;
-    controller()->sessionFactories().registerCreator<controller::ControllerSession>(
-        std::function<controller::ControllerSession *(controller::Controller *)>(
-            [settings](controller::Controller *c) { return new AppCncSession(c, settings); }));
-    connectControllerSettings(m_mainSettings, controller());
+    c->sessionFactories().registerCreator<controller::ControllerSession>(
+        std::function<controller::ControllerSession *(controller::Controller *)>([settings](controller::Controller *owner) {
+            auto *session = new AppCncSession(owner, settings);
+            controller::BackgroundTasks *tasks = session->backgroundTasks();
+            tasks->executableFactory().registerCreator<Executable>(std::function<Executable *(QString)>(
+                [](QString macroId) -> Executable * { return new MacroProgram(macroId); }));
+            // Placeholder until the main executor is built: a plain context of
+            // the controller in place of the main executor's program context.
+            tasks->contextFactory().registerCreator<ExecutionContext>(std::function<ExecutionContext *()>(
+                [owner]() -> ExecutionContext * { return new ControllerExecutionContext(owner); }));
+            return session;
+        }));
+    connectControllerSettings(m_mainSettings, c);
 }
 
 void Application::showUi()

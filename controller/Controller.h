@@ -1,97 +1,119 @@
 #pragma once
 
+#include "controller/BackgroundTaskAttributes.h"
 #include "controller/CncDataProvider.h"
+#include "controller/ControllerRuns.h"
 #include "controller/ControllerSession.h"
-#include "controller/IResponseHandler.h"
 #include "controller/command/CommandSender.h"
+#include "core/Error.h"
 #include "core/GenericFactory.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace controller {
 
-namespace connection {
-class Connection;
-}
 class MainResponseHandler;
 class SendQueue;
+namespace config {
+class Config;
+}
 
-namespace detail {
-// Built before the proxy base, which links to the provider it holds.
-struct ControllerImplHolder
-{
-    std::unique_ptr<CncDataProvider> impl = std::make_unique<CncDataProvider>();
-};
-} // namespace detail
-
-// The facade of the controller link.
-// Placeholder until the controller facade is built: it owns the connection
-// (in its connection slot) and drives it from the connection settings, and
-// offers the controller's state models (board information, the configuration
-// with every key, status, send queue, tool table, coordinate system, axes,
-// work position, parser state). Received lines go through the response
-// dispatcher: status reports to the status, every other line to the send
-// queue. In place of the reset and open sequence, the queue takes commands
-// once the link has opened; a closed link blocks it again, drops what it
-// held and resets the status.
-class Controller : public QObject,
-                   private detail::ControllerImplHolder,
-                   public CncDataProxyProvider,
-                   public command::CommandSender
+// The one object through which the rest of the program works with the
+// controller board. It reports the link's events as signals, offers the
+// board's state objects through its data-provider slots and sends commands.
+//
+// Opening the link resets the board (0x18) and waits for its start-up
+// banner; then the board is identified, its configuration is read and a
+// session is created. Resets and lost links forget everything about the
+// board. While the link is open the status is polled ("?").
+//
+// Until the board is identified the send queue takes only the reset and the
+// commands of the identification and configuration reads: nothing else is
+// ever streamed to a board this program does not know. A board that cannot
+// be identified, or that does not answer the reset, is reported to the user
+// (AUserInterface dialog and a critical log line).
+class Controller : public QObject, public CncDataProxyProvider, public command::CommandSender
 {
     Q_OBJECT
 public:
-    // The send queue's key of the link: blocked while no link is open.
-    static constexpr int linkBlockKey = 1;
+    class ControllerImpl;
+
+    // Keys of the send queue's blockers.
+    static constexpr int resetBlockKey = 0; // a reset command waits for the banner
+    static constexpr int linkBlockKey = 1;  // no link, or a link not reset yet
+
+    using ConfigCallback = std::function<void(config::Config *config)>;
 
     explicit Controller(QObject *parent = nullptr);
     ~Controller() override;
 
+    // The interval of the status poll in ms (100 unless set).
+    void setStatusInterval(int ms);
+    int statusInterval() const;
+
+    // Where the execution library registers the runs of the open sequence
+    // (registerControllerRuns). Without them no board is ever identified.
+    ControllerRunCreators &runCreators();
+
+    // Where the application registers its creator of sessions.
+    GenericFactory<ControllerSession> &sessionFactories();
+    // The current session: null outside an identified connection.
+    ControllerSession *session() const;
+
+    // Resets the board; the open sequence follows its banner.
+    void reset();
+    // "$G": the answer updates the parser state.
+    command::TCommand requestParserState();
+    // "$#": the answer fills the controller's tool table.
+    command::TCommand requestGrblParams();
+
+    const BackgroundTaskList &backgroundTasks() const;
+    // Stores the list and emits backgroundTasksChanged, unless it equals the current one.
+    void setBackgroundTasks(const BackgroundTaskList &tasks);
+
+    bool isReadingConfig() const;
     // The link is open and the host (not the pendant) has control.
     bool isConnected() const;
     // Connected, and the controller has reported a known state.
     bool isReady() const;
 
-    MainResponseHandler *responseHandler() const { return m_responseHandler.get(); }
-    SendQueue *queue() const { return m_queue; }
-
-    GenericFactory<ControllerSession> &sessionFactories() { return m_sessionFactories; }
-
-    // Switch the link to that kind when needed and post the values; the
-    // transport is replaced only when the posted values differ.
+    // Switch the link to that kind when needed and post the values; the link
+    // is reopened only when the values differ from the current ones.
     void setSerialSettings(const QString &port, int baud);
     void setTcpSettings(const QString &host, quint16 port);
-    void setStatusInterval(int ms);
 
-    // What was last applied, for the placeholder's observers.
-    struct AppliedSettings
-    {
-        bool tcp = false;
-        QString portOrHost;
-        int baudOrPort = 0;
-        int statusInterval = 0;
-    };
-    const AppliedSettings &appliedSettings() const { return m_applied; }
+    // Reads the configuration from the board and calls back with it, or with
+    // null when the read failed or cannot be made now (no link, a reset
+    // waits, the status does not answer, the board is not identified). The
+    // callback never runs once the guard is gone; with a null guard it never
+    // runs at all. Reads asked for while one runs are served together by one
+    // further read.
+    void readConfig(ConfigCallback callback, QObject *guard);
+
+    MainResponseHandler *responseHandler() const;
+    SendQueue *queue() const;
 
 signals:
-    void settingsApplied();
+    // A reset starts: spontaneous when the board announced it by itself.
+    void reseting(bool spontaneous);
+    // The reset finished and the identification is under way.
+    void reseted(bool spontaneous);
+    // An unsolicited message from the board.
+    void floatingResponse(const QString &line);
+    // A reply line carried an error or alarm number.
+    void responseError(error::Error error);
+    void readingConfigChanged(bool reading);
+    // The board's firmware is older than CncInfo::minFirmwareVersion.
+    void badFwVersion(int maj, int min, int mic);
+    void newSession(controller::ControllerSession *session);
+    void backgroundTasksChanged();
 
 private:
-    void createModels();
-    template<typename Settings, typename Transport>
-    void switchSettingsKind();
-
-    void wireLink();
-
-    GenericFactory<ControllerSession> m_sessionFactories;
-    AppliedSettings m_applied;
-    SendQueue *m_queue = nullptr;
-    std::unique_ptr<MainResponseHandler> m_responseHandler;
-    // The handler of the lines that no command claims; last in the dispatcher.
-    std::unique_ptr<IResponseHandler> m_ownHandler;
+    std::unique_ptr<ControllerImpl> impl;
 };
 
 } // namespace controller

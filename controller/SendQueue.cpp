@@ -36,6 +36,8 @@ bool SendQueue::send(const TCommand &command)
 {
     if (!command || command->text().isEmpty() || !m_blockers.isEmpty())
         return false;
+    if (m_admission && !m_admission(*command))
+        return false;
     if (command->isRefused()) {
         qWarning().noquote() << "[queue]" << command->refusal();
         return false;

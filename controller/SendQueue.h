@@ -61,6 +61,9 @@ public:
     // accepted. With clearAll every sent and pending command is dropped.
     void setBlocked(bool blocked, bool clearAll, int key);
     bool isBlocked() const { return !m_blockers.isEmpty(); }
+    // While set, send() accepts only the commands the filter admits; the
+    // filter tells why it refuses one.
+    void setAdmission(std::function<bool(const command::Command &)> admits) { m_admission = std::move(admits); }
     // Removes the key now; the function puts it back as it was (without
     // clearing). It does nothing once the queue is gone.
     std::function<void()> scopedUnblock(int key);
@@ -92,6 +95,7 @@ private:
     QList<command::TCommand> m_pending;
     const QStringList m_prefixes;
     QSet<int> m_blockers;
+    std::function<bool(const command::Command &)> m_admission;
     int m_window = defaultWindow;
     bool m_sendPosted = false;
 };

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "execution/Executable.h"
+#include "core/Executable.h"
 
 // Marks the start and the end of every run of the main executor.
 class MainExecutorEvents : public QObject

@@ -2,7 +2,8 @@
 
 #include "controller/command/Command.h"
 #include "controller/command/CommandContext.h"
-#include "execution/Executable.h"
+#include "core/Executable.h"
+#include "execution/ControllerExecutionContext.h"
 
 #include <QSharedPointer>
 

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "controller/Axes.h"
 #include "controller/Controller.h"
+#include "controller/connection/Connection.h"
 #include "core/MachineDescriptor.h"
 #include "settings/MainSettings.h"
 #include "tests/support/TestRegistry.h"
@@ -68,11 +69,10 @@ void TestApplicationSettings::startUpAppliesFileAndFollowsChanges()
     // The deferred start runs from the event loop.
     QTRY_VERIFY(app->controller() && app->mainWindow());
     controller::Controller *controller = app->controller();
-    const controller::Controller::AppliedSettings &applied = controller->appliedSettings();
-    QVERIFY(applied.tcp);
-    QCOMPARE(applied.portOrHost, QStringLiteral("10.1.2.3"));
-    QCOMPARE(applied.baudOrPort, 8080);
-    QCOMPARE(applied.statusInterval, 250);
+    const controller::connection::Connection *link = controller->connection();
+    QVERIFY(link->settingsAs<controller::connection::TcpSettings>());
+    QTRY_COMPARE(link->settings()->toString(), QStringLiteral("{ 10.1.2.3, 8080 }"));
+    QCOMPARE(controller->statusInterval(), 250);
     QCOMPARE(app->machineDescriptor()->machineType(), machine::Lathe);
     QCOMPARE(app->octantView()->octant(), 1);
     controller::Axes *axes = controller->axes();
@@ -83,10 +83,10 @@ void TestApplicationSettings::startUpAppliesFileAndFollowsChanges()
 
     MainSettings *settings = app->mainSettings();
     settings->queryStateTime.setValue(100);
-    QCOMPARE(applied.statusInterval, 100);
+    QCOMPARE(controller->statusInterval(), 100);
     settings->connProtocol.setValue(MainSettings::Serial);
-    QVERIFY(!applied.tcp);
-    QCOMPARE(applied.portOrHost, QStringLiteral("COM1"));
+    QVERIFY(link->settingsAs<controller::connection::SerialSettings>());
+    QTRY_VERIFY(link->settings()->toString().startsWith(QStringLiteral("{ COM1, ")));
     settings->machineType.setValue(machine::Gantry);
     QCOMPARE(app->machineDescriptor()->machineType(), machine::Gantry);
     QCOMPARE(app->octantView()->octant(), 0);

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "controller/Axes.h"
 #include "controller/Controller.h"
+#include "controller/connection/Connection.h"
 #include "core/MachineDescriptor.h"
 #include "settings/MainSettings.h"
 #include "tests/support/TestRegistry.h"
@@ -11,7 +12,20 @@
 
 #include <memory>
 
+using controller::connection::SerialSettings;
+using controller::connection::TcpSettings;
+
 namespace {
+// The kind and values of the link's settings: "tcp { host, port }".
+QString linkSettings(const controller::Controller &controller)
+{
+    const controller::connection::Connection *link = controller.connection();
+    if (!link->settings())
+        return QString();
+    const QString kind = link->settingsAs<TcpSettings>() ? QStringLiteral("tcp ") : QStringLiteral("serial ");
+    return kind + link->settings()->toString();
+}
+
 // Which axes are enabled, as a mask with bit 0 for X.
 int enabledMask(const controller::Controller &controller)
 {
@@ -25,7 +39,7 @@ int enabledMask(const controller::Controller &controller)
 } // namespace
 
 // The ties between settings and the objects they steer, on the real settings,
-// controller placeholder, machine descriptor and view octant.
+// controller, machine descriptor and view octant.
 class TestSettingsWiring : public QObject
 {
     Q_OBJECT
@@ -64,47 +78,34 @@ void TestSettingsWiring::connectionAppliedNowAndOnEveryChange()
     s.connProtocol.setValue(MainSettings::TCP);
     s.tcpIP.setValue(QStringLiteral("192.168.0.5"));
     s.tcpPort.setValue(23);
-    QSignalSpy applied(m_controller.get(), &controller::Controller::settingsApplied);
     Application::connectControllerSettings(&s, m_controller.get());
-    const controller::Controller::AppliedSettings &now = m_controller->appliedSettings();
-    QVERIFY(now.tcp);
-    QCOMPARE(now.portOrHost, QStringLiteral("192.168.0.5"));
-    QCOMPARE(now.baudOrPort, 23);
-    QCOMPARE(now.statusInterval, 40);
+    // The kind is switched at once, the values reach the link on a later turn.
+    QVERIFY(m_controller->connection()->settingsAs<TcpSettings>());
+    QTRY_COMPARE(linkSettings(*m_controller), QStringLiteral("tcp { 192.168.0.5, 23 }"));
+    QCOMPARE(m_controller->statusInterval(), 40);
 
     // A serial setting re-applies the whole TCP choice, unchanged.
-    applied.clear();
     s.port.setValue(QStringLiteral("/dev/ttyACM0"));
-    QCOMPARE(applied.count(), 1);
-    QVERIFY(now.tcp);
-    QCOMPARE(now.portOrHost, QStringLiteral("192.168.0.5"));
     s.baud.setValue(57600);
-    QCOMPARE(applied.count(), 2);
-    QVERIFY(now.tcp);
+    QCoreApplication::processEvents();
+    QCOMPARE(linkSettings(*m_controller), QStringLiteral("tcp { 192.168.0.5, 23 }"));
 
     s.connProtocol.setValue(MainSettings::Serial);
-    QVERIFY(!now.tcp);
-    QCOMPARE(now.portOrHost, QStringLiteral("/dev/ttyACM0"));
-    QCOMPARE(now.baudOrPort, 57600);
+    QTRY_COMPARE(linkSettings(*m_controller), QStringLiteral("serial { /dev/ttyACM0, 57600 }"));
 
     // Any protocol number other than serial counts as TCP.
     s.connProtocol.setValue(MainSettings::ConnectionType(5));
-    QVERIFY(now.tcp);
+    QTRY_COMPARE(linkSettings(*m_controller), QStringLiteral("tcp { 192.168.0.5, 23 }"));
     s.tcpPort.setValue(70000 % 65536);
-    QCOMPARE(now.baudOrPort, 70000 % 65536);
-
-    // Setting an equal value is no change and applies nothing.
-    applied.clear();
-    s.tcpIP.setValue(QStringLiteral("192.168.0.5"));
-    QCOMPARE(applied.count(), 0);
+    QTRY_COMPARE(linkSettings(*m_controller), QStringLiteral("tcp { 192.168.0.5, %1 }").arg(70000 % 65536));
 }
 
 void TestSettingsWiring::statusIntervalFollowsSetting()
 {
     Application::connectControllerSettings(m_settings.get(), m_controller.get());
-    QCOMPARE(m_controller->appliedSettings().statusInterval, 40);
+    QCOMPARE(m_controller->statusInterval(), 40);
     m_settings->queryStateTime.setValue(250);
-    QCOMPARE(m_controller->appliedSettings().statusInterval, 250);
+    QCOMPARE(m_controller->statusInterval(), 250);
 }
 
 void TestSettingsWiring::shownAxesFollowMachineKind()

@@ -9,7 +9,7 @@
 #include "controller/config/Config.h"
 #include "controller/connection/Connection.h"
 #include "tests/controller/LogCapture.h"
-#include "tests/support/FakeController.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QPointer>
@@ -35,20 +35,10 @@ QString reply(const QString &line, int tag)
     return line + QChar(0xFFFD) + QStringLiteral("%1").arg(tag, 3, 10, QLatin1Char('0')) + QChar(0xFFFD);
 }
 
-// The controller with its link open to the fake board over TCP.
-struct Board
+// The controller with its link open to the fake board over TCP and the board identified.
+struct Board : testsupport::ControllerBoard
 {
-    testsupport::FakeController fake;
-    std::unique_ptr<Controller> controller = std::make_unique<Controller>();
-
-    bool open()
-    {
-        if (!fake.listenTcp())
-            return false;
-        QSignalSpy opened(controller->connection(), &connection::Connection::opened);
-        controller->setTcpSettings(QStringLiteral("127.0.0.1"), fake.tcpPort());
-        return opened.wait(10000) && controller->isConnected();
-    }
+    bool open() { return openTcp(); }
     SendQueue *queue() const { return controller->queue(); }
 };
 

@@ -10,7 +10,8 @@
 #include "controller/SendQueue.h"
 #include "controller/connection/Connection.h"
 #include "core/SharedPtrDelayedDelete.h"
-#include "execution/ExecutionContext.h"
+#include "execution/ControllerExecutionContext.h"
+#include "execution/ControllerRuns.h"
 #include "execution/StringExecutor.h"
 #include "tests/support/FakeController.h"
 
@@ -29,14 +30,19 @@ public:
     FakeController fake;
     controller::Controller controller;
 
-    // Opens the link and reports Idle; false when that did not happen in time.
+    ControllerRig() { registerControllerRuns(&controller); }
+
+    // Opens the link, waits until the board is identified and its session
+    // made, forgets what the board received so far (the open sequence's
+    // queries) and reports Idle; false when that did not happen in time.
     bool open(int timeoutMs = 15000)
     {
         if (!fake.listenTcp())
             return false;
         controller.setTcpSettings(QStringLiteral("127.0.0.1"), fake.tcpPort());
-        if (!waitFor([this]() { return link()->isConnected() && fake.hasTcpClient(); }, timeoutMs))
+        if (!waitFor([this]() { return link()->isConnected() && controller.session(); }, timeoutMs))
             return false;
+        fake.clearRecord();
         return report(QStringLiteral("Idle"));
     }
 

@@ -101,6 +101,9 @@ void TestExecutorAborter::init()
     for (int key : {120, 121, 122})
         QVERIFY(config->setValue(key, 100.0));
     QCOMPARE(config->stopDelayMs(), 1500.0);
+    // The controller writes the changes to the board; they are not the program's.
+    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.setting(122) == QLatin1String("100.000000"); }));
+    m_rig->fake.clearRecord();
 }
 
 void TestExecutorAborter::cleanup()
@@ -144,8 +147,10 @@ void TestExecutorAborter::stopWhileRunning()
     // Nothing else gets in while the machine is brought to rest.
     QVERIFY(!sendOther(QStringLiteral("$J=G91 X1 F100")));
     QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
-    QVERIFY2(m_bytes.at(0x19) - m_bytes.at('!') >= 1490,
-             qPrintable(QStringLiteral("stop byte %1 ms after the feed hold").arg(m_bytes.at(0x19) - m_bytes.at('!'))));
+    // Counted from the abort, when the feed hold was written: its arrival may
+    // wait behind the status requests on the link.
+    QVERIFY2(m_bytes.at(0x19) - abortAt >= 1490,
+             qPrintable(QStringLiteral("stop byte %1 ms after the abort").arg(m_bytes.at(0x19) - abortAt)));
     QCOMPARE(m_bytes.bytes.size(), 2);
     QVERIFY(!sendOther(QStringLiteral("G0 X1")));
 

@@ -1,4 +1,4 @@
-#include "execution/ControllerQueryRuns.h"
+#include "execution/ControllerRuns.h"
 #include "execution/ExecutorLifecycleHelper.h"
 #include "execution/StringExecutor.h"
 #include "tests/execution/ControllerRig.h"
@@ -29,7 +29,7 @@ private:
     QSharedPointer<StringExecutor> executor(const QStringList &lines, SignalRecorder &recorder)
     {
         auto e = m_rig->stringExecutor(lines);
-        ControllerQueryRuns::registerExecutionContext(e.data(), &m_rig->controller);
+        registerExecutionContext(e.data(), &m_rig->controller);
         recorder.watch(e->executableSignals(), &ExecutableSignals::started, QStringLiteral("started"));
         recorder.watch(e->executableSignals(), &ExecutableSignals::done, QStringLiteral("done"));
         recorder.watch(e->executableSignals(), &ExecutableSignals::doneSuccessfully, QStringLiteral("ok"));

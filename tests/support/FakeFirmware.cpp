@@ -95,7 +95,8 @@ void FakeFirmware::receive(const QByteArray &bytes)
     emit bytesReceived(bytes.size());
     for (const char c : bytes) {
         const uchar b = uchar(c);
-        if (isRealTime(b)) {
+        // A stock firmware takes the tag marker for an unknown real-time byte.
+        if (isRealTime(b) || (m_stockGrbl && b == tagMarker)) {
             onRealTime(b);
             continue;
         }
@@ -122,7 +123,8 @@ void FakeFirmware::onRealTime(uchar byte)
     switch (byte) {
     case '?':
         ++m_statusRequests;
-        sendLine(statusReport());
+        if (!m_statusSilent)
+            sendLine(statusReport());
         break;
     case '!':
         if (m_state != QLatin1String("Alarm"))
@@ -214,7 +216,7 @@ void FakeFirmware::answer(const Line &line)
         }
     }
     if (!handled)
-        reply = builtInReply(command);
+        reply = m_stockGrbl ? stockReply(command) : builtInReply(command);
     for (const QString &l : qAsConst(reply))
         emitLine(l, tagBytes);
 }
@@ -272,6 +274,25 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     if (m_state == QLatin1String("Alarm"))
         return {QStringLiteral("error:9")};
     return {ok};
+}
+
+void FakeFirmware::setStockGrbl(bool stock)
+{
+    m_stockGrbl = stock;
+    if (stock)
+        removeStatusField(QStringLiteral("MPG"));
+    else
+        setStatusField(QStringLiteral("MPG"), QStringLiteral("0"));
+}
+
+QStringList FakeFirmware::stockReply(const QString &command)
+{
+    const QString ok = QStringLiteral("ok");
+    if (command == QLatin1String("$I"))
+        return {QStringLiteral("[VER:1.1h.20190825:]"), QStringLiteral("[OPT:V,15,128]"), ok};
+    if (command == QLatin1String("$458") || command == QLatin1String("$459") || command.startsWith(QLatin1String("$MPG")))
+        return {QStringLiteral("error:3")};
+    return builtInReply(command);
 }
 
 void FakeFirmware::reset()

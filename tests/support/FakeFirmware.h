@@ -35,6 +35,13 @@ namespace testsupport {
 //   "$H" and "$MPG=n"; other "$" commands get "error:3"; every other line "ok".
 // - it records every byte it received, for byte-exact comparisons.
 // Further commands are added with setHandler().
+//
+// In the stock mode it speaks like a stock GRBL 1.1 board instead, one that
+// knows nothing of this dialect: the tag marker bytes are dropped on arrival
+// (the tag's digits stay in the line, "$458" arrives as "$458001"), replies
+// carry no tag, "$458", "$459" and every other "$" command it does not know
+// (a known one followed by digits among them) get "error:3", "$I" gives the
+// stock build lines, and its status reports have no "MPG:" field.
 class FakeFirmware : public QObject
 {
     Q_OBJECT
@@ -70,6 +77,8 @@ public:
     void setParserState(const QString &line) { m_parserState = line; }
     void setOffsets(const QStringList &lines) { m_offsets = lines; }
     void setBluetooth(const QStringList &lines) { m_bluetooth = lines; }
+    void setStockGrbl(bool stock);
+    bool isStockGrbl() const { return m_stockGrbl; }
     // The state text after a reset ("Idle" unless set).
     void setStateAfterReset(const QString &state) { m_stateAfterReset = state; }
 
@@ -95,6 +104,8 @@ public:
     // be the completion), taking precedence over the built-in answers.
     void setHandler(const QString &pattern, Handler handler);
     void setReply(const QString &pattern, const QStringList &lines);
+    // While silent, status requests are counted but not answered.
+    void setStatusSilent(bool silent) { m_statusSilent = silent; }
     // A fixed delay before every reply; 0 answers at once.
     void setReplyDelay(int ms) { m_replyDelay = ms; }
 
@@ -146,11 +157,14 @@ private:
     void processQueue();
     void answer(const Line &line);
     QStringList builtInReply(const QString &command);
+    QStringList stockReply(const QString &command);
     void reset();
     void emitLine(const QString &line, const QByteArray &tag = QByteArray());
     bool takeFault(const QString &command, int kind, int *value = nullptr);
     void installDefaults();
 
+    bool m_stockGrbl = false;
+    bool m_statusSilent = false;
     int m_capacity = 128;
     int m_used = 0;
     QString m_overflow;

@@ -1,7 +1,9 @@
 // A fake controller board for trying the program by hand:
 //   fakecontroller --tcp [PORT]         serve 127.0.0.1:PORT (default 1030)
 //   fakecontroller --pty [LINK]         open a pseudo-terminal (and a link to it)
-// Options: --buffer N (receive buffer capacity, default 128), --quiet.
+// Options: --buffer N (receive buffer capacity, default 128), --quiet,
+// --stock-grbl (answer like a stock GRBL 1.1 board that knows no sequence tags),
+// --show-status (print the status requests "?" too).
 // Every line received and every real-time byte is printed.
 #include "tests/support/FakeController.h"
 
@@ -18,6 +20,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     testsupport::FakeController fake;
     bool quiet = false;
+    bool showStatus = false;
     bool served = false;
 
     for (int i = 0; i < args.size(); ++i) {
@@ -25,6 +28,10 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--"));
         if (a == QLatin1String("--buffer") && hasValue) {
             fake.setBufferCapacity(args.at(++i).toInt());
+        } else if (a == QLatin1String("--show-status")) {
+            showStatus = true;
+        } else if (a == QLatin1String("--stock-grbl")) {
+            fake.setStockGrbl(true);
         } else if (a == QLatin1String("--quiet")) {
             quiet = true;
         } else if (a == QLatin1String("--tcp")) {
@@ -44,12 +51,12 @@ int main(int argc, char **argv)
             out << "serial port: " << fake.ptyPath() << Qt::endl;
             served = true;
         } else {
-            std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--quiet]\n");
+            std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--stock-grbl] [--show-status] [--quiet]\n");
             return 2;
         }
     }
     if (!served) {
-        std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--quiet]\n");
+        std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--stock-grbl] [--show-status] [--quiet]\n");
         return 2;
     }
 
@@ -58,8 +65,12 @@ int main(int argc, char **argv)
             out << "< " << command << Qt::endl;
     });
     QObject::connect(&fake, &testsupport::FakeFirmware::realTimeReceived, [&](int byte) {
-        if (!quiet && byte != '?')
+        if (quiet)
+            return;
+        if (byte != '?')
             out << "< real-time 0x" << QString::number(byte, 16) << Qt::endl;
+        else if (showStatus)
+            out << "< ?" << Qt::endl;
     });
     QObject::connect(&fake, &testsupport::FakeFirmware::overflow,
                      [&](const QString &detail) { out << "! " << detail << Qt::endl; });

@@ -1,4 +1,4 @@
-#include "execution/ExecutionContext.h"
+#include "core/ExecutionContext.h"
 
 QSharedPointer<ExecutionContext> ExecutionContext::toShared()
 {

@@ -2,8 +2,8 @@
 
 #include "core/Error.h"
 #include "core/GenericFactory.h"
-#include "execution/ExecutableSignals.h"
-#include "execution/ExecutionContext.h"
+#include "core/ExecutableSignals.h"
+#include "core/ExecutionContext.h"
 
 #include <QSharedPointer>
 #include <QString>

@@ -4,10 +4,6 @@
 #include <QObject>
 #include <QSharedPointer>
 
-namespace controller {
-class Controller;
-}
-
 // What one run shares among all its executables. Every executable of the run
 // holds a strong reference; the context dies with the last run that ends.
 //
@@ -26,18 +22,4 @@ public:
 
 private:
     bool m_owned = false;
-};
-
-// A context bound to a controller: executors that talk to the machine send
-// through its send queue and read its state objects.
-class ControllerExecutionContext : public ExecutionContext
-{
-    Q_OBJECT
-public:
-    explicit ControllerExecutionContext(controller::Controller *controller) : m_controller(controller) {}
-
-    controller::Controller *controller() const { return m_controller; }
-
-private:
-    controller::Controller *m_controller;
 };

@@ -1,4 +1,4 @@
-#include "execution/ExecutableWorkTime.h"
+#include "core/ExecutableWorkTime.h"
 
 ExecutableWorkTime::ExecutableWorkTime()
 {

@@ -1,7 +1,7 @@
-#include "execution/Executable.h"
+#include "core/Executable.h"
 
 #include "core/Format.h"
-#include "execution/ExecutableWorkTime.h"
+#include "core/ExecutableWorkTime.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "execution/CompositeExecutable.h"
+#include "core/CompositeExecutable.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "execution/Executable.h"
-#include "execution/ExecutableWorkTime.h"
+#include "core/Executable.h"
+#include "core/ExecutableWorkTime.h"
 
 #include <QList>
 

@@ -1,5 +1,5 @@
-#include "execution/Executable.h"
-#include "execution/ExecutableWorkTime.h"
+#include "core/Executable.h"
+#include "core/ExecutableWorkTime.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "controller/BackgroundTaskAttributes.h"
+
+#include <QList>
+
+class SettingsBase;
+
+// Reads and writes the background task settings in the table
+// background_tasks of the configuration database. Holds no state.
+class BackgroundTasksStorage
+{
+public:
+    BackgroundTasksStorage() = default;
+
+    // Every row, of every controller, in the order of the result. Without a
+    // database (none passed and none open) the list is empty.
+    controller::BackgroundTaskList load(SettingsBase *db = nullptr) const;
+
+    // Inserts the entries without a row and writes the new row id back into
+    // them; updates the others by id; then deletes the rows of the removed
+    // ids. The database is the one passed, else the application's. A failed
+    // statement is logged by the database and does not stop the others.
+    void save(controller::BackgroundTaskList &tasks, const QList<int> &removedIds, SettingsBase *db = nullptr) const;
+};

@@ -1,0 +1,534 @@
+#include "controller/ControllerImpl.h"
+
+#include "controller/Axes.h"
+#include "controller/CncGrblParams.h"
+#include "controller/CncInfo.h"
+#include "controller/CncParserState.h"
+#include "controller/CncStatus.h"
+#include "controller/CommandCategory.h"
+#include "controller/CoordinateSystem.h"
+#include "controller/FirmwareBanner.h"
+#include "controller/MainResponseHandler.h"
+#include "controller/SendQueue.h"
+#include "controller/WorkPosition.h"
+#include "controller/command/ResetCommand.h"
+#include "controller/config/ConfigKeys.h"
+#include "controller/config/DefaultConfig.h"
+#include "controller/connection/Connection.h"
+#include "core/Executable.h"
+#include "core/LastPostable.h"
+#include "core/UserInterface.h"
+#include "core/Vector.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+namespace controller {
+
+using command::Command;
+using command::InternalContext;
+using command::ResetCommand;
+using command::TCommand;
+using command::TCommandContext;
+
+namespace {
+
+// The channel through which banners post the spontaneous reset: a series of
+// banners waiting in the event queue leads to one handling.
+constexpr quint64 hardwareResetChannelId = 0xc7a1b0a4d5e7001ULL;
+
+// At most this many status requests stay unanswered.
+constexpr int maxPendingStatusRequests = 10;
+
+// The unsolicited messages of the firmware, as it writes them.
+bool isFloatingResponse(const QString &line)
+{
+    static const char *const texts[] = {"'$H'|'$X' to unlock", "ALARM: Soft limit", "ALARM: Hard limit",
+                                        "Check Door"};
+    for (const char *text : texts) {
+        if (line.contains(QLatin1String(text), Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Controller::ControllerImpl::ControllerImpl(Controller *owner)
+    : Postable(owner)
+    , CommandSendAccessor(nullptr)
+    , controller(owner)
+    , cncInfo(new CncInfo())
+    , connection(new connection::Connection(owner))
+    , grblParamsContext(SharedPtrDelayedDelete::create<InternalContext>())
+    , parserStateContext(SharedPtrDelayedDelete::create<InternalContext>())
+    , responseHandler(std::make_unique<MainResponseHandler>())
+{
+    m_sendTarget = connection;
+    registerVectorMetaTypes();
+
+    // The controller's slots read through to these from now on.
+    controller->linkTo(this);
+
+    // The configuration holds every key from the start, with the defaults of
+    // a board not identified yet; the axes read it when they are built.
+    set(cncInfoSlot, cncInfo.data());
+    config::Config *configuration = config::newDefaultConfig(*cncInfo, controller);
+    set(configSlot, configuration);
+    auto *status = new CncStatus(controller);
+    set(cncStatusSlot, status);
+    sendQueue = new SendQueue(status, controller);
+    set(sendQueueSlot, static_cast<ISendQueue *>(sendQueue));
+    set(cncGrblParamsSlot, new CncGrblParams(controller));
+    auto *coordinates = new CoordinateSystem(controller);
+    set(coordinateSystemSlot, coordinates);
+    set(axesSlot, new Axes(this, controller));
+    set(workPositionSlot, new WorkPosition(this, controller));
+    set(connectionSlot, connection);
+    auto *parserState = new CncParserState(controller);
+    set(cncParserStateSlot, parserState);
+
+    QObject::connect(sendQueue, &SendQueue::actualSend, connection, &connection::Connection::write);
+    QObject::connect(connection, &connection::Connection::closed, controller, [this]() {
+        clear();
+        statusTimer.stop();
+    });
+    QObject::connect(connection, &connection::Connection::opened, controller, [this]() {
+        reset();
+        statusTimer.start();
+    });
+    // Each line is handled in an event of its own.
+    MainResponseHandler *dispatcher = responseHandler.get();
+    QObject::connect(
+        connection, &connection::Connection::onLine, controller,
+        [dispatcher](const QString &line) { dispatcher->handleResponseLine(line); }, Qt::QueuedConnection);
+    QObject::connect(coordinates, &CoordinateSystem::sendCommand, controller,
+                     [this](const QString &text) { sendCommand(text, TCommandContext()); });
+    QObject::connect(backgroundTasks.events(), &AttrEvents::changed, controller, &Controller::backgroundTasksChanged);
+    // The selection follows the board without sending a command back.
+    QObject::connect(parserState, &CncParserState::coordSystemChanged, coordinates,
+                     [parserState, coordinates]() { coordinates->select(parserState->coordSystem(), true); });
+    QObject::connect(configuration, &config::Config::changed, controller,
+                     [this](const config::Config::SPtr &difference) { onConfigChanged(difference); });
+
+    // No command before the link is opened and reset, and none but the
+    // controller's own queries before the board is identified.
+    sendQueue->setBlocked(true, false, linkBlockKey);
+    sendQueue->setAdmission([this](const Command &command) { return admits(command); });
+    QObject::connect(controller, &Controller::badFwVersion, controller, [this]() { badFirmware = true; });
+    responseHandler->insert(this, false);
+    sessionFactories.registerType<ControllerSession, ControllerSession, Controller *>();
+
+    statusTimer.setInterval(100);
+    QObject::connect(&statusTimer, &QTimer::timeout, controller, [this]() { pollStatus(); });
+}
+
+Controller::ControllerImpl::~ControllerImpl()
+{
+    waitingConfigReads.clear();
+    sendQueue->setAdmission(nullptr);
+    // A run still alive must not reach the controller once it is gone.
+    const QList<IControllerRun *> runs = std::move(executors);
+    executors.clear();
+    for (IControllerRun *run : runs) {
+        QObject::disconnect(run->object(), nullptr, controller, nullptr);
+        QObject::disconnect(run->executable()->executableSignals(), nullptr, controller, nullptr);
+        run->executable()->abort(true);
+    }
+    statusTimer.stop();
+    // The dispatcher goes before the handlers bound to it are released.
+    responseHandler.reset();
+    grblParamsContext.reset();
+    parserStateContext.reset();
+    cncInfo.reset();
+}
+
+// Lines -------------------------------------------------------------------
+
+bool Controller::ControllerImpl::handleResponseLine(const QString &line)
+{
+    if (line.isEmpty())
+        return true;
+    if (isFirmwareBanner(line)) {
+        qDebug() << "[ctrl]"
+                 << "hardware reset";
+        LastPostable::forId(hardwareResetChannelId, controller)->post([this]() { onHardwareReset(); });
+        return false;
+    }
+    if (line.startsWith(QLatin1Char('<'))) {
+        cncStatus()->handleResponseLine(line);
+        pendingStatusRequests = 0;
+        return true;
+    }
+    handleError(line);
+    if (isFloatingResponse(line)) {
+        qDebug() << "[ctrl]"
+                 << "floating response:" << line;
+        emit controller->floatingResponse(line);
+        return true;
+    }
+    if (!sendQueue->handleResponseLine(line))
+        qWarning() << "[ctrl]"
+                   << "Unhandled non floating response: " << line;
+    return true;
+}
+
+void Controller::ControllerImpl::handleError(const QString &line)
+{
+    const error::Error error = error::CommandCategory::parse(line);
+    if (!error.isError())
+        return;
+    if (error::CommandCategory::errorType(error) == 1)
+        qDebug() << "[ctrl]"
+                 << "Received alarm id" << error.code();
+    else
+        qDebug() << "[ctrl]"
+                 << "Received error id" << error.code();
+    emit controller->responseError(error);
+}
+
+TCommand Controller::ControllerImpl::sendCommand(const QString &text, const TCommandContext &context)
+{
+    TCommand command = SharedPtrDelayedDelete::create<Command>(text, context);
+    sendQueue->send(command);
+    return command;
+}
+
+// Status poll ---------------------------------------------------------------
+
+bool Controller::ControllerImpl::isResetPending() const
+{
+    const QList<TCommand> &sent = sendQueue->sentCommands();
+    return !sent.isEmpty() && qobject_cast<ResetCommand *>(sent.first().data());
+}
+
+void Controller::ControllerImpl::pollStatus()
+{
+    if (!connection->isConnected())
+        return;
+    if (isResetPending())
+        return;
+    if (pendingStatusRequests >= maxPendingStatusRequests)
+        return;
+    connection->writeByte('?');
+    ++pendingStatusRequests;
+}
+
+// Requests ----------------------------------------------------------------
+
+TCommand Controller::ControllerImpl::requestParserState()
+{
+    TCommand command = sendCommand(QStringLiteral("$G"), parserStateContext);
+    CncParserState *parserState = cncParserState();
+    QObject::connect(command.data(), &Command::receivedResponse, parserState,
+                     [parserState](const TCommand &answered) { parserState->parseParserState(answered->responsesText()); });
+    return command;
+}
+
+TCommand Controller::ControllerImpl::requestGrblParams()
+{
+    TCommand command = sendCommand(QStringLiteral("$#"), grblParamsContext);
+    CncGrblParams *params = cncGrblParams();
+    Command *c = command.data();
+    QObject::connect(c, &Command::receivedResponse, params,
+                     [params](const TCommand &answered) { params->parseCncGrblParams(answered->responses()); });
+    QObject::connect(c, &Command::done, params, [params, c]() {
+        if (c->isOk())
+            params->dumpTools();
+        else
+            qDebug() << "[ctrl]"
+                     << "Reading GRBL params failed: response is not OK.";
+    });
+    return command;
+}
+
+// Configuration changes -----------------------------------------------------
+
+void Controller::ControllerImpl::onConfigChanged(const config::Config::SPtr &difference)
+{
+    if (!difference)
+        return;
+    if (!difference->isFromController()) {
+        if (readingConfig) {
+            qWarning() << "[ctrl]"
+                       << "Config changed while reading";
+            const QList<int> keys = difference->values().keys();
+            for (int key : keys)
+                keysChangedDuringRead.insert(key);
+        }
+        QString error;
+        const QStringList commands = difference->toCommands(&error);
+        if (!error.isEmpty())
+            qWarning().noquote() << "[ctrl]"
+                                 << "Configuration change not written to the controller:" << error;
+        controller->sendAll(commands, TCommandContext());
+    }
+    // A "$G" answer asked for before the tool mode changed describes the old mode.
+    if (difference->contains(config::ConfigKeys::TOOL_MODE))
+        sendQueue->removeCommands(true, parserStateContext.data());
+}
+
+// Reset and open sequence ---------------------------------------------------
+
+void Controller::ControllerImpl::clear()
+{
+    delete session;
+    session = nullptr;
+    sendQueue->setBlocked(true, false, linkBlockKey);
+    coordinateSystem()->forget();
+    cncInfo->reset();
+    cncStatus()->reset();
+    cncParserState()->reset();
+    cncGrblParams()->clear();
+    sendQueue->removeCommands(true, nullptr);
+    // The runs end on their own; nothing here reacts to their end any more.
+    const QList<IControllerRun *> runs = std::move(executors);
+    executors.clear();
+    for (IControllerRun *run : runs) {
+        QObject::disconnect(run->object(), nullptr, controller, nullptr);
+        QObject::disconnect(run->executable()->executableSignals(), nullptr, controller, nullptr);
+        run->executable()->abort(false);
+    }
+    identified = false;
+    badFirmware = false;
+    keysChangedDuringRead.clear();
+    setReadingConfig(false);
+}
+
+void Controller::ControllerImpl::reset()
+{
+    clear();
+    sendQueue->setBlocked(false, false, linkBlockKey);
+    pendingStatusRequests = 0;
+    emit controller->reseting(false);
+
+    auto command = SharedPtrDelayedDelete::create<ResetCommand>(responseHandler.get(), TCommandContext());
+    SendQueue *queue = sendQueue;
+    QObject::connect(command.data(), &Command::receivedResponse, controller, [this]() { onResetDone(false); });
+    QObject::connect(command.data(), &Command::done, queue, [queue]() { queue->setBlocked(false, false, resetBlockKey); });
+    QObject::connect(command.data(), &Command::responseTimeout, controller,
+                     [this](const TCommand &timedOut) { onResetTimeout(timedOut); });
+    sendQueue->setBlocked(false, true, resetBlockKey);
+    sendQueue->send(command);
+    sendQueue->setBlocked(true, false, resetBlockKey);
+}
+
+void Controller::ControllerImpl::onHardwareReset()
+{
+    clear();
+    sendQueue->setBlocked(false, false, linkBlockKey);
+    pendingStatusRequests = 0;
+    emit controller->reseting(true);
+    onResetDone(true);
+}
+
+void Controller::ControllerImpl::onResetDone(bool spontaneous)
+{
+    qDebug() << "[ctrl]"
+             << "onResetDone";
+    noBannerReported = false;
+    sendQueue->removeCommands(true, nullptr);
+    startCncInfo();
+    emit controller->reseted(spontaneous);
+}
+
+void Controller::ControllerImpl::onResetTimeout(const TCommand &command)
+{
+    auto *reset = qobject_cast<ResetCommand *>(command.data());
+    if (!reset || !reset->isTimedOut())
+        return;
+    // A board that never answers the reset is a dead link: the user is told
+    // once, and the link is opened afresh until the board answers again.
+    const QString text = Controller::tr("%1\nThe link to the controller is opened again.").arg(reset->errorText());
+    qCritical().noquote() << "[ctrl]" << text;
+    if (!noBannerReported) {
+        noBannerReported = true;
+        if (AUserInterface *ui = AUserInterface::instance())
+            ui->createDialog(controller, ADialog::Critical, Controller::tr("Controller"), text, {ADialog::Ok});
+    }
+    // Not inside the command's own signal: recreating the link drops the queue.
+    post([this]() {
+        if (connection->settings())
+            connection->recreate();
+    });
+}
+
+void Controller::ControllerImpl::startCncInfo()
+{
+    if (!runCreators.cncInfo) {
+        qCritical() << "[ctrl]"
+                    << "No identification of the board is registered; the board stays unidentified";
+        return;
+    }
+    const QSharedPointer<ICncInfoRun> run = runCreators.cncInfo(controller);
+    if (!run)
+        return;
+    QObject::connect(run->executable()->executableSignals(), &ExecutableSignals::done, controller,
+                     [this]() { onCncInfoProgramDone(); });
+    run->startWhenInactive(controller);
+    track(run.data());
+}
+
+void Controller::ControllerImpl::track(IControllerRun *run)
+{
+    executors.append(run);
+    QObject::connect(run->object(), &QObject::destroyed, controller, [this, run]() { executors.removeAll(run); });
+}
+
+void Controller::ControllerImpl::onCncInfoProgramDone()
+{
+    if (!cncInfo->isInitialized()) {
+        if (badFirmware) {
+            qCritical() << "[ctrl]"
+                        << "The controller's firmware is too old; nothing is sent to it";
+            return;
+        }
+        const QString text = Controller::tr(
+            "The controller could not be identified: it did not answer the questions for its serial number, "
+            "model and firmware as a supported board does. Nothing is sent to it.\n"
+            "Check that the board runs a supported firmware, then reset it or connect again.");
+        qCritical().noquote() << "[ctrl]" << text;
+        tellUser(notIdentifiedDialog, text);
+        return;
+    }
+    identified = true;
+    qDebug() << "[ctrl]"
+             << "onCncInfoProgramDone success. Need to read config.";
+    readConfig([this](config::Config *) { createSession(); }, controller);
+}
+
+void Controller::ControllerImpl::createSession()
+{
+    ControllerSession *created = sessionFactories.create<ControllerSession, Controller *>(controller);
+    session = created;
+    emit controller->newSession(created);
+}
+
+void Controller::ControllerImpl::tellUser(QPointer<ADialog> &shown, const QString &text)
+{
+    // One box at a time: the same news again while it is open adds nothing.
+    if (shown)
+        return;
+    if (AUserInterface *ui = AUserInterface::instance())
+        shown = ui->createDialog(controller, ADialog::Critical, Controller::tr("Controller"), text, {ADialog::Ok});
+}
+
+bool Controller::ControllerImpl::admits(const Command &command) const
+{
+    if (identified || qobject_cast<const ResetCommand *>(&command))
+        return true;
+    for (const command::CommandContext *context = command.context().data(); context;
+         context = context->owner().data()) {
+        for (IControllerRun *run : executors) {
+            if (run->object() == static_cast<const QObject *>(context))
+                return true;
+        }
+    }
+    qWarning().noquote() << "[ctrl]"
+                         << "Command refused, the controller is not identified:" << command.text();
+    return false;
+}
+
+// Configuration reads -------------------------------------------------------
+
+bool Controller::ControllerImpl::canReadConfig() const
+{
+    return connection->isConnected() && !isResetPending() && pendingStatusRequests < maxPendingStatusRequests
+           && cncInfo->isInitialized();
+}
+
+void Controller::ControllerImpl::readConfig(ConfigCallback callback, QObject *guard)
+{
+    const QPointer<QObject> alive(guard);
+    if (!canReadConfig() || !runCreators.readConfig) {
+        if (callback && alive)
+            callback(nullptr);
+        return;
+    }
+    if (readingConfig) {
+        if (alive && callback)
+            waitingConfigReads.append(qMakePair(std::move(callback), alive));
+        return;
+    }
+    IReadConfigRun *run = startConfigRead();
+    if (!run) {
+        if (callback && alive)
+            callback(nullptr);
+        return;
+    }
+    if (callback && alive)
+        run->onDone(guard, std::move(callback));
+}
+
+IReadConfigRun *Controller::ControllerImpl::startConfigRead()
+{
+    const QSharedPointer<IReadConfigRun> run = runCreators.readConfig(controller);
+    if (!run)
+        return nullptr;
+    keysChangedDuringRead.clear();
+    // Connected first, so that the model is updated before any caller's callback runs.
+    run->onDone(controller, [this](config::Config *read) {
+        if (!read)
+            return;
+        qDebug() << "[ctrl]"
+                 << "Configuration is fetched!";
+        mergeReadConfig(*read);
+    });
+    run->executable()->start(nullptr);
+    track(run.data());
+    setReadingConfig(true);
+    QObject::connect(run->object(), &QObject::destroyed, controller, [this]() { onConfigReadDestroyed(); });
+    return run.data();
+}
+
+void Controller::ControllerImpl::mergeReadConfig(const config::Config &read)
+{
+    // A change the program made while the read ran is on its way to the
+    // board behind the read: the answer holds the value before it.
+    config::ConfigValues values = read.values();
+    for (int key : qAsConst(keysChangedDuringRead))
+        values.remove(key);
+    const config::Config fromBoard(true, nullptr, values);
+    config()->merge(fromBoard, true);
+}
+
+void Controller::ControllerImpl::onConfigReadDestroyed()
+{
+    if (waitingConfigReads.isEmpty()) {
+        setReadingConfig(false);
+        return;
+    }
+    if (canReadConfig() && runCreators.readConfig) {
+        // Every request that came during the read is served by this one.
+        IReadConfigRun *run = startConfigRead();
+        if (run) {
+            const auto waiting = std::move(waitingConfigReads);
+            waitingConfigReads.clear();
+            for (const auto &entry : waiting) {
+                if (entry.first && entry.second)
+                    run->onDone(entry.second, entry.first);
+            }
+            return;
+        }
+    }
+    setReadingConfig(false);
+}
+
+void Controller::ControllerImpl::setReadingConfig(bool reading)
+{
+    if (readingConfig == reading)
+        return;
+    readingConfig = reading;
+    if (!reading) {
+        const auto waiting = std::move(waitingConfigReads);
+        waitingConfigReads.clear();
+        for (const auto &entry : waiting) {
+            if (entry.first && entry.second)
+                entry.first(nullptr);
+        }
+    }
+    emit controller->readingConfigChanged(reading);
+}
+
+} // namespace controller

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "controller/Controller.h"
+#include "controller/IResponseHandler.h"
+#include "controller/command/CommandContext.h"
+#include "controller/config/Config.h"
+#include "core/Postable.h"
+#include "core/UserInterface.h"
+#include "settings/Attribute.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
+#include <QSharedPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace controller {
+
+class CncInfo;
+class MainResponseHandler;
+class SendQueue;
+namespace connection {
+class Connection;
+}
+
+// The connection that receives the send queue's output.
+class CommandSendAccessor
+{
+public:
+    explicit CommandSendAccessor(connection::Connection *target = nullptr) : m_sendTarget(target) {}
+
+protected:
+    connection::Connection *m_sendTarget;
+};
+
+// The work of the controller: it creates the board's state objects, the send
+// queue, the link, the response dispatcher and the status poll, wires them
+// together, handles the lines nobody else claims, and runs the reset and
+// open sequence, the configuration reads and the session.
+class Controller::ControllerImpl : public Postable,
+                                   public CncDataProvider,
+                                   public IResponseHandler,
+                                   public CommandSendAccessor
+{
+public:
+    explicit ControllerImpl(Controller *owner);
+    ~ControllerImpl() override;
+
+    // The lines no command claims: banners, status reports, errors, alarms,
+    // unsolicited messages, and the replies the send queue completes.
+    bool handleResponseLine(const QString &line) override;
+    void handleError(const QString &line);
+    command::TCommand sendCommand(const QString &text, const command::TCommandContext &context);
+
+    // The program resets the board.
+    void reset();
+    // The board announced a reset by itself.
+    void onHardwareReset();
+    void onResetDone(bool spontaneous);
+    // Forget everything about the board.
+    void clear();
+    void startCncInfo();
+    void onCncInfoProgramDone();
+    void createSession();
+
+    void readConfig(ConfigCallback callback, QObject *guard);
+    bool canReadConfig() const;
+    IReadConfigRun *startConfigRead();
+    void onConfigReadDestroyed();
+    void mergeReadConfig(const config::Config &read);
+    void setReadingConfig(bool reading);
+
+    // Keeps the run in the list until it is destroyed or cleared.
+    void track(IControllerRun *run);
+    // What the send queue takes while the board is not identified.
+    bool admits(const command::Command &command) const;
+    void tellUser(QPointer<ADialog> &shown, const QString &text);
+
+    void pollStatus();
+    void onConfigChanged(const config::Config::SPtr &difference);
+    // The banner did not come after a reset.
+    void onResetTimeout(const command::TCommand &command);
+
+    command::TCommand requestParserState();
+    command::TCommand requestGrblParams();
+
+    bool isResetPending() const;
+
+    Controller *controller;
+    QSharedPointer<CncInfo> cncInfo;
+    SendQueue *sendQueue = nullptr;
+    connection::Connection *connection = nullptr;
+    QSharedPointer<command::InternalContext> grblParamsContext;
+    QSharedPointer<command::InternalContext> parserStateContext;
+    std::unique_ptr<MainResponseHandler> responseHandler;
+    ControllerSession *session = nullptr;
+    GenericFactory<ControllerSession> sessionFactories;
+    BaseAttribute<BackgroundTaskList> backgroundTasks{nullptr, BackgroundTaskList()};
+    int pendingStatusRequests = 0;
+    QTimer statusTimer;
+    bool readingConfig = false;
+    QList<QPair<ConfigCallback, QPointer<QObject>>> waitingConfigReads;
+    ControllerRunCreators runCreators;
+    // The identification and configuration reads alive now.
+    QList<IControllerRun *> executors;
+
+    // The identification of this link succeeded: the queue takes everything.
+    bool identified = false;
+    // The identification found a firmware that is too old (the main window tells the user).
+    bool badFirmware = false;
+    // Keys the program changed while a read ran: the read's older values do
+    // not overwrite them.
+    QSet<int> keysChangedDuringRead;
+    QPointer<ADialog> notIdentifiedDialog;
+    QPointer<ADialog> noBannerDialog;
+
+    // The user has been told that the board does not answer; again only
+    // after it answered once more.
+    bool noBannerReported = false;
+};
+
+} // namespace controller

@@ -1,0 +1,114 @@
+#include "app/Application.h"
+#include "app/CncSession.h"
+#include "controller/BackgroundTasks.h"
+#include "controller/Controller.h"
+#include "execution/MacroProgram.h"
+#include "settings/MainSettings.h"
+#include "settings/SettingsBase.h"
+#include "tests/support/FakeController.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// The application's controller as the program sets it up: connected with
+// the settings of "settings.ini", the background tasks of "config.db", the
+// identification of the execution library and the application's session
+// whose background tasks are macro programs.
+class TestApplicationController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sessionRunsTheStoredBackgroundTasks();
+
+private:
+    struct Kept
+    {
+        QString path;
+        QByteArray content;
+        bool existed = false;
+    };
+    void keep(const QString &name);
+
+    QString m_dir;
+    QList<Kept> m_kept;
+};
+
+void TestApplicationController::keep(const QString &name)
+{
+    Kept kept;
+    kept.path = m_dir + QLatin1Char('/') + name;
+    QFile file(kept.path);
+    kept.existed = file.exists();
+    if (kept.existed && file.open(QIODevice::ReadOnly))
+        kept.content = file.readAll();
+    QFile::remove(kept.path);
+    m_kept << kept;
+}
+
+void TestApplicationController::initTestCase()
+{
+    m_dir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    keep(QStringLiteral("settings.ini"));
+    keep(QStringLiteral("config.db"));
+}
+
+void TestApplicationController::cleanupTestCase()
+{
+    for (const Kept &kept : qAsConst(m_kept)) {
+        QFile::remove(kept.path);
+        QFile file(kept.path);
+        if (kept.existed && file.open(QIODevice::WriteOnly))
+            file.write(kept.content);
+    }
+}
+
+void TestApplicationController::sessionRunsTheStoredBackgroundTasks()
+{
+    static char name[] = "tst_app";
+    static char *argv[] = {name, nullptr};
+    int argc = 1;
+    // The fake board needs the event loop of the application object.
+    auto app = std::make_unique<Application>(argc, argv);
+    testsupport::FakeController fake;
+    QVERIFY(fake.listenTcp());
+    {
+        QFile file(m_dir + QStringLiteral("/settings.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n")
+                       .arg(fake.tcpPort())
+                       .toLatin1());
+    }
+    app->mainSettings()->load();
+    app->settingsBase()->execute(QStringLiteral(
+        "INSERT INTO background_tasks (uuid, frequency, enabled, description) "
+        "VALUES ('{2f1c4a8e-0000-4000-8000-000000000001}', 2, 1, 'coolant watch'), ('{off}', 5, 0, 'off')"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(app->controller() && app->mainWindow(), 10000);
+    controller::Controller *controller = app->controller();
+    QCOMPARE(controller->backgroundTasks().size(), 2);
+    QCOMPARE(controller->backgroundTasks().at(0).description.value(), QStringLiteral("coolant watch"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(controller->session(), 20000);
+    QCOMPARE(fake.receivedCommands().mid(0, 4), (QStringList{"$458", "$459", "$I", "$$"}));
+    auto *session = qobject_cast<AppCncSession *>(controller->session());
+    QVERIFY(session);
+    controller::BackgroundTasks *tasks = session->backgroundTasks();
+    QTRY_COMPARE(tasks->tasks().size(), 1);
+    auto *macro = dynamic_cast<MacroProgram *>(tasks->tasks().at(0)->executable());
+    QVERIFY(macro);
+    QCOMPARE(macro->macroId(), QStringLiteral("{2f1c4a8e-0000-4000-8000-000000000001}"));
+    // It runs, again and again, while the session lasts.
+    QSignalSpy runs(macro->executableSignals(), &ExecutableSignals::doneSuccessfully);
+    QTRY_VERIFY_WITH_TIMEOUT(runs.count() >= 2, 10000);
+    // The fake board goes first, then the application.
+}
+
+QCNC_TEST_NOAPP(TestApplicationController)
+#include "TestApplicationController.moc"
