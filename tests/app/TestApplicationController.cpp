@@ -6,6 +6,7 @@
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
 #include "tests/support/FakeController.h"
+#include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
@@ -28,45 +29,20 @@ private slots:
     void sessionRunsTheStoredBackgroundTasks();
 
 private:
-    struct Kept
-    {
-        QString path;
-        QByteArray content;
-        bool existed = false;
-    };
-    void keep(const QString &name);
-
+    std::unique_ptr<testsupport::FilesBesideProgram> m_files;
     QString m_dir;
-    QList<Kept> m_kept;
 };
-
-void TestApplicationController::keep(const QString &name)
-{
-    Kept kept;
-    kept.path = m_dir + QLatin1Char('/') + name;
-    QFile file(kept.path);
-    kept.existed = file.exists();
-    if (kept.existed && file.open(QIODevice::ReadOnly))
-        kept.content = file.readAll();
-    QFile::remove(kept.path);
-    m_kept << kept;
-}
 
 void TestApplicationController::initTestCase()
 {
-    m_dir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-    keep(QStringLiteral("settings.ini"));
-    keep(QStringLiteral("config.db"));
+    m_files = std::make_unique<testsupport::FilesBesideProgram>(
+        std::initializer_list<const char *>{"settings.ini", "config.db"});
+    m_dir = m_files->folder();
 }
 
 void TestApplicationController::cleanupTestCase()
 {
-    for (const Kept &kept : qAsConst(m_kept)) {
-        QFile::remove(kept.path);
-        QFile file(kept.path);
-        if (kept.existed && file.open(QIODevice::WriteOnly))
-            file.write(kept.content);
-    }
+    m_files.reset();
 }
 
 void TestApplicationController::sessionRunsTheStoredBackgroundTasks()

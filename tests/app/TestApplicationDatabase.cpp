@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "settings/SettingsBase.h"
+#include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
@@ -19,29 +20,20 @@ private slots:
     void brokenDatabaseRunsOnDefaultAndTellsTheUser();
 
 private:
+    std::unique_ptr<testsupport::FilesBesideProgram> m_files;
     QString m_path;
-    QByteArray m_saved;
-    bool m_existed = false;
 };
 
 void TestApplicationDatabase::initTestCase()
 {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    m_path = QFileInfo(exe).absolutePath() + QStringLiteral("/config.db");
-    QFile existing(m_path);
-    m_existed = existing.exists();
-    if (m_existed && existing.open(QIODevice::ReadOnly))
-        m_saved = existing.readAll();
+    m_files = std::make_unique<testsupport::FilesBesideProgram>(
+        std::initializer_list<const char *>{"settings.ini", "config.db"});
+    m_path = m_files->path(QStringLiteral("config.db"));
 }
 
 void TestApplicationDatabase::cleanupTestCase()
 {
-    QFile::remove(m_path);
-    if (m_existed) {
-        QFile restored(m_path);
-        if (restored.open(QIODevice::WriteOnly))
-            restored.write(m_saved);
-    }
+    m_files.reset();
 }
 
 void TestApplicationDatabase::brokenDatabaseRunsOnDefaultAndTellsTheUser()

@@ -4,6 +4,7 @@
 #include "controller/connection/Connection.h"
 #include "core/MachineDescriptor.h"
 #include "settings/MainSettings.h"
+#include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"
 #include "visualizer/OctantView.h"
 
@@ -25,30 +26,20 @@ private slots:
     void startUpAppliesFileAndFollowsChanges();
 
 private:
+    std::unique_ptr<testsupport::FilesBesideProgram> m_files;
     QString m_settingsPath;
-    QByteArray m_saved;
-    bool m_existed = false;
 };
 
 void TestApplicationSettings::initTestCase()
 {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    QVERIFY(!exe.isEmpty());
-    m_settingsPath = QFileInfo(exe).absolutePath() + QStringLiteral("/settings.ini");
-    QFile existing(m_settingsPath);
-    m_existed = existing.exists();
-    if (m_existed && existing.open(QIODevice::ReadOnly))
-        m_saved = existing.readAll();
+    m_files = std::make_unique<testsupport::FilesBesideProgram>(
+        std::initializer_list<const char *>{"settings.ini", "config.db"});
+    m_settingsPath = m_files->path(QStringLiteral("settings.ini"));
 }
 
 void TestApplicationSettings::cleanupTestCase()
 {
-    QFile::remove(m_settingsPath);
-    if (m_existed) {
-        QFile restored(m_settingsPath);
-        if (restored.open(QIODevice::WriteOnly))
-            restored.write(m_saved);
-    }
+    m_files.reset();
 }
 
 void TestApplicationSettings::startUpAppliesFileAndFollowsChanges()

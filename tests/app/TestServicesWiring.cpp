@@ -8,6 +8,7 @@
 #include "controller/config/Config.h"
 #include "core/MachineDescriptor.h"
 #include "core/UserInterface.h"
+#include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"
 #include "ui/frmMain.h"
 #include "widgets/WidgetsInterface.h"
@@ -29,30 +30,20 @@ private slots:
     void startUpWiresSessionWatcherModeAndInterface();
 
 private:
+    std::unique_ptr<testsupport::FilesBesideProgram> m_files;
     QString m_settingsPath;
-    QByteArray m_saved;
-    bool m_existed = false;
 };
 
 void TestServicesWiring::initTestCase()
 {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    QVERIFY(!exe.isEmpty());
-    m_settingsPath = QFileInfo(exe).absolutePath() + QStringLiteral("/settings.ini");
-    QFile existing(m_settingsPath);
-    m_existed = existing.exists();
-    if (m_existed && existing.open(QIODevice::ReadOnly))
-        m_saved = existing.readAll();
+    m_files = std::make_unique<testsupport::FilesBesideProgram>(
+        std::initializer_list<const char *>{"settings.ini", "config.db"});
+    m_settingsPath = m_files->path(QStringLiteral("settings.ini"));
 }
 
 void TestServicesWiring::cleanupTestCase()
 {
-    QFile::remove(m_settingsPath);
-    if (m_existed) {
-        QFile restored(m_settingsPath);
-        if (restored.open(QIODevice::WriteOnly))
-            restored.write(m_saved);
-    }
+    m_files.reset();
 }
 
 void TestServicesWiring::startUpWiresSessionWatcherModeAndInterface()
