@@ -1,4 +1,5 @@
 #include "execution/CmdTransformer.h"
+#include "tests/execution/FunctionTransformer.h"
 #include "execution/LinePipeline.h"
 #include "tests/support/TestRegistry.h"
 
@@ -9,16 +10,7 @@
 
 namespace {
 
-class FunctionTransformer : public CmdTransformer
-{
-    Q_OBJECT
-public:
-    explicit FunctionTransformer(std::function<QString(const QString &)> f) : m_f(std::move(f)) {}
-    QString transform(const QString &line) override { return m_f(line); }
-
-private:
-    std::function<QString(const QString &)> m_f;
-};
+using testsupport::FunctionTransformer;
 
 const QStringList toolChangeSkips = {QStringLiteral("^.*(M0*6)(?!\\d)"), QStringLiteral("^.*T(\\d+)(?!\\d)")};
 

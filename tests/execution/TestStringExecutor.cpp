@@ -1,4 +1,5 @@
 #include "execution/CmdTransformer.h"
+#include "tests/execution/FunctionTransformer.h"
 #include "execution/StringExecutor.h"
 #include "controller/CommandCategory.h"
 #include "tests/execution/ControllerRig.h"
@@ -17,16 +18,7 @@ using testsupport::SignalRecorder;
 
 namespace {
 
-class FunctionTransformer : public CmdTransformer
-{
-    Q_OBJECT
-public:
-    explicit FunctionTransformer(std::function<QString(const QString &)> f) : m_f(std::move(f)) {}
-    QString transform(const QString &line) override { return m_f(line); }
-
-private:
-    std::function<QString(const QString &)> m_f;
-};
+using testsupport::FunctionTransformer;
 
 // What one run of an executor did, in order: "cmd:<text>" for every command
 // created, then the executable's signals.
