@@ -9,7 +9,7 @@
 #include "controller/BackgroundTasksStorage.h"
 #include "controller/Controller.h"
 #include "controller/run/ControllerExecutionContext.h"
-#include "core/MachineDescriptor.h"
+#include "core/machine/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
 #include "execution/MacroProgram.h"
 #include "input/Actions.h"
