@@ -1,10 +1,10 @@
 #pragma once
 
+#include "program/TableProgramData.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
-
-class TableProgramData;
 
 // The program table: one row per program line with its number, its text, its
 // run state and the controller's response, and one empty row at the end into
