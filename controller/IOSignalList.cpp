@@ -4,6 +4,8 @@
 
 #include <QMetaEnum>
 
+#include <initializer_list>
+
 using controller::CncInfo;
 using controller::config::Config;
 using controller::config::ConfigKeys;
