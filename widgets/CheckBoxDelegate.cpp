@@ -24,11 +24,14 @@ void CheckBoxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     const bool checked = index.data(Qt::CheckStateRole).toBool();
     QStyleOptionButton box = centredCheckBoxOption(m_look, option.rect, checked);
-    // A disabled item draws a disabled indicator, checkable or not.
-    if (index.flags() & Qt::ItemIsEnabled)
+    // A disabled item draws a disabled indicator, checkable or not; styles
+    // take the disabled look from the palette's colour group.
+    if (index.flags() & Qt::ItemIsEnabled) {
         box.state |= QStyle::State_Enabled;
-    else
+    } else {
         box.state &= ~QStyle::State_Enabled;
+        box.palette.setCurrentColorGroup(QPalette::Disabled);
+    }
     if (option.state & QStyle::State_Selected)
         painter->fillRect(option.rect, option.palette.highlight());
     drawCheckBoxIndicator(painter, box, m_look);
@@ -55,6 +58,9 @@ bool CheckBoxDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
             model->setData(index, !checked, Qt::CheckStateRole);
             return true;
         }
+        // The base delegate would toggle on its own, invisible indicator at
+        // the cell's left edge: a click beside ours must not change the value.
+        return false;
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
