@@ -48,30 +48,26 @@ struct Point
     bool valid = false;
 };
 
-const QRegularExpression &xyPattern()
+// A word of one of the letters and its number, as the controller reads it.
+QRegularExpression wordPattern(const char *letters)
 {
-    static const QRegularExpression pattern(QStringLiteral("([XY])(?:\\s*)([-+]?\\d*\\.?\\d*)"));
-    return pattern;
+    return QRegularExpression(QStringLiteral("([%1])(?:\\s*)([-+]?\\d*\\.?\\d*)").arg(QLatin1String(letters)));
 }
-const QRegularExpression &rPattern()
+
+struct WordPatterns
 {
-    static const QRegularExpression pattern(QStringLiteral("([R])(?:\\s*)([-+]?\\d*\\.?\\d*)"));
-    return pattern;
-}
-const QRegularExpression &iPattern()
+    QRegularExpression xy = wordPattern("XY");
+    QRegularExpression r = wordPattern("R");
+    QRegularExpression i = wordPattern("I");
+    QRegularExpression j = wordPattern("J");
+    QRegularExpression ij = wordPattern("IJ");
+};
+
+// Compiled once.
+const WordPatterns &words()
 {
-    static const QRegularExpression pattern(QStringLiteral("([I])(?:\\s*)([-+]?\\d*\\.?\\d*)"));
-    return pattern;
-}
-const QRegularExpression &jPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("([J])(?:\\s*)([-+]?\\d*\\.?\\d*)"));
-    return pattern;
-}
-const QRegularExpression &ijPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("([IJ])(?:\\s*)([-+]?\\d*\\.?\\d*)"));
-    return pattern;
+    static const WordPatterns patterns;
+    return patterns;
 }
 
 // The number of a word's value; 0 when there is none or it is no number.
@@ -303,13 +299,13 @@ bool RadiusCorrection::Engine::collectArc(Context &context, const LineSegment &s
     a.endY = end[1];
     a.endZ = end[2];
     if (a.rForm) {
-        const float r = wordValue(rPattern(), lineText);
+        const float r = wordValue(words().r, lineText);
         a.rSign = r > 0 ? 1 : -1;
         arcCentreFromRadius(a, r);
         a.arcRadius = std::abs(r);
     } else {
-        a.i = wordValue(iPattern(), lineText);
-        a.j = wordValue(jPattern(), lineText);
+        a.i = wordValue(words().i, lineText);
+        a.j = wordValue(words().j, lineText);
         if (a.absoluteCentre) {
             a.i -= a.startX;
             a.j -= a.startY;
@@ -521,7 +517,7 @@ QString RadiusCorrection::Engine::correctLine(QString text, int index)
 
     const Point corner = computeCorner(before, after);
     if (corner.valid)
-        replaceWords(text, xyPattern(), QStringLiteral("XY"), {float(corner.x), float(corner.y)});
+        replaceWords(text, words().xy, QStringLiteral("XY"), {float(corner.x), float(corner.y)});
 
     if (current.attrs().isArc()) {
         const ArcOffset &arc = before.arc;
@@ -529,7 +525,7 @@ QString RadiusCorrection::Engine::correctLine(QString text, int index)
             const double r = double(arc.offset) + arc.arcRadius;
             if (r <= 0)
                 throw Interference{tr("R becomes negative %1").arg(number4(r))};
-            replaceWords(text, rPattern(), QStringLiteral("R"), {float(r * arc.rSign)});
+            replaceWords(text, words().r, QStringLiteral("R"), {float(r * arc.rSign)});
         } else if (arc.valid) {
             Context previous(before.scanIndex - 1, before.scanIndex - 1);
             scan(previous, before.scanIndex - 1, -1);
@@ -540,7 +536,7 @@ QString RadiusCorrection::Engine::correctLine(QString text, int index)
                 i = arc.centreX;
                 j = arc.centreY;
             }
-            replaceWords(text, ijPattern(), QStringLiteral("IJ"), {i, j});
+            replaceWords(text, iwords().j, QStringLiteral("IJ"), {i, j});
         }
     }
     return text;

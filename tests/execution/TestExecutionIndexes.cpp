@@ -35,12 +35,6 @@ struct IndexLog
     }
 };
 
-bool runToEnd(ControllerRig &rig, Program &program)
-{
-    QSignalSpy done(program.executableSignals(), &ExecutableSignals::done);
-    program.start(rig.newContext());
-    return ControllerRig::waitFor([&]() { return done.count() > 0; }, 60000);
-}
 
 QString lines(int count)
 {
@@ -137,7 +131,7 @@ void TestExecutionIndexes::runReportMarksEarlierLinesDone()
     m_rig->fake.setReply(QStringLiteral("^G1 X3 Y0\\.25$"), reply);
     IndexLog log(f.program);
 
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QVERIFY(f.program.isCompleted());
     // Line 2 runs: the lines before it are done; it and the end follow when
     // the run has ended.
@@ -156,7 +150,7 @@ void TestExecutionIndexes::errorLineNeverDone()
             [&f]() { f.program.mainExecutor()->setWaitForCompletion(true); });
     IndexLog log(f.program);
 
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QVERIFY(f.program.error().isError());
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G1 X1", "G1 X2"}));
     QCOMPARE(log.events, QStringList({"run:0", "done:0"}));
@@ -178,7 +172,7 @@ void TestExecutionIndexes::replacedLineStandsForItsCall()
         });
     });
 
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QVERIFY(f.program.isCompleted());
     QCOMPARE(bodyLines, QList<int>({1, 1}));
     // The call's commands run as line 1; line 1 is done only once the call has
@@ -192,7 +186,7 @@ void TestExecutionIndexes::unreportedLinesOverflow()
     // remembered, and done when the run ends.
     ProgramFixture f(lines(300));
     IndexLog log(f.program);
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QVERIFY(f.program.isCompleted());
     QList<int> expected;
     for (int i = 301 - ExecutionIndexesControl::maxDoneCandidates; i <= 300; ++i)
@@ -205,7 +199,7 @@ void TestExecutionIndexes::tenThousandLinesAllDoneInOrder()
     ProgramFixture f(lines(10000));
     m_rig->fake.setRunReports(true);
     IndexLog log(f.program);
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QVERIFY(f.program.isCompleted());
     QCOMPARE(m_rig->fake.receivedCommands().size(), 10001);
     QCOMPARE(log.done.size(), 10001);
@@ -220,16 +214,16 @@ void TestExecutionIndexes::newRunResetsUnlessStartIndexSet()
 {
     ProgramFixture f(QStringLiteral("G1 X1\nG1 X2\nM30\n"));
     QSignalSpy resets(f.program.events(), &ProgramExecutionStateEvents::executionIndexesResetted);
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QCOMPARE(resets.count(), 0);
     QCOMPARE(f.program.nextIndex(), 3);
 
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QCOMPARE(resets.count(), 1);
 
     f.program.setStartIndex(1);
     m_rig->fake.clearRecord();
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QCOMPARE(resets.count(), 1);
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G1 X2", "M30"}));
 }
@@ -248,7 +242,7 @@ void TestExecutionIndexes::commandsCarryTheirLine()
             labels << qMakePair(c->text(), meta.lineIndex());
         });
     });
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QCOMPARE(labels, (QList<QPair<QString, int>>{{"G1 X1", 1}, {"G1 X2", 3}, {"M30", 4}}));
     // The record travels in a property map as the send queue keeps it.
     const ProgramCommand fromMap(QVariantMap{{QStringLiteral("program_meta"), QVariant::fromValue(ProgramCommand())}});

@@ -16,12 +16,6 @@ using testsupport::ProgramFixture;
 namespace {
 
 // Runs the program to its end on the rig's controller; false when it did not end.
-bool runToEnd(ControllerRig &rig, Program &program)
-{
-    QSignalSpy done(program.executableSignals(), &ExecutableSignals::done);
-    program.start(rig.newContext());
-    return ControllerRig::waitFor([&]() { return done.count() > 0; });
-}
 
 QStringList times(const QStringList &lines, int n)
 {
@@ -101,7 +95,7 @@ void TestGCodeExecutor::subprogramCalls()
     QVERIFY(f.load(QStringLiteral("G0 X0\n") + call + QStringLiteral("\nG0 X9\nM30\n") + subprograms));
     QVERIFY(f.vis->model()->findSubprogram(100).found);
 
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QCOMPARE(m_rig->fake.receivedCommands(), sent);
     // A body ends with M17: only the program itself must send M2 / M30.
     QCOMPARE(f.program.error().message(), error);
@@ -118,7 +112,7 @@ void TestGCodeExecutor::callsNestAtMost64Deep()
     QVERIFY2(parseError.contains(QStringLiteral("nested more than 64 levels deep")), qPrintable(parseError));
     QCOMPARE(f.vis->model()->findSubprogram(1).endLine, 3);
 
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     // The program's own pass over the body, then one per level.
     QCOMPARE(m_rig->fake.receivedCommands(),
              QStringList("O1") + times({"G1 X1"}, GCodeExecutor::maxCallDepth + 1));
@@ -140,7 +134,7 @@ void TestGCodeExecutor::callBodiesPassTheProgramsTransformersAndSkips()
         executor->addSkipPattern(QStringLiteral("^.*(M0*6)(?!\\d)"));
     });
 
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QVERIFY(f.program.isCompleted());
     const QStringList body = {"G1 X1 A1 Y2", "G0 Z1"};
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList("G1 X5A5") + body + body + QStringList("M30"));
@@ -179,10 +173,10 @@ void TestGCodeExecutor::runsAgainWithNewExecutor()
 {
     ProgramFixture f(QStringLiteral("G0 X1\nM30\n"));
     QSignalSpy changed(&f.program, &Program::mainExecutorChanged);
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     const QWeakPointer<ProgramExecutor> first = f.program.mainExecutor();
     QVERIFY(ControllerRig::waitFor([&]() { return first.isNull(); }));
-    QVERIFY(runToEnd(*m_rig, f.program));
+    QVERIFY(m_rig->runToEnd(f.program));
     QCOMPARE(changed.count(), 2);
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0 X1", "M30", "G0 X1", "M30"}));
     QVERIFY(f.program.isCompleted());
