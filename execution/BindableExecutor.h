@@ -1,6 +1,6 @@
 #pragma once
 
-#include "execution/StringExecutor.h"
+#include "controller/run/StringExecutor.h"
 
 #include <QWeakPointer>
 

@@ -1,9 +1,9 @@
 #include "execution/CommandListProgram.h"
 
 #include "core/SharedPtrDelayedDelete.h"
-#include "execution/ExecutorAborter.h"
+#include "controller/run/ExecutorAborter.h"
 #include "execution/Program.h"
-#include "execution/StringExecutor.h"
+#include "controller/run/StringExecutor.h"
 #include "settings/MainSettings.h"
 
 #include <QPointer>

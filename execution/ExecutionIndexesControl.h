@@ -1,6 +1,6 @@
 #pragma once
 
-#include "execution/ProgramExecutor.h"
+#include "controller/run/ProgramExecutor.h"
 
 #include <QObject>
 #include <QVector>

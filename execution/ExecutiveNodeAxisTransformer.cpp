@@ -2,7 +2,7 @@
 
 #include "core/MainProvider.h"
 #include "execution/IExecutiveNodeAxes.h"
-#include "execution/StringExecutor.h"
+#include "controller/run/StringExecutor.h"
 
 void ExecutiveNodeAxisTransformer::addAxis(const QString &letter, const QString &axisName)
 {

@@ -2,7 +2,7 @@
 
 #include "core/CompositeExecutable.h"
 #include "core/Postable.h"
-#include "execution/ProgramExecutor.h"
+#include "controller/run/ProgramExecutor.h"
 
 #include <QList>
 #include <QObject>

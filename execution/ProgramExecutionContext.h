@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/GenericHolder.h"
-#include "execution/ControllerExecutionContext.h"
+#include "controller/run/ControllerExecutionContext.h"
 
 // The context of a run started by the operator: bound to the controller, and
 // holding the services the run's code reads by type (the settings, the

@@ -1,7 +1,7 @@
 #include "execution/ProgramWithData.h"
 
 #include "execution/ExecutionIndexesControl.h"
-#include "execution/StringExecutor.h"
+#include "controller/run/StringExecutor.h"
 #include "program/ProgramData.h"
 
 #include <QPointer>

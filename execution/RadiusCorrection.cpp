@@ -536,7 +536,7 @@ QString RadiusCorrection::Engine::correctLine(QString text, int index)
                 i = arc.centreX;
                 j = arc.centreY;
             }
-            replaceWords(text, iwords().j, QStringLiteral("IJ"), {i, j});
+            replaceWords(text, words().ij, QStringLiteral("IJ"), {i, j});
         }
     }
     return text;

@@ -1,7 +1,7 @@
 #include "execution/RadiusCorrectionTransformer.h"
 
 #include "execution/ProgramWithData.h"
-#include "execution/StringExecutor.h"
+#include "controller/run/StringExecutor.h"
 
 RadiusCorrectionTransformer::RadiusCorrectionTransformer(ProgramWithData *program, QObject *parent)
     : CmdTransformer(parent)

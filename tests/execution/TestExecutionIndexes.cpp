@@ -2,7 +2,7 @@
 #include "execution/ExecutionIndexesControl.h"
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramCommand.h"
-#include "tests/execution/ControllerRig.h"
+#include "tests/controller/ControllerRig.h"
 #include "tests/execution/ProgramFixture.h"
 #include "tests/support/TestRegistry.h"
 
