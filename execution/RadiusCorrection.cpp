@@ -594,7 +594,9 @@ void RadiusCorrection::initFromContext(ExecutionContext *context)
     controller::Controller *c = controllerContext ? controllerContext->controller() : nullptr;
     const controller::config::Config *config = c ? c->config() : nullptr;
     const controller::CncParserState *parser = c ? c->cncParserState() : nullptr;
-    d->millingMode = config && config->toolMode() == controller::Tool::Milling;
+    // A configuration without the tool mode (none read yet) is no milling one.
+    d->millingMode = config && config->contains(controller::config::ConfigKeys::TOOL_MODE)
+        && config->toolMode() == controller::Tool::Milling;
     d->defaultMode = parser ? int(parser->radiusCorrection()) : 1;
     d->currentTool = parser ? parser->tool() : 0;
     if (d->millingMode && !d->radiusProvider) {
