@@ -1,6 +1,7 @@
 #include "execution/CmdAxisTransformer.h"
 #include "execution/GCodeExecutor.h"
 #include "execution/GCodeProgram.h"
+#include "execution/ICommandBindings.h"
 #include "program/GCodeModel.h"
 #include "tests/controller/ControllerRig.h"
 #include "tests/execution/ProgramFixture.h"
@@ -42,6 +43,7 @@ private slots:
     void callsNestAtMost64Deep();
     void callBodiesPassTheProgramsTransformersAndSkips();
     void abortDuringCallAbortsCallThenProgram();
+    void boundCommandRunsInPlaceOfLine();
     void runsAgainWithNewExecutor();
 
 private:
@@ -167,6 +169,41 @@ void TestGCodeExecutor::abortDuringCallAbortsCallThenProgram()
     // Nothing after the call.
     const QStringList received = m_rig->fake.receivedCommands();
     QVERIFY2(!received.contains("G0 X9") && !received.contains("M30"), qPrintable(received.join(", ")));
+}
+
+namespace {
+// Every line with M6 runs a tool change of two moves.
+class ToolChangeBinding : public ICommandBindings
+{
+public:
+    ProgramExecutor::SPtr bindExecutor(const QString &line, const ProgramExecutor::SPtr &owner,
+                                       QObject *runContext) override
+    {
+        lines << line;
+        contexts << runContext;
+        if (!line.contains(QLatin1String("M6")))
+            return {};
+        auto macro = SharedPtrDelayedDelete::create<StringExecutor>(owner);
+        macro->feedFromList({"G53 G0 Z0", "G4 P1"});
+        return macro;
+    }
+    QStringList lines;
+    QList<QObject *> contexts;
+};
+} // namespace
+
+void TestGCodeExecutor::boundCommandRunsInPlaceOfLine()
+{
+    ToolChangeBinding bindings;
+    ProgramFixture f(QStringLiteral("G0 X1\nT2 M6 (change)\nM98 P100\nM30\nO100\nM6\nM17\n"));
+    f.provider.commandBindingsObject = &bindings;
+    QVERIFY(m_rig->runToEnd(f.program));
+    QVERIFY(f.program.isCompleted());
+    const QStringList change = {"G53 G0 Z0", "G4 P1"};
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList("G0 X1") + change + change + QStringList("M30"));
+    // Asked after the subprogram calls, without comments, with the run's context.
+    QCOMPARE(bindings.lines, QStringList({"G0 X1", "T2 M6", "M6", "M30"}));
+    QVERIFY(!bindings.contexts.contains(nullptr));
 }
 
 void TestGCodeExecutor::runsAgainWithNewExecutor()

@@ -15,6 +15,8 @@ public:
     AUserInterface *userInterface() const override { return userInterfaceObject; }
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
+    ICommandBindings *commandBindings() const override { return commandBindingsObject; }
+    IExecutiveNodeAxes *executiveNodeAxes() const override { return executiveNodeAxesObject; }
 
     SettingsBase *settingsBaseObject = nullptr;
     MainSettings *mainSettingsObject = nullptr;
@@ -23,6 +25,8 @@ public:
     AUserInterface *userInterfaceObject = nullptr;
     ExecutiveNodeManager *executiveNodeManagerObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
+    ICommandBindings *commandBindingsObject = nullptr;
+    IExecutiveNodeAxes *executiveNodeAxesObject = nullptr;
 };
 
 } // namespace testsupport
