@@ -18,6 +18,8 @@ class WorkProfileManager;
 class SecurityManager;
 class GamepadManager;
 class IControlFunctions;
+class ICommandBindings;
+class IExecutiveNodeAxes;
 namespace controller {
 class Controller;
 }
@@ -57,8 +59,13 @@ public:
     virtual ThemeManager *themeManager() const { return nullptr; }
     virtual MacroManager *macroManager() const { return nullptr; }
     virtual CommandBindingManager *commandBindingManager() const { return nullptr; }
+    // The command bindings as the program's executors use them; null while
+    // there are none to use.
+    virtual ICommandBindings *commandBindings() const { return nullptr; }
     virtual WindowGeometryManager *windowGeometryManager() const { return nullptr; }
     virtual ExecutiveNodeManager *executiveNodeManager() const { return nullptr; }
+    // The axes of the executive nodes, as the axis mapping of a task reads them.
+    virtual IExecutiveNodeAxes *executiveNodeAxes() const { return nullptr; }
     virtual AdvancedMode *advancedMode() const { return nullptr; }
     virtual WorkProfileManager *workProfileManager() const { return nullptr; }
     virtual SecurityManager *securityManager() const { return nullptr; }

@@ -205,6 +205,8 @@ void FakeFirmware::answer(const Line &line)
         emitLine(QStringLiteral("error:%1").arg(code), tagBytes);
         return;
     }
+    if (m_runReports && tag >= 0 && !command.startsWith(QLatin1Char('$')))
+        emitLine(QStringLiteral("run"), tagBytes);
     QStringList reply;
     bool handled = false;
     for (const auto &h : qAsConst(m_handlers)) {

@@ -108,6 +108,10 @@ public:
     void setStatusSilent(bool silent) { m_statusSilent = silent; }
     // A fixed delay before every reply; 0 answers at once.
     void setReplyDelay(int ms) { m_replyDelay = ms; }
+    // Reports every tagged line it executes (every line but "$" commands and
+    // failed ones) with a "run" line carrying the line's tag, before its
+    // completion, as the board does while it runs a program.
+    void setRunReports(bool on) { m_runReports = on; }
 
     // Unsolicited output.
     void sendLine(const QString &line);
@@ -165,6 +169,7 @@ private:
 
     bool m_stockGrbl = false;
     bool m_statusSilent = false;
+    bool m_runReports = false;
     int m_capacity = 128;
     int m_used = 0;
     QString m_overflow;

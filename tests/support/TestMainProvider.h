@@ -17,6 +17,8 @@ public:
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
+    ICommandBindings *commandBindings() const override { return commandBindingsObject; }
+    IExecutiveNodeAxes *executiveNodeAxes() const override { return executiveNodeAxesObject; }
 
     bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
@@ -27,6 +29,8 @@ public:
     ExecutiveNodeManager *executiveNodeManagerObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
+    ICommandBindings *commandBindingsObject = nullptr;
+    IExecutiveNodeAxes *executiveNodeAxesObject = nullptr;
 };
 
 } // namespace testsupport
