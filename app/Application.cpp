@@ -11,7 +11,12 @@
 #include "controller/run/ControllerExecutionContext.h"
 #include "core/machine/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
-#include "execution/MacroProgram.h"
+#include "execution/ProgramExecutionContext.h"
+#include "execution/ProgramsOrchestrator.h"
+#include "macros/MacroProgram.h"
+#include "tasks/MainExecutor.h"
+#include "program/ProgramData.h"
+#include "visualizer/VisDataInitializer.h"
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
 #include "logger/Logger.h"
@@ -193,6 +198,9 @@ void Application::startUp()
     m_remoteControl = new remote_control::RemoteControl(this);
     m_managers = new Managers(this);
     m_actions = new hotkey::Actions(this);
+    // Before the window, which makes its G-code program's data.
+    connectPrograms(programsOrchestrator(), m_mainSettings, octantView(), controller(),
+                    [this]() -> QObject * { return m_mainWindow; });
     m_mainWindow = new frmMain();
     // The log viewer starts the logger's thread when the main window builds
     // it; this starts it when no viewer did, so the log reaches its files.
@@ -203,6 +211,21 @@ void Application::startUp()
     new ToolConsistency(controller(), machineDescriptor());
 }
 
+void Application::connectPrograms(ProgramsOrchestrator *orchestrator, MainSettings *settings, OctantView *octant,
+                                  controller::Controller *controller, std::function<QObject *()> dialogParent)
+{
+    const VisDataInitializer initializer(settings, octant, controller, std::move(dialogParent));
+    orchestrator->setDataInitializer([initializer](ProgramData *data) { initializer.attach(data); });
+}
+
+ExecutionContext *Application::createSessionContext(controller::Controller *owner) const
+{
+    MainExecutor *executor = m_mainWindow ? m_mainWindow->mainExecutor() : nullptr;
+    if (executor && executor->controller() == owner)
+        return executor->createExecutionContext();
+    return new ControllerExecutionContext(owner);
+}
+
 void Application::initController()
 {
     controller::Controller *c = controller();
@@ -211,15 +234,15 @@ void Application::initController()
     // background tasks run macros.
     MainSettings *settings = m_mainSettings;
     c->sessionFactories().registerCreator<controller::ControllerSession>(
-        std::function<controller::ControllerSession *(controller::Controller *)>([settings](controller::Controller *owner) {
+        std::function<controller::ControllerSession *(controller::Controller *)>([this, settings](controller::Controller *owner) {
             auto *session = new AppCncSession(owner, settings);
             controller::BackgroundTasks *tasks = session->backgroundTasks();
             tasks->executableFactory().registerCreator<Executable>(std::function<Executable *(QString)>(
                 [](QString macroId) -> Executable * { return new MacroProgram(macroId); }));
-            // Placeholder until the main executor is built: a plain context of
-            // the controller in place of the main executor's program context.
+            // The runs of the background tasks get the context of the main
+            // executor's runs (settings, macro variables, tool radii).
             tasks->contextFactory().registerCreator<ExecutionContext>(std::function<ExecutionContext *()>(
-                [owner]() -> ExecutionContext * { return new ControllerExecutionContext(owner); }));
+                [this, owner]() -> ExecutionContext * { return createSessionContext(owner); }));
             return session;
         }));
     connectControllerSettings(m_mainSettings, c);

@@ -5,7 +5,11 @@
 
 #include <QApplication>
 
+#include <functional>
+
+class ExecutionContext;
 class frmMain;
+class ProgramsOrchestrator;
 class Managers;
 class OctantView;
 class TouchDispatcher;
@@ -59,6 +63,11 @@ public:
     static void connectOctant(MainSettings *settings, machine::MachineDescriptor *descriptor, OctantView *octant,
                               QObject *context);
 
+    // Every program data made for the operator gets its parsed toolpath, set
+    // up for the machine, with its progress shown over the dialog parent.
+    static void connectPrograms(ProgramsOrchestrator *orchestrator, MainSettings *settings, OctantView *octant,
+                                controller::Controller *controller, std::function<QObject *()> dialogParent);
+
 protected:
     void startUp() override;
     void showUi() override;
@@ -66,6 +75,9 @@ protected:
 private:
     void wireLogSettings();
     void initController();
+    // The context of a run the controller's session starts on its own: the
+    // main executor's, once the main window exists.
+    ExecutionContext *createSessionContext(controller::Controller *owner) const;
 
     frmMain *m_mainWindow = nullptr;
     Managers *m_managers = nullptr;

@@ -9,9 +9,22 @@
 
 namespace executivenode {
 
+// How a node's tool is driven: 0 not set, 1 pneumatic, 2 stepper. A
+// pneumatic tool is switched by the G-code words bound to its activation and
+// deactivation (empty when none is bound).
+struct ToolDriver
+{
+    enum Type { NotSet = 0, Pneumatic = 1, Stepper = 2 };
+    int type = NotSet;
+    QString activationCommand;
+    QString deactivationCommand;
+    bool isPneumatic() const { return type == Pneumatic; }
+};
+
 // One working head of the machine (spindle, laser, plasma torch, blade).
 // Placeholder until the executive nodes are built: it holds its kind, its
-// name and the machine axes that move it.
+// name, the machine axes that move it, its work profile and driver, and the
+// rates the task programs read.
 class ExecutiveNode : public QObject
 {
     Q_OBJECT
@@ -39,12 +52,31 @@ public:
         m_verticalAxis = vertical;
     }
 
+    controller::Axis *rotaryAxis() const { return m_rotaryAxis; }
+    void setRotaryAxis(controller::Axis *axis) { m_rotaryAxis = axis; }
+
+    int workProfileId() const { return m_workProfileId; }
+    void setWorkProfileId(int id) { m_workProfileId = id; }
+    // The XY feed rate of the node's work profile (mm/min; -1: none).
+    double xyFeedRate() const { return m_xyFeedRate; }
+    void setXyFeedRate(double rate) { m_xyFeedRate = rate; }
+    // The G0 rate of its rotary axis; 0 without a rotary axis.
+    double rotaryMaxRate() const { return m_rotaryAxis ? m_rotaryMaxRate : 0.0; }
+    void setRotaryMaxRate(double rate) { m_rotaryMaxRate = rate; }
+    const ToolDriver &toolDriver() const { return m_toolDriver; }
+    void setToolDriver(const ToolDriver &driver) { m_toolDriver = driver; }
+
 private:
     controller::Tool::ToolType m_toolType;
     int m_id = 0;
     QPointer<controller::Axis> m_xAxis;
     QPointer<controller::Axis> m_yAxis;
     QPointer<controller::Axis> m_verticalAxis;
+    QPointer<controller::Axis> m_rotaryAxis;
+    int m_workProfileId = -1;
+    double m_xyFeedRate = -1.0;
+    double m_rotaryMaxRate = 0.0;
+    ToolDriver m_toolDriver;
 };
 
 } // namespace executivenode

@@ -55,6 +55,12 @@ public:
         return found;
     }
 
+    // Activates the node with the id, when there is one.
+    void setActiveNode(int id)
+    {
+        if (executivenode::ExecutiveNode *node = nodeById(id))
+            setActiveNode(node);
+    }
     void setActiveNode(executivenode::ExecutiveNode *node)
     {
         if (m_active == node)

@@ -16,6 +16,23 @@ public:
     MainExecutorEvents eventsObject;
     bool isRunning() const override { return running; }
     MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
+
+    bool canRunMacro() const override { return false; }
+    bool canToggleMacro() const override { return false; }
+    void toggleMacro(int) override {}
+    void runMacro(int) override {}
+    void runMacro(const QString &) override {}
+    void runMacro(const QUuid &) override {}
+    void stopMacro() override {}
+    bool isMacroRunning() const override { return false; }
+    bool canTogglePause() const override { return false; }
+    bool isProgramRunning() const override { return running; }
+    bool isPaused() const override { return false; }
+    void start(Executable *) override {}
+    void abortImmediately() override {}
+    void stop(bool) override {}
+    void togglePause() override {}
+    void startOrTogglePause() override {}
 };
 
 class FakeJog : public IJogController
