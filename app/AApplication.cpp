@@ -4,7 +4,7 @@
 #include "controller/Controller.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
-#include "core/MachineDescriptor.h"
+#include "core/machine/MachineDescriptor.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "visualizer/OctantView.h"
 

@@ -24,7 +24,9 @@
 // call (the toolkit is built after the settings):
 //   GroupBox     setChecked(bool), isChecked()
 //   SliderBox    setChecked(bool), isChecked(), setValue(int), value()
-//   ComboBoxKey  a QComboBox with setItems(QStringList), items()
+//   ComboBoxKey  a QComboBox whose items are set and read as a list by the
+//                free functions setComboItems(combo, list) and comboItems(combo),
+//                found beside the widget type
 //   ColorPicker  objectName(), setColor(QColor), color()
 // Any widget type with these operations binds the same way.
 class ColorPicker;
@@ -310,15 +312,16 @@ public:
     void save() override { this->store(this->m_widget->saveState()); }
 };
 
-// The item texts of a key combo box (separators as empty texts).
+// The item texts of a key combo box (separators as empty texts; an empty
+// list leaves the box as it is).
 template<typename WPointer, typename T = QStringList>
 class Items : public GenericUIBinder<WPointer, T>
 {
 public:
     using GenericUIBinder<WPointer, T>::GenericUIBinder;
 
-    void load() override { this->m_widget->setItems(this->stored()); }
-    void save() override { this->store(this->m_widget->items()); }
+    void load() override { setComboItems(this->m_widget, this->stored()); }
+    void save() override { this->store(comboItems(this->m_widget)); }
 };
 
 // Colour pickers against a map of colour names: a picker named "clpXxx" has

@@ -4,9 +4,11 @@
 #include "controller/Controller.h"
 #include "controller/ControllerSession.h"
 #include "core/MainProvider.h"
+#include "core/Postable.h"
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
 #include "widgets/LogsWidget.h"
+#include "widgets/ThemeManager.h"
 
 #include <QCoreApplication>
 #include <QMenuBar>
@@ -34,6 +36,9 @@ frmMain::frmMain(QWidget *parent)
         geometry->add(this);
         geometry->add(m_logViewer);
     }
+    // The look is installed once the start-up has ended and the window exists.
+    if (ThemeManager *themes = ThemeManager::instance())
+        postToObject(themes, [themes]() { themes->reapply(); });
 }
 
 frmMain::~frmMain()

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QTabWidget;
+
 namespace logger {
 
 namespace Ui {

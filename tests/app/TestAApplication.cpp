@@ -1,7 +1,7 @@
 #include "app/AApplication.h"
 #include "controller/Controller.h"
 #include "controller/config/Config.h"
-#include "core/MachineDescriptor.h"
+#include "core/machine/MachineDescriptor.h"
 #include "tests/support/TestRegistry.h"
 #include "visualizer/OctantView.h"
 

@@ -32,30 +32,31 @@ private:
 
 class FakeComboBoxKey : public QComboBox
 {
-public:
-    void setItems(const QStringList &items)
-    {
-        if (items.isEmpty())
-            return;
-        clear();
-        bool afterSeparator = false;
-        for (const QString &item : items) {
-            if (item.isEmpty()) {
-                insertSeparator(count());
-                afterSeparator = true;
-            } else {
-                addItem(item, afterSeparator ? QVariant(1) : QVariant());
-            }
+};
+
+void setComboItems(FakeComboBoxKey *box, const QStringList &items)
+{
+    if (items.isEmpty())
+        return;
+    box->clear();
+    bool afterSeparator = false;
+    for (const QString &item : items) {
+        if (item.isEmpty()) {
+            box->insertSeparator(box->count());
+            afterSeparator = true;
+        } else {
+            box->addItem(item, afterSeparator ? QVariant(1) : QVariant());
         }
     }
-    QStringList items() const
-    {
-        QStringList texts;
-        for (int i = 0; i < count(); ++i)
-            texts << itemText(i);
-        return texts;
-    }
-};
+}
+
+QStringList comboItems(const FakeComboBoxKey *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
 
 class FakeColorPicker : public QWidget
 {
@@ -393,7 +394,7 @@ void TestUIBinders::itemsOfAKeyComboBox()
     FakeComboBoxKey box;
     std::unique_ptr<ui_binders::UIBinder> binder(ui_binders::items(&box, &s.jogSteps));
     binder->load();
-    QCOMPARE(box.items(), steps);
+    QCOMPARE(comboItems(&box), steps);
     QCOMPARE(box.itemData(3), QVariant(1));
     box.addItem(QStringLiteral("10"));
     binder->save();

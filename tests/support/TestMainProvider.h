@@ -9,6 +9,7 @@ class TestMainProvider : public MainProvider
 {
 public:
     SettingsBase *settingsBase() const override { return settingsBaseObject; }
+    bool isStarting() const override { return starting; }
     MainSettings *mainSettings() const override { return mainSettingsObject; }
     controller::Controller *controller() const override { return controllerObject; }
     machine::MachineDescriptor *machineDescriptor() const override { return machineDescriptorObject; }
@@ -16,7 +17,9 @@ public:
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
     WindowGeometryManager *windowGeometryManager() const override { return windowGeometryManagerObject; }
+    ThemeManager *themeManager() const override { return themeManagerObject; }
 
+    bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
     MainSettings *mainSettingsObject = nullptr;
     controller::Controller *controllerObject = nullptr;
@@ -25,6 +28,7 @@ public:
     ExecutiveNodeManager *executiveNodeManagerObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
     WindowGeometryManager *windowGeometryManagerObject = nullptr;
+    ThemeManager *themeManagerObject = nullptr;
 };
 
 } // namespace testsupport
