@@ -142,7 +142,7 @@ void OverrideValue::startSync()
 
 void OverrideValue::syncStep()
 {
-    if (stopSyncIfReached() || !m_syncing)
+    if (stopSyncIfReached() || !m_syncing || !isCncValueKnown())
         return;
     const int byte = nextCommand();
     qDebug() << "[overriding]"

@@ -22,7 +22,10 @@ class QObject;
 //
 // Nothing is written to a board that has not been identified: while the
 // board information is incomplete a sync ends at once. A new controller
-// session restarts the sync of every value.
+// session restarts the sync of every value. Nor is a step taken from a value
+// the board has not reported yet (a percentage of 0, before the first "Ov:"
+// field): the walk waits for the report rather than move the board's
+// override away and back.
 //
 // Log lines are debug messages tagged "[overriding]".
 class OverrideValue : public AOverridingValue
@@ -56,6 +59,8 @@ public:
 protected:
     // Target and controller value at most 9 apart.
     bool isFineStep() const;
+    // The controller has reported this value; a percentage is never 0 once it has.
+    virtual bool isCncValueKnown() const { return cncValue() != 0; }
     bool isOutOfSync() const { return targetValue() != cncValue(); }
 
 private:
@@ -115,6 +120,11 @@ class ThcValue : public OverrideValue
 public:
     using OverrideValue::OverrideValue;
     bool canSendCommands() const override;
+
+protected:
+    // 0 is a value of its own here; a report without "THC:" leaves the board
+    // without height control, which canSendCommands already tells.
+    bool isCncValueKnown() const override { return true; }
 };
 
 class ThcRate : public ThcValue
