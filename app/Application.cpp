@@ -8,10 +8,9 @@
 #include "controller/BackgroundTasks.h"
 #include "controller/BackgroundTasksStorage.h"
 #include "controller/Controller.h"
-#include "core/MachineDescriptor.h"
+#include "controller/run/ControllerExecutionContext.h"
+#include "core/machine/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
-#include "execution/ControllerExecutionContext.h"
-#include "execution/ControllerRuns.h"
 #include "execution/MacroProgram.h"
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
@@ -210,7 +209,6 @@ void Application::startUp()
 void Application::initController()
 {
     controller::Controller *c = controller();
-    registerControllerRuns(c);
     c->setBackgroundTasks(BackgroundTasksStorage().load(m_settingsBase));
     // The application's session replaces the controller's default one; its
     // background tasks run macros.

@@ -1,6 +1,6 @@
 #include "machine/ControlFunctions.h"
 
-#include "controller/Accessors.h"
+#include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
 #include "controller/CoordinateSystem.h"
 #include "core/SharedPtrDelayedDelete.h"

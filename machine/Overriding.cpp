@@ -1,6 +1,6 @@
 #include "machine/Overriding.h"
 
-#include "controller/Accessors.h"
+#include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
 #include "controller/config/Config.h"
 #include "machine/OverrideValue.h"

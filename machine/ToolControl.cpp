@@ -1,6 +1,6 @@
 #include "machine/ToolControl.h"
 
-#include "controller/Accessors.h"
+#include "controller/ControllerAccessors.h"
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
 #include "controller/ISendQueue.h"

@@ -1,6 +1,6 @@
 #include "ui/frmMain.h"
 
-#include "controller/Accessors.h"
+#include "controller/ControllerAccessors.h"
 #include "controller/CncInfo.h"
 #include "controller/CncParserState.h"
 #include "controller/connection/Connection.h"

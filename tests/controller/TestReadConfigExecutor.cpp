@@ -1,7 +1,7 @@
 #include "controller/config/Config.h"
-#include "execution/ReadConfigExecutor.h"
+#include "controller/run/ReadConfigExecutor.h"
 #include "tests/controller/LogCapture.h"
-#include "tests/execution/ControllerRig.h"
+#include "tests/controller/ControllerRig.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>

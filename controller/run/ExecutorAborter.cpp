@@ -1,4 +1,4 @@
-#include "execution/ExecutorAborter.h"
+#include "controller/run/ExecutorAborter.h"
 
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"

@@ -1,7 +1,7 @@
 #include "controller/CncInfo.h"
-#include "execution/CncInfoExecutor.h"
+#include "controller/run/CncInfoExecutor.h"
 #include "tests/controller/LogCapture.h"
-#include "tests/execution/ControllerRig.h"
+#include "tests/controller/ControllerRig.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>

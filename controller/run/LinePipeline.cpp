@@ -1,6 +1,6 @@
-#include "execution/LinePipeline.h"
+#include "controller/run/LinePipeline.h"
 
-#include "execution/CmdTransformer.h"
+#include "controller/run/CmdTransformer.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "execution/CmdTransformer.h"
+#include "controller/run/CmdTransformer.h"
 
 #include <QString>
 

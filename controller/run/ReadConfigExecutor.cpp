@@ -1,4 +1,4 @@
-#include "execution/ReadConfigExecutor.h"
+#include "controller/run/ReadConfigExecutor.h"
 
 #include "controller/command/CommandContext.h"
 #include "controller/command/ConfigCommand.h"

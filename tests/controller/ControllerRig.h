@@ -10,9 +10,8 @@
 #include "controller/SendQueue.h"
 #include "controller/connection/Connection.h"
 #include "core/SharedPtrDelayedDelete.h"
-#include "execution/ControllerExecutionContext.h"
-#include "execution/ControllerRuns.h"
-#include "execution/StringExecutor.h"
+#include "controller/run/ControllerExecutionContext.h"
+#include "controller/run/StringExecutor.h"
 #include "tests/support/FakeController.h"
 
 #include <QCoreApplication>
@@ -29,8 +28,6 @@ class ControllerRig
 public:
     FakeController fake;
     controller::Controller controller;
-
-    ControllerRig() { registerControllerRuns(&controller); }
 
     // Opens the link, waits until the board is identified and its session
     // made, forgets what the board received so far (the open sequence's

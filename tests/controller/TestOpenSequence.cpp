@@ -4,7 +4,6 @@
 #include "controller/SendQueue.h"
 #include "controller/config/Config.h"
 #include "controller/connection/Connection.h"
-#include "execution/ControllerRuns.h"
 #include "tests/controller/LogCapture.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/RecordingUserInterface.h"
@@ -23,18 +22,13 @@ namespace {
 
 constexpr int longWait = 20000;
 
-// The controller with the real identification and configuration read, and a
-// user interface that records what the user is told.
+// The controller and a user interface that records what the user is told.
 struct Board : testsupport::ControllerBoard
 {
     testsupport::TestMainProvider provider;
     testsupport::RecordingUserInterface ui;
 
-    Board()
-    {
-        registerControllerRuns(controller.get());
-        provider.userInterfaceObject = &ui;
-    }
+    Board() { provider.userInterfaceObject = &ui; }
 
     int count(const QString &command) const { return fake.receivedCommands().count(command); }
 };

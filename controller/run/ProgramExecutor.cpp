@@ -1,10 +1,10 @@
-#include "execution/ProgramExecutor.h"
+#include "controller/run/ProgramExecutor.h"
 
 #include "controller/CommandCategory.h"
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
-#include "execution/ExecutorAborter.h"
-#include "execution/ExecutorLifecycleHelper.h"
+#include "controller/run/ExecutorAborter.h"
+#include "controller/run/ExecutorLifecycleHelper.h"
 
 #include <QDebug>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "execution/CmdTransformer.h"
-#include "tests/execution/FunctionTransformer.h"
-#include "execution/StringExecutor.h"
+#include "controller/run/CmdTransformer.h"
+#include "tests/controller/FunctionTransformer.h"
+#include "controller/run/StringExecutor.h"
 #include "controller/CommandCategory.h"
-#include "tests/execution/ControllerRig.h"
+#include "tests/controller/ControllerRig.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 

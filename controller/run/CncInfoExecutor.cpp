@@ -1,4 +1,4 @@
-#include "execution/CncInfoExecutor.h"
+#include "controller/run/CncInfoExecutor.h"
 
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
@@ -6,7 +6,6 @@
 #include "controller/command/Command.h"
 #include "controller/command/CommandContext.h"
 #include "core/SharedPtrDelayedDelete.h"
-#include "execution/ExecutorLifecycleHelper.h"
 
 #include <QDebug>
 #include <QMetaEnum>
@@ -19,11 +18,6 @@ CncInfoExecutor::CncInfoExecutor(controller::command::TCommandContext owner)
     : ProgramExecutor(std::move(owner))
 {
     setWaitForCompletion(true);
-}
-
-void CncInfoExecutor::startWhenInactive(controller::Controller *controller)
-{
-    lifecycleHelper()->startWhenInactive(controller);
 }
 
 bool CncInfoExecutor::matchKeyedLine(const QString &line, const QString &key, const QRegularExpression &pattern,

@@ -2,6 +2,8 @@
 
 #include "core/ExecutionContext.h"
 
+class ProgramExecutor;
+
 namespace controller {
 class Controller;
 }
@@ -19,3 +21,7 @@ public:
 private:
     controller::Controller *m_controller;
 };
+
+// Makes the executor, when started without a context, run in a context bound
+// to the controller, and so send through the controller's send queue.
+void registerExecutionContext(ProgramExecutor *executor, controller::Controller *controller);

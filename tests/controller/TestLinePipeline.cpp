@@ -1,6 +1,6 @@
-#include "execution/CmdTransformer.h"
-#include "tests/execution/FunctionTransformer.h"
-#include "execution/LinePipeline.h"
+#include "controller/run/CmdTransformer.h"
+#include "tests/controller/FunctionTransformer.h"
+#include "controller/run/LinePipeline.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "execution/StringExecutor.h"
+#include "controller/run/StringExecutor.h"
 
 #include "core/SharedPtrDelayedDelete.h"
 

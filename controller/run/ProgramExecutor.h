@@ -3,7 +3,7 @@
 #include "controller/command/Command.h"
 #include "controller/command/CommandContext.h"
 #include "core/Executable.h"
-#include "execution/ControllerExecutionContext.h"
+#include "controller/run/ControllerExecutionContext.h"
 
 #include <QSharedPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ToolType.h"
+#include "core/machine/ToolType.h"
 
 #include <QList>
 #include <QObject>

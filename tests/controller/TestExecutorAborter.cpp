@@ -1,9 +1,9 @@
 #include "controller/CoordinateSystem.h"
 #include "controller/command/Command.h"
 #include "controller/config/Config.h"
-#include "execution/ExecutorAborter.h"
-#include "execution/StringExecutor.h"
-#include "tests/execution/ControllerRig.h"
+#include "controller/run/ExecutorAborter.h"
+#include "controller/run/StringExecutor.h"
+#include "tests/controller/ControllerRig.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,7 +1,7 @@
-#include "execution/ControllerRuns.h"
-#include "execution/ExecutorLifecycleHelper.h"
-#include "execution/StringExecutor.h"
-#include "tests/execution/ControllerRig.h"
+#include "controller/run/ControllerExecutionContext.h"
+#include "controller/run/ExecutorLifecycleHelper.h"
+#include "controller/run/StringExecutor.h"
+#include "tests/controller/ControllerRig.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 

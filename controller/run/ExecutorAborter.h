@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/command/Command.h"
-#include "execution/ProgramExecutor.h"
+#include "controller/run/ProgramExecutor.h"
 
 #include <QMetaObject>
 #include <QObject>

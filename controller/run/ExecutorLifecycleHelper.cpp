@@ -1,8 +1,8 @@
-#include "execution/ExecutorLifecycleHelper.h"
+#include "controller/run/ExecutorLifecycleHelper.h"
 
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
-#include "execution/ProgramExecutor.h"
+#include "controller/run/ProgramExecutor.h"
 
 #include <QPointer>
 

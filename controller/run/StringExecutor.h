@@ -1,7 +1,7 @@
 #pragma once
 
-#include "execution/LinePipeline.h"
-#include "execution/ProgramExecutor.h"
+#include "controller/run/LinePipeline.h"
+#include "controller/run/ProgramExecutor.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "core/MachineDescriptor.h"
+#include "core/machine/MachineDescriptor.h"
 
 #include "core/LastPostable.h"
 

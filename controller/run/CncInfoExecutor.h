@@ -1,7 +1,6 @@
 #pragma once
 
-#include "controller/ControllerRuns.h"
-#include "execution/ProgramExecutor.h"
+#include "controller/run/ProgramExecutor.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
@@ -21,7 +20,7 @@ class Controller;
 // control). A firmware older than the minimum ends the run at once and is
 // reported through badFwVersion. The run succeeded when the board
 // information is complete (CncInfo::isInitialized).
-class CncInfoExecutor : public ProgramExecutor, public controller::ICncInfoRun
+class CncInfoExecutor : public ProgramExecutor
 {
     Q_OBJECT
 public:
@@ -37,11 +36,6 @@ public:
 
     State state() const { return m_state; }
     int retries() const { return m_retries; }
-
-    // The controller run.
-    Executable *executable() override { return this; }
-    QObject *object() override { return this; }
-    void startWhenInactive(controller::Controller *controller) override;
 
     // True when the line starts with "[" + key + ":" (case-sensitive) and the
     // pattern is found in the rest of it; the match is handed back.

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "controller/ControllerRuns.h"
-#include "execution/ProgramExecutor.h"
+#include "controller/run/ProgramExecutor.h"
+
+#include <QMetaObject>
+
+#include <functional>
 
 namespace controller::config {
 class Config;
@@ -12,7 +15,7 @@ class Config;
 // is released, done() carries the configuration read, or null when the read
 // failed or was aborted. The configuration is a child of the executor and
 // goes with it: listeners use or copy it in the slot.
-class ReadConfigExecutor : public ProgramExecutor, public controller::IReadConfigRun
+class ReadConfigExecutor : public ProgramExecutor
 {
     Q_OBJECT
 public:
@@ -30,10 +33,8 @@ public:
     int attempts() const { return m_attempts; }
     controller::config::Config *config() const { return m_config; }
 
-    // The controller run.
-    Executable *executable() override { return this; }
-    QObject *object() override { return this; }
-    QMetaObject::Connection onDone(QObject *receiver, std::function<void(controller::config::Config *)> callback) override;
+    // The callback gets done()'s configuration, never after the receiver is gone.
+    QMetaObject::Connection onDone(QObject *receiver, std::function<void(controller::config::Config *)> callback);
 
 signals:
     void done(controller::config::Config *config);
