@@ -105,11 +105,13 @@ public:
         return result;
     }
 
-    // The real-time bytes the board received, without the status requests.
+    // The real-time bytes the board received, without the status requests
+    // and the tag markers that a stock board takes for real-time bytes.
     QByteArray realTimeBytes() const
     {
         QByteArray bytes = board.fake.realTimeBytes();
         bytes.replace('?', QByteArray());
+        bytes.replace(char(0xC0), QByteArray());
         return bytes;
     }
 

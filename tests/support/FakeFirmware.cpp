@@ -401,6 +401,9 @@ void FakeFirmware::reset()
     m_current.clear();
     m_used = 0;
     m_state = m_stateAfterReset;
+    // A reset puts the overrides back to 100 %, as GRBL does.
+    if (!fieldValue(QStringLiteral("Ov")).isEmpty())
+        setStatusField(QStringLiteral("Ov"), QStringLiteral("100,100,100"));
     sendBanner();
 }
 

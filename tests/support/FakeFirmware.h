@@ -36,10 +36,10 @@ namespace testsupport {
 //   every other line "ok";
 // - the override bytes of GRBL 1.1 (0x90 to 0x9D) change the "Ov:" field of
 //   its status report (feed and spindle within 10..200 %, rapid 25, 50 or
-//   100 %); the torch height bytes 0xF0 to 0xFB (reset, up, down of rate,
-//   minimum feed rate, minimum height, maximum height) step the "THC:" field
-//   by one, a reset taking the setting ($357, $362, $364, $365), but only
-//   while the report has a "THC:" field;
+//   100 %; all back to 100 after a reset); while the report has a "THC:"
+//   field, the torch height bytes 0xF0 to 0xFB (reset, up and down of the
+//   rate, minimum feed rate, minimum height and maximum height) step its
+//   values by one, a reset taking the setting ($357, $362, $364, $365);
 // - M3, M4 and M5 switch the spindle shown in the "A:" field, and the M and S
 //   words of the lines it accepts are what "$G" reports;
 // - it records every byte it received, for byte-exact comparisons.
