@@ -1,12 +1,14 @@
 #include "ui/frmMain.h"
 
-#include "controller/ControllerAccessors.h"
 #include "controller/CncInfo.h"
 #include "controller/CncParserState.h"
+#include "controller/ControllerAccessors.h"
 #include "controller/connection/Connection.h"
+#include "core/Postable.h"
 #include "execution/ScriptVars.h"
 #include "machine/ControlFunctions.h"
 #include "machine/IToolControl.h"
+#include "widgets/ThemeManager.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +18,9 @@ frmMain::frmMain(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QCoreApplication::applicationName());
+    // The look is installed once the start-up has ended and the window exists.
+    if (ThemeManager *themes = ThemeManager::instance())
+        postToObject(themes, [themes]() { themes->reapply(); });
 
     controller::Controller *c = appController();
     if (c)

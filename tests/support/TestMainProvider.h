@@ -9,6 +9,7 @@ class TestMainProvider : public MainProvider
 {
 public:
     SettingsBase *settingsBase() const override { return settingsBaseObject; }
+    bool isStarting() const override { return starting; }
     MainSettings *mainSettings() const override { return mainSettingsObject; }
     controller::Controller *controller() const override { return controllerObject; }
     machine::MachineDescriptor *machineDescriptor() const override { return machineDescriptorObject; }
@@ -16,7 +17,9 @@ public:
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
     IExecutiveNodeManager *executiveNodes() const override { return executiveNodesObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
+    ThemeManager *themeManager() const override { return themeManagerObject; }
 
+    bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
     MainSettings *mainSettingsObject = nullptr;
     controller::Controller *controllerObject = nullptr;
@@ -26,6 +29,7 @@ public:
     // The same manager as the machine control sees it; set both when both are read.
     IExecutiveNodeManager *executiveNodesObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
+    ThemeManager *themeManagerObject = nullptr;
 };
 
 } // namespace testsupport
