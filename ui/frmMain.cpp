@@ -1,10 +1,16 @@
 #include "ui/frmMain.h"
 
 #include "controller/CncInfo.h"
+#include "controller/CncParserState.h"
 #include "controller/Controller.h"
+#include "controller/ControllerAccessors.h"
 #include "controller/ControllerSession.h"
+#include "controller/connection/Connection.h"
 #include "core/MainProvider.h"
 #include "core/Postable.h"
+#include "execution/ScriptVars.h"
+#include "machine/ControlFunctions.h"
+#include "machine/IToolControl.h"
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
 #include "widgets/LogsWidget.h"
@@ -16,6 +22,7 @@
 frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent)
     , m_cncSettings(std::make_unique<CncSettings>())
+    , m_controlFunctions(new ControlFunctions(nullptr, this))
 {
     setObjectName(QStringLiteral("frmMain"));
     m_logViewer = new logger::LogsWidget(this);
@@ -39,6 +46,25 @@ frmMain::frmMain(QWidget *parent)
     // The look is installed once the start-up has ended and the window exists.
     if (ThemeManager *themes = ThemeManager::instance())
         postToObject(themes, [themes]() { themes->reapply(); });
+
+    controller::Controller *c = appController();
+    if (c)
+        connect(m_controlFunctions, &ControlFunctions::doReset, c, &controller::Controller::reset);
+    setServices(nullptr, m_controlFunctions, new ScriptVars(this), nullptr, nullptr);
+    handDownTo(m_controlFunctions);
+
+    IToolControl *tool = m_controlFunctions->toolControl();
+    if (controller::CncParserState *parserState = appCncParserState()) {
+        connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
+                [tool, parserState]() { tool->onCncToolSpeedChanged(parserState->spindleSpeed()); });
+    }
+    if (c) {
+        connect(c, &controller::Controller::reseted, this, [this]() { m_parserStateDirty = true; });
+        connect(tool, &IToolControl::speedSyncTick, this, [this](bool second) {
+            if (second)
+                refreshParserState();
+        });
+    }
 }
 
 frmMain::~frmMain()
@@ -72,4 +98,18 @@ void frmMain::onNewSession(controller::ControllerSession *session)
 void frmMain::toggleLogViewer()
 {
     m_logViewer->setVisible(!m_logViewer->isVisible());
+}
+
+void frmMain::refreshParserState()
+{
+    controller::connection::Connection *link = appConnection();
+    controller::CncInfo *info = appCncInfo();
+    controller::Controller *c = appController();
+    if (!m_parserStateDirty || !c || !link || !link->isConnected() || !info || !info->isInitialized()
+        || m_controlFunctions->isHoming())
+        return;
+    m_parserStateDirty = false;
+    const controller::command::TCommand command = c->requestParserState();
+    if (command)
+        connect(command.data(), &controller::command::Command::done, this, [this]() { m_parserStateDirty = true; });
 }
