@@ -22,6 +22,7 @@
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
 #include "widgets/Touch.h"
+#include "widgets/TouchMouseFilter.h"
 #include "widgets/VirtualKeyboard.h"
 #include "widgets/WidgetsInterface.h"
 
@@ -72,7 +73,7 @@ Application::Application(int &argc, char **argv)
     , AApplication(this)
     , MainProvider()
 {
-    m_touchDispatcher = new TouchDispatcher();
+    m_touchFilter = new TouchMouseFilter();
     new crash_report::CrashReport(this);
     m_mainSettings = MainSettings::create();
     QString databaseError;
@@ -90,7 +91,7 @@ Application::Application(int &argc, char **argv)
     wireLogSettings();
     qDebug() << "------------------------------------------------------------------- " << this;
     qDebug() << "Platform name:" << QGuiApplication::platformName();
-    Renderer::setDefaultFormat(m_mainSettings->vsyncEnabled() ? 1 : 0);
+    setDefaultGLFormat(m_mainSettings->vsyncEnabled() ? 1 : 0);
 
     // The context-menu filter is process-wide: one only, whatever happens later.
     static bool contextMenuInstalled = false;
@@ -113,8 +114,8 @@ Application::~Application()
     m_mainSettings = nullptr;
     delete m_settingsBase;
     m_settingsBase = nullptr;
-    delete m_touchDispatcher;
-    m_touchDispatcher = nullptr;
+    delete m_touchFilter;
+    m_touchFilter = nullptr;
 }
 
 void Application::wireLogSettings()
@@ -237,12 +238,12 @@ void Application::showUi()
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
-    if (m_touchDispatcher && m_touchDispatcher->preNotify(receiver, event))
+    if (m_touchFilter && m_touchFilter->preNotify(receiver, event))
         return true;
     QPointer<QObject> guard(receiver);
     const bool result = QApplication::notify(receiver, event);
-    if (m_touchDispatcher)
-        m_touchDispatcher->postNotify(guard.data(), event);
+    if (m_touchFilter)
+        m_touchFilter->postNotify(guard.data(), event);
     return result;
 }
 

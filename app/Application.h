@@ -8,7 +8,7 @@
 class frmMain;
 class Managers;
 class OctantView;
-class TouchDispatcher;
+class TouchMouseFilter;
 namespace logger {
 class Logger;
 }
@@ -43,6 +43,7 @@ public:
     remote_control::RemoteControl *remoteControl() const override { return m_remoteControl; }
     hotkey::Actions *actions() const override { return m_actions; }
     IControlFunctions *controlFunctions() const override;
+    OctantView *octantView() const override { return AApplication::octantView(); }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
@@ -71,5 +72,5 @@ private:
     MainSettings *m_mainSettings = nullptr;
     SettingsBase *m_settingsBase = nullptr;
     hotkey::Actions *m_actions = nullptr;
-    TouchDispatcher *m_touchDispatcher = nullptr;
+    TouchMouseFilter *m_touchFilter = nullptr;
 };

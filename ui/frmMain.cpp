@@ -1,5 +1,9 @@
 #include "ui/frmMain.h"
 
+#include "core/MainProvider.h"
+#include "settings/MainSettings.h"
+#include "visualizer/VisualizerWidget.h"
+
 #include <QCoreApplication>
 
 frmMain::frmMain(QWidget *parent)
@@ -7,6 +11,14 @@ frmMain::frmMain(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QCoreApplication::applicationName());
+
+    m_visualizer = new VisualizerWidget(this);
+    m_visualizer->setObjectName(QStringLiteral("visualizer"));
+    setCentralWidget(m_visualizer);
+    handDownTo(m_visualizer);
+    m_visualizer->applySettings();
+    if (MainSettings *settings = MainProvider::instance() ? MainProvider::instance()->mainSettings() : nullptr)
+        connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
 }
 
 frmMain::~frmMain() = default;

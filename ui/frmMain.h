@@ -5,9 +5,11 @@
 #include <QMainWindow>
 
 class IControlFunctions;
+class VisualizerWidget;
 
 // The main window.
-// Placeholder until the main window is built: an empty window.
+// Placeholder until the main window is built: a window showing the 3D view,
+// which follows the settings.
 class frmMain : public QMainWindow, public MainProviderInheritable
 {
     Q_OBJECT
@@ -16,4 +18,8 @@ public:
     ~frmMain() override;
 
     IControlFunctions *controlFunctions() const { return nullptr; }
+    VisualizerWidget *visualizer() const { return m_visualizer; }
+
+private:
+    VisualizerWidget *m_visualizer = nullptr;
 };
