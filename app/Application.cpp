@@ -27,7 +27,6 @@
 #include "widgets/WidgetsInterface.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -238,13 +237,10 @@ void Application::showUi()
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
-    if (m_touchFilter && m_touchFilter->preNotify(receiver, event))
-        return true;
-    QPointer<QObject> guard(receiver);
-    const bool result = QApplication::notify(receiver, event);
-    if (m_touchFilter)
-        m_touchFilter->postNotify(guard.data(), event);
-    return result;
+    if (!m_touchFilter)
+        return QApplication::notify(receiver, event);
+    return m_touchFilter->notify(receiver, event,
+                                 [this](QObject *r, QEvent *e) { return QApplication::notify(r, e); });
 }
 
 ThemeManager *Application::themeManager() const { return m_managers ? m_managers->themeManager() : nullptr; }

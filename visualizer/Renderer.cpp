@@ -179,7 +179,7 @@ void Renderer::logGLInformation()
 {
     const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
     qInfo().noquote() << "[opengl] Driver string:" << QString::fromLatin1(version ? version : "");
-    qInfo().noquote() << "[opengl] Versions supported by platform: "
+    qInfo().noquote() << "[opengl] Versions supported by platform:"
                       << QStringLiteral("0x%1").arg(int(QGLFormat::openGLVersionFlags()), 0, 16);
     const QGLFormat format = QGLFormat::defaultFormat();
     qInfo().noquote() << QStringLiteral("[opengl] Version: %1.%2").arg(format.majorVersion()).arg(format.minorVersion());

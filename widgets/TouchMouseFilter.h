@@ -2,6 +2,8 @@
 
 #include "widgets/TouchToMouse.h"
 
+#include <QPointer>
+
 class QEvent;
 class QObject;
 
@@ -23,6 +25,20 @@ public:
     bool preNotify(QObject *receiver, QEvent *event);
     // After delivery; the receiver is null when delivery destroyed it.
     void postNotify(QObject *receiver, QEvent *event);
+
+    // One delivery through the filter, for an application's notify():
+    // deliver(receiver, event) runs unless the filter consumes the event, and
+    // its answer is returned.
+    template<typename Deliver>
+    bool notify(QObject *receiver, QEvent *event, Deliver deliver)
+    {
+        if (preNotify(receiver, event))
+            return true;
+        QPointer<QObject> guard(receiver);
+        const bool result = deliver(receiver, event);
+        postNotify(guard.data(), event);
+        return result;
+    }
 
     bool isTouchActive() const { return m_touchActive; }
     bool isAfterTouch() const { return m_afterTouch; }
