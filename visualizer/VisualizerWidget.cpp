@@ -90,10 +90,16 @@ controller::config::Config *currentConfig()
     return MainProvider::instance() ? appConfig() : nullptr;
 }
 
+// The active pin names with single blanks between them.
+QString activeNames(const controller::IOState *state)
+{
+    return state ? controller::activeSignalsText(*state).simplified() : QString();
+}
+
 // "Inputs: X Y" style lines: empty when no pin is active.
 QString pinsLine(const QString &format, const controller::IOState *state)
 {
-    const QString names = state ? controller::activeSignalsText(*state) : QString();
+    const QString names = activeNames(state);
     return names.isEmpty() ? QString() : format.arg(names);
 }
 } // namespace
@@ -349,7 +355,7 @@ void VisualizerWidget::VisualizerWidgetImpl::updateOutputs()
     controller::CncStatus *status = currentStatus();
     if (!status)
         return;
-    const QString names = status->outputs() ? controller::activeSignalsText(*status->outputs()) : QString();
+    const QString names = activeNames(status->outputs());
     const QString accessories = status->accessoryState();
     // The accessory letters (spindle, flood, mist) lead the output names.
     overlay->setOutputsLine(names.isEmpty() && accessories.isEmpty()

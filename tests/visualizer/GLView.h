@@ -46,11 +46,14 @@ public:
     }
 
     // Paints one frame now and reads it back.
-    QImage frame()
+    QImage frame() { return frameOf(widget); }
+
+    // The same for the GL widget of either back end.
+    static QImage frameOf(QWidget *glWidget)
     {
-        if (auto *w = qobject_cast<QOpenGLWidget *>(widget))
+        if (auto *w = qobject_cast<QOpenGLWidget *>(glWidget))
             return w->grabFramebuffer();
-        auto *w = static_cast<QGLWidget *>(widget);
+        auto *w = static_cast<QGLWidget *>(glWidget);
         w->repaint();
         return w->grabFrameBuffer();
     }
