@@ -1,8 +1,10 @@
 #include "ui/frmMain.h"
 
 #include "core/MainProvider.h"
+#include "core/Postable.h"
 #include "settings/MainSettings.h"
 #include "visualizer/VisualizerWidget.h"
+#include "widgets/ThemeManager.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +21,10 @@ frmMain::frmMain(QWidget *parent)
     m_visualizer->applySettings();
     if (MainSettings *settings = MainProvider::instance() ? MainProvider::instance()->mainSettings() : nullptr)
         connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
+
+    // The look is installed once the start-up has ended and the window exists.
+    if (ThemeManager *themes = ThemeManager::instance())
+        postToObject(themes, [themes]() { themes->reapply(); });
 }
 
 frmMain::~frmMain() = default;

@@ -3,9 +3,9 @@
 #include "visualizer/RendererGestures.h"
 
 #include <QPointer>
+#include <QWidget>
 
 class QPaintDevice;
-class QWidget;
 
 // All that the two GL widget back ends know of the renderer: they forward
 // their GL initialisation, resizing and painting to it. The widget is also

@@ -1,6 +1,6 @@
 #include "visualizer/VisualizerWidget.h"
 
-#include "controller/Accessors.h"
+#include "controller/ControllerAccessors.h"
 #include "controller/Axes.h"
 #include "controller/CncStatus.h"
 #include "controller/IOState.h"

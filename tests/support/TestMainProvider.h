@@ -9,14 +9,17 @@ class TestMainProvider : public MainProvider
 {
 public:
     SettingsBase *settingsBase() const override { return settingsBaseObject; }
+    bool isStarting() const override { return starting; }
     MainSettings *mainSettings() const override { return mainSettingsObject; }
     controller::Controller *controller() const override { return controllerObject; }
     machine::MachineDescriptor *machineDescriptor() const override { return machineDescriptorObject; }
     AUserInterface *userInterface() const override { return userInterfaceObject; }
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
+    ThemeManager *themeManager() const override { return themeManagerObject; }
     OctantView *octantView() const override { return octantViewObject; }
 
+    bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
     MainSettings *mainSettingsObject = nullptr;
     controller::Controller *controllerObject = nullptr;
@@ -24,6 +27,7 @@ public:
     AUserInterface *userInterfaceObject = nullptr;
     ExecutiveNodeManager *executiveNodeManagerObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
+    ThemeManager *themeManagerObject = nullptr;
     OctantView *octantViewObject = nullptr;
 };
 
