@@ -24,6 +24,16 @@ public:
     {
     }
 
+    // For a test class that makes its own application: one made with the
+    // test program's name and no arguments.
+    static std::unique_ptr<TouchApplication> create()
+    {
+        static int argc = 1;
+        static char name[] = "tst";
+        static char *argv[] = {name, nullptr};
+        return std::make_unique<TouchApplication>(argc, argv);
+    }
+
     bool notify(QObject *receiver, QEvent *event) override
     {
         return filter->notify(receiver, event, [this](QObject *r, QEvent *e) { return QApplication::notify(r, e); });

@@ -1,11 +1,25 @@
 #pragma once
 
 #include "core/Vector.h"
+#include "visualizer/Renderer.h"
 
 #include <QByteArray>
+#include <QPointF>
 #include <QString>
 
 #include <cmath>
+
+inline bool near(double a, double b, double tolerance = 1e-6)
+{
+    return std::abs(a - b) <= tolerance;
+}
+
+// Where a scene point lands in the renderer's widget, in pixels.
+inline QPointF pixelOf(const Renderer &renderer, const Vector3D &p)
+{
+    const Vector3D w = renderer.worldToWindow().mapPoint(p);
+    return QPointF(w[0], w[1]);
+}
 
 // Float results of matrix products and inversions differ from the exact ones
 // in the last bits; the vectors' own equality allows only 1e-7.

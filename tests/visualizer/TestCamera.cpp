@@ -1,5 +1,7 @@
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/visualizer/Near.h"
+#include "tests/visualizer/BoxDrawable.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/ShaderDrawable.h"
@@ -10,30 +12,6 @@
 
 #include <cmath>
 #include <memory>
-
-namespace {
-class BoxDrawable : public ShaderDrawable
-{
-public:
-    explicit BoxDrawable(const BoundingBox &box) : m_box(box) {}
-    BoundingBox localBounds() override { return m_box; }
-
-private:
-    BoundingBox m_box;
-};
-
-bool near(double a, double b, double tolerance)
-{
-    return std::abs(a - b) <= tolerance;
-}
-
-// Where a scene point lands in the widget, in pixels.
-QPointF pixelOf(const Renderer &renderer, const Vector3D &p)
-{
-    const Vector3D w = renderer.worldToWindow().mapPoint(p);
-    return QPointF(w[0], w[1]);
-}
-} // namespace
 
 Q_DECLARE_METATYPE(BoundingBox)
 

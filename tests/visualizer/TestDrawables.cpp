@@ -1,4 +1,5 @@
 #include "tests/support/TestRegistry.h"
+#include "tests/visualizer/BoxDrawable.h"
 #include "visualizer/CompositeDrawable.h"
 #include "visualizer/ProxyDrawable.h"
 #include "visualizer/ShaderDrawable.h"
@@ -41,17 +42,6 @@ public:
     int paints = 0;
     int updates = 0;
     double lastAngle = 0;
-};
-
-// A shader drawable with a box of its own.
-class BoxDrawable : public ShaderDrawable
-{
-public:
-    explicit BoxDrawable(const BoundingBox &box) : m_box(box) {}
-    BoundingBox localBounds() override { return m_box; }
-
-private:
-    BoundingBox m_box;
 };
 
 BoundingBox box(float a, float b)

@@ -1,4 +1,5 @@
 #include "tests/support/TestRegistry.h"
+#include "tests/visualizer/Near.h"
 #include "tests/support/TouchApplication.h"
 #include "visualizer/Renderer.h"
 
@@ -11,19 +12,6 @@
 
 #include <cmath>
 #include <memory>
-
-namespace {
-bool near(double a, double b, double tolerance = 1e-6)
-{
-    return std::abs(a - b) <= tolerance;
-}
-
-QPointF pixelOf(const Renderer &renderer, const Vector3D &p)
-{
-    const Vector3D w = renderer.worldToWindow().mapPoint(p);
-    return QPointF(w[0], w[1]);
-}
-} // namespace
 
 // The operator turns, pans and zooms the view with the mouse, the wheel and
 // fingers. A renderer watches a plain widget of 400 x 300 pixels that carries
@@ -61,10 +49,7 @@ private:
 
 void TestGestures::initTestCase()
 {
-    static int argc = 1;
-    static char name[] = "tst_visualizer";
-    static char *argv[] = {name, nullptr};
-    m_app = std::make_unique<testsupport::TouchApplication>(argc, argv);
+    m_app = testsupport::TouchApplication::create();
 }
 
 void TestGestures::cleanupTestCase()

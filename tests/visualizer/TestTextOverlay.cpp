@@ -1,4 +1,5 @@
 #include "tests/support/TestRegistry.h"
+#include "tests/visualizer/BoxDrawable.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/ShaderDrawable.h"
 #include "visualizer/TextOverlay.h"
@@ -10,16 +11,6 @@
 #include <memory>
 
 namespace {
-class BoxDrawable : public ShaderDrawable
-{
-public:
-    explicit BoxDrawable(const BoundingBox &box) : m_box(box) {}
-    BoundingBox localBounds() override { return m_box; }
-
-private:
-    BoundingBox m_box;
-};
-
 // The first text that begins so; the layout must outlive the pointer.
 const TextOverlay::Text *find(const TextOverlay::Layout &layout, const QString &start)
 {

@@ -122,10 +122,7 @@ private:
 
 void TestTouchToMouse::initTestCase()
 {
-    static int argc = 1;
-    static char name[] = "tst_widgets";
-    static char *argv[] = {name, nullptr};
-    m_app = std::make_unique<testsupport::TouchApplication>(argc, argv);
+    m_app = testsupport::TouchApplication::create();
 }
 
 void TestTouchToMouse::cleanupTestCase()
