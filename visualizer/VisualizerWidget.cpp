@@ -415,8 +415,15 @@ void VisualizerWidget::VisualizerWidgetImpl::refreshAfterConfigChange(const cont
     updateTool();
 }
 
+QList<ui_binders::UIBinder *> settings_adapter::VisualizerWidget::getBinders(Ui::VisualizerWidget *form,
+                                                                            MainSettings *settings)
+{
+    return {new ui_binders::Checked<QToolButton>(form->cmdPerspective, &settings->perspective)};
+}
+
 VisualizerWidget::VisualizerWidget(QWidget *parent)
     : QWidget(parent)
+    , settings_adapter::VisualizerWidget([this]() { return m_impl->ui.get(); })
     , Postable(this)
     , m_impl(std::make_unique<VisualizerWidgetImpl>(this))
 {
@@ -429,9 +436,6 @@ VisualizerWidget::~VisualizerWidget() = default;
 void VisualizerWidget::onInitDone()
 {
     handDownTo(m_impl.get());
-    // The remembered choice of projection; toggling the button applies it.
-    if (MainSettings *settings = currentSettings())
-        m_impl->ui->cmdPerspective->setChecked(settings->perspective.value());
 }
 
 void VisualizerWidget::applySettings()
@@ -556,6 +560,4 @@ void VisualizerWidget::on_cmdPerspective_toggled(bool checked)
 {
     if (m_impl->renderer)
         m_impl->renderer->setPerspective(checked);
-    if (MainSettings *settings = currentSettings())
-        settings->perspective.setValue(checked);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Postable.h"
 #include "machine/MainProviderInheritable.h"
+#include "settings/SettingsAdapter.h"
 
 #include <QWidget>
 
@@ -10,6 +11,21 @@
 class MainScene;
 class Renderer;
 class TextOverlay;
+namespace Ui {
+class VisualizerWidget;
+}
+
+namespace settings_adapter {
+// The view's one remembered setting: the perspective button's checked state
+// in the state "perspective". Loading it toggles the button and so the
+// projection.
+class VisualizerWidget : public SettingsAdapter<Ui::VisualizerWidget>
+{
+public:
+    using SettingsAdapter<Ui::VisualizerWidget>::SettingsAdapter;
+    QList<ui_binders::UIBinder *> getBinders(Ui::VisualizerWidget *form, MainSettings *settings) override;
+};
+} // namespace settings_adapter
 
 // The 3D view as a widget of the main view. Once the owner has handed down
 // its services (onInitDone) it builds the renderer, the scene and the text
@@ -24,7 +40,10 @@ class TextOverlay;
 //   row 1: Perspective, Top, Isometric
 //   row 2: Front, Left
 //   row 3: Fit toolpath, Fit machine bounds
-class VisualizerWidget : public QWidget, public MainProviderInheritable, public Postable
+class VisualizerWidget : public QWidget,
+                         public MainProviderInheritable,
+                         public settings_adapter::VisualizerWidget,
+                         public Postable
 {
     Q_OBJECT
 public:

@@ -16,6 +16,7 @@ public:
     AUserInterface *userInterface() const override { return userInterfaceObject; }
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
+    WindowGeometryManager *windowGeometryManager() const override { return windowGeometryManagerObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
     OctantView *octantView() const override { return octantViewObject; }
 
@@ -27,6 +28,7 @@ public:
     AUserInterface *userInterfaceObject = nullptr;
     ExecutiveNodeManager *executiveNodeManagerObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
+    WindowGeometryManager *windowGeometryManagerObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
     OctantView *octantViewObject = nullptr;
 };

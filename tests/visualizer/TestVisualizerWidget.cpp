@@ -118,8 +118,11 @@ void TestVisualizerWidget::setBackground(const QString &colour)
 
 std::unique_ptr<VisualizerWidget> TestVisualizerWidget::createView()
 {
+    // As the main window does: services, remembered states, settings.
     auto view = std::make_unique<VisualizerWidget>();
     Owner().handDownTo(view.get());
+    view->setup(m_settings.get());
+    view->loadAll();
     view->applySettings();
     return view;
 }
@@ -236,12 +239,18 @@ void TestVisualizerWidget::buttonsMoveTheCamera()
 {
     auto view = createView();
     Renderer *renderer = view->renderer();
-    // The remembered projection is perspective.
+    // The remembered projection is perspective; the choice is remembered
+    // when the form's values are taken over.
     QVERIFY(button(*view, "cmdPerspective")->isChecked());
     QVERIFY(renderer->isPerspective());
     QTest::mouseClick(button(*view, "cmdPerspective"), Qt::LeftButton);
     QVERIFY(!renderer->isPerspective());
+    QVERIFY(m_settings->perspective.value());
+    view->saveAll();
     QVERIFY(!m_settings->perspective.value());
+    auto second = createView();
+    QVERIFY(!second->renderer()->isPerspective());
+    QVERIFY(!button(*second, "cmdPerspective")->isChecked());
 
     struct Preset
     {
