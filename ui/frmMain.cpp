@@ -13,6 +13,7 @@
 #include "machine/IToolControl.h"
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
+#include "visualizer/VisualizerWidget.h"
 #include "widgets/LogsWidget.h"
 #include "widgets/ThemeManager.h"
 
@@ -26,6 +27,9 @@ frmMain::frmMain(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     m_logViewer = new logger::LogsWidget(this);
+    // Services first: every child handed them below finishes its wiring with them.
+    setServices(nullptr, m_controlFunctions, new ScriptVars(this), nullptr, nullptr);
+    handDownTo(m_controlFunctions);
 
     QMenu *service = menuBar()->addMenu(tr("&Service"));
     service->setObjectName(QStringLiteral("mnuService"));
@@ -39,6 +43,19 @@ frmMain::frmMain(QWidget *parent)
     }
     setWindowTitle(QCoreApplication::applicationName());
 
+    m_visualizer = new VisualizerWidget(this);
+    m_visualizer->setObjectName(QStringLiteral("visualizer"));
+    setCentralWidget(m_visualizer);
+    handDownTo(m_visualizer);
+    if (MainSettings *settings = MainProvider::instance() ? MainProvider::instance()->mainSettings() : nullptr) {
+        // The view's remembered states, until the main window's own settings
+        // tree takes it in.
+        m_visualizer->setup(settings);
+        m_visualizer->loadAll();
+        connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
+    }
+    m_visualizer->applySettings();
+
     if (WindowGeometryManager *geometry = WindowGeometryManager::instance()) {
         geometry->add(this);
         geometry->add(m_logViewer);
@@ -50,8 +67,6 @@ frmMain::frmMain(QWidget *parent)
     controller::Controller *c = appController();
     if (c)
         connect(m_controlFunctions, &ControlFunctions::doReset, c, &controller::Controller::reset);
-    setServices(nullptr, m_controlFunctions, new ScriptVars(this), nullptr, nullptr);
-    handDownTo(m_controlFunctions);
 
     IToolControl *tool = m_controlFunctions->toolControl();
     if (controller::CncParserState *parserState = appCncParserState()) {
@@ -70,8 +85,10 @@ frmMain::frmMain(QWidget *parent)
 frmMain::~frmMain()
 {
     if (MainProvider::instance()) {
-        if (MainSettings *settings = appMainSettings())
+        if (MainSettings *settings = appMainSettings()) {
+            m_visualizer->saveAll();
             settings->save();
+        }
     }
     // Saves "cnc_cfg.ini" once more as it goes.
     m_cncSettings.reset();

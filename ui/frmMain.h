@@ -9,6 +9,7 @@
 
 class ControlFunctions;
 class QAction;
+class VisualizerWidget;
 namespace controller {
 class ControllerSession;
 }
@@ -17,7 +18,8 @@ class LogsWidget;
 }
 
 // The main window.
-// Placeholder until the main window is built: an empty window with the
+// Placeholder until the main window is built: a window showing the 3D view
+// (which follows the settings), with the
 // services that exist already: the log viewer (its "Syslog" action shows and
 // hides it), the per-controller settings of the connected board, the window
 // geometry of both windows, the machine's command facade (with its override
@@ -37,6 +39,7 @@ public:
     ~frmMain() override;
 
     ControlFunctions *functions() const { return m_controlFunctions; }
+    VisualizerWidget *visualizer() const { return m_visualizer; }
 
     // The record of the connected board in "cnc_cfg.ini", for the tool dialogs.
     CncSettings::CncConfig &cncSettings();
@@ -56,4 +59,5 @@ private:
     QAction *m_actionJournal = nullptr;
     ControlFunctions *m_controlFunctions;
     bool m_parserStateDirty = false;
+    VisualizerWidget *m_visualizer = nullptr;
 };

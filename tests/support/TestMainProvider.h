@@ -19,6 +19,7 @@ public:
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
     WindowGeometryManager *windowGeometryManager() const override { return windowGeometryManagerObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
+    OctantView *octantView() const override { return octantViewObject; }
 
     bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
@@ -32,6 +33,7 @@ public:
     AdvancedMode *advancedModeObject = nullptr;
     WindowGeometryManager *windowGeometryManagerObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
+    OctantView *octantViewObject = nullptr;
 };
 
 } // namespace testsupport
