@@ -37,6 +37,7 @@ public:
     WindowGeometryManager *windowGeometryManager() const override;
     ExecutiveNodeManager *executiveNodeManager() const override;
     IExecutiveNodeAxes *executiveNodeAxes() const override;
+    ICommandBindings *commandBindings() const override;
     AdvancedMode *advancedMode() const override;
     WorkProfileManager *workProfileManager() const override;
     SecurityManager *securityManager() const override;

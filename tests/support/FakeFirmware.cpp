@@ -91,7 +91,8 @@ void FakeFirmware::installDefaults()
 
 void FakeFirmware::receive(const QByteArray &bytes)
 {
-    m_received.append(bytes);
+    if (m_recording)
+        m_received.append(bytes);
     emit bytesReceived(bytes.size());
     for (const char c : bytes) {
         const uchar b = uchar(c);
@@ -149,8 +150,10 @@ void FakeFirmware::onLineEnd()
     QByteArray untagged;
     tagOf(line.raw, &untagged);
     const QString command = QString::fromLatin1(untagged);
-    m_lines.append(line.raw);
-    m_commands.append(command);
+    if (m_recording) {
+        m_lines.append(line.raw);
+        m_commands.append(command);
+    }
     emit commandReceived(command);
     m_queue.append(line);
     processQueue();

@@ -130,6 +130,9 @@ public:
     const QByteArray &realTimeBytes() const { return m_realTime; }
     int statusRequests() const { return m_statusRequests; }
     void clearRecord();
+    // Off: the bytes, lines and commands received are not kept (long
+    // benchmarks, whose record would outgrow what they measure).
+    void setRecording(bool on) { m_recording = on; }
 
     // The tag of a raw line (-1 for none) and the line without it.
     static int tagOf(const QByteArray &line, QByteArray *untagged = nullptr);
@@ -170,6 +173,7 @@ private:
     bool m_stockGrbl = false;
     bool m_statusSilent = false;
     bool m_runReports = false;
+    bool m_recording = true;
     int m_capacity = 128;
     int m_used = 0;
     QString m_overflow;
