@@ -23,7 +23,9 @@
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
 #include "widgets/Touch.h"
+#include "widgets/KeyboardLayoutChanger.h"
 #include "widgets/VirtualKeyboard.h"
+#include "widgets/WinTouchFixer.h"
 #include "widgets/WidgetsInterface.h"
 
 #include <QDebug>
@@ -93,13 +95,8 @@ Application::Application(int &argc, char **argv)
     qDebug() << "Platform name:" << QGuiApplication::platformName();
     Renderer::setDefaultFormat(m_mainSettings->vsyncEnabled() ? 1 : 0);
 
-    // The context-menu filter is process-wide: one only, whatever happens later.
-    static bool contextMenuInstalled = false;
-    installEventFilter(new WinTouchFixer(this));
-    if (!contextMenuInstalled) {
-        contextMenuInstalled = true;
-        installEventFilter(new TouchContextMenu(this));
-    }
+    software_keyboard::KeyboardLayoutChanger::install();
+    installTouchFilters();
 }
 
 Application::~Application()

@@ -9,6 +9,7 @@ class TestMainProvider : public MainProvider
 {
 public:
     SettingsBase *settingsBase() const override { return settingsBaseObject; }
+    bool isStarting() const override { return starting; }
     MainSettings *mainSettings() const override { return mainSettingsObject; }
     controller::Controller *controller() const override { return controllerObject; }
     machine::MachineDescriptor *machineDescriptor() const override { return machineDescriptorObject; }
@@ -17,7 +18,9 @@ public:
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
     ICommandBindings *commandBindings() const override { return commandBindingsObject; }
     IExecutiveNodeAxes *executiveNodeAxes() const override { return executiveNodeAxesObject; }
+    ThemeManager *themeManager() const override { return themeManagerObject; }
 
+    bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
     MainSettings *mainSettingsObject = nullptr;
     controller::Controller *controllerObject = nullptr;
@@ -27,6 +30,7 @@ public:
     AdvancedMode *advancedModeObject = nullptr;
     ICommandBindings *commandBindingsObject = nullptr;
     IExecutiveNodeAxes *executiveNodeAxesObject = nullptr;
+    ThemeManager *themeManagerObject = nullptr;
 };
 
 } // namespace testsupport
