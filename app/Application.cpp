@@ -194,11 +194,8 @@ void Application::startUp()
     m_remoteControl = new remote_control::RemoteControl(this);
     m_managers = new Managers(this);
     m_actions = new hotkey::Actions(this);
+    // Builds the log viewer, which starts the logger's thread.
     m_mainWindow = new frmMain();
-    // The log viewer starts the logger's thread when the main window builds
-    // it; this starts it when no viewer did, so the log reaches its files.
-    if (logger::Logger *log = logger::Logger::current())
-        log->start();
     setUserInterface(new WidgetsInterface(m_mainWindow));
     // Last, once the machine kind and the controller's configuration are set.
     new ToolConsistency(controller(), machineDescriptor());

@@ -18,6 +18,7 @@ public:
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
     ICommandBindings *commandBindings() const override { return commandBindingsObject; }
     IExecutiveNodeAxes *executiveNodeAxes() const override { return executiveNodeAxesObject; }
+    WindowGeometryManager *windowGeometryManager() const override { return windowGeometryManagerObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
 
     bool starting = false;
@@ -30,6 +31,7 @@ public:
     AdvancedMode *advancedModeObject = nullptr;
     ICommandBindings *commandBindingsObject = nullptr;
     IExecutiveNodeAxes *executiveNodeAxesObject = nullptr;
+    WindowGeometryManager *windowGeometryManagerObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
 };
 
