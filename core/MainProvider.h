@@ -13,11 +13,13 @@ class MacroManager;
 class CommandBindingManager;
 class WindowGeometryManager;
 class ExecutiveNodeManager;
+class IExecutiveNodeManager;
 class AdvancedMode;
 class WorkProfileManager;
 class SecurityManager;
 class GamepadManager;
 class IControlFunctions;
+class OctantView;
 class ICommandBindings;
 class IExecutiveNodeAxes;
 namespace controller {
@@ -64,6 +66,8 @@ public:
     virtual ICommandBindings *commandBindings() const { return nullptr; }
     virtual WindowGeometryManager *windowGeometryManager() const { return nullptr; }
     virtual ExecutiveNodeManager *executiveNodeManager() const { return nullptr; }
+    // The same manager as the libraries below the nodes library see it.
+    virtual IExecutiveNodeManager *executiveNodes() const { return nullptr; }
     // The axes of the executive nodes, as the axis mapping of a task reads them.
     virtual IExecutiveNodeAxes *executiveNodeAxes() const { return nullptr; }
     virtual AdvancedMode *advancedMode() const { return nullptr; }
@@ -75,6 +79,8 @@ public:
     virtual hotkey::Actions *actions() const { return nullptr; }
     // The main window's control functions; null until the main window exists.
     virtual IControlFunctions *controlFunctions() const { return nullptr; }
+    // The view octant of the 3D view; null before the deferred start made it.
+    virtual OctantView *octantView() const { return nullptr; }
 };
 
 // Typed accessors: one per service type. They must not be called when no
@@ -89,6 +95,7 @@ inline MacroManager *appMacroManager() { return MainProvider::instance()->macroM
 inline CommandBindingManager *appCommandBindingManager() { return MainProvider::instance()->commandBindingManager(); }
 inline WindowGeometryManager *appWindowGeometryManager() { return MainProvider::instance()->windowGeometryManager(); }
 inline ExecutiveNodeManager *appExecutiveNodeManager() { return MainProvider::instance()->executiveNodeManager(); }
+inline IExecutiveNodeManager *appExecutiveNodes() { return MainProvider::instance()->executiveNodes(); }
 inline AdvancedMode *appAdvancedMode() { return MainProvider::instance()->advancedMode(); }
 inline WorkProfileManager *appWorkProfileManager() { return MainProvider::instance()->workProfileManager(); }
 inline SecurityManager *appSecurityManager() { return MainProvider::instance()->securityManager(); }

@@ -47,6 +47,8 @@ public:
 class IMainExecutor : public IMainMacroExecutor
 {
 public:
+    ~IMainExecutor() override = default;
+
     // Connected, a program (not a macro) runs, and the controller is not in
     // check mode.
     virtual bool canTogglePause() const = 0;

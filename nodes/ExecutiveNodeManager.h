@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/Tool.h"
+#include "machine/IExecutiveNodeManager.h"
 #include "execution/IExecutiveNodeAxes.h"
 #include "nodes/ExecutiveNode.h"
 
@@ -11,11 +12,14 @@
 // The machine's working heads and the active one.
 // Placeholder until the executive nodes are built: it keeps the nodes it is
 // given, in that order, and which one is active; activating applies nothing.
-class ExecutiveNodeManager : public QObject, public IExecutiveNodeAxes
+class ExecutiveNodeManager : public IExecutiveNodeManager, public IExecutiveNodeAxes
 {
     Q_OBJECT
 public:
-    explicit ExecutiveNodeManager(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("ExecutiveNodeManager")); }
+    explicit ExecutiveNodeManager(QObject *parent = nullptr) : IExecutiveNodeManager(parent)
+    {
+        setObjectName(QStringLiteral("ExecutiveNodeManager"));
+    }
 
     // Takes ownership.
     void addNode(executivenode::ExecutiveNode *node)
@@ -25,7 +29,7 @@ public:
     }
     const QList<executivenode::ExecutiveNode *> &nodes() const { return m_nodes; }
 
-    executivenode::ExecutiveNode *activeNode() const { return m_active; }
+    executivenode::ExecutiveNode *activeNode() const override { return m_active; }
 
     executivenode::ExecutiveNode *nodeById(int id) const
     {
@@ -68,9 +72,6 @@ public:
         m_active = node;
         emit activeNodeChanged();
     }
-
-signals:
-    void activeNodeChanged();
 
 private:
     QList<executivenode::ExecutiveNode *> m_nodes;

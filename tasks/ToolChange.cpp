@@ -3,7 +3,7 @@
 #include "core/UserInterface.h"
 #include "execution/ProgramExecutionContext.h"
 #include "macros/MacroProgram.h"
-#include "macros/ScriptVars.h"
+#include "execution/ScriptVars.h"
 #include "settings/MainSettings.h"
 #include "tasks/ProgramTask.h"
 

@@ -1,21 +1,43 @@
 #pragma once
 
 #include "machine/MainProviderInheritable.h"
+#include "settings/CncSettings.h"
 
 #include <QMainWindow>
 
+#include <memory>
+
 class ActiveProgramHolder;
+class ControlFunctions;
 class EstimatedTimeUpdater;
-class IControlFunctions;
 class MainExecutor;
+class QAction;
 class ScriptVars;
 class TaskListHolder;
+class VisualizerWidget;
+namespace controller {
+class ControllerSession;
+}
+namespace logger {
+class LogsWidget;
+}
 
 // The main window.
-// Placeholder until the main window is built: an empty window that owns the
-// program services the window's panels will use: the task lists, the active
-// program (with the window's G-code program), the main executor and the job
-// time estimate of the active program.
+// Placeholder until the main window is built: a window showing the 3D view
+// (which follows the settings), with the
+// services that exist already: the log viewer (its "Syslog" action shows and
+// hides it), the per-controller settings of the connected board, the window
+// geometry of both windows, the machine's command facade (with its override
+// values and tool control) and the macro API's variables, handed down as its
+// services so that the overrides and the tool speed follow the controller.
+// It owns the program services as well: the task lists, the active program
+// (with the window's G-code program), the main executor through which every
+// run starts, pauses and stops, and the job time estimate of the active
+// program. It has no jog controller yet: nothing jogs. Of the main window's controller wiring it does what the tool control
+// needs: the facade's reset resets the controller, the parser state's S value
+// reaches the tool control, and "$G" is read again on every second sync tick
+// once a reset has made the parser state unknown. Closing it saves the main
+// settings.
 class frmMain : public QMainWindow, public MainProviderInheritable
 {
     Q_OBJECT
@@ -23,17 +45,37 @@ public:
     explicit frmMain(QWidget *parent = nullptr);
     ~frmMain() override;
 
-    IControlFunctions *controlFunctions() const { return nullptr; }
+    ControlFunctions *functions() const { return m_controlFunctions; }
+    // The concrete objects behind the services of MainProviderInheritable.
     TaskListHolder *taskListHolder() const { return m_taskListHolder; }
     ActiveProgramHolder *activeProgramHolder() const { return m_activeProgramHolder; }
     MainExecutor *mainExecutor() const { return m_mainExecutor; }
     ScriptVars *scriptVars() const { return m_scriptVars; }
     EstimatedTimeUpdater *estimatedTimeUpdater() const { return m_estimate; }
+    VisualizerWidget *visualizer() const { return m_visualizer; }
+
+    // The record of the connected board in "cnc_cfg.ini", for the tool dialogs.
+    CncSettings::CncConfig &cncSettings();
+    // Writes the records of every board; false when the file could not be written.
+    bool saveCncSettings();
+
+    logger::LogsWidget *logViewer() const { return m_logViewer; }
+    QAction *journalAction() const { return m_actionJournal; }
 
 private:
+    void onNewSession(controller::ControllerSession *session);
+    void toggleLogViewer();
+    void refreshParserState();
+
+    std::unique_ptr<CncSettings> m_cncSettings;
     TaskListHolder *m_taskListHolder;
     ScriptVars *m_scriptVars;
     ActiveProgramHolder *m_activeProgramHolder;
     MainExecutor *m_mainExecutor;
-    EstimatedTimeUpdater *m_estimate;
+    EstimatedTimeUpdater *m_estimate = nullptr;
+    logger::LogsWidget *m_logViewer = nullptr;
+    QAction *m_actionJournal = nullptr;
+    ControlFunctions *m_controlFunctions;
+    bool m_parserStateDirty = false;
+    VisualizerWidget *m_visualizer = nullptr;
 };

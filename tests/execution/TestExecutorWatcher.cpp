@@ -45,6 +45,7 @@ private slots:
     void init();
     void extraDelay_data();
     void extraDelay();
+    void configFaultStaysInsideWatcher();
     void periodFollowsWaitingCommandsAndStatus();
     void hangReportedOnce();
     void noWatchWhileMacroRuns();
@@ -118,6 +119,21 @@ void TestExecutorWatcher::extraDelay()
         provider.set(provider.configSlot, &other);
         QVERIFY_EXCEPTION_THROWN(watcher.extraDelay(*c), std::runtime_error);
     }
+}
+
+void TestExecutorWatcher::configFaultStaysInsideWatcher()
+{
+    // A spindle start waits while the configuration lacks the spindle delay:
+    // the period goes without it rather than the fault into the event loop.
+    controller::config::Config config(false, nullptr, {{controller::config::ConfigKeys::TOOL_MODE, "0"}});
+    controller::CncDataProvider provider;
+    provider.set(provider.configSlot, &config);
+    auto executor = SharedPtrDelayedDelete::create<StringExecutor>();
+    ExecutorWatcher watcher(&provider, executor);
+    const auto waiting = SharedPtrDelayedDelete::create<Command>(QStringLiteral("M3 S1000"), executor);
+    QTest::ignoreMessage(QtWarningMsg, "[prog_watch] no extra delay for \"M3 S1000\" : key does not exist");
+    watcher.startNextTick(executor.data());
+    QCOMPARE(watcher.periodMs(), ExecutorWatcher::defaultBasePeriodMs);
 }
 
 void TestExecutorWatcher::periodFollowsWaitingCommandsAndStatus()

@@ -9,7 +9,7 @@
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "macros/MacroManager.h"
-#include "macros/ScriptVars.h"
+#include "execution/ScriptVars.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
 #include "program/GcodeViewParse.h"
