@@ -14,7 +14,9 @@ class ADialog : public QObject, public Postable
     Q_OBJECT
 public:
     // The answer buttons; None is the answer of a box closed without one.
-    enum Action { None = 0, Ok = 1, Cancel = 2, Yes = 3, No = 4, Abort = 5, Skip = 6 };
+    // Forget drops something remembered: like Skip it neither accepts nor
+    // rejects.
+    enum Action { None = 0, Ok = 1, Cancel = 2, Yes = 3, No = 4, Abort = 5, Skip = 6, Forget = 7 };
     Q_ENUM(Action)
 
     // The kind of question, shown as the icon; any value outside 1..3 shows
@@ -33,6 +35,10 @@ public:
     void setType(int type) { m_type = type; }
     QList<Action> actions() const { return m_actions; }
     void setActions(const QList<Action> &actions) { m_actions = actions; }
+    // The default button; None (the default) leaves it to the first accept
+    // action. A question whose answer loses something defaults to keeping it.
+    Action defaultAction() const { return m_defaultAction; }
+    void setDefaultAction(Action action) { m_defaultAction = action; }
 
     // Ok and Yes accept; No, Cancel and Abort reject; Skip does neither.
     static bool isAcceptAction(Action action) { return action == Ok || action == Yes; }
@@ -42,8 +48,9 @@ signals:
     void finished(ADialog::Action action);
 
 public slots:
-    // Shows the question without blocking: the first accept action is the
-    // default button, the first reject action the escape button; an empty
+    // Shows the question without blocking: the default action (else the
+    // first accept action) is the default button, the first reject action the
+    // escape button; an empty
     // title takes the title of the window the box is shown over.
     virtual void show() = 0;
 
@@ -54,6 +61,7 @@ private:
     QString m_text;
     int m_type;
     QList<Action> m_actions;
+    Action m_defaultAction = None;
 };
 
 // The waiting side of a background job as the toolkit shows it: a modal

@@ -3,6 +3,7 @@
 #include "core/MainProvider.h"
 #include "core/ObjectHelpers.h"
 #include "settings/SettingsBase.h"
+#include "settings/SettingsStorage.h"
 #include "settings/db/ConfigRows.h"
 
 #include <QDebug>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <cstdio>
 
 namespace {
 
@@ -31,24 +31,6 @@ void removeDatabaseFiles(const QString &path)
 {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
-}
-
-// Puts the finished file in place of the target; where the platform can, the
-// old target is replaced in one step.
-bool replaceFile(const QString &from, const QString &to, QString *errorText)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    if (QFile::exists(to) && !QFile::remove(to)) {
-        *errorText = QFile(to).errorString();
-        return false;
-    }
-    QFile file(from);
-    if (!file.rename(to)) {
-        *errorText = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 int mapped(const QMap<int, int> &ids, const QVariant &sourceId)

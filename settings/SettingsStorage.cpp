@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cstdio>
+
 namespace {
 const char *statusText(QSettings::Status status)
 {
@@ -164,6 +166,22 @@ QMap<QString, QVariant> settingsToMap(const SettingsStorage &storage)
     for (const QString &key : keys)
         map.insert(key, storage.value(key, QVariant()));
     return map;
+}
+
+bool replaceFile(const QString &from, const QString &to, QString *errorText)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (QFile::exists(to) && !QFile::remove(to)) {
+        *errorText = QFile(to).errorString();
+        return false;
+    }
+    QFile file(from);
+    if (!file.rename(to)) {
+        *errorText = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 void SettingsFileGuard::checkRead(const SettingsStorage &storage)

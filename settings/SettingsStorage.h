@@ -125,6 +125,11 @@ public:
 // Every key below the open group with its value.
 QMap<QString, QVariant> settingsToMap(const SettingsStorage &storage);
 
+// Puts a finished file in place of the target; where the platform can, the
+// old target is replaced in one step, so that a crash leaves either the old
+// or the new file. False, with the reason, when the target was not replaced.
+bool replaceFile(const QString &from, const QString &to, QString *errorText);
+
 // A settings file that could not be read completely keeps what could be read
 // and is kept aside before the first rewrite, so that nothing the user had in
 // it is lost without a copy. The messages begin with the tag ("[settings]").
@@ -136,6 +141,9 @@ public:
     // After opening: warns when the file could not be read completely and
     // remembers it.
     void checkRead(const SettingsStorage &storage);
+    // Remembers a file whose content the reader found damaged (it warns
+    // itself), so that the next rewrite keeps the original aside.
+    void setUnread(const QString &fileName) { m_unreadFile = fileName; }
     // Before rewriting the file: copies it to "<file>.bak" when it could not
     // be read completely.
     void keepUnread(const QString &fileName);

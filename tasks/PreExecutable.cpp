@@ -4,7 +4,6 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/command/Command.h"
-#include "controller/run/ControllerExecutionContext.h"
 #include "core/ObjectHelpers.h"
 #include "core/UserInterface.h"
 #include "execution/VisDataAccess.h"
@@ -13,6 +12,8 @@
 #include "settings/MainSettings.h"
 #include "tasks/ModeChange.h"
 #include "tasks/ProgramTask.h"
+#include "tasks/RestoreExecutable.h"
+#include "tasks/RestoreProgramState.h"
 #include "tasks/SubLoader.h"
 #include "tasks/TaskProgram.h"
 
@@ -20,17 +21,11 @@
 
 namespace {
 
-controller::Controller *controllerOf(ExecutionContext *context)
-{
-    auto *c = qobject_cast<ControllerExecutionContext *>(context);
-    return c ? c->controller() : nullptr;
-}
-
 // Sends the query and goes on once it is done, whatever the answer.
 void readBack(Executable *step, const Executable::Completion &complete,
               controller::command::TCommand (controller::Controller::*request)())
 {
-    controller::Controller *c = controllerOf(step->context());
+    controller::Controller *c = TaskProgramBase::controllerOf(step->context());
     if (!c) {
         complete(false);
         return;
@@ -60,15 +55,17 @@ void PreExecutable::doStart(ExecutionContext *context)
     AdvancedMode *mode = AdvancedMode::instance();
     const bool advanced = mode && mode->isEnabled();
 
+    if (!restoreRun)
+        createForgetQuestion();
     createExecutorsCheck();
     createWaitIdle();
     createToolsTableReader();
     if (advanced)
         createWorkProfileApply(restoreRun);
-    if (!restoreRun)
+    if (restoreRun)
+        adoptExecutable(new RestoreExecutable(task()));
+    else
         createLimitsCheck();
-    // A resume's own step joins here once the interrupted-program keeper
-    // exists to make it.
     if (listRun) {
         createPause();
         adoptExecutable(new ModeChange(task()));
@@ -94,6 +91,18 @@ void PreExecutable::ask(Executable *step, int kind, const QString &title, const 
         list << ADialog::Action(a);
     ADialog *dialog = ui->createDialog(this, kind, title, text, list);
     QObject::connect(dialog, &ADialog::finished, step->context(), [answer](ADialog::Action action) { answer(action); });
+}
+
+void PreExecutable::createForgetQuestion()
+{
+    addStep([](const Completion &complete, Executable *step) {
+        RestoreProgramState *keeper = RestoreProgramState::instance();
+        if (!keeper) {
+            complete(true);
+            return;
+        }
+        keeper->confirmForgetRemembered(step->context(), [complete](bool abort) { complete(!abort); });
+    });
 }
 
 void PreExecutable::createExecutorsCheck()

@@ -7,6 +7,9 @@
 
 // What runs before a task's G-code, each step on the event loop, the first
 // failure ending the chain (and so the task) without a message of its own:
+//   remembered run      (not a resume) while a run stopped with remembering
+//                       is kept, the operator is asked whether to forget it;
+//                       Cancel ends the new run before anything is sent;
 //   executors check     the task names at least one executive node;
 //   wait for idle       the controller is Idle, Alarm or Check (Unknown fails);
 //   "$#"                the parameters are read back;
@@ -14,7 +17,9 @@
 //                       unless the run is a resume;
 //   limits check        (not a resume) the program inside the machine's
 //                       travel, or the operator's consent;
-//   resume              (a resume; made by the interrupted-program keeper)
+//   resume              (a resume) tool mode, work time and start line of
+//                       the interrupted run, then its tool, homing and work
+//                       offsets (RestoreExecutable);
 //   pause question      (list run, when the task asks for it)
 //   mode change         (list run) node, tool mode, tool change;
 //   before-macros       (list run, when the task asks for them);
@@ -35,6 +40,7 @@ protected:
     void doStart(ExecutionContext *context) override;
 
 private:
+    void createForgetQuestion();
     void createExecutorsCheck();
     void createWaitIdle();
     void createToolsTableReader();

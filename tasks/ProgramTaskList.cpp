@@ -1,7 +1,10 @@
 #include "tasks/ProgramTaskList.h"
 
 #include "tasks/ProgramTask.h"
+#include "tasks/TaskListSettings.h"
 #include "tasks/TaskProgram.h"
+
+#include <utility>
 
 ProgramTaskList::TaskListWork::TaskListWork(ProgramTaskList *list)
     : QObject(list)
@@ -12,11 +15,16 @@ ProgramTaskList::TaskListWork::TaskListWork(ProgramTaskList *list)
 void ProgramTaskList::TaskListWork::doStart(ExecutionContext *context)
 {
     clear();
-    for (int row = 0; row < m_list->count(); ++row) {
+    const int first = qBound(0, std::exchange(m_list->m_startTask, 0), m_list->count());
+    for (int row = first; row < m_list->count(); ++row) {
         ProgramTask *task = m_list->task(row);
         if (task->isEnabled())
             addExecutable(task->executable());
     }
+    // A resumed run carries on with the iteration it remembered.
+    if (!runObject()->property("restored").toBool())
+        m_list->m_iteration = 0;
+    ++m_list->m_iteration;
     CompositeExecutable::doStart(context);
 }
 
@@ -52,6 +60,58 @@ bool ProgramTaskList::hasEnabledTasks() const
             return true;
     }
     return false;
+}
+
+bool ProgramTaskList::isSaved() const
+{
+    return TaskListSettings::write(this, true) == m_saved;
+}
+
+bool ProgramTaskList::markSaved(bool ok)
+{
+    if (ok)
+        m_saved = TaskListSettings::write(this, true);
+    return ok;
+}
+
+bool ProgramTaskList::save()
+{
+    return markSaved(TaskListSettings::save(this));
+}
+
+bool ProgramTaskList::load()
+{
+    return markSaved(TaskListSettings::load(this));
+}
+
+QByteArray ProgramTaskList::enabledStates() const
+{
+    QByteArray states;
+    for (const ProgramTask *task : m_tasks)
+        states.append(task->isEnabled() ? '\1' : '\0');
+    return states;
+}
+
+void ProgramTaskList::setEnabledStates(const QByteArray &states)
+{
+    if (states.size() != m_tasks.size())
+        return;
+    for (int row = 0; row < m_tasks.size(); ++row)
+        m_tasks.at(row)->setEnabled(states.at(row) != '\0');
+}
+
+QStringList ProgramTaskList::spentTimes(int n) const
+{
+    QStringList times;
+    for (int row = 0; row < qMin(n, m_tasks.size()); ++row)
+        times << QString::number(m_tasks.at(row)->executable()->workElapsedTime());
+    return times;
+}
+
+void ProgramTaskList::setSpentTimes(const QStringList &times)
+{
+    for (int row = 0; row < qMin(times.size(), m_tasks.size()); ++row)
+        m_tasks.at(row)->executable()->setWorkTimeOffset(times.at(row).toLongLong());
 }
 
 TaskProgram *ProgramTaskList::loadedTaskProgram() const

@@ -2,22 +2,29 @@
 
 #include "core/CompositeExecutable.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 class ProgramTask;
 class TaskProgram;
 
 // An ordered list of tasks and the executable that runs them as one job.
-// Placeholder until the task lists are built: tasks are added in memory; the
-// list file, repetition, saved states and spent times come with the lists.
+// Placeholder until the task lists are built: tasks are added in memory or
+// read from a list file (TaskListSettings); of the repetition only the
+// iteration counter exists: a run that is not a resume starts it at 0, and
+// the one pass a run makes counts it up by one.
 class ProgramTaskList : public QObject
 {
     Q_OBJECT
 public:
-    // The run of the whole list: the enabled tasks' programs in list order.
-    // Its running flag tells a task run inside a list run from a task run
-    // alone.
+    // The run of the whole list: the enabled tasks' programs in list order,
+    // from the start task on (see setStartTask). Its running flag tells a
+    // task run inside a list run from a task run alone; its run object
+    // carries "restored" for a resume.
     class TaskListWork : public QObject, public CompositeExecutable
     {
     public:
@@ -51,13 +58,42 @@ public:
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
 
+    // The list in memory is what was last saved to or loaded from its file.
+    bool isSaved() const;
+    // Writes the list to its file; false, writing nothing, for an empty or
+    // unnamed list.
+    bool save();
+    // Adds the tasks of its file; false when there is no such file.
+    bool load();
+
+    // One byte per task, 1 enabled, 0 not.
+    QByteArray enabledStates() const;
+    // Applied only when it has a byte for every task.
+    void setEnabledStates(const QByteArray &states);
+    // The work times in ms of the first n tasks' programs, as decimal texts.
+    QStringList spentTimes(int n) const;
+    // Each entry becomes the work time offset of its task's program.
+    void setSpentTimes(const QStringList &times);
+    // The next run of the list begins at the row; the rows before it are
+    // skipped once.
+    void setStartTask(int row) { m_startTask = row; }
+
+    // The repeat iteration counter.
+    int iteration() const { return m_iteration; }
+    void setIteration(int iteration) { m_iteration = iteration; }
+
 signals:
     // A task's file is about to be loaded into its program.
     void taskAboutToLoad(ProgramTask *task);
 
 private:
+    bool markSaved(bool ok);
+
     QList<ProgramTask *> m_tasks;
     TaskListWork *m_work;
     bool m_ignoreM6TCommand = false;
     QString m_fileName;
+    QMap<QString, QVariant> m_saved;
+    int m_startTask = 0;
+    int m_iteration = 0;
 };

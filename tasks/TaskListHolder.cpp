@@ -12,6 +12,8 @@ ProgramTaskList *TaskListHolder::createTaskList(const QString &file)
     delete m_list.data();
     m_list = new ProgramTaskList(this);
     m_list->setFileName(file);
+    if (!file.isEmpty())
+        m_list->load();
     emit newCreated();
     return m_list.data();
 }

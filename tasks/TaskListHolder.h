@@ -7,8 +7,6 @@
 #include <QString>
 
 // Holds the current task list of the main window.
-// Placeholder until the task lists are built: a new list is empty; its file
-// name is kept, not read.
 class TaskListHolder : public QObject
 {
     Q_OBJECT
@@ -18,7 +16,9 @@ public:
 
     // The current list; null before one was made.
     ProgramTaskList *taskList() const { return m_list.data(); }
-    // Deletes the current list and makes a new current one for the file.
+    // Deletes the current list and makes a new current one for the file,
+    // loaded from it when the name is not empty (a file that cannot be read
+    // leaves the list empty).
     ProgramTaskList *createTaskList(const QString &file = QString());
 
 signals:

@@ -1,6 +1,7 @@
 #include "tasks/TaskProgramBase.h"
 
 #include "controller/ControllerAccessors.h"
+#include "controller/run/ControllerExecutionContext.h"
 #include "core/CompositeExecutable.h"
 #include "core/UserInterface.h"
 #include "execution/CommandListProgram.h"
@@ -58,6 +59,12 @@ controller::CncDataProvider *TaskProgramBase::cncDataProvider()
 MainSettings *TaskProgramBase::mainSettings()
 {
     return MainProvider::instance() ? appMainSettings() : nullptr;
+}
+
+controller::Controller *TaskProgramBase::controllerOf(ExecutionContext *context)
+{
+    auto *c = qobject_cast<ControllerExecutionContext *>(context);
+    return c ? c->controller() : nullptr;
 }
 
 CompositeExecutable *TaskProgramBase::commandsProgram(const QStringList &commands)

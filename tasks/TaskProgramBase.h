@@ -8,6 +8,7 @@ class QObject;
 class AUserInterface;
 class CompositeExecutable;
 class Executable;
+class ExecutionContext;
 class MainSettings;
 class ProgramTask;
 class ProgramTaskList;
@@ -15,7 +16,8 @@ struct WorkProfile;
 
 namespace controller {
 class CncDataProvider;
-}
+class Controller;
+} // namespace controller
 
 // What every executable of a task knows: the task, and the task list it
 // belongs to (its nearest ancestor that is a list; null for a task outside
@@ -37,6 +39,8 @@ public:
     static AUserInterface *userInterface();
     static controller::CncDataProvider *cncDataProvider();
     static MainSettings *mainSettings();
+    // The controller a run talks to; null outside a controller's context.
+    static controller::Controller *controllerOf(ExecutionContext *context);
     // A new step that sends the commands, one by one.
     static CompositeExecutable *commandsProgram(const QStringList &commands);
     // A new program of the macro with the id.

@@ -37,6 +37,8 @@ QAbstractButton *addButton(QMessageBox *box, ADialog::Action action)
         return box->addButton(QMessageBox::Abort);
     case ADialog::Skip:
         return box->addButton(WidgetsDialog::tr("Skip"), QMessageBox::DestructiveRole);
+    case ADialog::Forget:
+        return box->addButton(WidgetsDialog::tr("Forget"), QMessageBox::ActionRole);
     default:
         return nullptr;
     }
@@ -79,7 +81,8 @@ void WidgetsDialog::show()
         if (!button)
             continue;
         button->setProperty(kActionProperty, int(action));
-        if (!haveDefault && isAcceptAction(action)) {
+        const bool chosenDefault = defaultAction() != None ? action == defaultAction() : isAcceptAction(action);
+        if (!haveDefault && chosenDefault) {
             if (auto *push = qobject_cast<QPushButton *>(button))
                 box->setDefaultButton(push);
             haveDefault = true;

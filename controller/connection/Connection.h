@@ -45,6 +45,9 @@ public:
     QString lastError() const;
 
     const ConnectionSettings *settings() const { return m_settings.get(); }
+    // The settings as text, "{ port, baud }" or "{ host, port }"; empty
+    // without settings. It names the link in records kept per connection.
+    QString settingsText() const { return m_settings ? m_settings->toString() : QString(); }
     template<typename S>
     const S *settingsAs() const
     {

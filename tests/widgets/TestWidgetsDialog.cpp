@@ -58,7 +58,8 @@ private slots:
 
 private:
     // Creates a dialog through the interface and waits until its box is open.
-    WidgetsDialog *openDialog(int type, const QString &title, const Actions &actions, QObject *parent = nullptr);
+    WidgetsDialog *openDialog(int type, const QString &title, const Actions &actions, QObject *parent = nullptr,
+                              ADialog::Action defaultAction = ADialog::None);
 
     std::unique_ptr<QMainWindow> m_window;
     WidgetsInterface *m_ui = nullptr;
@@ -83,12 +84,14 @@ void TestWidgetsDialog::cleanup()
     m_ui = nullptr;
 }
 
-WidgetsDialog *TestWidgetsDialog::openDialog(int type, const QString &title, const Actions &actions, QObject *parent)
+WidgetsDialog *TestWidgetsDialog::openDialog(int type, const QString &title, const Actions &actions, QObject *parent,
+                                              ADialog::Action defaultAction)
 {
     auto *dialog = qobject_cast<WidgetsDialog *>(
         AUserInterface::instance()->createDialog(parent, type, title, QStringLiteral("Question text"), actions));
     if (!dialog)
         return nullptr;
+    dialog->setDefaultAction(defaultAction);
     if (!QTest::qWaitFor([&]() { return dialog->box() && dialog->box()->isVisible(); }, 5000))
         return nullptr;
     return dialog;
@@ -105,31 +108,40 @@ void TestWidgetsDialog::instanceIsTheRegisteredInterface()
 void TestWidgetsDialog::buttonsDefaultAndEscape_data()
 {
     QTest::addColumn<Actions>("actions");
+    QTest::addColumn<int>("chosenDefault");
     QTest::addColumn<Actions>("buttons");
     QTest::addColumn<int>("defaultAction");
     QTest::addColumn<int>("escapeAction");
 
     using A = ADialog;
-    QTest::newRow("empty list is Ok") << Actions() << Actions({A::Ok}) << int(A::Ok) << int(A::None);
-    QTest::newRow("skip no yes") << Actions({A::Skip, A::No, A::Yes}) << Actions({A::Skip, A::No, A::Yes})
+    const int none = A::None;
+    QTest::newRow("empty list is Ok") << Actions() << none << Actions({A::Ok}) << int(A::Ok) << int(A::None);
+    QTest::newRow("skip no yes") << Actions({A::Skip, A::No, A::Yes}) << none << Actions({A::Skip, A::No, A::Yes})
                                  << int(A::Yes) << int(A::No);
-    QTest::newRow("ok cancel yes") << Actions({A::Ok, A::Cancel, A::Yes}) << Actions({A::Ok, A::Cancel, A::Yes})
-                                   << int(A::Ok) << int(A::Cancel);
-    QTest::newRow("first reject wins") << Actions({A::Abort, A::No, A::Yes}) << Actions({A::Abort, A::No, A::Yes})
-                                       << int(A::Yes) << int(A::Abort);
-    QTest::newRow("skip is neither") << Actions({A::Skip}) << Actions({A::Skip}) << int(A::None) << int(A::None);
+    QTest::newRow("ok cancel yes") << Actions({A::Ok, A::Cancel, A::Yes}) << none
+                                   << Actions({A::Ok, A::Cancel, A::Yes}) << int(A::Ok) << int(A::Cancel);
+    QTest::newRow("first reject wins") << Actions({A::Abort, A::No, A::Yes}) << none
+                                       << Actions({A::Abort, A::No, A::Yes}) << int(A::Yes) << int(A::Abort);
+    QTest::newRow("skip is neither") << Actions({A::Skip}) << none << Actions({A::Skip}) << int(A::None)
+                                     << int(A::None);
+    QTest::newRow("forget is neither") << Actions({A::Yes, A::Cancel, A::Forget}) << none
+                                       << Actions({A::Yes, A::Cancel, A::Forget}) << int(A::Yes) << int(A::Cancel);
+    QTest::newRow("chosen default") << Actions({A::Yes, A::Cancel}) << int(A::Cancel) << Actions({A::Yes, A::Cancel})
+                                    << int(A::Cancel) << int(A::Cancel);
     QTest::newRow("unknown values add nothing")
-        << Actions({A::Action(9), A::None, A::Ok}) << Actions({A::Ok}) << int(A::Ok) << int(A::None);
+        << Actions({A::Action(9), A::None, A::Ok}) << none << Actions({A::Ok}) << int(A::Ok) << int(A::None);
 }
 
 void TestWidgetsDialog::buttonsDefaultAndEscape()
 {
     QFETCH(Actions, actions);
+    QFETCH(int, chosenDefault);
     QFETCH(Actions, buttons);
     QFETCH(int, defaultAction);
     QFETCH(int, escapeAction);
 
-    WidgetsDialog *dialog = openDialog(ADialog::Question, QStringLiteral("Title"), actions);
+    WidgetsDialog *dialog
+        = openDialog(ADialog::Question, QStringLiteral("Title"), actions, nullptr, ADialog::Action(chosenDefault));
     QVERIFY(dialog);
     QMessageBox *box = dialog->box();
 
@@ -145,6 +157,10 @@ void TestWidgetsDialog::buttonsDefaultAndEscape()
     if (QAbstractButton *skip = buttonFor(box, ADialog::Skip)) {
         QCOMPARE(skip->text(), QStringLiteral("Skip"));
         QCOMPARE(box->buttonRole(skip), QMessageBox::DestructiveRole);
+    }
+    if (QAbstractButton *forget = buttonFor(box, ADialog::Forget)) {
+        QCOMPARE(forget->text(), QStringLiteral("Forget"));
+        QCOMPARE(box->buttonRole(forget), QMessageBox::ActionRole);
     }
     QCOMPARE(box->windowModality(), Qt::WindowModal);
     QCOMPARE(box->parentWidget(), static_cast<QWidget *>(m_window.get()));

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/Vector.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+// What a task run needs to be continued after the host or the machine went
+// down: the program and the line it had reached, the tool and the tool mode,
+// the work offsets, where the task stood in its task list, and the height
+// map. One record per controller connection; they are kept in "state.dat"
+// (see ProgramStateFile) and travel with a resumed run as its "state_data".
+struct ProgramState
+{
+    // Status texts.
+    static const QString InProgress;
+    static const QString Paused;
+    static const QString TerminatedRemembered;
+    static const QString Completed;
+
+    QString file;
+    // The line the controller was running at the last save; -1 none.
+    int lastLine = -1;
+    // The tool mode as its id text ("milling", "laser", ...; "not set").
+    QString mode;
+    // Work coordinate offset of X, Y, Z and A.
+    Vector4D wco;
+    // The most free planner blocks the controller reported.
+    int bufSize = 0;
+    // A coordinate system code ("G55"); no run fills it, a file may.
+    QString coordSystem;
+    qint64 timeSpent = 0;
+    // Work times in ms of the tasks before this one in its list.
+    QStringList tasksSpentTime;
+    QString status;
+    QString tasklist;
+    int tasklistIndex = -1;
+    // One byte per task of the list: its enabled flag.
+    QByteArray tasklistEnableStates;
+    int toolNumber = -1;
+    bool standaloneRun = false;
+    // The repeat iteration of the task list.
+    int cloneCurrentStep = -1;
+    bool useHeightMap = false;
+    QString heightMapFile;
+
+    // Every field; the offsets with the fuzzy comparison (both NaN is equal).
+    bool operator==(const ProgramState &other) const;
+    bool operator!=(const ProgramState &other) const { return !(*this == other); }
+
+    // The run stopped without ending: "inProgress", "paused" or
+    // "terminatedRemembered".
+    bool isUnfinished() const;
+};
+
+Q_DECLARE_METATYPE(ProgramState)
+
+// The records by the text of their controller connection.
+using ProgramStates = QMap<QString, ProgramState>;
+
+// The file "state.dat": an INI file with one group per connection, named by
+// the connection text, holding the record's twenty keys.
+//
+// Writing goes to "<file>.tmp", which then replaces the file in one step: a
+// crash or a failed write leaves the previous file as it was. No record is
+// no file.
+//
+// Reading is careful, since a resume moves the machine by what it reads: a
+// file that is empty, does not end with a line end (cut short), or that the
+// INI reader finds malformed gives no record at all; a group without one of
+// the keys a resume relies on (program, line, status, tool, offsets) or with
+// an offset or tool that is not a number is left out. Each case is a
+// warning in problems. Any other missing key takes its load default (a
+// missing mode reads "milling", a missing status "completed"), and a value
+// that does not convert reads 0, false or empty.
+class ProgramStateFile
+{
+public:
+    struct ReadResult
+    {
+        ProgramStates states;
+        // Groups in the order read, for the log.
+        QStringList keys;
+        // Warnings: what of the file was left out and why.
+        QStringList problems;
+        // The file exists but not all of it could be used.
+        bool damaged = false;
+    };
+
+    static ReadResult read(const QString &path);
+    // False, with the reason, when the file was not replaced.
+    static bool write(const QString &path, const ProgramStates &states, QString *errorText);
+
+    // The record as the log shows it, one line per field after the name.
+    static QStringList describe(const QString &key, const ProgramState &state);
+};

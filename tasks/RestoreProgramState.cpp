@@ -1,0 +1,436 @@
+#include "tasks/RestoreProgramState.h"
+
+#include "controller/CncDataProvider.h"
+#include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/connection/Connection.h"
+#include "controller/Tool.h"
+#include "controller/config/Config.h"
+#include "core/Executable.h"
+#include "core/Format.h"
+#include "core/UserInterface.h"
+#include "execution/ActiveProgramHolder.h"
+#include "execution/ProgramsOrchestrator.h"
+#include "execution/ScriptVars.h"
+#include "tasks/MainExecutor.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/TaskListHolder.h"
+#include "tasks/TaskProgram.h"
+
+#include <QDebug>
+#include <QDir>
+
+#include <stdexcept>
+
+namespace {
+
+const char kTag[] = "[restore_prog]";
+const char kRestored[] = "restored";
+const char kStateData[] = "state_data";
+const char kSavedListFile[] = "saved_list_filename";
+
+RestoreProgramState *g_instance = nullptr;
+
+QString pathIn(const QString &dir, const QString &name)
+{
+    return dir.isEmpty() ? name : dir + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+RestoreProgramState::RestoreProgramState(controller::CncDataProvider *dataProvider, QObject *parent)
+    : QObject(parent)
+    , Postable(this)
+    , m_dataProvider(dataProvider)
+    , m_dataDir(appDataLocation())
+    , m_statePath(pathIn(m_dataDir, QStringLiteral("state.dat")))
+    , m_unsavedListPath(pathIn(m_dataDir, QStringLiteral("tasklist_unsaved.ini")))
+{
+    g_instance = this;
+    m_saveTimer.setInterval(1000);
+    connect(&m_saveTimer, &QTimer::timeout, this, &RestoreProgramState::onTick);
+    loadState();
+}
+
+RestoreProgramState::~RestoreProgramState()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+RestoreProgramState *RestoreProgramState::instance()
+{
+    return g_instance;
+}
+
+void RestoreProgramState::setTaskListHolder(TaskListHolder *holder)
+{
+    m_taskListHolder = holder;
+}
+
+bool RestoreProgramState::isRestoredRun(Executable *executable)
+{
+    if (!executable)
+        return false;
+    const QVariant restored = executable->runObject()->property(kRestored);
+    return restored.isValid() && restored.toBool();
+}
+
+std::optional<ProgramState> RestoreProgramState::stateOf(Executable *executable)
+{
+    if (!isRestoredRun(executable))
+        return std::nullopt;
+    const QVariant data = executable->runObject()->property(kStateData);
+    if (!data.canConvert<ProgramState>())
+        return std::nullopt;
+    return data.value<ProgramState>();
+}
+
+ProgramState &RestoreProgramState::currentState()
+{
+    return m_states[m_key];
+}
+
+Executable *RestoreProgramState::followed() const
+{
+    return m_followedAlive ? m_followed : nullptr;
+}
+
+void RestoreProgramState::loadState()
+{
+    qDebug() << kTag << "======= Loading state data =========";
+    qDebug() << kTag << "State file name:" << m_statePath;
+    const ProgramStateFile::ReadResult result = ProgramStateFile::read(m_statePath);
+    for (const QString &problem : result.problems)
+        qWarning().noquote() << kTag << problem + QStringLiteral("; no interrupted program is offered from it");
+    if (result.damaged)
+        m_fileGuard.setUnread(m_statePath);
+    for (const QString &key : result.keys) {
+        m_states[key] = result.states.value(key);
+        for (const QString &line : ProgramStateFile::describe(key, m_states.value(key)))
+            qDebug().noquote() << kTag << line;
+    }
+    qDebug() << kTag << "===================";
+    m_snapshot = m_states;
+}
+
+bool RestoreProgramState::saveState()
+{
+    if (m_states == m_snapshot) {
+        // Equal maps compare their records field by field, the offsets fuzzily.
+        return true;
+    }
+    m_fileGuard.keepUnread(m_statePath);
+    QDir().mkpath(QFileInfo(m_statePath).absolutePath());
+    QString error;
+    if (!ProgramStateFile::write(m_statePath, m_states, &error)) {
+        qCritical().noquote() << kTag
+                              << QStringLiteral("The interrupted-program state was not saved to %1: %2; it is saved again at the next tick")
+                                     .arg(QDir::toNativeSeparators(m_statePath), error);
+        return false;
+    }
+    m_snapshot = m_states;
+    return true;
+}
+
+void RestoreProgramState::onTick()
+{
+    if (followed()) {
+        periodicSave();
+        return;
+    }
+    // Only a failed write keeps the timer going once the run has ended.
+    if (saveState())
+        m_saveTimer.stop();
+}
+
+void RestoreProgramState::periodicSave()
+{
+    ProgramState &record = currentState();
+    if (m_collector)
+        m_collector(record);
+    controller::CncStatus *status = m_dataProvider ? m_dataProvider->cncStatus() : nullptr;
+    if (status && status->isValid()) {
+        record.bufSize = status->maxPlannerBlocksCount();
+        const Vector6D &offset = status->workOffset();
+        for (int i = 0; i < 4; ++i)
+            record.wco[i] = offset[i];
+    }
+    if (controller::config::Config *config = m_dataProvider ? m_dataProvider->config() : nullptr) {
+        // Before the board's configuration is read there is no tool mode.
+        try {
+            record.mode = controller::Tool::typeId(config->toolMode());
+        } catch (const std::runtime_error &) {
+        }
+    }
+    record.status = currentStatus();
+    if (Executable *run = followed()) {
+        if (auto *state = dynamic_cast<IProgramExecutionState *>(run))
+            record.lastLine = state->runCommandIndex();
+        record.timeSpent = run->workElapsedTime();
+        auto *program = dynamic_cast<TaskProgram *>(run);
+        if (ProgramTaskList *list = program ? program->taskList() : nullptr)
+            record.cloneCurrentStep = list->iteration();
+    }
+    saveState();
+}
+
+void RestoreProgramState::onExecutionStarted(Executable *executable)
+{
+    // The question whether to forget a remembered run was asked before the
+    // run's first step (see PreExecutable).
+    if (!executable)
+        return;
+    if (Executable *previous = followed())
+        QObject::disconnect(previous->executableSignals(), nullptr, this, nullptr);
+    m_endStatus.clear();
+    m_followed = executable;
+    m_followedAlive = executable->executableSignals();
+    m_saveTimer.start();
+    QObject::disconnect(executable->executableSignals(), nullptr, this, nullptr);
+    connect(executable->executableSignals(), &ExecutableSignals::done, this, &RestoreProgramState::onFollowedDone);
+    collectIdentity();
+}
+
+void RestoreProgramState::onFollowedDone()
+{
+    m_saveTimer.stop();
+    periodicSave();
+    if (Executable *run = followed())
+        QObject::disconnect(run->executableSignals(), nullptr, this, nullptr);
+    m_endStatus.clear();
+    m_followed = nullptr;
+    m_followedAlive = nullptr;
+    // A write that failed is tried again until one succeeds.
+    if (m_states != m_snapshot)
+        m_saveTimer.start();
+}
+
+void RestoreProgramState::collectIdentity()
+{
+    ProgramState &record = currentState();
+    record.tasklist.clear();
+    record.tasklistEnableStates.clear();
+    record.tasklistIndex = 0;
+    auto *program = dynamic_cast<TaskProgram *>(followed());
+    ProgramTask *task = program ? program->task() : nullptr;
+    if (!task)
+        return;
+    record.file = task->attributes.gcodeFile;
+    ProgramTaskList *list = program->taskList();
+    if (list) {
+        record.tasklistIndex = list->indexOfTask(task);
+        record.tasksSpentTime = list->spentTimes(record.tasklistIndex);
+        record.tasklist = savedTaskListFile(list);
+        record.standaloneRun = !list->work()->isRunning();
+        record.tasklistEnableStates = list->enabledStates();
+    } else {
+        record.tasklistIndex = -1;
+        record.tasksSpentTime.clear();
+        record.standaloneRun = true;
+    }
+    if (ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance()) {
+        record.heightMapFile = orchestrator->heightMapFile();
+        record.useHeightMap = orchestrator->useHeightMap();
+    }
+}
+
+QString RestoreProgramState::savedTaskListFile(ProgramTaskList *list)
+{
+    Executable *work = list->work();
+    const bool running = work->context() != nullptr;
+    if (running) {
+        const QVariant recorded = work->runObject()->property(kSavedListFile);
+        if (recorded.isValid())
+            return recorded.toString();
+    }
+    QString result;
+    if (!list->fileName().isEmpty() && list->isSaved()) {
+        result = list->fileName();
+    } else {
+        QDir().mkpath(QFileInfo(m_unsavedListPath).absolutePath());
+        list->setFileName(m_unsavedListPath);
+        if (!list->save())
+            qWarning().noquote() << kTag
+                                 << QStringLiteral("The task list of the run could not be written to %1")
+                                        .arg(QDir::toNativeSeparators(m_unsavedListPath));
+        list->setFileName(QString());
+        result = m_unsavedListPath;
+    }
+    if (running)
+        work->runObject()->setProperty(kSavedListFile, result);
+    return result;
+}
+
+QString RestoreProgramState::currentStatus() const
+{
+    if (Executable *run = followed()) {
+        if (run->isCompleted())
+            return ProgramState::Completed;
+        if (!m_endStatus.isEmpty())
+            return m_endStatus;
+        const controller::CncStatus *status = m_dataProvider ? m_dataProvider->cncStatus() : nullptr;
+        if (status && status->isHold())
+            return ProgramState::Paused;
+        return ProgramState::InProgress;
+    }
+    return m_states.value(m_key).status;
+}
+
+bool RestoreProgramState::hasUnfinishedProgram() const
+{
+    const QString status = currentStatus();
+    return status == ProgramState::InProgress || status == ProgramState::Paused
+        || status == ProgramState::TerminatedRemembered;
+}
+
+void RestoreProgramState::checkOnStartup()
+{
+    const ProgramState record = currentState();
+    if (record.file.isEmpty() || !record.isUnfinished() || m_offer)
+        return;
+    const QString text = record.status == ProgramState::TerminatedRemembered
+        ? tr("Interrupted and remembered G code program found %1.\nWould you like to perform homing and continue the program?")
+        : tr("Attention!\nIncorrectly terminated G code program found %1.\nPerform homing and continue the program?");
+    AUserInterface *ui = AUserInterface::instance();
+    if (!ui) {
+        qWarning().noquote() << kTag << QStringLiteral("No user interface to offer the interrupted program %1").arg(record.file);
+        return;
+    }
+    m_offer = ui->createDialog(this, ADialog::Question, QString(), text.arg(record.file),
+                               {ADialog::Yes, ADialog::Cancel, ADialog::Forget});
+    connect(m_offer, &ADialog::finished, this, [this](ADialog::Action action) {
+        if (action == ADialog::Yes)
+            resume();
+        else if (action == ADialog::Forget)
+            forget();
+    });
+}
+
+void RestoreProgramState::resume()
+{
+    const ProgramState record = currentState();
+    TaskListHolder *holder = m_taskListHolder.data();
+    if (!holder) {
+        qWarning() << kTag << "No task lists to resume the program in";
+        return;
+    }
+    ProgramTaskList *list = nullptr;
+    int index = 0;
+    if (!record.tasklist.isEmpty()) {
+        list = holder->createTaskList(record.tasklist);
+        if (!record.standaloneRun) {
+            list->setSpentTimes(record.tasksSpentTime);
+            list->work()->runObject()->setProperty(kRestored, true);
+        }
+        list->setEnabledStates(record.tasklistEnableStates);
+        index = record.tasklistIndex;
+        list->setIteration(record.cloneCurrentStep - 1);
+        if (record.tasklist == m_unsavedListPath)
+            list->setFileName(QString());
+    } else {
+        list = holder->taskList();
+        if (!list)
+            list = holder->createTaskList();
+        index = list->count();
+        list->addTask(record.file);
+    }
+
+    ProgramTask *task = list->task(index);
+    Executable *executable = task ? task->executable() : nullptr;
+    if (!executable || task->attributes.gcodeFile != record.file) {
+        qDebug() << kTag << "The remembered task is not in its list any more; nothing is resumed";
+        return;
+    }
+    executable->runObject()->setProperty(kRestored, true);
+    executable->runObject()->setProperty(kStateData, QVariant::fromValue(record));
+
+    ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
+    if (!record.heightMapFile.isEmpty() && orchestrator) {
+        orchestrator->setUseHeightMap(record.useHeightMap);
+        orchestrator->setHeightMapFile(record.heightMapFile);
+        emit orchestrator->requestApplyHeightMap();
+    }
+
+    if (record.standaloneRun) {
+        emit execute(executable);
+    } else {
+        list->setStartTask(index);
+        emit execute(nullptr);
+    }
+}
+
+void RestoreProgramState::forget()
+{
+    m_states.remove(m_key);
+    saveState();
+}
+
+void RestoreProgramState::confirmForgetRemembered(QObject *context, std::function<void(bool abort)> answer)
+{
+    const ProgramState record = m_states.value(m_key);
+    AUserInterface *ui = AUserInterface::instance();
+    if (record.status != ProgramState::TerminatedRemembered || !ui) {
+        answer(false);
+        return;
+    }
+    ADialog *dialog = ui->createDialog(
+        context, ADialog::Question, QString(),
+        tr("Interrupted and remembered G code program found %1.\nWould you like to forget it and start a new program? "
+           "Information about remembered program will be lost permanently.")
+            .arg(record.file),
+        {ADialog::Yes, ADialog::Cancel});
+    dialog->setDefaultAction(ADialog::Cancel);
+    QPointer<RestoreProgramState> self(this);
+    connect(dialog, &ADialog::finished, context, [self, answer](ADialog::Action action) {
+        if (action != ADialog::Yes) {
+            answer(true);
+            return;
+        }
+        if (self)
+            self->forget();
+        answer(false);
+    });
+}
+
+void connectRestoreProgramState(RestoreProgramState *keeper, MainExecutor *executor, ActiveProgramHolder *holder,
+                                TaskListHolder *taskLists, ScriptVars *vars, controller::Controller *controller)
+{
+    keeper->setTaskListHolder(taskLists);
+    QPointer<ScriptVars> guardedVars(vars);
+    keeper->setStateCollector([guardedVars](ProgramState &state) {
+        if (guardedVars)
+            state.toolNumber = guardedVars->currentTool();
+    });
+    if (executor) {
+        QObject::connect(keeper, &RestoreProgramState::execute, executor,
+                         [executor](Executable *executable) { executor->start(executable); });
+        QObject::connect(executor, &MainExecutor::setRestoreOnAbort, keeper, [keeper](bool remember) {
+            if (remember)
+                keeper->markRemembered();
+            else
+                keeper->markCompleted();
+        });
+    }
+    if (holder) {
+        QObject::connect(holder->events(), &ActiveProgramEvents::mainExecutorChanged, keeper, [keeper, holder]() {
+            // A program made active again announces the executor of its
+            // last run; only a run going on is followed.
+            auto *program = qobject_cast<TaskProgram *>(holder->activeProgram());
+            if (program && program->isRunning())
+                keeper->onExecutionStarted(program);
+        });
+    }
+    if (controller) {
+        controller::connection::Connection *link = controller->connection();
+        if (link) {
+            QObject::connect(link, &controller::connection::Connection::opened, keeper,
+                             [keeper, link]() { keeper->setKey(link->settingsText()); });
+            if (link->isConnected())
+                keeper->setKey(link->settingsText());
+        }
+        QObject::connect(controller, &controller::Controller::newSession, keeper,
+                         [keeper]() { keeper->post([keeper]() { keeper->checkOnStartup(); }); });
+    }
+}

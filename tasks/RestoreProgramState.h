@@ -1,0 +1,154 @@
+#pragma once
+
+#include "core/Postable.h"
+#include "settings/SettingsStorage.h"
+#include "tasks/ProgramState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class ActiveProgramHolder;
+class ADialog;
+class Executable;
+class MainExecutor;
+class ScriptVars;
+class ExecutableSignals;
+class ProgramTaskList;
+class TaskListHolder;
+
+namespace controller {
+class CncDataProvider;
+class Controller;
+} // namespace controller
+
+// The keeper of interrupted programs. It follows every task run, records
+// its state once a second in "state.dat" in the application's data folder
+// (one record per controller connection, see ProgramStateFile), and when a
+// controller session starts it offers to continue a run that did not end
+// normally. Continuing reloads the run's task list, marks the task's next
+// run as a resume carrying the record ("restored", "state_data" on its run
+// object) and has the main executor start it; the resume's own step
+// (RestoreExecutable) then puts back tool, homing and offsets and sets the
+// start line.
+//
+// Status of the followed run: "completed" once it completed cleanly; the
+// operator's stop says "terminatedRemembered" or "completed"; otherwise
+// "paused" while the controller holds, else "inProgress". So a crash or a
+// power loss leaves "inProgress" or "paused" in the file, which the next
+// session offers with the "Attention!" question.
+//
+// A write of the file that fails is logged as an error and not taken as
+// done: the next tick writes again (also after the run ended, until a write
+// succeeds). A file that cannot be trusted gives no offer, a warning, and is
+// kept aside as "state.dat.bak" before it is first rewritten.
+//
+// The questions go through the application's AUserInterface, parented to
+// this object; the main window's title is their title. One instance, made
+// by the main window (instance()).
+class RestoreProgramState : public QObject, public Postable
+{
+    Q_OBJECT
+public:
+    using Collector = std::function<void(ProgramState &)>;
+
+    // Loads the state file. The provider gives the controller's status and
+    // configuration; it may be null (nothing is read from the controller).
+    explicit RestoreProgramState(controller::CncDataProvider *dataProvider, QObject *parent = nullptr);
+    ~RestoreProgramState() override;
+
+    // The keeper that exists now; null when none does.
+    static RestoreProgramState *instance();
+
+    // The text of the controller connection the records are kept for.
+    void setKey(const QString &key) { m_key = key; }
+    QString key() const { return m_key; }
+    // Fills what only the main window knows (the tool in the spindle).
+    void setStateCollector(Collector collector) { m_collector = std::move(collector); }
+    void setTaskListHolder(TaskListHolder *holder);
+
+    // The period of the save while a run is followed, 1000 ms unless set.
+    int saveInterval() const { return m_saveTimer.interval(); }
+    void setSaveInterval(int ms) { m_saveTimer.setInterval(ms); }
+
+    QString statePath() const { return m_statePath; }
+    QString unsavedListPath() const { return m_unsavedListPath; }
+
+    // The run is a resume: its run object carries "restored".
+    static bool isRestoredRun(Executable *executable);
+    // The record a resume continues; none for any other run.
+    static std::optional<ProgramState> stateOf(Executable *executable);
+
+    // A task program's run has its main executor: follow it.
+    void onExecutionStarted(Executable *executable);
+    // The operator stopped the run asking to remember it, or not.
+    void markRemembered() { m_endStatus = ProgramState::TerminatedRemembered; }
+    void markCompleted() { m_endStatus = ProgramState::Completed; }
+
+    QString currentStatus() const;
+    bool hasUnfinishedProgram() const;
+
+    // Offers to continue the current connection's unfinished run (no offer
+    // while one is open).
+    void checkOnStartup();
+    void resume();
+    void forget();
+    // Before a new run while a remembered one exists: asks whether to forget
+    // it. answer(true): the new run must not go on (the record stays);
+    // answer(false): it goes on (after Yes the record is forgotten). Without
+    // a remembered run the answer comes at once.
+    void confirmForgetRemembered(QObject *context, std::function<void(bool abort)> answer);
+
+    // The task list file a run of the list is recorded with: the list's own
+    // when saved, else "tasklist_unsaved.ini" written for it (once per run).
+    QString savedTaskListFile(ProgramTaskList *list);
+
+    // The record of the current key, made with the defaults when missing.
+    ProgramState &currentState();
+    const ProgramStates &states() const { return m_states; }
+    void loadState();
+    // Writes the records when they changed since the last load or write;
+    // false when the write failed.
+    bool saveState();
+
+signals:
+    // Start the executable; null lets the main executor choose.
+    void execute(Executable *executable = nullptr);
+
+private:
+    Executable *followed() const;
+    void onTick();
+    void periodicSave();
+    void onFollowedDone();
+    void collectIdentity();
+
+    controller::CncDataProvider *m_dataProvider;
+    QString m_dataDir;
+    QString m_statePath;
+    QString m_unsavedListPath;
+    ProgramStates m_states;
+    ProgramStates m_snapshot;
+    QString m_endStatus;
+    QTimer m_saveTimer;
+    QString m_key;
+    Executable *m_followed = nullptr;
+    QPointer<ExecutableSignals> m_followedAlive;
+    Collector m_collector;
+    QPointer<TaskListHolder> m_taskListHolder;
+    QPointer<ADialog> m_offer;
+    SettingsFileGuard m_fileGuard{"[restore_prog]"};
+};
+
+// The main window's wiring of the keeper: the task lists it resumes in; the
+// tool in the spindle (the macro variables' current tool) in every record;
+// its execute() starts through the main executor; each opened link names
+// the records' key; the operator's stop marks the followed run remembered or
+// completed; a running task program that is the active program is followed
+// once it has its main executor; every new controller session gets the
+// offer, posted to the event loop. Null parts are left out.
+void connectRestoreProgramState(RestoreProgramState *keeper, MainExecutor *executor, ActiveProgramHolder *holder,
+                                TaskListHolder *taskLists, ScriptVars *vars, controller::Controller *controller);

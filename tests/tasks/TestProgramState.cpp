@@ -1,0 +1,383 @@
+#include "tasks/ProgramState.h"
+#include "tasks/RestoreProgramState.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TestMainProvider.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/tasks/StateFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using testsupport::StateFolder;
+
+namespace {
+
+const QString kSerial = QStringLiteral("{ COM3, 115200 }");
+const QString kTcp = QStringLiteral("{ 192.168.0.10, 23 }");
+
+// A record with every field away from its default.
+ProgramState fullRecord(int seed)
+{
+    ProgramState s;
+    s.file = QStringLiteral("C:/jobs/part %1, rev=2.nc").arg(seed);
+    s.lastLine = 1200 + seed;
+    s.mode = QStringLiteral("laser");
+    s.wco = Vector4D(-120.5, -80.25, -35.125, 0.1);
+    s.bufSize = 15;
+    s.coordSystem = QStringLiteral("G59.1");
+    s.timeSpent = 5000000000LL + seed;
+    s.tasksSpentTime = {QStringLiteral("1000"), QStringLiteral("0"), QStringLiteral("73000")};
+    s.status = ProgramState::Paused;
+    s.tasklist = QStringLiteral("/lists/cut; all.ini");
+    s.tasklistIndex = 3;
+    s.tasklistEnableStates = QByteArray("\x01\x00\x01\xff", 4);
+    s.toolNumber = 7;
+    s.standaloneRun = true;
+    s.cloneCurrentStep = 4;
+    s.useHeightMap = true;
+    s.heightMapFile = QStringLiteral("/maps/bed.map");
+    return s;
+}
+
+// A complete group as the file holds it, with the given lines replaced or
+// added (an empty value removes the key).
+QByteArray group(const QString &name, const QMap<QString, QString> &changes = {})
+{
+    QMap<QString, QString> keys{{"gcodeProgramFile", "/jobs/a.nc"},
+                                {"gcodeProgramLastLine", "10"},
+                                {"gcodeProgramBufSize", "15"},
+                                {"gcodeProgramMode", "milling"},
+                                {"gcodeProgramValueWcoX", "-1.5"},
+                                {"gcodeProgramValueWcoY", "-2.5"},
+                                {"gcodeProgramValueWcoZ", "-3.5"},
+                                {"gcodeProgramValueWcoA", "0"},
+                                {"gcodeProgramCoordSystem", ""},
+                                {"gcodeProgramTimeSpent", "1000"},
+                                {"gcodeProgramStatus", "inProgress"},
+                                {"gcodeProgramTasklist", "/lists/l.ini"},
+                                {"gcodeProgramStandaloneRun", "false"},
+                                {"gcodeProgramTasklistIndex", "0"},
+                                {"gcodeProgramTasksSpentTime", "@Invalid()"},
+                                {"gcodeProgramTasklistEnableStates", "@ByteArray(\\x1)"},
+                                {"gcodeProgramToolNumber", "2"},
+                                {"gcodeProgramCloneCurrentStep", "1"},
+                                {"gcodeProgramUseHeightMap", "false"},
+                                {"gcodeProgramHeightMapFile", ""}};
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value().isNull())
+            keys.remove(it.key());
+        else
+            keys.insert(it.key(), it.value());
+    }
+    QByteArray text = "[" + name.toUtf8() + "]\n";
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        text += it.key().toUtf8() + "=" + it.value().toUtf8() + "\n";
+    return text + "\n";
+}
+
+} // namespace
+
+// The records of interrupted runs and their file "state.dat": what is
+// written, what is read back, and what a file that cannot be trusted gives.
+class TestProgramState : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void recordsRoundTripEveryField();
+    void fileHoldsOneGroupOfTwentyKeysPerConnection();
+    void newRecordReadsBackWithItsDefaults();
+    void equalityIsFuzzyOnOffsetsOnly();
+    void missingOrOddValuesLoad_data();
+    void missingOrOddValuesLoad();
+    void untrustedFileOffersNothing_data();
+    void untrustedFileOffersNothing();
+    void unchangedRecordsLeaveTheFileAlone();
+    void forgettingRewritesTheOtherConnection();
+    void failedWriteKeepsThePreviousFile();
+
+private:
+    std::unique_ptr<RestoreProgramState> newKeeper() { return std::make_unique<RestoreProgramState>(nullptr); }
+
+    std::unique_ptr<StateFolder> m_folder;
+    testsupport::TestMainProvider m_provider;
+    testsupport::RecordingUserInterface m_ui;
+};
+
+void TestProgramState::initTestCase()
+{
+    m_folder = std::make_unique<StateFolder>(QStringLiteral("TestProgramState"));
+    m_provider.userInterfaceObject = &m_ui;
+}
+
+void TestProgramState::init()
+{
+    m_folder->clear();
+    m_ui.dialogs.clear();
+}
+
+void TestProgramState::recordsRoundTripEveryField()
+{
+    {
+        auto keeper = newKeeper();
+        QCOMPARE(keeper->statePath(), m_folder->statePath());
+        keeper->setKey(kSerial);
+        keeper->currentState() = fullRecord(1);
+        keeper->setKey(kTcp);
+        // Empty lists and texts survive as such.
+        ProgramState sparse = fullRecord(2);
+        sparse.tasksSpentTime.clear();
+        sparse.tasklistEnableStates.clear();
+        sparse.tasksSpentTime = {QStringLiteral("42")};
+        keeper->currentState() = sparse;
+        keeper->setKey(QString());
+        ProgramState empty;
+        empty.status = ProgramState::TerminatedRemembered;
+        keeper->currentState() = empty;
+        QVERIFY(keeper->saveState());
+    }
+    auto reread = newKeeper();
+    QCOMPARE(reread->states().size(), 3);
+    QVERIFY(reread->states().value(kSerial) == fullRecord(1));
+    QCOMPARE(reread->states().value(kSerial).tasklistEnableStates, QByteArray("\x01\x00\x01\xff", 4));
+    QCOMPARE(reread->states().value(kTcp).tasksSpentTime, QStringList{QStringLiteral("42")});
+    QCOMPARE(reread->states().value(kTcp).tasklistEnableStates, QByteArray());
+    const ProgramState empty = reread->states().value(QString());
+    QCOMPARE(empty.tasksSpentTime, QStringList());
+    QCOMPARE(empty.status, ProgramState::TerminatedRemembered);
+    QCOMPARE(empty.lastLine, -1);
+}
+
+void TestProgramState::fileHoldsOneGroupOfTwentyKeysPerConnection()
+{
+    {
+        auto keeper = newKeeper();
+        keeper->setKey(kSerial);
+        keeper->currentState() = fullRecord(1);
+        keeper->setKey(kTcp);
+        keeper->currentState() = fullRecord(2);
+        QVERIFY(keeper->saveState());
+    }
+    QSettings file(m_folder->statePath(), QSettings::IniFormat);
+    QCOMPARE(file.childKeys(), QStringList());
+    QCOMPARE(file.childGroups().size(), 2);
+    QVERIFY(file.childGroups().contains(kSerial));
+    file.beginGroup(kSerial);
+    QCOMPARE(file.childKeys().size(), 20);
+    QCOMPARE(file.value(QStringLiteral("gcodeProgramValueWcoX")).toDouble(), -120.5);
+    QCOMPARE(file.value(QStringLiteral("gcodeProgramStandaloneRun")).toString(), QStringLiteral("true"));
+    QCOMPARE(file.value(QStringLiteral("gcodeProgramTimeSpent")).toString(), QStringLiteral("5000000001"));
+    // The temporary file of the write does not stay behind.
+    QVERIFY(!QFile::exists(m_folder->statePath() + QStringLiteral(".tmp")));
+}
+
+void TestProgramState::newRecordReadsBackWithItsDefaults()
+{
+    {
+        auto keeper = newKeeper();
+        keeper->setKey(kSerial);
+        QCOMPARE(keeper->currentStatus(), QString());
+        keeper->currentState();
+        QVERIFY(keeper->saveState());
+    }
+    auto reread = newKeeper();
+    reread->setKey(kSerial);
+    const ProgramState s = reread->currentState();
+    QCOMPARE(s.status, QString());
+    QCOMPARE(s.lastLine, -1);
+    QCOMPARE(s.toolNumber, -1);
+    QCOMPARE(s.tasklistIndex, -1);
+    QCOMPARE(s.cloneCurrentStep, -1);
+    QVERIFY(!reread->hasUnfinishedProgram());
+}
+
+void TestProgramState::equalityIsFuzzyOnOffsetsOnly()
+{
+    ProgramState a = fullRecord(1);
+    ProgramState b = a;
+    b.wco[0] += 1e-9f;
+    QVERIFY(a == b);
+    a.wco[3] = std::nanf("");
+    b.wco[3] = std::nanf("");
+    QVERIFY(a == b);
+    b.wco[3] = 0.0f;
+    QVERIFY(a != b);
+    b = a;
+    b.tasklistEnableStates[1] = '\x02';
+    QVERIFY(a != b);
+    b = a;
+    b.tasksSpentTime.append(QString());
+    QVERIFY(a != b);
+}
+
+void TestProgramState::missingOrOddValuesLoad_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("expected");
+
+    const QString link = QStringLiteral("link");
+    QTest::newRow("no mode reads milling") << group(link, {{"gcodeProgramMode", QString()}}) << "mode"
+                                           << QVariant(QStringLiteral("milling"));
+    QTest::newRow("a line that is no number reads 0")
+        << group(link, {{"gcodeProgramLastLine", "twelve"}}) << "lastLine" << QVariant(0);
+    QTest::newRow("no list row reads 0") << group(link, {{"gcodeProgramTasklistIndex", QString()}})
+                                         << "tasklistIndex" << QVariant(0);
+    QTest::newRow("no iteration reads 0") << group(link, {{"gcodeProgramCloneCurrentStep", QString()}})
+                                          << "cloneCurrentStep" << QVariant(0);
+    QTest::newRow("list of times") << group(link, {{"gcodeProgramTasksSpentTime", "10, 20"}})
+                                           << "tasksSpentTime" << QVariant(QStringList{"10", "20"});
+}
+
+void TestProgramState::missingOrOddValuesLoad()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, field);
+    QFETCH(QVariant, expected);
+    QVERIFY(m_folder->write(QStringLiteral("state.dat"), file));
+
+    auto keeper = newKeeper();
+    QVERIFY2(keeper->states().contains(QStringLiteral("link")), qPrintable(keeper->states().keys().join(',')));
+    const ProgramState s = keeper->states().value(QStringLiteral("link"));
+    const QVariantMap fields{{"mode", s.mode},
+                             {"lastLine", s.lastLine},
+                             {"tasklistIndex", s.tasklistIndex},
+                             {"cloneCurrentStep", s.cloneCurrentStep},
+                             {"tasksSpentTime", s.tasksSpentTime}};
+    QCOMPARE(fields.value(field), expected);
+    // The other values are those of the file.
+    QCOMPARE(s.wco, Vector4D(-1.5, -2.5, -3.5, 0));
+    keeper->setKey(QStringLiteral("link"));
+    QVERIFY(keeper->hasUnfinishedProgram());
+}
+
+void TestProgramState::untrustedFileOffersNothing_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QStringList>("kept");
+
+    const QByteArray good = group(QStringLiteral("good"));
+    QTest::newRow("empty") << QByteArray() << "is empty" << QStringList();
+    QTest::newRow("blank lines") << QByteArray("\n\n") << "is empty" << QStringList();
+    QByteArray cut = group(QStringLiteral("bad"));
+    cut.chop(cut.size() - cut.indexOf("gcodeProgramValueWcoZ=-3") - int(qstrlen("gcodeProgramValueWcoZ=-3")));
+    QTest::newRow("cut short in a value") << cut << "is cut short" << QStringList();
+    QTest::newRow("binary") << QByteArray("\x7f\x45\x4c\x46\x02\x01\x01\x00\xff\xfe\n", 11) << "holds no record"
+                            << QStringList();
+    QTest::newRow("text without keys") << QByteArray("this is not a state file\n") << "holds no record"
+                                       << QStringList();
+    QTest::newRow("group without an offset")
+        << good + group(QStringLiteral("bad"), {{"gcodeProgramValueWcoZ", QString()}})
+        << "record bad .* gcodeProgramValueWcoZ is missing" << QStringList{"good"};
+    QTest::newRow("offset that is no number")
+        << group(QStringLiteral("bad"), {{"gcodeProgramValueWcoY", "-2,5mm"}}) + good
+        << "record bad .* gcodeProgramValueWcoY is not a number" << QStringList{"good"};
+    QTest::newRow("tool that is no number") << group(QStringLiteral("bad"), {{"gcodeProgramToolNumber", "T3"}})
+                                            << "record bad .* gcodeProgramToolNumber is not a number"
+                                            << QStringList();
+    QTest::newRow("group without a status") << group(QStringLiteral("bad"), {{"gcodeProgramStatus", QString()}})
+                                            << "record bad .* gcodeProgramStatus is missing" << QStringList();
+}
+
+void TestProgramState::untrustedFileOffersNothing()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, warning);
+    QFETCH(QStringList, kept);
+    QVERIFY(m_folder->write(QStringLiteral("state.dat"), file));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[restore_prog\\] .*%1.*; no interrupted "
+                                                                         "program is offered from it")
+                                                              .arg(warning)));
+    auto keeper = newKeeper();
+    QCOMPARE(keeper->states().keys(), kept);
+    keeper->setKey(QStringLiteral("bad"));
+    QVERIFY(!keeper->hasUnfinishedProgram());
+    keeper->checkOnStartup();
+    QCOMPARE(m_ui.dialogs.size(), 0);
+
+    // The next save replaces the file; what was there stays aside.
+    keeper->setKey(QStringLiteral("new"));
+    keeper->currentState().file = QStringLiteral("/jobs/new.nc");
+    QVERIFY(keeper->saveState());
+    auto reread = newKeeper();
+    QVERIFY(reread->states().contains(QStringLiteral("new")));
+    if (!file.trimmed().isEmpty())
+        QCOMPARE(m_folder->read(QStringLiteral("state.dat.bak")), file);
+}
+
+void TestProgramState::unchangedRecordsLeaveTheFileAlone()
+{
+    auto keeper = newKeeper();
+    keeper->setKey(kSerial);
+    keeper->currentState() = fullRecord(1);
+    QVERIFY(keeper->saveState());
+    QVERIFY(QFile::remove(m_folder->statePath()));
+    // Nothing changed since the write: nothing is written.
+    keeper->currentState().wco[0] += 1e-9f;
+    QVERIFY(keeper->saveState());
+    QVERIFY(!QFile::exists(m_folder->statePath()));
+    keeper->currentState().lastLine += 1;
+    QVERIFY(keeper->saveState());
+    QVERIFY(QFile::exists(m_folder->statePath()));
+}
+
+void TestProgramState::forgettingRewritesTheOtherConnection()
+{
+    {
+        auto keeper = newKeeper();
+        keeper->setKey(kSerial);
+        keeper->currentState() = fullRecord(1);
+        keeper->setKey(kTcp);
+        keeper->currentState() = fullRecord(2);
+        QVERIFY(keeper->saveState());
+        keeper->forget();
+    }
+    {
+        auto reread = newKeeper();
+        QCOMPARE(reread->states().keys(), QStringList{kSerial});
+        reread->setKey(kSerial);
+        reread->forget();
+    }
+    // No record is no file, which is no warning at the next start.
+    QVERIFY(!QFile::exists(m_folder->statePath()));
+    auto last = newKeeper();
+    QVERIFY(last->states().isEmpty());
+}
+
+void TestProgramState::failedWriteKeepsThePreviousFile()
+{
+    auto keeper = newKeeper();
+    keeper->setKey(kSerial);
+    keeper->currentState() = fullRecord(1);
+    QVERIFY(keeper->saveState());
+    const QByteArray before = m_folder->read(QStringLiteral("state.dat"));
+
+    // The temporary file cannot be made: a folder is in its place.
+    const QString blocker = m_folder->statePath() + QStringLiteral(".tmp");
+    QVERIFY(QDir().mkpath(blocker + QStringLiteral("/inside")));
+    keeper->currentState().lastLine = 5000;
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("\\[restore_prog\\] The interrupted-program state was not "
+                                                           "saved to .*state\\.dat: .*; it is saved again")));
+    QVERIFY(!keeper->saveState());
+    QCOMPARE(m_folder->read(QStringLiteral("state.dat")), before);
+
+    // Not taken as written: once the folder is gone the same state is written.
+    QVERIFY(QDir(blocker).removeRecursively());
+    QVERIFY(keeper->saveState());
+    auto reread = newKeeper();
+    QCOMPARE(reread->states().value(kSerial).lastLine, 5000);
+}
+
+QCNC_TEST(TestProgramState)
+#include "TestProgramState.moc"
