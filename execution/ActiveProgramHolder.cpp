@@ -79,6 +79,8 @@ QString ActiveProgramHolder::openMainProgram(const QString &fileName)
     ProgramData *data = m_mainProgram->programData();
     if (!data)
         return QStringLiteral("No program to load into");
+    // A load only acts on unloaded data: the program shown so far goes first.
+    data->unload();
     const QString error = data->open(fileName);
     if (error.isEmpty())
         setActiveProgram(nullptr);

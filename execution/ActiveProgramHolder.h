@@ -54,9 +54,10 @@ public:
     void setActiveProgram(ProgramWithData *program);
     void setProbeMode(bool on);
 
-    // Loads the file into the main program's data and makes the main program
-    // active (or the program to return to, in probe mode). Returns the error
-    // text of the load, empty when it loaded.
+    // Loads the file into the main program's data in place of the program
+    // loaded so far, and makes the main program active (or the program to
+    // return to, in probe mode). Returns the error text of the load, empty
+    // when it loaded; after an error the main program has no lines.
     QString openMainProgram(const QString &fileName);
 
     bool isProbeMode() const;

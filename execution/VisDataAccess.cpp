@@ -11,8 +11,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 struct VisDataAccess::Private
 {
     QPointer<ProgramWithData> program;
@@ -87,6 +85,7 @@ bool VisDataAccess::exceedsMachineBounds() const
         return false;
     const Vector6D &offset = status->workOffset();
     const BoundingBox program = g->info().bounds().translated(Vector3D(offset[0], offset[1], offset[2]));
+    // The application's configuration always holds the travel settings.
     const controller::config::ConfigBoundsTracker tracker(config);
     const BoundingBox machine(Vector3D(0.0f, 0.0f, 0.0f), tracker.machineBounds());
     return !machine.contains(program, true);

@@ -271,7 +271,7 @@ ProgramExecutionContext *MainExecutor::createExecutionContext()
     auto *context = new ProgramExecutionContext(controller());
     new DBToolRadiusProvider(context);
     context->hold<MainSettings>(MainProvider::instance() ? appMainSettings() : nullptr);
-    context->hold<ScriptVars>(m_scriptVars);
+    context->hold<ScriptVars>(scriptVars());
     context->hold<IMainExecutor>(this);
     context->hold<TaskListHolder>(m_taskListHolder);
     context->hold<IToolRadiusProvider>(context->findChild<DBToolRadiusProvider *>());

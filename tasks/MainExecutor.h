@@ -9,7 +9,6 @@
 class ActiveProgramHolder;
 class MacroProgram;
 class ProgramExecutionContext;
-class ScriptVars;
 class TaskListHolder;
 
 namespace controller {
@@ -30,6 +29,10 @@ class Controller;
 // the settings, the macro variables, this executor, the task lists and a
 // tool radius provider of its own.
 //
+// The owner (the main window) hands it the five services of
+// MainProviderInheritable right after making it: the macro variables are the
+// third, and the command facade's jog controller tells whether a jog runs.
+//
 // Macros run only when the machine may take commands: nothing runs or
 // jogs, connected, idle. That holds for the macros started by id as well as
 // by index, so a macro never takes the place of a running program (Stop
@@ -45,9 +48,6 @@ public:
     // The controller the runs talk to; the application's unless set.
     void setController(controller::Controller *controller) { m_controller = controller; }
     controller::Controller *controller() const;
-    // The variables of the macro scripts, handed to every run.
-    void setScriptVars(ScriptVars *vars) { m_scriptVars = vars; }
-    ScriptVars *scriptVars() const { return m_scriptVars; }
 
     bool canRunMacro() const override;
     bool canToggleMacro() const override;
@@ -97,5 +97,4 @@ private:
     QObject *m_connectionContext;
     Executable *m_current = nullptr;
     controller::Controller *m_controller = nullptr;
-    ScriptVars *m_scriptVars = nullptr;
 };

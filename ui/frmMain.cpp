@@ -7,13 +7,14 @@
 #include "controller/ControllerSession.h"
 #include "controller/connection/Connection.h"
 #include "core/MainProvider.h"
+#include "controller/run/ExecutorAborter.h"
+#include "controller/run/ExecutorLifecycleHelper.h"
 #include "core/Postable.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/GCodeProgram.h"
 #include "execution/ScriptVars.h"
 #include "machine/ControlFunctions.h"
 #include "machine/IToolControl.h"
-#include "program/EstimatedTimeUpdater.h"
 #include "program/ProgramData.h"
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
@@ -44,18 +45,8 @@ frmMain::frmMain(QWidget *parent)
     setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, m_taskListHolder);
     handDownTo(m_mainExecutor);
     handDownTo(m_controlFunctions);
-
-    // The estimate follows the active program: a new file, an edit, a switch
-    // to the probing program or back.
-    if (MainProvider::instance() && appCncDataProvider()) {
-        m_estimate = new EstimatedTimeUpdater(appCncDataProvider(), nullptr, nullptr, this);
-        const auto follow = [this]() {
-            ProgramWithData *active = m_activeProgramHolder->activeProgram();
-            m_estimate->setData(active ? active->programData() : nullptr);
-        };
-        QObject::connect(m_activeProgramHolder->events(), &ActiveProgramEvents::activeProgramChanged, this, follow);
-        follow();
-    }
+    connect(m_activeProgramHolder->events(), &ActiveProgramEvents::mainExecutorChanged, this,
+            &frmMain::onMainExecutorChanged);
 
     QMenu *service = menuBar()->addMenu(tr("&Service"));
     service->setObjectName(QStringLiteral("mnuService"));
@@ -141,6 +132,21 @@ void frmMain::onNewSession(controller::ControllerSession *session)
     controller::Controller *controller = session ? session->controller() : nullptr;
     if (controller::CncInfo *info = controller ? controller->cncInfo() : nullptr)
         m_cncSettings->cncKey(info->modelName(), info->boardSerial());
+}
+
+void frmMain::onMainExecutorChanged()
+{
+    ProgramWithData *program = m_activeProgramHolder->activeProgram();
+    const ProgramExecutor::SPtr executor = program ? program->mainExecutor() : ProgramExecutor::SPtr();
+    if (!executor || executor->property("frmmain_tuned").toBool())
+        return;
+    executor->setProperty("frmmain_tuned", true);
+    // The operator's stop is graceful: the machine comes to rest and goes back
+    // to the coordinate system and, when set, the safe position; the run ends
+    // once the machine has stopped, not when the last line is acknowledged.
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    executor->setAborter(new ExecutorAborter(settings ? settings->abortSafePositionCommands() : QStringList()));
+    executor->lifecycleHelper()->prolongToInactivity();
 }
 
 void frmMain::toggleLogViewer()

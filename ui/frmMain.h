@@ -9,7 +9,6 @@
 
 class ActiveProgramHolder;
 class ControlFunctions;
-class EstimatedTimeUpdater;
 class MainExecutor;
 class QAction;
 class ScriptVars;
@@ -31,10 +30,11 @@ class LogsWidget;
 // values and tool control) and the macro API's variables, handed down as its
 // services so that the overrides and the tool speed follow the controller.
 // It owns the program services as well: the task lists, the active program
-// (with the window's G-code program), the main executor through which every
-// run starts, pauses and stops, and the job time estimate of the active
-// program. It has no jog controller yet: nothing jogs. Of the main window's controller wiring it does what the tool control
-// needs: the facade's reset resets the controller, the parser state's S value
+// (with the window's G-code program) and the main executor through which
+// every run starts, pauses and stops; each run of the active program stops
+// gracefully and ends once the machine rests. It has no jog controller yet:
+// nothing jogs. Of the main window's controller wiring it does what the tool
+// control needs: the facade's reset resets the controller, the parser state's S value
 // reaches the tool control, and "$G" is read again on every second sync tick
 // once a reset has made the parser state unknown. Closing it saves the main
 // settings.
@@ -51,7 +51,6 @@ public:
     ActiveProgramHolder *activeProgramHolder() const { return m_activeProgramHolder; }
     MainExecutor *mainExecutor() const { return m_mainExecutor; }
     ScriptVars *scriptVars() const { return m_scriptVars; }
-    EstimatedTimeUpdater *estimatedTimeUpdater() const { return m_estimate; }
     VisualizerWidget *visualizer() const { return m_visualizer; }
 
     // The record of the connected board in "cnc_cfg.ini", for the tool dialogs.
@@ -64,6 +63,9 @@ public:
 
 private:
     void onNewSession(controller::ControllerSession *session);
+    // Arms each new executor of the active program once: the graceful stop
+    // and the end of its run when the machine rests.
+    void onMainExecutorChanged();
     void toggleLogViewer();
     void refreshParserState();
 
@@ -72,7 +74,6 @@ private:
     ScriptVars *m_scriptVars;
     ActiveProgramHolder *m_activeProgramHolder;
     MainExecutor *m_mainExecutor;
-    EstimatedTimeUpdater *m_estimate = nullptr;
     logger::LogsWidget *m_logViewer = nullptr;
     QAction *m_actionJournal = nullptr;
     ControlFunctions *m_controlFunctions;

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <cctype>
+#include <utility>
 
 namespace testsupport {
 
@@ -292,6 +293,11 @@ bool FakeFirmware::takeFault(const QString &command, int kind, int *value)
 void FakeFirmware::answer(const Line &line)
 {
     m_used -= line.bytes;
+    reply(line);
+}
+
+void FakeFirmware::reply(const Line &line)
+{
     QByteArray untagged;
     const int tag = tagOf(line.raw, &untagged);
     const QByteArray tagBytes = tag >= 0 ? line.raw.right(5) : QByteArray();
@@ -299,6 +305,10 @@ void FakeFirmware::answer(const Line &line)
 
     if (takeFault(command, Fault::Drop))
         return;
+    if (takeFault(command, Fault::Hold)) {
+        m_held.append(line);
+        return;
+    }
     int code = 0;
     if (takeFault(command, Fault::Fail, &code)) {
         emitLine(QStringLiteral("error:%1").arg(code), tagBytes);
@@ -404,6 +414,7 @@ void FakeFirmware::reset()
     m_busy = false;
     m_queue.clear();
     m_current.clear();
+    m_held.clear();
     m_used = 0;
     m_state = m_stateAfterReset;
     // A reset puts the overrides back to 100 %, as GRBL does.
@@ -466,6 +477,21 @@ void FakeFirmware::dropReplies(int count, const QString &pattern)
 void FakeFirmware::delayReplies(int ms, int count, const QString &pattern)
 {
     m_faults.append({Fault::Delay, QRegularExpression(pattern), count, ms});
+}
+
+void FakeFirmware::holdReplies(int count, const QString &pattern)
+{
+    m_faults.append({Fault::Hold, QRegularExpression(pattern), count, 0});
+}
+
+bool FakeFirmware::releaseHeldReplies()
+{
+    if (m_held.isEmpty())
+        return false;
+    const QList<Line> held = std::exchange(m_held, {});
+    for (const Line &line : held)
+        reply(line);
+    return true;
 }
 
 void FakeFirmware::failCommands(int errorCode, int count, const QString &pattern)

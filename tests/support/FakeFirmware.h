@@ -111,6 +111,15 @@ public:
     // The next commands (or those matching) are answered after the delay; the
     // lines behind them wait too.
     void delayReplies(int ms, int count = 1, const QString &pattern = QString());
+    // The next commands (or those matching) are answered only when the test
+    // releases them, as a board busy with a long move answers at its end;
+    // their bytes leave the buffer at once. A reset forgets them.
+    void holdReplies(int count = 1, const QString &pattern = QString());
+    // Answers the held commands, oldest first; false when none was held.
+    bool releaseHeldReplies();
+    int heldReplies() const { return m_held.size(); }
+    // Forgets the held commands unanswered (the host has given up on them).
+    void forgetHeldReplies() { m_held.clear(); }
     // The next commands (or those matching) are answered "error:N".
     void failCommands(int errorCode, int count = 1, const QString &pattern = QString());
     // Commands matching the pattern get the given reply lines (the last should
@@ -161,7 +170,7 @@ signals:
 private:
     struct Fault
     {
-        enum Kind { Drop, Delay, Fail } kind;
+        enum Kind { Drop, Delay, Fail, Hold } kind;
         QRegularExpression pattern; // empty: every command
         int remaining;
         int value; // delay in ms or error code
@@ -179,6 +188,8 @@ private:
     void onLineEnd();
     void processQueue();
     void answer(const Line &line);
+    // The reply to a line whose bytes have left the buffer.
+    void reply(const Line &line);
     QStringList builtInReply(const QString &command);
     QStringList stockReply(const QString &command);
     void reset();
@@ -212,6 +223,7 @@ private:
     QList<QPair<QString, QString>> m_fields;
 
     QList<Fault> m_faults;
+    QList<Line> m_held;
     QList<QPair<QRegularExpression, Handler>> m_handlers;
 
     QByteArray m_received;

@@ -22,11 +22,23 @@
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TestMainProvider.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 
 namespace testsupport {
+
+// Hands its services down as the main window does.
+class ServicesOwner : public MainProviderInheritable
+{
+public:
+    void setUp(IMainExecutor *executor, ScriptVars *vars, ActiveProgramHolder *holder, TaskListHolder *lists)
+    {
+        setServices(executor, nullptr, vars, holder, lists);
+    }
+};
 
 struct TaskRig
 {
@@ -46,22 +58,35 @@ struct TaskRig
         });
         holder.setMainProgram(new GCodeProgram());
         holder.setActiveProgram(nullptr);
-        executor.setScriptVars(&vars);
+        window.setUp(&executor, &vars, &holder, &taskLists);
+        window.handDownTo(&executor);
+        QObject::connect(executor.events(), &MainExecutorEvents::executionDone, &runs, [this]() { ++runsDone; });
     }
 
     bool open() { return board.open(); }
 
-    // Loads the text into the main program; true when it loaded.
+    // Opens a file of the text as the main program, as the window opens
+    // one; true when it loaded.
     bool loadMain(const QString &text)
     {
-        return holder.mainProgram()->programData()->setText(text).isEmpty();
+        const QString path = files.filePath(QStringLiteral("main%1.nc").arg(++fileCount));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) != text.toUtf8().size())
+            return false;
+        file.close();
+        return holder.openMainProgram(path).isEmpty();
     }
 
-    // Waits for the end of the current run.
+    // Waits for the end of the next run of the main executor, one not seen
+    // by an earlier wait; a test starts by forgetting the runs before it.
     bool waitDone(int timeoutMs = 30000)
     {
-        return ControllerRig::waitFor([this]() { return executor.current() && !executor.isRunning(); }, timeoutMs);
+        if (!ControllerRig::waitFor([this]() { return runsDone > runsSeen; }, timeoutMs))
+            return false;
+        runsSeen = runsDone;
+        return true;
     }
+    void forgetRuns() { runsSeen = runsDone; }
 
     bool waitRunning(int timeoutMs = 10000)
     {
@@ -80,6 +105,12 @@ struct TaskRig
     TaskListHolder taskLists;
     ActiveProgramHolder holder;
     MainExecutor executor{&taskLists, &holder};
+    ServicesOwner window;
+    QObject runs;
+    int runsDone = 0;
+    int runsSeen = 0;
+    QTemporaryDir files;
+    int fileCount = 0;
 };
 
 } // namespace testsupport

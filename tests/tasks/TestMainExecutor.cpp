@@ -1,6 +1,7 @@
-#include "controller/config/Config.h"
+#include "controller/Controller.h"
 #include "execution/IToolRadiusProvider.h"
 #include "execution/ProgramExecutionContext.h"
+#include "tasks/ProgramTaskList.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/TaskRig.h"
 
@@ -16,10 +17,46 @@ namespace {
 const QString program = QStringLiteral("G0 X1\nG1 X2 F100\nG4 P0.1\nG1 Y3\nM30\n");
 const QStringList programLines = {"G0 X1", "G1 X2 F100", "G4 P0.1", "G1 Y3", "M30"};
 
+// Runs what the event loop has queued, several rounds deep (a posted step
+// that posts the next one), without waiting for time to pass.
+void drainEvents()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Records the main executor's signals by name, in order.
+struct ExecutorLog
+{
+    explicit ExecutorLog(MainExecutor &executor)
+    {
+        MainExecutorEvents *events = executor.events();
+        QObject::connect(events, &MainExecutorEvents::executionStarted, &receiver,
+                         [this](Executable *e) { add("started", e); });
+        QObject::connect(events, &MainExecutorEvents::executionDone, &receiver,
+                         [this](Executable *e) { add("done", e); });
+        QObject::connect(&executor, &MainExecutor::showWorkReport, &receiver, [this](Executable *e) { add("report", e); });
+        QObject::connect(events, &MainExecutorEvents::macroStarted, &receiver,
+                         [this](const QString &id) { names << "macro started " + id; });
+        QObject::connect(events, &MainExecutorEvents::macroDone, &receiver,
+                         [this](const QString &id) { names << "macro done " + id; });
+    }
+
+    void add(const char *name, Executable *e)
+    {
+        names << QString::fromLatin1(name);
+        executables << e;
+    }
+
+    QObject receiver;
+    QStringList names;
+    QList<Executable *> executables;
+};
+
 } // namespace
 
 // The main executor against the fake board: programs started, paused,
-// resumed and stopped through it, and the macros it runs.
+// resumed and stopped through it, the macros it runs, and what it refuses.
 class TestMainExecutor : public QObject
 {
     Q_OBJECT
@@ -28,19 +65,26 @@ private slots:
     void init();
     void cleanup();
     void runStreamsEveryLineAndReportsWork();
+    void failedRunHasNoWorkReport();
+    void startsNothing_data();
+    void startsNothing();
+    void secondStartWhileRunningIsDropped();
     void startOrTogglePauseWritesByState_data();
     void startOrTogglePauseWritesByState();
-    void pauseResumeAndGracefulStop();
-    void secondStartWhileRunningIsDropped();
+    void stopAsksForRestoreOnceAndAbortsGracefully();
     void macroByIdRefusedWhileProgramRuns_data();
     void macroByIdRefusedWhileProgramRuns();
-    void macroSignalsCarryTheId();
+    void macroRunsAndStopsWithItsId();
+    void unknownMacroRunsNothing();
+    void macroRefusals();
     void probeModeStartsProbeProgramNotTaskList();
     void contextHoldsTheRunsServices();
 
 private:
-    // Starts the program with its G4 line unanswered, so that it keeps running.
+    // Starts the main program with its G4 line held unanswered, so that it keeps running.
     bool startHeldProgram();
+    // Answers the line the board kept unanswered.
+    void releaseHeldLine() { QVERIFY(m_rig->board.fake.releaseHeldReplies()); }
 
     std::unique_ptr<TaskRig> m_rig;
 };
@@ -54,6 +98,7 @@ void TestMainExecutor::initTestCase()
 void TestMainExecutor::init()
 {
     m_rig->board.fake.clearRecord();
+    m_rig->forgetRuns();
     QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
     QVERIFY(m_rig->loadMain(program));
 }
@@ -61,15 +106,18 @@ void TestMainExecutor::init()
 void TestMainExecutor::cleanup()
 {
     if (m_rig->executor.isRunning()) {
-        m_rig->executor.abortImmediately();
+        // The graceful stop takes the unanswered line out of the queue.
+        m_rig->executor.stop(false);
+        QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
         QVERIFY(m_rig->waitDone());
     }
+    m_rig->board.fake.forgetHeldReplies();
     m_rig->ui.dialogs.clear();
 }
 
 bool TestMainExecutor::startHeldProgram()
 {
-    m_rig->board.fake.dropReplies(1, QStringLiteral("G4"));
+    m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
     m_rig->executor.start(m_rig->holder.activeProgram());
     return m_rig->waitRunning()
         && ControllerRig::waitFor([this]() { return m_rig->board.fake.receivedCommands().contains("G4 P0.1"); });
@@ -77,25 +125,69 @@ bool TestMainExecutor::startHeldProgram()
 
 void TestMainExecutor::runStreamsEveryLineAndReportsWork()
 {
-    QList<Executable *> started, done, report;
-    QObject receiver;
-    connect(m_rig->executor.events(), &MainExecutorEvents::executionStarted, &receiver, [&](Executable *e) { started << e; });
-    connect(m_rig->executor.events(), &MainExecutorEvents::executionDone, &receiver, [&](Executable *e) { done << e; });
-    connect(&m_rig->executor, &MainExecutor::showWorkReport, &receiver, [&](Executable *e) { report << e; });
-
+    ExecutorLog log(m_rig->executor);
     m_rig->executor.start();
     // Deferred: nothing has started yet.
     QVERIFY(!m_rig->executor.isRunning());
     QVERIFY(m_rig->waitDone());
 
     QCOMPARE(m_rig->board.fake.receivedCommands(), programLines);
-    QCOMPARE(started.count(), 1);
-    QCOMPARE(done.count(), 1);
-    QCOMPARE(report.count(), 1);
+    QCOMPARE(log.names, (QStringList{"started", "done", "report"}));
     Executable *active = m_rig->holder.activeProgram();
-    QCOMPARE(done.value(0), active);
-    QCOMPARE(report.value(0), active);
+    QCOMPARE(log.executables, (QList<Executable *>{active, active, active}));
+    QCOMPARE(m_rig->executor.current(), active);
     QCOMPARE(m_rig->holder.activeProgram()->doneCommandIndex(), programLines.size() - 1);
+}
+
+void TestMainExecutor::failedRunHasNoWorkReport()
+{
+    ExecutorLog log(m_rig->executor);
+    m_rig->board.fake.failCommands(20, 1, QStringLiteral("G1 Y3"));
+    m_rig->executor.start();
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(log.names, (QStringList{"started", "done"}));
+    QVERIFY(!m_rig->holder.activeProgram()->isCompleted());
+}
+
+void TestMainExecutor::startsNothing_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("controller not connected") << false << true;
+    QTest::newRow("no task list, active program without lines") << true << false;
+}
+
+void TestMainExecutor::startsNothing()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, loaded);
+    controller::Controller offline;
+    ActiveProgramHolder holder;
+    holder.setMainProgram(new GCodeProgram());
+    holder.setActiveProgram(nullptr);
+    if (loaded)
+        QVERIFY(holder.mainProgram()->programData()->setText(QStringLiteral("G0 X5\nM30\n")).isEmpty());
+    MainExecutor executor(&m_rig->taskLists, &holder);
+    executor.setController(connected ? &m_rig->board.controller : &offline);
+    ExecutorLog log(executor);
+
+    executor.start();
+    executor.startOrTogglePause();
+    drainEvents();
+    QVERIFY(log.names.isEmpty());
+    QVERIFY(!executor.isRunning());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+void TestMainExecutor::secondStartWhileRunningIsDropped()
+{
+    ExecutorLog log(m_rig->executor);
+    m_rig->executor.start();
+    m_rig->executor.start();
+    QVERIFY(m_rig->waitDone());
+    drainEvents();
+    QCOMPARE(log.names.count("started"), 1);
+    QCOMPARE(m_rig->board.fake.receivedCommands(), programLines);
 }
 
 void TestMainExecutor::startOrTogglePauseWritesByState_data()
@@ -118,62 +210,41 @@ void TestMainExecutor::startOrTogglePauseWritesByState()
     QCOMPARE(m_rig->executor.isPaused(), written == "~");
     QCOMPARE(m_rig->executor.canTogglePause(), !written.isEmpty());
 
-    const int before = m_rig->board.fake.realTimeBytes().size();
+    const auto sentBytes = [this]() {
+        QByteArray bytes = m_rig->board.fake.realTimeBytes();
+        return bytes.replace('?', QByteArray());
+    };
+    const QByteArray before = sentBytes();
     m_rig->executor.startOrTogglePause();
-    QVERIFY(ControllerRig::waitFor(
-        [&]() { return m_rig->board.fake.realTimeBytes().size() >= before + written.size(); }));
-    QByteArray bytes = m_rig->board.fake.realTimeBytes().mid(before);
-    bytes.replace('?', QByteArray());
-    QCOMPARE(bytes, written);
+    // A status request written after the key: once it arrived, so did the
+    // key's byte.
+    const int polls = m_rig->board.fake.statusRequests();
+    m_rig->board.link()->writeByte('?');
+    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->board.fake.statusRequests() > polls; }));
+    QCOMPARE(sentBytes().mid(before.size()), written);
+    // Still the same run: a pause is no new start.
+    QVERIFY(m_rig->executor.isProgramRunning());
+    releaseHeldLine();
+    QVERIFY(m_rig->waitDone());
 }
 
-void TestMainExecutor::pauseResumeAndGracefulStop()
+void TestMainExecutor::stopAsksForRestoreOnceAndAbortsGracefully()
 {
-    // A board that stops at once, so the stop's deceleration wait is short.
-    controller::config::Config *config = m_rig->board.controller.config();
-    for (int key : {110, 111, 112})
-        config->setValue(key, 60.0);
-    for (int key : {120, 121, 122})
-        config->setValue(key, 1000.0);
+    ExecutorLog log(m_rig->executor);
     QSignalSpy restore(&m_rig->executor, &MainExecutor::setRestoreOnAbort);
-    int report = 0;
-    QObject receiver;
-    connect(&m_rig->executor, &MainExecutor::showWorkReport, &receiver, [&report]() { ++report; });
     QVERIFY(startHeldProgram());
+    Executable *running = m_rig->executor.current();
 
-    m_rig->executor.togglePause();
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains('!'); }));
-    QVERIFY(m_rig->board.report(QStringLiteral("Hold:0")));
-    QVERIFY(m_rig->executor.isPaused());
-    m_rig->executor.togglePause();
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains('~'); }));
-    QVERIFY(m_rig->board.report(QStringLiteral("Run")));
-    QVERIFY(!m_rig->executor.isPaused());
-
-    m_rig->board.fake.clearRecord();
     m_rig->executor.stop(true);
     m_rig->executor.stop(true); // a second stop during the abort does nothing
     QCOMPARE(restore.count(), 1);
     QCOMPARE(restore.at(0).at(0).toBool(), true);
-    // The graceful stop: feed hold, then the stop byte once the axes rest.
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); }));
-    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    QVERIFY(running->isAborted());
     QVERIFY(m_rig->waitDone());
-    QVERIFY(m_rig->board.fake.realTimeBytes().indexOf('!') < m_rig->board.fake.realTimeBytes().indexOf(0x19));
-    QVERIFY(!m_rig->board.fake.receivedCommands().contains("M30"));
-    QCOMPARE(report, 0);
-}
-
-void TestMainExecutor::secondStartWhileRunningIsDropped()
-{
-    int started = 0;
-    QObject receiver;
-    connect(m_rig->executor.events(), &MainExecutorEvents::executionStarted, &receiver, [&started]() { ++started; });
-    m_rig->executor.start();
-    m_rig->executor.start();
-    QVERIFY(m_rig->waitDone());
-    QCOMPARE(started, 1);
-    QCOMPARE(m_rig->board.fake.receivedCommands(), programLines);
+    QCOMPARE(log.names, (QStringList{"started", "done"}));
+    // The graceful abort emptied the queue, the unanswered line included.
+    QCOMPARE(m_rig->board.queue()->sentCount(), 0);
+    QCOMPARE(m_rig->board.queue()->pendingCount(), 0);
 }
 
 void TestMainExecutor::macroByIdRefusedWhileProgramRuns_data()
@@ -191,63 +262,99 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
     m_rig->macros.addMacro(macro);
     QVERIFY(startHeldProgram());
     Executable *program = m_rig->executor.current();
-    QSignalSpy macroStarted(m_rig->executor.events(), &MainExecutorEvents::macroStarted);
+    ExecutorLog log(m_rig->executor);
 
+    QVERIFY(!m_rig->executor.canRunMacro());
+    QVERIFY(!m_rig->executor.canToggleMacro());
     if (how == 0)
         m_rig->executor.runMacro(m_rig->macros.macros().size() - 1);
     else if (how == 1)
         m_rig->executor.runMacro(macro.id.toString());
     else
         m_rig->executor.runMacro(macro.id);
-    QCoreApplication::processEvents();
+    drainEvents();
 
     // The program stays the one Stop reaches.
     QCOMPARE(m_rig->executor.current(), program);
     QVERIFY(!m_rig->executor.isMacroRunning());
-    QCOMPARE(macroStarted.count(), 0);
+    QVERIFY(log.names.isEmpty());
     QVERIFY(!m_rig->board.fake.receivedCommands().contains("M3 S100"));
+    releaseHeldLine();
+    QVERIFY(m_rig->waitDone());
 }
 
-void TestMainExecutor::macroSignalsCarryTheId()
+void TestMainExecutor::macroRunsAndStopsWithItsId()
 {
     const Macro macro{QUuid::createUuid(), QStringLiteral("dwell"), QStringLiteral("G4 P5")};
     m_rig->macros.addMacro(macro);
-    QSignalSpy macroStarted(m_rig->executor.events(), &MainExecutorEvents::macroStarted);
-    QSignalSpy macroDone(m_rig->executor.events(), &MainExecutorEvents::macroDone);
-    QStringList order;
-    QObject receiver;
-    connect(m_rig->executor.events(), &MainExecutorEvents::executionStarted, &receiver, [&]() { order << "exec started"; });
-    connect(m_rig->executor.events(), &MainExecutorEvents::macroStarted, &receiver, [&]() { order << "macro started"; });
-    connect(m_rig->executor.events(), &MainExecutorEvents::executionDone, &receiver, [&]() { order << "exec done"; });
-    connect(m_rig->executor.events(), &MainExecutorEvents::macroDone, &receiver, [&]() { order << "macro done"; });
+    const QString id = macro.id.toString();
+    ExecutorLog log(m_rig->executor);
 
-    m_rig->board.fake.dropReplies(1, QStringLiteral("G4"));
-    m_rig->executor.runMacro(macro.id);
+    m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
+    m_rig->executor.runMacro(id.mid(1, id.size() - 2)); // the id without its braces
     QVERIFY(ControllerRig::waitFor([this]() { return m_rig->executor.isMacroRunning(); }));
+    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->board.fake.receivedCommands().contains("G4 P5"); }));
+    QVERIFY(m_rig->executor.isRunning());
     QVERIFY(!m_rig->executor.isProgramRunning());
-    QVERIFY(!m_rig->executor.canTogglePause());
+    QVERIFY(m_rig->executor.canToggleMacro());
+    // A macro is not paused by the start/pause key, nor reported as paused.
     QVERIFY(m_rig->board.report(QStringLiteral("Hold:0")));
+    QVERIFY(!m_rig->executor.canTogglePause());
     QVERIFY(!m_rig->executor.isPaused());
+    const int bytes = m_rig->board.fake.realTimeBytes().count('~');
+    m_rig->executor.startOrTogglePause();
 
-    m_rig->board.fake.clearRecord();
-    m_rig->executor.stopMacro();
-    QCOMPARE(m_rig->board.fake.realTimeBytes().isEmpty(), true); // written, not yet received
-    QVERIFY(ControllerRig::waitFor([&]() { return macroDone.count() == 1; }));
-    QVERIFY(m_rig->board.fake.realTimeBytes().contains(0x19));
-    QCOMPARE(macroStarted.at(0).at(0).toString(), macro.id.toString());
-    QCOMPARE(macroDone.at(0).at(0).toString(), macro.id.toString());
-    QCOMPARE(order, (QStringList{"exec started", "macro started", "exec done", "macro done"}));
+    // Toggling a running macro stops it: the stop byte, then the immediate
+    // abort, which leaves the line the board is working on to its answer.
+    m_rig->executor.toggleMacro(0);
+    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); }));
+    QCOMPARE(m_rig->board.fake.realTimeBytes().count('~'), bytes);
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    releaseHeldLine();
+    QVERIFY(ControllerRig::waitFor([&log]() { return log.names.size() == 4; }));
+    QCOMPARE(log.names, (QStringList{"started", "macro started " + id, "done", "macro done " + id}));
     // The macro program deletes itself after its run.
     QVERIFY(ControllerRig::waitFor([this]() { return m_rig->executor.current() == nullptr; }));
     QVERIFY(!m_rig->executor.isRunning());
-    m_rig->board.report(QStringLiteral("Idle"));
+}
+
+void TestMainExecutor::unknownMacroRunsNothing()
+{
+    ExecutorLog log(m_rig->executor);
+    const QString id = QUuid::createUuid().toString();
+    m_rig->executor.runMacro(id);
+    QVERIFY(ControllerRig::waitFor([&log]() { return log.names.size() == 4; }));
+    QCOMPARE(log.names, (QStringList{"started", "macro started " + id, "done", "macro done " + id}));
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+void TestMainExecutor::macroRefusals()
+{
+    ExecutorLog log(m_rig->executor);
+    const int bytes = m_rig->board.fake.realTimeBytes().size();
+    // Without a running macro, stopping one writes nothing.
+    m_rig->executor.stopMacro();
+    // An index past the user macros runs nothing.
+    m_rig->executor.runMacro(m_rig->macros.macros().size());
+    m_rig->executor.runMacro(-1);
+    // Not while the machine moves.
+    QVERIFY(m_rig->board.report(QStringLiteral("Run")));
+    QVERIFY(!m_rig->executor.canRunMacro());
+    m_rig->macros.addMacro({QUuid::createUuid(), QStringLiteral("spindle"), QStringLiteral("M3 S100")});
+    m_rig->executor.runMacro(m_rig->macros.macros().size() - 1);
+    m_rig->executor.runMacro(m_rig->macros.macros().last().id);
+    drainEvents();
+    QVERIFY(log.names.isEmpty());
+    QVERIFY(!m_rig->executor.isRunning());
+    QCOMPARE(m_rig->board.fake.realTimeBytes().mid(bytes).replace('?', QByteArray()), QByteArray());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
 }
 
 void TestMainExecutor::probeModeStartsProbeProgramNotTaskList()
 {
     ProgramTaskList *list = m_rig->taskLists.createTaskList();
     list->addTask(QStringLiteral("never.nc"));
-    m_rig->holder.probeProgram()->programData()->setText(QStringLiteral("G0 Z5\nM30\n"));
+    QVERIFY(m_rig->holder.probeProgram()->programData()->setText(QStringLiteral("G0 Z5\nM30\n")).isEmpty());
     m_rig->holder.setProbeMode(true);
 
     m_rig->executor.startOrTogglePause();
@@ -255,14 +362,20 @@ void TestMainExecutor::probeModeStartsProbeProgramNotTaskList()
     QCOMPARE(m_rig->executor.current(), static_cast<Executable *>(m_rig->holder.probeProgram()));
 
     m_rig->holder.setProbeMode(false);
-    // Out of probe mode the list with an enabled task is what starts.
+    // Out of probe mode the list with an enabled task is what starts; its
+    // missing file fails the task.
     m_rig->executor.start();
     QVERIFY(ControllerRig::waitFor([&]() { return m_rig->executor.current() == list->work(); }));
+    QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
+    m_rig->ui.last->answer(ADialog::Ok);
     QVERIFY(m_rig->waitDone());
-    // Replacing the list drops the executor's hold on its work.
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+
+    // Replacing the list destroys its work: the executor forgets it.
     m_rig->taskLists.createTaskList();
-    QVERIFY(m_rig->executor.current() == nullptr);
-    m_rig->taskLists.createTaskList()->deleteLater();
+    QCOMPARE(m_rig->executor.current(), nullptr);
+    QVERIFY(!m_rig->executor.isRunning());
 }
 
 void TestMainExecutor::contextHoldsTheRunsServices()

@@ -60,6 +60,7 @@ void TestTaskProgram::initTestCase()
 void TestTaskProgram::init()
 {
     m_rig->board.fake.clearRecord();
+    m_rig->forgetRuns();
     QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
     m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
     m_rig->settings->autoLine.setValue(false);
