@@ -118,6 +118,28 @@ bool readGroup(const SettingsStorage &s, ProgramState *state, QString *problem)
     return true;
 }
 
+// The INI storage takes "/" and "\\" in a group name for nesting, which would
+// split the key of a serial port such as "/dev/ttyUSB0" into nested groups
+// that a read never finds. They are written percent-encoded (and "%" with
+// them, so that the name reads back exactly); other names are as they are.
+QString groupOf(const QString &key)
+{
+    QString name = key;
+    name.replace(QLatin1Char('%'), QLatin1String("%25"));
+    name.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    name.replace(QLatin1Char('\\'), QLatin1String("%5C"));
+    return name;
+}
+
+QString keyOf(const QString &group)
+{
+    QString key = group;
+    key.replace(QLatin1String("%2F"), QLatin1String("/"), Qt::CaseInsensitive);
+    key.replace(QLatin1String("%5C"), QLatin1String("\\"), Qt::CaseInsensitive);
+    key.replace(QLatin1String("%25"), QLatin1String("%"));
+    return key;
+}
+
 void writeGroup(SettingsStorage &s, const ProgramState &state)
 {
     s.setValue(kFile, state.file);
@@ -191,8 +213,9 @@ ProgramStateFile::ReadResult ProgramStateFile::read(const QString &path)
         return result;
     }
     const QStringList groups = settings.childGroups();
-    for (const QString &key : groups) {
-        settings.beginGroup(key);
+    for (const QString &name : groups) {
+        const QString key = keyOf(name);
+        settings.beginGroup(name);
         ProgramState state;
         QString problem;
         const bool ok = readGroup(settings, &state, &problem);
@@ -212,8 +235,12 @@ ProgramStateFile::ReadResult ProgramStateFile::read(const QString &path)
     return result;
 }
 
-bool ProgramStateFile::write(const QString &path, const ProgramStates &states, QString *errorText)
+bool ProgramStateFile::write(const QString &path, const ProgramStates &all, QString *errorText)
 {
+    // The record of no connection (none opened yet) would be keys outside
+    // any group, which a read never takes; it stays in memory only.
+    ProgramStates states = all;
+    states.remove(QString());
     if (states.isEmpty()) {
         // No record is no file, which reads as no record.
         QFile file(path);
@@ -229,7 +256,7 @@ bool ProgramStateFile::write(const QString &path, const ProgramStates &states, Q
         Settings settings(temporary);
         settings.clear();
         for (auto it = states.cbegin(); it != states.cend(); ++it) {
-            settings.beginGroup(it.key());
+            settings.beginGroup(groupOf(it.key()));
             writeGroup(settings, it.value());
             settings.endGroup();
         }

@@ -66,7 +66,7 @@ using ProgramStates = QMap<QString, ProgramState>;
 //
 // Writing goes to "<file>.tmp", which then replaces the file in one step: a
 // crash or a failed write leaves the previous file as it was. No record is
-// no file.
+// no file; the record of the empty key (no link opened yet) is not written.
 //
 // Reading is careful, since a resume moves the machine by what it reads: a
 // file that is empty, does not end with a line end (cut short), or that the

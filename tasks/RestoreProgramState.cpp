@@ -301,6 +301,7 @@ void RestoreProgramState::checkOnStartup()
     m_offer = ui->createDialog(this, ADialog::Question, QString(), text.arg(record.file),
                                {ADialog::Yes, ADialog::Cancel, ADialog::Forget});
     connect(m_offer, &ADialog::finished, this, [this](ADialog::Action action) {
+        m_offer = nullptr;
         if (action == ADialog::Yes)
             resume();
         else if (action == ADialog::Forget)

@@ -32,7 +32,7 @@ ProgramState fullRecord(int seed)
     s.bufSize = 15;
     s.coordSystem = QStringLiteral("G59.1");
     s.timeSpent = 5000000000LL + seed;
-    s.tasksSpentTime = {QStringLiteral("1000"), QStringLiteral("0"), QStringLiteral("73000")};
+    s.tasksSpentTime = QStringList{QStringLiteral("1000"), QStringLiteral("0"), QStringLiteral("73000")};
     s.status = ProgramState::Paused;
     s.tasklist = QStringLiteral("/lists/cut; all.ini");
     s.tasklistIndex = 3;
@@ -132,28 +132,29 @@ void TestProgramState::recordsRoundTripEveryField()
         keeper->setKey(kSerial);
         keeper->currentState() = fullRecord(1);
         keeper->setKey(kTcp);
-        // Empty lists and texts survive as such.
+        // Empty lists survive as such, a list of one as a list.
         ProgramState sparse = fullRecord(2);
-        sparse.tasksSpentTime.clear();
         sparse.tasklistEnableStates.clear();
-        sparse.tasksSpentTime = {QStringLiteral("42")};
+        sparse.tasksSpentTime = QStringList{QStringLiteral("42")};
         keeper->currentState() = sparse;
+        keeper->setKey(QStringLiteral("{ /dev/ttyUSB0, 9600 }"));
+        ProgramState none = fullRecord(3);
+        none.tasksSpentTime.clear();
+        keeper->currentState() = none;
         keeper->setKey(QString());
-        ProgramState empty;
-        empty.status = ProgramState::TerminatedRemembered;
-        keeper->currentState() = empty;
+        keeper->currentState().status = ProgramState::TerminatedRemembered;
         QVERIFY(keeper->saveState());
     }
     auto reread = newKeeper();
+    // The record of no link stays in memory.
     QCOMPARE(reread->states().size(), 3);
+    QCOMPARE(reread->states().value(QStringLiteral("{ /dev/ttyUSB0, 9600 }")).tasksSpentTime, QStringList());
     QVERIFY(reread->states().value(kSerial) == fullRecord(1));
     QCOMPARE(reread->states().value(kSerial).tasklistEnableStates, QByteArray("\x01\x00\x01\xff", 4));
     QCOMPARE(reread->states().value(kTcp).tasksSpentTime, QStringList{QStringLiteral("42")});
     QCOMPARE(reread->states().value(kTcp).tasklistEnableStates, QByteArray());
-    const ProgramState empty = reread->states().value(QString());
-    QCOMPARE(empty.tasksSpentTime, QStringList());
-    QCOMPARE(empty.status, ProgramState::TerminatedRemembered);
-    QCOMPARE(empty.lastLine, -1);
+    QSettings file(m_folder->statePath(), QSettings::IniFormat);
+    QCOMPARE(file.childKeys(), QStringList());
 }
 
 void TestProgramState::fileHoldsOneGroupOfTwentyKeysPerConnection()
