@@ -3,7 +3,10 @@
 //   fakecontroller --pty [LINK]         open a pseudo-terminal (and a link to it)
 // Options: --buffer N (receive buffer capacity, default 128), --quiet,
 // --stock-grbl (answer like a stock GRBL 1.1 board that knows no sequence tags),
-// --show-status (print the status requests "?" too).
+// --show-status (print the status requests "?" too), --reply-delay MS (every
+// reply waits, as a board busy with its moves), --run-reports (a "run" line
+// for each program line it executes), --status-field NAME=VALUE (a field of
+// its status report, e.g. WCO=-10,-20,-5,0; may be repeated).
 // Every line received and every real-time byte is printed.
 #include "tests/support/FakeController.h"
 
@@ -12,6 +15,11 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+namespace {
+const char usage[] = "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--stock-grbl] [--show-status] "
+                     "[--quiet] [--reply-delay MS] [--run-reports] [--status-field NAME=VALUE]\n";
+}
 
 int main(int argc, char **argv)
 {
@@ -28,6 +36,15 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--"));
         if (a == QLatin1String("--buffer") && hasValue) {
             fake.setBufferCapacity(args.at(++i).toInt());
+        } else if (a == QLatin1String("--reply-delay") && hasValue) {
+            fake.setReplyDelay(args.at(++i).toInt());
+        } else if (a == QLatin1String("--run-reports")) {
+            fake.setRunReports(true);
+        } else if (a == QLatin1String("--status-field") && hasValue) {
+            const QString field = args.at(++i);
+            const int equals = field.indexOf(QLatin1Char('='));
+            if (equals > 0)
+                fake.setStatusField(field.left(equals), field.mid(equals + 1));
         } else if (a == QLatin1String("--show-status")) {
             showStatus = true;
         } else if (a == QLatin1String("--stock-grbl")) {
@@ -51,12 +68,12 @@ int main(int argc, char **argv)
             out << "serial port: " << fake.ptyPath() << Qt::endl;
             served = true;
         } else {
-            std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--stock-grbl] [--show-status] [--quiet]\n");
+            std::fputs(usage, stderr);
             return 2;
         }
     }
     if (!served) {
-        std::fprintf(stderr, "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--stock-grbl] [--show-status] [--quiet]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
 
