@@ -19,6 +19,10 @@
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/RestoreProgramState.h"
+#include "tasks/TaskProgram.h"
 #include "tasks/TaskListHolder.h"
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/LogsWidget.h"
@@ -45,6 +49,12 @@ frmMain::frmMain(QWidget *parent)
     setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, m_taskListHolder);
     handDownTo(m_mainExecutor);
     handDownTo(m_controlFunctions);
+
+    controller::Controller *board = MainProvider::instance() ? appController() : nullptr;
+    m_restoreState = new RestoreProgramState(board, this);
+    connectRestoreProgramState(m_restoreState, m_mainExecutor, m_activeProgramHolder, m_taskListHolder, m_scriptVars,
+                               board);
+    setupTaskList();
     connect(m_activeProgramHolder->events(), &ActiveProgramEvents::mainExecutorChanged, this,
             &frmMain::onMainExecutorChanged);
 
@@ -124,6 +134,27 @@ CncSettings::CncConfig &frmMain::cncSettings()
 bool frmMain::saveCncSettings()
 {
     return m_cncSettings->save();
+}
+
+void frmMain::setupTaskList()
+{
+    connect(m_taskListHolder, &TaskListHolder::newCreated, this, [this]() {
+        ProgramTaskList *list = m_taskListHolder->taskList();
+        connect(list, &ProgramTaskList::taskAboutToLoad, this, [this](ProgramTask *task) {
+            TaskProgram *program = task->taskProgram();
+            ProgramData *data = program->programData();
+            if (!data)
+                return;
+            disconnect(data, nullptr, this, nullptr);
+            connect(data, &AProgramData::dataLoad, this,
+                    [this, program]() { m_activeProgramHolder->setActiveProgram(program); });
+            connect(data, &AProgramData::dataUnload, this, [this, data]() {
+                disconnect(data, nullptr, this, nullptr);
+                m_activeProgramHolder->setActiveProgram(nullptr);
+            });
+        });
+    });
+    m_taskListHolder->createTaskList();
 }
 
 void frmMain::onNewSession(controller::ControllerSession *session)

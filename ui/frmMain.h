@@ -11,6 +11,7 @@ class ActiveProgramHolder;
 class ControlFunctions;
 class MainExecutor;
 class QAction;
+class RestoreProgramState;
 class ScriptVars;
 class TaskListHolder;
 class VisualizerWidget;
@@ -32,7 +33,9 @@ class LogsWidget;
 // It owns the program services as well: the task lists, the active program
 // (with the window's G-code program) and the main executor through which
 // every run starts, pauses and stops; each run of the active program stops
-// gracefully and ends once the machine rests. It has no jog controller yet:
+// gracefully and ends once the machine rests; and the keeper of interrupted
+// programs, which follows the task runs, and offers on every new controller
+// session to resume one that did not end. It has no jog controller yet:
 // nothing jogs. Of the main window's controller wiring it does what the tool
 // control needs: the facade's reset resets the controller, the parser state's S value
 // reaches the tool control, and "$G" is read again on every second sync tick
@@ -51,6 +54,8 @@ public:
     ActiveProgramHolder *activeProgramHolder() const { return m_activeProgramHolder; }
     MainExecutor *mainExecutor() const { return m_mainExecutor; }
     ScriptVars *scriptVars() const { return m_scriptVars; }
+    // The keeper of interrupted programs, which offers to resume them.
+    RestoreProgramState *restoreProgramState() const { return m_restoreState; }
     VisualizerWidget *visualizer() const { return m_visualizer; }
 
     // The record of the connected board in "cnc_cfg.ini", for the tool dialogs.
@@ -62,6 +67,9 @@ public:
     QAction *journalAction() const { return m_actionJournal; }
 
 private:
+    // The current task list and each new one: a task's program becomes the
+    // active program once its file is loaded, until it is unloaded.
+    void setupTaskList();
     void onNewSession(controller::ControllerSession *session);
     // Arms each new executor of the active program once: the graceful stop
     // and the end of its run when the machine rests.
@@ -74,6 +82,7 @@ private:
     ScriptVars *m_scriptVars;
     ActiveProgramHolder *m_activeProgramHolder;
     MainExecutor *m_mainExecutor;
+    RestoreProgramState *m_restoreState = nullptr;
     logger::LogsWidget *m_logViewer = nullptr;
     QAction *m_actionJournal = nullptr;
     ControlFunctions *m_controlFunctions;

@@ -1,3 +1,4 @@
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 
@@ -11,30 +12,7 @@
 
 namespace {
 
-// Ends a child process when the test leaves, whatever happened.
-struct Child
-{
-    QProcess process;
-    QByteArray output;
-
-    ~Child()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    // Collects what the process printed so far.
-    const QByteArray &read()
-    {
-        output += process.readAllStandardOutput();
-        return output;
-    }
-};
+using testsupport::Child;
 
 // The built program and the built fake board, started as a user would start
 // them: the fake listens on a free port, the program reads "settings.ini"
@@ -79,13 +57,7 @@ struct ProgramAndBoard
 
     // What the fake printed so far, a line each: every line and real-time
     // byte it received, in order.
-    QStringList received()
-    {
-        QStringList lines = QString::fromLatin1(fake.read()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (QString &line : lines)
-            line = line.trimmed();
-        return lines;
-    }
+    QStringList received() { return fake.lines(); }
 
     // The expected lines appear in this order (others may come between).
     bool inOrder(const QStringList &expected)
