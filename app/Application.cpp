@@ -20,6 +20,8 @@
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
 #include "logger/Logger.h"
+#include "machine/IControlFunctions.h"
+#include "machine/IToolControl.h"
 #include "macros/CommandBindingManager.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "settings/MainSettings.h"
@@ -212,7 +214,12 @@ void Application::startUp()
 void Application::connectPrograms(ProgramsOrchestrator *orchestrator, MainSettings *settings, OctantView *octant,
                                   controller::Controller *controller, std::function<QObject *()> dialogParent)
 {
-    const VisDataInitializer initializer(settings, octant, controller, std::move(dialogParent));
+    const auto spindleSpeed = []() {
+        IControlFunctions *functions = MainProvider::instance() ? MainProvider::instance()->controlFunctions() : nullptr;
+        IToolControl *tool = functions ? functions->toolControl() : nullptr;
+        return tool ? tool->speed() : 0;
+    };
+    const VisDataInitializer initializer(settings, octant, controller, std::move(dialogParent), spindleSpeed);
     orchestrator->setDataInitializer([initializer](ProgramData *data) { initializer.attach(data); });
 }
 

@@ -19,11 +19,12 @@ constexpr int latheKind = 2;
 } // namespace
 
 VisDataInitializer::VisDataInitializer(MainSettings *settings, OctantView *octant, controller::Controller *controller,
-                                       DialogParent dialogParent)
+                                       DialogParent dialogParent, SpindleSpeed spindleSpeed)
     : m_settings(settings)
     , m_octant(octant)
     , m_controller(controller)
     , m_dialogParent(std::move(dialogParent))
+    , m_spindleSpeed(std::move(spindleSpeed))
 {
 }
 
@@ -64,7 +65,5 @@ void VisDataInitializer::configure(GcodeViewParse *parse) const
         latheAxis = id == 0 ? -1 : id;
     }
     parse->setLatheAngleAxis(latheAxis);
-    // The tool control's spindle speed joins once the machine's tool control
-    // is built; a lathe parse starts from a stopped spindle until then.
-    parse->setInitialSpindleSpeed(0);
+    parse->setInitialSpindleSpeed(m_spindleSpeed ? m_spindleSpeed() : 0);
 }

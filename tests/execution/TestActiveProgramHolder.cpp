@@ -147,22 +147,32 @@ void TestActiveProgramHolder::mainExecutorAnnouncedAtChangeAndEachRun()
 {
     Holder h;
     OtherProgram other(true);
-    QList<ProgramExecutor *> executors;
+    // Marked when announced: a new executor carries no mark (a freed one's
+    // address may come back).
+    int executors = 0;
+    int fresh = 0;
     QObject receiver;
     connect(h.holder.events(), &ActiveProgramEvents::mainExecutorChanged, &receiver,
-            [&]() { executors << h.holder.activeProgram()->mainExecutor().data(); });
+            [&]() {
+                ++executors;
+                const ProgramExecutor::SPtr e = h.holder.activeProgram()->mainExecutor();
+                if (e && !e->property("announced").isValid()) {
+                    ++fresh;
+                    e->setProperty("announced", true);
+                }
+            });
     // A program that never ran has no executor to announce.
     h.holder.setActiveProgram(&other.program);
-    QVERIFY(executors.isEmpty());
+    QCOMPARE(executors, 0);
 
     // Each run builds a new executor, announced before it starts.
     for (int run = 0; run < 2; ++run) {
         other.program.start(new ExecutionContext);
-        QVERIFY(testsupport::waitFor([&]() { return executors.size() == run + 1; }));
+        QVERIFY(testsupport::waitFor([&]() { return executors == run + 1; }));
         other.program.abort(true);
         QVERIFY(testsupport::waitFor([&]() { return !other.program.isRunning(); }));
     }
-    QVERIFY(executors.at(0) != executors.at(1));
+    QCOMPARE(fresh, 2);
 
     // Made active while its executor exists (the run just announced it):
     // the change, then the executor. Made active after the run, when the

@@ -1,3 +1,5 @@
+#include "controller/AdvancedMode.h"
+#include "controller/CncInfo.h"
 #include "controller/config/Config.h"
 #include "tasks/ModeChange.h"
 #include "tasks/ProgramTask.h"
@@ -10,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 using testsupport::ControllerRig;
 using testsupport::TaskRig;
@@ -25,6 +28,8 @@ private slots:
     void init();
     void cleanup();
     void taskWithoutExecutorFailsBeforeTheController();
+    void stepOrder_data();
+    void stepOrder();
     void limitsQuestion_data();
     void limitsQuestion();
     void startLineQuestion_data();
@@ -117,6 +122,127 @@ void TestTaskProgram::taskWithoutExecutorFailsBeforeTheController()
     // Loaded, but nothing reached the controller.
     QVERIFY(task->taskProgram()->isLoaded());
     QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+void TestTaskProgram::stepOrder_data()
+{
+    // What reaches the board and the operator, in order: the queries "$#"
+    // and "$G", the work profile's max rate of X ($110) and feed (F1500), the
+    // questions ("? ..."),
+    // the before-macro (M7), the program from its start line and the
+    // after-macro (M9); "preamble" stands for the start-line commands.
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList fromLine = {"G1 Y5", "M30"};
+    const QStringList whole = QStringList{"G0 X100000", "G1 X5 F100"} + fromLine;
+    QTest::newRow("task alone") << "alone" << false
+                                << QStringList{"$#", "? limits", "$G", "? start line", "preamble"} + fromLine;
+    const QString rate = QStringLiteral("$110=4321.000000");
+    QTest::newRow("task alone, advanced")
+        << "alone" << true << QStringList{"$#", rate, "F1500", "? limits", "$G", "? start line", "preamble"} + fromLine;
+    QTest::newRow("list run") << "list" << false
+                              << QStringList{"$#", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
+    QTest::newRow("list run, advanced")
+        << "list" << true
+        << QStringList{"$#", rate, "F1500", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
+    QTest::newRow("restore run") << "restore" << false << QStringList{"$#", "$G", "preamble"} + fromLine;
+    QTest::newRow("restore run, advanced: profile without its feed")
+        << "restore" << true << QStringList{"$#", rate, "$G", "preamble"} + fromLine;
+}
+
+void TestTaskProgram::stepOrder()
+{
+    QFETCH(QString, run);
+    QFETCH(bool, advanced);
+    QFETCH(QStringList, expected);
+    const Macro before{QUuid::createUuid(), QStringLiteral("before"), QStringLiteral("M7")};
+    const Macro after{QUuid::createUuid(), QStringLiteral("after"), QStringLiteral("M9")};
+    m_rig->macros.addMacro(before);
+    m_rig->macros.addMacro(after);
+    WorkProfile profile;
+    profile.id = 5;
+    profile.xyFeedRate = 1500;
+    profile.maxRates.insert(QStringLiteral("X"), 4321);
+    m_rig->profiles.addProfile(profile);
+    m_rig->nodes.nodeById(1)->setWorkProfileId(5);
+    controller::config::Config *config = m_rig->board.controller.config();
+    const double rateX = config->doubleValue(110);
+    controller::CncInfo *info = m_rig->board.controller.cncInfo();
+    const int model = info->deviceId();
+    info->setDeviceId(advanced ? int(controller::CncInfoState::SERA_4E) : model);
+    m_rig->settings->advancedMode.setValue(advanced);
+    AdvancedMode mode;
+    m_rig->provider.advancedModeObject = &mode;
+    QCOMPARE(mode.isEnabled(), advanced);
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(true);
+    m_rig->settings->autoLine.setValue(true);
+
+    ProgramTask *task = newTask(QStringLiteral("G0 X100000\nG1 X5 F100\nG1 Y5\nM30\n"));
+    TaskAttributes &a = task->attributes;
+    a.pauseBeforeTaskStart = true;
+    a.macroCallBefore = true;
+    a.macroBefore = QStringList{before.id.toString()};
+    a.macroCallAfter = true;
+    a.macroAfter = QStringList{after.id.toString()};
+    if (run != QLatin1String("list")) {
+        task->load();
+        QVERIFY(ControllerRig::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+        task->taskProgram()->setStartIndex(2);
+    }
+
+    QStringList events;
+    QObject receiver;
+    connect(&m_rig->board.fake, &testsupport::FakeController::commandReceived, &receiver,
+            [&events](const QString &command) { events << command; });
+    connect(&m_rig->ui, &testsupport::RecordingUserInterface::dialogCreated, &receiver, [&]() {
+        const QString text = m_rig->ui.dialogs.last().text;
+        const bool limits = text.startsWith(QLatin1String("G code program violates"));
+        events << (limits                                             ? QStringLiteral("? limits")
+                   : text.startsWith(QLatin1String("Pause before"))   ? QStringLiteral("? pause")
+                   : text.startsWith(QLatin1String("Following"))      ? QStringLiteral("? start line")
+                                                                      : QStringLiteral("? ") + text);
+        // Answered once the step listens.
+        testsupport::RecordingUserInterface::Dialog *dialog = m_rig->ui.last;
+        QMetaObject::invokeMethod(
+            dialog, [dialog, limits]() { dialog->answer(limits ? ADialog::Yes : ADialog::Ok); }, Qt::QueuedConnection);
+    });
+
+    if (run == QLatin1String("list")) {
+        m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
+    } else {
+        if (run == QLatin1String("restore"))
+            task->executable()->runObject()->setProperty("restored", true);
+        m_rig->executor.start(task->executable());
+    }
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(task->executable()->isCompleted());
+
+    // The start-line commands come between "$G" and the start line.
+    const int parser = events.indexOf(QStringLiteral("$G"));
+    const int start = events.indexOf(expected.at(expected.indexOf(QStringLiteral("preamble")) + 1), parser);
+    if (expected.contains(QStringLiteral("preamble"))) {
+        QVERIFY2(parser >= 0 && start > parser, qPrintable(events.join('|')));
+        const int question = events.indexOf(QStringLiteral("? start line"), parser);
+        const int first = qMax(parser, question) + 1;
+        QVERIFY2(start > first, qPrintable(events.join('|')));
+        events.erase(events.begin() + first, events.begin() + start);
+        events.insert(first, QStringLiteral("preamble"));
+    }
+    QVERIFY2(events == expected, qPrintable(events.join('|')));
+    QCOMPARE(config->doubleValue(110), advanced ? 4321.0 : rateX);
+
+    disconnect(&m_rig->board.fake, nullptr, &receiver, nullptr);
+    if (advanced) {
+        // The board gets its rate back before the next test listens.
+        m_rig->board.fake.clearRecord();
+        config->setValue(110, rateX);
+        QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->board.fake.receivedCommands().isEmpty(); }));
+    }
+    m_rig->provider.advancedModeObject = nullptr;
+    m_rig->settings->advancedMode.setValue(false);
+    info->setDeviceId(model);
+    m_rig->nodes.nodeById(1)->setWorkProfileId(-1);
 }
 
 void TestTaskProgram::limitsQuestion_data()
