@@ -4,6 +4,8 @@
 #include <QMetaEnum>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace controller {
 
 namespace {
@@ -212,6 +214,17 @@ void CncStatus::reset()
     setHoming(false, 0);
 }
 
+void CncStatus::setAnalogChannelCount(int count)
+{
+    m_analogChannels = std::max(count, 0);
+    m_analogSurplusLogged = false;
+}
+
+int CncStatus::analogChannelLimit() const
+{
+    return m_analogChannels > 0 ? std::min(m_analogChannels, int(maxAnalogChannels)) : int(defaultAnalogChannels);
+}
+
 void CncStatus::setHoming(bool homed, int mask)
 {
     if (homed == m_homed && mask == m_homedMask)
@@ -362,7 +375,17 @@ bool CncStatus::handleResponseLine(const QString &line)
         const QRegularExpressionMatch adc = p.adc.match(line);
         if (adc.hasMatch()) {
             const QVector<QStringRef> parts = adc.capturedRef(1).split(QLatin1Char(','));
-            for (int j = 0; j < parts.size(); ++j) {
+            const int limit = analogChannelLimit();
+            if (parts.size() > limit && !m_analogSurplusLogged) {
+                m_analogSurplusLogged = true;
+                qWarning().noquote() << "[status]"
+                                     << QStringLiteral("A status report carries %1 analog values; the board has %2 "
+                                                       "analog inputs: the values beyond are ignored")
+                                            .arg(parts.size())
+                                            .arg(limit);
+            }
+            const int count = std::min(int(parts.size()), limit);
+            for (int j = 0; j < count; ++j) {
                 double v = toDouble(parts.at(j));
                 if (!(v - 0.02 > 1e-9))
                     v = 0.0;
