@@ -2,7 +2,7 @@
 
 #include "buildinfo_generated.h"
 #include "controller/Controller.h"
-#include "core/MachineDescriptor.h"
+#include "core/machine/MachineDescriptor.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "visualizer/OctantView.h"
 

@@ -8,10 +8,9 @@
 #include "controller/BackgroundTasks.h"
 #include "controller/BackgroundTasksStorage.h"
 #include "controller/Controller.h"
-#include "core/MachineDescriptor.h"
+#include "controller/run/ControllerExecutionContext.h"
+#include "core/machine/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
-#include "execution/ControllerExecutionContext.h"
-#include "execution/ControllerRuns.h"
 #include "execution/MacroProgram.h"
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
@@ -22,7 +21,9 @@
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
 #include "widgets/Touch.h"
+#include "widgets/KeyboardLayoutChanger.h"
 #include "widgets/VirtualKeyboard.h"
+#include "widgets/WinTouchFixer.h"
 #include "widgets/WidgetsInterface.h"
 
 #include <QDebug>
@@ -92,13 +93,8 @@ Application::Application(int &argc, char **argv)
     qDebug() << "Platform name:" << QGuiApplication::platformName();
     Renderer::setDefaultFormat(m_mainSettings->vsyncEnabled() ? 1 : 0);
 
-    // The context-menu filter is process-wide: one only, whatever happens later.
-    static bool contextMenuInstalled = false;
-    installEventFilter(new WinTouchFixer(this));
-    if (!contextMenuInstalled) {
-        contextMenuInstalled = true;
-        installEventFilter(new TouchContextMenu(this));
-    }
+    software_keyboard::KeyboardLayoutChanger::install();
+    installTouchFilters();
 }
 
 Application::~Application()
@@ -209,7 +205,6 @@ void Application::startUp()
 void Application::initController()
 {
     controller::Controller *c = controller();
-    registerControllerRuns(c);
     c->setBackgroundTasks(BackgroundTasksStorage().load(m_settingsBase));
     // The application's session replaces the controller's default one; its
     // background tasks run macros.

@@ -5,7 +5,7 @@
 #include "controller/Tool.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
-#include "core/MachineDescriptor.h"
+#include "core/machine/MachineDescriptor.h"
 #include "core/MainProvider.h"
 #include "nodes/ExecutiveNodeManager.h"
 

@@ -1,9 +1,31 @@
+# qcnc_check_links(<folder> <what> <links...>)
+# The floors of the build: a folder's libraries are linked as Qcnc::<folder>
+# (an alias, so that a misspelt or missing one fails at configure time, not
+# as an unresolved symbol), and only folders listed before <folder> in
+# QCNC_FOLDERS may be linked.
+function(qcnc_check_links folder what)
+  list(FIND QCNC_FOLDERS ${folder} own)
+  foreach(link IN LISTS ARGN)
+    if(link MATCHES "^Qcnc::(.+)$")
+      list(FIND QCNC_FOLDERS ${CMAKE_MATCH_1} other)
+      if(own GREATER_EQUAL 0 AND other GREATER_EQUAL 0 AND NOT other LESS own AND NOT ${CMAKE_MATCH_1} STREQUAL ${folder})
+        message(FATAL_ERROR "${what} links ${link}, a folder built after ${folder} (see QCNC_FOLDERS)")
+      endif()
+    elseif(link IN_LIST QCNC_FOLDERS)
+      message(FATAL_ERROR "${what} links ${link}: link the folder as Qcnc::${link}")
+    endif()
+  endforeach()
+endfunction()
+
 # qcnc_library(<name> [GUI] SOURCES ... [LINKS ...])
-# One static library per folder; includes are written from the project root
-# ("core/Postable.h"). GUI libraries get the widget headers precompiled as well.
+# One static library per folder, also known as Qcnc::<name>; includes are
+# written from the project root ("core/Postable.h"). GUI libraries get the
+# widget headers precompiled as well.
 function(qcnc_library name)
   cmake_parse_arguments(A "GUI" "" "SOURCES;LINKS" ${ARGN})
+  qcnc_check_links(${name} "Library ${name}" ${A_LINKS})
   add_library(${name} STATIC ${A_SOURCES})
+  add_library(Qcnc::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   if(A_GUI)
@@ -11,18 +33,48 @@ function(qcnc_library name)
   else()
     target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/core_pch.h)
   endif()
+  qcnc_check_headers(${name} ${A_SOURCES})
 endfunction()
 
-# qcnc_tests(<folder> SOURCES ... [LINKS ...] [XVFB] [LOCK <resource>])
+# qcnc_check_headers(<library> <sources...>)
+# Every header of the library compiles on its own: one generated translation
+# unit per header that includes just that header, without the precompiled
+# headers (which would hide a missing Qt include). Unoptimized and without
+# debug information, since only the parse matters; ccache keeps the results.
+function(qcnc_check_headers library)
+  if(NOT QCNC_CHECK_HEADERS)
+    return()
+  endif()
+  set(units)
+  foreach(src IN LISTS ARGN)
+    if(src MATCHES "\\.h$")
+      file(RELATIVE_PATH header ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      string(MAKE_C_IDENTIFIER ${header} id)
+      set(unit ${PROJECT_BINARY_DIR}/header_check/${id}.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${header}\"\n")
+      list(APPEND units ${unit})
+    endif()
+  endforeach()
+  if(units)
+    add_library(${library}_headers OBJECT ${units})
+    target_link_libraries(${library}_headers PRIVATE ${library})
+    set_target_properties(${library}_headers PROPERTIES DISABLE_PRECOMPILE_HEADERS ON AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_compile_options(${library}_headers PRIVATE -O0 -g0)
+  endif()
+endfunction()
+
+# qcnc_tests(<folder> SOURCES ... [LINKS ...] [XVFB] [XVFB_CLASSES ...] [LOCK <resource>])
 # All test classes of one folder link into one executable "tst_<folder>"; every
 # source named Test*.cpp holds one Qt Test class of the same name, registered
 # with CTest as "<folder>/<class>" so that each class runs and reports alone.
+# XVFB runs every class under Xvfb; XVFB_CLASSES only the classes named.
 function(qcnc_tests folder)
-  cmake_parse_arguments(A "XVFB;GUI" "LOCK" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "XVFB;GUI" "LOCK" "SOURCES;LINKS;XVFB_CLASSES" ${ARGN})
   set(target tst_${folder})
+  qcnc_check_links(${folder} "The tests of ${folder}" ${A_LINKS})
   add_executable(${target} ${A_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  target_link_libraries(${target} PRIVATE testsupport Qt5::Test ${A_LINKS})
+  target_link_libraries(${target} PRIVATE Qcnc::testsupport Qt5::Test ${A_LINKS})
   if(A_GUI OR A_XVFB)
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/gui_pch.h)
   else()
@@ -31,7 +83,7 @@ function(qcnc_tests folder)
   foreach(src IN LISTS A_SOURCES)
     get_filename_component(cls ${src} NAME_WE)
     if(cls MATCHES "^Test")
-      if(A_XVFB)
+      if(A_XVFB OR cls IN_LIST A_XVFB_CLASSES)
         add_test(NAME ${folder}/${cls} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${target}> ${cls})
         set_tests_properties(${folder}/${cls} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1")
       else()

@@ -1,6 +1,6 @@
 #include "controller/AdvancedMode.h"
 
-#include "controller/Accessors.h"
+#include "controller/ControllerAccessors.h"
 #include "controller/CncInfo.h"
 #include "settings/MainSettings.h"
 

@@ -47,11 +47,6 @@ int Controller::statusInterval() const
     return impl->statusTimer.interval();
 }
 
-ControllerRunCreators &Controller::runCreators()
-{
-    return impl->runCreators;
-}
-
 GenericFactory<ControllerSession> &Controller::sessionFactories()
 {
     return impl->sessionFactories;

@@ -2,7 +2,6 @@
 
 #include "controller/BackgroundTaskAttributes.h"
 #include "controller/CncDataProvider.h"
-#include "controller/ControllerRuns.h"
 #include "controller/ControllerSession.h"
 #include "controller/command/CommandSender.h"
 #include "core/Error.h"
@@ -54,10 +53,6 @@ public:
     // The interval of the status poll in ms (100 unless set).
     void setStatusInterval(int ms);
     int statusInterval() const;
-
-    // Where the execution library registers the runs of the open sequence
-    // (registerControllerRuns). Without them no board is ever identified.
-    ControllerRunCreators &runCreators();
 
     // Where the application registers its creator of sessions.
     GenericFactory<ControllerSession> &sessionFactories();

@@ -15,6 +15,10 @@
 #include "controller/config/ConfigKeys.h"
 #include "controller/config/DefaultConfig.h"
 #include "controller/connection/Connection.h"
+#include "controller/run/CncInfoExecutor.h"
+#include "controller/run/ControllerExecutionContext.h"
+#include "controller/run/ExecutorLifecycleHelper.h"
+#include "controller/run/ReadConfigExecutor.h"
 #include "core/Executable.h"
 #include "core/LastPostable.h"
 #include "core/UserInterface.h"
@@ -132,13 +136,7 @@ Controller::ControllerImpl::~ControllerImpl()
     waitingConfigReads.clear();
     sendQueue->setAdmission(nullptr);
     // A run still alive must not reach the controller once it is gone.
-    const QList<IControllerRun *> runs = std::move(executors);
-    executors.clear();
-    for (IControllerRun *run : runs) {
-        QObject::disconnect(run->object(), nullptr, controller, nullptr);
-        QObject::disconnect(run->executable()->executableSignals(), nullptr, controller, nullptr);
-        run->executable()->abort(true);
-    }
+    dropRuns(true);
     statusTimer.stop();
     // The dispatcher goes before the handlers bound to it are released.
     responseHandler.reset();
@@ -286,13 +284,7 @@ void Controller::ControllerImpl::clear()
     cncGrblParams()->clear();
     sendQueue->removeCommands(true, nullptr);
     // The runs end on their own; nothing here reacts to their end any more.
-    const QList<IControllerRun *> runs = std::move(executors);
-    executors.clear();
-    for (IControllerRun *run : runs) {
-        QObject::disconnect(run->object(), nullptr, controller, nullptr);
-        QObject::disconnect(run->executable()->executableSignals(), nullptr, controller, nullptr);
-        run->executable()->abort(false);
-    }
+    dropRuns(false);
     identified = false;
     badFirmware = false;
     keysChangedDuringRead.clear();
@@ -359,24 +351,31 @@ void Controller::ControllerImpl::onResetTimeout(const TCommand &command)
 
 void Controller::ControllerImpl::startCncInfo()
 {
-    if (!runCreators.cncInfo) {
-        qCritical() << "[ctrl]"
-                    << "No identification of the board is registered; the board stays unidentified";
-        return;
-    }
-    const QSharedPointer<ICncInfoRun> run = runCreators.cncInfo(controller);
-    if (!run)
-        return;
-    QObject::connect(run->executable()->executableSignals(), &ExecutableSignals::done, controller,
+    const QSharedPointer<CncInfoExecutor> run = SharedPtrDelayedDelete::create<CncInfoExecutor>();
+    registerExecutionContext(run.data(), controller);
+    QObject::connect(run.data(), &CncInfoExecutor::badFwVersion, controller, &Controller::badFwVersion);
+    QObject::connect(run->executableSignals(), &ExecutableSignals::done, controller,
                      [this]() { onCncInfoProgramDone(); });
-    run->startWhenInactive(controller);
+    // The helper holds the run until the board reports a state it may be asked in.
+    run->lifecycleHelper()->startWhenInactive(controller);
     track(run.data());
 }
 
-void Controller::ControllerImpl::track(IControllerRun *run)
+void Controller::ControllerImpl::track(ProgramExecutor *run)
 {
     executors.append(run);
-    QObject::connect(run->object(), &QObject::destroyed, controller, [this, run]() { executors.removeAll(run); });
+    QObject::connect(run, &QObject::destroyed, controller, [this, run]() { executors.removeAll(run); });
+}
+
+void Controller::ControllerImpl::dropRuns(bool immediate)
+{
+    const QList<ProgramExecutor *> runs = std::move(executors);
+    executors.clear();
+    for (ProgramExecutor *run : runs) {
+        QObject::disconnect(run, nullptr, controller, nullptr);
+        QObject::disconnect(run->executableSignals(), nullptr, controller, nullptr);
+        run->abort(immediate);
+    }
 }
 
 void Controller::ControllerImpl::onCncInfoProgramDone()
@@ -423,8 +422,8 @@ bool Controller::ControllerImpl::admits(const Command &command) const
         return true;
     for (const command::CommandContext *context = command.context().data(); context;
          context = context->owner().data()) {
-        for (IControllerRun *run : executors) {
-            if (run->object() == static_cast<const QObject *>(context))
+        for (const ProgramExecutor *run : executors) {
+            if (static_cast<const command::CommandContext *>(run) == context)
                 return true;
         }
     }
@@ -444,7 +443,7 @@ bool Controller::ControllerImpl::canReadConfig() const
 void Controller::ControllerImpl::readConfig(ConfigCallback callback, QObject *guard)
 {
     const QPointer<QObject> alive(guard);
-    if (!canReadConfig() || !runCreators.readConfig) {
+    if (!canReadConfig()) {
         if (callback && alive)
             callback(nullptr);
         return;
@@ -454,21 +453,15 @@ void Controller::ControllerImpl::readConfig(ConfigCallback callback, QObject *gu
             waitingConfigReads.append(qMakePair(std::move(callback), alive));
         return;
     }
-    IReadConfigRun *run = startConfigRead();
-    if (!run) {
-        if (callback && alive)
-            callback(nullptr);
-        return;
-    }
+    ReadConfigExecutor *run = startConfigRead();
     if (callback && alive)
         run->onDone(guard, std::move(callback));
 }
 
-IReadConfigRun *Controller::ControllerImpl::startConfigRead()
+ReadConfigExecutor *Controller::ControllerImpl::startConfigRead()
 {
-    const QSharedPointer<IReadConfigRun> run = runCreators.readConfig(controller);
-    if (!run)
-        return nullptr;
+    const QSharedPointer<ReadConfigExecutor> run = SharedPtrDelayedDelete::create<ReadConfigExecutor>();
+    registerExecutionContext(run.data(), controller);
     keysChangedDuringRead.clear();
     // Connected first, so that the model is updated before any caller's callback runs.
     run->onDone(controller, [this](config::Config *read) {
@@ -478,10 +471,11 @@ IReadConfigRun *Controller::ControllerImpl::startConfigRead()
                  << "Configuration is fetched!";
         mergeReadConfig(*read);
     });
-    run->executable()->start(nullptr);
+    // The first step, posted now, holds the run from here on.
+    run->start(nullptr);
     track(run.data());
     setReadingConfig(true);
-    QObject::connect(run->object(), &QObject::destroyed, controller, [this]() { onConfigReadDestroyed(); });
+    QObject::connect(run.data(), &QObject::destroyed, controller, [this]() { onConfigReadDestroyed(); });
     return run.data();
 }
 
@@ -502,18 +496,16 @@ void Controller::ControllerImpl::onConfigReadDestroyed()
         setReadingConfig(false);
         return;
     }
-    if (canReadConfig() && runCreators.readConfig) {
+    if (canReadConfig()) {
         // Every request that came during the read is served by this one.
-        IReadConfigRun *run = startConfigRead();
-        if (run) {
-            const auto waiting = std::move(waitingConfigReads);
-            waitingConfigReads.clear();
-            for (const auto &entry : waiting) {
-                if (entry.first && entry.second)
-                    run->onDone(entry.second, entry.first);
-            }
-            return;
+        ReadConfigExecutor *run = startConfigRead();
+        const auto waiting = std::move(waitingConfigReads);
+        waitingConfigReads.clear();
+        for (const auto &entry : waiting) {
+            if (entry.first && entry.second)
+                run->onDone(entry.second, entry.first);
         }
+        return;
     }
     setReadingConfig(false);
 }

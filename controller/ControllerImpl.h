@@ -17,6 +17,9 @@
 
 #include <memory>
 
+class ProgramExecutor;
+class ReadConfigExecutor;
+
 namespace controller {
 
 class CncInfo;
@@ -68,13 +71,15 @@ public:
 
     void readConfig(ConfigCallback callback, QObject *guard);
     bool canReadConfig() const;
-    IReadConfigRun *startConfigRead();
+    ReadConfigExecutor *startConfigRead();
     void onConfigReadDestroyed();
     void mergeReadConfig(const config::Config &read);
     void setReadingConfig(bool reading);
 
     // Keeps the run in the list until it is destroyed or cleared.
-    void track(IControllerRun *run);
+    void track(ProgramExecutor *run);
+    // Lets the runs end on their own, without reaching the controller any more.
+    void dropRuns(bool immediate);
     // What the send queue takes while the board is not identified.
     bool admits(const command::Command &command) const;
     void tellUser(QPointer<ADialog> &shown, const QString &text);
@@ -103,9 +108,8 @@ public:
     QTimer statusTimer;
     bool readingConfig = false;
     QList<QPair<ConfigCallback, QPointer<QObject>>> waitingConfigReads;
-    ControllerRunCreators runCreators;
     // The identification and configuration reads alive now.
-    QList<IControllerRun *> executors;
+    QList<ProgramExecutor *> executors;
 
     // The identification of this link succeeded: the queue takes everything.
     bool identified = false;

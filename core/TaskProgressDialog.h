@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/AsyncTask.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class AsyncTask;
 class AProgressDialog;
 
 // The waiting side of a background job. exec() keeps the program alive while

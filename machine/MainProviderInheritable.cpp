@@ -1,6 +1,6 @@
 #include "machine/MainProviderInheritable.h"
 
-#include "controller/Accessors.h"
+#include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
 #include "execution/IMainExecutor.h"
 #include "machine/IControlFunctions.h"

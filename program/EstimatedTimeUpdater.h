@@ -1,5 +1,6 @@
 #pragma once
 
+#include "program/AProgramData.h"
 #include "program/TimePlanner.h"
 
 #include <QObject>
@@ -9,7 +10,6 @@
 
 class AOverridingValue;
 class AsyncTask;
-class AProgramData;
 class PlannerParser;
 
 namespace controller {

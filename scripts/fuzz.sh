@@ -35,7 +35,7 @@ if ((${#missing[@]} > 0)); then
 fi
 
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DQCNC_FUZZ=ON -DQCNC_BUILD_TESTS=OFF -DQCNC_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DQCNC_FUZZ=ON -DQCNC_BUILD_TESTS=OFF -DQCNC_BUILD_BENCH=OFF -DQCNC_CHECK_HEADERS=OFF >/dev/null
 cmake --build "$dir" -j "$jobs" --target "$target"
 
 name=${target#fuzz_}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/LatheSpindleType.h"
-#include "core/MachineDescriptor.h"
+#include "core/machine/LatheSpindleType.h"
+#include "core/machine/MachineDescriptor.h"
 #include "settings/MainStates.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "app/Application.h"
 #include "app/Managers.h"
-#include "controller/Accessors.h"
-#include "core/MachineDescriptor.h"
+#include "controller/ControllerAccessors.h"
+#include "core/machine/MachineDescriptor.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "input/GamepadManager.h"
 #include "input/RemoteControl.h"
@@ -77,7 +77,7 @@ private slots:
 void TestApplication::inputMethodIsSetBeforeTheApplication()
 {
     qputenv("QT_IM_MODULE", "ibus");
-    software_keyboard::prepareEnvironment();
+    software_keyboard::setVirtualKeyboardImModule();
     QCOMPARE(qgetenv("QT_IM_MODULE"), QByteArray("qtvirtualkeyboard"));
 }
 

@@ -2,7 +2,7 @@
 #include "controller/Axes.h"
 #include "controller/Controller.h"
 #include "controller/connection/Connection.h"
-#include "core/MachineDescriptor.h"
+#include "core/machine/MachineDescriptor.h"
 #include "settings/MainSettings.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"

@@ -6,7 +6,7 @@
 #include "controller/Controller.h"
 #include "controller/Tool.h"
 #include "controller/config/Config.h"
-#include "core/MachineDescriptor.h"
+#include "core/machine/MachineDescriptor.h"
 #include "core/UserInterface.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"

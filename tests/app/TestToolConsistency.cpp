@@ -4,7 +4,7 @@
 #include "controller/Tool.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
-#include "core/MachineDescriptor.h"
+#include "core/machine/MachineDescriptor.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"

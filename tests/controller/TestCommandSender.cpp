@@ -35,10 +35,11 @@ QString reply(const QString &line, int tag)
     return line + QChar(0xFFFD) + QStringLiteral("%1").arg(tag, 3, 10, QLatin1Char('0')) + QChar(0xFFFD);
 }
 
-// The controller with its link open to the fake board over TCP and the board identified.
+// The controller with its link open to the fake board over TCP, the board
+// identified and its configuration read.
 struct Board : testsupport::ControllerBoard
 {
-    bool open() { return openTcp(); }
+    bool open() { return openTcp() && settle(); }
     SendQueue *queue() const { return controller->queue(); }
 };
 
@@ -187,10 +188,12 @@ void TestCommandSender::resetTakesEveryLineUntilTheBanner()
     QSignalSpy answered(reset.data(), &Command::receivedResponse);
 
     MainResponseHandler *dispatcher = board.controller->responseHandler();
+    const DeviceStatus::Status state = board.controller->cncStatus()->status();
+    QVERIFY(state != DeviceStatus::ALARM);
     QVERIFY(dispatcher->handleResponseLine(reply("ok", 1))); // a valid reply: swallowed
     QVERIFY(dispatcher->handleResponseLine("<Alarm|MPos:1,2,3>")); // a status report: swallowed
     QVERIFY(before->responses().isEmpty());
-    QCOMPARE(board.controller->cncStatus()->status(), DeviceStatus::UNKNOWN);
+    QCOMPARE(board.controller->cncStatus()->status(), state);
     QVERIFY(dispatcher->handleResponseLine("ALARM:1 GRBL")); // mentions GRBL, but no banner
     QCOMPARE(answered.count(), 0);
 
@@ -204,8 +207,8 @@ void TestCommandSender::resetTakesEveryLineUntilTheBanner()
     QVERIFY(!reset->isTimedOut());
 
     // Lines reach the controller's own handler again.
-    dispatcher->handleResponseLine("<Idle|MPos:0,0,0>");
-    QCOMPARE(board.controller->cncStatus()->status(), DeviceStatus::IDLE);
+    dispatcher->handleResponseLine("<Check|MPos:0,0,0>");
+    QCOMPARE(board.controller->cncStatus()->status(), DeviceStatus::CHECK);
 
     QVERIFY(before->responses().isEmpty()); // its "ok" came while the reset was bound
 

@@ -153,8 +153,9 @@ void TestController::linesNobodyClaims()
     QFETCH(bool, unhandled);
 
     ControllerBoard board;
-    board.fake.setStatusSilent(true);
     QVERIFY(board.openTcp());
+    // No status report of the poll comes between the line and the hold report behind it.
+    board.fake.setStatusSilent(true);
     QSignalSpy floatingSpy(board.controller.get(), &Controller::floatingResponse);
     QSignalSpy errorSpy(board.controller.get(), &Controller::responseError);
     LogCapture log;
@@ -370,9 +371,12 @@ void TestController::requestsUpdateParserStateAndToolTable()
 void TestController::unidentifiedBoardIsSentNothing()
 {
     ControllerBoard board;
-    board.controller->runCreators().cncInfo = nullptr; // nothing can identify the board
+    // The board refuses the first question of the identification, which ends there.
+    board.fake.failCommands(3, 1, QStringLiteral("^\\$458$"));
     QSignalSpy sessions(board.controller.get(), &Controller::newSession);
     QVERIFY(board.openTcp(false));
+    QTRY_COMPARE_WITH_TIMEOUT(board.fake.receivedCommands(), QStringList{"$458"}, longWait);
+    QTRY_VERIFY_WITH_TIMEOUT(board.controller->queue()->sentCommands().isEmpty(), longWait);
     LogCapture log;
     TCommand jog = board.controller->send(QStringLiteral("$J=G91X10F100"));
     TCommand program = board.controller->send(QStringLiteral("G1X10F100"));
@@ -381,12 +385,11 @@ void TestController::unidentifiedBoardIsSentNothing()
     QVERIFY(!program->isSent());
     QVERIFY(log.contains(QStringLiteral("Command refused, the controller is not identified: $J=G91X10F100")));
     QTRY_VERIFY_WITH_TIMEOUT(board.fake.statusRequests() > 3, longWait); // the link is alive
-    QCOMPARE(board.fake.receivedCommands(), QStringList());
+    QCOMPARE(board.fake.receivedCommands(), QStringList{"$458"});
     QCOMPARE(sessions.count(), 0);
     QVERIFY(!board.controller->session());
 
     // A reset (or a new link) is a new chance.
-    board.controller->runCreators().cncInfo = &testsupport::InstantIdentification::create;
     board.controller->reset();
     QVERIFY(sessions.wait(longWait));
     QVERIFY(board.controller->send(QStringLiteral("G1X10F100"))->isSent());

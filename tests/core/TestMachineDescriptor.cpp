@@ -1,4 +1,4 @@
-#include "core/MachineDescriptor.h"
+#include "core/machine/MachineDescriptor.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 

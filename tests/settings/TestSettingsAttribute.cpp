@@ -1,4 +1,4 @@
-#include "core/LatheSpindleType.h"
+#include "core/machine/LatheSpindleType.h"
 #include "settings/SettingsAttribute.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"

@@ -9,13 +9,16 @@ class TestMainProvider : public MainProvider
 {
 public:
     SettingsBase *settingsBase() const override { return settingsBaseObject; }
+    bool isStarting() const override { return starting; }
     MainSettings *mainSettings() const override { return mainSettingsObject; }
     controller::Controller *controller() const override { return controllerObject; }
     machine::MachineDescriptor *machineDescriptor() const override { return machineDescriptorObject; }
     AUserInterface *userInterface() const override { return userInterfaceObject; }
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
+    ThemeManager *themeManager() const override { return themeManagerObject; }
 
+    bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
     MainSettings *mainSettingsObject = nullptr;
     controller::Controller *controllerObject = nullptr;
@@ -23,6 +26,7 @@ public:
     AUserInterface *userInterfaceObject = nullptr;
     ExecutiveNodeManager *executiveNodeManagerObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
+    ThemeManager *themeManagerObject = nullptr;
 };
 
 } // namespace testsupport

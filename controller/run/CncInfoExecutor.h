@@ -1,0 +1,68 @@
+#pragma once
+
+#include "controller/run/ProgramExecutor.h"
+
+#include <QRegularExpression>
+#include <QRegularExpressionMatch>
+#include <QString>
+#include <QStringList>
+
+namespace controller {
+class CncInfo;
+class Controller;
+} // namespace controller
+
+// The identification after every reset: "$458" (serial number), "$459"
+// (model id) and "$I" (build information), one at a time, each answered
+// within 1000 ms. The answers fill the board information of the run's
+// controller. A failure anywhere starts the whole sequence again one second
+// later; the sixteenth failure of a run gives up (not while the pendant has
+// control). A firmware older than the minimum ends the run at once and is
+// reported through badFwVersion. The run succeeded when the board
+// information is complete (CncInfo::isInitialized).
+class CncInfoExecutor : public ProgramExecutor
+{
+    Q_OBJECT
+public:
+    enum State { SERIAL_NUM_READING, MODEL_ID_READING, VERSION_READING, DONE, RETRY_EXCEED, BAD_FW_VERSION };
+    Q_ENUM(State)
+
+    static constexpr int commandTimeoutMs = 1000;
+    static constexpr int retryDelayMs = 1000;
+    // Failures counted in one run before it gives up.
+    static constexpr int maxRetries = 15;
+
+    explicit CncInfoExecutor(controller::command::TCommandContext owner = controller::command::TCommandContext());
+
+    State state() const { return m_state; }
+    int retries() const { return m_retries; }
+
+    // True when the line starts with "[" + key + ":" (case-sensitive) and the
+    // pattern is found in the rest of it; the match is handed back.
+    static bool matchKeyedLine(const QString &line, const QString &key, const QRegularExpression &pattern,
+                               QRegularExpressionMatch *match = nullptr);
+    // The text without any "[", "]" or blank.
+    static QString stripBrackets(const QString &text);
+
+signals:
+    void badFwVersion(int maj, int min, int mic);
+
+protected:
+    void setControllerContext(ControllerExecutionContext *context) override;
+    controller::command::TCommand nextCommand() override;
+
+private:
+    controller::command::TCommand createCommand(const QString &text);
+    void onSerialNumber(const controller::command::Command &command);
+    void onModelId(const controller::command::Command &command);
+    void onBuildInfo(const controller::command::Command &command);
+    void retry();
+    bool parseBoardInfo(const QStringList &lines);
+    // False when the firmware is too old: the run ends there.
+    bool checkFirmwareVersion(const QString &line, const QRegularExpressionMatch &match);
+
+    controller::Controller *m_controller = nullptr;
+    controller::CncInfo *m_cncInfo = nullptr;
+    State m_state = SERIAL_NUM_READING;
+    int m_retries = 0;
+};

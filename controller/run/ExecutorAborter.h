@@ -1,0 +1,57 @@
+#pragma once
+
+#include "controller/command/Command.h"
+#include "controller/run/ProgramExecutor.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+namespace controller {
+class Controller;
+}
+
+// The graceful stop of a running executor. It empties the send queue, brings
+// the machine to rest (feed hold, a wait long enough for the axes to
+// decelerate, then the stop byte; or leaving check mode with "$C"), waits
+// for Idle, and sends the restore commands: the coordinate system that was
+// active, then the safe-position commands (not after check mode). Meanwhile
+// the queue accepts no other command, and the aborted executor is held, so
+// its done() comes when the sequence is over. A child of its executor.
+class ExecutorAborter : public QObject
+{
+    Q_OBJECT
+public:
+    // The key the stop blocks the send queue with.
+    static constexpr int blockKey = 0;
+    static constexpr char feedHoldByte = '!';
+    static constexpr char stopByte = 0x19;
+
+    explicit ExecutorAborter(const QStringList &restoreCommands, QObject *parent = nullptr);
+    // Lifts this aborter's block of the queue, whatever the sequence's state.
+    ~ExecutorAborter() override;
+
+    // Starts the sequence and returns at once.
+    void abort(const ProgramExecutor::SPtr &executor);
+
+    const QStringList &restoreCommands() const { return m_restoreCommands; }
+    bool isHoldingExecutor() const { return !m_executor.isNull(); }
+
+private:
+    void finishAbort();
+    void sendRestoreCommands();
+    controller::command::TCommand sendCommand(const QString &text);
+    controller::command::TCommand sendCommands(const QStringList &texts);
+    void setBlocked(bool blocked);
+    void releaseExecutor();
+
+    ProgramExecutor::SPtr m_executor;
+    // The controller is the data provider; a pointer that notices its end.
+    QPointer<controller::Controller> m_controller;
+    QString m_coordinateSystemCode;
+    bool m_checkMode = false;
+    QStringList m_restoreCommands;
+    bool m_blocked = false;
+    QMetaObject::Connection m_closedConnection;
+};

@@ -1,0 +1,235 @@
+#include "controller/run/ProgramExecutor.h"
+
+#include "controller/CommandCategory.h"
+#include "controller/Controller.h"
+#include "controller/ISendQueue.h"
+#include "controller/run/ExecutorAborter.h"
+#include "controller/run/ExecutorLifecycleHelper.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <memory>
+
+using controller::command::TCommand;
+
+ProgramExecutor::ProgramExecutor(controller::command::TCommandContext owner)
+    : CommandContext(std::move(owner))
+{
+    // Every posted step holds the executor until it has run.
+    setPoster(static_cast<LockedPostable<CommandContext> *>(this));
+}
+
+ProgramExecutor::~ProgramExecutor()
+{
+    delete m_retryTimer;
+}
+
+ProgramExecutor::SPtr ProgramExecutor::sharedExecutor()
+{
+    return sharedFromThis().staticCast<ProgramExecutor>();
+}
+
+void ProgramExecutor::setAborter(ExecutorAborter *aborter)
+{
+    if (aborter == m_aborter)
+        return;
+    delete m_aborter;
+    m_aborter = aborter;
+    if (m_aborter)
+        m_aborter->setParent(this);
+}
+
+ExecutorLifecycleHelper *ProgramExecutor::lifecycleHelper()
+{
+    if (!m_lifecycleHelper)
+        m_lifecycleHelper = new ExecutorLifecycleHelper(this);
+    return m_lifecycleHelper;
+}
+
+void ProgramExecutor::scheduleRetry(int ms)
+{
+    delete m_retryTimer;
+    m_retryTimer = new QTimer;
+    m_retryTimer->setSingleShot(true);
+    // The timer's connection keeps the executor alive until it fires.
+    auto hold = std::make_shared<SPtr>(sharedExecutor());
+    connect(m_retryTimer, &QTimer::timeout, this, [hold]() {
+        if (SPtr self = std::move(*hold))
+            self->postNextStep();
+    });
+    m_retryTimer->start(ms);
+}
+
+void ProgramExecutor::removeQueuedCommands(bool alsoSent)
+{
+    if (m_sendQueue)
+        m_sendQueue->removeCommands(alsoSent, this);
+}
+
+void ProgramExecutor::followNested(const SPtr &nested)
+{
+    if (!nested)
+        return;
+    ProgramExecutor *inner = nested.data();
+    connect(inner, &ProgramExecutor::cmdCreated, this, &ProgramExecutor::cmdCreated);
+    connect(inner->executableSignals(), &ExecutableSignals::errorOccurred, this,
+            [this, inner]() { copyError(*inner); });
+    connect(inner->executableSignals(), &ExecutableSignals::done, this, [this, inner]() {
+        if (inner->m_programEndSent)
+            m_programEndSent = true;
+        postNextStep();
+    });
+}
+
+void ProgramExecutor::postNextStep()
+{
+    poster()->post([this]() { doSendNext(); });
+}
+
+bool ProgramExecutor::isProgramEnd(const QString &commandText)
+{
+    static const QRegularExpression end(QStringLiteral("\\b(M0*2|M30)\\b"));
+    return end.match(commandText).hasMatch();
+}
+
+void ProgramExecutor::deleterImpl()
+{
+    if (isActive() && m_checkProgramEnd && !m_programEndSent) {
+        qWarning() << "ProgramExecutor::deleterImpl" << this << "Error, program end was not sent";
+        setFailed(true);
+    }
+    finish();
+    QObject::deleteLater();
+}
+
+void ProgramExecutor::onContextEmpty()
+{
+    postNextStep();
+}
+
+void ProgramExecutor::setControllerContext(ControllerExecutionContext *context)
+{
+    controller::Controller *c = context ? context->controller() : nullptr;
+    m_sendQueue = c ? c->sendQueue() : nullptr;
+}
+
+void ProgramExecutor::doStart(ExecutionContext *context)
+{
+    auto *controllerContext = qobject_cast<ControllerExecutionContext *>(context);
+    if (!controllerContext) {
+        // Nothing to send through: the run fails and ends with its last reference.
+        qWarning() << "ProgramExecutor::doStart" << this << "started without a controller context";
+        setFailed(true);
+        return;
+    }
+    setControllerContext(controllerContext);
+    postNextStep();
+}
+
+bool ProgramExecutor::canSendNext() const
+{
+    // A produced command the queue has not taken yet does not count as
+    // waiting: it was made when nothing else was, and must be offered again.
+    if (m_waitForCompletion && !m_pendingCommand && !isEmpty())
+        return false;
+    if (!isActive())
+        return false;
+    if (m_busy)
+        return false;
+    if (m_programEndSent)
+        return false;
+    if (m_retryTimer)
+        return !m_retryTimer->isActive();
+    return true;
+}
+
+void ProgramExecutor::doSendNext()
+{
+    if (!canSendNext())
+        return;
+    struct Busy
+    {
+        bool &flag;
+        explicit Busy(bool &f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busy(m_busy);
+
+    if (!m_pendingCommand) {
+        TCommand command = nextCommand();
+        if (!command || isAborted()) {
+            m_pendingCommand.reset();
+            return;
+        }
+        m_pendingCommand = command;
+        emit cmdCreated(command);
+        // A listener may have stopped the run.
+        if (!m_pendingCommand || !isActive())
+            return;
+    }
+    if (!m_sendQueue)
+        return;
+    if (m_sendQueue->pendingCount(this) > 0)
+        return;
+    if (m_pendingCommand->isRefused()) {
+        failRefused(m_pendingCommand);
+        return;
+    }
+    if (!m_sendQueue->send(m_pendingCommand))
+        return;
+    const TCommand command = std::move(m_pendingCommand);
+    m_pendingCommand.reset();
+    watchCommand(command);
+    postNextStep();
+}
+
+void ProgramExecutor::failRefused(const TCommand &command)
+{
+    // The queue would refuse it at every wake-up and the run would never end.
+    qWarning() << "ProgramExecutor" << this << command->refusal();
+    error::Error error = error::GenericCategory::error();
+    error.setDetail(QStringLiteral("command"), command->text());
+    error.setDetail(QStringLiteral("refusal"), command->refusal());
+    m_pendingCommand.reset();
+    setError(error);
+}
+
+void ProgramExecutor::watchCommand(const TCommand &command)
+{
+    connect(command.data(), &controller::command::Command::receivedResponse, this, [this](const TCommand &c) {
+        if (c->isOk() || error().isError())
+            return;
+        setError(error::CommandCategory::fromCommand(c));
+    });
+    connect(command.data(), &controller::command::Command::done, this, [this]() { postNextStep(); });
+    checkProgramEnd(command);
+}
+
+void ProgramExecutor::checkProgramEnd(const TCommand &command)
+{
+    if (!m_programEndSent && isProgramEnd(command->text()))
+        m_programEndSent = true;
+}
+
+void ProgramExecutor::beforeAbort(bool immediate)
+{
+    if (immediate)
+        return;
+    // Keeps the executor referenced through the abort, until the next turn.
+    poster()->post([]() {});
+    if (m_lifecycleHelper)
+        m_lifecycleHelper->release();
+}
+
+void ProgramExecutor::doAbort(bool immediate)
+{
+    if (!immediate && m_aborter) {
+        if (SPtr self = sharedExecutor())
+            m_aborter->abort(self);
+    }
+    m_pendingCommand.reset();
+    delete m_retryTimer;
+    m_retryTimer = nullptr;
+    removeQueuedCommands(!immediate);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "controller/command/Command.h"
+#include "controller/command/CommandContext.h"
+#include "core/Executable.h"
+#include "controller/run/ControllerExecutionContext.h"
+
+#include <QSharedPointer>
+
+class QTimer;
+class ExecutorAborter;
+class ExecutorLifecycleHelper;
+
+namespace controller {
+class ISendQueue;
+}
+
+// The executable that talks to the machine: it produces controller commands
+// one at a time, hands them to the send queue of the run's controller and
+// follows their answers. It is also the command context of every command it
+// sends, and each command holds a strong reference to it.
+//
+// Its run ends when its last strong reference goes: while a command of it
+// lives, a step of it is queued, a retry is scheduled or a helper holds it,
+// it is still running. So an executor is always made with
+// SharedPtrDelayedDelete::create, started with a ControllerExecutionContext
+// (directly or through its factory), and runs once.
+//
+// It keeps at most one produced command waiting and at most one of its
+// commands unsent in the queue; how many are in flight on the link is the
+// queue's business. An error answer to any of its commands fails the run and
+// stops production; a command that can never be written fails it too.
+class ProgramExecutor : public controller::command::CommandContext, public Executable
+{
+    Q_OBJECT
+public:
+    using SPtr = QSharedPointer<ProgramExecutor>;
+
+    explicit ProgramExecutor(controller::command::TCommandContext owner = controller::command::TCommandContext());
+    ~ProgramExecutor() override;
+
+    // A strong reference from the executor's own weak self pointer; null
+    // before it is held by a shared pointer and while it is being released.
+    SPtr sharedExecutor();
+
+    // One command at a time: the next one is produced only after every
+    // earlier one has been answered and released.
+    void setWaitForCompletion(bool wait) { m_waitForCompletion = wait; }
+    bool isWaitForCompletion() const { return m_waitForCompletion; }
+    // A run that ends active without having sent M2/M30 fails.
+    void enableProgramEndCheck() { m_checkProgramEnd = true; }
+    bool isProgramEndSent() const { return m_programEndSent; }
+
+    // The graceful stop sequence; becomes a child of the executor.
+    void setAborter(ExecutorAborter *aborter);
+    ExecutorAborter *aborter() const { return m_aborter; }
+    // Made on first use.
+    ExecutorLifecycleHelper *lifecycleHelper();
+
+    // No command is produced until the interval has passed; then the next step runs.
+    void scheduleRetry(int ms);
+    // Removes this executor's unsent commands from the queue, and the sent ones too with the flag.
+    void removeQueuedCommands(bool alsoSent);
+    // Runs a nested executor in place of a line: its commands are announced as
+    // ours, its error becomes ours, and its end lets this one go on.
+    void followNested(const SPtr &nested);
+
+    void postNextStep();
+    controller::ISendQueue *sendQueue() const { return m_sendQueue; }
+    const controller::command::TCommand &pendingCommand() const { return m_pendingCommand; }
+
+    // The program end: M2 (M02, M002 ...) or M30 as a word of its own.
+    static bool isProgramEnd(const QString &commandText);
+
+signals:
+    void cmdCreated(controller::command::TCommand command);
+
+protected:
+    // Runs when the last strong reference went: ends the run, deletes later.
+    void deleterImpl() override;
+    void onEmpty() override { onContextEmpty(); }
+    virtual void onContextEmpty();
+    // The next command to send, or null when there is nothing (more) now.
+    virtual controller::command::TCommand nextCommand() = 0;
+    virtual void setControllerContext(ControllerExecutionContext *context);
+    void doAbort(bool immediate) override;
+    virtual bool canSendNext() const;
+    void doStart(ExecutionContext *context) override;
+    void beforeAbort(bool immediate) override;
+
+    void watchCommand(const controller::command::TCommand &command);
+    void checkProgramEnd(const controller::command::TCommand &command);
+
+private:
+    void doSendNext();
+    void failRefused(const controller::command::TCommand &command);
+
+    bool m_programEndSent = false;
+    bool m_waitForCompletion = false;
+    bool m_checkProgramEnd = false;
+    controller::ISendQueue *m_sendQueue = nullptr;
+    bool m_busy = false;
+    controller::command::TCommand m_pendingCommand;
+    ExecutorLifecycleHelper *m_lifecycleHelper = nullptr;
+    QTimer *m_retryTimer = nullptr;
+    ExecutorAborter *m_aborter = nullptr;
+};

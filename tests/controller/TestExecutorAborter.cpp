@@ -1,0 +1,242 @@
+#include "controller/CoordinateSystem.h"
+#include "controller/command/Command.h"
+#include "controller/config/Config.h"
+#include "controller/run/ExecutorAborter.h"
+#include "controller/run/StringExecutor.h"
+#include "tests/controller/ControllerRig.h"
+#include "tests/support/SignalRecorder.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+
+using controller::command::Command;
+using controller::command::TCommand;
+using testsupport::ControllerRig;
+using testsupport::SignalRecorder;
+
+namespace {
+
+const QStringList safePosition = {QStringLiteral("G53 G0 Z0"), QStringLiteral("G53 G0 X0 Y0")};
+
+// The real-time bytes the board received, with the time of each since the rig's clock started.
+struct ByteLog
+{
+    QElapsedTimer clock;
+    QList<QPair<int, qint64>> bytes;
+    bool has(int byte) const
+    {
+        for (const auto &b : bytes)
+            if (b.first == byte)
+                return true;
+        return false;
+    }
+    qint64 at(int byte) const
+    {
+        for (const auto &b : bytes)
+            if (b.first == byte)
+                return b.second;
+        return -1;
+    }
+};
+
+} // namespace
+
+class TestExecutorAborter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void stopWhileRunning();
+    void stopInHoldComplete();
+    void stopInCheckMode();
+    void nothingToRestore();
+    void immediateAbortSkipsSequence();
+
+private:
+    // Starts a slow program with an aborter and waits until its first lines are on the board.
+    QPointer<StringExecutor> startProgram(const QStringList &restore);
+    bool sendOther(const QString &text)
+    {
+        return m_rig->queue()->send(SharedPtrDelayedDelete::create<Command>(text, controller::command::TCommandContext()));
+    }
+    // What the board received besides the program's lines; none of them may come after these.
+    QStringList receivedAfterProgram() const
+    {
+        QStringList others;
+        bool programAfterOthers = false;
+        for (const QString &c : m_rig->fake.receivedCommands()) {
+            if (!c.startsWith(QLatin1String("G1 X")))
+                others << c;
+            else if (!others.isEmpty())
+                programAfterOthers = true;
+        }
+        if (programAfterOthers)
+            others << QStringLiteral("<program line after the stop>");
+        return others;
+    }
+
+    std::unique_ptr<ControllerRig> m_rig;
+    SignalRecorder m_recorder;
+    ByteLog m_bytes;
+};
+
+void TestExecutorAborter::init()
+{
+    m_rig = std::make_unique<ControllerRig>();
+    QVERIFY(m_rig->open());
+    m_recorder.clear();
+    m_bytes = ByteLog();
+    m_bytes.clock.start();
+    connect(&m_rig->fake, &testsupport::FakeFirmware::realTimeReceived, this, [this](int byte) {
+        if (byte != '?')
+            m_bytes.bytes.append({byte, m_bytes.clock.elapsed()});
+    });
+    // Stop delay: 3000 mm/min x 1000 / (100 mm/s² x 60) = 500 ms, plus 1000 ms.
+    controller::config::Config *config = m_rig->controller.config();
+    for (int key : {110, 111, 112})
+        QVERIFY(config->setValue(key, 3000.0));
+    for (int key : {120, 121, 122})
+        QVERIFY(config->setValue(key, 100.0));
+    QCOMPARE(config->stopDelayMs(), 1500.0);
+    // The controller writes the changes to the board; they are not the program's.
+    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.setting(122) == QLatin1String("100.000000"); }));
+    m_rig->fake.clearRecord();
+}
+
+void TestExecutorAborter::cleanup()
+{
+    m_rig.reset();
+}
+
+QPointer<StringExecutor> TestExecutorAborter::startProgram(const QStringList &restore)
+{
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("G1 X%1 F100").arg(i);
+    auto executor = m_rig->stringExecutor(lines);
+    executor->setAborter(new ExecutorAborter(restore));
+    ExecutableSignals *s = executor->executableSignals();
+    m_recorder.watch(s, &ExecutableSignals::done, QStringLiteral("done"));
+    m_recorder.watch(s, &ExecutableSignals::doneSuccessfully, QStringLiteral("ok"));
+    QPointer<StringExecutor> guard = executor.data();
+    m_rig->fake.setReplyDelay(150);
+    executor->start(m_rig->newContext());
+    executor.reset();
+    if (!ControllerRig::waitFor([this]() { return m_rig->fake.receivedCommands().size() >= 2; }))
+        return nullptr;
+    return guard;
+}
+
+void TestExecutorAborter::stopWhileRunning()
+{
+    QVERIFY(m_rig->controller.coordinateSystem()->setCurrentFromCode(QStringLiteral("G54")));
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    QPointer<StringExecutor> executor = startProgram(safePosition);
+    QVERIFY(executor);
+
+    const qint64 abortAt = m_bytes.clock.elapsed();
+    executor->abort(false);
+    QVERIFY(m_rig->queue()->isBlocked());
+    QCOMPARE(m_rig->queue()->pendingCount(), 0);
+    QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has('!'); }));
+    QVERIFY(m_bytes.at('!') - abortAt < 1000);
+
+    // Nothing else gets in while the machine is brought to rest.
+    QVERIFY(!sendOther(QStringLiteral("$J=G91 X1 F100")));
+    QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
+    // Counted from the abort, when the feed hold was written: its arrival may
+    // wait behind the status requests on the link.
+    QVERIFY2(m_bytes.at(0x19) - abortAt >= 1490,
+             qPrintable(QStringLiteral("stop byte %1 ms after the abort").arg(m_bytes.at(0x19) - abortAt)));
+    QCOMPARE(m_bytes.bytes.size(), 2);
+    QVERIFY(!sendOther(QStringLiteral("G0 X1")));
+
+    // The restore commands wait for Idle.
+    m_rig->fake.setReplyDelay(0);
+    QVERIFY(m_rig->report(QStringLiteral("Hold:0")));
+    QTest::qWait(200);
+    QVERIFY(!m_recorder.events().contains(QStringLiteral("done")));
+    QVERIFY(receivedAfterProgram().isEmpty());
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QCOMPARE(receivedAfterProgram(), QStringList({"G54", "G53 G0 Z0", "G53 G0 X0 Y0"}));
+    QCOMPARE(m_recorder.events(), QStringList({"done"}));
+    QVERIFY(!m_rig->queue()->isBlocked());
+    QVERIFY(sendOther(QStringLiteral("G4 P0")));
+}
+
+void TestExecutorAborter::stopInHoldComplete()
+{
+    QVERIFY(m_rig->controller.coordinateSystem()->setCurrentFromCode(QStringLiteral("G55")));
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    QPointer<StringExecutor> executor = startProgram(safePosition);
+    QVERIFY(executor);
+    QVERIFY(m_rig->report(QStringLiteral("Hold:0")));
+    const qint64 abortAt = m_bytes.clock.elapsed();
+    executor->abort(false);
+    QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has(0x19); }));
+    QVERIFY(!m_bytes.has('!'));
+    QVERIFY(m_bytes.at(0x19) - abortAt < 1000); // no stop delay
+    m_rig->fake.setReplyDelay(0);
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QCOMPARE(receivedAfterProgram(), QStringList({"G55", "G53 G0 Z0", "G53 G0 X0 Y0"}));
+}
+
+void TestExecutorAborter::stopInCheckMode()
+{
+    QVERIFY(m_rig->controller.coordinateSystem()->setCurrentFromCode(QStringLiteral("G54")));
+    m_rig->fake.setReply(QStringLiteral("^\\$C$"), {QStringLiteral("[MSG:Disabled]"), QStringLiteral("ok")});
+    QVERIFY(m_rig->report(QStringLiteral("Check")));
+    QPointer<StringExecutor> executor = startProgram(safePosition);
+    QVERIFY(executor);
+    executor->abort(false);
+    m_rig->fake.setReplyDelay(0);
+    QVERIFY(ControllerRig::waitFor([this]() { return receivedAfterProgram().contains(QStringLiteral("$C")); }));
+    QVERIFY(!sendOther(QStringLiteral("G0 X1")));
+    QTest::qWait(200);
+    QVERIFY(m_bytes.bytes.isEmpty()); // no real-time bytes in check mode
+    QVERIFY(!m_recorder.events().contains(QStringLiteral("done")));
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QCOMPARE(receivedAfterProgram(), QStringList({"$C", "G54"}));
+    QVERIFY(!m_rig->queue()->isBlocked());
+}
+
+void TestExecutorAborter::nothingToRestore()
+{
+    // No coordinate system known and no safe position: the stop alone.
+    QCOMPARE(m_rig->controller.coordinateSystem()->currentCode(), QString());
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    QPointer<StringExecutor> executor = startProgram({});
+    QVERIFY(executor);
+    executor->abort(false);
+    m_rig->fake.setReplyDelay(0);
+    QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
+    QVERIFY(m_rig->queue()->isBlocked());
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(!m_rig->queue()->isBlocked());
+    QTest::qWait(50);
+    QVERIFY(receivedAfterProgram().isEmpty());
+}
+
+void TestExecutorAborter::immediateAbortSkipsSequence()
+{
+    QVERIFY(m_rig->controller.coordinateSystem()->setCurrentFromCode(QStringLiteral("G54")));
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    QPointer<StringExecutor> executor = startProgram(safePosition);
+    QVERIFY(executor);
+    executor->abort(true);
+    QVERIFY(!m_rig->queue()->isBlocked());
+    m_rig->fake.setReplyDelay(0);
+    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(m_bytes.bytes.isEmpty());
+    QVERIFY(receivedAfterProgram().isEmpty());
+}
+
+QCNC_TEST(TestExecutorAborter)
+#include "TestExecutorAborter.moc"

@@ -1,0 +1,171 @@
+#include "controller/run/ControllerExecutionContext.h"
+#include "controller/run/ExecutorLifecycleHelper.h"
+#include "controller/run/StringExecutor.h"
+#include "tests/controller/ControllerRig.h"
+#include "tests/support/SignalRecorder.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QPointer>
+#include <QTest>
+
+using testsupport::ControllerRig;
+using testsupport::SignalRecorder;
+
+class TestExecutorLifecycleHelper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void startWhenInactive_data();
+    void startWhenInactive();
+    void releaseCancelsWaitingStart();
+    void prolongUntilInactive_data();
+    void prolongUntilInactive();
+    void gracefulAbortLetsGo();
+
+private:
+    // An executor that starts through its factory in a context of the rig's controller.
+    QSharedPointer<StringExecutor> executor(const QStringList &lines, SignalRecorder &recorder)
+    {
+        auto e = m_rig->stringExecutor(lines);
+        registerExecutionContext(e.data(), &m_rig->controller);
+        recorder.watch(e->executableSignals(), &ExecutableSignals::started, QStringLiteral("started"));
+        recorder.watch(e->executableSignals(), &ExecutableSignals::done, QStringLiteral("done"));
+        recorder.watch(e->executableSignals(), &ExecutableSignals::doneSuccessfully, QStringLiteral("ok"));
+        return e;
+    }
+
+    std::unique_ptr<ControllerRig> m_rig;
+};
+
+void TestExecutorLifecycleHelper::initTestCase()
+{
+    m_rig = std::make_unique<ControllerRig>();
+    QVERIFY(m_rig->open());
+}
+
+void TestExecutorLifecycleHelper::init()
+{
+    m_rig->fake.clearRecord();
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+}
+
+void TestExecutorLifecycleHelper::startWhenInactive_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("Idle") << "Idle" << true;
+    QTest::newRow("Alarm") << "Alarm" << true;
+    QTest::newRow("Check") << "Check" << true;
+    QTest::newRow("Jog") << "Jog" << false;
+    QTest::newRow("Run") << "Run" << false;
+    QTest::newRow("Hold:0") << "Hold:0" << false;
+}
+
+void TestExecutorLifecycleHelper::startWhenInactive()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, atOnce);
+    QVERIFY(m_rig->report(state));
+    SignalRecorder recorder;
+    // A query the board answers in any state, alarm included.
+    auto e = executor({"$G"}, recorder);
+    QPointer<StringExecutor> guard = e.data();
+    e->lifecycleHelper()->startWhenInactive(&m_rig->controller);
+    e.reset(); // from here on the helper (or the started run) holds it
+    if (!atOnce) {
+        QTest::qWait(100);
+        QVERIFY(guard);
+        QVERIFY(recorder.events().isEmpty());
+        QVERIFY(m_rig->fake.receivedCommands().isEmpty());
+        QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    }
+    QVERIFY(ControllerRig::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
+    QCOMPARE(recorder.events(), QStringList({"started", "done", "ok"}));
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"$G"}));
+    QVERIFY(ControllerRig::waitFor([&]() { return guard.isNull(); }));
+}
+
+void TestExecutorLifecycleHelper::releaseCancelsWaitingStart()
+{
+    QVERIFY(m_rig->report(QStringLiteral("Jog")));
+    SignalRecorder recorder;
+    auto e = executor({"G4 P0"}, recorder);
+    QPointer<StringExecutor> guard = e.data();
+    ExecutorLifecycleHelper *helper = e->lifecycleHelper();
+    helper->startWhenInactive(&m_rig->controller);
+    e.reset();
+    QTest::qWait(50);
+    QVERIFY(guard);
+    helper->release();
+    QVERIFY(ControllerRig::waitFor([&]() { return guard.isNull(); }));
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QTest::qWait(50);
+    QVERIFY(recorder.events().isEmpty());
+    QVERIFY(m_rig->fake.receivedCommands().isEmpty());
+}
+
+void TestExecutorLifecycleHelper::prolongUntilInactive_data()
+{
+    QTest::addColumn<QString>("endState");
+    QTest::addColumn<bool>("beforeStart");
+    QTest::newRow("Idle, asked before the start") << "Idle" << true;
+    QTest::newRow("Idle, asked after the start") << "Idle" << false;
+    QTest::newRow("Alarm") << "Alarm" << true;
+    QTest::newRow("Check") << "Check" << true;
+    QTest::newRow("invalid status") << "Lost" << true;
+}
+
+void TestExecutorLifecycleHelper::prolongUntilInactive()
+{
+    QFETCH(QString, endState);
+    QFETCH(bool, beforeStart);
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    SignalRecorder recorder;
+    auto e = executor({"G1 X10", "G1 X20"}, recorder);
+    QPointer<StringExecutor> guard = e.data();
+    if (beforeStart)
+        e->lifecycleHelper()->prolongToInactivity(); // no run context yet: waits for the start
+    e->start();
+    if (!beforeStart) {
+        QVERIFY(ControllerRig::waitFor([&]() { return recorder.events().contains(QStringLiteral("started")); }));
+        e->lifecycleHelper()->prolongToInactivity();
+    }
+    e.reset();
+    // Every command is answered while the machine still runs: the run goes on.
+    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->fake.receivedCommands().size() == 2; }));
+    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->queue()->sentCount() == 0; }));
+    QTest::qWait(100);
+    QVERIFY(guard);
+    QCOMPARE(recorder.events(), QStringList({"started"}));
+    QVERIFY(m_rig->report(QStringLiteral("Hold:1"))); // still active
+    QTest::qWait(50);
+    QCOMPARE(recorder.events(), QStringList({"started"}));
+
+    QVERIFY(m_rig->report(endState));
+    QVERIFY(ControllerRig::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
+    QCOMPARE(recorder.events(), QStringList({"started", "done", "ok"}));
+}
+
+void TestExecutorLifecycleHelper::gracefulAbortLetsGo()
+{
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    SignalRecorder recorder;
+    auto e = executor({"G1 X10"}, recorder);
+    QPointer<StringExecutor> guard = e.data();
+    e->lifecycleHelper()->prolongToInactivity();
+    e->start();
+    e.reset();
+    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->queue()->sentCount() == 0 && m_rig->fake.receivedCommands().size() == 1; }));
+    QTest::qWait(50);
+    QVERIFY(guard);
+    guard->abort(false);
+    // No aborter: nothing but the helper held it, and the abort let the helper go.
+    QVERIFY(ControllerRig::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
+    QCOMPARE(recorder.events(), QStringList({"started", "done"}));
+    QVERIFY(m_rig->status()->isRun());
+}
+
+QCNC_TEST(TestExecutorLifecycleHelper)
+#include "TestExecutorLifecycleHelper.moc"

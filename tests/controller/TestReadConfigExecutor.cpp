@@ -1,0 +1,121 @@
+#include "controller/config/Config.h"
+#include "controller/run/ReadConfigExecutor.h"
+#include "tests/controller/LogCapture.h"
+#include "tests/controller/ControllerRig.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using testsupport::ControllerRig;
+
+// The configuration read on its own, against the fake board: the answer,
+// the retries of a silent board and the end of a failed or aborted read.
+class TestReadConfigExecutor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void answeredAtOnce();
+    void silentBoardGetsFourAttempts();
+    void errorReplyIsNotRetried();
+    void abortedReadEndsWithoutConfiguration();
+
+private:
+    // Starts a read in a context of the rig's controller; the configuration
+    // it ends with is copied into m_values (and m_ended set).
+    QPointer<ReadConfigExecutor> start();
+
+    std::unique_ptr<ControllerRig> m_rig;
+    bool m_ended = false;
+    bool m_gotConfig = false;
+    controller::config::ConfigValues m_values;
+};
+
+void TestReadConfigExecutor::init()
+{
+    m_rig = std::make_unique<ControllerRig>();
+    QVERIFY(m_rig->open());
+    QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->controller.isReadingConfig(); }));
+    m_ended = m_gotConfig = false;
+    m_values.clear();
+}
+
+void TestReadConfigExecutor::cleanup()
+{
+    m_rig.reset();
+}
+
+QPointer<ReadConfigExecutor> TestReadConfigExecutor::start()
+{
+    auto executor = SharedPtrDelayedDelete::create<ReadConfigExecutor>();
+    connect(executor.data(), &ReadConfigExecutor::done, this, [this](controller::config::Config *config) {
+        m_ended = true;
+        m_gotConfig = config != nullptr;
+        if (config)
+            m_values = config->values();
+    });
+    executor->start(m_rig->newContext());
+    return executor.data();
+}
+
+void TestReadConfigExecutor::answeredAtOnce()
+{
+    QPointer<ReadConfigExecutor> executor = start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_ended, 15000);
+    QVERIFY(m_gotConfig);
+    QCOMPARE(m_values.size(), m_rig->fake.settings().size());
+    QCOMPARE(m_values.value(376), QStringLiteral("8"));
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList{"$$"});
+}
+
+void TestReadConfigExecutor::silentBoardGetsFourAttempts()
+{
+    m_rig->fake.dropReplies(10, QStringLiteral("^\\$\\$$"));
+    QElapsedTimer clock;
+    QList<qint64> sentAt;
+    connect(&m_rig->fake, &testsupport::FakeFirmware::commandReceived, this, [&](const QString &command) {
+        if (command == QLatin1String("$$"))
+            sentAt << clock.elapsed();
+    });
+    LogCapture log;
+    clock.start();
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_ended, 30000);
+    QVERIFY(!m_gotConfig);
+    QCOMPARE(sentAt.size(), 4);
+    // Each attempt waits 2000 ms for the answer, then 1000 ms before the next.
+    for (int i = 1; i < sentAt.size(); ++i)
+        QVERIFY2(sentAt[i] - sentAt[i - 1] >= 2900, qPrintable(QString::number(sentAt[i] - sentAt[i - 1])));
+    for (int attempt = 0; attempt <= 3; ++attempt)
+        QVERIFY(log.messages().contains(QStringLiteral("[config_prog] State: READING ( Retries %1 )").arg(attempt)));
+    QVERIFY(log.contains(QStringLiteral("[config_prog] Configuration read error! Max attempts acheived:  3")));
+    QVERIFY(log.contains(QStringLiteral("[config_prog] Command timeout:  $$")));
+}
+
+void TestReadConfigExecutor::errorReplyIsNotRetried()
+{
+    m_rig->fake.failCommands(3, 1, QStringLiteral("^\\$\\$$"));
+    QPointer<ReadConfigExecutor> executor = start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_ended, 15000);
+    QVERIFY(!m_gotConfig);
+    QTest::qWait(1500);
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList{"$$"});
+}
+
+void TestReadConfigExecutor::abortedReadEndsWithoutConfiguration()
+{
+    m_rig->fake.delayReplies(1000, 1, QStringLiteral("^\\$\\$$"));
+    QPointer<ReadConfigExecutor> executor = start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig->fake.receivedCommands(), QStringList{"$$"}, 15000);
+    executor->abort(true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_ended, 15000);
+    QVERIFY(!m_gotConfig);
+    QTRY_VERIFY_WITH_TIMEOUT(executor.isNull(), 15000);
+}
+
+QCNC_TEST(TestReadConfigExecutor)
+#include "TestReadConfigExecutor.moc"
