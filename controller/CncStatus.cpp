@@ -62,14 +62,13 @@ const Patterns &patterns()
     return p;
 }
 
-// Sets every "[A-Z][0-9]*" token of the captured field active on the state.
-void activatePins(IOState &state, const QRegularExpressionMatch &field)
+// Sets every "[A-Z][0-9]*" token of the captured field active on the state
+// (up to the most a report may name); how many were left out.
+int activatePins(IOState &state, const QRegularExpressionMatch &field)
 {
     if (!field.hasMatch())
-        return;
-    auto tokens = patterns().pin.globalMatch(field.capturedRef(1));
-    while (tokens.hasNext())
-        state.setActive(tokens.next().captured(0));
+        return 0;
+    return state.setActiveAll(patterns().pin.globalMatch(field.capturedRef(1)));
 }
 
 const char *statusKey(DeviceStatus::Status status)
@@ -225,6 +224,17 @@ int CncStatus::analogChannelLimit() const
     return m_analogChannels > 0 ? std::min(m_analogChannels, int(maxAnalogChannels)) : int(defaultAnalogChannels);
 }
 
+void CncStatus::reportPinSurplus(int ignored)
+{
+    if (ignored <= 0 || m_pinSurplusLogged)
+        return;
+    m_pinSurplusLogged = true;
+    qWarning().noquote() << "[status]"
+                         << QStringLiteral("A status report names more than %1 pins; %2 of them are ignored")
+                                .arg(IOState::maxReportedPins)
+                                .arg(ignored);
+}
+
 void CncStatus::setHoming(bool homed, int mask)
 {
     if (homed == m_homed && mask == m_homedMask)
@@ -365,7 +375,7 @@ bool CncStatus::handleResponseLine(const QString &line)
     // 12. Input pins; a report without them clears every pin.
     {
         InputsState inputs;
-        activatePins(inputs, p.pn.match(line));
+        reportPinSurplus(activatePins(inputs, p.pn.match(line)));
         m_inputs->assign(inputs);
     }
 
@@ -420,7 +430,7 @@ bool CncStatus::handleResponseLine(const QString &line)
     // 17. Outputs; a report without them clears every output.
     {
         OutputsState outputs;
-        activatePins(outputs, p.op.match(line));
+        reportPinSurplus(activatePins(outputs, p.op.match(line)));
         m_outputs->assign(outputs);
     }
 

@@ -222,9 +222,13 @@ private:
     ExtentionStatus *m_extBoard;
     bool m_homed = false;
     int m_homedMask = 0;
+    void reportPinSurplus(int ignored);
+
     int m_analogChannels = 0;
     // The surplus of "Adc:" values was reported for the current limit.
     bool m_analogSurplusLogged = false;
+    // A report naming more pins than a board has was reported once.
+    bool m_pinSurplusLogged = false;
 };
 
 } // namespace controller

@@ -51,9 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(status->adcValues().size() <= controller::CncStatus::maxAnalogChannels, "%d analog values",
                int(status->adcValues().size()));
 
-    // The answer to "$$", and what the program derives from it.
-    controller::config::parseConfigLines(lines);
-    const std::unique_ptr<controller::config::Config> config(controller::config::newParsedConfig(lines, nullptr));
+    // The answer to "$$", merged into the controller's configuration as a
+    // read does it, and what the program derives from it.
+    const std::unique_ptr<controller::config::Config> read(controller::config::newParsedConfig(lines, nullptr));
+    const controller::config::Config fromBoard(true, nullptr, read->values());
+    controller::config::Config *config = theController->config();
+    config->merge(fromBoard, true);
     const double delay = config->stopDelayMs();
     FUZZ_CHECK(delay >= 1000.0, "stop delay %g", delay);
     config->accelerations();

@@ -138,6 +138,7 @@ private slots:
     void helpers();
     void analogValuesBeyondTheBoardsChannels_data();
     void analogValuesBeyondTheBoardsChannels();
+    void pinsBeyondAnyBoardAreIgnored();
 };
 
 void TestCncStatus::reports_data()
@@ -467,6 +468,31 @@ void TestCncStatus::analogValuesBeyondTheBoardsChannels()
     status.setAnalogChannelCount(1);
     status.handleResponseLine(line);
     QCOMPARE(status.adcValues().size(), 1);
+}
+
+void TestCncStatus::pinsBeyondAnyBoardAreIgnored()
+{
+    // Every pin name is a script property: thousands of names made each
+    // report cost more than the poll interval.
+    QString inputs;
+    QString boardInputs;
+    for (int n = 1; n <= 2000; ++n) {
+        inputs += QStringLiteral("Q%1").arg(n);
+        boardInputs += QStringLiteral("I%1").arg(n);
+    }
+    const QString line = "<Idle|Pn:X" + inputs + "|Op:S" + inputs + "|Xs:Idle|Xi:" + boardInputs + ">";
+    CncStatus status;
+    LogCapture log;
+    status.handleResponseLine(line);
+    status.handleResponseLine(line);
+    QCOMPARE(log.all().count(QLatin1String("names more than 256 pins")), 1);
+    QVERIFY(status.inputs()->isActive(1)); // X, named first
+    QVERIFY(status.inputs()->states().value(QStringLiteral("Q255")));
+    QVERIFY(!status.inputs()->states().contains(QStringLiteral("Q256")));
+    QVERIFY(status.outputs()->isActive(1)); // S
+    QVERIFY(!status.outputs()->states().contains(QStringLiteral("Q256")));
+    QVERIFY(status.extBoardInputs()->isActive(16));
+    QVERIFY(!status.extBoardInputs()->states().contains(QStringLiteral("I257")));
 }
 
 QCNC_TEST(TestCncStatus)
