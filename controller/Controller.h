@@ -4,6 +4,7 @@
 #include "controller/CncDataProvider.h"
 #include "controller/ControllerSession.h"
 #include "controller/command/CommandSender.h"
+#include "controller/run/RunTimings.h"
 #include "core/Error.h"
 #include "core/GenericFactory.h"
 
@@ -53,6 +54,15 @@ public:
     // The interval of the status poll in ms (100 unless set).
     void setStatusInterval(int ms);
     int statusInterval() const;
+    // How long the reset waits for the banner (ResetCommand's 5 s unless set).
+    void setResetTimeout(int ms);
+    int resetTimeout() const;
+    // The time-outs and retries of the identification and of the
+    // configuration reads; runs made from now on take them.
+    void setIdentificationTimings(const IdentificationTimings &timings);
+    const IdentificationTimings &identificationTimings() const;
+    void setConfigReadTimings(const ConfigReadTimings &timings);
+    const ConfigReadTimings &configReadTimings() const;
 
     // Where the application registers its creator of sessions.
     GenericFactory<ControllerSession> &sessionFactories();

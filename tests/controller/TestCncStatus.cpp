@@ -1,5 +1,5 @@
 #include "controller/CncStatus.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QMetaMethod>
@@ -389,7 +389,7 @@ void TestCncStatus::resetAfterARun()
 void TestCncStatus::changesAreLoggedAndRepeatsAreNot()
 {
     CncStatus status;
-    LogCapture log;
+    testsupport::MessageCapture log;
     status.handleResponseLine("<Hold:0|WCO:1,0,0|FS:10,20,19.5|Ov:100,100,100|A:S|H:1,3>");
     const QString all = log.all();
     QVERIFY2(all.contains("[status] Status changed: HOLD0"), qPrintable(all));

@@ -1,3 +1,4 @@
+#include "logger/LogAccumulator.h"
 #include "logger/LogFileWriter.h"
 #include "logger/Logger.h"
 #include "logger/LogsEmitter.h"
@@ -91,6 +92,7 @@ private slots:
     void init();
     void cleanup();
 
+    void intervalDefaults();
     void messagesReachBatchesAndFiles();
     void messagesBeforeStartComeFirstInOrder();
     void settingsFilterThroughHandler();
@@ -111,6 +113,9 @@ void TestLogger::init()
     m_dir = std::make_unique<testsupport::TempDir>();
     m_logger = Logger::instance(nullptr, m_dir->filePath(QStringLiteral("Syslog")));
     QVERIFY(m_logger);
+    // Batches and writes come quickly here; the program's intervals are checked on their own.
+    m_logger->emitter()->setInterval(20);
+    m_logger->fileWriter()->setWriteInterval(40);
 }
 
 void TestLogger::cleanup()
@@ -118,6 +123,15 @@ void TestLogger::cleanup()
     delete m_logger;
     QVERIFY(!Logger::current());
     m_dir.reset();
+}
+
+void TestLogger::intervalDefaults()
+{
+    LogAccumulator accumulator;
+    LogsEmitter emitter(&accumulator);
+    QCOMPARE(emitter.interval(), 1000);
+    LogFileWriter writer(&emitter, QString());
+    QCOMPARE(writer.writeInterval(), 2000);
 }
 
 void TestLogger::messagesReachBatchesAndFiles()
