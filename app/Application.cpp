@@ -21,7 +21,9 @@
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
 #include "widgets/Touch.h"
+#include "widgets/KeyboardLayoutChanger.h"
 #include "widgets/VirtualKeyboard.h"
+#include "widgets/WinTouchFixer.h"
 #include "widgets/WidgetsInterface.h"
 
 #include <QDebug>
@@ -91,13 +93,8 @@ Application::Application(int &argc, char **argv)
     qDebug() << "Platform name:" << QGuiApplication::platformName();
     Renderer::setDefaultFormat(m_mainSettings->vsyncEnabled() ? 1 : 0);
 
-    // The context-menu filter is process-wide: one only, whatever happens later.
-    static bool contextMenuInstalled = false;
-    installEventFilter(new WinTouchFixer(this));
-    if (!contextMenuInstalled) {
-        contextMenuInstalled = true;
-        installEventFilter(new TouchContextMenu(this));
-    }
+    software_keyboard::KeyboardLayoutChanger::install();
+    installTouchFilters();
 }
 
 Application::~Application()
@@ -195,11 +192,8 @@ void Application::startUp()
     m_remoteControl = new remote_control::RemoteControl(this);
     m_managers = new Managers(this);
     m_actions = new hotkey::Actions(this);
+    // Builds the log viewer, which starts the logger's thread.
     m_mainWindow = new frmMain();
-    // The log viewer starts the logger's thread when the main window builds
-    // it; this starts it when no viewer did, so the log reaches its files.
-    if (logger::Logger *log = logger::Logger::current())
-        log->start();
     setUserInterface(new WidgetsInterface(m_mainWindow));
     // Last, once the machine kind and the controller's configuration are set.
     new ToolConsistency(controller(), machineDescriptor());

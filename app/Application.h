@@ -27,6 +27,7 @@ public:
     frmMain *mainWindow() const { return m_mainWindow; }
 
     SettingsBase *settingsBase() const override { return m_settingsBase; }
+    bool isStarting() const override { return AApplication::isStarting(); }
     MainSettings *mainSettings() const override { return m_mainSettings; }
     controller::Controller *controller() const override { return AApplication::controller(); }
     machine::MachineDescriptor *machineDescriptor() const override { return AApplication::machineDescriptor(); }

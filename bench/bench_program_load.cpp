@@ -21,7 +21,8 @@
 #include "program/GcodeViewParse.h"
 #include "program/ParserLineSource.h"
 #include "program/PlannerParser.h"
-#include "program/ProgramData.h"
+#include "bench/BenchReport.h"
+#include "program/GCodeProgramData.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,54 +41,7 @@
 
 namespace {
 
-struct Figure
-{
-    const char *name;
-    double value;
-    std::string unit;
-};
-
-struct Report
-{
-    std::vector<Figure> figures;
-    void add(const char *name, double value, const std::string &unit) { figures.push_back({name, value, unit}); }
-    void print() const
-    {
-        for (const Figure &f : figures)
-            std::printf("%-28s %14.3f %s\n", f.name, f.value, f.unit.c_str());
-    }
-};
-
-rusage usageNow()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage;
-}
-
-double peakResidentMiB()
-{
-    return double(usageNow().ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
-double cpuMs(const timeval &t)
-{
-    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
-}
-
-// CPU time and first-touch page faults of a stage: on a virtual machine the
-// faults of freshly touched memory can cost more than the work itself.
-struct StageUsage
-{
-    rusage start = usageNow();
-    void report(Report &report, const char *user, const char *system, const char *faults) const
-    {
-        const rusage end = usageNow();
-        report.add(user, cpuMs(end.ru_utime) - cpuMs(start.ru_utime), "ms");
-        report.add(system, cpuMs(end.ru_stime) - cpuMs(start.ru_stime), "ms");
-        report.add(faults, double(end.ru_minflt - start.ru_minflt), "");
-    }
-};
+using namespace bench;
 
 // Stage 1: read the file and split it into indexed lines.
 bool loadStage(ProgramData &data, const QString &path, Report &report)
@@ -240,7 +194,7 @@ int main(int argc, char **argv)
     QElapsedTimer total;
     total.start();
 
-    ProgramData data;
+    GCodeProgramData data;
     if (!loadStage(data, path, report))
         return 1;
     parseStage(data, report);

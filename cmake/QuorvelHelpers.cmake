@@ -63,12 +63,13 @@ function(qcnc_check_headers library)
   endif()
 endfunction()
 
-# qcnc_tests(<folder> SOURCES ... [LINKS ...] [XVFB] [LOCK <resource>])
+# qcnc_tests(<folder> SOURCES ... [LINKS ...] [XVFB] [XVFB_CLASSES ...] [LOCK <resource>])
 # All test classes of one folder link into one executable "tst_<folder>"; every
 # source named Test*.cpp holds one Qt Test class of the same name, registered
 # with CTest as "<folder>/<class>" so that each class runs and reports alone.
+# XVFB runs every class under Xvfb; XVFB_CLASSES only the classes named.
 function(qcnc_tests folder)
-  cmake_parse_arguments(A "XVFB;GUI" "LOCK" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "XVFB;GUI" "LOCK" "SOURCES;LINKS;XVFB_CLASSES" ${ARGN})
   set(target tst_${folder})
   qcnc_check_links(${folder} "The tests of ${folder}" ${A_LINKS})
   add_executable(${target} ${A_SOURCES})
@@ -82,7 +83,7 @@ function(qcnc_tests folder)
   foreach(src IN LISTS A_SOURCES)
     get_filename_component(cls ${src} NAME_WE)
     if(cls MATCHES "^Test")
-      if(A_XVFB)
+      if(A_XVFB OR cls IN_LIST A_XVFB_CLASSES)
         add_test(NAME ${folder}/${cls} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${target}> ${cls})
         set_tests_properties(${folder}/${cls} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1")
       else()

@@ -45,6 +45,10 @@ public:
     // The configuration database; null when it could not be opened.
     virtual SettingsBase *settingsBase() const = 0;
 
+    // True from the application object's construction until its deferred
+    // start has ended: the look is not installed before the windows exist.
+    virtual bool isStarting() const { return false; }
+
     virtual MainSettings *mainSettings() const { return nullptr; }
     virtual controller::Controller *controller() const { return nullptr; }
     virtual machine::MachineDescriptor *machineDescriptor() const { return nullptr; }

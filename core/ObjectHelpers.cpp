@@ -25,6 +25,14 @@ bool InplaceFilter::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void blockWheelEvents(std::initializer_list<QObject *> objects)
+{
+    for (QObject *object : objects) {
+        if (object)
+            InplaceFilter::create(object)->setFilter([](QEvent *) { return true; }, {QEvent::Wheel});
+    }
+}
+
 ObjectsTracker::ObjectsTracker(std::initializer_list<QObject *> objects)
     : QObject(nullptr)
 {

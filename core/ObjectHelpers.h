@@ -28,6 +28,10 @@ private:
     Filter m_filter;
 };
 
+// Makes each object ignore the mouse wheel: a filter on it consumes every
+// wheel event, so scrolling a panel never turns a value by the way.
+void blockWheelEvents(std::initializer_list<QObject *> objects);
+
 // Exists while every object it was given exists: it deletes itself on the first
 // destroyed() among them. The owner keeps a QPointer to it.
 class ObjectsTracker : public QObject

@@ -6,8 +6,11 @@
 
 #include <cmath>
 
-// A program file by its name: .txt .nc .ncc .ngc .tap .gcode, any letter case.
+// A program file by its name: .txt .nc .ncc .cnc .ngc .tap .gcode, any letter
+// case; the same names the program file dialogs offer.
 bool isGcodeFile(const QString &fileName);
+// A drawing that is converted to G-code when read: .dxf, any letter case.
+bool isDxfFile(const QString &fileName);
 // A height-map file by its name: .map, any letter case.
 bool isHeightMapFile(const QString &fileName);
 

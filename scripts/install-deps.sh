@@ -7,7 +7,8 @@ packages=(
   cmake g++ ninja-build ccache
   qtbase5-dev qtbase5-dev-tools qttools5-dev-tools
   libqt5sql5-sqlite libqt5serialport5-dev qtscript5-dev libqt5gamepad5-dev
-  qtdeclarative5-dev libqt5opengl5-dev qml-module-qtquick-virtualkeyboard
+  qtdeclarative5-dev libqt5opengl5-dev qml-module-qtquick-virtualkeyboard qtvirtualkeyboard-plugin
+  qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts qml-module-qt-labs-folderlistmodel
   libusb-1.0-0-dev libgl1-mesa-dri xvfb xauth socat sqlite3 libbenchmark-dev
 )
 

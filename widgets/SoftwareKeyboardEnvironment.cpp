@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-void software_keyboard::prepareEnvironment()
+void software_keyboard::setVirtualKeyboardImModule()
 {
     qputenv("QT_IM_MODULE", QByteArray("qtvirtualkeyboard"));
 }

@@ -3,5 +3,5 @@
 namespace software_keyboard {
 // Selects the on-screen keyboard as the input method. Qt reads the variable
 // when the application object is built, so this runs before it exists.
-void prepareEnvironment();
+void setVirtualKeyboardImModule();
 } // namespace software_keyboard

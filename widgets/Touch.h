@@ -30,19 +30,3 @@ class Swiper : public QObject
 public:
     explicit Swiper(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("Swiper")); }
 };
-
-// Touch fix-ups of new windows. Placeholder: lets every event through.
-class WinTouchFixer : public QObject
-{
-    Q_OBJECT
-public:
-    explicit WinTouchFixer(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("WinTouchFixer")); }
-};
-
-// Context menus on a long touch. Placeholder: lets every event through.
-class TouchContextMenu : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TouchContextMenu(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("TouchContextMenu")); }
-};

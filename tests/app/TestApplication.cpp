@@ -77,7 +77,7 @@ private slots:
 void TestApplication::inputMethodIsSetBeforeTheApplication()
 {
     qputenv("QT_IM_MODULE", "ibus");
-    software_keyboard::prepareEnvironment();
+    software_keyboard::setVirtualKeyboardImModule();
     QCOMPARE(qgetenv("QT_IM_MODULE"), QByteArray("qtvirtualkeyboard"));
 }
 

@@ -489,15 +489,20 @@ void TestProgramData::fileNameHelpers_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("gcode");
     QTest::addColumn<bool>("heightMap");
-    QTest::newRow("nc") << "part.nc" << true << false;
-    QTest::newRow("upper NGC") << "C:/jobs/PART.NGC" << true << false;
-    QTest::newRow("gcode") << "a.gcode" << true << false;
-    QTest::newRow("tap") << "a.Tap" << true << false;
-    QTest::newRow("ncc") << "a.ncc" << true << false;
-    QTest::newRow("txt") << "a.txt" << true << false;
-    QTest::newRow("dxf") << "drawing.dxf" << false << false;
-    QTest::newRow("backup") << "part.nc.bak" << false << false;
-    QTest::newRow("map") << "bed.MAP" << false << true;
+    QTest::addColumn<bool>("drawing");
+    QTest::newRow("nc") << "part.nc" << true << false << false;
+    QTest::newRow("upper NGC") << "C:/jobs/PART.NGC" << true << false << false;
+    QTest::newRow("gcode") << "a.gcode" << true << false << false;
+    QTest::newRow("tap") << "a.Tap" << true << false << false;
+    QTest::newRow("ncc") << "a.ncc" << true << false << false;
+    QTest::newRow("cnc, as the file dialogs list it") << "a.cnc" << true << false << false;
+    QTest::newRow("upper CNC") << "A.CNC" << true << false << false;
+    QTest::newRow("txt") << "a.txt" << true << false << false;
+    QTest::newRow("dxf") << "drawing.dxf" << false << false << true;
+    QTest::newRow("upper DXF") << "DRAWING.DXF" << false << false << true;
+    QTest::newRow("in a dxf folder") << "drawings.dxf/part.nc" << true << false << false;
+    QTest::newRow("backup") << "part.nc.bak" << false << false << false;
+    QTest::newRow("map") << "bed.MAP" << false << true << false;
 }
 
 void TestProgramData::fileNameHelpers()
@@ -505,8 +510,10 @@ void TestProgramData::fileNameHelpers()
     QFETCH(QString, name);
     QFETCH(bool, gcode);
     QFETCH(bool, heightMap);
+    QFETCH(bool, drawing);
     QCOMPARE(isGcodeFile(name), gcode);
     QCOMPARE(isHeightMapFile(name), heightMap);
+    QCOMPARE(isDxfFile(name), drawing);
 }
 
 void TestProgramData::nanHelpers()

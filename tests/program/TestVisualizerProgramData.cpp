@@ -4,8 +4,8 @@
 #include "program/GCodeModel.h"
 #include "program/GcodeViewParse.h"
 #include "program/VisualizerProgramData.h"
+#include "tests/program/VisualizerFixture.h"
 #include "tests/support/EventDrain.h"
-#include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCoreApplication>
@@ -18,60 +18,9 @@
 
 #include <memory>
 
+using namespace visfixture;
+
 namespace {
-
-class RecordingDialog : public ADialog
-{
-public:
-    using ADialog::ADialog;
-    void show() override {}
-};
-
-class RecordingProgress : public AProgressDialog
-{
-public:
-    using AProgressDialog::AProgressDialog;
-    void setMaximum(int) override {}
-    void setValue(int) override {}
-    void setLabelText(const QString &) override {}
-    void exec() override
-    {
-        QEventLoop loop;
-        m_loop = &loop;
-        loop.exec();
-        m_loop = nullptr;
-    }
-    void accept() override
-    {
-        if (m_loop)
-            m_loop->quit();
-    }
-
-private:
-    QEventLoop *m_loop = nullptr;
-};
-
-// Records the dialogs the data asks for.
-class RecordingInterface : public AUserInterface
-{
-public:
-    ADialog *createDialog(QObject *parent, int type, const QString &title, const QString &text,
-                          const QList<ADialog::Action> &actions) override
-    {
-        questions << text;
-        types << type;
-        return new RecordingDialog(type, title, text, actions, parent);
-    }
-    AProgressDialog *createProgressDialog(QObject *owner) override
-    {
-        progressOwners << owner;
-        return new RecordingProgress();
-    }
-
-    QStringList questions;
-    QList<int> types;
-    QList<QObject *> progressOwners;
-};
 
 QString longProgram(int lines)
 {
@@ -81,35 +30,6 @@ QString longProgram(int lines)
         text += (i % 2) ? QStringLiteral("G1 X%1 Y2\n").arg(i % 100) : QStringLiteral("G1 Y%1\n").arg(i % 50);
     return text;
 }
-
-// A program and its visualizer data, set up the way the 3D view does it.
-struct Fixture
-{
-    explicit Fixture(bool visible = true)
-    {
-        provider.userInterfaceObject = &ui;
-        data.setChildInitializer<VisualizerProgramData>([this, visible](VisualizerProgramData *vis) {
-            vis->setDialogParent(&window);
-            vis->setVisibleCheck([visible]() { return visible; });
-            vis->setParserConfigurator([this](GcodeViewParse *parse) {
-                ++configured;
-                parse->setArcStep(1.0, false);
-            });
-        });
-        vis = data.ensureChild<VisualizerProgramData>();
-        loads = std::make_unique<QSignalSpy>(vis, &AProgramData::dataLoad);
-    }
-
-    int segments() const { return vis->geometry()->lines().count(); }
-
-    testsupport::TestMainProvider provider;
-    RecordingInterface ui;
-    QObject window;
-    ProgramData data;
-    VisualizerProgramData *vis = nullptr;
-    int configured = 0;
-    std::unique_ptr<QSignalSpy> loads;
-};
 
 } // namespace
 

@@ -9,13 +9,17 @@ class TestMainProvider : public MainProvider
 {
 public:
     SettingsBase *settingsBase() const override { return settingsBaseObject; }
+    bool isStarting() const override { return starting; }
     MainSettings *mainSettings() const override { return mainSettingsObject; }
     controller::Controller *controller() const override { return controllerObject; }
     machine::MachineDescriptor *machineDescriptor() const override { return machineDescriptorObject; }
     AUserInterface *userInterface() const override { return userInterfaceObject; }
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
+    WindowGeometryManager *windowGeometryManager() const override { return windowGeometryManagerObject; }
+    ThemeManager *themeManager() const override { return themeManagerObject; }
 
+    bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
     MainSettings *mainSettingsObject = nullptr;
     controller::Controller *controllerObject = nullptr;
@@ -23,6 +27,8 @@ public:
     AUserInterface *userInterfaceObject = nullptr;
     ExecutiveNodeManager *executiveNodeManagerObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
+    WindowGeometryManager *windowGeometryManagerObject = nullptr;
+    ThemeManager *themeManagerObject = nullptr;
 };
 
 } // namespace testsupport

@@ -1,0 +1,87 @@
+#include "program/HeightMapSegmentList.h"
+
+#include "core/FuzzyCompare.h"
+#include "program/GCodeModel.h"
+#include "program/GeometryLines.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+void HeightMapSegmentList::initSegmentList(float stepX, float stepY)
+{
+    m_segments = block_storage<LineSegment>(growSize);
+    m_last = nullptr;
+    m_stepX = stepX;
+    m_stepY = stepY;
+}
+
+void HeightMapSegmentList::releaseSegmentList()
+{
+    m_segments.clear();
+    m_last = nullptr;
+}
+
+void HeightMapSegmentList::loadRange(const GeometryLines &lines, const SegmentRange &range)
+{
+    m_segments.rewind();
+    m_last = nullptr;
+    for (int i = range.first; i <= range.last; ++i)
+        addSegment(*lines.at(i));
+}
+
+void HeightMapSegmentList::addSegment(const LineSegment &segment)
+{
+    m_last = m_segments.emplace(segment);
+    if (!segment.attrs().isZMovement())
+        subXY(segment);
+}
+
+void HeightMapSegmentList::subXY(const LineSegment &segment)
+{
+    const Vector3D start = segment.start();
+    const Vector3D end = segment.end();
+    Vector3D d = end - start;
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (std::isnan(length))
+        return;
+
+    // The longest piece along the segment whose X advance stays within stepX
+    // and whose Y advance within stepY: the axis that runs out first decides.
+    // A move along X alone has an infinite ratio and takes the X rule, a move
+    // without X Y travel gets an infinite piece and stays whole.
+    const float ratio = std::fabs(d[0]) / std::fabs(d[1]);
+    const float piece = m_stepX / m_stepY > ratio ? m_stepY / (d[1] / length) : m_stepX / (d[0] / length);
+    const double p = std::fabs(double(piece));
+    if (std::isnan(p)) {
+        // A segment of zero length.
+        qDebug() << "[subXY]" << "ERROR length:" << start << end << p;
+        return;
+    }
+    if (length * length > 0.0f)
+        d /= length;
+
+    const double count = std::trunc(double(length) / p);
+    if (count < 1.0)
+        return;
+
+    const Vector3D step = d * float(p);
+    LineSegment *current = m_last;
+    for (double i = 1.0; i <= count; i += 1.0) {
+        current->setEnd(current->start() + step);
+        if (i == count)
+            break;
+        LineSegment *next = m_segments.emplace(segment);
+        next->setStart(current->end());
+        current = next;
+    }
+    m_last = current;
+
+    const Vector3D reached = current->end();
+    if (!isEqual(reached[0], end[0]) || !isEqual(reached[1], end[1]) || !isEqual(reached[2], end[2])) {
+        LineSegment *remainder = m_segments.emplace(segment);
+        remainder->setStart(reached);
+        remainder->setEnd(end);
+        m_last = remainder;
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "program/BlockStorage.h"
+#include "program/LineSegment.h"
+
+class GeometryLines;
+struct SegmentRange;
+
+// The working list of the height-map line transformer: copies of a program
+// line's segments, each straight move cut into pieces that advance at most
+// one grid cell in X and in Y, so that the Z correction can follow the
+// surface between grid points. Every piece is a full copy of its segment
+// (feed, spindle, flags, A B C) with its own start and end X Y Z; Z changes
+// linearly along the pieces. Z-only moves are copied whole.
+class HeightMapSegmentList
+{
+public:
+    // 1 MiB of segments per block.
+    static constexpr int growSize = 17476;
+
+    HeightMapSegmentList() = default;
+    HeightMapSegmentList(const HeightMapSegmentList &) = delete;
+    HeightMapSegmentList &operator=(const HeightMapSegmentList &) = delete;
+
+    // An empty list; stepX and stepY are the grid spacing in X and Y.
+    void initSegmentList(float stepX, float stepY);
+    // Frees all blocks.
+    void releaseSegmentList();
+
+    // Empties the list (keeping its blocks) and adds the segments of the
+    // range, which must be a valid range of these lines.
+    void loadRange(const GeometryLines &lines, const SegmentRange &range);
+    // Adds one segment without emptying the list.
+    void addSegment(const LineSegment &segment);
+    // Splits the last segment added, a copy of this one (see the
+    // implementation for the piece length).
+    void subXY(const LineSegment &segment);
+
+    const block_storage<LineSegment> &segments() const { return m_segments; }
+    // The segment added last; null when the list was just set up.
+    const LineSegment *last() const { return m_last; }
+    float stepX() const { return m_stepX; }
+    float stepY() const { return m_stepY; }
+
+private:
+    block_storage<LineSegment> m_segments{growSize};
+    LineSegment *m_last = nullptr;
+    float m_stepX = 0.0f;
+    float m_stepY = 0.0f;
+};

@@ -1,0 +1,267 @@
+#include "program/StartLineCommands.h"
+
+#include "controller/AdvancedMode.h"
+#include "controller/Controller.h"
+#include "controller/config/Config.h"
+#include "core/MainProvider.h"
+#include "program/GCodeGeometry.h"
+#include "program/GCodeModel.h"
+#include "program/LineSegment.h"
+#include "program/ProgramData.h"
+#include "program/VisualizerProgramData.h"
+#include "settings/MainSettings.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("StartLineCommands", text);
+}
+
+QString coordinate(double value)
+{
+    return QStringLiteral("%1").arg(value, 0, 'f', 4);
+}
+
+QString feed(double value)
+{
+    return QStringLiteral("%1").arg(value, 0, 'g', -1);
+}
+
+const GCodeGeometry *geometryOf(const ProgramData *data)
+{
+    const VisualizerProgramData *visualizer = VisualizerProgramData::of(data);
+    return visualizer ? visualizer->geometry() : nullptr;
+}
+
+StartLineCommands failure(const QString &error)
+{
+    StartLineCommands result;
+    result.error = error;
+    return result;
+}
+
+QString unknownPosition(int line, const char *axis)
+{
+    return tr("The start position of line %1 is not known (%2 is not a number); the machine cannot be moved there.")
+        .arg(line + 1)
+        .arg(QLatin1String(axis));
+}
+
+} // namespace
+
+StartLineSettings StartLineSettings::fromApplication()
+{
+    StartLineSettings settings;
+    MainProvider *provider = MainProvider::instance();
+    if (MainSettings *main = provider ? provider->mainSettings() : nullptr) {
+        settings.safePositionCommands = main->safePositionCommands();
+        settings.radiusCompensation = main->radiusCompensation.value();
+        const QVector3D &a = main->rotaryAxisADirection();
+        settings.rotaryAxisADirection = Vector3D(a.x(), a.y(), a.z());
+    }
+    if (AdvancedMode *advanced = AdvancedMode::instance())
+        settings.advancedMode = advanced->isEnabled();
+    controller::Controller *controller = provider ? provider->controller() : nullptr;
+    controller::config::Config *config = controller ? controller->config() : nullptr;
+    if (!config) {
+        settings.toolModeError = tr("The controller's tool mode is not known.");
+        return settings;
+    }
+    try {
+        settings.toolMode = config->toolMode();
+    } catch (const std::exception &e) {
+        settings.toolModeError = tr("The controller's tool mode is not known: %1").arg(QString::fromLatin1(e.what()));
+    }
+    return settings;
+}
+
+namespace start_line {
+
+LineSegmentsInfo findLineSegments(const ProgramData *data, int line)
+{
+    LineSegmentsInfo info;
+    const VisualizerProgramData *visualizer = VisualizerProgramData::of(data);
+    if (!visualizer || !visualizer->geometry() || line < 0)
+        return info;
+    const GCodeModel &model = *visualizer->model();
+    const GeometryLines &segments = visualizer->geometry()->lines();
+    for (int k = line; k < data->lineCount(); ++k) {
+        const SegmentRange range(model, k);
+        if (!range.valid || range.first >= segments.count())
+            continue;
+        info.line = k;
+        info.firstSegment = range.first;
+        info.lastSegment = range.last;
+        info.segment = segments.at(range.first);
+        info.valid = true;
+        return info;
+    }
+    return info;
+}
+
+double feedValue(const LineSegment &segment, const StartLineSettings &settings)
+{
+    double f = segment.attrs().feed();
+    if (!segment.attrs().isMetric())
+        f /= 25.4;
+    if (!std::isfinite(f) || !(f > 0.0))
+        f = settings.advancedMode && settings.taskFeedRate > 0.0 ? std::trunc(settings.taskFeedRate) : 1000.0;
+    return f;
+}
+
+StartLineCommands startPointCommands(const ProgramData *data, int line, const StartLineSettings &settings)
+{
+    const LineSegmentsInfo info = findLineSegments(data, line);
+    if (!info.valid)
+        return {};
+    if (!settings.toolModeError.isEmpty())
+        return failure(settings.toolModeError);
+    const controller::Tool::ToolType toolMode = settings.toolMode;
+    const LineSegment &segment = *info.segment;
+    const SegmentAttributes &attrs = segment.attrs();
+    const GCodeGeometry *geometry = geometryOf(data);
+
+    float x = segment.start()[0];
+    float y = segment.start()[1];
+    float z = segment.start()[2];
+    const float a = segment.startABC()[0];
+    const bool aOk = std::isfinite(a);
+    const auto *rotary = qobject_cast<const RotaryGeometry *>(geometry);
+    if (rotary && rotary->info().isAxisUsed(3) && aOk) {
+        // Right-handed turn by A about the axis direction (Rodrigues).
+        const Vector3D &u = settings.rotaryAxisADirection;
+        const float theta = a * 0.017453292f;
+        const float c = std::cos(theta);
+        const float s = std::sin(theta);
+        const float k = 1.0f - c;
+        const float tx = (c + u[0] * u[0] * k) * x + (u[0] * u[1] * k - u[2] * s) * y + (u[0] * u[2] * k + u[1] * s) * z;
+        const float ty = (u[1] * u[0] * k + u[2] * s) * x + (c + u[1] * u[1] * k) * y + (u[1] * u[2] * k - u[0] * s) * z;
+        const float tz = (u[2] * u[0] * k - u[1] * s) * x + (u[2] * u[1] * k + u[0] * s) * y + (c + u[2] * u[2] * k) * z;
+        x = tx;
+        y = ty;
+        z = tz;
+    }
+    const bool xOk = std::isfinite(x);
+    const bool yOk = std::isfinite(y);
+    const bool zOk = std::isfinite(z);
+
+    StartLineCommands result;
+    if (xOk || yOk || aOk) {
+        QString move = QStringLiteral("G21 G90 G0");
+        if (toolMode == controller::Tool::Lathe) {
+            if (zOk)
+                move += QStringLiteral(" Z%1").arg(coordinate(z));
+        } else {
+            if (xOk)
+                move += QStringLiteral(" X%1").arg(coordinate(x));
+            if (yOk)
+                move += QStringLiteral(" Y%1").arg(coordinate(y));
+            if (aOk)
+                move += QStringLiteral(" A%3").arg(coordinate(a));
+            if (settings.radiusCompensation && settings.correctRadius)
+                move = settings.correctRadius(move, info.line);
+        }
+        result.commands << move;
+    }
+
+    QStringList spindle;
+    switch (attrs.spindleState()) {
+    case 1:
+        spindle << QStringLiteral("M5");
+        break;
+    case 2:
+        spindle << QStringLiteral("M3");
+        break;
+    case 3:
+        spindle << QStringLiteral("M4");
+        break;
+    default:
+        break;
+    }
+    if (attrs.hasSpindleSpeed()) {
+        if (!std::isfinite(attrs.spindleSpeed()))
+            return failure(tr("The spindle speed at line %1 is not a number.").arg(info.line + 1));
+        spindle << QStringLiteral("S%1").arg(feed(attrs.spindleSpeed()));
+    }
+    if (!spindle.isEmpty())
+        result.commands << spindle.join(QLatin1Char(' '));
+
+    if (geometry) {
+        const double f = feedValue(segment, settings);
+        const auto approach = [&](const char *axis, double value, bool known) {
+            if (!known)
+                return false;
+            result.commands << QStringLiteral("G1 %1%2 F%3").arg(QLatin1String(axis), coordinate(value), feed(f));
+            return true;
+        };
+        const GeometryInfo &used = geometry->info();
+        if (toolMode == controller::Tool::Laser && settings.hasTask && settings.setLaserHeight) {
+            if (!approach("Z", settings.laserHeight, std::isfinite(settings.laserHeight)))
+                return failure(tr("The laser height of the task is not a number."));
+        } else if (toolMode == controller::Tool::Lathe) {
+            if (used.isAxisUsed(0) && !approach("X", x, xOk))
+                return failure(unknownPosition(info.line, "X"));
+        } else if (used.isAxisUsed(2) && !approach("Z", z, zOk)) {
+            return failure(unknownPosition(info.line, "Z"));
+        }
+    }
+    return result;
+}
+
+StartLineCommands moveToLineCommands(const ProgramData *data, int line, const StartLineSettings &settings)
+{
+    StartLineCommands result = startPointCommands(data, line, settings);
+    if (result.commands.size() > 1)
+        result.commands = result.commands.mid(0, 1);
+    return result;
+}
+
+StartLineCommands commandsBeforeStartLine(const ProgramData *data, int line, const StartLineSettings &settings)
+{
+    const LineSegmentsInfo info = findLineSegments(data, line);
+    if (!info.valid)
+        return {};
+    if (!settings.toolModeError.isEmpty())
+        return failure(settings.toolModeError);
+    const SegmentAttributes &attrs = info.segment->attrs();
+
+    StartLineCommands result;
+    switch (settings.toolMode) {
+    case controller::Tool::Milling:
+    case controller::Tool::Lathe:
+    case controller::Tool::Plasma:
+        result.commands << settings.safePositionCommands;
+        break;
+    default:
+        break;
+    }
+    if (attrs.isMist())
+        result.commands << QStringLiteral("M7");
+    if (attrs.isFlood())
+        result.commands << QStringLiteral("M8");
+
+    const StartLineCommands start = startPointCommands(data, line, settings);
+    if (!start.ok())
+        return start;
+    result.commands << start.commands;
+
+    const QString motion = attrs.isArc() ? (attrs.isClockwise() ? QStringLiteral("G2") : QStringLiteral("G3"))
+                                         : (attrs.isRapid() ? QStringLiteral("G0") : QStringLiteral("G1"));
+    QString modal = QStringLiteral("%1 %2 %3 F%4")
+                        .arg(attrs.isMetric() ? QStringLiteral("G21") : QStringLiteral("G20"),
+                             attrs.isAbsolute() ? QStringLiteral("G90") : QStringLiteral("G91"), motion,
+                             feed(feedValue(*info.segment, settings)));
+    static const char *const planes[] = {nullptr, "G17 ", "G18 ", "G19 "};
+    if (attrs.plane() > 0)
+        modal.prepend(QLatin1String(planes[attrs.plane()]));
+    result.commands << modal;
+    return result;
+}
+
+} // namespace start_line

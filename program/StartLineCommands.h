@@ -1,0 +1,88 @@
+#pragma once
+
+#include "controller/Tool.h"
+#include "core/Vector.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class LineSegment;
+class ProgramData;
+
+// The segments of the first program line, at or after a requested one, that
+// produced any.
+struct LineSegmentsInfo
+{
+    int line = 0;
+    int firstSegment = 0;
+    int lastSegment = 0;
+    const LineSegment *segment = nullptr; // the first of them
+    bool valid = false;                   // false: no such line, all else 0
+};
+
+// Everything the start-line commands read outside the program itself.
+struct StartLineSettings
+{
+    controller::Tool::ToolType toolMode = controller::Tool::Milling;
+    // Why the tool mode could not be read; the commands then fail with it.
+    QString toolModeError;
+    // Sent first on a milling, lathe or plasma machine.
+    QStringList safePositionCommands;
+    bool radiusCompensation = false;
+    // The unit vector about which axis A turns.
+    Vector3D rotaryAxisADirection{1.0f, 0.0f, 0.0f};
+    bool advancedMode = false;
+    // The feed a task imposes on the program (0: none); replaces a missing
+    // feed only in advanced mode.
+    double taskFeedRate = 0.0;
+    // The task's laser height, for a laser machine started from a task.
+    bool hasTask = false;
+    bool setLaserHeight = false;
+    double laserHeight = 0.0;
+    // Corrects the first move (text, program line) for the cutter radius
+    // when radius compensation is on; without one the move stays as it is.
+    std::function<QString(const QString &, int)> correctRadius;
+
+    // The tool mode from the controller's configuration, the safe position
+    // and the rotary axis from the main settings, and the advanced mode of
+    // the running application. The task values and the radius corrector are
+    // for the caller that knows the program's task to fill in.
+    static StartLineSettings fromApplication();
+};
+
+// The commands, or why there are none that may be sent.
+struct StartLineCommands
+{
+    QStringList commands;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The commands that bring the machine into the modal state and to the start
+// point that a program reaches at a line, so that it can start there. They
+// come from the program's parsed toolpath: the first segment at or after
+// the line gives the state and the position. No program data, no parsed
+// toolpath, or no segment at or after the line: no commands.
+//
+// No command ever carries a number that is not finite: when the position a
+// command needs is unknown the result has no commands and an error.
+namespace start_line {
+
+LineSegmentsInfo findLineSegments(const ProgramData *data, int line);
+
+// The feed of a segment in mm/min for the approach and the modal line: inch
+// feeds converted, and a missing one replaced by the task's rate (in advanced
+// mode) or 1000.
+double feedValue(const LineSegment &segment, const StartLineSettings &settings);
+
+// The first move to the start point, the spindle command and the approach move.
+StartLineCommands startPointCommands(const ProgramData *data, int line, const StartLineSettings &settings);
+// Only the first of the start point commands.
+StartLineCommands moveToLineCommands(const ProgramData *data, int line, const StartLineSettings &settings);
+// Everything sent before a program started from the line: safe position,
+// coolant, start point commands, and the modal line with the plane.
+StartLineCommands commandsBeforeStartLine(const ProgramData *data, int line, const StartLineSettings &settings);
+
+} // namespace start_line

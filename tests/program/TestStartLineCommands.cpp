@@ -1,0 +1,305 @@
+#include "program/GCodeGeometry.h"
+#include "program/LineSegment.h"
+#include "program/StartLineCommands.h"
+#include "tests/program/VisualizerFixture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTest>
+
+#include <limits>
+
+using controller::Tool;
+
+namespace {
+
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+// The example job: the start line is a metric, absolute G1 at feed 600 from
+// (10, 20, 5), spindle M3 at 12000, flood coolant, plane G17.
+const char *const exampleJob = "G17 G21 G90\n"
+                               "M3 S12000\n"
+                               "M8\n"
+                               "G0 X10 Y20 Z5\n"
+                               "G1 X30 F600\n"
+                               "M30";
+
+// A parsed program and the settings its commands are computed with.
+struct Job
+{
+    Job(const QString &text, int kind = 0)
+        : fixture(true, kind)
+    {
+        loaded = fixture.data.setText(text).isNull();
+        settings.safePositionCommands = QStringList{"G53 G0 Z0"};
+    }
+
+    // The segment the commands start from, for tests that need values the
+    // parser never produces.
+    LineSegment *startSegment(int line)
+    {
+        const LineSegmentsInfo info = start_line::findLineSegments(&fixture.data, line);
+        return info.valid ? fixture.vis->geometry()->lines().at(info.firstSegment) : nullptr;
+    }
+
+    visfixture::Fixture fixture;
+    bool loaded = false;
+    StartLineSettings settings;
+};
+
+} // namespace
+
+// The commands that prepare a start from a selected line.
+class TestStartLineCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commands_data();
+    void commands();
+    void startSegmentLookup();
+    void rotaryStartPointTurnedByA();
+    void radiusCorrectionOfTheFirstMove();
+    void moveToLineWithoutFirstMove();
+    void unknownNumbersAreNeverSent_data();
+    void unknownNumbersAreNeverSent();
+    void unknownToolMode();
+};
+
+void TestStartLineCommands::commands_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("toolMode");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<double>("taskFeed");
+    QTest::addColumn<double>("laserHeight"); // NaN: no task
+    QTest::addColumn<QString>("which");      // before, start or move
+    QTest::addColumn<QStringList>("commands");
+
+    const QStringList example{"G53 G0 Z0",         "M8", "G21 G90 G0 X10.0000 Y20.0000", "M3 S12000",
+                              "G1 Z5.0000 F600", "G17 G21 G90 G1 F600"};
+    QTest::newRow("example") << exampleJob << 0 << int(Tool::Milling) << 4 << false << 0.0 << none << "before" << example;
+    QTest::newRow("example, plasma") << exampleJob << 0 << int(Tool::Plasma) << 4 << false << 0.0 << none << "before"
+                                     << example;
+    QTest::newRow("example, start point") << exampleJob << 0 << int(Tool::Milling) << 4 << false << 0.0 << none
+                                          << "start" << QStringList(example.mid(2, 3));
+    QTest::newRow("example, move") << exampleJob << 0 << int(Tool::Milling) << 4 << false << 0.0 << none << "move"
+                                   << QStringList(example.mid(2, 1));
+    QTest::newRow("start on a modal line") << exampleJob << 0 << int(Tool::Milling) << 2 << false << 0.0 << none
+                                           << "start" << QStringList{"G21 G90 G0 X0.0000 Y0.0000", "M3 S12000",
+                                                                     "G1 Z0.0000 F1000"};
+    QTest::newRow("after the last segment") << exampleJob << 0 << int(Tool::Milling) << 5 << false << 0.0 << none
+                                            << "before" << QStringList();
+    QTest::newRow("beyond the program") << exampleJob << 0 << int(Tool::Milling) << 50 << false << 0.0 << none
+                                        << "before" << QStringList();
+    QTest::newRow("laser: no safe position")
+        << exampleJob << 0 << int(Tool::Laser) << 4 << false << 0.0 << none << "before"
+        << QStringList{"M8", "G21 G90 G0 X10.0000 Y20.0000", "M3 S12000", "G1 Z5.0000 F600", "G17 G21 G90 G1 F600"};
+    QTest::newRow("tangential blade: no safe position")
+        << "G0 X1 Y2\nG1 X3 F50" << 0 << int(Tool::TangentialBlade) << 1 << false << 0.0 << none << "before"
+        << QStringList{"G21 G90 G0 X1.0000 Y2.0000", "G21 G90 G1 F50"};
+    // Without a Z word no approach move, and no spindle command at all.
+    QTest::newRow("no Z, no spindle") << "G0 X1 Y2\nG1 X5 F300" << 0 << int(Tool::Milling) << 1 << false << 0.0 << none
+                                      << "start" << QStringList{"G21 G90 G0 X1.0000 Y2.0000"};
+    QTest::newRow("laser height of the task")
+        << "G0 X1 Y2\nG1 X5 F300" << 0 << int(Tool::Laser) << 1 << false << 0.0 << 2.5 << "start"
+        << QStringList{"G21 G90 G0 X1.0000 Y2.0000", "G1 Z2.5000 F300"};
+    QTest::newRow("laser without task: segment Z")
+        << "G0 X1 Y2 Z4\nG1 X5 F300" << 0 << int(Tool::Laser) << 1 << false << 0.0 << none << "start"
+        << QStringList{"G21 G90 G0 X1.0000 Y2.0000", "G1 Z4.0000 F300"};
+    QTest::newRow("inch feed") << "G20\nG0 X1 Z0.5\nG1 X2 F1" << 0 << int(Tool::Milling) << 2 << false << 0.0 << none
+                               << "before"
+                               << QStringList{"G53 G0 Z0", "G21 G90 G0 X25.4000 Y0.0000", "G1 Z12.7000 F1",
+                                              "G20 G90 G1 F1"};
+    QTest::newRow("no feed") << "G0 X1 Z1\nG1 X2" << 0 << int(Tool::Milling) << 1 << false << 1500.7 << none << "start"
+                             << QStringList{"G21 G90 G0 X1.0000 Y0.0000", "G1 Z1.0000 F1000"};
+    QTest::newRow("no feed, advanced task feed")
+        << "G0 X1 Z1\nG1 X2" << 0 << int(Tool::Milling) << 1 << true << 1500.7 << none << "start"
+        << QStringList{"G21 G90 G0 X1.0000 Y0.0000", "G1 Z1.0000 F1500"};
+    QTest::newRow("arc, relative, spindle off")
+        << "G18 M5\nG0 X1 Y1 Z1\nG91\nG2 X2 Z0 I1 K0 F200 S800" << 0 << int(Tool::Milling) << 3 << false << 0.0 << none
+        << "before"
+        << QStringList{"G53 G0 Z0", "G21 G90 G0 X1.0000 Y1.0000", "M5 S800", "G1 Z1.0000 F200", "G18 G21 G91 G2 F200"};
+    QTest::newRow("lathe") << "G0 X10 Z5\nG1 X8 F100" << 2 << int(Tool::Lathe) << 1 << false << 0.0 << none << "before"
+                           << QStringList{"G53 G0 Z0", "G21 G90 G0 Z5.0000", "G1 X10.0000 F100", "G21 G90 G1 F100"};
+}
+
+void TestStartLineCommands::commands()
+{
+    QFETCH(QString, program);
+    QFETCH(int, kind);
+    QFETCH(int, toolMode);
+    QFETCH(int, line);
+    QFETCH(bool, advanced);
+    QFETCH(double, taskFeed);
+    QFETCH(double, laserHeight);
+    QFETCH(QString, which);
+    QFETCH(QStringList, commands);
+    Job job(program, kind);
+    QVERIFY(job.loaded);
+    job.settings.toolMode = Tool::ToolType(toolMode);
+    job.settings.advancedMode = advanced;
+    job.settings.taskFeedRate = taskFeed;
+    if (!std::isnan(laserHeight)) {
+        job.settings.hasTask = true;
+        job.settings.setLaserHeight = true;
+        job.settings.laserHeight = laserHeight;
+    }
+    const ProgramData *data = &job.fixture.data;
+    const StartLineCommands result = which == "before" ? start_line::commandsBeforeStartLine(data, line, job.settings)
+        : which == "start"                             ? start_line::startPointCommands(data, line, job.settings)
+                                                       : start_line::moveToLineCommands(data, line, job.settings);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.commands, commands);
+}
+
+void TestStartLineCommands::startSegmentLookup()
+{
+    Job job(QStringLiteral("G21\n(comment)\nG0 X1\nG1 X2 F10\nM30"));
+    QVERIFY(job.loaded);
+    const LineSegmentsInfo comment = start_line::findLineSegments(&job.fixture.data, 1);
+    QVERIFY(comment.valid);
+    QCOMPARE(comment.line, 2);
+    QCOMPARE(comment.firstSegment, 0);
+    QCOMPARE(comment.segment->end(), Vector3D(1, 0, 0));
+    const LineSegmentsInfo next = start_line::findLineSegments(&job.fixture.data, 3);
+    QCOMPARE(next.line, 3);
+    QCOMPARE(next.firstSegment, 1);
+    QCOMPARE(next.lastSegment, 1);
+    for (int line : {4, 5, -1}) {
+        const LineSegmentsInfo after = start_line::findLineSegments(&job.fixture.data, line);
+        QVERIFY(!after.valid);
+        QCOMPARE(after.segment, nullptr);
+        QCOMPARE(after.line, 0);
+    }
+    // A program without parsed toolpath has no start segment.
+    ProgramData plain;
+    QVERIFY(plain.setText(QStringLiteral("G0 X1")).isNull());
+    QVERIFY(!start_line::findLineSegments(&plain, 0).valid);
+    QVERIFY(start_line::commandsBeforeStartLine(&plain, 0, job.settings).commands.isEmpty());
+    QVERIFY(!start_line::findLineSegments(nullptr, 0).valid);
+}
+
+void TestStartLineCommands::rotaryStartPointTurnedByA()
+{
+    Job job(QStringLiteral("G0 A45\nG1 X1 Y2 Z3 A90 F100\nG1 X5 F100"), 1);
+    QVERIFY(job.loaded);
+    QVERIFY(qobject_cast<RotaryGeometry *>(job.fixture.vis->geometry()));
+    // The point the formula is checked with: (1, 2, 3) at A 90 about X.
+    LineSegment *start = job.startSegment(2);
+    QVERIFY(start);
+    start->setStart(Vector3D(1, 2, 3));
+    start->setStartABC(Vector3D(90, none, none));
+    const StartLineCommands result = start_line::startPointCommands(&job.fixture.data, 2, job.settings);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.commands, QStringList({"G21 G90 G0 X1.0000 Y-3.0000 A90.0000", "G1 Z2.0000 F100"}));
+
+    // About Z instead: (1, 2, 3) becomes (-2, 1, 3).
+    job.settings.rotaryAxisADirection = Vector3D(0, 0, 1);
+    QCOMPARE(start_line::startPointCommands(&job.fixture.data, 2, job.settings).commands,
+             QStringList({"G21 G90 G0 X-2.0000 Y1.0000 A90.0000", "G1 Z3.0000 F100"}));
+
+    // The same numbers in a program parsed for a gantry are not turned.
+    Job gantry(QStringLiteral("G0 A45\nG1 X1 Y2 Z3 A90 F100\nG1 X5 F100"), 0);
+    LineSegment *flat = gantry.startSegment(2);
+    flat->setStart(Vector3D(1, 2, 3));
+    flat->setStartABC(Vector3D(90, none, none));
+    QCOMPARE(start_line::startPointCommands(&gantry.fixture.data, 2, gantry.settings).commands,
+             QStringList({"G21 G90 G0 X1.0000 Y2.0000 A90.0000", "G1 Z3.0000 F100"}));
+}
+
+void TestStartLineCommands::radiusCorrectionOfTheFirstMove()
+{
+    Job job(QString::fromLatin1(exampleJob));
+    QVERIFY(job.loaded);
+    QList<int> lines;
+    job.settings.correctRadius = [&lines](const QString &text, int line) {
+        lines << line;
+        return text + QStringLiteral(" X10.5");
+    };
+    QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 4, job.settings).commands,
+             QStringList{"G21 G90 G0 X10.0000 Y20.0000"});
+    job.settings.radiusCompensation = true;
+    QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 3, job.settings).commands,
+             QStringList{"G21 G90 G0 X0.0000 Y0.0000 X10.5"});
+    QCOMPARE(lines, QList<int>{3});
+
+    // Never on a lathe.
+    job.settings.toolMode = Tool::Lathe;
+    QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 4, job.settings).commands,
+             QStringList{"G21 G90 G0 Z5.0000"});
+    QCOMPARE(lines, QList<int>{3});
+}
+
+void TestStartLineCommands::moveToLineWithoutFirstMove()
+{
+    Job job(QString::fromLatin1(exampleJob));
+    QVERIFY(job.loaded);
+    LineSegment *start = job.startSegment(4);
+    start->setStart(Vector3D(none, none, 5));
+    QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 4, job.settings).commands, QStringList{"M3 S12000"});
+    start->attrs().setSpindleState(0);
+    start->attrs().setHasSpindleSpeed(false);
+    QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 4, job.settings).commands,
+             QStringList{"G1 Z5.0000 F600"});
+}
+
+void TestStartLineCommands::unknownNumbersAreNeverSent_data()
+{
+    QTest::addColumn<QString>("broken");
+    QTest::addColumn<int>("toolMode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("start Z") << "z" << int(Tool::Milling) << "line 5 is not known (Z is not a number)";
+    QTest::newRow("lathe start X") << "x" << int(Tool::Lathe) << "line 5 is not known (X is not a number)";
+    QTest::newRow("spindle speed") << "speed" << int(Tool::Milling) << "spindle speed at line 5 is not a number";
+    QTest::newRow("laser height") << "laser" << int(Tool::Laser) << "laser height of the task is not a number";
+}
+
+void TestStartLineCommands::unknownNumbersAreNeverSent()
+{
+    QFETCH(QString, broken);
+    QFETCH(int, toolMode);
+    QFETCH(QString, message);
+    Job job(QString::fromLatin1(exampleJob));
+    QVERIFY(job.loaded);
+    job.settings.toolMode = Tool::ToolType(toolMode);
+    LineSegment *start = job.startSegment(4);
+    if (broken == "z")
+        start->setStart(Vector3D(10, 20, none));
+    else if (broken == "x")
+        start->setStart(Vector3D(none, 20, 5));
+    else if (broken == "speed")
+        start->attrs().setSpindleSpeed(float(none));
+    else {
+        job.settings.hasTask = true;
+        job.settings.setLaserHeight = true;
+        job.settings.laserHeight = none;
+    }
+    const ProgramData *data = &job.fixture.data;
+    for (const StartLineCommands &result :
+         {start_line::commandsBeforeStartLine(data, 4, job.settings), start_line::startPointCommands(data, 4, job.settings),
+          start_line::moveToLineCommands(data, 4, job.settings)}) {
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.contains(message), qPrintable(result.error));
+        QVERIFY(result.commands.isEmpty());
+    }
+}
+
+void TestStartLineCommands::unknownToolMode()
+{
+    testsupport::TestMainProvider provider; // no controller, so no configuration
+    const StartLineSettings settings = StartLineSettings::fromApplication();
+    QVERIFY(!settings.toolModeError.isEmpty());
+
+    Job job(QString::fromLatin1(exampleJob));
+    QVERIFY(job.loaded);
+    job.settings.toolModeError = settings.toolModeError;
+    const StartLineCommands result = start_line::commandsBeforeStartLine(&job.fixture.data, 4, job.settings);
+    QCOMPARE(result.error, settings.toolModeError);
+    QVERIFY(result.commands.isEmpty());
+    // Nothing to start from: no commands and nothing wrong.
+    QVERIFY(start_line::commandsBeforeStartLine(&job.fixture.data, 5, job.settings).ok());
+}
+
+QCNC_TEST(TestStartLineCommands)
+#include "TestStartLineCommands.moc"

@@ -1,0 +1,109 @@
+#include "widgets/ComboBoxKey.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+
+namespace {
+constexpr int customMark = 1;
+}
+
+ComboBoxKey::ComboBoxKey(QWidget *parent)
+    : QComboBox(parent)
+{
+}
+
+void ComboBoxKey::setEditable(bool editable)
+{
+    if (!editable && itemText(currentIndex()) != currentText()) {
+        const QString typed = currentText();
+        if (count() > 0 && itemData(count() - 1, Qt::UserRole) == QVariant(customMark)) {
+            removeItem(count() - 1);
+            removeItem(count() - 1);
+        }
+        insertSeparator(count());
+        addItem(typed, customMark);
+        setCurrentIndex(count() - 1);
+    }
+    QComboBox::setEditable(editable);
+}
+
+void ComboBoxKey::selectInDirection(int step)
+{
+    // The stepping ends at the list's ends: a list that ends (or starts) with
+    // separators must not keep a hot key stepping for ever.
+    for (int i = currentIndex() + step; i >= 0 && i < count(); i += step) {
+        if (!itemText(i).isEmpty()) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void ComboBoxKey::selectNextItem()
+{
+    selectInDirection(1);
+}
+
+void ComboBoxKey::selectPreviousItem()
+{
+    selectInDirection(-1);
+}
+
+double ComboBoxKey::currentNumber() const
+{
+    QString text = currentText();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double number = QLocale::c().toDouble(text, &ok);
+    return ok ? number : 0.0;
+}
+
+QSize ComboBoxKey::sizeHint() const
+{
+    QSize size = QComboBox::sizeHint();
+    size.rwidth() += 4;
+    return size;
+}
+
+bool ComboBoxKey::passesKey(int key) const
+{
+    return isEditable() || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_ScrollLock;
+}
+
+void ComboBoxKey::keyPressEvent(QKeyEvent *event)
+{
+    if (passesKey(event->key()))
+        QComboBox::keyPressEvent(event);
+}
+
+void ComboBoxKey::keyReleaseEvent(QKeyEvent *event)
+{
+    if (passesKey(event->key()))
+        QComboBox::keyReleaseEvent(event);
+}
+
+void setComboItems(QComboBox *combo, const QStringList &items)
+{
+    if (items.isEmpty())
+        return;
+    combo->clear();
+    bool custom = false;
+    for (const QString &item : items) {
+        if (item.isEmpty()) {
+            combo->insertSeparator(combo->count());
+            custom = true;
+        } else if (custom) {
+            combo->addItem(item, customMark);
+        } else {
+            combo->addItem(item);
+        }
+    }
+}
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
