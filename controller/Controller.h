@@ -27,7 +27,8 @@ class Config;
 // board's state objects through its data-provider slots and sends commands.
 //
 // Opening the link resets the board (0x18) and waits for its start-up
-// banner; then the board is identified, its configuration is read and a
+// banner; then the board is identified, its configuration is read (the
+// controller's own runs, CncInfoExecutor and ReadConfigExecutor) and a
 // session is created. Resets and lost links forget everything about the
 // board. While the link is open the status is polled ("?").
 //
