@@ -15,6 +15,8 @@
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
 #include "logger/Logger.h"
+#include "macros/CommandBindingManager.h"
+#include "nodes/ExecutiveNodeManager.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
 #include "ui/frmMain.h"
@@ -22,12 +24,12 @@
 #include "visualizer/Renderer.h"
 #include "widgets/Touch.h"
 #include "widgets/KeyboardLayoutChanger.h"
+#include "widgets/TouchMouseFilter.h"
 #include "widgets/VirtualKeyboard.h"
 #include "widgets/WinTouchFixer.h"
 #include "widgets/WidgetsInterface.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -73,7 +75,7 @@ Application::Application(int &argc, char **argv)
     , AApplication(this)
     , MainProvider()
 {
-    m_touchDispatcher = new TouchDispatcher();
+    m_touchFilter = new TouchMouseFilter();
     new crash_report::CrashReport(this);
     m_mainSettings = MainSettings::create();
     QString databaseError;
@@ -91,7 +93,7 @@ Application::Application(int &argc, char **argv)
     wireLogSettings();
     qDebug() << "------------------------------------------------------------------- " << this;
     qDebug() << "Platform name:" << QGuiApplication::platformName();
-    Renderer::setDefaultFormat(m_mainSettings->vsyncEnabled() ? 1 : 0);
+    setDefaultGLFormat(m_mainSettings->vsyncEnabled() ? 1 : 0);
 
     software_keyboard::KeyboardLayoutChanger::install();
     installTouchFilters();
@@ -109,8 +111,8 @@ Application::~Application()
     m_mainSettings = nullptr;
     delete m_settingsBase;
     m_settingsBase = nullptr;
-    delete m_touchDispatcher;
-    m_touchDispatcher = nullptr;
+    delete m_touchFilter;
+    m_touchFilter = nullptr;
 }
 
 void Application::wireLogSettings()
@@ -229,13 +231,10 @@ void Application::showUi()
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
-    if (m_touchDispatcher && m_touchDispatcher->preNotify(receiver, event))
-        return true;
-    QPointer<QObject> guard(receiver);
-    const bool result = QApplication::notify(receiver, event);
-    if (m_touchDispatcher)
-        m_touchDispatcher->postNotify(guard.data(), event);
-    return result;
+    if (!m_touchFilter)
+        return QApplication::notify(receiver, event);
+    return m_touchFilter->notify(receiver, event,
+                                 [this](QObject *r, QEvent *e) { return QApplication::notify(r, e); });
 }
 
 ThemeManager *Application::themeManager() const { return m_managers ? m_managers->themeManager() : nullptr; }
@@ -243,6 +242,9 @@ MacroManager *Application::macroManager() const { return m_managers ? m_managers
 CommandBindingManager *Application::commandBindingManager() const { return m_managers ? m_managers->commandBindingManager() : nullptr; }
 WindowGeometryManager *Application::windowGeometryManager() const { return m_managers ? m_managers->windowGeometryManager() : nullptr; }
 ExecutiveNodeManager *Application::executiveNodeManager() const { return m_managers ? m_managers->executiveNodeManager() : nullptr; }
+IExecutiveNodeManager *Application::executiveNodes() const { return executiveNodeManager(); }
+IExecutiveNodeAxes *Application::executiveNodeAxes() const { return executiveNodeManager(); }
+ICommandBindings *Application::commandBindings() const { return commandBindingManager(); }
 AdvancedMode *Application::advancedMode() const { return m_managers ? m_managers->advancedMode() : nullptr; }
 WorkProfileManager *Application::workProfileManager() const { return m_managers ? m_managers->workProfileManager() : nullptr; }
 SecurityManager *Application::securityManager() const { return m_managers ? m_managers->securityManager() : nullptr; }

@@ -8,7 +8,7 @@
 class frmMain;
 class Managers;
 class OctantView;
-class TouchDispatcher;
+class TouchMouseFilter;
 namespace logger {
 class Logger;
 }
@@ -37,6 +37,9 @@ public:
     CommandBindingManager *commandBindingManager() const override;
     WindowGeometryManager *windowGeometryManager() const override;
     ExecutiveNodeManager *executiveNodeManager() const override;
+    IExecutiveNodeManager *executiveNodes() const override;
+    IExecutiveNodeAxes *executiveNodeAxes() const override;
+    ICommandBindings *commandBindings() const override;
     AdvancedMode *advancedMode() const override;
     WorkProfileManager *workProfileManager() const override;
     SecurityManager *securityManager() const override;
@@ -44,6 +47,7 @@ public:
     remote_control::RemoteControl *remoteControl() const override { return m_remoteControl; }
     hotkey::Actions *actions() const override { return m_actions; }
     IControlFunctions *controlFunctions() const override;
+    OctantView *octantView() const override { return AApplication::octantView(); }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
@@ -72,5 +76,5 @@ private:
     MainSettings *m_mainSettings = nullptr;
     SettingsBase *m_settingsBase = nullptr;
     hotkey::Actions *m_actions = nullptr;
-    TouchDispatcher *m_touchDispatcher = nullptr;
+    TouchMouseFilter *m_touchFilter = nullptr;
 };

@@ -13,11 +13,15 @@ class MacroManager;
 class CommandBindingManager;
 class WindowGeometryManager;
 class ExecutiveNodeManager;
+class IExecutiveNodeManager;
 class AdvancedMode;
 class WorkProfileManager;
 class SecurityManager;
 class GamepadManager;
 class IControlFunctions;
+class OctantView;
+class ICommandBindings;
+class IExecutiveNodeAxes;
 namespace controller {
 class Controller;
 }
@@ -57,8 +61,15 @@ public:
     virtual ThemeManager *themeManager() const { return nullptr; }
     virtual MacroManager *macroManager() const { return nullptr; }
     virtual CommandBindingManager *commandBindingManager() const { return nullptr; }
+    // The command bindings as the program's executors use them; null while
+    // there are none to use.
+    virtual ICommandBindings *commandBindings() const { return nullptr; }
     virtual WindowGeometryManager *windowGeometryManager() const { return nullptr; }
     virtual ExecutiveNodeManager *executiveNodeManager() const { return nullptr; }
+    // The same manager as the libraries below the nodes library see it.
+    virtual IExecutiveNodeManager *executiveNodes() const { return nullptr; }
+    // The axes of the executive nodes, as the axis mapping of a task reads them.
+    virtual IExecutiveNodeAxes *executiveNodeAxes() const { return nullptr; }
     virtual AdvancedMode *advancedMode() const { return nullptr; }
     virtual WorkProfileManager *workProfileManager() const { return nullptr; }
     virtual SecurityManager *securityManager() const { return nullptr; }
@@ -68,6 +79,8 @@ public:
     virtual hotkey::Actions *actions() const { return nullptr; }
     // The main window's control functions; null until the main window exists.
     virtual IControlFunctions *controlFunctions() const { return nullptr; }
+    // The view octant of the 3D view; null before the deferred start made it.
+    virtual OctantView *octantView() const { return nullptr; }
 };
 
 // Typed accessors: one per service type. They must not be called when no
@@ -82,6 +95,7 @@ inline MacroManager *appMacroManager() { return MainProvider::instance()->macroM
 inline CommandBindingManager *appCommandBindingManager() { return MainProvider::instance()->commandBindingManager(); }
 inline WindowGeometryManager *appWindowGeometryManager() { return MainProvider::instance()->windowGeometryManager(); }
 inline ExecutiveNodeManager *appExecutiveNodeManager() { return MainProvider::instance()->executiveNodeManager(); }
+inline IExecutiveNodeManager *appExecutiveNodes() { return MainProvider::instance()->executiveNodes(); }
 inline AdvancedMode *appAdvancedMode() { return MainProvider::instance()->advancedMode(); }
 inline WorkProfileManager *appWorkProfileManager() { return MainProvider::instance()->workProfileManager(); }
 inline SecurityManager *appSecurityManager() { return MainProvider::instance()->securityManager(); }

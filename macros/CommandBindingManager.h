@@ -1,12 +1,23 @@
 #pragma once
 
+#include "execution/ICommandBindings.h"
+
 #include <QObject>
 
 // The command bindings that replace G-code words by macros.
-// Placeholder until its subsystem is built: exists so the start-up order holds.
-class CommandBindingManager : public QObject
+// Placeholder until its subsystem is built: it holds no binding, so every
+// program line is sent as written.
+class CommandBindingManager : public QObject, public ICommandBindings
 {
     Q_OBJECT
 public:
     explicit CommandBindingManager(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("CommandBindingManager")); }
+
+    ProgramExecutor::SPtr bindExecutor(const QString &line, const ProgramExecutor::SPtr &owner, QObject *runContext) override
+    {
+        Q_UNUSED(line)
+        Q_UNUSED(owner)
+        Q_UNUSED(runContext)
+        return {};
+    }
 };

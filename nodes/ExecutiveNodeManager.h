@@ -1,6 +1,8 @@
 #pragma once
 
 #include "controller/Tool.h"
+#include "machine/IExecutiveNodeManager.h"
+#include "execution/IExecutiveNodeAxes.h"
 #include "nodes/ExecutiveNode.h"
 
 #include <QList>
@@ -10,11 +12,14 @@
 // The machine's working heads and the active one.
 // Placeholder until the executive nodes are built: it keeps the nodes it is
 // given, in that order, and which one is active; activating applies nothing.
-class ExecutiveNodeManager : public QObject
+class ExecutiveNodeManager : public IExecutiveNodeManager, public IExecutiveNodeAxes
 {
     Q_OBJECT
 public:
-    explicit ExecutiveNodeManager(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("ExecutiveNodeManager")); }
+    explicit ExecutiveNodeManager(QObject *parent = nullptr) : IExecutiveNodeManager(parent)
+    {
+        setObjectName(QStringLiteral("ExecutiveNodeManager"));
+    }
 
     // Takes ownership.
     void addNode(executivenode::ExecutiveNode *node)
@@ -24,7 +29,25 @@ public:
     }
     const QList<executivenode::ExecutiveNode *> &nodes() const { return m_nodes; }
 
-    executivenode::ExecutiveNode *activeNode() const { return m_active; }
+    executivenode::ExecutiveNode *activeNode() const override { return m_active; }
+
+    executivenode::ExecutiveNode *nodeById(int id) const
+    {
+        for (executivenode::ExecutiveNode *node : m_nodes) {
+            if (node->id() == id)
+                return node;
+        }
+        return nullptr;
+    }
+
+    std::optional<Axes> nodeAxes(int id) const override
+    {
+        const executivenode::ExecutiveNode *node = nodeById(id);
+        if (!node)
+            return std::nullopt;
+        const auto name = [](const controller::Axis *axis) { return axis ? axis->name() : QString(); };
+        return Axes{name(node->xAxis()), name(node->yAxis()), name(node->verticalAxis())};
+    }
 
     QList<executivenode::ExecutiveNode *> nodesByToolType(controller::Tool::ToolType type) const
     {
@@ -43,9 +66,6 @@ public:
         m_active = node;
         emit activeNodeChanged();
     }
-
-signals:
-    void activeNodeChanged();
 
 private:
     QList<executivenode::ExecutiveNode *> m_nodes;

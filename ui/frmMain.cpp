@@ -1,12 +1,19 @@
 #include "ui/frmMain.h"
 
 #include "controller/CncInfo.h"
+#include "controller/CncParserState.h"
 #include "controller/Controller.h"
+#include "controller/ControllerAccessors.h"
 #include "controller/ControllerSession.h"
+#include "controller/connection/Connection.h"
 #include "core/MainProvider.h"
 #include "core/Postable.h"
+#include "execution/ScriptVars.h"
+#include "machine/ControlFunctions.h"
+#include "machine/IToolControl.h"
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
+#include "visualizer/VisualizerWidget.h"
 #include "widgets/LogsWidget.h"
 #include "widgets/ThemeManager.h"
 
@@ -16,9 +23,13 @@
 frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent)
     , m_cncSettings(std::make_unique<CncSettings>())
+    , m_controlFunctions(new ControlFunctions(nullptr, this))
 {
     setObjectName(QStringLiteral("frmMain"));
     m_logViewer = new logger::LogsWidget(this);
+    // Services first: every child handed them below finishes its wiring with them.
+    setServices(nullptr, m_controlFunctions, new ScriptVars(this), nullptr, nullptr);
+    handDownTo(m_controlFunctions);
 
     QMenu *service = menuBar()->addMenu(tr("&Service"));
     service->setObjectName(QStringLiteral("mnuService"));
@@ -32,6 +43,19 @@ frmMain::frmMain(QWidget *parent)
     }
     setWindowTitle(QCoreApplication::applicationName());
 
+    m_visualizer = new VisualizerWidget(this);
+    m_visualizer->setObjectName(QStringLiteral("visualizer"));
+    setCentralWidget(m_visualizer);
+    handDownTo(m_visualizer);
+    if (MainSettings *settings = MainProvider::instance() ? MainProvider::instance()->mainSettings() : nullptr) {
+        // The view's remembered states, until the main window's own settings
+        // tree takes it in.
+        m_visualizer->setup(settings);
+        m_visualizer->loadAll();
+        connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
+    }
+    m_visualizer->applySettings();
+
     if (WindowGeometryManager *geometry = WindowGeometryManager::instance()) {
         geometry->add(this);
         geometry->add(m_logViewer);
@@ -39,13 +63,32 @@ frmMain::frmMain(QWidget *parent)
     // The look is installed once the start-up has ended and the window exists.
     if (ThemeManager *themes = ThemeManager::instance())
         postToObject(themes, [themes]() { themes->reapply(); });
+
+    controller::Controller *c = appController();
+    if (c)
+        connect(m_controlFunctions, &ControlFunctions::doReset, c, &controller::Controller::reset);
+
+    IToolControl *tool = m_controlFunctions->toolControl();
+    if (controller::CncParserState *parserState = appCncParserState()) {
+        connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
+                [tool, parserState]() { tool->onCncToolSpeedChanged(parserState->spindleSpeed()); });
+    }
+    if (c) {
+        connect(c, &controller::Controller::reseted, this, [this]() { m_parserStateDirty = true; });
+        connect(tool, &IToolControl::speedSyncTick, this, [this](bool second) {
+            if (second)
+                refreshParserState();
+        });
+    }
 }
 
 frmMain::~frmMain()
 {
     if (MainProvider::instance()) {
-        if (MainSettings *settings = appMainSettings())
+        if (MainSettings *settings = appMainSettings()) {
+            m_visualizer->saveAll();
             settings->save();
+        }
     }
     // Saves "cnc_cfg.ini" once more as it goes.
     m_cncSettings.reset();
@@ -72,4 +115,18 @@ void frmMain::onNewSession(controller::ControllerSession *session)
 void frmMain::toggleLogViewer()
 {
     m_logViewer->setVisible(!m_logViewer->isVisible());
+}
+
+void frmMain::refreshParserState()
+{
+    controller::connection::Connection *link = appConnection();
+    controller::CncInfo *info = appCncInfo();
+    controller::Controller *c = appController();
+    if (!m_parserStateDirty || !c || !link || !link->isConnected() || !info || !info->isInitialized()
+        || m_controlFunctions->isHoming())
+        return;
+    m_parserStateDirty = false;
+    const controller::command::TCommand command = c->requestParserState();
+    if (command)
+        connect(command.data(), &controller::command::Command::done, this, [this]() { m_parserStateDirty = true; });
 }

@@ -7,8 +7,9 @@
 
 #include <memory>
 
-class IControlFunctions;
+class ControlFunctions;
 class QAction;
+class VisualizerWidget;
 namespace controller {
 class ControllerSession;
 }
@@ -17,10 +18,19 @@ class LogsWidget;
 }
 
 // The main window.
-// Placeholder until the main window is built: an empty window with the
+// Placeholder until the main window is built: a window showing the 3D view
+// (which follows the settings), with the
 // services that exist already: the log viewer (its "Syslog" action shows and
-// hides it), the per-controller settings of the connected board, and the
-// window geometry of both windows. Closing it saves the main settings.
+// hides it), the per-controller settings of the connected board, the window
+// geometry of both windows, the machine's command facade (with its override
+// values and tool control) and the macro API's variables, handed down as its
+// services so that the overrides and the tool speed follow the controller.
+// It has no main executor and no jog controller yet: nothing runs and nothing
+// jogs. Of the main window's controller wiring it does what the tool control
+// needs: the facade's reset resets the controller, the parser state's S value
+// reaches the tool control, and "$G" is read again on every second sync tick
+// once a reset has made the parser state unknown. Closing it saves the main
+// settings.
 class frmMain : public QMainWindow, public MainProviderInheritable
 {
     Q_OBJECT
@@ -28,7 +38,8 @@ public:
     explicit frmMain(QWidget *parent = nullptr);
     ~frmMain() override;
 
-    IControlFunctions *controlFunctions() const { return nullptr; }
+    ControlFunctions *functions() const { return m_controlFunctions; }
+    VisualizerWidget *visualizer() const { return m_visualizer; }
 
     // The record of the connected board in "cnc_cfg.ini", for the tool dialogs.
     CncSettings::CncConfig &cncSettings();
@@ -41,8 +52,12 @@ public:
 private:
     void onNewSession(controller::ControllerSession *session);
     void toggleLogViewer();
+    void refreshParserState();
 
     std::unique_ptr<CncSettings> m_cncSettings;
     logger::LogsWidget *m_logViewer = nullptr;
     QAction *m_actionJournal = nullptr;
+    ControlFunctions *m_controlFunctions;
+    bool m_parserStateDirty = false;
+    VisualizerWidget *m_visualizer = nullptr;
 };

@@ -12,6 +12,8 @@
 #include "tests/support/TestRegistry.h"
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
+#include "visualizer/Renderer.h"
+#include "visualizer/VisualizerWidget.h"
 #include "widgets/SoftwareKeyboardEnvironment.h"
 
 #include <QSignalSpy>
@@ -122,6 +124,13 @@ void TestApplication::startUpAndShutDownOrder()
     QCOMPARE(appGamepadManager(), app->managers()->gamepadManager());
     QVERIFY(appUserInterface() != nullptr);
     QVERIFY(app->controller()->sessionFactories().isRegistered<controller::ControllerSession>());
+
+    // The main window shows the 3D view, which turns with the application's
+    // octant; without a display it simply has drawn nothing yet.
+    auto *view = qobject_cast<VisualizerWidget *>(app->mainWindow()->centralWidget());
+    QVERIFY(view);
+    QCOMPARE(view->renderer()->octantView(), app->octantView());
+    QCOMPARE(view->renderer()->targetFps(), app->mainSettings()->fps.value());
 
     // Managers reload bindings and say so once.
     QSignalSpy loaded(app->managers(), &Managers::buindingsLoaded);

@@ -18,10 +18,8 @@
 #include "core/SharedPtrDelayedDelete.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/FakeController.h"
+#include "tests/support/WaitFor.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QObject>
 #include <QSignalSpy>
 #include <QString>
@@ -117,16 +115,19 @@ struct ControllerBoard
     // Runs the event loop until the condition holds; false when it did not in time.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QTest::qSleep(1);
-        }
-        return true;
+        return testsupport::waitFor(condition, timeoutMs);
+    }
+
+    // Runs the executable in a context of the controller until it is done;
+    // false when it did not end in time.
+    bool runToEnd(Executable &executable, int timeoutMs = 60000)
+    {
+        bool done = false;
+        QObject receiver;
+        QObject::connect(executable.executableSignals(), &ExecutableSignals::done, &receiver,
+                         [&done]() { done = true; });
+        executable.start(newContext());
+        return waitFor([&done]() { return done; }, timeoutMs);
     }
 
     controller::CncStatus *status() const { return controller->cncStatus(); }

@@ -15,9 +15,13 @@ public:
     machine::MachineDescriptor *machineDescriptor() const override { return machineDescriptorObject; }
     AUserInterface *userInterface() const override { return userInterfaceObject; }
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
+    IExecutiveNodeManager *executiveNodes() const override { return executiveNodesObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
+    ICommandBindings *commandBindings() const override { return commandBindingsObject; }
+    IExecutiveNodeAxes *executiveNodeAxes() const override { return executiveNodeAxesObject; }
     WindowGeometryManager *windowGeometryManager() const override { return windowGeometryManagerObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
+    OctantView *octantView() const override { return octantViewObject; }
 
     bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
@@ -26,9 +30,14 @@ public:
     machine::MachineDescriptor *machineDescriptorObject = nullptr;
     AUserInterface *userInterfaceObject = nullptr;
     ExecutiveNodeManager *executiveNodeManagerObject = nullptr;
+    // The same manager as the machine control sees it; set both when both are read.
+    IExecutiveNodeManager *executiveNodesObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
+    ICommandBindings *commandBindingsObject = nullptr;
+    IExecutiveNodeAxes *executiveNodeAxesObject = nullptr;
     WindowGeometryManager *windowGeometryManagerObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
+    OctantView *octantViewObject = nullptr;
 };
 
 } // namespace testsupport
