@@ -9,8 +9,14 @@
 #include "core/MainProvider.h"
 #include "core/Postable.h"
 #include "execution/ScriptVars.h"
+#include "machine/AxisCalibration.h"
 #include "machine/ControlFunctions.h"
 #include "machine/IToolControl.h"
+#include "machine/JogController.h"
+#include "machine/MachineSetup.h"
+#include "machine/frmAxis.h"
+#include "machine/frmMoveTo.h"
+#include "ui/MachinePanels.h"
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
 #include "visualizer/VisualizerWidget.h"
@@ -23,7 +29,10 @@
 frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent)
     , m_cncSettings(std::make_unique<CncSettings>())
-    , m_controlFunctions(new ControlFunctions(nullptr, this))
+    , m_jogController(createJogController(MainProvider::instance() ? appController() : nullptr, nullptr,
+                                          MainProvider::instance() ? appMainSettings() : nullptr,
+                                          MainProvider::instance() ? appExecutiveNodes() : nullptr))
+    , m_controlFunctions(new ControlFunctions(m_jogController, this))
 {
     setObjectName(QStringLiteral("frmMain"));
     m_logViewer = new logger::LogsWidget(this);
@@ -36,6 +45,14 @@ frmMain::frmMain(QWidget *parent)
     m_actionJournal = service->addAction(tr("Syslog"));
     m_actionJournal->setObjectName(QStringLiteral("actionJournal"));
     connect(m_actionJournal, &QAction::triggered, this, &frmMain::toggleLogViewer);
+    m_actionAxisCalibration = service->addAction(tr("Axis Calibration"));
+    m_actionAxisCalibration->setObjectName(QStringLiteral("actionAxis_Calibration"));
+    connect(m_actionAxisCalibration, &QAction::triggered, this, &frmMain::showAxisCalibration);
+    QMenu *machine = menuBar()->addMenu(tr("&Machine"));
+    machine->setObjectName(QStringLiteral("mnuMachine"));
+    m_actionMoveTo = machine->addAction(tr("Move to..."));
+    m_actionMoveTo->setObjectName(QStringLiteral("actionMoveTo"));
+    connect(m_actionMoveTo, &QAction::triggered, this, &frmMain::showMoveTo);
 
     if (MainProvider::instance()) {
         if (controller::Controller *controller = appController())
@@ -56,6 +73,10 @@ frmMain::frmMain(QWidget *parent)
     }
     m_visualizer->applySettings();
 
+    m_machinePanels = new MachinePanels(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_machinePanels);
+    handDownTo(m_machinePanels);
+
     if (WindowGeometryManager *geometry = WindowGeometryManager::instance()) {
         geometry->add(this);
         geometry->add(m_logViewer);
@@ -64,9 +85,10 @@ frmMain::frmMain(QWidget *parent)
     if (ThemeManager *themes = ThemeManager::instance())
         postToObject(themes, [themes]() { themes->reapply(); });
 
-    controller::Controller *c = appController();
+    controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
     if (c)
         connect(m_controlFunctions, &ControlFunctions::doReset, c, &controller::Controller::reset);
+    m_axisCalibration = createAxisCalibration(this, c, m_jogController);
 
     IToolControl *tool = m_controlFunctions->toolControl();
     if (controller::CncParserState *parserState = appCncParserState()) {
@@ -87,9 +109,13 @@ frmMain::~frmMain()
     if (MainProvider::instance()) {
         if (MainSettings *settings = appMainSettings()) {
             m_visualizer->saveAll();
+            m_machinePanels->saveSettings();
             settings->save();
         }
     }
+    // Made on the controller, which may outlive the window; its panels and
+    // the facade that use it go with the window.
+    delete m_jogController;
     // Saves "cnc_cfg.ini" once more as it goes.
     m_cncSettings.reset();
 }
@@ -129,4 +155,26 @@ void frmMain::refreshParserState()
     const controller::command::TCommand command = c->requestParserState();
     if (command)
         connect(command.data(), &controller::command::Command::done, this, [this]() { m_parserStateDirty = true; });
+}
+
+void frmMain::showMoveTo()
+{
+    auto *dialog = new frmMoveTo(MainProvider::instance() ? appCncDataProvider() : nullptr, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        if (result == QDialog::Accepted)
+            m_controlFunctions->moveTo(dialog->command());
+    });
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+void frmMain::showAxisCalibration()
+{
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    auto *dialog = new frmAxis(
+        m_axisCalibration, [settings]() { return savedTravelResolutions(settings); }, this);
+    connect(dialog, &frmAxis::startCalibrationTest, m_axisCalibration, &AxisCalibration::testStart);
+    connect(dialog, &frmAxis::startRecalculation, m_axisCalibration, &AxisCalibration::recalculationStart);
+    dialog->open();
 }

@@ -7,7 +7,10 @@
 
 #include <memory>
 
+class AxisCalibration;
 class ControlFunctions;
+class JogController;
+class MachinePanels;
 class QAction;
 class VisualizerWidget;
 namespace controller {
@@ -25,8 +28,11 @@ class LogsWidget;
 // geometry of both windows, the machine's command facade (with its override
 // values and tool control) and the macro API's variables, handed down as its
 // services so that the overrides and the tool speed follow the controller.
-// It has no main executor and no jog controller yet: nothing runs and nothing
-// jogs. Of the main window's controller wiring it does what the tool control
+// Its jog controller drives the jog, override and torch height control
+// panels, which stand in a dock at the side until the central view holds
+// them; its Machine menu opens the move-to dialog and the axis calibration.
+// It has no main executor yet: nothing runs. Of the main window's controller
+// wiring it does what the tool control
 // needs: the facade's reset resets the controller, the parser state's S value
 // reaches the tool control, and "$G" is read again on every second sync tick
 // once a reset has made the parser state unknown. Closing it saves the main
@@ -39,6 +45,11 @@ public:
     ~frmMain() override;
 
     ControlFunctions *functions() const { return m_controlFunctions; }
+    JogController *jogController() const { return m_jogController; }
+    AxisCalibration *axisCalibration() const { return m_axisCalibration; }
+    MachinePanels *machinePanels() const { return m_machinePanels; }
+    QAction *moveToAction() const { return m_actionMoveTo; }
+    QAction *axisCalibrationAction() const { return m_actionAxisCalibration; }
     VisualizerWidget *visualizer() const { return m_visualizer; }
 
     // The record of the connected board in "cnc_cfg.ini", for the tool dialogs.
@@ -53,11 +64,18 @@ private:
     void onNewSession(controller::ControllerSession *session);
     void toggleLogViewer();
     void refreshParserState();
+    void showMoveTo();
+    void showAxisCalibration();
 
     std::unique_ptr<CncSettings> m_cncSettings;
     logger::LogsWidget *m_logViewer = nullptr;
     QAction *m_actionJournal = nullptr;
+    JogController *m_jogController;
     ControlFunctions *m_controlFunctions;
+    AxisCalibration *m_axisCalibration = nullptr;
+    MachinePanels *m_machinePanels = nullptr;
+    QAction *m_actionMoveTo = nullptr;
+    QAction *m_actionAxisCalibration = nullptr;
     bool m_parserStateDirty = false;
     VisualizerWidget *m_visualizer = nullptr;
 };

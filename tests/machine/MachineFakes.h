@@ -91,6 +91,8 @@ class FakeNode : public executivenode::IExecutiveNode
 public:
     controller::Tool::ToolType type = controller::Tool::Milling;
     controller::Axis *vertical = nullptr;
+    controller::Axis *x = nullptr;
+    controller::Axis *y = nullptr;
     int minRpm = 0;
     int maxRpm = 24000;
     int minPower = 0;
@@ -98,6 +100,8 @@ public:
 
     controller::Tool::ToolType toolType() const override { return type; }
     controller::Axis *verticalAxis() const override { return vertical; }
+    controller::Axis *xAxis() const override { return x; }
+    controller::Axis *yAxis() const override { return y; }
     int minSpindleRpm() const override { return minRpm; }
     int maxSpindleRpm() const override { return maxRpm; }
     int minLaserPower() const override { return minPower; }

@@ -2,7 +2,6 @@
 #include "tests/machine/JogRig.h"
 #include "tests/support/TestRegistry.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,6 +56,7 @@ private slots:
     void refusedTurnSendsNothing_data();
     void refusedTurnSendsNothing();
     void closingTheDialogDuringTheMove();
+    void closingTheDialogWhileIdleAndTheGraceTime_data();
     void closingTheDialogWhileIdleAndTheGraceTime();
     void controllerLeftInCalibrationMode();
     void resetReturnsToInit();
@@ -246,37 +246,44 @@ void TestAxisCalibration::closingTheDialogDuringTheMove()
     QVERIFY(states().contains(AxisCalibration::CALIBRATION_CANCELLED_JOG_IN_PROGRESS));
 }
 
+void TestAxisCalibration::closingTheDialogWhileIdleAndTheGraceTime_data()
+{
+    QTest::addColumn<int>("grace");
+    QTest::addColumn<bool>("leavesAgain");
+
+    QTest::newRow("flag within the grace time") << 60000 << false;
+    QTest::newRow("flag after the grace time") << 0 << true;
+}
+
 void TestAxisCalibration::closingTheDialogWhileIdleAndTheGraceTime()
 {
+    QFETCH(int, grace);
+    QFETCH(bool, leavesAgain);
+
     testsupport::FakeController &fake = m_rig->board.fake;
     auto *dialog = new Requester;
     connect(dialog, &Requester::start, m_calibration.get(), &AxisCalibration::testStart);
     emit dialog->start(test(0, 10, 6000));
     QVERIFY(waitState(AxisCalibration::RECALCULATION_WAITING));
     // The board is slow to drop its flag after "$M=0".
-    fake.setHandler(QStringLiteral("^\\$M=0$"), [](const QString &, const QRegularExpressionMatch &) {
-        return QStringList{QStringLiteral("ok")};
-    });
-    m_calibration->setGraceTime(400);
-    QElapsedTimer since;
-    since.start();
+    fake.setReply(QStringLiteral("^\\$M=0$"), QStringList{QStringLiteral("ok")});
+    m_calibration->setGraceTime(grace);
     delete dialog;
     QVERIFY(waitState(AxisCalibration::INIT));
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->lines().last(), QStringLiteral("$M=0"));
     m_changes->clear();
+    fake.clearRecord();
 
-    // A change of the flags within the grace time that still has calibration mode.
+    // A change of the flags that still has calibration mode.
     fake.setStatusField(QStringLiteral("Sys"), QString::number((1 << 15) | 1));
     QVERIFY(m_rig->waitFor([&]() { return m_rig->status()->sysFlags().test(0); }));
-    QVERIFY(since.elapsed() < 400);
     m_rig->drain();
-    QVERIFY(m_changes->isEmpty());
-    // After it, the next change takes the controller out of calibration mode again.
-    QVERIFY(m_rig->waitFor([&]() { return since.elapsed() > 410; }));
-    fake.clearRecord();
-    fake.setStatusField(QStringLiteral("Sys"), QString::number(1 << 15));
-    QVERIFY(m_rig->waitFor([&]() { return states().contains(AxisCalibration::CALIBRATION_SYS_STATE); }));
+    if (!leavesAgain) {
+        QVERIFY(m_changes->isEmpty());
+        return;
+    }
+    QVERIFY(states().contains(AxisCalibration::CALIBRATION_SYS_STATE));
     QVERIFY(waitState(AxisCalibration::INIT));
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->lines(), QStringList{"$M=0"});

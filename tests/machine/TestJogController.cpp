@@ -625,10 +625,15 @@ void TestJogController::joggingFollowsTheJogContext()
 {
     JogController *jog = m_rig->jogController.get();
     QSignalSpy changed(jog, &IJogController::joggingChanged);
-    m_rig->board.fake.delayReplies(20, 1, QStringLiteral("^\\$J="));
+    testsupport::FakeController &fake = m_rig->board.fake;
+    fake.holdReplies(1, QStringLiteral("^\\$J="));
     jog->goTo(controller::X);
     QVERIFY(jog->isJogging());
     QCOMPARE(changed.size(), 1);
+    QVERIFY(m_rig->waitFor([&]() { return fake.isHolding(); }));
+    m_rig->drain();
+    QVERIFY(jog->isJogging());
+    fake.release();
     QVERIFY(m_rig->waitFor([&]() { return !jog->isJogging(); }));
     QCOMPARE(changed.size(), 2);
 }
