@@ -15,6 +15,7 @@
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
 #include "logger/Logger.h"
+#include "nodes/ExecutiveNodeManager.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
 #include "ui/frmMain.h"
@@ -246,6 +247,7 @@ MacroManager *Application::macroManager() const { return m_managers ? m_managers
 CommandBindingManager *Application::commandBindingManager() const { return m_managers ? m_managers->commandBindingManager() : nullptr; }
 WindowGeometryManager *Application::windowGeometryManager() const { return m_managers ? m_managers->windowGeometryManager() : nullptr; }
 ExecutiveNodeManager *Application::executiveNodeManager() const { return m_managers ? m_managers->executiveNodeManager() : nullptr; }
+IExecutiveNodeManager *Application::executiveNodes() const { return executiveNodeManager(); }
 AdvancedMode *Application::advancedMode() const { return m_managers ? m_managers->advancedMode() : nullptr; }
 WorkProfileManager *Application::workProfileManager() const { return m_managers ? m_managers->workProfileManager() : nullptr; }
 SecurityManager *Application::securityManager() const { return m_managers ? m_managers->securityManager() : nullptr; }

@@ -37,6 +37,7 @@ public:
     CommandBindingManager *commandBindingManager() const override;
     WindowGeometryManager *windowGeometryManager() const override;
     ExecutiveNodeManager *executiveNodeManager() const override;
+    IExecutiveNodeManager *executiveNodes() const override;
     AdvancedMode *advancedMode() const override;
     WorkProfileManager *workProfileManager() const override;
     SecurityManager *securityManager() const override;

@@ -13,6 +13,7 @@ class MacroManager;
 class CommandBindingManager;
 class WindowGeometryManager;
 class ExecutiveNodeManager;
+class IExecutiveNodeManager;
 class AdvancedMode;
 class WorkProfileManager;
 class SecurityManager;
@@ -59,6 +60,8 @@ public:
     virtual CommandBindingManager *commandBindingManager() const { return nullptr; }
     virtual WindowGeometryManager *windowGeometryManager() const { return nullptr; }
     virtual ExecutiveNodeManager *executiveNodeManager() const { return nullptr; }
+    // The same manager as the libraries below the nodes library see it.
+    virtual IExecutiveNodeManager *executiveNodes() const { return nullptr; }
     virtual AdvancedMode *advancedMode() const { return nullptr; }
     virtual WorkProfileManager *workProfileManager() const { return nullptr; }
     virtual SecurityManager *securityManager() const { return nullptr; }
@@ -82,6 +85,7 @@ inline MacroManager *appMacroManager() { return MainProvider::instance()->macroM
 inline CommandBindingManager *appCommandBindingManager() { return MainProvider::instance()->commandBindingManager(); }
 inline WindowGeometryManager *appWindowGeometryManager() { return MainProvider::instance()->windowGeometryManager(); }
 inline ExecutiveNodeManager *appExecutiveNodeManager() { return MainProvider::instance()->executiveNodeManager(); }
+inline IExecutiveNodeManager *appExecutiveNodes() { return MainProvider::instance()->executiveNodes(); }
 inline AdvancedMode *appAdvancedMode() { return MainProvider::instance()->advancedMode(); }
 inline WorkProfileManager *appWorkProfileManager() { return MainProvider::instance()->workProfileManager(); }
 inline SecurityManager *appSecurityManager() { return MainProvider::instance()->securityManager(); }

@@ -4,32 +4,40 @@
 #include "controller/CncStatus.h"
 #include "execution/IMainExecutor.h"
 #include "machine/IControlFunctions.h"
+#include "machine/IJogController.h"
+
+namespace {
+
+IJogController *jogOf(const IControlFunctions *functions)
+{
+    return functions ? functions->jogController() : nullptr;
+}
+
+} // namespace
 
 void MainProviderInheritable::setServices(IMainExecutor *mainExecutor, IControlFunctions *controlFunctions,
-                                          IJogController *jogController,
-                                          ActiveProgramHolder *activeProgramHolder,
+                                          ScriptVars *scriptVars, ActiveProgramHolder *activeProgramHolder,
                                           TaskListHolder *taskListHolder)
 {
     m_mainExecutor = mainExecutor;
     m_controlFunctions = controlFunctions;
-    m_jogController = jogController;
+    m_scriptVars = scriptVars;
     m_activeProgramHolder = activeProgramHolder;
     m_taskListHolder = taskListHolder;
 }
 
 void MainProviderInheritable::handDownTo(MainProviderInheritable *child) const
 {
-    child->setServices(m_mainExecutor, m_controlFunctions, m_jogController, m_activeProgramHolder,
-                       m_taskListHolder);
+    child->setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, m_taskListHolder);
     child->onInitDone();
 }
 
 bool MainProviderInheritable::canRunCommands() const
 {
-    if (m_mainExecutor->isRunning())
+    if (m_mainExecutor && m_mainExecutor->isRunning())
         return false;
     // The control functions' own jog controller, which is the one that jogs.
-    if (m_controlFunctions->jogController()->isJogging())
+    if (IJogController *jog = jogOf(m_controlFunctions); jog && jog->isJogging())
         return false;
     controller::Controller *c = appController();
     return c && c->isConnected();
@@ -47,8 +55,12 @@ void MainProviderInheritable::connectAvailability(QObject *context, const std::f
 {
     if (controller::CncStatus *status = appCncStatus())
         QObject::connect(status, &controller::CncStatus::statusChanged, context, function);
-    MainExecutorEvents *events = m_mainExecutor->events();
-    QObject::connect(events, &MainExecutorEvents::executionStarted, context, [function](Executable *) { function(); });
-    QObject::connect(events, &MainExecutorEvents::executionDone, context, [function](Executable *) { function(); });
-    QObject::connect(m_controlFunctions->jogController(), &IJogController::joggingChanged, context, function);
+    if (m_mainExecutor) {
+        MainExecutorEvents *events = m_mainExecutor->events();
+        QObject::connect(events, &MainExecutorEvents::executionStarted, context,
+                         [function](Executable *) { function(); });
+        QObject::connect(events, &MainExecutorEvents::executionDone, context, [function](Executable *) { function(); });
+    }
+    if (IJogController *jog = jogOf(m_controlFunctions))
+        QObject::connect(jog, &IJogController::joggingChanged, context, function);
 }

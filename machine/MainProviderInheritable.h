@@ -5,13 +5,16 @@
 class QObject;
 class IMainExecutor;
 class IControlFunctions;
-class IJogController;
+class ScriptVars;
 class ActiveProgramHolder;
 class TaskListHolder;
 
 // The five services of the main window, handed down by an owner to the
-// panels, drawers and command objects it creates. An object must not touch
-// them before its onInitDone() runs.
+// panels, drawers and command objects it creates: the main executor, the
+// command facade, the macro API's variables, the active program holder and
+// the task list holder. The jog controller is not among them: it is the
+// command facade's (IControlFunctions::jogController). An object must not
+// touch them before its onInitDone() runs.
 class MainProviderInheritable
 {
 public:
@@ -19,14 +22,16 @@ public:
 
     IMainExecutor *mainExecutor() const { return m_mainExecutor; }
     IControlFunctions *controlFunctions() const { return m_controlFunctions; }
-    IJogController *jogController() const { return m_jogController; }
+    ScriptVars *scriptVars() const { return m_scriptVars; }
     ActiveProgramHolder *activeProgramHolder() const { return m_activeProgramHolder; }
     TaskListHolder *taskListHolder() const { return m_taskListHolder; }
 
     // Copies the owner's five services into the child, then tells the child.
     void handDownTo(MainProviderInheritable *child) const;
 
-    // No run in progress, no jog, and the controller connected.
+    // No run in progress, no jog, and the controller connected. A service
+    // the owner does not have (no executor, a facade without a jog
+    // controller) runs nothing.
     bool canRunCommands() const;
     // canRunCommands() and the machine idle.
     bool canSendCommands() const;
@@ -37,14 +42,13 @@ public:
 protected:
     virtual void onInitDone() {}
 
-    void setServices(IMainExecutor *mainExecutor, IControlFunctions *controlFunctions,
-                     IJogController *jogController, ActiveProgramHolder *activeProgramHolder,
-                     TaskListHolder *taskListHolder);
+    void setServices(IMainExecutor *mainExecutor, IControlFunctions *controlFunctions, ScriptVars *scriptVars,
+                     ActiveProgramHolder *activeProgramHolder, TaskListHolder *taskListHolder);
 
 private:
     IMainExecutor *m_mainExecutor = nullptr;
     IControlFunctions *m_controlFunctions = nullptr;
-    IJogController *m_jogController = nullptr;
+    ScriptVars *m_scriptVars = nullptr;
     ActiveProgramHolder *m_activeProgramHolder = nullptr;
     TaskListHolder *m_taskListHolder = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/Tool.h"
+#include "machine/IExecutiveNodeManager.h"
 #include "nodes/ExecutiveNode.h"
 
 #include <QList>
@@ -10,11 +11,14 @@
 // The machine's working heads and the active one.
 // Placeholder until the executive nodes are built: it keeps the nodes it is
 // given, in that order, and which one is active; activating applies nothing.
-class ExecutiveNodeManager : public QObject
+class ExecutiveNodeManager : public IExecutiveNodeManager
 {
     Q_OBJECT
 public:
-    explicit ExecutiveNodeManager(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("ExecutiveNodeManager")); }
+    explicit ExecutiveNodeManager(QObject *parent = nullptr) : IExecutiveNodeManager(parent)
+    {
+        setObjectName(QStringLiteral("ExecutiveNodeManager"));
+    }
 
     // Takes ownership.
     void addNode(executivenode::ExecutiveNode *node)
@@ -24,7 +28,7 @@ public:
     }
     const QList<executivenode::ExecutiveNode *> &nodes() const { return m_nodes; }
 
-    executivenode::ExecutiveNode *activeNode() const { return m_active; }
+    executivenode::ExecutiveNode *activeNode() const override { return m_active; }
 
     QList<executivenode::ExecutiveNode *> nodesByToolType(controller::Tool::ToolType type) const
     {
@@ -43,9 +47,6 @@ public:
         m_active = node;
         emit activeNodeChanged();
     }
-
-signals:
-    void activeNodeChanged();
 
 private:
     QList<executivenode::ExecutiveNode *> m_nodes;

@@ -36,81 +36,128 @@ struct Child
     }
 };
 
+// The built program and the built fake board, started as a user would start
+// them: the fake listens on a free port, the program reads "settings.ini"
+// beside itself (a copy in a temporary folder) and connects over TCP.
+struct ProgramAndBoard
+{
+    testsupport::TempDir dir;
+    Child fake;
+    Child app;
+
+    // Starts both; the settings lines are added to those of the link.
+    void start(const QString &moreSettings = QString())
+    {
+        const QString bin = QStringLiteral(QCNC_BIN_DIR);
+        QVERIFY2(QFile::exists(bin + QStringLiteral("/QuorvelCNC")), qPrintable(bin));
+        QVERIFY(QFile::exists(bin + QStringLiteral("/fakecontroller")));
+        QVERIFY(dir.isValid());
+
+        fake.process.setProcessChannelMode(QProcess::MergedChannels);
+        fake.process.start(bin + QStringLiteral("/fakecontroller"),
+                           {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--show-status")});
+        QVERIFY(fake.process.waitForStarted(10000));
+        static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+        QRegularExpressionMatch port;
+        QTRY_VERIFY_WITH_TIMEOUT((port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(), 10000);
+
+        const QString program = dir.filePath(QStringLiteral("QuorvelCNC"));
+        QVERIFY(QFile::copy(bin + QStringLiteral("/QuorvelCNC"), program));
+        QVERIFY(dir.write(QStringLiteral("settings.ini"),
+                          QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
+                                         "queryStateTime=50\r\n%2")
+                              .arg(port.captured(1), moreSettings)
+                              .toLatin1()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        app.process.setProcessEnvironment(env);
+        app.process.setWorkingDirectory(dir.path());
+        app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.process.start(program, QStringList());
+        QVERIFY(app.process.waitForStarted(10000));
+    }
+
+    // What the fake printed so far, a line each: every line and real-time
+    // byte it received, in order.
+    QStringList received()
+    {
+        QStringList lines = QString::fromLatin1(fake.read()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString &line : lines)
+            line = line.trimmed();
+        return lines;
+    }
+
+    // The expected lines appear in this order (others may come between).
+    bool inOrder(const QStringList &expected)
+    {
+        int at = 0;
+        for (const QString &line : received()) {
+            if (at < expected.size() && line == expected.at(at))
+                ++at;
+        }
+        return at == expected.size();
+    }
+};
+
 } // namespace
 
-// The built program against the built fake board, as a user would run them:
-// the program reads "settings.ini" beside itself (a copy in a temporary
-// folder), connects over TCP, identifies the board, reads its configuration
-// and polls the status.
+// The built program against the built fake board.
 class TestProgramAgainstFake : public QObject
 {
     Q_OBJECT
 private slots:
     void connectsIdentifiesAndPolls();
+    void overridesFollowTheSettings();
 };
 
+// The program connects, identifies the board, reads its configuration and
+// polls the status.
 void TestProgramAgainstFake::connectsIdentifiesAndPolls()
 {
-    const QString bin = QStringLiteral(QCNC_BIN_DIR);
-    QVERIFY2(QFile::exists(bin + QStringLiteral("/QuorvelCNC")), qPrintable(bin));
-    QVERIFY(QFile::exists(bin + QStringLiteral("/fakecontroller")));
-    testsupport::TempDir dir;
-    QVERIFY(dir.isValid());
+    ProgramAndBoard run;
+    run.start();
+    if (QTest::currentTestFailed())
+        return;
 
-    Child fake;
-    fake.process.setProcessChannelMode(QProcess::MergedChannels);
-    fake.process.start(bin + QStringLiteral("/fakecontroller"),
-                       {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--show-status")});
-    QVERIFY(fake.process.waitForStarted(10000));
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QRegularExpressionMatch port;
-    QTRY_VERIFY_WITH_TIMEOUT((port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(), 10000);
-
-    const QString program = dir.filePath(QStringLiteral("QuorvelCNC"));
-    QVERIFY(QFile::copy(bin + QStringLiteral("/QuorvelCNC"), program));
-    QVERIFY(dir.write(QStringLiteral("settings.ini"),
-                      QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
-                                     "queryStateTime=50\r\n")
-                          .arg(port.captured(1))
-                          .toLatin1()));
-    Child app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    app.process.setProcessEnvironment(env);
-    app.process.setWorkingDirectory(dir.path());
-    app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.process.start(program, QStringList());
-    QVERIFY(app.process.waitForStarted(10000));
-
-    // The fake prints every line and real-time byte it receives, in order.
     const QStringList expected{QStringLiteral("client connected"), QStringLiteral("< real-time 0x18"),
                                QStringLiteral("< ?"), QStringLiteral("< $458"), QStringLiteral("< $459"),
                                QStringLiteral("< $I"), QStringLiteral("< $$")};
-    auto received = [&fake]() {
-        QStringList lines = QString::fromLatin1(fake.read()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (QString &line : lines)
-            line = line.trimmed();
-        return lines;
-    };
-    auto inOrder = [&]() {
-        const QStringList lines = received();
-        int at = 0;
-        for (const QString &line : lines) {
-            if (at < expected.size() && line == expected.at(at))
-                ++at;
-        }
-        return at == expected.size();
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(inOrder(), qPrintable(received().join(QLatin1Char('|'))), 30000);
-    const QStringList lines = received();
+    QTRY_VERIFY2_WITH_TIMEOUT(run.inOrder(expected), qPrintable(run.received().join(QLatin1Char('|'))), 30000);
+    const QStringList lines = run.received();
     // Nothing but the reset before the banner's answer, and no "?" before it.
     QCOMPARE(lines.indexOf(QStringLiteral("< real-time 0x18")), lines.indexOf(QStringLiteral("client connected")) + 1);
     QVERIFY(lines.indexOf(QStringLiteral("< ?")) > lines.indexOf(QStringLiteral("< real-time 0x18")));
 
     // And the status keeps being polled.
-    const int polls = received().count(QStringLiteral("< ?"));
-    QTRY_VERIFY_WITH_TIMEOUT(received().count(QStringLiteral("< ?")) > polls + 10, 10000);
-    QCOMPARE(app.process.state(), QProcess::Running);
+    const int polls = run.received().count(QStringLiteral("< ?"));
+    QTRY_VERIFY_WITH_TIMEOUT(run.received().count(QStringLiteral("< ?")) > polls + 10, 10000);
+    QCOMPARE(run.app.process.state(), QProcess::Running);
+}
+
+// The stored overrides reach the board once it is identified, a byte per
+// status report, and the parser state is read again while the link is up.
+void TestProgramAgainstFake::overridesFollowTheSettings()
+{
+    ProgramAndBoard run;
+    run.start(QStringLiteral("feedOverride=true\r\nfeedOverrideValue=130\r\n"
+                             "spindleOverride=true\r\nspindleOverrideValue=90\r\n"));
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString feedUp = QStringLiteral("< real-time 0x91");
+    const QString spindleDown = QStringLiteral("< real-time 0x9b");
+    QTRY_VERIFY2_WITH_TIMEOUT(run.received().count(feedUp) == 3 && run.received().count(spindleDown) == 1,
+                              qPrintable(run.received().join(QLatin1Char('|'))), 30000);
+    const QStringList lines = run.received();
+    QVERIFY(lines.indexOf(feedUp) > lines.indexOf(QStringLiteral("< $$")));
+    QVERIFY(lines.indexOf(spindleDown) > lines.indexOf(QStringLiteral("< $$")));
+    QTRY_VERIFY_WITH_TIMEOUT(run.received().count(QStringLiteral("< $G")) >= 2, 10000);
+    // The board reached the values: no further override byte follows.
+    const int polls = run.received().count(QStringLiteral("< ?"));
+    QTRY_VERIFY_WITH_TIMEOUT(run.received().count(QStringLiteral("< ?")) > polls + 10, 10000);
+    QCOMPARE(run.received().count(feedUp), 3);
+    QCOMPARE(run.received().count(QStringLiteral("< real-time 0x92")), 0);
+    QCOMPARE(run.app.process.state(), QProcess::Running);
 }
 
 QCNC_TEST(TestProgramAgainstFake)

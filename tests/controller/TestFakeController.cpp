@@ -93,7 +93,7 @@ void TestFakeController::statusReportOnDemand()
     FakeFirmware fw;
     Output out(fw);
     fw.receive("?");
-    QCOMPARE(out.lines.last(), QByteArray("<Idle|MPos:0.000,0.000,0.000,0.000|Bf:15,128|FS:0,0|MPG:0>"));
+    QCOMPARE(out.lines.last(), QByteArray("<Idle|MPos:0.000,0.000,0.000,0.000|Bf:15,128|FS:0,0|MPG:0|Ov:100,100,100>"));
     fw.setState("Door:1");
     fw.setStatusField("MPos", "1.000,2.000,3.000");
     fw.setStatusField("Ov", "100,100,100");

@@ -1,46 +1,18 @@
 #include "controller/Controller.h"
 #include "core/MainProvider.h"
 #include "execution/IMainExecutor.h"
-#include "machine/IControlFunctions.h"
+#include "execution/ScriptVars.h"
+#include "machine/ControlFunctions.h"
 #include "machine/MainProviderInheritable.h"
+#include "tests/machine/MachineFakes.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
 
 namespace {
 
-class FakeExecutor : public IMainExecutor
-{
-public:
-    bool running = false;
-    MainExecutorEvents eventsObject;
-    bool isRunning() const override { return running; }
-    MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
-};
-
-class FakeJog : public IJogController
-{
-public:
-    bool jogging = false;
-    bool isJogging() const override { return jogging; }
-    void setJogging(bool on)
-    {
-        jogging = on;
-        emit joggingChanged();
-    }
-};
-
-class FakeControlFunctions : public IControlFunctions
-{
-public:
-    FakeExecutor *executor = nullptr;
-    FakeJog *jog = nullptr;
-    IJogController *jogController() const override { return jog; }
-    IMainExecutor *mainExecutor() const override { return executor; }
-    IMainMacroExecutor *mainMacroExecutor() const override { return nullptr; }
-    IToolControl *toolControl() const override { return nullptr; }
-    IOverriding *overriding() const override { return nullptr; }
-};
+using machinetest::FakeExecutor;
+using machinetest::FakeJog;
 
 class FakeProvider : public MainProvider
 {
@@ -54,9 +26,9 @@ public:
 class Owner : public MainProviderInheritable
 {
 public:
-    Owner(IMainExecutor *e, IControlFunctions *c, IJogController *j)
+    Owner(IMainExecutor *e, IControlFunctions *c, ScriptVars *v)
     {
-        setServices(e, c, j, reinterpret_cast<ActiveProgramHolder *>(0x10), reinterpret_cast<TaskListHolder *>(0x20));
+        setServices(e, c, v, reinterpret_cast<ActiveProgramHolder *>(0x10), reinterpret_cast<TaskListHolder *>(0x20));
     }
 };
 
@@ -68,7 +40,7 @@ public:
 protected:
     void onInitDone() override
     {
-        sawServicesInInit = mainExecutor() && controlFunctions() && jogController() && activeProgramHolder()
+        sawServicesInInit = mainExecutor() && controlFunctions() && scriptVars() && activeProgramHolder()
                             && taskListHolder();
     }
 };
@@ -90,19 +62,19 @@ private:
     FakeProvider *m_provider = nullptr;
     FakeExecutor m_executor;
     FakeJog m_jog;
-    FakeJog m_ownerJog;
-    FakeControlFunctions m_functions;
+    // A jog controller that is not the control functions' one.
+    FakeJog m_otherJog;
+    ControlFunctions m_functions{&m_jog};
+    ScriptVars m_vars;
 };
 
 void TestMainProviderInheritable::init()
 {
     m_provider = new FakeProvider;
     m_provider->ctrl = new controller::Controller();
-    m_functions.executor = &m_executor;
-    m_functions.jog = &m_jog;
     m_executor.running = false;
     m_jog.jogging = false;
-    m_ownerJog.jogging = false;
+    m_otherJog.jogging = false;
 }
 
 void TestMainProviderInheritable::cleanup()
@@ -114,13 +86,13 @@ void TestMainProviderInheritable::cleanup()
 
 void TestMainProviderInheritable::handDownCopiesAllThenCallsInit()
 {
-    Owner owner(&m_executor, &m_functions, &m_ownerJog);
+    Owner owner(&m_executor, &m_functions, &m_vars);
     Panel panel;
     QVERIFY(panel.mainExecutor() == nullptr);
     owner.handDownTo(&panel);
     QVERIFY(panel.sawServicesInInit);
     QCOMPARE(panel.mainExecutor(), static_cast<IMainExecutor *>(&m_executor));
-    QCOMPARE(panel.jogController(), static_cast<IJogController *>(&m_ownerJog));
+    QCOMPARE(panel.scriptVars(), &m_vars);
     QCOMPARE(panel.taskListHolder(), owner.taskListHolder());
 }
 
@@ -128,33 +100,33 @@ void TestMainProviderInheritable::canRunCommands_data()
 {
     QTest::addColumn<bool>("running");
     QTest::addColumn<bool>("functionsJogging");
-    QTest::addColumn<bool>("ownerJogging");
+    QTest::addColumn<bool>("otherJogging");
     QTest::addColumn<bool>("canRun");
     // The controller is not connected here, so nothing may run; a connected
     // controller comes with the controller link's tests.
     QTest::newRow("idle, disconnected") << false << false << false << false;
     QTest::newRow("program running") << true << false << false << false;
     QTest::newRow("jogging") << false << true << false << false;
-    QTest::newRow("field jog ignored") << false << false << true << false;
+    QTest::newRow("other jog ignored") << false << false << true << false;
 }
 
 void TestMainProviderInheritable::canRunCommands()
 {
     QFETCH(bool, running);
     QFETCH(bool, functionsJogging);
-    QFETCH(bool, ownerJogging);
+    QFETCH(bool, otherJogging);
     QFETCH(bool, canRun);
     m_executor.running = running;
     m_jog.jogging = functionsJogging;
-    m_ownerJog.jogging = ownerJogging;
-    Owner owner(&m_executor, &m_functions, &m_ownerJog);
+    m_otherJog.jogging = otherJogging;
+    Owner owner(&m_executor, &m_functions, &m_vars);
     QCOMPARE(owner.canRunCommands(), canRun);
     QCOMPARE(owner.canSendCommands(), false);
 }
 
 void TestMainProviderInheritable::availabilityFollowsEventsUntilContextDies()
 {
-    Owner owner(&m_executor, &m_functions, &m_ownerJog);
+    Owner owner(&m_executor, &m_functions, &m_vars);
     int calls = 0;
     auto *context = new QObject;
     owner.connectAvailability(context, [&calls]() { ++calls; });
@@ -162,7 +134,7 @@ void TestMainProviderInheritable::availabilityFollowsEventsUntilContextDies()
     emit m_executor.eventsObject.executionDone(nullptr);
     m_jog.setJogging(true);
     QCOMPARE(calls, 3);
-    m_ownerJog.setJogging(true); // not the control functions' jog controller
+    m_otherJog.setJogging(true); // not the control functions' jog controller
     QCOMPARE(calls, 3);
     delete context;
     emit m_executor.eventsObject.executionStarted(nullptr);

@@ -61,11 +61,19 @@ ConfigValues boardConfig()
     return v;
 }
 
+// A value that takes what it is given at once, without a controller.
 class TestOverride : public AOverridingValue
 {
 public:
+    void setValue(int value) override { set(value, m_enabled); }
+    void increase() override { set(m_value + 10, m_enabled); }
+    void decrease() override { set(m_value - 10, m_enabled); }
     int value() const override { return m_value; }
+    int cncValue() const override { return m_value; }
+    void setEnabled(bool enabled) override { set(m_value, enabled); }
     bool isEnabled() const override { return m_enabled; }
+    void setDefaultValue(int) override {}
+    int nextCommand() const override { return 0; }
     void set(int value, bool enabled)
     {
         const bool valueChanged = value != m_value;

@@ -16,6 +16,10 @@ bool isRealTime(uchar b)
     return b == '?' || b == '!' || b == '~' || b == 0x18 || b == 0x19 || (b >= 0x80 && b != tagMarker);
 }
 
+// The limits of GRBL 1.1's feed and spindle overrides, in percent.
+constexpr int overrideMin = 10;
+constexpr int overrideMax = 200;
+
 } // namespace
 
 FakeFirmware::FakeFirmware(QObject *parent)
@@ -84,6 +88,7 @@ void FakeFirmware::installDefaults()
         {QStringLiteral("Bf"), QString()},
         {QStringLiteral("FS"), QStringLiteral("0,0")},
         {QStringLiteral("MPG"), QStringLiteral("0")},
+        {QStringLiteral("Ov"), QStringLiteral("100,100,100")},
     };
 }
 
@@ -138,7 +143,98 @@ void FakeFirmware::onRealTime(uchar byte)
         reset();
         break;
     default:
+        if (byte >= 0x90 && byte <= 0x9D)
+            applyOverride(byte);
+        else if (byte >= 0xF0 && byte <= 0xFB)
+            applyThc(byte);
         break;
+    }
+}
+
+QList<int> FakeFirmware::overrides() const
+{
+    QList<int> values;
+    for (const QString &v : fieldValue(QStringLiteral("Ov")).split(QLatin1Char(',')))
+        values << v.toInt();
+    while (values.size() < 3)
+        values << 100;
+    return values;
+}
+
+void FakeFirmware::applyOverride(uchar byte)
+{
+    QList<int> ov = overrides();
+    int &feed = ov[0];
+    int &rapid = ov[1];
+    int &spindle = ov[2];
+    switch (byte) {
+    case 0x90: feed = 100; break;
+    case 0x91: feed += 10; break;
+    case 0x92: feed -= 10; break;
+    case 0x93: feed += 1; break;
+    case 0x94: feed -= 1; break;
+    case 0x95: rapid = 100; break;
+    case 0x96: rapid = 50; break;
+    case 0x97: rapid = 25; break;
+    case 0x99: spindle = 100; break;
+    case 0x9A: spindle += 10; break;
+    case 0x9B: spindle -= 10; break;
+    case 0x9C: spindle += 1; break;
+    case 0x9D: spindle -= 1; break;
+    default: return;
+    }
+    feed = qBound(overrideMin, feed, overrideMax);
+    spindle = qBound(overrideMin, spindle, overrideMax);
+    setStatusField(QStringLiteral("Ov"), QStringLiteral("%1,%2,%3").arg(feed).arg(rapid).arg(spindle));
+}
+
+void FakeFirmware::applyThc(uchar byte)
+{
+    // Only a board that reports torch height control has the values.
+    const QString thc = fieldValue(QStringLiteral("THC"));
+    if (thc.isEmpty())
+        return;
+    QStringList values = thc.split(QLatin1Char(','));
+    while (values.size() < 6)
+        values << QStringLiteral("0");
+    // Each value has a reset, an up and a down byte: rate, minimum feed rate,
+    // minimum height, maximum height.
+    const int index = (byte - 0xF0) / 3;
+    static const int settingOf[] = {357, 362, 364, 365};
+    int value = values.at(index).toInt();
+    switch ((byte - 0xF0) % 3) {
+    case 0:
+        value = m_settings.value(settingOf[index], values.at(index)).toInt();
+        break;
+    case 1:
+        ++value;
+        break;
+    default:
+        --value;
+        break;
+    }
+    values[index] = QString::number(value);
+    setStatusField(QStringLiteral("THC"), values.join(QLatin1Char(',')));
+}
+
+void FakeFirmware::followSpindle(const QString &command)
+{
+    static const QRegularExpression mWord(QStringLiteral("M0*([345])(?!\\d)"));
+    static const QRegularExpression sWord(QStringLiteral("S0*(\\d+)"));
+    const QRegularExpressionMatch m = mWord.match(command);
+    if (m.hasMatch()) {
+        const QString word = m.captured(1);
+        if (word == QLatin1String("5"))
+            removeStatusField(QStringLiteral("A"));
+        else
+            setStatusField(QStringLiteral("A"), word == QLatin1String("3") ? QStringLiteral("S") : QStringLiteral("C"));
+        static const QRegularExpression parserM(QStringLiteral(" M[345](?= |\\])"));
+        m_parserState.replace(parserM, QStringLiteral(" M") + word);
+    }
+    const QRegularExpressionMatch s = sWord.match(command);
+    if (s.hasMatch()) {
+        static const QRegularExpression parserS(QStringLiteral(" S[0-9.]+(?= |\\])"));
+        m_parserState.replace(parserS, QStringLiteral(" S") + s.captured(1));
     }
 }
 
@@ -249,7 +345,8 @@ QStringList FakeFirmware::builtInReply(const QString &command)
             m_state = QStringLiteral("Idle");
         return {QStringLiteral("[MSG:Caution: Unlocked]"), ok};
     }
-    if (command == QLatin1String("$H")) {
+    static const QRegularExpression homing(QStringLiteral("^\\$H[XYZABC]?$"));
+    if (homing.match(command).hasMatch()) {
         m_state = QStringLiteral("Idle");
         return {ok};
     }
@@ -273,6 +370,7 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     // G-code is locked out while the machine is in alarm.
     if (m_state == QLatin1String("Alarm"))
         return {QStringLiteral("error:9")};
+    followSpindle(command);
     return {ok};
 }
 
@@ -303,6 +401,9 @@ void FakeFirmware::reset()
     m_current.clear();
     m_used = 0;
     m_state = m_stateAfterReset;
+    // A reset puts the overrides back to 100 %, as GRBL does.
+    if (!fieldValue(QStringLiteral("Ov")).isEmpty())
+        setStatusField(QStringLiteral("Ov"), QStringLiteral("100,100,100"));
     sendBanner();
 }
 
@@ -317,6 +418,15 @@ void FakeFirmware::setStatusField(const QString &name, const QString &value)
         }
     }
     m_fields.append(qMakePair(name, value));
+}
+
+QString FakeFirmware::fieldValue(const QString &name) const
+{
+    for (const auto &field : m_fields) {
+        if (field.first == name)
+            return field.second;
+    }
+    return QString();
 }
 
 void FakeFirmware::removeStatusField(const QString &name)

@@ -32,7 +32,16 @@ namespace testsupport {
 //   tag marker 0xC0) act at once, wherever they stand in a line, and never
 //   enter the buffer; 0x18 empties the buffer and answers with the banner;
 // - it answers "$458", "$459", "$I", "$$", "$G", "$#", "$BT", "$n=v", "$X",
-//   "$H" and "$MPG=n"; other "$" commands get "error:3"; every other line "ok".
+//   "$H" (also per axis, "$HZ") and "$MPG=n"; other "$" commands get "error:3";
+//   every other line "ok";
+// - the override bytes of GRBL 1.1 (0x90 to 0x9D) change the "Ov:" field of
+//   its status report (feed and spindle within 10..200 %, rapid 25, 50 or
+//   100 %; all back to 100 after a reset); while the report has a "THC:"
+//   field, the torch height bytes 0xF0 to 0xFB (reset, up and down of the
+//   rate, minimum feed rate, minimum height and maximum height) step its
+//   values by one, a reset taking the setting ($357, $362, $364, $365);
+// - M3, M4 and M5 switch the spindle shown in the "A:" field, and the M and S
+//   words of the lines it accepts are what "$G" reports;
 // - it records every byte it received, for byte-exact comparisons.
 // Further commands are added with setHandler().
 //
@@ -89,7 +98,11 @@ public:
     // planner blocks and the free buffer bytes until it is set by hand.
     void setStatusField(const QString &name, const QString &value);
     void removeStatusField(const QString &name);
+    // The field's value; empty when the report has no such field.
+    QString fieldValue(const QString &name) const;
     QString statusReport() const;
+    // Feed, rapid and spindle override, in percent.
+    QList<int> overrides() const;
 
     // --- Fault injection ---------------------------------------------------
     // The next commands (or the next ones matching the pattern) get no reply;
@@ -153,6 +166,9 @@ private:
     };
 
     void onRealTime(uchar byte);
+    void applyOverride(uchar byte);
+    void applyThc(uchar byte);
+    void followSpindle(const QString &command);
     void onLineEnd();
     void processQueue();
     void answer(const Line &line);

@@ -15,6 +15,7 @@ public:
     machine::MachineDescriptor *machineDescriptor() const override { return machineDescriptorObject; }
     AUserInterface *userInterface() const override { return userInterfaceObject; }
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
+    IExecutiveNodeManager *executiveNodes() const override { return executiveNodesObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
 
@@ -25,6 +26,8 @@ public:
     machine::MachineDescriptor *machineDescriptorObject = nullptr;
     AUserInterface *userInterfaceObject = nullptr;
     ExecutiveNodeManager *executiveNodeManagerObject = nullptr;
+    // The same manager as the machine control sees it; set both when both are read.
+    IExecutiveNodeManager *executiveNodesObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
 };

@@ -1,0 +1,327 @@
+#include "machine/ControlFunctions.h"
+
+#include "controller/ControllerAccessors.h"
+#include "controller/CncStatus.h"
+#include "controller/CoordinateSystem.h"
+#include "core/SharedPtrDelayedDelete.h"
+#include "execution/IMainExecutor.h"
+#include "machine/ConfigReads.h"
+#include "machine/IExecutiveNodeManager.h"
+#include "machine/IJogController.h"
+#include "machine/Overriding.h"
+#include "machine/ToolControl.h"
+#include "settings/MainSettings.h"
+
+#include <QDebug>
+
+namespace {
+
+// Distances and positions: up to six significant digits, no trailing zeros.
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+int coordinateSystemNumber()
+{
+    controller::CoordinateSystem *system = appCoordinateSystem();
+    return system ? int(system->current()) : 0;
+}
+
+bool isLathe(const MainSettings &settings)
+{
+    return settings.machineType.value() == machine::Lathe;
+}
+
+} // namespace
+
+ControlFunctions::ControlFunctions(IJogController *jogController, QObject *parent)
+    : QObject(parent)
+    , m_jogController(jogController)
+    , m_overriding(new Overriding(this))
+    , m_context(SharedPtrDelayedDelete::create<controller::command::CommandContext>())
+    , m_toolControl(new ToolControl(this))
+{
+}
+
+ControlFunctions::~ControlFunctions() = default;
+
+IToolControl *ControlFunctions::toolControl() const
+{
+    return m_toolControl;
+}
+
+IOverriding *ControlFunctions::overriding() const
+{
+    return m_overriding;
+}
+
+void ControlFunctions::onInitDone()
+{
+    handDownTo(m_toolControl);
+    handDownTo(m_overriding);
+}
+
+// Availability -------------------------------------------------------------------
+
+bool ControlFunctions::canRunCommands() const
+{
+    return MainProviderInheritable::canRunCommands();
+}
+
+bool ControlFunctions::canSendCommands() const
+{
+    return MainProviderInheritable::canSendCommands();
+}
+
+bool ControlFunctions::canGoToSafePosition() const
+{
+    MainSettings *settings = appMainSettings();
+    return canSendCommands() && settings && settings->useHomePositionLimits.value();
+}
+
+bool ControlFunctions::canProbeZ() const
+{
+    MainSettings *settings = appMainSettings();
+    return canSendCommands() && settings && settings->useToolHeightLimit.value();
+}
+
+bool ControlFunctions::canHome() const
+{
+    if (!canRunCommands())
+        return false;
+    controller::CncStatus *status = appCncStatus();
+    MainSettings *settings = appMainSettings();
+    return status && status->isIdleOrAlarm() && settings && settings->useHomePositionLimits.value();
+}
+
+bool ControlFunctions::canHomeAll() const
+{
+    controller::config::Config *config = appConfig();
+    return canHome() && config && machine::homingEnabled(*config);
+}
+
+bool ControlFunctions::canHomeAxis() const
+{
+    controller::config::Config *config = appConfig();
+    return canHome() && config && machine::homingEnabledPerAxis(*config);
+}
+
+bool ControlFunctions::isHoming() const
+{
+    return !m_context->isEmpty();
+}
+
+// Sending ------------------------------------------------------------------------
+
+void ControlFunctions::sendCommand(const QString &text)
+{
+    controller::Controller *c = appController();
+    if (!text.isEmpty() && canSendCommands() && c)
+        c->send(text, controller::command::TCommandContext());
+}
+
+void ControlFunctions::sendHomingCommand(const QString &text)
+{
+    controller::Controller *c = appController();
+    if (canHomeAxis() && c)
+        c->send(text, m_context);
+}
+
+// Homing, unlock, reset, stop -------------------------------------------------------
+
+void ControlFunctions::homeAll()
+{
+    controller::Controller *c = appController();
+    if (canHomeAll() && c)
+        c->send(QStringLiteral("$H"), m_context);
+}
+
+void ControlFunctions::homeAxis(controller::AxisId axis)
+{
+    sendHomingCommand(QStringLiteral("$H") + controller::axisIdName(axis));
+}
+
+void ControlFunctions::unlock()
+{
+    controller::Controller *c = appController();
+    if (canRunCommands() && c)
+        c->send(QStringLiteral("$X"), controller::command::TCommandContext());
+}
+
+void ControlFunctions::reset()
+{
+    qDebug() << "ControlFunctions::reset";
+    emit doReset();
+}
+
+void ControlFunctions::stop()
+{
+    IMainExecutor *executor = mainExecutor();
+    if (executor && executor->isProgramRunning())
+        executor->stop(false);
+    else if (m_jogController)
+        m_jogController->stop();
+}
+
+// Zeroing ----------------------------------------------------------------------------
+
+void ControlFunctions::zeroXY()
+{
+    MainSettings *settings = appMainSettings();
+    if (settings && isLathe(*settings))
+        sendCommand(QStringLiteral("G10 L20 P1 X0Z0"));
+    else
+        sendCommand(QStringLiteral("G10 L20 P%1 X0Y0").arg(coordinateSystemNumber()));
+}
+
+void ControlFunctions::zeroAxis(controller::AxisId axis)
+{
+    sendCommand(QStringLiteral("G10 L20 P%1 %2").arg(coordinateSystemNumber()).arg(controller::axisIdName(axis))
+                + QLatin1Char('0'));
+}
+
+// Moves ------------------------------------------------------------------------------
+
+void ControlFunctions::goTo(controller::AxisId axis)
+{
+    if (m_jogController)
+        m_jogController->goTo(axis);
+}
+
+void ControlFunctions::goToMachine(controller::AxisId axis)
+{
+    if (m_jogController)
+        m_jogController->goToMachine(axis);
+}
+
+void ControlFunctions::moveTo(const QString &command)
+{
+    if (command.isEmpty())
+        return;
+    qDebug() << "ControlFunctions::moveTo" << command;
+    sendCommand(command);
+}
+
+void ControlFunctions::goToSafePosition()
+{
+    MainSettings *settings = appMainSettings();
+    controller::Controller *c = appController();
+    if (canGoToSafePosition() && c)
+        c->sendAll(settings->safePositionCommands(), controller::command::TCommandContext());
+}
+
+void ControlFunctions::goToWorkXYZero()
+{
+    MainSettings *settings = appMainSettings();
+    if (!settings)
+        return;
+    const QString text = settings->axisReturnCommand(MainSettings::CurrentMachineType).value();
+    qDebug() << "Move to working X=0,Y=0 cmd: " << text;
+    const QStringList parts = text.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    for (const QString &part : parts)
+        sendCommand(part.trimmed());
+}
+
+QString ControlFunctions::rotaryAxesText(float a, float b, float c) const
+{
+    MainSettings *settings = appMainSettings();
+    const int shown = settings ? settings->shownAxes() : 0;
+    QString text;
+    const struct
+    {
+        int bit;
+        QChar letter;
+        float value;
+    } axes[] = {{3, QLatin1Char('A'), a}, {4, QLatin1Char('B'), b}, {5, QLatin1Char('C'), c}};
+    for (const auto &axis : axes) {
+        if (shown & (1 << axis.bit))
+            text += axis.letter + number(double(axis.value));
+    }
+    return text;
+}
+
+void ControlFunctions::goToWorkZero()
+{
+    if (!canSendCommands())
+        return;
+    QStringList lines{QStringLiteral("G90"), QStringLiteral("G0X0Y0"), QStringLiteral("G0Z0")};
+    const QString rotary = rotaryAxesText(0.0f, 0.0f, 0.0f);
+    if (!rotary.isEmpty())
+        lines << QStringLiteral("G0") + rotary;
+    // Up to the safe height first, when the machine allows it.
+    goToSafePosition();
+    if (controller::Controller *c = appController())
+        c->sendAll(lines, controller::command::TCommandContext());
+}
+
+void ControlFunctions::goToMachineZero()
+{
+    if (isHoming())
+        return;
+    controller::CncStatus *status = appCncStatus();
+    if (!status || !status->isHomed()) {
+        // Machine zero means nothing before the machine knows where it is.
+        homeAll();
+        return;
+    }
+    if (!canSendCommands())
+        return;
+    QStringList lines{QStringLiteral("G90"), QStringLiteral("G53G0Z0"), QStringLiteral("G53G0X0Y0")};
+    const QString rotary = rotaryAxesText(0.0f, 0.0f, 0.0f);
+    if (!rotary.isEmpty())
+        lines << QStringLiteral("G53G0") + rotary;
+    if (controller::Controller *c = appController())
+        c->sendAll(lines, controller::command::TCommandContext());
+}
+
+// Z probe --------------------------------------------------------------------------
+
+void ControlFunctions::probeZ()
+{
+    qDebug() << "::probeZ";
+    if (!canProbeZ())
+        return;
+    if (appMainSettings()->useProbeMacro.value()) {
+        runProbeMacro();
+        return;
+    }
+    if (controller::Controller *c = appController())
+        c->sendAll(probeZSequence(), controller::command::TCommandContext());
+}
+
+void ControlFunctions::runProbeMacro()
+{
+    // The user's probe script runs as a hidden macro of the macro manager,
+    // which this program does not have yet; the built-in sequence is not a
+    // stand-in for a script the user chose.
+    qWarning() << "The Z probe is set to run a macro, but macros cannot run yet: nothing was sent";
+}
+
+QStringList ControlFunctions::probeZSequence() const
+{
+    const MainSettings &s = *appMainSettings();
+    const QString axis = verticalAxisName(activeExecutiveNode());
+    const int system = coordinateSystemNumber();
+    controller::CncStatus *status = appCncStatus();
+    const float machineZ = status ? status->machinePosition()[2] : 0.0f;
+    const bool fixed = s.probeFixedPositionXY.value();
+
+    QStringList lines;
+    if (fixed) {
+        lines << s.safePositionCommands();
+        lines << QStringLiteral("G53G0X%1Y%2").arg(number(s.probeMachinePositionX.value()),
+                                                     number(s.probeMachinePositionY.value()));
+        lines << QStringLiteral("G53G0%1%2").arg(axis, number(s.probeStartPositionZ.value()));
+    }
+    const double pulloff = s.probePulloffDistance.value();
+    lines << QStringLiteral("G91") << QStringLiteral("G21G17") << QStringLiteral("G4P0.1")
+          << QStringLiteral("G38.2%1-%2F%3").arg(axis, number(s.probeSearchDistance.value())).arg(s.probeSearchRate.value())
+          << QStringLiteral("G0%1%2").arg(axis, number(pulloff))
+          << QStringLiteral("G38.2%1-%2F%3").arg(axis, number(2 * pulloff)).arg(s.probeLocateRate.value())
+          << QStringLiteral("G10 L20 P%1 %2%3").arg(system).arg(axis, number(s.probePlateThickness.value()))
+          << QStringLiteral("G90");
+    const double returnHeight = fixed ? double(float(s.probeStartPositionZ.value())) : double(machineZ);
+    lines << QStringLiteral("G53G0%1%2").arg(axis, number(returnHeight));
+    return lines;
+}

@@ -1,0 +1,155 @@
+#include "machine/ControlledTool.h"
+
+#include "machine/ConfigReads.h"
+#include "machine/IExecutiveNodeManager.h"
+#include "core/FuzzyCompare.h"
+#include "settings/MainSettings.h"
+
+#include <cmath>
+
+namespace {
+
+bool isZero(double value)
+{
+    return isEqual(value, 0.0);
+}
+
+} // namespace
+
+ControlledTool::ControlledTool(MainSettings *settings, controller::config::Config *config,
+                               SettingsAttribute<int> *speedSetting)
+    : m_settings(settings)
+    , m_speedSetting(speedSetting)
+    , m_config(config)
+{
+}
+
+ControlledTool::~ControlledTool() = default;
+
+int ControlledTool::deviceSpeed() const
+{
+    return int(std::floor(toDevice(m_speed) + 0.5));
+}
+
+ControlledTool *ControlledTool::create(controller::Tool::ToolType mode, MainSettings *settings,
+                                       controller::config::Config *config)
+{
+    switch (mode) {
+    case controller::Tool::Milling:
+    case controller::Tool::Lathe:
+        return new Spindle(settings, config);
+    case controller::Tool::Laser:
+        return new Laser(settings, config);
+    case controller::Tool::Plasma:
+        return new Plasma(settings, config);
+    default:
+        return new Empty(settings, config);
+    }
+}
+
+// Linear map -------------------------------------------------------------------
+
+void SpeedControlledTool::deviceRange(double *low, double *high) const
+{
+    const executivenode::IExecutiveNode *node = activeExecutiveNode();
+    const controller::Tool::ToolType type = node ? node->toolType() : controller::Tool::None;
+    if (type == controller::Tool::Milling || type == controller::Tool::Lathe) {
+        *low = node->minSpindleRpm();
+        *high = node->maxSpindleRpm();
+    } else if (type == controller::Tool::Laser) {
+        *low = node->minLaserPower();
+        *high = node->maxLaserPower();
+    } else if (config()) {
+        *low = machine::minSpindleSpeed(*config());
+        *high = machine::maxSpindleSpeed(*config());
+    } else {
+        *low = 0.0;
+        *high = 0.0;
+    }
+}
+
+double SpeedControlledTool::toDevice(double value) const
+{
+    const double a = minimum();
+    const double b = maximum();
+    if (isZero(value) || isZero(b))
+        return value;
+    double q = 0.0;
+    double p = 0.0;
+    deviceRange(&q, &p);
+    if (isZero(b - a))
+        return p;
+    return (p - q) * (value - a) / (b - a) + q;
+}
+
+double SpeedControlledTool::fromDevice(double value) const
+{
+    const double a = minimum();
+    const double b = maximum();
+    if (isZero(value) || isZero(b))
+        return value;
+    double q = 0.0;
+    double p = 0.0;
+    deviceRange(&q, &p);
+    if (isZero(p - q))
+        return b;
+    return a + (value - q) * (b - a) / (p - q);
+}
+
+// Kinds ------------------------------------------------------------------------
+
+Spindle::Spindle(MainSettings *settings, controller::config::Config *config)
+    : SpeedControlledTool(settings, config, settings ? &settings->spindleSpeed : nullptr)
+{
+}
+
+QString Spindle::toggleCommand(bool working) const
+{
+    return working ? QStringLiteral("M5") : QStringLiteral("M3 S%1").arg(deviceSpeed());
+}
+
+double Spindle::minimum() const
+{
+    const executivenode::IExecutiveNode *node = activeExecutiveNode();
+    return node ? node->minSpindleRpm() : 0.0;
+}
+
+double Spindle::maximum() const
+{
+    const executivenode::IExecutiveNode *node = activeExecutiveNode();
+    return node ? node->maxSpindleRpm() : 24000.0;
+}
+
+Laser::Laser(MainSettings *settings, controller::config::Config *config)
+    : SpeedControlledTool(settings, config, settings ? &settings->laserPower : nullptr)
+{
+}
+
+QString Laser::toggleCommand(bool working) const
+{
+    return working ? QStringLiteral("M5 G0") : QStringLiteral("G1 F500 M3 S%1").arg(deviceSpeed());
+}
+
+double Laser::minimum() const
+{
+    const executivenode::IExecutiveNode *node = activeExecutiveNode();
+    return node ? node->minLaserPower() : 0.0;
+}
+
+double Laser::maximum() const
+{
+    const executivenode::IExecutiveNode *node = activeExecutiveNode();
+    return node ? node->maxLaserPower() : 1000.0;
+}
+
+QString Plasma::toggleCommand(bool working) const
+{
+    Q_UNUSED(working)
+    return QStringLiteral("M3");
+}
+
+QString Empty::toggleCommand(bool working) const
+{
+    Q_UNUSED(working)
+    return QString();
+}

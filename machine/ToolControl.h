@@ -1,0 +1,89 @@
+#pragma once
+
+#include "controller/command/Command.h"
+#include "controller/command/CommandContext.h"
+#include "machine/IToolControl.h"
+#include "machine/MainProviderInheritable.h"
+
+#include <QRegularExpression>
+
+#include <memory>
+
+class ControlledTool;
+class QTimer;
+
+// Switches the working tool on and off and keeps its speed in step with the
+// controller. The kind of tool (ControlledTool) follows the controller's tool
+// mode ($32) and is made anew whenever another executive node becomes active.
+//
+// The operator's speed (setSpeed, increaseSpeed, decreaseSpeed, and the S
+// words of every command the send queue writes) is clamped to the tool's
+// range and stored in the tool's speed setting; without an active executive
+// node it is not changed. Nothing is sent then: the speed sync, every second
+// tick of its timer, sends "S%1" with the rounded device speed in a command
+// context of its own when the controller's speed differs, so at most one such
+// line waits for its answer and at most one goes out per second. The sync
+// waits while the board is not identified, a homing runs, the machine jogs
+// or is in alarm, or an executable runs (unless the sync follows a change of
+// the tool). A rejected "S" leaves the controller's speed as it was, so the
+// next tick sends it again.
+//
+// The controller's speed comes from its parser state ($G S value), which the
+// main window hands to onCncToolSpeedChanged; the working flag comes from the
+// status report's accessory field.
+//
+// Switching (toolToggle): during a paused program the spindle-stop byte 0x9E
+// (not in check mode); a lit plasma torch the stop byte 0x19; otherwise the
+// tool's on or off command without context. The working flag changes only
+// when the status report says so.
+//
+// Log lines are debug messages tagged "[tool_control]".
+class ToolControl : public IToolControl, public MainProviderInheritable
+{
+    Q_OBJECT
+public:
+    explicit ToolControl(QObject *parent = nullptr);
+    ~ToolControl() override;
+
+    bool canToggleTool() const override;
+    void toolToggle() override;
+    void increaseSpeed() override;
+    void decreaseSpeed() override;
+    void setSpeed(double speed) override;
+    int speed() const override;
+    int deviceSpeed() const override;
+    int cncSpeed() const override;
+    double cncSpeedRatio() const override;
+    bool isWorking() const override { return m_toolWorking; }
+    bool isSpeedSynced() const override;
+    void onCncToolSpeedChanged(double speed) override;
+
+    // The tool kind now in use; null before the services are given.
+    ControlledTool *controlledTool() const { return m_tool.get(); }
+
+    // Milliseconds between two ticks of the speed sync (500 unless set).
+    void setSyncInterval(int ms);
+    int syncInterval() const;
+
+protected:
+    void onInitDone() override;
+
+private:
+    bool canChangeSpeed() const;
+    bool applySpeed(double value, bool fromCommand);
+    void onCommandSent(const controller::command::TCommand &command);
+    void setWorking(bool working);
+    void onSyncTimer();
+    void createControlledTool();
+    void syncSpeed(bool fromToolChange);
+    bool canSyncSpeed(bool fromToolChange) const;
+    void publishCncSpeed();
+
+    bool m_toolWorking = false;
+    double m_lastCncSpeed = 0.0;
+    std::unique_ptr<ControlledTool> m_tool;
+    const QRegularExpression m_speedWord;
+    QTimer *m_syncTimer;
+    controller::command::TCommandContext m_context;
+    int m_tick = 0;
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+// Stand-ins for the services the machine control reaches through
+// interfaces: the main executor, the jog controller and the executive nodes.
+// Each records what it was asked to do.
+
+#include "execution/IMainExecutor.h"
+#include "machine/IExecutiveNodeManager.h"
+#include "machine/IJogController.h"
+
+#include <QStringList>
+
+namespace machinetest {
+
+class FakeExecutor : public IMainExecutor
+{
+public:
+    bool running = false;
+    bool programRunning = false;
+    bool paused = false;
+    QStringList calls;
+    MainExecutorEvents eventsObject;
+
+    bool isRunning() const override { return running; }
+    bool isProgramRunning() const override { return programRunning; }
+    bool isPaused() const override { return paused; }
+    void stop(bool restoreOnAbort) override
+    {
+        calls << QStringLiteral("stop(%1)").arg(restoreOnAbort ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
+};
+
+class FakeJog : public IJogController
+{
+public:
+    bool jogging = false;
+    QStringList calls;
+
+    void goTo(controller::AxisId axis) override { calls << QStringLiteral("goTo ") + controller::axisIdName(axis); }
+    void goToMachine(controller::AxisId axis) override
+    {
+        calls << QStringLiteral("goToMachine ") + controller::axisIdName(axis);
+    }
+    void stop() override { calls << QStringLiteral("stop"); }
+    bool isJogging() const override { return jogging; }
+    void setJogging(bool on)
+    {
+        jogging = on;
+        emit joggingChanged();
+    }
+};
+
+class FakeNode : public executivenode::IExecutiveNode
+{
+public:
+    controller::Tool::ToolType type = controller::Tool::Milling;
+    controller::Axis *vertical = nullptr;
+    int minRpm = 0;
+    int maxRpm = 24000;
+    int minPower = 0;
+    int maxPower = 1000;
+
+    controller::Tool::ToolType toolType() const override { return type; }
+    controller::Axis *verticalAxis() const override { return vertical; }
+    int minSpindleRpm() const override { return minRpm; }
+    int maxSpindleRpm() const override { return maxRpm; }
+    int minLaserPower() const override { return minPower; }
+    int maxLaserPower() const override { return maxPower; }
+};
+
+class FakeNodes : public IExecutiveNodeManager
+{
+public:
+    executivenode::IExecutiveNode *active = nullptr;
+
+    executivenode::IExecutiveNode *activeNode() const override { return active; }
+    void setActive(executivenode::IExecutiveNode *node)
+    {
+        active = node;
+        emit activeNodeChanged();
+    }
+};
+
+} // namespace machinetest
