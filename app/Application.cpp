@@ -18,6 +18,7 @@
 #include "nodes/ExecutiveNodeManager.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
+#include "ui/frmAbout.h"
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
@@ -193,6 +194,12 @@ void Application::startUp()
     m_remoteControl = new remote_control::RemoteControl(this);
     m_managers = new Managers(this);
     m_actions = new hotkey::Actions(this);
+    frmAbout::BuildInfo about;
+    about.revision = buildInfo().revision;
+    about.buildNumber = buildInfo().buildNumber;
+    about.buildDate = buildInfo().buildDate;
+    about.buildTime = buildInfo().buildTime;
+    frmAbout::setBuildInfo(about);
     m_mainWindow = new frmMain();
     // The log viewer starts the logger's thread when the main window builds
     // it; this starts it when no viewer did, so the log reaches its files.
