@@ -36,7 +36,7 @@ namespace {
 
 // Until the program control panel is built, its place offers the one
 // control the operator cannot do without: starting the active program
-// through the main executor.
+// through the main executor, by the button or by Alt+T.
 class ProgramStartStandIn : public QFrame
 {
 public:
@@ -47,7 +47,7 @@ public:
         layout->addStretch(1);
         start = new QToolButton(this);
         start->setObjectName(QStringLiteral("cmdFileSend"));
-        start->setText(MainView::tr("Start"));
+        start->setText(MainView::tr("S&tart"));
         start->setToolTip(MainView::tr("Start program"));
         layout->addWidget(start);
         setFocusProxy(start);

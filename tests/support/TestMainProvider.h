@@ -18,6 +18,10 @@ public:
     IExecutiveNodeManager *executiveNodes() const override { return executiveNodesObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
+    MacroManager *macroManager() const override { return macroManagerObject; }
+    CommandBindingManager *commandBindingManager() const override { return commandBindingManagerObject; }
+    WorkProfileManager *workProfileManager() const override { return workProfileManagerObject; }
+    GamepadManager *gamepadManager() const override { return gamepadManagerObject; }
 
     bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
@@ -30,6 +34,10 @@ public:
     IExecutiveNodeManager *executiveNodesObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
+    MacroManager *macroManagerObject = nullptr;
+    CommandBindingManager *commandBindingManagerObject = nullptr;
+    WorkProfileManager *workProfileManagerObject = nullptr;
+    GamepadManager *gamepadManagerObject = nullptr;
 };
 
 } // namespace testsupport
