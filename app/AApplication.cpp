@@ -2,6 +2,8 @@
 
 #include "buildinfo_generated.h"
 #include "controller/Controller.h"
+#include "controller/config/Config.h"
+#include "controller/config/ConfigKeys.h"
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "visualizer/OctantView.h"
@@ -42,7 +44,10 @@ AApplication::AApplication(QObject *application)
 AApplication::~AApplication()
 {
     // Deleted before the inner object so that their destructors still find
-    // the octant and the orchestrator alive.
+    // the octant and the orchestrator alive. The controller's going must not
+    // reach the axis factors through its configuration.
+    if (m_controller && m_controller->config())
+        QObject::disconnect(m_controller->config(), nullptr, m_inner, nullptr);
     delete m_controller;
     m_controller = nullptr;
     delete m_machineDescriptor;
@@ -113,17 +118,43 @@ void AApplication::deferredStart()
 
 void AApplication::startUp()
 {
-    // The octant's axis factors follow the machine kind (and, on a lathe, the
-    // direction bit of the controller's miscellaneous settings).
+    // The octant's axis factors follow the machine kind and, on a lathe, the
+    // mirroring bit of the controller's miscellaneous settings. Nothing is
+    // computed here: the machine kind is set later in the start-up, and that
+    // first change computes them.
     QObject::connect(m_machineDescriptor, &machine::MachineDescriptor::changed, m_inner,
                      [this]() { updateAxisFactors(); });
+    if (controller::config::Config *config = m_controller->config()) {
+        QObject::connect(config, &controller::config::Config::changed, m_inner,
+                         [this](const controller::config::Config::SPtr &difference) {
+                             if (difference && difference->contains(controller::config::ConfigKeys::MISC_SETTINGS))
+                                 updateAxisFactors();
+                         });
+    }
 }
 
 void AApplication::updateAxisFactors()
 {
-    float factors[3] = {1, 1, 1};
-    if (m_machineDescriptor->machineType() == machine::Lathe) {
-        // Reading controller setting 457 arrives with the controller configuration.
-    }
+    // Before the machine kind is chosen nothing is mirrored.
+    const int machineType = m_machineDescriptor->machine() ? int(m_machineDescriptor->machineType()) : int(machine::Gantry);
+    const std::array<float, 3> factors = axisFactors(machineType, m_controller ? m_controller->config() : nullptr);
     m_octantView->setAxisFactors(factors[0], factors[1], factors[2]);
+}
+
+std::array<float, 3> AApplication::axisFactors(int machineType, const controller::config::Config *config)
+{
+    std::array<float, 3> factors{1, 1, 1};
+    if (machineType != machine::Lathe || !config)
+        return factors;
+    // The configuration holds every key from its creation; a partial one
+    // (never the controller's) reads as "no mirroring".
+    constexpr int key = controller::config::ConfigKeys::MISC_SETTINGS;
+    if (!config->contains(key))
+        return factors;
+    const QString text = config->value(key);
+    controller::config::checkInt(text);
+    constexpr int mirrorBit = 0x2;
+    if (text.toInt(nullptr, 10) & mirrorBit)
+        factors[1] = -1;
+    return factors;
 }

@@ -5,11 +5,16 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+
 class AUserInterface;
 class OctantView;
 class ProgramsOrchestrator;
 namespace controller {
 class Controller;
+namespace config {
+class Config;
+}
 }
 namespace machine {
 class MachineDescriptor;
@@ -50,6 +55,11 @@ public:
     static BuildInfo parseBuildInfo(const QString &describe, const QString &date, const QString &time);
 
     static bool isWindows7OrNewer();
+
+    // The view octant's display factors of X, Y and Z: all 1, except on a
+    // lathe whose miscellaneous settings (key 457) ask for mirroring (bit 1),
+    // which turns Y over.
+    static std::array<float, 3> axisFactors(int machineType, const controller::config::Config *config);
 
 protected:
     // Runs inside the deferred start once the four core objects exist;

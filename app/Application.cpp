@@ -24,12 +24,12 @@
 #include "visualizer/Renderer.h"
 #include "widgets/Touch.h"
 #include "widgets/KeyboardLayoutChanger.h"
+#include "widgets/TouchMouseFilter.h"
 #include "widgets/VirtualKeyboard.h"
 #include "widgets/WinTouchFixer.h"
 #include "widgets/WidgetsInterface.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -75,7 +75,7 @@ Application::Application(int &argc, char **argv)
     , AApplication(this)
     , MainProvider()
 {
-    m_touchDispatcher = new TouchDispatcher();
+    m_touchFilter = new TouchMouseFilter();
     new crash_report::CrashReport(this);
     m_mainSettings = MainSettings::create();
     QString databaseError;
@@ -93,7 +93,7 @@ Application::Application(int &argc, char **argv)
     wireLogSettings();
     qDebug() << "------------------------------------------------------------------- " << this;
     qDebug() << "Platform name:" << QGuiApplication::platformName();
-    Renderer::setDefaultFormat(m_mainSettings->vsyncEnabled() ? 1 : 0);
+    setDefaultGLFormat(m_mainSettings->vsyncEnabled() ? 1 : 0);
 
     software_keyboard::KeyboardLayoutChanger::install();
     installTouchFilters();
@@ -111,8 +111,8 @@ Application::~Application()
     m_mainSettings = nullptr;
     delete m_settingsBase;
     m_settingsBase = nullptr;
-    delete m_touchDispatcher;
-    m_touchDispatcher = nullptr;
+    delete m_touchFilter;
+    m_touchFilter = nullptr;
 }
 
 void Application::wireLogSettings()
@@ -200,11 +200,8 @@ void Application::startUp()
     about.buildDate = buildInfo().buildDate;
     about.buildTime = buildInfo().buildTime;
     frmAbout::setBuildInfo(about);
+    // Builds the log viewer, which starts the logger's thread.
     m_mainWindow = new frmMain();
-    // The log viewer starts the logger's thread when the main window builds
-    // it; this starts it when no viewer did, so the log reaches its files.
-    if (logger::Logger *log = logger::Logger::current())
-        log->start();
     setUserInterface(new WidgetsInterface(m_mainWindow));
     // Last, once the machine kind and the controller's configuration are set.
     new ToolConsistency(controller(), machineDescriptor());
@@ -240,13 +237,10 @@ void Application::showUi()
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
-    if (m_touchDispatcher && m_touchDispatcher->preNotify(receiver, event))
-        return true;
-    QPointer<QObject> guard(receiver);
-    const bool result = QApplication::notify(receiver, event);
-    if (m_touchDispatcher)
-        m_touchDispatcher->postNotify(guard.data(), event);
-    return result;
+    if (!m_touchFilter)
+        return QApplication::notify(receiver, event);
+    return m_touchFilter->notify(receiver, event,
+                                 [this](QObject *r, QEvent *e) { return QApplication::notify(r, e); });
 }
 
 ThemeManager *Application::themeManager() const { return m_managers ? m_managers->themeManager() : nullptr; }

@@ -8,7 +8,7 @@
 class frmMain;
 class Managers;
 class OctantView;
-class TouchDispatcher;
+class TouchMouseFilter;
 namespace logger {
 class Logger;
 }
@@ -45,6 +45,7 @@ public:
     remote_control::RemoteControl *remoteControl() const override { return m_remoteControl; }
     hotkey::Actions *actions() const override { return m_actions; }
     IControlFunctions *controlFunctions() const override;
+    OctantView *octantView() const override { return AApplication::octantView(); }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
@@ -73,5 +74,5 @@ private:
     MainSettings *m_mainSettings = nullptr;
     SettingsBase *m_settingsBase = nullptr;
     hotkey::Actions *m_actions = nullptr;
-    TouchDispatcher *m_touchDispatcher = nullptr;
+    TouchMouseFilter *m_touchFilter = nullptr;
 };

@@ -19,6 +19,7 @@ class WorkProfileManager;
 class SecurityManager;
 class GamepadManager;
 class IControlFunctions;
+class OctantView;
 namespace controller {
 class Controller;
 }
@@ -71,6 +72,8 @@ public:
     virtual hotkey::Actions *actions() const { return nullptr; }
     // The main window's control functions; null until the main window exists.
     virtual IControlFunctions *controlFunctions() const { return nullptr; }
+    // The view octant of the 3D view; null before the deferred start made it.
+    virtual OctantView *octantView() const { return nullptr; }
 };
 
 // Typed accessors: one per service type. They must not be called when no

@@ -241,14 +241,20 @@ QString ControlFunctions::rotaryAxesText(float a, float b, float c) const
     return text;
 }
 
+QStringList ControlFunctions::withRotaryZero(QStringList lines, const QString &move) const
+{
+    const QString rotary = rotaryAxesText(0.0f, 0.0f, 0.0f);
+    if (!rotary.isEmpty())
+        lines << move + rotary;
+    return lines;
+}
+
 void ControlFunctions::goToWorkZero()
 {
     if (!canSendCommands())
         return;
-    QStringList lines{QStringLiteral("G90"), QStringLiteral("G0X0Y0"), QStringLiteral("G0Z0")};
-    const QString rotary = rotaryAxesText(0.0f, 0.0f, 0.0f);
-    if (!rotary.isEmpty())
-        lines << QStringLiteral("G0") + rotary;
+    const QStringList lines = withRotaryZero({QStringLiteral("G90"), QStringLiteral("G0X0Y0"), QStringLiteral("G0Z0")},
+                                             QStringLiteral("G0"));
     // Up to the safe height first, when the machine allows it.
     goToSafePosition();
     if (controller::Controller *c = appController())
@@ -267,10 +273,8 @@ void ControlFunctions::goToMachineZero()
     }
     if (!canSendCommands())
         return;
-    QStringList lines{QStringLiteral("G90"), QStringLiteral("G53G0Z0"), QStringLiteral("G53G0X0Y0")};
-    const QString rotary = rotaryAxesText(0.0f, 0.0f, 0.0f);
-    if (!rotary.isEmpty())
-        lines << QStringLiteral("G53G0") + rotary;
+    const QStringList lines = withRotaryZero(
+        {QStringLiteral("G90"), QStringLiteral("G53G0Z0"), QStringLiteral("G53G0X0Y0")}, QStringLiteral("G53G0"));
     if (controller::Controller *c = appController())
         c->sendAll(lines, controller::command::TCommandContext());
 }

@@ -109,6 +109,8 @@ private:
     // The words of the shown rotary axes (A, B, C in that order) for the
     // three values; empty when none is shown.
     QString rotaryAxesText(float a, float b, float c) const;
+    // The lines and, when a rotary axis is shown, the move to its 0 ("G0A0B0").
+    QStringList withRotaryZero(QStringList lines, const QString &move) const;
 
     IJogController *m_jogController;
     Overriding *m_overriding;

@@ -14,6 +14,13 @@ bool isZero(double value)
     return isEqual(value, 0.0);
 }
 
+// A limit of the active node; the fallback without one.
+double nodeLimit(int (executivenode::IExecutiveNode::*limit)() const, double fallback)
+{
+    const executivenode::IExecutiveNode *node = activeExecutiveNode();
+    return node ? (node->*limit)() : fallback;
+}
+
 } // namespace
 
 ControlledTool::ControlledTool(MainSettings *settings, controller::config::Config *config,
@@ -110,14 +117,12 @@ QString Spindle::toggleCommand(bool working) const
 
 double Spindle::minimum() const
 {
-    const executivenode::IExecutiveNode *node = activeExecutiveNode();
-    return node ? node->minSpindleRpm() : 0.0;
+    return nodeLimit(&executivenode::IExecutiveNode::minSpindleRpm, 0.0);
 }
 
 double Spindle::maximum() const
 {
-    const executivenode::IExecutiveNode *node = activeExecutiveNode();
-    return node ? node->maxSpindleRpm() : 24000.0;
+    return nodeLimit(&executivenode::IExecutiveNode::maxSpindleRpm, 24000.0);
 }
 
 Laser::Laser(MainSettings *settings, controller::config::Config *config)
@@ -132,14 +137,12 @@ QString Laser::toggleCommand(bool working) const
 
 double Laser::minimum() const
 {
-    const executivenode::IExecutiveNode *node = activeExecutiveNode();
-    return node ? node->minLaserPower() : 0.0;
+    return nodeLimit(&executivenode::IExecutiveNode::minLaserPower, 0.0);
 }
 
 double Laser::maximum() const
 {
-    const executivenode::IExecutiveNode *node = activeExecutiveNode();
-    return node ? node->maxLaserPower() : 1000.0;
+    return nodeLimit(&executivenode::IExecutiveNode::maxLaserPower, 1000.0);
 }
 
 QString Plasma::toggleCommand(bool working) const

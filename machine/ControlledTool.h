@@ -19,7 +19,7 @@ class Config;
 // | Spindle | 0, 2  | "M3 S%1" / "M5"          | yes          | no          | 0..24000 rpm     | spindleSpeed |
 // | Laser   | 1     | "G1 F500 M3 S%1" / "M5 G0" | yes        | no          | 0..1000          | laserPower   |
 // | Plasma  | 4     | "M3" / "M3"              | no           | while on    | none             | none         |
-// | Empty   | 3, 5  | none                     | no           | no          | none             | none         |
+// | Empty   | other | none                     | no           | no          | none             | none         |
 //
 // %1 is the rounded device speed. The range of a spindle or laser is the
 // active executive node's (spindle rpm or laser power), the defaults above
@@ -131,7 +131,7 @@ public:
     bool usesRealTimeOff(bool working) const override { return working; }
 };
 
-// A tangential blade or no tool: nothing to switch.
+// A tangential blade, no tool, or a mode this program does not know: nothing to switch.
 class Empty : public ControlledTool
 {
 public:

@@ -6,26 +6,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 const QVector3D kUnitX(1, 0, 0);
 const QVector3D kUnitY(0, 1, 0);
 const QVector3D kUnitZ(0, 0, 1);
-
-const char *statusText(QSettings::Status status)
-{
-    switch (status) {
-    case QSettings::NoError:
-        return "no error";
-    case QSettings::AccessError:
-        return "it can't be accessed";
-    case QSettings::FormatError:
-        return "it is malformed";
-    }
-    return "unknown error";
-}
 } // namespace
 
 MainSettings::MainSettings()
@@ -67,16 +52,7 @@ MainSettings *MainSettings::clone() const
 void MainSettings::load(const QString &fileName)
 {
     Settings settings(fileName);
-    const QSettings::Status status = settings.status();
-    if (status != QSettings::NoError) {
-        // What could be read is used; the rest keeps its defaults.
-        qWarning().noquote() << "[settings]"
-                             << QStringLiteral("Settings file %1 could not be read completely (%2); unread settings keep their defaults")
-                                    .arg(QDir::toNativeSeparators(fileName), QString::fromLatin1(statusText(status)));
-        m_unreadFile = fileName;
-    } else {
-        m_unreadFile.clear();
-    }
+    m_fileGuard.checkRead(settings);
 
     settings.beginGroup(QStringLiteral("Syslog"));
     syslogEnable.bind(&settings, QStringLiteral("syslogEnable"));
@@ -220,33 +196,13 @@ bool MainSettings::save(const QString &fileName)
     if (WindowGeometryManager *manager = WindowGeometryManager::instance())
         WindowGeometry.setValue(manager->geometries());
 
-    if (!m_unreadFile.isEmpty() && m_unreadFile == fileName && QFileInfo(fileName).isFile()) {
-        // The rewrite drops whatever could not be read; the original stays
-        // beside it for the user.
-        const QString backup = fileName + QStringLiteral(".bak");
-        QFile::remove(backup);
-        if (QFile::copy(fileName, backup))
-            qWarning().noquote() << "[settings]"
-                                 << QStringLiteral("The unreadable settings file was kept as %1").arg(QDir::toNativeSeparators(backup));
-        else
-            qWarning().noquote() << "[settings]"
-                                 << QStringLiteral("The unreadable settings file could not be kept as %1").arg(QDir::toNativeSeparators(backup));
-    }
-    m_unreadFile.clear();
+    m_fileGuard.keepUnread(fileName);
 
     Settings settings(fileName);
     settings.clear();
     SettingsAttributeStorage::save(&settings);
     settings.sync();
-    // A format error here comes from re-reading the old file; only an access
-    // error means the new content did not reach the disk.
-    if (settings.status() == QSettings::AccessError) {
-        qCritical().noquote() << "[settings]"
-                              << QStringLiteral("Settings file %1 could not be written; the settings are not saved")
-                                     .arg(QDir::toNativeSeparators(fileName));
-        return false;
-    }
-    return true;
+    return m_fileGuard.checkWritten(settings);
 }
 
 QMap<QString, QString> MainSettings::defaultColors()

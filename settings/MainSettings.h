@@ -204,7 +204,7 @@ public:
 private:
     bool isLathe(int machineType) const;
 
-    // The file whose content could not be read completely at load; it is
-    // kept aside before the first save overwrites it.
-    QString m_unreadFile;
+    // The file whose content could not be read completely at load is kept
+    // aside before the first save overwrites it.
+    SettingsFileGuard m_fileGuard{"[settings]"};
 };

@@ -1,6 +1,25 @@
 #include "settings/SettingsStorage.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
+
+namespace {
+const char *statusText(QSettings::Status status)
+{
+    switch (status) {
+    case QSettings::NoError:
+        return "no error";
+    case QSettings::AccessError:
+        return "it can't be accessed";
+    case QSettings::FormatError:
+        return "it is malformed";
+    }
+    return "unknown error";
+}
+} // namespace
 
 QSettingsStorage::QSettingsStorage(const QString &fileName)
     : m_settings(fileName, QSettings::IniFormat)
@@ -145,4 +164,47 @@ QMap<QString, QVariant> settingsToMap(const SettingsStorage &storage)
     for (const QString &key : keys)
         map.insert(key, storage.value(key, QVariant()));
     return map;
+}
+
+void SettingsFileGuard::checkRead(const SettingsStorage &storage)
+{
+    const QSettings::Status status = storage.status();
+    if (status == QSettings::NoError) {
+        m_unreadFile.clear();
+        return;
+    }
+    // What could be read is used; the rest keeps its defaults.
+    m_unreadFile = storage.fileName();
+    qWarning().noquote() << m_tag
+                         << QStringLiteral("Settings file %1 could not be read completely (%2); unread settings keep their defaults")
+                                .arg(QDir::toNativeSeparators(m_unreadFile), QString::fromLatin1(statusText(status)));
+}
+
+void SettingsFileGuard::keepUnread(const QString &fileName)
+{
+    if (!m_unreadFile.isEmpty() && m_unreadFile == fileName && QFileInfo(fileName).isFile()) {
+        // The rewrite drops whatever could not be read; the original stays
+        // beside it for the user.
+        const QString backup = fileName + QStringLiteral(".bak");
+        QFile::remove(backup);
+        if (QFile::copy(fileName, backup))
+            qWarning().noquote() << m_tag
+                                 << QStringLiteral("The unreadable settings file was kept as %1").arg(QDir::toNativeSeparators(backup));
+        else
+            qWarning().noquote() << m_tag
+                                 << QStringLiteral("The unreadable settings file could not be kept as %1").arg(QDir::toNativeSeparators(backup));
+    }
+    m_unreadFile.clear();
+}
+
+bool SettingsFileGuard::checkWritten(const SettingsStorage &storage) const
+{
+    // A format error here comes from re-reading the old file; only an access
+    // error means the new content did not reach the disk.
+    if (storage.status() != QSettings::AccessError)
+        return true;
+    qCritical().noquote() << m_tag
+                          << QStringLiteral("Settings file %1 could not be written; the settings are not saved")
+                                 .arg(QDir::toNativeSeparators(storage.fileName()));
+    return false;
 }

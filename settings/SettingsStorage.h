@@ -124,3 +124,26 @@ public:
 
 // Every key below the open group with its value.
 QMap<QString, QVariant> settingsToMap(const SettingsStorage &storage);
+
+// A settings file that could not be read completely keeps what could be read
+// and is kept aside before the first rewrite, so that nothing the user had in
+// it is lost without a copy. The messages begin with the tag ("[settings]").
+class SettingsFileGuard
+{
+public:
+    explicit SettingsFileGuard(const char *tag) : m_tag(tag) {}
+
+    // After opening: warns when the file could not be read completely and
+    // remembers it.
+    void checkRead(const SettingsStorage &storage);
+    // Before rewriting the file: copies it to "<file>.bak" when it could not
+    // be read completely.
+    void keepUnread(const QString &fileName);
+    // After writing and syncing: false, with a critical message, when the
+    // new content did not reach the disk.
+    bool checkWritten(const SettingsStorage &storage) const;
+
+private:
+    const char *m_tag;
+    QString m_unreadFile;
+};

@@ -5,9 +5,14 @@
 #include <QObject>
 #include <QString>
 
-// Remembers where registered windows were left.
-// Placeholder until window geometry is built: it holds the geometry map, taken
-// from the main settings when it is made and read back by them when they save.
+class QWidget;
+
+// Makes registered windows come back where the user left them, across hides
+// and across runs. A window registers once (add, usually in its constructor)
+// under its object name; from then on its geometry is restored whenever it
+// is shown and recorded whenever it is hidden. The geometries are held in
+// memory: taken from the main settings when the manager is made, and copied
+// back by the main settings when they save "settings.ini".
 class WindowGeometryManager : public QObject
 {
     Q_OBJECT
@@ -16,6 +21,13 @@ public:
 
     // The application's manager; null while it has none.
     static WindowGeometryManager *instance();
+
+    // Manages the widget under its object name as it is now (a later rename
+    // does not move its entry). A widget without a name is left alone with a
+    // warning. Registering twice does no harm.
+    void add(QWidget *widget);
+    // Puts the widget where the entry of the name says; nothing without one.
+    void restore(QWidget *widget, const QString &name);
 
     QMap<QString, QByteArray> &geometries() { return m_geometries; }
 

@@ -15,6 +15,7 @@
 #include "program/TableProgramData.h"
 #include "settings/MainSettings.h"
 #include "ui/FileDialog.h"
+#include "visualizer/VisualizerWidget.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ThemeManager.h"
 
@@ -65,6 +66,7 @@ MainExecutor *asMainExecutor(IMainExecutor *executor)
 const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
 {
     static const QHash<QString, PanelFactory> factories{
+        {QStringLiteral("viewWidget"), [](QWidget *parent) -> QWidget * { return new VisualizerWidget(parent); }},
         {QStringLiteral("programControlWidget"), [](QWidget *parent) -> QWidget * { return new ProgramStartStandIn(parent); }},
     };
     return factories;
@@ -118,6 +120,7 @@ void MainView::setUi(Ui::MainView *record)
                           &ui->toolChangeWidget};
     for (QWidget **panel : panels)
         *panel = plug(*panel);
+    m_visualizer = qobject_cast<VisualizerWidget *>(ui->viewWidget);
     ui->tblProgram->setModel(m_model);
     ui->tblProgram->horizontalHeader()->setMinimumSectionSize(50);
     ui->tblProgram->setProperty("inlineLineEdit", true);
@@ -140,9 +143,14 @@ void MainView::onInitDone()
         connect(link, &controller::connection::Connection::closed, this, message, Qt::QueuedConnection);
         connect(link, &controller::connection::Connection::openError, this, message, Qt::QueuedConnection);
     }
+    if (m_visualizer) {
+        handDownTo(m_visualizer);
+        if (MainSettings *settings = appMainSettings())
+            connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
+    }
     if (ThemeManager *themes = ThemeManager::instance()) {
         for (QToolButton *button : findChildren<QToolButton *>()) {
-            if (!button->icon().isNull())
+            if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
                 themes->attachToolButton(button);
         }
     }
@@ -181,6 +189,8 @@ void MainView::updateState()
 
 void MainView::applySettings()
 {
+    if (m_visualizer)
+        m_visualizer->applySettings();
     for (QLayout *layout : findChildren<QLayout *>()) {
         layout->update();
         layout->activate();
@@ -193,6 +203,10 @@ void MainView::loadSettings(MainSettings *settings)
         return;
     ui->tblProgram->horizontalHeader()->restoreState(settings->header.value());
     ui->console->setVisible(settings->panelConsoleVisible.value());
+    if (m_visualizer) {
+        m_visualizer->setup(settings);
+        m_visualizer->loadAll();
+    }
 }
 
 void MainView::saveSettings(MainSettings *settings)
@@ -200,6 +214,8 @@ void MainView::saveSettings(MainSettings *settings)
     if (!settings || !ui)
         return;
     settings->header.setValue(ui->tblProgram->horizontalHeader()->saveState());
+    if (m_visualizer)
+        m_visualizer->saveAll();
 }
 
 void MainView::loadSplitter(QSplitter *splitter, const QByteArray &state)
@@ -218,6 +234,8 @@ void MainView::saveSplitter(QSplitter *splitter, QByteArray &into)
 void MainView::setParserState(const QString &text)
 {
     m_parserState = text;
+    if (m_visualizer)
+        m_visualizer->setStatusText(text);
 }
 
 // --- file actions ---------------------------------------------------------

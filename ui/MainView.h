@@ -15,6 +15,7 @@ class QCloseEvent;
 class QMenu;
 class QSplitter;
 class QTableView;
+class VisualizerWidget;
 
 namespace Ui {
 // The panels of the central view as a layout builds them, in a fixed order.
@@ -78,6 +79,8 @@ public:
 
     Ui::MainView *panels() const { return ui; }
     GCodeTableModel *tableModel() const { return m_model; }
+    // The 3D view; it stands in the view panel's place until that panel is built.
+    VisualizerWidget *visualizer() const { return m_visualizer; }
 
     // Refreshes the panels' enabled state; the window calls it at the end of
     // each refresh of its own controls.
@@ -133,4 +136,5 @@ private:
     GCodeTableModel *m_model;
     QMenu *m_tableMenu;
     QString m_parserState;
+    VisualizerWidget *m_visualizer = nullptr;
 };

@@ -37,6 +37,7 @@
 #include "settings/CncBaseSettings.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
+#include "settings/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui/MainViewVertical.h"
@@ -46,6 +47,7 @@
 #include "ui/frmAbout.h"
 #include "ui/frmCncCtrl.h"
 #include "widgets/DynamicOrientation.h"
+#include "widgets/LogsWidget.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ThemeManager.h"
 
@@ -107,10 +109,12 @@ frmMain::frmMain(QWidget *parent)
     , m_settings(MainProvider::instance() ? appMainSettings() : nullptr)
     , m_activeProgramHolder(new ActiveProgramHolder(this))
     , m_mainExecutor(new MainExecutor(nullptr, m_activeProgramHolder, this))
+    , m_cncSettings(std::make_unique<CncSettings>())
 {
     controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
     if (c)
         linkTo(c);
+    m_logViewer = new logger::LogsWidget(this);
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
 
@@ -244,6 +248,11 @@ frmMain::frmMain(QWidget *parent)
     connectAvailability(this, [this]() { updateControlsState(); });
     updateControlsState();
 
+    if (WindowGeometryManager *geometry = WindowGeometryManager::instance()) {
+        geometry->add(this);
+        geometry->add(m_logViewer);
+    }
+
     if (ThemeManager *themes = ThemeManager::instance())
         postToObject(themes, [themes]() { themes->reapply(); });
 
@@ -271,11 +280,28 @@ frmMain::~frmMain()
     delete m_view;
     m_view = nullptr;
     delete ui;
+    // Saves "cnc_cfg.ini" once more as it goes.
+    m_cncSettings.reset();
+}
+
+CncSettings::CncConfig &frmMain::cncSettings()
+{
+    return m_cncSettings->currentConfig();
+}
+
+bool frmMain::saveCncSettings()
+{
+    return m_cncSettings->save();
 }
 
 IControlFunctions *frmMain::controlFunctions() const
 {
     return m_controlFunctions;
+}
+
+QAction *frmMain::journalAction() const
+{
+    return ui->actionJournal;
 }
 
 QMenu *frmMain::recentMenu() const
@@ -536,6 +562,8 @@ int frmMain::bindControllerRecord(controller::ControllerSession *session)
     controller::CncInfo *info = owner ? owner->cncInfo() : nullptr;
     if (!info)
         return -1;
+    // The board's own group of "cnc_cfg.ini", also when the database fails.
+    m_cncSettings->cncKey(info->modelName(), info->boardSerial());
     bool isNew = false;
     const std::optional<int> id = CncBaseSettings().controllerId(info->boardKey(), isNew);
     if (!id) {
@@ -1056,7 +1084,7 @@ void frmMain::on_actionATC_triggered()
 
 void frmMain::on_actionJournal_triggered()
 {
-    // The log viewer joins the window with the logging windows.
+    m_logViewer->setVisible(!m_logViewer->isVisible());
 }
 
 void frmMain::on_actionRemotes_and_joysticks_triggered()

@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/Postable.h"
 #include "machine/MainProviderInheritable.h"
+#include "settings/CncSettings.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -28,6 +29,9 @@ class frmMain;
 }
 namespace controller {
 class ControllerSession;
+}
+namespace logger {
+class LogsWidget;
 }
 
 // The application's one main window. It creates and owns what runs the
@@ -82,6 +86,13 @@ public:
     QToolBar *cornerToolBar() const { return m_cornerToolBar; }
     Ui::frmMain *form() const { return ui; }
     QMenu *recentMenu() const;
+    logger::LogsWidget *logViewer() const { return m_logViewer; }
+    QAction *journalAction() const;
+
+    // The record of the connected board in "cnc_cfg.ini", for the tool dialogs.
+    CncSettings::CncConfig &cncSettings();
+    // Writes the records of every board; false when the file could not be written.
+    bool saveCncSettings();
 
     // The highest tool number the board accepts (its OPT number); 0 unknown.
     int maxToolNumber() const;
@@ -191,4 +202,6 @@ private:
     QToolBar *m_cornerToolBar = nullptr;
     QAction *m_backupAction = nullptr;
     QPointer<QMessageBox> m_lastMessage;
+    std::unique_ptr<CncSettings> m_cncSettings;
+    logger::LogsWidget *m_logViewer = nullptr;
 };

@@ -1,9 +1,458 @@
 #include "visualizer/Renderer.h"
 
-#include <QGLFormat>
-#include <QSurfaceFormat>
+#include "core/MainProvider.h"
+#include "visualizer/ADrawable.h"
+#include "visualizer/OctantView.h"
+#include "visualizer/VisualizerResources.h"
 
-void Renderer::setDefaultFormat(int swapInterval)
+#include <QDebug>
+#include <QEasingCurve>
+#include <QGLFormat>
+#include <QOpenGLShaderProgram>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#ifndef GL_PROGRAM_POINT_SIZE
+#define GL_PROGRAM_POINT_SIZE 0x8642
+#endif
+#ifndef GL_MULTISAMPLE
+#define GL_MULTISAMPLE 0x809D
+#endif
+#ifndef GL_LINE_SMOOTH
+#define GL_LINE_SMOOTH 0x0B20
+#endif
+#ifndef GL_POINT_SMOOTH
+#define GL_POINT_SMOOTH 0x0B10
+#endif
+#ifndef GL_LINE_SMOOTH_HINT
+#define GL_LINE_SMOOTH_HINT 0x0C52
+#endif
+#ifndef GL_POINT_SMOOTH_HINT
+#define GL_POINT_SMOOTH_HINT 0x0C51
+#endif
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kNear = 2.0;
+// The narrower field of view a fit uses: 2·atan(0.25).
+constexpr double kMaxFieldAngle = 0.48995733;
+// The smaller viewport dimension spans 100 units (76.92308 x 1.3) for an
+// empty focus box in orthographic mode.
+constexpr float kEmptyOrthoSize = 76.92308f;
+
+TMatrix product(const TMatrix &a, const TMatrix &b)
+{
+    TMatrix result;
+    multiplyMatrix4x4(result, a, b);
+    return result;
+}
+
+TMatrix translation(const Vector3D &v)
+{
+    TMatrix m;
+    m(0, 3) = v[0];
+    m(1, 3) = v[1];
+    m(2, 3) = v[2];
+    return m;
+}
+
+TMatrix scaling(float x, float y, float z)
+{
+    TMatrix m;
+    m(0, 0) = x;
+    m(1, 1) = y;
+    m(2, 2) = z;
+    return m;
+}
+
+// The rotation part of m applied to a direction.
+Vector3D mapDirection(const TMatrix &m, const Vector3D &v)
+{
+    Vector3D r;
+    for (int row = 0; row < 3; ++row)
+        r[row] = m(row, 0) * v[0] + m(row, 1) * v[1] + m(row, 2) * v[2];
+    return r;
+}
+} // namespace
+
+Renderer::Renderer(QObject *parent)
+    : QObject(parent)
+    , m_vertexShaderFile(QStringLiteral(":/shaders/vshader.glsl"))
+    , m_fragmentShaderFile(QStringLiteral(":/shaders/fshader.glsl"))
+{
+    initVisualizerResources();
+    MainProvider *provider = MainProvider::instance();
+    m_octant = provider ? provider->octantView() : nullptr;
+    if (!m_octant)
+        m_octant = new OctantView(this);
+    connect(m_octant, &OctantView::changed, this, &Renderer::updateView);
+
+    m_fpsTimer.setSingleShot(true);
+    m_fpsTimer.setInterval(defaultFrameRateInterval);
+    connect(&m_fpsTimer, &QTimer::timeout, this, [this]() {
+        m_measuredFps = m_frameCounter;
+        m_frameCounter = 0;
+        m_fpsTimer.start();
+    });
+    m_fpsTimer.start();
+}
+
+Renderer::~Renderer()
+{
+    m_frameTimer.stop();
+    delete m_program;
+}
+
+void Renderer::addDrawable(ADrawable *drawable)
+{
+    m_drawables.append(drawable);
+    connect(drawable, &QObject::destroyed, this, [this, drawable]() { m_drawables.removeOne(drawable); });
+}
+
+void Renderer::setFps(int fps)
+{
+    if (fps <= 0)
+        return;
+    m_targetFps = fps;
+    m_frameTimer.stop();
+    m_frameInterval = m_vsync ? 0 : 1000 / fps;
+    m_frameTimer.start(m_frameInterval, Qt::PreciseTimer, this);
+}
+
+void Renderer::setFrameRateInterval(int ms)
+{
+    m_fpsTimer.start(ms);
+}
+
+void Renderer::setShaderFiles(const QString &vertexFile, const QString &fragmentFile)
+{
+    m_vertexShaderFile = vertexFile;
+    m_fragmentShaderFile = fragmentFile;
+}
+
+void Renderer::initializeGL()
+{
+    initializeOpenGLFunctions();
+    if (buildShaderProgram())
+        qDebug() << "shader program created";
+    m_initialized = true;
+    logGLInformation();
+}
+
+bool Renderer::buildShaderProgram()
+{
+    delete m_program;
+    m_program = new QOpenGLShaderProgram();
+    struct Stage
+    {
+        QOpenGLShader::ShaderType type;
+        const QString &file;
+        const char *name;
+    };
+    const Stage stages[] = {{QOpenGLShader::Vertex, m_vertexShaderFile, "vertex"},
+                            {QOpenGLShader::Fragment, m_fragmentShaderFile, "fragment"}};
+    QString failure;
+    for (const Stage &stage : stages) {
+        if (!m_program->addShaderFromSourceFile(stage.type, stage.file)) {
+            failure = QStringLiteral("the %1 shader %2 does not compile").arg(QLatin1String(stage.name), stage.file);
+            break;
+        }
+    }
+    if (failure.isEmpty() && !m_program->link())
+        failure = QStringLiteral("the shaders do not link");
+    if (failure.isEmpty())
+        return true;
+    // Drawing with a half-built program leaves the GL state undefined; the
+    // view only clears to its background instead.
+    qCritical().noquote() << QStringLiteral("[opengl] No shader program, the 3D view draws nothing: %1: %2")
+                                 .arg(failure, m_program->log().trimmed());
+    delete m_program;
+    m_program = nullptr;
+    return false;
+}
+
+void Renderer::logGLInformation()
+{
+    const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    qInfo().noquote() << "[opengl] Driver string:" << QString::fromLatin1(version ? version : "");
+    qInfo().noquote() << "[opengl] Versions supported by platform:"
+                      << QStringLiteral("0x%1").arg(int(QGLFormat::openGLVersionFlags()), 0, 16);
+    const QGLFormat format = QGLFormat::defaultFormat();
+    qInfo().noquote() << QStringLiteral("[opengl] Version: %1.%2").arg(format.majorVersion()).arg(format.minorVersion());
+    qInfo().noquote() << QStringLiteral("[opengl] Profile: %1").arg(int(format.profile()));
+    qInfo().noquote() << QStringLiteral("[opengl] Swap interval: %1").arg(format.swapInterval());
+    qInfo().noquote() << QStringLiteral("[opengl] Samples: %1").arg(format.samples());
+    qInfo().noquote() << QStringLiteral("[opengl] Sample buffers: %1")
+                             .arg(format.sampleBuffers() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void Renderer::resizeGL(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    updateProjection();
+    emit resizedGL();
+}
+
+void Renderer::paintGL()
+{
+    if (!m_initialized || !paintDevice())
+        return;
+    QPainter painter(paintDevice());
+    painter.beginNativePainting();
+    glPass();
+    painter.endNativePainting();
+    painterPass(painter);
+    ++m_frameCounter;
+    painter.end();
+}
+
+void Renderer::glPass()
+{
+    m_verticesDrawn = 0;
+    glClearColor(GLfloat(m_backgroundColor.redF()), GLfloat(m_backgroundColor.greenF()),
+                 GLfloat(m_backgroundColor.blueF()), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    if (m_antialiasing) {
+        if (m_multisampling) {
+            glEnable(GL_MULTISAMPLE);
+        } else {
+            glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+            glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+            glEnable(GL_LINE_SMOOTH);
+            glEnable(GL_POINT_SMOOTH);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glEnable(GL_BLEND);
+        }
+    }
+    if (m_depthTest)
+        glEnable(GL_DEPTH_TEST);
+    if (m_program) {
+        m_program->bind();
+        glUniformMatrix4fv(m_program->uniformLocation("p_matrix"), 1, GL_FALSE, m_projectionMatrix.data());
+        glUniformMatrix4fv(m_program->uniformLocation("v_matrix"), 1, GL_FALSE, m_viewMatrix.data());
+        for (ADrawable *drawable : qAsConst(m_drawables))
+            m_verticesDrawn += drawable->draw(m_program, m_viewScale);
+        m_program->release();
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_MULTISAMPLE);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+}
+
+TMatrix Renderer::worldToWindow() const
+{
+    const TMatrix window = product(scaling(float(width() / 2), -float(height() / 2), 1.0f),
+                                   translation(Vector3D(1.0f, -1.0f, 0.0f)));
+    return product(product(window, m_projectionMatrix), m_viewMatrix);
+}
+
+void Renderer::painterPass(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const TMatrix matrix = worldToWindow();
+    const double pixelsPerUnit = height() / m_viewScale;
+    for (ADrawable *drawable : qAsConst(m_drawables))
+        drawable->paint(&painter, matrix, pixelsPerUnit);
+}
+
+void Renderer::updateProjection()
+{
+    const int w = width();
+    const int h = height();
+    // A widget without area (collapsed, not yet laid out) keeps the last
+    // projection rather than one of infinities.
+    if (w <= 0 || h <= 0)
+        return;
+    const double panX = pan().x();
+    const double panY = pan().y();
+    const double zoom = this->zoom();
+    m_projectionMatrix.setToIdentity();
+    if (m_perspective) {
+        const double aspect = double(w) / h;
+        const double far = m_distance * 10.0;
+        m_projectionMatrix.frustum(float(aspect * (panX - 0.5)), float(aspect * (panX + 0.5)), float(panY - 0.5),
+                                   float(panY + 0.5), float(kNear), float(far));
+        const double z = (double(m_focusBounds.min()[2]) + double(m_focusBounds.max()[2])) / 2.0;
+        m_focusDepth = ((1.0 / (m_distance + z * zoom) - 1.0 / kNear) / (1.0 / far - 1.0 / kNear)) * 2.0 - 1.0;
+    } else {
+        Vector3D size = m_focusBounds.size();
+        if (size.length() <= 1e-5f)
+            size = Vector3D(kEmptyOrthoSize, kEmptyOrthoSize, 0.0f);
+        const double k = 1.3 * std::max(double(size[1]) / h, double(size[0]) / w);
+        const double depth = std::max(double(size.length()), 1000.0);
+        const int w2 = w / 2;
+        const int h2 = h / 2;
+        m_projectionMatrix.ortho(float(k * (-w2 + panX * w) / zoom), float(k * (w2 + panX * w) / zoom),
+                                 float(k * (-h2 + panY * h) / zoom), float(k * (h2 + panY * h) / zoom), float(-depth),
+                                 float(depth));
+        m_focusDepth = 0.0;
+    }
+}
+
+void Renderer::updateView()
+{
+    const Rotation r = rotation();
+    const double pitch = std::clamp(r.pitch, -89.9, 89.9) * kPi / 180.0;
+    const double yaw = r.yaw * kPi / 180.0;
+    Vector3D offset(float(std::sin(yaw) * std::cos(pitch)), float(std::sin(pitch)), float(std::cos(yaw) * std::cos(pitch)));
+    if (m_perspective)
+        offset *= float(m_distance);
+
+    const TMatrix &octant = m_octant->matrix();
+    const Vector3D eye = m_centre + mapDirection(octant, offset);
+    Vector3D up = mapDirection(octant, Vector3D(0.0f, 1.0f, 0.0f));
+    if (up.length() > 0.0f)
+        up = up.normalized();
+
+    m_viewMatrix.setToIdentity();
+    m_viewMatrix.lookAt(eye, m_centre, up);
+    if (m_perspective) {
+        const float z = float(zoom());
+        m_viewMatrix = product(product(product(m_viewMatrix, translation(m_centre)), scaling(z, z, z)),
+                               translation(-m_centre));
+    }
+
+    TMatrix inverse;
+    invertMatrix4x4(product(m_projectionMatrix, m_viewMatrix), inverse);
+    const Vector3D a = inverse.mapPoint(Vector3D(0.0f, 0.0f, float(m_focusDepth)));
+    const Vector3D b = inverse.mapPoint(Vector3D(0.0f, 1.0f, float(m_focusDepth)));
+    m_viewScale = 2.0 * double((a - b).length());
+}
+
+void Renderer::fitTo(ADrawable *drawable)
+{
+    m_animating = false;
+    if (drawable) {
+        setFocusBounds(drawable);
+        fitDistance();
+        m_centre = m_focusBounds.center();
+    } else {
+        m_centre = Vector3D();
+        m_distance = 200.0;
+        m_focusBounds.clear();
+        m_focusLocalBounds.clear();
+    }
+    resetZoomAndPan();
+    updateProjection();
+    updateView();
+}
+
+void Renderer::setFocusBounds(ADrawable *drawable)
+{
+    if (drawable) {
+        m_focusBounds = drawable->bounds();
+        m_focusLocalBounds = drawable->localBounds();
+    } else {
+        m_focusBounds.clear();
+        m_focusLocalBounds.clear();
+    }
+}
+
+void Renderer::fitDistance()
+{
+    m_distance = 200.0;
+    const double r = double(m_focusBounds.size().length()) / 2.0 * 1.05;
+    const int w = width();
+    const int h = height();
+    if (r > 0.0 && h > 0) {
+        const double a = std::min(2.0 * std::atan(0.25 * w / h), kMaxFieldAngle);
+        if (a > 0.0)
+            m_distance = r / std::tan(a / 2.0);
+    }
+    if (std::abs(m_distance) < 1e-7)
+        m_distance = 200.0;
+}
+
+void Renderer::setPerspective(bool perspective)
+{
+    m_perspective = perspective;
+    updateProjection();
+    updateView();
+}
+
+void Renderer::startAnimation(double pitch, double yaw)
+{
+    m_animationStart = rotation();
+    m_animationTarget.pitch = pitch;
+    m_animationTarget.yaw = yaw;
+    m_animationStep = 0;
+    m_animating = true;
+}
+
+void Renderer::setTopView()
+{
+    startAnimation(90.0, rotation().yaw > 180.0 ? 360.0 : 0.0);
+}
+
+void Renderer::setFrontView()
+{
+    startAnimation(0.0, rotation().yaw > 180.0 ? 360.0 : 0.0);
+}
+
+void Renderer::setLeftView()
+{
+    startAnimation(0.0, rotation().yaw > 270.0 ? 450.0 : 90.0);
+}
+
+void Renderer::setIsometricView()
+{
+    startAnimation(45.0, rotation().yaw > 180.0 ? 405.0 : 45.0);
+}
+
+void Renderer::animationStep()
+{
+    // About 0.2 s of frames at the measured rate; with no rate measured yet
+    // the move ends at once.
+    const double frames = m_measuredFps * 0.2;
+    const double t = frames > 0.0 ? m_animationStep / frames : 1.0;
+    ++m_animationStep;
+    if (t >= 1.0)
+        m_animating = false;
+    const double e = QEasingCurve(QEasingCurve::OutExpo).valueForProgress(std::min(t, 1.0));
+    Rotation r;
+    r.pitch = m_animationStart.pitch + e * (m_animationTarget.pitch - m_animationStart.pitch);
+    r.yaw = m_animationStart.yaw + e * (m_animationTarget.yaw - m_animationStart.yaw);
+    setRotation(r);
+    updateView();
+}
+
+void Renderer::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_frameTimer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    if (m_animating)
+        animationStep();
+    if (m_updatesEnabled)
+        updateWidget();
+}
+
+void Renderer::onZoomChanged()
+{
+    updateProjection();
+    updateView();
+}
+
+void Renderer::onPanChanged()
+{
+    updateProjection();
+}
+
+void Renderer::onRotationChanged()
+{
+    m_animating = false;
+    updateView();
+    emit rotationChanged();
+}
+
+void setDefaultGLFormat(int swapInterval)
 {
     QGLFormat format = QGLFormat::defaultFormat();
     format.setSampleBuffers(true);

@@ -1,7 +1,179 @@
 #pragma once
 
-namespace Renderer {
-// The OpenGL format of every view: 8 samples and the given swap interval.
-// Must run before the first view is created.
-void setDefaultFormat(int swapInterval);
-} // namespace Renderer
+#include "core/Matrix.h"
+#include "program/BoundingBox.h"
+#include "visualizer/ARenderer.h"
+
+#include <QBasicTimer>
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QOpenGLFunctions>
+#include <QString>
+#include <QTimer>
+
+class ADrawable;
+class OctantView;
+class QOpenGLShaderProgram;
+class QPainter;
+
+// Paints the tree of drawables into its GL widget: a GL pass that draws every
+// root drawable with the one shader program, then a painter pass for texts.
+// It owns the program, the projection and view matrices, the frame timer and
+// the animated moves between view presets.
+//
+// The camera orbits a centre point with the pitch and yaw of the gestures; the
+// view octant maps its y-up frame onto the machine's axes. In perspective the
+// camera stands at a distance that a fit computes from the focused drawable's
+// bounds (vertical field of view 2·atan(0.25), about 28 degrees); zoom scales
+// the scene about the centre. In orthographic mode the focused bounds, times
+// 1.3, fill the smaller viewport dimension.
+//
+// Repaints are paced by the frame timer: 1000 / fps ms, or 0 ms with vertical
+// sync (the swap interval then paces), and only while updates are enabled
+// (the view is visible). Preset moves last about 0.2 s of frames at the rate
+// measured in the last second.
+//
+// A shader program that does not compile or link is reported as a critical
+// "[opengl]" message with the compiler's log, and the view then only clears
+// to its background: the drawables are not drawn without a program.
+class Renderer : public QObject, protected QOpenGLFunctions, public ARenderer
+{
+    Q_OBJECT
+public:
+    static constexpr int defaultFps = 60;
+    static constexpr int defaultFrameRateInterval = 1000;
+
+    // Follows the application's view octant, or an own one (octant 0) when
+    // the application has none. No GL object is made here.
+    explicit Renderer(QObject *parent = nullptr);
+    ~Renderer() override;
+
+    // Appends a root drawable; not owned.
+    void addDrawable(ADrawable *drawable);
+    const QList<ADrawable *> &drawables() const { return m_drawables; }
+
+    // Settings.
+    void setAntialiasing(bool on) { m_antialiasing = on; }
+    void setMultisampling(bool on) { m_multisampling = on; }
+    // Takes effect with the next setFps().
+    void setVsync(bool on) { m_vsync = on; }
+    void setDepthTest(bool on) { m_depthTest = on; }
+    void setBackgroundColor(const QColor &color) { m_backgroundColor = color; }
+    // Restarts the frame timer; 0 or less changes nothing.
+    void setFps(int fps);
+    void setUpdatesEnabled(bool enabled) { m_updatesEnabled = enabled; }
+    bool antialiasing() const { return m_antialiasing; }
+    bool multisampling() const { return m_multisampling; }
+    bool vsync() const { return m_vsync; }
+    bool depthTest() const { return m_depthTest; }
+    QColor backgroundColor() const { return m_backgroundColor; }
+    int targetFps() const { return m_targetFps; }
+    bool updatesEnabled() const { return m_updatesEnabled; }
+    // The frame timer's interval in ms, -1 while it is not running.
+    int frameInterval() const { return m_frameTimer.isActive() ? m_frameInterval : -1; }
+
+    // Statistics.
+    const BoundingBox &focusBounds() const { return m_focusBounds; }
+    const BoundingBox &focusLocalBounds() const { return m_focusLocalBounds; }
+    int verticesDrawn() const { return m_verticesDrawn; }
+    int measuredFps() const { return m_measuredFps; }
+    int frameCount() const { return m_frameCounter; }
+    // How often the measured rate is taken from the frame counter.
+    void setFrameRateInterval(int ms);
+    int frameRateInterval() const { return m_fpsTimer.interval(); }
+
+    // Camera. fitTo() centres on the drawable's bounds and resets zoom and
+    // pan; without a drawable it centres on the origin at distance 200.
+    void fitTo(ADrawable *drawable);
+    // Takes the drawable's bounds as the focus without moving the camera.
+    void setFocusBounds(ADrawable *drawable);
+    void setPerspective(bool perspective);
+    bool isPerspective() const { return m_perspective; }
+    void setTopView();
+    void setFrontView();
+    void setLeftView();
+    void setIsometricView();
+    void updateProjection();
+    void updateView();
+
+    const TMatrix &projectionMatrix() const { return m_projectionMatrix; }
+    const TMatrix &viewMatrix() const { return m_viewMatrix; }
+    // Scene coordinates to widget pixels, y down.
+    TMatrix worldToWindow() const;
+    double viewScale() const { return m_viewScale; }
+    double focusDepth() const { return m_focusDepth; }
+    double distance() const { return m_distance; }
+    const Vector3D &centre() const { return m_centre; }
+    bool isAnimating() const { return m_animating; }
+    Rotation animationTarget() const { return m_animationTarget; }
+    OctantView *octantView() const { return m_octant; }
+
+    bool isInitialized() const { return m_initialized; }
+    bool hasShaderProgram() const { return m_program != nullptr; }
+    // The shader sources; the program's own resources unless changed, which
+    // takes effect at the next initializeGL().
+    void setShaderFiles(const QString &vertexFile, const QString &fragmentFile);
+
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+
+    void onZoomChanged() override;
+    void onPanChanged() override;
+    void onRotationChanged() override;
+
+signals:
+    void rotationChanged();
+    void resizedGL();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    bool buildShaderProgram();
+    void logGLInformation();
+    void glPass();
+    void painterPass(QPainter &painter);
+    void startAnimation(double pitch, double yaw);
+    void animationStep();
+    void fitDistance();
+
+    bool m_initialized = false;
+    Rotation m_animationStart;
+    Rotation m_animationTarget;
+    Vector3D m_centre;
+    BoundingBox m_focusBounds;
+    BoundingBox m_focusLocalBounds;
+    double m_distance = 100.0;
+    int m_frameCounter = 0;
+    int m_measuredFps = 0;
+    int m_targetFps = defaultFps;
+    int m_animationStep = 0;
+    int m_verticesDrawn = 0;
+    bool m_antialiasing = false;
+    bool m_multisampling = false;
+    bool m_vsync = false;
+    bool m_depthTest = false;
+    bool m_perspective = false;
+    bool m_animating = false;
+    bool m_updatesEnabled = false;
+    QBasicTimer m_frameTimer;
+    int m_frameInterval = 0;
+    QTimer m_fpsTimer;
+    QList<ADrawable *> m_drawables;
+    QOpenGLShaderProgram *m_program = nullptr;
+    TMatrix m_projectionMatrix;
+    TMatrix m_viewMatrix;
+    double m_focusDepth = 0.0;
+    double m_viewScale = 0.0;
+    QColor m_backgroundColor;
+    OctantView *m_octant = nullptr;
+    QString m_vertexShaderFile;
+    QString m_fragmentShaderFile;
+};
+
+// The OpenGL format of every view: Qt's default with sample buffers on, 8
+// samples and the swap interval (1 with vertical sync, else 0). Must run
+// before the first GL widget is created.
+void setDefaultGLFormat(int swapInterval);

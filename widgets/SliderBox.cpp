@@ -2,7 +2,7 @@
 
 #include "core/ObjectHelpers.h"
 #include "ui_SliderBox.h"
-#include "widgets/StyleClassSeam.h"
+#include "widgets/WidgetUtils.h"
 
 #include <QTimer>
 
@@ -51,9 +51,9 @@ void SliderBox::setCurrentValue(int value)
     m_currentValue = value;
     ui->sliValue->setIndicatorValue(value / m_scale);
     if (value != ui->txtValue->value() && ui->chkTitle->isChecked())
-        style_seam::addStyleClass(ui->txtValue, dangerClass, false);
+        addStyleClass(ui->txtValue, dangerClass, false);
     else
-        style_seam::removeStyleClass(ui->txtValue, dangerClass, false);
+        removeStyleClass(ui->txtValue, dangerClass, false);
 }
 
 void SliderBox::setMinimum(int minimum)
@@ -162,7 +162,7 @@ void SliderBox::on_sliValue_valueChanged(int value)
 {
     Q_UNUSED(value)
     if (ui->chkTitle->isChecked())
-        style_seam::setStyleClass(ui->txtValue, dangerClass, false);
+        setStyleClass(ui->txtValue, dangerClass, false);
     m_delayTimer->start();
 }
 

@@ -3,7 +3,7 @@
 #include "core/MainProvider.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsStorage.h"
-#include "widgets/StyleClassSeam.h"
+#include "widgets/WidgetUtils.h"
 
 #include <QApplication>
 #include <QDir>
@@ -230,7 +230,7 @@ void ThemeManager::updateToolButtonIcon(QObject *object)
     if (isStarting() || !button)
         return;
     Colors colors{m_current.iconPrimaryColor, m_current.iconSecondaryColor};
-    const QStringList classes = style_seam::styleClasses(button);
+    const QStringList classes = styleClasses(button);
     for (auto it = m_pressedColors.constBegin(); it != m_pressedColors.constEnd(); ++it) {
         if (classes.contains(it.key())) {
             colors = it.value();
@@ -239,7 +239,7 @@ void ThemeManager::updateToolButtonIcon(QObject *object)
     }
     connect(button, &QObject::destroyed, this, &ThemeManager::forgetButton, Qt::UniqueConnection);
     m_buttons.insert(button, colors);
-    style_seam::tintButtonIcon(button, button->isChecked() || button->isDown() ? colors.active : colors.normal);
+    tintButtonIcon(button, button->isChecked() || button->isDown() ? colors.active : colors.normal);
 }
 
 void ThemeManager::attachToolButton(QObject *object)
@@ -278,7 +278,7 @@ void ThemeManager::detachToolButton(QObject *object)
 
 void ThemeManager::setWidgetClass(QWidget *widget, const QString &name)
 {
-    style_seam::setStyleClass(widget, name, false);
+    setStyleClass(widget, name, false);
     updateToolButtonIcon(widget);
 }
 
@@ -293,7 +293,7 @@ void ThemeManager::tint(QObject *object, bool active)
     if (!button)
         return;
     const Colors colors = m_buttons.value(button);
-    style_seam::tintButtonIcon(button, active ? colors.active : colors.normal);
+    tintButtonIcon(button, active ? colors.active : colors.normal);
 }
 
 void ThemeManager::onToolButtonPressed()

@@ -1,5 +1,9 @@
 #include "app/AApplication.h"
+#include "controller/Controller.h"
+#include "controller/config/Config.h"
+#include "core/machine/MachineDescriptor.h"
 #include "tests/support/TestRegistry.h"
+#include "visualizer/OctantView.h"
 
 #include <QLocale>
 #include <QTest>
@@ -12,6 +16,9 @@ private slots:
     void buildInfo();
     void translations_data();
     void translations();
+    void axisFactors_data();
+    void axisFactors();
+    void axisFactorsFollowMachineAndKey457();
 };
 
 void TestAApplication::buildInfo_data()
@@ -72,6 +79,64 @@ void TestAApplication::translations()
     QLocale::setDefault(saved);
     // The translators died with the core.
     QCOMPARE(QCoreApplication::translate("frmMain", "Open"), QStringLiteral("Open"));
+}
+
+using Factors = QList<float>;
+
+void TestAApplication::axisFactors_data()
+{
+    QTest::addColumn<int>("machine");
+    QTest::addColumn<QString>("key457");
+    QTest::addColumn<Factors>("factors");
+    const Factors plain{1, 1, 1};
+    const Factors mirrored{1, -1, 1};
+    QTest::newRow("lathe, mirroring bit") << int(machine::Lathe) << "2" << mirrored;
+    QTest::newRow("lathe, 3") << int(machine::Lathe) << "3" << mirrored;
+    QTest::newRow("lathe, 6") << int(machine::Lathe) << "6" << mirrored;
+    QTest::newRow("lathe, 7") << int(machine::Lathe) << "7" << mirrored;
+    QTest::newRow("lathe, 0") << int(machine::Lathe) << "0" << plain;
+    QTest::newRow("lathe, 5") << int(machine::Lathe) << "5" << plain;
+    QTest::newRow("lathe, no number") << int(machine::Lathe) << "two" << plain;
+    QTest::newRow("gantry, mirroring bit") << int(machine::Gantry) << "2" << plain;
+    QTest::newRow("gantry, 7") << int(machine::Gantry) << "7" << plain;
+}
+
+void TestAApplication::axisFactors()
+{
+    QFETCH(int, machine);
+    QFETCH(QString, key457);
+    QFETCH(Factors, factors);
+    controller::config::Config config(true, nullptr,
+                                      {{int(controller::config::ConfigKeys::MISC_SETTINGS), key457}});
+    const std::array<float, 3> computed = AApplication::axisFactors(machine, &config);
+    QCOMPARE((Factors{computed[0], computed[1], computed[2]}), factors);
+}
+
+void TestAApplication::axisFactorsFollowMachineAndKey457()
+{
+    AApplication core(qApp);
+    QTRY_VERIFY(!core.isStarting());
+    OctantView *octant = core.octantView();
+    controller::config::Config *config = core.controller()->config();
+    const auto factorY = [octant]() { return octant->axisFactor(1); };
+    QVERIFY(config->setValue(controller::config::ConfigKeys::MISC_SETTINGS, 2));
+    // A gantry is never mirrored.
+    QCOMPARE(factorY(), 1.0f);
+
+    core.machineDescriptor()->setMachineType(machine::Lathe);
+    QCOMPARE(factorY(), -1.0f);
+    QVERIFY(config->setValue(controller::config::ConfigKeys::MISC_SETTINGS, 4));
+    QCOMPARE(factorY(), 1.0f);
+    QVERIFY(config->setValue(controller::config::ConfigKeys::MISC_SETTINGS, 6));
+    QCOMPARE(factorY(), -1.0f);
+
+    // Another key changing does not recompute: the factor set by hand stays.
+    octant->setAxisFactors(1, 1, 1);
+    QVERIFY(config->setValue(controller::config::ConfigKeys::TOOL_MODE, 2));
+    QCOMPARE(factorY(), 1.0f);
+
+    core.machineDescriptor()->setMachineType(machine::Gantry);
+    QCOMPARE(factorY(), 1.0f);
 }
 
 QCNC_TEST(TestAApplication)

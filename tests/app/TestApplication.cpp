@@ -10,8 +10,11 @@
 #include "settings/SettingsBase.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
+#include "ui/MainView.h"
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
+#include "visualizer/Renderer.h"
+#include "visualizer/VisualizerWidget.h"
 #include "widgets/SoftwareKeyboardEnvironment.h"
 
 #include <QSignalSpy>
@@ -122,6 +125,15 @@ void TestApplication::startUpAndShutDownOrder()
     QCOMPARE(appGamepadManager(), app->managers()->gamepadManager());
     QVERIFY(appUserInterface() != nullptr);
     QVERIFY(app->controller()->sessionFactories().isRegistered<controller::ControllerSession>());
+
+    // The main window's central view shows the 3D view, which turns with the
+    // application's octant; without a display it simply has drawn nothing yet.
+    auto *central = qobject_cast<MainView *>(app->mainWindow()->centralWidget());
+    QVERIFY(central);
+    VisualizerWidget *view = central->visualizer();
+    QVERIFY(view);
+    QCOMPARE(view->renderer()->octantView(), app->octantView());
+    QCOMPARE(view->renderer()->targetFps(), app->mainSettings()->fps.value());
 
     // Managers reload bindings and say so once.
     QSignalSpy loaded(app->managers(), &Managers::buindingsLoaded);

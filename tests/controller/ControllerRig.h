@@ -13,6 +13,7 @@
 #include "controller/run/ControllerExecutionContext.h"
 #include "controller/run/StringExecutor.h"
 #include "tests/support/FakeController.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,16 +55,7 @@ public:
 
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QTest::qSleep(1);
-        }
-        return true;
+        return testsupport::waitFor(condition, timeoutMs);
     }
 
     controller::CncStatus *status() const { return controller.cncStatus(); }

@@ -16,9 +16,9 @@
 #include "tests/machine/MachineFakes.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/TestMainProvider.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
 
@@ -134,16 +134,7 @@ public:
 
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QTest::qSleep(1);
-        }
-        return true;
+        return testsupport::waitFor(condition, timeoutMs);
     }
 
     // Lets the posted work of the event loop run, a few turns.

@@ -43,6 +43,7 @@ private slots:
     void followsSpeedWords_data();
     void followsSpeedWords();
     void withoutNodeTheSpeedStays();
+    void configurationWithoutToolKeys();
     void toggle_data();
     void toggle();
     void controllerSpeed();
@@ -269,6 +270,19 @@ void TestToolControl::withoutNodeTheSpeedStays()
     MachineRig::drain();
     QCOMPARE(tool()->speed(), 0);
     QCOMPARE(m_rig->settings->spindleSpeed.value(), 3000);
+}
+
+void TestToolControl::configurationWithoutToolKeys()
+{
+    // No $30, $31 or $32: a spindle over the factory range 0..24000.
+    m_rig->useConfig(controller::config::ConfigValues());
+    m_rig->createFunctions();
+    m_node.type = controller::Tool::Plasma;
+    m_rig->nodes.setActive(&m_node);
+    QVERIFY(dynamic_cast<Spindle *>(tool()->controlledTool()));
+    tool()->onCncToolSpeedChanged(12000);
+    QCOMPARE(tool()->cncSpeed(), 12000);
+    QCOMPARE(tool()->deviceSpeed(), 100);
 }
 
 void TestToolControl::toggle_data()

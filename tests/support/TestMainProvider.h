@@ -17,11 +17,13 @@ public:
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
     IExecutiveNodeManager *executiveNodes() const override { return executiveNodesObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
+    WindowGeometryManager *windowGeometryManager() const override { return windowGeometryManagerObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
     MacroManager *macroManager() const override { return macroManagerObject; }
     CommandBindingManager *commandBindingManager() const override { return commandBindingManagerObject; }
     WorkProfileManager *workProfileManager() const override { return workProfileManagerObject; }
     GamepadManager *gamepadManager() const override { return gamepadManagerObject; }
+    OctantView *octantView() const override { return octantViewObject; }
 
     bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
@@ -33,11 +35,13 @@ public:
     // The same manager as the machine control sees it; set both when both are read.
     IExecutiveNodeManager *executiveNodesObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
+    WindowGeometryManager *windowGeometryManagerObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
     MacroManager *macroManagerObject = nullptr;
     CommandBindingManager *commandBindingManagerObject = nullptr;
     WorkProfileManager *workProfileManagerObject = nullptr;
     GamepadManager *gamepadManagerObject = nullptr;
+    OctantView *octantViewObject = nullptr;
 };
 
 } // namespace testsupport

@@ -1,0 +1,309 @@
+#include "settings/CncSettings.h"
+
+#include "settings/SettingsAttribute.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kToolsGroup = QStringLiteral("ToolsTable");
+const QString kToolTableSize = QStringLiteral("ToolsTable/toolTableSize");
+const QString kRotaryAxis = QStringLiteral("AtcSettings/atcRotaryAxis");
+const QString kAtcMacroId = QStringLiteral("AtcSettings/atcMacroId");
+const QString kMeasureMacroId = QStringLiteral("AtcToolMeasure/atcToolMeasureMacroId");
+
+bool isAxisKey(const QString &text)
+{
+    static const QStringList axes{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"),
+                                  QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    return axes.contains(text, Qt::CaseSensitive);
+}
+
+// Every stored field of the two parameter groups, in file order, but the
+// rotary axis and the macro ids, which have rules of their own.
+template<typename Settings, typename Visitor>
+void visitAtc(Settings &s, Visitor &&visit)
+{
+    visit(QStringLiteral("AtcSettings/atcEnable"), s.atcEnable);
+    visit(QStringLiteral("AtcSettings/atcType"), s.atcType);
+    visit(QStringLiteral("AtcSettings/atcToolUnloadOffsetX"), s.atcToolUnloadOffsetX);
+    visit(QStringLiteral("AtcSettings/atcToolUnloadOffsetY"), s.atcToolUnloadOffsetY);
+    visit(QStringLiteral("AtcSettings/atcToolUnloadOffsetZ"), s.atcToolUnloadOffsetZ);
+    visit(QStringLiteral("AtcSettings/atcFastRateXY"), s.atcFastRateXY);
+    visit(QStringLiteral("AtcSettings/atcSlowRateXY"), s.atcSlowRateXY);
+    visit(QStringLiteral("AtcSettings/atcFastRateZ"), s.atcFastRateZ);
+    visit(QStringLiteral("AtcSettings/atcSlowRateZ"), s.atcSlowRateZ);
+    visit(QStringLiteral("AtcSettings/atcRotaryRate"), s.atcRotaryRate);
+    visit(QStringLiteral("AtcSettings/atcReleaseToolCommands"), s.atcReleaseToolCommands);
+    visit(QStringLiteral("AtcSettings/atcGrabToolCommands"), s.atcGrabToolCommands);
+    visit(QStringLiteral("AtcSettings/atcMacroName"), s.atcMacroName);
+}
+
+template<typename Measure, typename Visitor>
+void visitMeasure(Measure &m, Visitor &&visit)
+{
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureEnable"), m.atcToolMeasureEnable);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureXPos"), m.atcToolMeasureXPos);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureYPos"), m.atcToolMeasureYPos);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureZPos"), m.atcToolMeasureZPos);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeXYSpeed"), m.atcToolMeasureProbeXYSpeed);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeZSpeed"), m.atcToolMeasureProbeZSpeed);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureAxis"), m.atcToolMeasureAxis);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeSearchRate"), m.atcToolMeasureProbeSearchRate);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbePulloff"), m.atcToolMeasureProbePulloff);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeLocateRate"), m.atcToolMeasureProbeLocateRate);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureMacroName"), m.atcToolMeasureMacroName);
+}
+
+// The keys of tool entry n (from 1): length, radius, X, Y, Z, A, description.
+QStringList toolKeys(int n)
+{
+    const QString prefix = QStringLiteral("ToolsTable/tool") + QString::number(n);
+    return {prefix + QStringLiteral("Length"),    prefix + QStringLiteral("Raduis"),
+            prefix + QStringLiteral("PositionX"), prefix + QStringLiteral("PositionY"),
+            prefix + QStringLiteral("PositionZ"), prefix + QStringLiteral("PositionA"),
+            prefix + QStringLiteral("Description")};
+}
+
+} // namespace
+
+// Numbers compare exactly (a NaN is unequal to everything), tool positions
+// with the fuzzy comparison of vectors.
+
+bool CncSettings::AtcSettings::operator==(const AtcSettings &o) const
+{
+    return atcEnable == o.atcEnable && atcType == o.atcType && atcRotaryAxis == o.atcRotaryAxis
+           && atcToolUnloadOffsetX == o.atcToolUnloadOffsetX && atcToolUnloadOffsetY == o.atcToolUnloadOffsetY
+           && atcToolUnloadOffsetZ == o.atcToolUnloadOffsetZ && atcFastRateXY == o.atcFastRateXY
+           && atcSlowRateXY == o.atcSlowRateXY && atcFastRateZ == o.atcFastRateZ && atcSlowRateZ == o.atcSlowRateZ
+           && atcRotaryRate == o.atcRotaryRate && atcReleaseToolCommands == o.atcReleaseToolCommands
+           && atcGrabToolCommands == o.atcGrabToolCommands && atcMacroName == o.atcMacroName
+           && atcMacroId == o.atcMacroId;
+}
+
+bool CncSettings::AtcToolMeasure::operator==(const AtcToolMeasure &o) const
+{
+    return atcToolMeasureEnable == o.atcToolMeasureEnable && atcToolMeasureXPos == o.atcToolMeasureXPos
+           && atcToolMeasureYPos == o.atcToolMeasureYPos && atcToolMeasureZPos == o.atcToolMeasureZPos
+           && atcToolMeasureProbeXYSpeed == o.atcToolMeasureProbeXYSpeed
+           && atcToolMeasureProbeZSpeed == o.atcToolMeasureProbeZSpeed && atcToolMeasureAxis == o.atcToolMeasureAxis
+           && atcToolMeasureProbeSearchRate == o.atcToolMeasureProbeSearchRate
+           && atcToolMeasureProbePulloff == o.atcToolMeasureProbePulloff
+           && atcToolMeasureProbeLocateRate == o.atcToolMeasureProbeLocateRate
+           && atcToolMeasureMacroName == o.atcToolMeasureMacroName
+           && atcToolMeasureMacroId == o.atcToolMeasureMacroId;
+}
+
+bool CncSettings::ToolEntry::operator==(const ToolEntry &o) const
+{
+    return length == o.length && radius == o.radius && position == o.position && description == o.description;
+}
+
+bool CncSettings::ToolsTable::operator==(const ToolsTable &o) const
+{
+    return toolTableSize == o.toolTableSize && tools == o.tools;
+}
+
+bool CncSettings::CncConfig::operator==(const CncConfig &o) const
+{
+    return atcSettings == o.atcSettings && atcToolMeasure == o.atcToolMeasure && toolsTable == o.toolsTable;
+}
+
+CncSettings::CncSettings()
+    : CncSettings(defaultFilePath())
+{
+}
+
+CncSettings::CncSettings(const QString &fileName)
+    : Settings(fileName)
+{
+    m_fileGuard.checkRead(*this);
+    load();
+}
+
+CncSettings::~CncSettings()
+{
+    save();
+}
+
+QString CncSettings::defaultFilePath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/cnc_cfg.ini");
+}
+
+QString CncSettings::boardGroup(const QString &model, const QString &serial)
+{
+    QString group = QStringLiteral("%1_%2").arg(model, serial);
+    group.replace(QLatin1Char('%'), QLatin1String("%25"));
+    group.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    group.replace(QLatin1Char('\\'), QLatin1String("%5C"));
+    return group;
+}
+
+void CncSettings::cncKey(const QString &model, const QString &serial)
+{
+    m_currentKey = boardGroup(model, serial);
+    qDebug().noquote() << "[cnc_cfg] CNC key is" << m_currentKey;
+}
+
+CncSettings::CncConfig &CncSettings::currentConfig()
+{
+    auto it = m_records.find(m_currentKey);
+    if (it == m_records.end())
+        it = m_records.insert(m_currentKey, CncConfig());
+    return it.value();
+}
+
+template<typename T>
+void CncSettings::read(const QString &key, T &field)
+{
+    const QVariant stored = value(key, QVariant());
+    if (!stored.isValid())
+        return;
+    T converted;
+    if (settings_detail::convertVariant(stored, converted)) {
+        field = converted;
+        return;
+    }
+    qWarning().noquote() << "[cnc_cfg]"
+                         << QStringLiteral("Value \"%1/%2\" can't be read, keeping its default; stored:").arg(group(), key)
+                         << stored.toString();
+}
+
+void CncSettings::load()
+{
+    qDebug().noquote() << "[cnc_cfg] ======= Loading CNC config =========";
+    qDebug().noquote() << "[cnc_cfg] CNC config file name:" << fileName();
+    const QStringList groups = childGroups();
+    for (const QString &name : groups) {
+        CncConfig &config = m_records[name];
+        qDebug().noquote() << "[cnc_cfg] Parsing section" << name;
+        beginGroup(name);
+        loadGroup(config);
+        endGroup();
+
+        const ToolsTable &table = config.toolsTable;
+        qDebug().noquote() << "[cnc_cfg]     toolsNumber =" << table.toolTableSize;
+        for (int i = 0; i < table.tools.size(); ++i) {
+            const ToolEntry &tool = table.tools.at(i);
+            qDebug().noquote() << "[cnc_cfg]     tool" << QString::number(i + 1) + QLatin1Char(':') << tool.length
+                               << tool.radius << QString::fromStdString(tool.position.toString()) << tool.description;
+        }
+    }
+}
+
+void CncSettings::loadGroup(CncConfig &config)
+{
+    const auto reader = [this](const QString &key, auto &field) { read(key, field); };
+    visitAtc(config.atcSettings, reader);
+    visitMeasure(config.atcToolMeasure, reader);
+
+    QString axis = config.atcSettings.atcRotaryAxis;
+    read(kRotaryAxis, axis);
+    config.atcSettings.atcRotaryAxis = isAxisKey(axis) ? axis : QStringLiteral("A");
+
+    const auto readId = [this](const QString &key, QUuid &id) {
+        QString text;
+        read(key, text);
+        if (!text.isEmpty())
+            id = QUuid(text);
+    };
+    readId(kAtcMacroId, config.atcSettings.atcMacroId);
+    readId(kMeasureMacroId, config.atcToolMeasure.atcToolMeasureMacroId);
+
+    loadTools(config.toolsTable);
+}
+
+void CncSettings::loadTools(ToolsTable &table)
+{
+    read(kToolTableSize, table.toolTableSize);
+    table.tools.clear();
+    if (table.toolTableSize <= 0)
+        return;
+
+    // The size is not trusted beyond the entries the file holds: a damaged
+    // or hand-edited size must not make a table of millions of empty tools.
+    static const QRegularExpression entryKey(
+        QStringLiteral("^tool(\\d+)(Length|Raduis|PositionX|PositionY|PositionZ|PositionA|Description)$"));
+    int highest = 0;
+    beginGroup(kToolsGroup);
+    const QStringList keys = allKeys();
+    endGroup();
+    for (const QString &key : keys) {
+        const QRegularExpressionMatch match = entryKey.match(key);
+        if (match.hasMatch())
+            highest = qMax(highest, match.captured(1).toInt());
+    }
+    if (table.toolTableSize > highest) {
+        qWarning().noquote() << "[cnc_cfg]"
+                             << QStringLiteral("Tool table of \"%1\" says %2 tools but holds %3; %3 are read")
+                                    .arg(group())
+                                    .arg(table.toolTableSize)
+                                    .arg(highest);
+        table.toolTableSize = highest;
+    }
+
+    for (int n = 1; n <= table.toolTableSize; ++n) {
+        const QStringList keys = toolKeys(n);
+        ToolEntry entry;
+        read(keys.at(0), entry.length);
+        read(keys.at(1), entry.radius);
+        for (int axis = 0; axis < 4; ++axis) {
+            double coordinate = 0;
+            read(keys.at(2 + axis), coordinate);
+            entry.position[axis] = float(coordinate);
+        }
+        read(keys.at(6), entry.description);
+        table.tools << entry;
+    }
+}
+
+bool CncSettings::save()
+{
+    qDebug().noquote() << "[cnc_cfg] ======= Saving CNC config =========";
+    qDebug().noquote() << "[cnc_cfg] CNC config file name:" << fileName();
+    qDebug().noquote() << "[cnc_cfg] Keys:" << m_records.keys();
+    m_fileGuard.keepUnread(fileName());
+
+    clear();
+    for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
+        if (it.key().isEmpty())
+            continue;
+        beginGroup(it.key());
+        saveGroup(it.value());
+        endGroup();
+    }
+    sync();
+    return m_fileGuard.checkWritten(*this);
+}
+
+void CncSettings::saveGroup(const CncConfig &config)
+{
+    const auto writer = [this](const QString &key, const auto &field) { setValue(key, field); };
+    visitAtc(config.atcSettings, writer);
+    visitMeasure(config.atcToolMeasure, writer);
+
+    const QString &axis = config.atcSettings.atcRotaryAxis;
+    setValue(kRotaryAxis, isAxisKey(axis) ? axis : QStringLiteral("EMPTY"));
+    if (!config.atcSettings.atcMacroId.isNull())
+        setValue(kAtcMacroId, config.atcSettings.atcMacroId.toString());
+    if (!config.atcToolMeasure.atcToolMeasureMacroId.isNull())
+        setValue(kMeasureMacroId, config.atcToolMeasure.atcToolMeasureMacroId.toString());
+
+    // A size beyond the list is written as the list's length: there is
+    // nothing to write for the missing entries.
+    const ToolsTable &table = config.toolsTable;
+    const int count = qMin(table.toolTableSize, table.tools.size());
+    setValue(kToolTableSize, table.toolTableSize > table.tools.size() ? table.tools.size() : table.toolTableSize);
+    for (int n = 1; n <= count; ++n) {
+        const ToolEntry &entry = table.tools.at(n - 1);
+        const QStringList keys = toolKeys(n);
+        setValue(keys.at(0), entry.length);
+        setValue(keys.at(1), entry.radius);
+        for (int axis = 0; axis < 4; ++axis)
+            setValue(keys.at(2 + axis), double(entry.position[axis]));
+        setValue(keys.at(6), entry.description);
+    }
+}

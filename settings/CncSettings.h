@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/Vector.h"
+#include "settings/SettingsStorage.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+// What belongs to each controller board the program has met rather than to
+// the user: the automatic tool changer's parameters, the tool length
+// measurement after a tool change, and a tool table. Kept in "cnc_cfg.ini"
+// beside the program, one group per board named "<model>_<serial>".
+//
+// The whole file is read when the object is made; the record of the
+// connected board is chosen by cncKey and edited in place through
+// currentConfig. The file is written only by save (and once more when the
+// object goes), which rewrites it whole: groups and keys that no record holds
+// are dropped.
+//
+// A value that cannot be read keeps its default, with a warning; a file that
+// could not be read completely is kept as "cnc_cfg.ini.bak" before the first
+// rewrite.
+class CncSettings : public Settings
+{
+public:
+    struct AtcSettings
+    {
+        bool atcEnable = false;
+        int atcType = 0;
+        // One of the controller's axis keys "X" .. "C".
+        QString atcRotaryAxis = QStringLiteral("A");
+        double atcToolUnloadOffsetX = 0;
+        double atcToolUnloadOffsetY = 0;
+        double atcToolUnloadOffsetZ = 0;
+        double atcFastRateXY = 1200;
+        double atcSlowRateXY = 1000;
+        double atcFastRateZ = 2000;
+        double atcSlowRateZ = 500;
+        double atcRotaryRate = 3600;
+        // G-code commands separated by ";".
+        QString atcReleaseToolCommands = QStringLiteral("M9;G4P1");
+        QString atcGrabToolCommands = QStringLiteral("M7;G4P1");
+        QString atcMacroName = QStringLiteral("M6");
+        QUuid atcMacroId;
+
+        bool operator==(const AtcSettings &other) const;
+        bool operator!=(const AtcSettings &other) const { return !(*this == other); }
+    };
+
+    struct AtcToolMeasure
+    {
+        bool atcToolMeasureEnable = false;
+        double atcToolMeasureXPos = 0;
+        double atcToolMeasureYPos = 0;
+        double atcToolMeasureZPos = 0;
+        double atcToolMeasureProbeXYSpeed = 2000;
+        double atcToolMeasureProbeZSpeed = 1000;
+        // Index into "X", "Y", "Z".
+        int atcToolMeasureAxis = 2;
+        double atcToolMeasureProbeSearchRate = 100;
+        double atcToolMeasureProbePulloff = 1;
+        double atcToolMeasureProbeLocateRate = 10;
+        QString atcToolMeasureMacroName = QStringLiteral("M421");
+        QUuid atcToolMeasureMacroId;
+
+        bool operator==(const AtcToolMeasure &other) const;
+        bool operator!=(const AtcToolMeasure &other) const { return !(*this == other); }
+    };
+
+    struct ToolEntry
+    {
+        double length = 0;
+        double radius = 0;
+        // The tool change position X, Y, Z, A.
+        Vector4D position;
+        QString description;
+
+        bool operator==(const ToolEntry &other) const;
+        bool operator!=(const ToolEntry &other) const { return !(*this == other); }
+    };
+
+    struct ToolsTable
+    {
+        // Kept equal to the number of tools by the record's users.
+        int toolTableSize = 0;
+        QList<ToolEntry> tools;
+
+        bool operator==(const ToolsTable &other) const;
+        bool operator!=(const ToolsTable &other) const { return !(*this == other); }
+    };
+
+    struct CncConfig
+    {
+        AtcSettings atcSettings;
+        AtcToolMeasure atcToolMeasure;
+        ToolsTable toolsTable;
+
+        bool operator==(const CncConfig &other) const;
+        bool operator!=(const CncConfig &other) const { return !(*this == other); }
+    };
+
+    // "cnc_cfg.ini" beside the program, loaded at once.
+    CncSettings();
+    // The file at the path, loaded at once.
+    explicit CncSettings(const QString &fileName);
+    // Saves once more.
+    ~CncSettings() override;
+
+    static QString defaultFilePath();
+
+    // Chooses the record of the board: the group of the model text and the
+    // board serial. Neither creates nor saves a record.
+    void cncKey(const QString &model, const QString &serial);
+    QString currentKey() const { return m_currentKey; }
+    // The group name of a board. A "/" or "\" (which the settings file would
+    // take for nested groups) and "%" are written as %2F, %5C and %25.
+    static QString boardGroup(const QString &model, const QString &serial);
+
+    // The record of the current board, made with the defaults when there is
+    // none; changes stay in memory until save. Before the first cncKey this
+    // is the record of no board, which is never written.
+    CncConfig &currentConfig();
+    const QMap<QString, CncConfig> &records() const { return m_records; }
+
+    // Rewrites the file with every record; false, with an error logged, when
+    // it could not be written.
+    bool save();
+    // Reads every group of the file into the records (done when the object is made).
+    void load();
+
+private:
+    void loadGroup(CncConfig &config);
+    void loadTools(ToolsTable &table);
+    void saveGroup(const CncConfig &config);
+    template<typename T>
+    void read(const QString &key, T &field);
+
+    QString m_currentKey;
+    QMap<QString, CncConfig> m_records;
+    SettingsFileGuard m_fileGuard{"[cnc_cfg]"};
+};

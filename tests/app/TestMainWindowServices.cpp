@@ -1,0 +1,121 @@
+#include "app/Application.h"
+#include "controller/CncInfo.h"
+#include "controller/Controller.h"
+#include "controller/ControllerSession.h"
+#include "logger/Logger.h"
+#include "tests/support/FilesBesideProgram.h"
+#include "tests/support/TestRegistry.h"
+#include "ui/frmMain.h"
+#include "widgets/LogsWidget.h"
+
+#include <QAction>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+
+// What the main window offers today: the log viewer (which starts the
+// logger's thread), the per-controller settings of the identified board, and
+// windows that reopen where they were left, across a restart.
+class TestMainWindowServices : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void logViewerStartsTheLoggerAndToggles();
+    void identifiedBoardGetsItsOwnRecord();
+    void windowsComeBackAfterARestart();
+
+private:
+    std::unique_ptr<Application> start();
+    std::unique_ptr<testsupport::FilesBesideProgram> m_files;
+};
+
+void TestMainWindowServices::initTestCase()
+{
+    m_files = std::make_unique<testsupport::FilesBesideProgram>(
+        std::initializer_list<const char *>{"settings.ini", "config.db", "cnc_cfg.ini"});
+}
+
+void TestMainWindowServices::cleanupTestCase()
+{
+    m_files.reset();
+}
+
+std::unique_ptr<Application> TestMainWindowServices::start()
+{
+    static char name[] = "tst_app";
+    static char *argv[] = {name, nullptr};
+    static int argc = 1;
+    auto app = std::make_unique<Application>(argc, argv);
+    if (!QTest::qWaitFor([&app]() { return app->mainWindow() && app->mainWindow()->isVisible(); }))
+        return nullptr;
+    return app;
+}
+
+void TestMainWindowServices::logViewerStartsTheLoggerAndToggles()
+{
+    std::unique_ptr<Application> app = start();
+    QVERIFY(app);
+    logger::LogsWidget *viewer = app->mainWindow()->logViewer();
+    QVERIFY(viewer);
+    QVERIFY(logger::Logger::current() && logger::Logger::current()->isStarted());
+    QVERIFY(!viewer->isVisible());
+    app->mainWindow()->journalAction()->trigger();
+    QVERIFY(viewer->isVisible());
+    QVERIFY(viewer->isWindow());
+    app->mainWindow()->journalAction()->trigger();
+    QVERIFY(!viewer->isVisible());
+}
+
+void TestMainWindowServices::identifiedBoardGetsItsOwnRecord()
+{
+    QVERIFY(m_files->write(QStringLiteral("cnc_cfg.ini"),
+                           "[PAX-16x16_0042]\nAtcSettings\\atcType=1\nAtcSettings\\atcMacroName=M66\n"));
+    {
+        std::unique_ptr<Application> app = start();
+        QVERIFY(app);
+        controller::Controller *controller = app->controller();
+        controller->cncInfo()->setDeviceId(controller::CncInfoState::PAX_16x16);
+        controller->cncInfo()->setBoardSerial(QStringLiteral("0042"));
+        std::unique_ptr<controller::ControllerSession> session(
+            controller->sessionFactories().create<controller::ControllerSession>(controller));
+        emit controller->newSession(session.get());
+        QCOMPARE(app->mainWindow()->cncSettings().atcSettings.atcType, 1);
+        QCOMPARE(app->mainWindow()->cncSettings().atcSettings.atcMacroName, QStringLiteral("M66"));
+        app->mainWindow()->cncSettings().atcSettings.atcFastRateXY = 1500;
+        QVERIFY(app->mainWindow()->saveCncSettings());
+        session.reset();
+    }
+    QSettings file(m_files->path(QStringLiteral("cnc_cfg.ini")), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("PAX-16x16_0042/AtcSettings/atcFastRateXY")).toDouble(), 1500.0);
+    QCOMPARE(file.value(QStringLiteral("PAX-16x16_0042/AtcSettings/atcType")).toInt(), 1);
+}
+
+void TestMainWindowServices::windowsComeBackAfterARestart()
+{
+    const QRect moved(150, 120, 500, 300);
+    {
+        std::unique_ptr<Application> app = start();
+        QVERIFY(app);
+        logger::LogsWidget *viewer = app->mainWindow()->logViewer();
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        viewer->setGeometry(moved);
+        viewer->hide();
+    }
+    QSettings file(m_files->path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    QVERIFY(file.contains(QStringLiteral("WindowGeometry/logger__LogsWidget")));
+    {
+        std::unique_ptr<Application> app = start();
+        QVERIFY(app);
+        logger::LogsWidget *viewer = app->mainWindow()->logViewer();
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QCOMPARE(viewer->geometry(), moved);
+    }
+}
+
+QCNC_TEST_NOAPP(TestMainWindowServices)
+#include "TestMainWindowServices.moc"

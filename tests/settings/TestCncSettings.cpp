@@ -1,0 +1,344 @@
+#include "settings/CncSettings.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+CncSettings::CncConfig changedRecord()
+{
+    CncSettings::CncConfig config;
+    CncSettings::AtcSettings &atc = config.atcSettings;
+    atc.atcEnable = true;
+    atc.atcType = 1;
+    atc.atcRotaryAxis = QStringLiteral("C");
+    atc.atcToolUnloadOffsetX = 1.5;
+    atc.atcToolUnloadOffsetY = -2.25;
+    atc.atcToolUnloadOffsetZ = 30.125;
+    atc.atcFastRateXY = 1500;
+    atc.atcSlowRateXY = 900;
+    atc.atcFastRateZ = 2200;
+    atc.atcSlowRateZ = 450;
+    atc.atcRotaryRate = 7200;
+    atc.atcReleaseToolCommands = QStringLiteral("M10;G4P0.5");
+    atc.atcGrabToolCommands = QStringLiteral("M11;G4P0.5");
+    atc.atcMacroName = QStringLiteral("M66");
+    atc.atcMacroId = QUuid::createUuid();
+    CncSettings::AtcToolMeasure &measure = config.atcToolMeasure;
+    measure.atcToolMeasureEnable = true;
+    measure.atcToolMeasureXPos = -10.5;
+    measure.atcToolMeasureYPos = 20.75;
+    measure.atcToolMeasureZPos = -3;
+    measure.atcToolMeasureProbeXYSpeed = 2500;
+    measure.atcToolMeasureProbeZSpeed = 800;
+    measure.atcToolMeasureAxis = 0;
+    measure.atcToolMeasureProbeSearchRate = 120;
+    measure.atcToolMeasureProbePulloff = 2;
+    measure.atcToolMeasureProbeLocateRate = 5;
+    measure.atcToolMeasureMacroName = QStringLiteral("M422");
+    measure.atcToolMeasureMacroId = QUuid::createUuid();
+    CncSettings::ToolEntry first;
+    first.length = 42.125;
+    first.radius = 3;
+    first.position = Vector4D(0.1f, -20.5f, 3.25f, 90.0f);
+    first.description = QStringLiteral("Fräse 6 mm; \"flat\"");
+    CncSettings::ToolEntry second;
+    second.length = 0.001;
+    config.toolsTable.tools = {first, second};
+    config.toolsTable.toolTableSize = 2;
+    return config;
+}
+
+} // namespace
+
+// "cnc_cfg.ini": one group per board, read whole at start, rewritten whole on save.
+class TestCncSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void everyFieldRoundTrips();
+    void missingFileGivesDefaultsAndNoBoardWritesNothing();
+    void rotaryAxis_data();
+    void rotaryAxis();
+    void nullMacroIdsLeaveNoKey();
+    void damagedValues_data();
+    void damagedValues();
+    void handWrittenGroupIsWrittenBackInFull();
+    void boardKeyWithSeparatorsIsOneGroup_data();
+    void boardKeyWithSeparatorsIsOneGroup();
+    void sizeBeyondTheListWritesWhatThereIs();
+    void malformedFileIsKeptBeforeTheRewrite();
+    void unwritableFileIsReported();
+
+private:
+    QString path() const { return m_dir->filePath(QStringLiteral("cnc_cfg.ini")); }
+    std::unique_ptr<testsupport::TempDir> m_dir;
+};
+
+void TestCncSettings::init()
+{
+    m_dir = std::make_unique<testsupport::TempDir>();
+}
+
+void TestCncSettings::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestCncSettings::everyFieldRoundTrips()
+{
+    const CncSettings::CncConfig changed = changedRecord();
+    {
+        CncSettings settings(path());
+        settings.cncKey(QStringLiteral("PAX-16x16"), QStringLiteral("00A1"));
+        settings.currentConfig() = changed;
+        settings.cncKey(QStringLiteral("NOT_INITIALIZED"), QStringLiteral("Not set"));
+        QCOMPARE(settings.currentConfig(), CncSettings::CncConfig());
+        QVERIFY(settings.save());
+    }
+    QSettings file(path(), QSettings::IniFormat);
+    QCOMPARE(file.childGroups(), QStringList({"NOT_INITIALIZED_Not set", "PAX-16x16_00A1"}));
+    // The braced form of a uuid; a position as the double of its float.
+    QCOMPARE(file.value(QStringLiteral("PAX-16x16_00A1/AtcSettings/atcMacroId")).toString(),
+             changed.atcSettings.atcMacroId.toString());
+    QCOMPARE(file.value(QStringLiteral("PAX-16x16_00A1/ToolsTable/tool1PositionX")).toDouble(), double(0.1f));
+
+    CncSettings reread(path());
+    QCOMPARE(reread.records().keys(), QStringList({"NOT_INITIALIZED_Not set", "PAX-16x16_00A1"}));
+    reread.cncKey(QStringLiteral("PAX-16x16"), QStringLiteral("00A1"));
+    QCOMPARE(reread.currentConfig(), changed);
+    QCOMPARE(reread.currentConfig().toolsTable.tools.at(0).position[0], 0.1f);
+}
+
+void TestCncSettings::missingFileGivesDefaultsAndNoBoardWritesNothing()
+{
+    {
+        CncSettings settings(path());
+        QVERIFY(settings.records().isEmpty());
+        // Before any board: the record of no board, never written.
+        settings.currentConfig().atcSettings.atcEnable = true;
+        QVERIFY(settings.currentConfig().atcSettings.atcEnable);
+    }
+    QSettings file(path(), QSettings::IniFormat);
+    QVERIFY(file.childGroups().isEmpty());
+    QVERIFY(file.allKeys().isEmpty());
+}
+
+void TestCncSettings::rotaryAxis_data()
+{
+    QTest::addColumn<QString>("axis");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("axis key") << "B" << "B" << "B";
+    QTest::newRow("lower case") << "a" << "EMPTY" << "A";
+    QTest::newRow("no axis") << "Q" << "EMPTY" << "A";
+    QTest::newRow("empty") << "" << "EMPTY" << "A";
+}
+
+void TestCncSettings::rotaryAxis()
+{
+    QFETCH(QString, axis);
+    QFETCH(QString, written);
+    QFETCH(QString, readBack);
+    {
+        CncSettings settings(path());
+        settings.cncKey(QStringLiteral("M"), QStringLiteral("1"));
+        settings.currentConfig().atcSettings.atcRotaryAxis = axis;
+    }
+    QCOMPARE(QSettings(path(), QSettings::IniFormat).value(QStringLiteral("M_1/AtcSettings/atcRotaryAxis")).toString(),
+             written);
+    CncSettings reread(path());
+    reread.cncKey(QStringLiteral("M"), QStringLiteral("1"));
+    QCOMPARE(reread.currentConfig().atcSettings.atcRotaryAxis, readBack);
+}
+
+void TestCncSettings::nullMacroIdsLeaveNoKey()
+{
+    {
+        CncSettings settings(path());
+        settings.cncKey(QStringLiteral("M"), QStringLiteral("1"));
+        settings.currentConfig();
+    }
+    QSettings file(path(), QSettings::IniFormat);
+    QVERIFY(file.contains(QStringLiteral("M_1/AtcSettings/atcMacroName")));
+    QVERIFY(!file.contains(QStringLiteral("M_1/AtcSettings/atcMacroId")));
+    QVERIFY(!file.contains(QStringLiteral("M_1/AtcToolMeasure/atcToolMeasureMacroId")));
+}
+
+using Field = std::function<QVariant(const CncSettings::CncConfig &)>;
+Q_DECLARE_METATYPE(Field)
+
+void TestCncSettings::damagedValues_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Field>("field");
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<QString>("warning");
+
+    const Field fastRate = [](const CncSettings::CncConfig &c) { return QVariant(c.atcSettings.atcFastRateXY); };
+    const Field enable = [](const CncSettings::CncConfig &c) { return QVariant(c.atcSettings.atcEnable); };
+    const Field toolCount = [](const CncSettings::CncConfig &c) {
+        return QVariant(QList<QVariant>{c.toolsTable.toolTableSize, c.toolsTable.tools.size()});
+    };
+    const Field secondTool = [](const CncSettings::CncConfig &c) {
+        const CncSettings::ToolEntry &tool = c.toolsTable.tools.value(1);
+        return QVariant(QList<QVariant>{tool.length, tool.radius, tool.position[0], tool.description});
+    };
+    const Field macroId = [](const CncSettings::CncConfig &c) { return QVariant(c.atcSettings.atcMacroId.isNull()); };
+
+    // A value that is no number keeps the default rather than becoming 0.
+    QTest::newRow("rate no number") << QByteArray("[M_1]\nAtcSettings\\atcFastRateXY=fast\n") << fastRate
+                                    << QVariant(1200.0) << "M_1/AtcSettings/atcFastRateXY";
+    QTest::newRow("rate empty") << QByteArray("[M_1]\nAtcSettings\\atcFastRateXY=\n") << fastRate << QVariant(1200.0)
+                                << "M_1/AtcSettings/atcFastRateXY";
+    QTest::newRow("flag no flag") << QByteArray("[M_1]\nAtcSettings\\atcEnable=maybe\n") << enable << QVariant(false)
+                                  << "M_1/AtcSettings/atcEnable";
+    QTest::newRow("size beyond the entries")
+        << QByteArray("[M_1]\nToolsTable\\toolTableSize=2147483647\nToolsTable\\tool1Length=5\n"
+                      "ToolsTable\\tool2Raduis=1\n")
+        << toolCount << QVariant(QList<QVariant>{2, 2}) << "2147483647 tools but holds 2";
+    QTest::newRow("size with a gap") << QByteArray("[M_1]\nToolsTable\\toolTableSize=3\nToolsTable\\tool1Length=5\n"
+                                                   "ToolsTable\\tool3Length=7\n")
+                                     << secondTool << QVariant(QList<QVariant>{0.0, 0.0, 0.0f, QString()}) << "";
+    QTest::newRow("negative size") << QByteArray("[M_1]\nToolsTable\\toolTableSize=-2\nToolsTable\\tool1Length=5\n")
+                                   << toolCount << QVariant(QList<QVariant>{-2, 0}) << "";
+    QTest::newRow("size no number") << QByteArray("[M_1]\nToolsTable\\toolTableSize=many\nToolsTable\\tool1Length=5\n")
+                                    << toolCount << QVariant(QList<QVariant>{0, 0}) << "toolTableSize";
+    QTest::newRow("macro id no uuid") << QByteArray("[M_1]\nAtcSettings\\atcMacroId={not-a-uuid}\n") << macroId
+                                      << QVariant(true) << "";
+}
+
+void TestCncSettings::damagedValues()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(Field, field);
+    QFETCH(QVariant, expected);
+    QFETCH(QString, warning);
+    QVERIFY(m_dir->write(QStringLiteral("cnc_cfg.ini"), content));
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*") + QRegularExpression::escape(warning)));
+    {
+        CncSettings settings(path());
+        settings.cncKey(QStringLiteral("M"), QStringLiteral("1"));
+        QCOMPARE(field(settings.currentConfig()), expected);
+    }
+    // What was read is what the next run reads: the rewrite lost nothing else.
+    CncSettings reread(path());
+    reread.cncKey(QStringLiteral("M"), QStringLiteral("1"));
+    QCOMPARE(field(reread.currentConfig()), expected);
+}
+
+void TestCncSettings::handWrittenGroupIsWrittenBackInFull()
+{
+    QVERIFY(m_dir->write(QStringLiteral("cnc_cfg.ini"),
+                         "[by hand]\nAtcSettings\\atcType=1\nAtcSettings\\unknownKey=5\nComment=x\n"));
+    {
+        CncSettings settings(path());
+        QCOMPARE(settings.records().keys(), QStringList{"by hand"});
+        QCOMPARE(settings.records().value(QStringLiteral("by hand")).atcSettings.atcType, 1);
+    }
+    QSettings file(path(), QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("by hand"));
+    QVERIFY(!file.contains(QStringLiteral("AtcSettings/unknownKey")));
+    QVERIFY(!file.contains(QStringLiteral("Comment")));
+    QCOMPARE(file.value(QStringLiteral("AtcSettings/atcType")).toInt(), 1);
+    QCOMPARE(file.value(QStringLiteral("AtcSettings/atcFastRateXY")).toDouble(), 1200.0);
+    QCOMPARE(file.value(QStringLiteral("AtcToolMeasure/atcToolMeasureMacroName")).toString(), QStringLiteral("M421"));
+    QCOMPARE(file.value(QStringLiteral("ToolsTable/toolTableSize")).toInt(), 0);
+}
+
+void TestCncSettings::boardKeyWithSeparatorsIsOneGroup_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("slash") << "AB/12";
+    QTest::newRow("backslash") << "AB\\12";
+    QTest::newRow("percent and slash") << "%2F/";
+}
+
+void TestCncSettings::boardKeyWithSeparatorsIsOneGroup()
+{
+    QFETCH(QString, serial);
+    {
+        CncSettings settings(path());
+        settings.cncKey(QStringLiteral("PAX-16x16"), serial);
+        settings.currentConfig().atcSettings.atcType = 7;
+        // A board whose key would read the same unescaped stays apart.
+        settings.cncKey(QStringLiteral("PAX-16x16"), QStringLiteral("AB%2F12"));
+        settings.currentConfig().atcSettings.atcType = 3;
+    }
+    QSettings file(path(), QSettings::IniFormat);
+    QCOMPARE(file.childGroups().size(), 2);
+    for (const QString &group : file.childGroups()) {
+        file.beginGroup(group);
+        QVERIFY2(file.childGroups().contains(QStringLiteral("AtcSettings")), qPrintable(group));
+        file.endGroup();
+    }
+    CncSettings reread(path());
+    reread.cncKey(QStringLiteral("PAX-16x16"), serial);
+    QCOMPARE(reread.currentConfig().atcSettings.atcType, 7);
+    reread.cncKey(QStringLiteral("PAX-16x16"), QStringLiteral("AB%2F12"));
+    QCOMPARE(reread.currentConfig().atcSettings.atcType, 3);
+}
+
+void TestCncSettings::sizeBeyondTheListWritesWhatThereIs()
+{
+    {
+        CncSettings settings(path());
+        settings.cncKey(QStringLiteral("M"), QStringLiteral("1"));
+        CncSettings::ToolsTable &table = settings.currentConfig().toolsTable;
+        table.tools = {CncSettings::ToolEntry()};
+        table.tools[0].length = 12;
+        table.toolTableSize = 5;
+    }
+    QSettings file(path(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("M_1/ToolsTable/toolTableSize")).toInt(), 1);
+    QCOMPARE(file.value(QStringLiteral("M_1/ToolsTable/tool1Length")).toDouble(), 12.0);
+    QVERIFY(!file.contains(QStringLiteral("M_1/ToolsTable/tool2Length")));
+}
+
+void TestCncSettings::malformedFileIsKeptBeforeTheRewrite()
+{
+    const QByteArray broken = "[M_1]\nAtcSettings\\atcType=1\n[Broken\nAtcSettings\\atcType=2\n";
+    QVERIFY(m_dir->write(QStringLiteral("cnc_cfg.ini"), broken));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*could not be read completely")));
+    auto settings = std::make_unique<CncSettings>(path());
+    settings->cncKey(QStringLiteral("M"), QStringLiteral("1"));
+    QCOMPARE(settings->currentConfig().atcSettings.atcType, 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*kept as .*cnc_cfg.ini.bak")));
+    QVERIFY(settings->save());
+    QCOMPARE(m_dir->read(QStringLiteral("cnc_cfg.ini.bak")), broken);
+    settings.reset();
+
+    CncSettings reread(path());
+    reread.cncKey(QStringLiteral("M"), QStringLiteral("1"));
+    QCOMPARE(reread.currentConfig().atcSettings.atcType, 1);
+}
+
+void TestCncSettings::unwritableFileIsReported()
+{
+    // A folder where the file should be: it can be neither read nor written.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("cnc_cfg.ini")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*could not be read completely")));
+    auto settings = std::make_unique<CncSettings>(path());
+    settings->cncKey(QStringLiteral("M"), QStringLiteral("1"));
+    settings->currentConfig();
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*could not be written")));
+    QVERIFY(!settings->save());
+    // And once more as it goes.
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*could not be written")));
+    settings.reset();
+}
+
+QCNC_TEST(TestCncSettings)
+#include "TestCncSettings.moc"

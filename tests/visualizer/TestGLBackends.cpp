@@ -1,0 +1,163 @@
+#include "tests/support/TestRegistry.h"
+#include "tests/visualizer/GLView.h"
+#include "visualizer/ShaderDrawable.h"
+
+#include <QColor>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+const QColor kBackground(0x20, 0x30, 0x40);
+
+// Lines of the test scene, in scene units of the top view (x right, y up).
+const Vector3D kRedStart(-40, 20, 0), kRedEnd(40, 20, 0);
+const Vector3D kDashStart(-40, -20, 0), kDashEnd(40, -20, 0);
+
+QPoint toPixel(const Renderer *renderer, const Vector3D &p)
+{
+    const Vector3D w = renderer->worldToWindow().mapPoint(p);
+    return QPoint(int(std::floor(w[0])), int(std::floor(w[1])));
+}
+
+bool isColor(QRgb pixel, const QColor &color, int tolerance = 8)
+{
+    return std::abs(qRed(pixel) - color.red()) <= tolerance && std::abs(qGreen(pixel) - color.green()) <= tolerance
+        && std::abs(qBlue(pixel) - color.blue()) <= tolerance;
+}
+
+void addLine(QVector<VertexData> &lines, const Vector3D &a, const Vector3D &b, const QColor &color, int type)
+{
+    lines << VertexData(a, colorVector(color), a, float(type)) << VertexData(b, colorVector(color), a, float(type));
+}
+} // namespace
+
+// Both GL widget back ends draw the same picture with the real shaders on
+// Mesa's software renderer: a solid line, a dashed line whose dashes sit on
+// the window columns the shader's pattern gives, and the background.
+class TestGLBackends : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void drawsTheSameScene_data();
+    void drawsTheSameScene();
+    void brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn_data();
+    void brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn();
+
+private:
+    static void backends();
+};
+
+void TestGLBackends::initTestCase()
+{
+    setDefaultGLFormat(0);
+}
+
+void TestGLBackends::backends()
+{
+    QTest::addColumn<bool>("deprecated");
+    QTest::newRow("QGLWidget") << true;
+    QTest::newRow("QOpenGLWidget") << false;
+}
+
+void TestGLBackends::drawsTheSameScene_data()
+{
+    backends();
+}
+
+void TestGLBackends::drawsTheSameScene()
+{
+    QFETCH(bool, deprecated);
+    GLView view(deprecated);
+    view.renderer->setBackgroundColor(kBackground);
+    view.renderer->setAntialiasing(true);
+    view.renderer->setMultisampling(true);
+    ShaderDrawable scene;
+    scene.setLineWidth(3);
+    scene.setGenerator([](Vertexes &v) {
+        v.lines.clear();
+        addLine(v.lines, kRedStart, kRedEnd, Qt::red, DATA_TYPE_LINE);
+        addLine(v.lines, kDashStart, kDashEnd, Qt::green, DATA_TYPE_DASH);
+    });
+    view.renderer->addDrawable(&scene);
+    QVERIFY(view.show());
+    view.renderer->fitTo(nullptr);
+
+    const QImage image = view.frame().convertToFormat(QImage::Format_RGB32);
+    view.save(image, QStringLiteral("backend-%1").arg(QLatin1String(QTest::currentDataTag())));
+    QCOMPARE(image.size(), view.widget->size());
+    QVERIFY(view.renderer->hasShaderProgram());
+    QCOMPARE(view.renderer->verticesDrawn(), 4);
+
+    QVERIFY(isColor(image.pixel(2, 2), kBackground, 0));
+    QVERIFY(isColor(image.pixel(image.width() - 3, image.height() - 3), kBackground, 0));
+
+    const QPoint redLeft = toPixel(view.renderer, kRedStart);
+    const QPoint redRight = toPixel(view.renderer, kRedEnd);
+    QVERIFY(redLeft.y() > 0 && redLeft.y() < image.height() / 2);
+    for (int x = redLeft.x() + 2; x < redRight.x() - 2; x += 7)
+        QVERIFY2(isColor(image.pixel(x, redLeft.y()), Qt::red), qPrintable(QStringLiteral("red line at %1").arg(x)));
+    QVERIFY(isColor(image.pixel((redLeft.x() + redRight.x()) / 2, redLeft.y() - 10), kBackground, 0));
+
+    // Fragments whose window x gives cos(x / 2) > 0 are dropped: dashes and
+    // gaps of about 6.3 pixels at fixed columns, whatever the line's start.
+    const QPoint dashLeft = toPixel(view.renderer, kDashStart);
+    const QPoint dashRight = toPixel(view.renderer, kDashEnd);
+    int dashPixels = 0;
+    int gapPixels = 0;
+    for (int x = dashLeft.x() + 2; x < dashRight.x() - 2; ++x) {
+        const double c = std::cos((x + 0.5) / 2.0);
+        if (std::abs(c) < 0.1)
+            continue; // a column on the pattern's edge
+        const QRgb pixel = image.pixel(x, dashLeft.y());
+        const bool dash = c <= 0;
+        QVERIFY2(isColor(pixel, dash ? QColor(Qt::green) : kBackground),
+                 qPrintable(QStringLiteral("column %1 should be %2").arg(x).arg(dash ? "dash" : "gap")));
+        ++(dash ? dashPixels : gapPixels);
+    }
+    QVERIFY(dashPixels > 20);
+    QVERIFY(gapPixels > 20);
+}
+
+void TestGLBackends::brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn_data()
+{
+    backends();
+}
+
+void TestGLBackends::brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn()
+{
+    QFETCH(bool, deprecated);
+    QTemporaryDir dir;
+    const QString broken = dir.filePath(QStringLiteral("broken.glsl"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#version 110\nvoid main() { gl_FragColor = undefined_name; }\n");
+    file.close();
+
+    GLView view(deprecated);
+    view.renderer->setShaderFiles(QStringLiteral(":/shaders/vshader.glsl"), broken);
+    view.renderer->setBackgroundColor(kBackground);
+    ShaderDrawable tripod;
+    tripod.setLineWidth(5);
+    view.renderer->addDrawable(&tripod);
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("^\\[opengl\\] .*fragment shader .*broken\\.glsl.*undefined_name")));
+    QVERIFY(view.show());
+    view.renderer->fitTo(nullptr);
+
+    const QImage image = view.frame().convertToFormat(QImage::Format_RGB32);
+    view.save(image, QStringLiteral("broken-shader-%1").arg(QLatin1String(QTest::currentDataTag())));
+    QVERIFY(view.renderer->isInitialized());
+    QVERIFY(!view.renderer->hasShaderProgram());
+    QCOMPARE(view.renderer->verticesDrawn(), 0);
+    // The tripod would stand at the origin in the middle of the view.
+    const QPoint origin = toPixel(view.renderer, Vector3D(2, 0, 0));
+    QVERIFY(isColor(image.pixel(origin), kBackground, 0));
+}
+
+QCNC_TEST(TestGLBackends)
+#include "TestGLBackends.moc"

@@ -1,0 +1,207 @@
+#include "tests/support/TestRegistry.h"
+#include "tests/visualizer/BoxDrawable.h"
+#include "visualizer/Renderer.h"
+#include "visualizer/ShaderDrawable.h"
+#include "visualizer/TextOverlay.h"
+
+#include <QFontMetrics>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+// The first text that begins so; the layout must outlive the pointer.
+const TextOverlay::Text *find(const TextOverlay::Layout &layout, const QString &start)
+{
+    for (const TextOverlay::Text &text : layout.texts) {
+        if (text.text.startsWith(start))
+            return &text;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The overlay's layout in a view of 800 x 600 pixels: which texts stand where.
+class TestTextOverlay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void beforeAnyJobTheTimesAreZeroAndNoBarIsDrawn();
+    void progressBar_data();
+    void progressBar();
+    void statusLinesFromTheTopAndBoundsAtTheBottom();
+    void keyboardLinePushesTheAnalogAndToolLinesDown();
+    void taskListCounterKeepsItsTotal();
+
+private:
+    TextOverlay::Layout layout() const { return m_overlay->layout(m_metrics, 800, 600); }
+    int lh() const { return m_metrics.height(); }
+    QString taskLine() const
+    {
+        const TextOverlay::Layout texts = layout();
+        const TextOverlay::Text *text = find(texts, QStringLiteral("Tasklist"));
+        return text ? text->text : QString();
+    }
+
+    std::unique_ptr<QWidget> m_widget;
+    std::unique_ptr<Renderer> m_renderer;
+    std::unique_ptr<TextOverlay> m_overlay;
+    QFontMetrics m_metrics{QFont(QStringLiteral("Sans"), 10)};
+};
+
+void TestTextOverlay::init()
+{
+    m_widget = std::make_unique<QWidget>();
+    m_widget->resize(800, 600);
+    m_renderer = std::make_unique<Renderer>();
+    m_renderer->setWidget(m_widget.get());
+    m_overlay = std::make_unique<TextOverlay>(m_renderer.get());
+}
+
+void TestTextOverlay::cleanup()
+{
+    m_overlay.reset();
+    m_renderer.reset();
+    m_widget.reset();
+}
+
+void TestTextOverlay::beforeAnyJobTheTimesAreZeroAndNoBarIsDrawn()
+{
+    const TextOverlay::Layout texts = layout();
+    const int y0 = 600 - (4 * lh() + 10);
+    const TextOverlay::Text *time = find(texts, QStringLiteral("00:00:00 / 00:00:00"));
+    QVERIFY(time);
+    QCOMPARE(time->position.y(), y0);
+    // Right-aligned 10 pixels from the edge.
+    QCOMPARE(time->position.x() + m_metrics.horizontalAdvance(time->text), 790);
+    QVERIFY(!texts.progressBar);
+    QVERIFY(!find(texts, QStringLiteral("0%")));
+
+    const TextOverlay::Text *tasks = find(texts, QStringLiteral("Tasklist repeat:"));
+    QVERIFY(tasks);
+    QCOMPARE(tasks->text, QStringLiteral("Tasklist repeat: 0"));
+    QCOMPARE(tasks->position.y(), 590);
+    QCOMPARE(find(texts, QStringLiteral("Vertices:"))->text, QStringLiteral("Vertices: 0"));
+    QCOMPARE(find(texts, QStringLiteral("FPS:"))->position.y(), y0 + 3 * lh());
+    QCOMPARE(find(texts, QStringLiteral("Tool:"))->text, QStringLiteral("Tool: 0, 0"));
+}
+
+void TestTextOverlay::progressBar_data()
+{
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<qint64>("estimate");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("percent"); // empty: no bar
+
+    QTest::newRow("a quarter done") << qint64(61000) << qint64(3723000) << 200 << 50 << "25%";
+    QTest::newRow("done") << qint64(1000) << qint64(2000) << 10 << 10 << "100%";
+    QTest::newRow("no estimate yet") << qint64(1000) << qint64(0) << 10 << 5 << "";
+    QTest::newRow("not started") << qint64(0) << qint64(2000) << 10 << 5 << "";
+    // No lines: nothing to divide by, so no share to show.
+    QTest::newRow("no lines") << qint64(1000) << qint64(2000) << 0 << 0 << "";
+}
+
+void TestTextOverlay::progressBar()
+{
+    QFETCH(qint64, elapsed);
+    QFETCH(qint64, estimate);
+    QFETCH(int, total);
+    QFETCH(int, current);
+    QFETCH(QString, percent);
+
+    m_overlay->setElapsed(elapsed);
+    m_overlay->setEstimate(estimate);
+    m_overlay->setProgressTotal(total);
+    m_overlay->setProgressCurrent(current);
+    const TextOverlay::Layout texts = layout();
+    QCOMPARE(texts.progressBar, !percent.isEmpty());
+    if (percent.isEmpty()) {
+        for (const TextOverlay::Text &text : texts.texts)
+            QVERIFY2(!text.text.endsWith(QLatin1Char('%')), qPrintable(text.text));
+        return;
+    }
+    const int y0 = 600 - (4 * lh() + 10);
+    const TextOverlay::Text *share = find(texts, percent);
+    QVERIFY(share);
+    QCOMPARE(share->text, percent);
+    QCOMPARE(share->position.y(), y0 - 2 * lh());
+
+    const TextOverlay::Text *time = find(texts, QStringLiteral("00:"));
+    QVERIFY(time);
+    const int a = m_metrics.horizontalAdvance(time->text);
+    const int top = y0 - 2 * lh() + lh() / 2;
+    QCOMPARE(texts.barOutline, QRect(QPoint(800 - a - 10, top), QPoint(789, top + lh() / 2 - 1)));
+    QCOMPARE(texts.barFill.left(), 800 - a - 10);
+    QCOMPARE(texts.barFill.right(), 800 - a - 11 + int(a * double(current) / total));
+}
+
+void TestTextOverlay::statusLinesFromTheTopAndBoundsAtTheBottom()
+{
+    m_overlay->setStatusText(QStringLiteral("reply"));
+    m_overlay->setFeedLine(QStringLiteral("feed"));
+    m_overlay->setExtOutputsLine(QStringLiteral("ext out"));
+    const TextOverlay::Layout before = layout();
+    QCOMPARE(find(before, QStringLiteral("reply"))->position, QPoint(10, 10 + lh()));
+    QCOMPARE(find(before, QStringLiteral("feed"))->position, QPoint(10, 10 + 2 * lh()));
+    // Empty lines keep their places.
+    QCOMPARE(find(before, QStringLiteral("ext out"))->position, QPoint(10, 10 + 7 * lh()));
+    QCOMPARE(find(before, QStringLiteral("Tool:"))->position, QPoint(10, 10 + 8 * lh()));
+    QCOMPARE(find(before, QStringLiteral("X: "))->text, QStringLiteral("X: 0.000 ... 0.000"));
+
+    BoxDrawable box(BoundingBox(Vector3D(1, -2, 0), Vector3D(2.5f, 3, 0.125f)));
+    m_renderer->fitTo(&box);
+    const TextOverlay::Layout texts = layout();
+    const int y0 = 600 - (4 * lh() + 10);
+    QCOMPARE(find(texts, QStringLiteral("X: "))->text, QStringLiteral("X: 1.000 ... 2.500"));
+    QCOMPARE(find(texts, QStringLiteral("Y: "))->text, QStringLiteral("Y: -2.000 ... 3.000"));
+    QCOMPARE(find(texts, QStringLiteral("Z: "))->text, QStringLiteral("Z: 0.000 ... 0.125"));
+    const TextOverlay::Text *sizes = find(texts, QStringLiteral("1.500 / "));
+    QVERIFY(sizes);
+    QCOMPARE(sizes->text, QStringLiteral("1.500 / 5.000 / 0.125"));
+    QCOMPARE(sizes->position, QPoint(10, y0 + 3 * lh()));
+}
+
+void TestTextOverlay::keyboardLinePushesTheAnalogAndToolLinesDown()
+{
+    m_overlay->setAnalogInputs({1.5, 12.0});
+    TextOverlay::Layout texts = layout();
+    QVERIFY(!find(texts, QStringLiteral("Keyboard control:")));
+    QCOMPARE(find(texts, QStringLiteral("AIN1: "))->text, QStringLiteral("AIN1: 1.5 V"));
+    QCOMPARE(find(texts, QStringLiteral("AIN1: "))->position.y(), 10 + 8 * lh());
+    QCOMPARE(find(texts, QStringLiteral("AIN2: "))->text, QStringLiteral("AIN2: 12 V"));
+    QCOMPARE(find(texts, QStringLiteral("Tool:"))->position.y(), 10 + 10 * lh());
+
+    m_overlay->setKeyboardLineShown(true);
+    texts = layout();
+    const TextOverlay::Text *keyboard = find(texts, QStringLiteral("Keyboard control:"));
+    QVERIFY(keyboard);
+    QCOMPARE(keyboard->text, QStringLiteral("Keyboard control: off"));
+    QVERIFY(!keyboard->color.isValid());
+    QCOMPARE(keyboard->position.y(), 10 + 8 * lh());
+    QCOMPARE(find(texts, QStringLiteral("AIN1: "))->position.y(), 10 + 9 * lh());
+    QCOMPARE(find(texts, QStringLiteral("Tool:"))->position.y(), 10 + 11 * lh());
+
+    m_overlay->setKeyboardControlOn(true);
+    texts = layout();
+    keyboard = find(texts, QStringLiteral("Keyboard control:"));
+    QCOMPARE(keyboard->text, QStringLiteral("Keyboard control: on"));
+    QCOMPARE(keyboard->color, QColor(Qt::red));
+}
+
+void TestTextOverlay::taskListCounterKeepsItsTotal()
+{
+    m_overlay->setTaskListIteration(2, 5);
+    QCOMPARE(taskLine(), QStringLiteral("Tasklist repeat: 2 of 5"));
+    m_overlay->setTaskListIteration(3, -1);
+    QCOMPARE(taskLine(), QStringLiteral("Tasklist repeat: 3 of 5"));
+    m_overlay->setTaskListIteration(0, 0);
+    QCOMPARE(taskLine(), QStringLiteral("Tasklist repeat: 0"));
+}
+
+QCNC_TEST(TestTextOverlay)
+#include "TestTextOverlay.moc"

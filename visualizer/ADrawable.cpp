@@ -1,0 +1,8 @@
+#include "visualizer/ADrawable.h"
+
+ADrawable::ADrawable(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ADrawable::~ADrawable() = default;

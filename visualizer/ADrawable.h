@@ -1,0 +1,45 @@
+#pragma once
+
+#include "program/BoundingBox.h"
+
+#include <QObject>
+
+class QOpenGLShaderProgram;
+class QPainter;
+class TMatrix;
+
+// Something the 3D view shows. The renderer calls every root drawable once
+// per frame: draw() in the GL pass with the shared shader program bound, then
+// paint() in the painter pass over the finished GL image. Drawables form a
+// tree (CompositeDrawable, ProxyDrawable); the concrete ones own vertex
+// arrays (ShaderDrawable). Only the GUI thread touches them, and draw() runs
+// only with the view's GL context current.
+class ADrawable : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ADrawable(QObject *parent = nullptr);
+    ~ADrawable() override;
+
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool visible) { m_visible = visible; }
+
+    // Draws with the bound program and returns the number of vertices drawn.
+    // The view scale is the height of the viewport in scene units at the
+    // depth of the camera's focus.
+    virtual int draw(QOpenGLShaderProgram *program, double viewScale) = 0;
+    // The text pass. worldToWindow maps scene coordinates to window pixels
+    // with y down.
+    virtual void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) = 0;
+    // In scene coordinates; the cleared box (all zero) stands for none.
+    virtual BoundingBox bounds() = 0;
+    // Before the drawable's own model matrix.
+    virtual BoundingBox localBounds() = 0;
+    // Marks the data for regeneration before the next draw.
+    virtual void update() = 0;
+    // Sets the rotation (degrees about the axis).
+    virtual void rotate(double angle, const Vector3D &axis) = 0;
+
+private:
+    bool m_visible = true;
+};

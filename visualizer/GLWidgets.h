@@ -1,0 +1,72 @@
+#pragma once
+
+#include "visualizer/ARenderer.h"
+
+#include <QGLWidget>
+#include <QOpenGLWidget>
+
+#include <type_traits>
+
+// The two GL widget back ends of the 3D view, chosen by a setting: both hand
+// their GL initialisation, resizing and painting to the renderer, so the
+// picture is the same.
+//
+// QGLWidget paints in its paint event: the renderer's painter ends the frame
+// and swaps the buffers, so the base class's own painting (which would swap
+// a second time) is not used. QOpenGLWidget paints into its framebuffer
+// object inside paintGL(), where the widget resolves the samples and hands
+// the image to the window; the renderer runs there.
+template<typename Base>
+class BaseGLWidget : public Base
+{
+public:
+    using Base::Base;
+
+    void setRenderer(ARenderer *renderer) { m_renderer = renderer; }
+    ARenderer *renderer() const { return m_renderer; }
+
+protected:
+    void initializeGL() override
+    {
+        if (m_renderer)
+            m_renderer->initializeGL();
+    }
+    void resizeGL(int width, int height) override
+    {
+        if (m_renderer)
+            m_renderer->resizeGL(width, height);
+    }
+    void paintGL() override
+    {
+        if constexpr (std::is_base_of_v<QOpenGLWidget, Base>) {
+            if (m_renderer)
+                m_renderer->paintGL();
+        }
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        if constexpr (std::is_base_of_v<QOpenGLWidget, Base>) {
+            Base::paintEvent(event);
+        } else {
+            if (m_renderer)
+                m_renderer->paintGL();
+        }
+    }
+
+private:
+    ARenderer *m_renderer = nullptr;
+};
+
+class OpenGLWidget : public BaseGLWidget<QOpenGLWidget>
+{
+    Q_OBJECT
+public:
+    explicit OpenGLWidget(QWidget *parent = nullptr) : BaseGLWidget<QOpenGLWidget>(parent) {}
+};
+
+class GLWidget : public BaseGLWidget<QGLWidget>
+{
+    Q_OBJECT
+public:
+    explicit GLWidget(QWidget *parent = nullptr) : BaseGLWidget<QGLWidget>(parent, nullptr, Qt::WindowFlags()) {}
+};

@@ -1,0 +1,51 @@
+#include "visualizer/ProxyDrawable.h"
+
+ProxyDrawable::ProxyDrawable(ADrawable *target, QObject *parent)
+    : ADrawable(parent)
+    , m_target(target)
+{
+}
+
+ADrawable *ProxyDrawable::resolved() const
+{
+    ADrawable *target = m_target;
+    while (auto *proxy = qobject_cast<ProxyDrawable *>(target))
+        target = proxy->m_target;
+    return target;
+}
+
+int ProxyDrawable::draw(QOpenGLShaderProgram *program, double viewScale)
+{
+    ADrawable *target = resolved();
+    return target ? target->draw(program, viewScale) : 0;
+}
+
+void ProxyDrawable::paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit)
+{
+    if (ADrawable *target = resolved())
+        target->paint(painter, worldToWindow, pixelsPerUnit);
+}
+
+BoundingBox ProxyDrawable::bounds()
+{
+    ADrawable *target = resolved();
+    return target ? target->bounds() : BoundingBox();
+}
+
+BoundingBox ProxyDrawable::localBounds()
+{
+    ADrawable *target = resolved();
+    return target ? target->localBounds() : BoundingBox();
+}
+
+void ProxyDrawable::update()
+{
+    if (ADrawable *target = resolved())
+        target->update();
+}
+
+void ProxyDrawable::rotate(double angle, const Vector3D &axis)
+{
+    if (ADrawable *target = resolved())
+        target->rotate(angle, axis);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "visualizer/ShaderDrawable.h"
+
+#include <QColor>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QFontMetrics;
+class Renderer;
+
+// The head-up texts over the 3D view. Left column: the bounds of the drawable
+// the renderer last fitted (at the bottom), seven status lines (a reply line,
+// feed, spindle or laser, inputs, outputs, extension-board inputs and
+// outputs), the keyboard-control line, the analog inputs and the current tool.
+// Right column, right-aligned 10 pixels from the edge: the job time
+// "elapsed / estimate" with a progress bar while both are known, the send
+// buffer, the vertex count, the frame rate and the task-list repeat counter.
+//
+// The overlay only stores what the view hands it and lays it out in the
+// renderer's painter pass. As a drawable it also shows the default axis
+// tripod of a ShaderDrawable. A progress total of zero shows no bar.
+class TextOverlay : public ShaderDrawable
+{
+    Q_OBJECT
+public:
+    static constexpr int statusLineCount = 7;
+
+    // One text of the layout: its baseline start and its colour (invalid:
+    // the text colour).
+    struct Text
+    {
+        QPoint position;
+        QString text;
+        QColor color;
+    };
+    struct Layout
+    {
+        QVector<Text> texts;
+        bool progressBar = false;
+        QRect barOutline;
+        QRect barFill;
+    };
+
+    TextOverlay(Renderer *renderer, QObject *parent = nullptr);
+
+    void setElapsed(qint64 milliseconds) { m_elapsed = milliseconds; }
+    void setEstimate(qint64 milliseconds) { m_estimate = milliseconds; }
+    void setProgressTotal(int total) { m_progressTotal = total; }
+    void setProgressCurrent(int current) { m_progressCurrent = current; }
+    // A total of -1 keeps the stored total.
+    void setTaskListIteration(int iteration, int total);
+    void setKeyboardControlOn(bool on) { m_keyboardOn = on; }
+    void setKeyboardLineShown(bool shown) { m_keyboardShown = shown; }
+    void setStatusText(const QString &text) { m_statusLines[0] = text; }
+    void setFeedLine(const QString &text) { m_statusLines[1] = text; }
+    void setSpindleLine(const QString &text) { m_statusLines[2] = text; }
+    void setInputsLine(const QString &text) { m_statusLines[3] = text; }
+    void setOutputsLine(const QString &text) { m_statusLines[4] = text; }
+    void setExtInputsLine(const QString &text) { m_statusLines[5] = text; }
+    void setExtOutputsLine(const QString &text) { m_statusLines[6] = text; }
+    void setBufferLine(const QString &text) { m_bufferText = text; }
+    void setToolPair(int first, int second);
+    void setTextColor(const QColor &color) { m_color = color; }
+    void setAnalogInputs(const QList<double> &values);
+
+    qint64 elapsed() const { return m_elapsed; }
+    qint64 estimate() const { return m_estimate; }
+    int progressTotal() const { return m_progressTotal; }
+    int progressCurrent() const { return m_progressCurrent; }
+    QString statusLine(int index) const { return m_statusLines[index]; }
+    QString bufferLine() const { return m_bufferText; }
+    QStringList analogLines() const { return m_analogLines; }
+    QColor textColor() const { return m_color; }
+
+    // Where every text goes in a view of the given size, with the font's
+    // metrics; paint() draws exactly this.
+    Layout layout(const QFontMetrics &metrics, int width, int height) const;
+
+    void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) override;
+
+private:
+    Renderer *m_renderer;
+    int m_taskIteration = 0;
+    int m_taskTotal = 0;
+    int m_progressTotal = 0;
+    int m_progressCurrent = 0;
+    qint64 m_elapsed = 0;
+    qint64 m_estimate = 0;
+    bool m_keyboardOn = false;
+    bool m_keyboardShown = false;
+    QString m_statusLines[statusLineCount];
+    QString m_bufferText;
+    QStringList m_analogLines;
+    int m_toolPair[2] = {0, 0};
+    QColor m_color;
+};

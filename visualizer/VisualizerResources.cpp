@@ -1,0 +1,15 @@
+#include "visualizer/VisualizerResources.h"
+
+#include <QtGlobal>
+
+static void registerResources()
+{
+    // Outside any namespace, as the generated registration function requires.
+    Q_INIT_RESOURCE(visualizer);
+}
+
+void initVisualizerResources()
+{
+    static const bool registered = (registerResources(), true);
+    Q_UNUSED(registered)
+}
