@@ -96,7 +96,8 @@ QWidget *MainView::plug(QWidget *placeholder)
     if (it == panelFactories().constEnd())
         return placeholder;
     QWidget *parent = placeholder->parentWidget();
-    QWidget *panel = (*it)(parent);
+    // Made without a parent: a splitter would take a child in as a further pane.
+    QWidget *panel = (*it)(nullptr);
     panel->setObjectName(placeholder->objectName());
     panel->setSizePolicy(placeholder->sizePolicy());
     if (auto *splitter = qobject_cast<QSplitter *>(parent)) {

@@ -119,7 +119,15 @@ public:
         if (!board.openTcp() || !board.settle())
             return false;
         board.fake.setState(QStringLiteral("Idle"));
-        return waitFor([this]() { return board.controller->cncStatus()->isIdle(); });
+        if (!waitFor([this]() { return board.controller->cncStatus()->isIdle(); }))
+            return false;
+        // Behind everything the session sent (its "$G" among them).
+        const controller::command::TCommand fence = board.controller->send(QStringLiteral("G4P0"));
+        if (!waitFor([fence]() { return fence->isOk() || fence->isError(); }))
+            return false;
+        drain();
+        board.fake.clearRecord();
+        return true;
     }
 
     // The message boxes open now, oldest first.
