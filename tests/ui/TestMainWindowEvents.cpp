@@ -4,6 +4,7 @@
 #include "controller/CncInfo.h"
 #include "controller/ISendQueue.h"
 #include "controller/config/Config.h"
+#include "core/SharedPtrDelayedDelete.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/MainExecutor.h"
 #include "execution/ProgramWithData.h"
@@ -34,6 +35,7 @@ private slots:
     void toolWords();
     void programEnd_data();
     void programEnd();
+    void answerInTheTurnOfTheWriteIsSeen();
     void probeAnswerOutsideRuns();
     void runStreamsEveryLineAndReports_data();
     void runStreamsEveryLineAndReports();
@@ -252,6 +254,23 @@ void TestMainWindowEvents::programEnd()
     // An end empties the send queue: the line behind it is no longer waited for.
     QVERIFY(!behind->isOk());
     QCOMPARE(c->sendQueue()->sentCount(), end ? 0 : 1);
+}
+
+void TestMainWindowEvents::answerInTheTurnOfTheWriteIsSeen()
+{
+    // A board that answers before the event loop turns again: the window
+    // watches the command from the moment it is written.
+    WindowRig rig;
+    rig.create();
+    rig.window->setParserStateDirty(false);
+    auto command = SharedPtrDelayedDelete::create<controller::command::Command>(
+        QStringLiteral("M30"), controller::command::TCommandContext());
+    command->markSent();
+    emit rig.board.controller->sendQueue()->events()->commandSent(command);
+    command->addResponse(QStringLiteral("ok"));
+    QVERIFY(rig.window->isParserStateDirty());
+    command.reset();
+    rig.drain();
 }
 
 void TestMainWindowEvents::probeAnswerOutsideRuns()
