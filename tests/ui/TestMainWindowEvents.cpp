@@ -10,7 +10,9 @@
 #include "execution/ProgramWithData.h"
 #include "execution/ScriptVars.h"
 #include "tests/support/TempDir.h"
+#include "controller/CoordinateSystem.h"
 #include "ui/MainView.h"
+#include "ui/TaskbarProgress.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
@@ -40,6 +42,8 @@ private slots:
     void runStreamsEveryLineAndReports_data();
     void runStreamsEveryLineAndReports();
     void failingLineHoldsAndAsks();
+    void leavingCheckModeSelectsTheSystemAgain();
+    void taskbarProgressFollowsTheRun();
 };
 
 namespace {
@@ -343,6 +347,51 @@ void TestMainWindowEvents::failingLineHoldsAndAsks()
     box->done(QMessageBox::Abort);
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
     QVERIFY(!w->executor()->isRunning());
+}
+
+void TestMainWindowEvents::leavingCheckModeSelectsTheSystemAgain()
+{
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    controller::Controller *c = rig.board.controller.get();
+    const controller::command::TCommand select = c->send(QStringLiteral("G55"));
+    QVERIFY(rig.waitFor([&]() { return select->isOk(); }));
+    QVERIFY(c->coordinateSystem()->select(QStringLiteral("G55"), true));
+    rig.orchestrator.setCheckMode(true);
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().count(QStringLiteral("$C")) == 1; }));
+    rig.board.fake.clearRecord();
+    rig.orchestrator.setCheckMode(false);
+    // "$C" again, and once it is done with, the system that was active before.
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G55")); }));
+    QCOMPARE(rig.board.fake.receivedCommands().first(), QStringLiteral("$C"));
+    QVERIFY(rig.window->isParserStateDirty());
+}
+
+void TestMainWindowEvents::taskbarProgressFollowsTheRun()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nG0 X2\nG0 X3\nM30"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    TaskbarProgress progress;
+    w->setTaskbarProgress(&progress);
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    rig.drain();
+    const QStringList calls = progress.calls();
+    // At the start: the line count, the run's first line, shown; then each answer moves it on.
+    const int start = calls.indexOf(QStringLiteral("max 4"));
+    QVERIFY2(start >= 0 && calls.mid(start, 3) == QStringList({"max 4", "value 0", "show"}),
+             qPrintable(calls.join(QLatin1Char('|'))));
+    QVERIFY(calls.indexOf(QStringLiteral("value 4")) > start);
+    // Hidden by the first refresh that finds no program running.
+    QVERIFY(!progress.isVisible());
+    rig.closeBoxes();
+    w->setTaskbarProgress(nullptr);
 }
 
 QCNC_TEST(TestMainWindowEvents)
