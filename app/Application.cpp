@@ -15,6 +15,7 @@
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
 #include "logger/Logger.h"
+#include "macros/CommandBindingManager.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
@@ -249,6 +250,8 @@ CommandBindingManager *Application::commandBindingManager() const { return m_man
 WindowGeometryManager *Application::windowGeometryManager() const { return m_managers ? m_managers->windowGeometryManager() : nullptr; }
 ExecutiveNodeManager *Application::executiveNodeManager() const { return m_managers ? m_managers->executiveNodeManager() : nullptr; }
 IExecutiveNodeManager *Application::executiveNodes() const { return executiveNodeManager(); }
+IExecutiveNodeAxes *Application::executiveNodeAxes() const { return executiveNodeManager(); }
+ICommandBindings *Application::commandBindings() const { return commandBindingManager(); }
 AdvancedMode *Application::advancedMode() const { return m_managers ? m_managers->advancedMode() : nullptr; }
 WorkProfileManager *Application::workProfileManager() const { return m_managers ? m_managers->workProfileManager() : nullptr; }
 SecurityManager *Application::securityManager() const { return m_managers ? m_managers->securityManager() : nullptr; }

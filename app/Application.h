@@ -38,6 +38,8 @@ public:
     WindowGeometryManager *windowGeometryManager() const override;
     ExecutiveNodeManager *executiveNodeManager() const override;
     IExecutiveNodeManager *executiveNodes() const override;
+    IExecutiveNodeAxes *executiveNodeAxes() const override;
+    ICommandBindings *commandBindings() const override;
     AdvancedMode *advancedMode() const override;
     WorkProfileManager *workProfileManager() const override;
     SecurityManager *securityManager() const override;

@@ -13,6 +13,7 @@
 #include "controller/connection/Connection.h"
 #include "controller/connection/SerialConnection.h"
 #include "controller/connection/TCPConnection.h"
+#include "tests/support/BoardThread.h"
 #include "tests/support/FakeController.h"
 #include "tests/support/QueueLink.h"
 
@@ -34,66 +35,11 @@ namespace {
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// The fake board in a thread of its own, so that the figures are the host's.
-class BoardThread
-{
-public:
-    BoardThread()
-    {
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
-    }
-    ~BoardThread()
-    {
-        run([this]() { m_fake.reset(); });
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    template<typename F>
-    void run(F f)
-    {
-        QMetaObject::invokeMethod(&m_anchor, f, Qt::BlockingQueuedConnection);
-    }
-
-    // Returns the address the host opens: a TCP port or a device path; empty on failure.
-    QString open(bool tcp)
-    {
-        QString where;
-        run([&]() {
-            m_fake = std::make_unique<testsupport::FakeController>();
-            if (tcp)
-                where = m_fake->listenTcp() ? QString::number(m_fake->tcpPort()) : QString();
-            else
-                where = m_fake->openPty() ? m_fake->ptyPath() : QString();
-        });
-        return where;
-    }
-
-    int receivedLines()
-    {
-        int n = 0;
-        run([&]() { n = m_fake->receivedLines().size(); });
-        return n;
-    }
-    QString overflow()
-    {
-        QString detail;
-        run([&]() { detail = m_fake->overflowDetail(); });
-        return detail;
-    }
-
-private:
-    QThread m_thread;
-    QObject m_anchor;
-    std::unique_ptr<testsupport::FakeController> m_fake;
-};
-
 bool stream(bool tcp, int count)
 {
     using namespace controller::connection;
     const char *name = tcp ? "TCP loopback" : "pseudo-terminal";
-    BoardThread board;
+    testsupport::BoardThread board;
     const QString where = board.open(tcp);
     if (where.isEmpty()) {
         std::printf("streaming over %s: not available, skipped\n\n", name);

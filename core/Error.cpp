@@ -32,6 +32,12 @@ QString CommandCheckCategory::message(const Error &error) const
 {
     if (error.code() == 0)
         return tr("Bad subroutine repeat count");
+    if (error.code() == callNestingCode)
+        return tr("Subprogram calls nested more than %1 levels deep at line %2 (call of O%3): "
+                  "a subprogram probably calls itself.")
+            .arg(error.detail(QStringLiteral("depth")).toInt())
+            .arg(error.detail(QStringLiteral("line")).toInt())
+            .arg(error.detail(QStringLiteral("label")).toInt());
     return tr("Error");
 }
 

@@ -85,6 +85,9 @@ class CommandCheckCategory : public QObject, public CategoryBase<CommandCheckCat
     Q_OBJECT
 public:
     static constexpr quint64 categoryId = 0x9fa84647ef99fbe9ULL;
+    // Subprogram calls nested too deep while the program runs; the details
+    // "depth", "line" (from 1) and "label" complete the message.
+    static constexpr int callNestingCode = 1;
     QString message(const Error &error) const override;
     static Error error(int code);
 };

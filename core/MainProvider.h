@@ -20,6 +20,8 @@ class SecurityManager;
 class GamepadManager;
 class IControlFunctions;
 class OctantView;
+class ICommandBindings;
+class IExecutiveNodeAxes;
 namespace controller {
 class Controller;
 }
@@ -59,10 +61,15 @@ public:
     virtual ThemeManager *themeManager() const { return nullptr; }
     virtual MacroManager *macroManager() const { return nullptr; }
     virtual CommandBindingManager *commandBindingManager() const { return nullptr; }
+    // The command bindings as the program's executors use them; null while
+    // there are none to use.
+    virtual ICommandBindings *commandBindings() const { return nullptr; }
     virtual WindowGeometryManager *windowGeometryManager() const { return nullptr; }
     virtual ExecutiveNodeManager *executiveNodeManager() const { return nullptr; }
     // The same manager as the libraries below the nodes library see it.
     virtual IExecutiveNodeManager *executiveNodes() const { return nullptr; }
+    // The axes of the executive nodes, as the axis mapping of a task reads them.
+    virtual IExecutiveNodeAxes *executiveNodeAxes() const { return nullptr; }
     virtual AdvancedMode *advancedMode() const { return nullptr; }
     virtual WorkProfileManager *workProfileManager() const { return nullptr; }
     virtual SecurityManager *securityManager() const { return nullptr; }

@@ -1,7 +1,7 @@
 #include "execution/ActiveProgramHolder.h"
 
 #include "execution/ProgramWithData.h"
-#include "program/ProgramData.h"
+#include "program/GCodeProgramData.h"
 
 ActiveProgramHolder::ActiveProgramHolder(QObject *parent)
     : QObject(parent)
@@ -19,7 +19,7 @@ ActiveProgramHolder::~ActiveProgramHolder()
 
 ProgramData *ActiveProgramHolder::activeProgramData() const
 {
-    return m_active ? m_active->data() : nullptr;
+    return m_active ? m_active->programData() : nullptr;
 }
 
 void ActiveProgramHolder::setDefaultProgram(ProgramWithData *program)
@@ -28,10 +28,13 @@ void ActiveProgramHolder::setDefaultProgram(ProgramWithData *program)
         return;
     program->setParent(this);
     m_default = program;
-    if (ProgramData *data = program->data()) {
-        data->setText(QString());
-        data->load();
+    ProgramData *data = program->programData();
+    if (!data) {
+        data = new GCodeProgramData(program, program);
+        program->setData(data);
     }
+    data->setText(QString());
+    data->load();
 }
 
 void ActiveProgramHolder::setActiveProgram(ProgramWithData *program)

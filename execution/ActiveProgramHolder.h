@@ -42,7 +42,8 @@ public:
     ProgramWithData *activeProgram() const { return m_active; }
     ProgramData *activeProgramData() const;
     ProgramWithData *defaultProgram() const { return m_default; }
-    // Takes ownership; its data is loaded with empty text once.
+    // Takes ownership; G-code program data is attached to it (when it has
+    // none) and loaded with empty text, once.
     void setDefaultProgram(ProgramWithData *program);
     // Null makes the default program active. Always announces the change.
     void setActiveProgram(ProgramWithData *program = nullptr);

@@ -3,7 +3,7 @@
 #include "controller/CncStatus.h"
 #include "controller/ControllerAccessors.h"
 #include "controller/connection/Connection.h"
-#include "controller/run/ControllerExecutionContext.h"
+#include "execution/ProgramExecutionContext.h"
 #include "core/Postable.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/MacroProgram.h"
@@ -69,8 +69,7 @@ void MainExecutor::startActiveProgram()
     ProgramWithData *program = m_activeProgramHolder->activeProgram();
     if (!program || !program->isDataLoaded())
         return;
-    ProgramExecutor::SPtr executor = program->createExecutor();
-    start(executor.data());
+    start(program);
 }
 
 void MainExecutor::start(Executable *executable)
@@ -117,7 +116,7 @@ void MainExecutor::abortImmediately()
 
 ExecutionContext *MainExecutor::createExecutionContext() const
 {
-    return new ControllerExecutionContext(appController());
+    return new ProgramExecutionContext(appController());
 }
 
 bool MainExecutor::isMacro(Executable *executable) const

@@ -13,7 +13,7 @@ class ExecutionContext;
 // start and end through its events.
 //
 // Placeholder until the main executor is built: a run of the active program
-// is its line executor started in a context bound to the application's
+// is that program started in a program context bound to the application's
 // controller; the task list, the pre-run checks, macros by id and the restore
 // keeper are not there yet. What it does do:
 // | startOrTogglePause | a program runs and pausing is allowed: "~" in Hold:0/1, "!" otherwise, straight to the link; |

@@ -51,8 +51,9 @@ QString ProgramsOrchestrator::loadFile(ProgramWithData *program, const QString &
         delete fresh;
         return error;
     }
-    ProgramData *current = program->data();
+    ProgramData *current = program->programData();
     if (!current) {
+        fresh->setParent(program);
         program->setData(fresh);
         return QString();
     }

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "controller/Axes.h"
 #include "controller/Tool.h"
 #include "machine/IExecutiveNodeManager.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace executivenode {
 
 // One working head of the machine (spindle, laser, plasma torch, blade).
 // Placeholder until the executive nodes are built: it holds its kind and
-// name, the vertical axis (none: "Z") and the speed and power ranges with
-// their defaults (0 to 24000 rpm, 0 to 1000).
+// name, the machine axes that move it (the vertical one none means "Z") and
+// the speed and power ranges with their defaults (0 to 24000 rpm, 0 to 1000).
 class ExecutiveNode : public QObject, public IExecutiveNode
 {
     Q_OBJECT
@@ -27,8 +29,18 @@ public:
     int id() const { return m_id; }
     void setId(int id) { m_id = id; }
 
+    // The machine axes that carry the node's X, Y and vertical movement; null
+    // for one the node lacks.
+    controller::Axis *xAxis() const { return m_xAxis; }
+    controller::Axis *yAxis() const { return m_yAxis; }
     controller::Axis *verticalAxis() const override { return m_verticalAxis; }
     void setVerticalAxis(controller::Axis *axis) { m_verticalAxis = axis; }
+    void setAxes(controller::Axis *x, controller::Axis *y, controller::Axis *vertical)
+    {
+        m_xAxis = x;
+        m_yAxis = y;
+        m_verticalAxis = vertical;
+    }
     int minSpindleRpm() const override { return m_minSpindleRpm; }
     void setMinSpindleRpm(int rpm) { m_minSpindleRpm = rpm; }
     int maxSpindleRpm() const override { return m_maxSpindleRpm; }
@@ -41,7 +53,9 @@ public:
 private:
     controller::Tool::ToolType m_toolType;
     int m_id = 0;
-    controller::Axis *m_verticalAxis = nullptr;
+    QPointer<controller::Axis> m_xAxis;
+    QPointer<controller::Axis> m_yAxis;
+    QPointer<controller::Axis> m_verticalAxis;
     int m_minSpindleRpm = 0;
     int m_maxSpindleRpm = 24000;
     int m_minLaserPower = 0;

@@ -2,6 +2,7 @@
 
 #include "controller/Tool.h"
 #include "machine/IExecutiveNodeManager.h"
+#include "execution/IExecutiveNodeAxes.h"
 #include "nodes/ExecutiveNode.h"
 
 #include <QList>
@@ -11,7 +12,7 @@
 // The machine's working heads and the active one.
 // Placeholder until the executive nodes are built: it keeps the nodes it is
 // given, in that order, and which one is active; activating applies nothing.
-class ExecutiveNodeManager : public IExecutiveNodeManager
+class ExecutiveNodeManager : public IExecutiveNodeManager, public IExecutiveNodeAxes
 {
     Q_OBJECT
 public:
@@ -29,6 +30,24 @@ public:
     const QList<executivenode::ExecutiveNode *> &nodes() const { return m_nodes; }
 
     executivenode::ExecutiveNode *activeNode() const override { return m_active; }
+
+    executivenode::ExecutiveNode *nodeById(int id) const
+    {
+        for (executivenode::ExecutiveNode *node : m_nodes) {
+            if (node->id() == id)
+                return node;
+        }
+        return nullptr;
+    }
+
+    std::optional<Axes> nodeAxes(int id) const override
+    {
+        const executivenode::ExecutiveNode *node = nodeById(id);
+        if (!node)
+            return std::nullopt;
+        const auto name = [](const controller::Axis *axis) { return axis ? axis->name() : QString(); };
+        return Axes{name(node->xAxis()), name(node->yAxis()), name(node->verticalAxis())};
+    }
 
     QList<executivenode::ExecutiveNode *> nodesByToolType(controller::Tool::ToolType type) const
     {

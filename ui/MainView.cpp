@@ -315,7 +315,7 @@ void MainView::fileSaveAs()
 
 bool MainView::save(ProgramWithData *program)
 {
-    ProgramData *data = program ? program->data() : nullptr;
+    ProgramData *data = program ? program->programData() : nullptr;
     if (!data)
         return false;
     if (data->fileName().isEmpty())
@@ -329,7 +329,7 @@ bool MainView::save(ProgramWithData *program)
 
 bool MainView::saveAs(ProgramWithData *program)
 {
-    ProgramData *data = program ? program->data() : nullptr;
+    ProgramData *data = program ? program->programData() : nullptr;
     MainSettings *settings = appMainSettings();
     if (!data)
         return false;
@@ -356,7 +356,7 @@ bool MainView::maybeSave(ProgramWithData *program)
         return true;
     if (program->property("skip_save_changes").toBool())
         return true;
-    ProgramData *data = program->data();
+    ProgramData *data = program->programData();
     if (!data || data->contentSaved())
         return true;
     const QMessageBox::StandardButton answer =

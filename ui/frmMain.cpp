@@ -20,6 +20,9 @@
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/MainExecutor.h"
+#include "execution/ExecutorWatcher.h"
+#include "execution/GCodeProgram.h"
+#include "execution/ProgramCommand.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "execution/ScriptVars.h"
@@ -820,7 +823,8 @@ void frmMain::onMainExecutorChanged()
     QObject *context = m_activeProgramHolder->activeProgramContext();
     if (!executor->property("frmmain_tuned").toBool()) {
         executor->setProperty("frmmain_tuned", true);
-        // The hang watcher joins when the execution watchers are built.
+        auto *watcher = new ExecutorWatcher(this, executor);
+        connect(watcher, &ExecutorWatcher::hangDetected, this, &frmMain::onHangDetected);
         if (m_settings)
             executor->setAborter(new ExecutorAborter(m_settings->abortSafePositionCommands(), executor.data()));
     }
@@ -829,9 +833,9 @@ void frmMain::onMainExecutorChanged()
     connect(raw->executableSignals(), &ExecutableSignals::started, context, [this, guard]() {
         if (!m_taskbarProgress || !guard)
             return;
-        ProgramData *data = guard->data();
+        ProgramData *data = guard->programData();
         m_taskbarProgress->setMaximum(data ? data->lineCount() : 0);
-        m_taskbarProgress->setValue(guard->runStartIndex());
+        m_taskbarProgress->setValue(guard->nextIndex());
         m_taskbarProgress->show();
     });
     connect(raw, &ProgramExecutor::cmdCreated, context, [this, raw, guard](controller::command::TCommand command) {
@@ -866,13 +870,13 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
     if (!executable || executable->isAborted())
         return;
     ProgramWithData *program = m_activeProgramHolder->activeProgram();
-    ProgramData *data = program ? program->data() : nullptr;
+    ProgramData *data = program ? program->programData() : nullptr;
     QString text;
     if (error.categoryId() == error::CommandCategory::categoryId) {
         const controller::command::TCommand command = error::CommandCategory::command(error);
         if (!command || !command->isError())
             return;
-        const int line = command->property("lineIndex").isValid() ? command->property("lineIndex").toInt() + 1 : 0;
+        const int line = ProgramCommand(command.data()).lineIndex() + 1;
         const QString detail = QStringLiteral("%1: %2 < %3\n").arg(line).arg(command->text(), command->responsesText());
         text = tr("Error message(s) received:\n") + detail + QStringLiteral("\n\n")
             + tr("Some errors caught in executed G code program. Please fix the errors and repeat the program.");

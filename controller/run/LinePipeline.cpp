@@ -25,6 +25,11 @@ QStringList LinePipeline::splitText(const QString &text)
     return text.split(QLatin1Char('\n'), Qt::KeepEmptyParts, Qt::CaseSensitive);
 }
 
+void LinePipeline::shareRules(const LinePipeline *other)
+{
+    m_rules = other ? other->m_rules : this;
+}
+
 void LinePipeline::addSkipPattern(const QString &pattern)
 {
     m_skipPatterns.append(new QRegularExpression(pattern));
@@ -46,8 +51,11 @@ void LinePipeline::removeTransformers(const std::function<bool(CmdTransformer *)
 
 bool LinePipeline::isSkipped(const QString &line) const
 {
+    const QList<QRegularExpression *> &patterns = m_rules->m_skipPatterns;
+    if (patterns.isEmpty())
+        return false;
     const QString upper = line.toUpper();
-    for (const QRegularExpression *pattern : m_skipPatterns) {
+    for (const QRegularExpression *pattern : patterns) {
         if (pattern->match(upper).hasMatch())
             return true;
     }
@@ -69,10 +77,10 @@ std::optional<QString> LinePipeline::takeNextLine()
     }
 }
 
-QString LinePipeline::transform(const QString &line) const
+QString LinePipeline::transform(const QString &line, int lineIndex) const
 {
     QString result = line;
-    for (CmdTransformer *transformer : m_transformers)
-        result = transformer->transform(result);
+    for (CmdTransformer *transformer : m_rules->m_transformers)
+        result = lineIndex < 0 ? transformer->transform(result) : transformer->transformAt(result, lineIndex);
     return result;
 }

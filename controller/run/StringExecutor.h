@@ -35,6 +35,9 @@ public:
     void addTransformer(CmdTransformer *transformer);
 
     LinePipeline &pipeline() { return m_pipeline; }
+    // The program line of the line taken last, when the executor knows it;
+    // the transformers get it. -1 here.
+    virtual int currentLineIndex() const { return -1; }
 
 protected:
     // The line to send; the identity here.
@@ -43,7 +46,10 @@ protected:
 
     std::optional<QString> takeNextLine() { return m_pipeline.takeNextLine(); }
     bool isSkipped(const QString &line) const { return m_pipeline.isSkipped(line); }
-    QString transformLine(const QString &line) { return preprocessLine(m_pipeline.transform(line)); }
+    QString transformLine(const QString &line)
+    {
+        return preprocessLine(m_pipeline.transform(line, currentLineIndex()));
+    }
 
 private:
     LinePipeline m_pipeline;

@@ -8,6 +8,8 @@
 #include "controller/config/Config.h"
 #include "core/machine/MachineDescriptor.h"
 #include "core/UserInterface.h"
+#include "macros/CommandBindingManager.h"
+#include "nodes/ExecutiveNodeManager.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"
 #include "ui/frmMain.h"
@@ -76,6 +78,13 @@ void TestServicesWiring::startUpWiresSessionWatcherModeAndInterface()
     // No board: the setting alone does not switch the advanced mode on.
     QCOMPARE(AdvancedMode::instance(), app->managers()->advancedMode());
     QVERIFY(!AdvancedMode::instance()->isEnabled());
+
+    // Program runs reach the node axes and the command bindings (none yet: a
+    // line is never replaced) through the application.
+    QCOMPARE(app->executiveNodeAxes(), static_cast<IExecutiveNodeAxes *>(app->managers()->executiveNodeManager()));
+    QCOMPARE(app->executiveNodeAxes()->nodeAxes(12345), std::nullopt);
+    QVERIFY(app->commandBindings());
+    QVERIFY(!app->commandBindings()->bindExecutor(QStringLiteral("M6 T1"), {}, nullptr));
 
     QVERIFY(qobject_cast<WidgetsInterface *>(AUserInterface::instance()));
     QCOMPARE(AUserInterface::instance()->parent(), static_cast<QObject *>(app->mainWindow()));

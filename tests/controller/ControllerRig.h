@@ -58,6 +58,17 @@ public:
         return testsupport::waitFor(condition, timeoutMs);
     }
 
+    // Runs the executable in a context of the controller until it is done;
+    // false when it did not end in time.
+    bool runToEnd(Executable &executable, int timeoutMs = 60000)
+    {
+        bool done = false;
+        QObject receiver;
+        QObject::connect(executable.executableSignals(), &ExecutableSignals::done, &receiver, [&done]() { done = true; });
+        executable.start(newContext());
+        return waitFor([&done]() { return done; }, timeoutMs);
+    }
+
     controller::CncStatus *status() const { return controller.cncStatus(); }
     controller::SendQueue *queue() const { return controller.queue(); }
     controller::connection::Connection *link() const { return controller.connection(); }

@@ -96,7 +96,8 @@ void FakeFirmware::installDefaults()
 
 void FakeFirmware::receive(const QByteArray &bytes)
 {
-    m_received.append(bytes);
+    if (m_recording)
+        m_received.append(bytes);
     emit bytesReceived(bytes.size());
     for (const char c : bytes) {
         const uchar b = uchar(c);
@@ -245,8 +246,10 @@ void FakeFirmware::onLineEnd()
     QByteArray untagged;
     tagOf(line.raw, &untagged);
     const QString command = QString::fromLatin1(untagged);
-    m_lines.append(line.raw);
-    m_commands.append(command);
+    if (m_recording) {
+        m_lines.append(line.raw);
+        m_commands.append(command);
+    }
     emit commandReceived(command);
     m_queue.append(line);
     processQueue();
@@ -301,6 +304,8 @@ void FakeFirmware::answer(const Line &line)
         emitLine(QStringLiteral("error:%1").arg(code), tagBytes);
         return;
     }
+    if (m_runReports && tag >= 0 && !command.startsWith(QLatin1Char('$')))
+        emitLine(QStringLiteral("run"), tagBytes);
     QStringList reply;
     bool handled = false;
     for (const auto &h : qAsConst(m_handlers)) {

@@ -121,6 +121,10 @@ public:
     void setStatusSilent(bool silent) { m_statusSilent = silent; }
     // A fixed delay before every reply; 0 answers at once.
     void setReplyDelay(int ms) { m_replyDelay = ms; }
+    // Reports every tagged line it executes (every line but "$" commands and
+    // failed ones) with a "run" line carrying the line's tag, before its
+    // completion, as the board does while it runs a program.
+    void setRunReports(bool on) { m_runReports = on; }
 
     // Unsolicited output.
     void sendLine(const QString &line);
@@ -139,6 +143,9 @@ public:
     const QByteArray &realTimeBytes() const { return m_realTime; }
     int statusRequests() const { return m_statusRequests; }
     void clearRecord();
+    // Off: the bytes, lines and commands received are not kept (long
+    // benchmarks, whose record would outgrow what they measure).
+    void setRecording(bool on) { m_recording = on; }
 
     // The tag of a raw line (-1 for none) and the line without it.
     static int tagOf(const QByteArray &line, QByteArray *untagged = nullptr);
@@ -181,6 +188,8 @@ private:
 
     bool m_stockGrbl = false;
     bool m_statusSilent = false;
+    bool m_runReports = false;
+    bool m_recording = true;
     int m_capacity = 128;
     int m_used = 0;
     QString m_overflow;

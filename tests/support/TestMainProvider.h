@@ -17,6 +17,8 @@ public:
     ExecutiveNodeManager *executiveNodeManager() const override { return executiveNodeManagerObject; }
     IExecutiveNodeManager *executiveNodes() const override { return executiveNodesObject; }
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
+    ICommandBindings *commandBindings() const override { return commandBindingsObject; }
+    IExecutiveNodeAxes *executiveNodeAxes() const override { return executiveNodeAxesObject; }
     WindowGeometryManager *windowGeometryManager() const override { return windowGeometryManagerObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
     MacroManager *macroManager() const override { return macroManagerObject; }
@@ -35,6 +37,8 @@ public:
     // The same manager as the machine control sees it; set both when both are read.
     IExecutiveNodeManager *executiveNodesObject = nullptr;
     AdvancedMode *advancedModeObject = nullptr;
+    ICommandBindings *commandBindingsObject = nullptr;
+    IExecutiveNodeAxes *executiveNodeAxesObject = nullptr;
     WindowGeometryManager *windowGeometryManagerObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
     MacroManager *macroManagerObject = nullptr;

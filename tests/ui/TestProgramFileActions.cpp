@@ -36,11 +36,11 @@ private slots:
 
 namespace {
 
-struct Program
+struct ProgramFile
 {
     testsupport::TempDir dir;
     QString path;
-    explicit Program(const QByteArray &text = "G0 X1\nG0 X2")
+    explicit ProgramFile(const QByteArray &text = "G0 X1\nG0 X2")
     {
         dir.write(QStringLiteral("part.nc"), text);
         path = dir.filePath(QStringLiteral("part.nc"));
@@ -85,7 +85,7 @@ void TestProgramFileActions::unsavedChangesAsk()
     QFETCH(bool, goesOn);
     QFETCH(bool, keepsChanges);
     QFETCH(int, failures);
-    Program file;
+    ProgramFile file;
     WindowRig rig;
     rig.create();
     QVERIFY(loadAndChange(rig, file.path));
@@ -112,7 +112,7 @@ void TestProgramFileActions::unsavedChangesAsk()
 
 void TestProgramFileActions::saveWritesCrlf()
 {
-    Program file("G0 X1\nG0 X2");
+    ProgramFile file("G0 X1\nG0 X2");
     WindowRig rig;
     rig.create();
     QVERIFY(loadAndChange(rig, file.path));
@@ -126,7 +126,7 @@ void TestProgramFileActions::saveWritesCrlf()
 
 void TestProgramFileActions::saveAsCancelledWritesNothing()
 {
-    Program file;
+    ProgramFile file;
     WindowRig rig;
     rig.create();
     QVERIFY(loadAndChange(rig, file.path));
@@ -221,7 +221,7 @@ void TestProgramFileActions::drops()
 
 void TestProgramFileActions::closeWhileRunningAsks()
 {
-    Program file("G4P5\nG0 X1");
+    ProgramFile file("G4P5\nG0 X1");
     WindowRig rig;
     frmMain *w = rig.create();
     QVERIFY(rig.open());

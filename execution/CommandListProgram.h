@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+class CompositeExecutable;
+class MainSettings;
+
+// A fixed list of command lines run as one step of a larger sequence (the
+// moves of a tool change, the commands before a resumed program, the safe
+// position between repetitions of a task list). Every run sends the list as
+// it was when the step was made, one command per element, empty elements
+// skipped; a graceful stop during it sends the safe-position commands when
+// the settings ask for them on abort. The caller adopts the returned step,
+// which then belongs to its composite.
+CompositeExecutable *makeCommandListExecutable(const QStringList &commands, MainSettings *settings);

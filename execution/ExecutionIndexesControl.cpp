@@ -1,0 +1,167 @@
+#include "execution/ExecutionIndexesControl.h"
+
+#include "controller/Controller.h"
+#include "controller/ISendQueue.h"
+#include "execution/BindableExecutor.h"
+#include "execution/ProgramCommand.h"
+#include "execution/ProgramExecutionState.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include <utility>
+
+using controller::command::Command;
+using controller::command::TCommand;
+
+namespace {
+// Only ever touched on the GUI thread.
+int instanceCounter = 0;
+} // namespace
+
+class ExecutionIndexesControl::Impl : public QObject
+{
+public:
+    Impl(ProgramExecutor *executor, ProgramExecutionState *state)
+        : QObject(nullptr)
+        , id(instanceCounter++)
+        , state(state)
+        , executor(executor)
+    {
+    }
+
+    void onStarted(ExecutionContext *context);
+    void onCommand(const TCommand &command);
+    void onReplaced(const ProgramExecutor::SPtr &replacing);
+    void onRunning();
+    void onExecutorDone();
+    void label(const TCommand &command, int line);
+    void addDoneCandidate(int line);
+    void updateDone();
+
+    const int id;
+    ProgramExecutionState *state;
+    ProgramExecutor *executor;
+    QPointer<QObject> queueEvents;
+    controller::ISendQueue *queue = nullptr;
+    QVector<int> doneCandidates;
+};
+
+void ExecutionIndexesControl::Impl::onStarted(ExecutionContext *context)
+{
+    auto *controllerContext = qobject_cast<ControllerExecutionContext *>(context);
+    controller::Controller *c = controllerContext ? controllerContext->controller() : nullptr;
+    controller::ISendQueue *q = c ? c->sendQueue() : nullptr;
+    if (!q || q == queue)
+        return;
+    queue = q;
+    queueEvents = q->events();
+    connect(q->events(), &controller::QueueEvents::activeCommandChanged, this, &Impl::onRunning);
+}
+
+void ExecutionIndexesControl::Impl::label(const TCommand &command, int line)
+{
+    ProgramCommand meta(command.data());
+    meta.setExecutorId(id);
+    meta.setLineIndex(line);
+}
+
+void ExecutionIndexesControl::Impl::onCommand(const TCommand &command)
+{
+    // Commands of nested runs come through here as well; their replaced line
+    // labels them.
+    if (!command || command->context().data() != executor)
+        return;
+    const int line = state->nextIndex() - 1;
+    label(command, line);
+    Command *c = command.data();
+    connect(c, &Command::sent, this, [this, line]() { addDoneCandidate(line); });
+    connect(c, &Command::receivedResponse, this, [this, line]() { state->setProcessedIndex(line); });
+    connect(c, &Command::done, this, [this, c, line]() {
+        if (!c->isError())
+            return;
+        const int at = doneCandidates.indexOf(line);
+        if (at >= 0)
+            doneCandidates.remove(at);
+    });
+}
+
+void ExecutionIndexesControl::Impl::onReplaced(const ProgramExecutor::SPtr &replacing)
+{
+    if (!replacing)
+        return;
+    const int line = state->nextIndex() - 1;
+    state->setProcessedIndex(line);
+    ProgramExecutor *r = replacing.data();
+    connect(r, &ProgramExecutor::cmdCreated, this, [this, line](const TCommand &command) { label(command, line); });
+    connect(r->executableSignals(), &ExecutableSignals::done, this, [this, line]() { addDoneCandidate(line); });
+}
+
+void ExecutionIndexesControl::Impl::onRunning()
+{
+    if (!queue || !queueEvents)
+        return;
+    const ProgramCommand active(queue->activeCommand());
+    if (active.executorId() != id || active.lineIndex() == -1)
+        return;
+    state->setRunCommandIndex(active.lineIndex());
+    updateDone();
+}
+
+void ExecutionIndexesControl::Impl::addDoneCandidate(int line)
+{
+    doneCandidates.append(line);
+    if (doneCandidates.size() > maxDoneCandidates) {
+        doneCandidates.removeFirst();
+        qWarning() << "[eic]"
+                   << "m_doneCmdCandidates overflow" << line;
+    }
+}
+
+void ExecutionIndexesControl::Impl::updateDone()
+{
+    if (doneCandidates.isEmpty())
+        return;
+    const int running = doneCandidates.indexOf(state->runCommandIndex());
+    if (running < 0)
+        return;
+    for (int i = 0; i < running; ++i)
+        state->setDoneCommandIndex(doneCandidates.at(i));
+    doneCandidates.remove(0, running);
+}
+
+void ExecutionIndexesControl::Impl::onExecutorDone()
+{
+    state->setFinished(true);
+    updateDone();
+    if (executor->isAborted())
+        return;
+    const QVector<int> remaining = std::exchange(doneCandidates, {});
+    for (int line : remaining)
+        state->setDoneCommandIndex(line);
+}
+
+ExecutionIndexesControl::ExecutionIndexesControl(const ProgramExecutor::SPtr &executor, ProgramExecutionState *state)
+    : QObject(executor.data())
+    , d(new Impl(executor.data(), state))
+{
+    if (state->isFinished())
+        state->resetIndexes();
+    ProgramExecutor *e = executor.data();
+    connect(e->executableSignals(), &ExecutableSignals::started, d, [this](ExecutionContext *c) { d->onStarted(c); });
+    connect(e->executableSignals(), &ExecutableSignals::done, d, [this]() { d->onExecutorDone(); });
+    connect(e, &ProgramExecutor::cmdCreated, d, [this](const TCommand &c) { d->onCommand(c); });
+    if (auto *bindable = qobject_cast<BindableExecutor *>(e))
+        connect(bindable, &BindableExecutor::cmdReplaced, d,
+                [this](const ProgramExecutor::SPtr &r) { d->onReplaced(r); });
+}
+
+ExecutionIndexesControl::~ExecutionIndexesControl()
+{
+    delete d;
+}
+
+int ExecutionIndexesControl::id() const
+{
+    return d->id;
+}

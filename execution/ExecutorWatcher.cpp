@@ -1,0 +1,179 @@
+#include "execution/ExecutorWatcher.h"
+
+#include "controller/CncDataProvider.h"
+#include "controller/CncStatus.h"
+#include "controller/config/Config.h"
+#include "execution/BindableExecutor.h"
+#include "execution/GCodeExecutor.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <stdexcept>
+
+using controller::command::Command;
+using controller::command::TCommand;
+
+ExecutorWatcher::ExecutorWatcher(controller::CncDataProvider *dataProvider, const ProgramExecutor::SPtr &executor)
+    : QObject(executor.data())
+    , m_dataProvider(dataProvider)
+    , m_executor(executor)
+    , m_watchTimer(new QTimer(this))
+{
+    m_watchTimer->setSingleShot(true);
+    connect(m_watchTimer, &QTimer::timeout, this, &ExecutorWatcher::onIdleTick);
+    if (ProgramExecutor *e = executor.data()) {
+        connect(e, &ProgramExecutor::cmdCreated, this, &ExecutorWatcher::watchCommand);
+        connect(e->executableSignals(), &ExecutableSignals::started, this, &ExecutorWatcher::onStarted);
+        if (auto *bindable = qobject_cast<BindableExecutor *>(e))
+            connect(bindable, &BindableExecutor::cmdReplaced, this, &ExecutorWatcher::onReplaced);
+    }
+    qDebug() << "[prog_watch]"
+             << "ProgramWatcher::ProgramWatcher" << this;
+}
+
+ExecutorWatcher::~ExecutorWatcher()
+{
+    qDebug() << "[prog_watch]"
+             << "ProgramWatcher::~ProgramWatcher" << this;
+}
+
+int ExecutorWatcher::extraDelay(const Command &command) const
+{
+    static const QRegularExpression spindleStart(QStringLiteral("^.*(M0*3|M0*4)(?!\\d)"));
+    static const QRegularExpression dwell(QStringLiteral("^(G0*4)(\\s*)(P|X)(\\d+((\\.|\\,)?)\\d*)"));
+    const QString &text = command.text();
+    if (spindleStart.match(text).hasMatch()) {
+        const controller::config::Config *config = m_dataProvider ? m_dataProvider->config() : nullptr;
+        if (!config || config->count() == 0)
+            return 0;
+        const QString value = config->value(controller::config::ConfigKeys::SPINDLE_DELAY);
+        controller::config::checkDouble(value);
+        return int(controller::config::toDouble(value) * 1000.0);
+    }
+    const QRegularExpressionMatch m = dwell.match(text);
+    if (m.hasMatch()) {
+        bool ok = false;
+        const double seconds = m.captured(4).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        return ok ? int(seconds * 1000.0) : 0;
+    }
+    return 0;
+}
+
+int ExecutorWatcher::safeExtraDelay(const Command &command) const
+{
+    try {
+        return extraDelay(command);
+    } catch (const std::exception &e) {
+        qWarning() << "[prog_watch]"
+                   << "no extra delay for" << command.text() << ":" << e.what();
+        return 0;
+    }
+}
+
+void ExecutorWatcher::watchCommand(const TCommand &command)
+{
+    if (!command)
+        return;
+    Command *c = command.data();
+    connect(c, &Command::sent, this, [this, c]() {
+        if (!m_watchTimer->isActive())
+            return;
+        const int extra = safeExtraDelay(*c);
+        if (extra < 1)
+            return;
+        const int remaining = qMax(0, m_watchTimer->remainingTime());
+        qDebug() << "[prog_watch]"
+                 << "watch timer interval corrected with +" << extra << (remaining + extra);
+        m_watchTimer->start(remaining + extra);
+    });
+    connect(c, &Command::done, this, [this]() {
+        if (m_watchTimer->isActive())
+            ++m_activity;
+    });
+}
+
+void ExecutorWatcher::startNextTick(ProgramExecutor *executor)
+{
+    int extra = 0;
+    if (executor) {
+        for (const Command *c : executor->commands()) {
+            if (!c->isOk() && !c->isError())
+                extra += safeExtraDelay(*c);
+        }
+    }
+    m_watchTimer->start(m_basePeriodMs + extra);
+    qDebug() << "[prog_watch]"
+             << "startNextTick" << m_watchTimer->interval() << extra;
+}
+
+void ExecutorWatcher::onIdleTick()
+{
+    const ProgramExecutor::SPtr executor = m_executor.toStrongRef();
+    if (!executor || !executor->isActive())
+        return;
+    qDebug() << "[prog_watch]"
+             << "onIdleTick " << m_activity;
+    const int activity = m_activity;
+    m_activity = 0;
+    if (activity > 0) {
+        startNextTick(executor.data());
+        return;
+    }
+    qDebug() << "[prog_watch]"
+             << "Program hang detected" << this << executor.data();
+    emit hangDetected();
+}
+
+void ExecutorWatcher::update()
+{
+    const controller::CncStatus *status = m_dataProvider ? m_dataProvider->cncStatus() : nullptr;
+    const bool idle = status && status->isIdle();
+    if (idle && !m_macroRunning) {
+        const ProgramExecutor::SPtr executor = m_executor.toStrongRef();
+        if (executor && !m_watchTimer->isActive()) {
+            qDebug() << "[prog_watch]"
+                     << "start watch" << flag(idle) << flag(m_macroRunning);
+            startNextTick(executor.data());
+        }
+        return;
+    }
+    if (m_watchTimer->isActive()) {
+        m_watchTimer->stop();
+        qDebug() << "[prog_watch]"
+                 << "stop watch" << flag(idle) << flag(m_macroRunning);
+    }
+}
+
+bool ExecutorWatcher::isWatching() const
+{
+    return m_watchTimer->isActive();
+}
+
+int ExecutorWatcher::periodMs() const
+{
+    return m_watchTimer->interval();
+}
+
+void ExecutorWatcher::onStarted()
+{
+    controller::CncStatus *status = m_dataProvider ? m_dataProvider->cncStatus() : nullptr;
+    if (status && !m_statusConnection)
+        m_statusConnection = connect(status, &controller::CncStatus::statusChanged, this, &ExecutorWatcher::update);
+    update();
+}
+
+void ExecutorWatcher::onReplaced(const ProgramExecutor::SPtr &replacing)
+{
+    // Subprogram calls are watched through their forwarded commands; any
+    // other replacement is a macro run.
+    if (!replacing || qobject_cast<GCodeExecutor *>(replacing.data()))
+        return;
+    m_macroRunning = true;
+    update();
+    connect(replacing->executableSignals(), &ExecutableSignals::done, this, [this]() {
+        m_macroRunning = false;
+        update();
+    });
+}

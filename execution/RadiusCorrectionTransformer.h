@@ -1,0 +1,24 @@
+#pragma once
+
+#include "controller/run/CmdTransformer.h"
+#include "execution/RadiusCorrection.h"
+
+class ProgramWithData;
+
+// Cutter radius correction of every line a program's executor takes (see
+// RadiusCorrection). It is the last transformer of the executor, so axis
+// mapping happens before it; lines of subprogram calls are corrected at their
+// own program line.
+class RadiusCorrectionTransformer : public CmdTransformer, public RadiusCorrection
+{
+    Q_OBJECT
+public:
+    RadiusCorrectionTransformer(ProgramWithData *program, QObject *parent = nullptr);
+
+    QString transform(const QString &line) override { return correct(line); }
+    QString transformAt(const QString &line, int lineIndex) override { return correct(line, lineIndex); }
+};
+
+// Adds the correction to the program's current main executor (a string
+// executor); nothing when there is none.
+void installRadiusCorrectionTransformer(ProgramWithData *program);

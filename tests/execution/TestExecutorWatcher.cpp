@@ -1,0 +1,207 @@
+#include "controller/command/Command.h"
+#include "controller/config/Config.h"
+#include "execution/BindableExecutor.h"
+#include "execution/ExecutorWatcher.h"
+#include "execution/GCodeProgram.h"
+#include "execution/ICommandBindings.h"
+#include "tests/controller/ControllerRig.h"
+#include "tests/execution/ProgramFixture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <stdexcept>
+
+using controller::command::Command;
+using testsupport::ControllerRig;
+using testsupport::ProgramFixture;
+
+namespace {
+
+// Every line with M7 runs a macro whose one command is never answered.
+class StuckMacro : public ICommandBindings
+{
+public:
+    ProgramExecutor::SPtr bindExecutor(const QString &line, const ProgramExecutor::SPtr &owner, QObject *) override
+    {
+        if (line != QLatin1String("M7"))
+            return {};
+        auto macro = SharedPtrDelayedDelete::create<StringExecutor>(owner);
+        macro->feedFromList({"G4 P0.5"});
+        return macro;
+    }
+};
+
+} // namespace
+
+// Noticing a program that hangs on an idle controller.
+class TestExecutorWatcher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void extraDelay_data();
+    void extraDelay();
+    void configFaultStaysInsideWatcher();
+    void periodFollowsWaitingCommandsAndStatus();
+    void hangReportedOnce();
+    void noWatchWhileMacroRuns();
+
+private:
+    // A program of the lines, watched from its start, running on the rig.
+    ExecutorWatcher *startWatched(ProgramFixture &f, int basePeriodMs);
+
+    std::unique_ptr<ControllerRig> m_rig;
+};
+
+void TestExecutorWatcher::initTestCase()
+{
+    m_rig = std::make_unique<ControllerRig>();
+    QVERIFY(m_rig->open());
+}
+
+void TestExecutorWatcher::init()
+{
+    m_rig->fake.clearRecord();
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+}
+
+ExecutorWatcher *TestExecutorWatcher::startWatched(ProgramFixture &f, int basePeriodMs)
+{
+    // Made as the main window makes it: when the program names its executor.
+    QPointer<ExecutorWatcher> watcher;
+    connect(&f.program, &Program::mainExecutorChanged, this, [&f, &watcher, basePeriodMs, this]() {
+        watcher = new ExecutorWatcher(&m_rig->controller, f.program.mainExecutor());
+        if (basePeriodMs > 0)
+            watcher->setBasePeriodMs(basePeriodMs);
+    });
+    f.program.start(m_rig->newContext());
+    ControllerRig::waitFor([&watcher]() { return !watcher.isNull(); });
+    disconnect(&f.program, &Program::mainExecutorChanged, this, nullptr);
+    return watcher;
+}
+
+void TestExecutorWatcher::extraDelay_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("dwell P") << "G4 P5" << 5000;
+    QTest::newRow("dwell with a comma") << "G4 P2,5" << 2500;
+    QTest::newRow("dwell X, leading zero") << "G04 X1.5" << 1500;
+    QTest::newRow("spindle start") << "M3 S12000" << 4000;
+    QTest::newRow("spindle start ccw") << "G1 X1 M04" << 4000;
+    QTest::newRow("M33 is no spindle start") << "M33" << 0;
+    QTest::newRow("program end") << "M30" << 0;
+    QTest::newRow("move") << "G1 X10" << 0;
+}
+
+void TestExecutorWatcher::extraDelay()
+{
+    QFETCH(QString, command);
+    QFETCH(int, ms);
+    controller::config::Config config(false, nullptr, {{controller::config::ConfigKeys::SPINDLE_DELAY, "4.0"}});
+    controller::CncDataProvider provider;
+    provider.set(provider.configSlot, &config);
+    auto executor = SharedPtrDelayedDelete::create<StringExecutor>();
+    ExecutorWatcher watcher(&provider, executor);
+    const auto c = SharedPtrDelayedDelete::create<Command>(command, controller::command::TCommandContext());
+    QCOMPARE(watcher.extraDelay(*c), ms);
+
+    if (ms == 4000) {
+        // An empty configuration has no delays; one without the key is a fault.
+        controller::config::Config empty;
+        provider.set(provider.configSlot, &empty);
+        QCOMPARE(watcher.extraDelay(*c), 0);
+        controller::config::Config other(false, nullptr, {{controller::config::ConfigKeys::TOOL_MODE, "0"}});
+        provider.set(provider.configSlot, &other);
+        QVERIFY_EXCEPTION_THROWN(watcher.extraDelay(*c), std::runtime_error);
+    }
+}
+
+void TestExecutorWatcher::configFaultStaysInsideWatcher()
+{
+    // A spindle start waits while the configuration lacks the spindle delay:
+    // the period goes without it rather than the fault into the event loop.
+    controller::config::Config config(false, nullptr, {{controller::config::ConfigKeys::TOOL_MODE, "0"}});
+    controller::CncDataProvider provider;
+    provider.set(provider.configSlot, &config);
+    auto executor = SharedPtrDelayedDelete::create<StringExecutor>();
+    ExecutorWatcher watcher(&provider, executor);
+    const auto waiting = SharedPtrDelayedDelete::create<Command>(QStringLiteral("M3 S1000"), executor);
+    QTest::ignoreMessage(QtWarningMsg, "[prog_watch] no extra delay for \"M3 S1000\" : key does not exist");
+    watcher.startNextTick(executor.data());
+    QCOMPARE(watcher.periodMs(), ExecutorWatcher::defaultBasePeriodMs);
+}
+
+void TestExecutorWatcher::periodFollowsWaitingCommandsAndStatus()
+{
+    ProgramFixture f(QStringLiteral("G4 P5\nM30\n"));
+    m_rig->fake.dropReplies(1, QStringLiteral("G4"));
+    QPointer<ExecutorWatcher> watcher = startWatched(f, 0);
+    QVERIFY(watcher);
+    QCOMPARE(watcher->basePeriodMs(), ExecutorWatcher::defaultBasePeriodMs);
+    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P5"); }));
+    QVERIFY(watcher->isWatching());
+    // The dwell sent while watching lengthens the period under way.
+    QVERIFY2(watcher->periodMs() > 7500 && watcher->periodMs() <= 8000, qPrintable(QString::number(watcher->periodMs())));
+
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    QVERIFY(!watcher->isWatching());
+    // A new full period, with the dwell still waiting.
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(watcher->isWatching());
+    QCOMPARE(watcher->periodMs(), 8000);
+
+    f.program.abort(false);
+    QVERIFY(ControllerRig::waitFor([&watcher]() { return watcher.isNull(); }));
+}
+
+void TestExecutorWatcher::hangReportedOnce()
+{
+    ProgramFixture f(QStringLiteral("G1 X1\nG1 X2\nM30\n"));
+    m_rig->fake.dropReplies(1, QStringLiteral("X2"));
+    QPointer<ExecutorWatcher> watcher = startWatched(f, 40);
+    QSignalSpy hang(watcher.data(), &ExecutorWatcher::hangDetected);
+    QVERIFY(ControllerRig::waitFor([&hang]() { return hang.count() > 0; }));
+    QCOMPARE(hang.count(), 1);
+    // Nothing more is watched.
+    QVERIFY(!watcher->isWatching());
+    f.program.abort(false);
+    QVERIFY(ControllerRig::waitFor([&watcher]() { return watcher.isNull(); }));
+    QCOMPARE(hang.count(), 1);
+}
+
+void TestExecutorWatcher::noWatchWhileMacroRuns()
+{
+    StuckMacro bindings;
+    ProgramFixture f(QStringLiteral("G1 X1\nM7\nG1 X2\nM30\n"));
+    f.provider.commandBindingsObject = &bindings;
+    m_rig->fake.dropReplies(1, QStringLiteral("G4"));
+    QPointer<ProgramExecutor> macro;
+    bool watchingAfterMacro = false;
+    ExecutorWatcher *watcher = nullptr;
+    connect(&f.program, &Program::mainExecutorChanged, this, [&]() {
+        auto *main = qobject_cast<BindableExecutor *>(f.program.mainExecutor().data());
+        watcher = new ExecutorWatcher(&m_rig->controller, f.program.mainExecutor());
+        // After the watcher's own handlers.
+        connect(main, &BindableExecutor::cmdReplaced, this, [&](const ProgramExecutor::SPtr &r) {
+            macro = r.data();
+            connect(r->executableSignals(), &ExecutableSignals::done, this,
+                    [&]() { watchingAfterMacro = watcher->isWatching(); });
+        });
+    });
+    f.program.start(m_rig->newContext());
+    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P0.5"); }));
+    QVERIFY(macro);
+    QVERIFY(!watcher->isWatching());
+
+    macro->abort(false);
+    QVERIFY(ControllerRig::waitFor([&f]() { return !f.program.isRunning(); }));
+    QVERIFY(watchingAfterMacro);
+}
+
+QCNC_TEST(TestExecutorWatcher)
+#include "TestExecutorWatcher.moc"

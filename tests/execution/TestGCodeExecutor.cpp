@@ -1,0 +1,223 @@
+#include "execution/CmdAxisTransformer.h"
+#include "execution/GCodeExecutor.h"
+#include "execution/GCodeProgram.h"
+#include "execution/ICommandBindings.h"
+#include "program/GCodeModel.h"
+#include "tests/controller/ControllerRig.h"
+#include "tests/execution/ProgramFixture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using testsupport::ControllerRig;
+using testsupport::ProgramFixture;
+
+namespace {
+
+// Runs the program to its end on the rig's controller; false when it did not end.
+
+QStringList times(const QStringList &lines, int n)
+{
+    QStringList all;
+    for (int i = 0; i < n; ++i)
+        all << lines;
+    return all;
+}
+
+const QString subprograms = QStringLiteral("O100\nG1 X1\nG1 X2\nM17\nO200\nG1 Y7\nM98 P100\nM17\nO300\nM17\n");
+
+} // namespace
+
+// Programs with subprogram calls, run through their G-code executor to the
+// fake board.
+class TestGCodeExecutor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void subprogramCalls_data();
+    void subprogramCalls();
+    void callsNestAtMost64Deep();
+    void callBodiesPassTheProgramsTransformersAndSkips();
+    void abortDuringCallAbortsCallThenProgram();
+    void boundCommandRunsInPlaceOfLine();
+    void runsAgainWithNewExecutor();
+
+private:
+    std::unique_ptr<ControllerRig> m_rig;
+};
+
+void TestGCodeExecutor::initTestCase()
+{
+    m_rig = std::make_unique<ControllerRig>();
+    QVERIFY(m_rig->open());
+}
+
+void TestGCodeExecutor::init()
+{
+    m_rig->fake.clearRecord();
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+}
+
+void TestGCodeExecutor::subprogramCalls_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("error");
+    const QStringList body = {"G1 X1", "G1 X2"};
+    const QStringList after = {"G0 X9", "M30"};
+    const QString bad = QStringLiteral("Bad subroutine repeat count");
+    QTest::newRow("L3 three times") << "M98 P100 L3" << QStringList("G0 X0") + times(body, 3) + after << QString();
+    QTest::newRow("no L once") << "M98 P100" << QStringList("G0 X0") + body + after << QString();
+    QTest::newRow("G65 call") << "G65 P100 L2" << QStringList("G0 X0") + times(body, 2) + after << QString();
+    QTest::newRow("L0 sends nothing") << "M98 P100 L0" << QStringList("G0 X0") + after << QString();
+    QTest::newRow("lower case") << "m98 p100 l2" << QStringList("G0 X0") + times(body, 2) + after << QString();
+    QTest::newRow("comment after the call") << "M98 P100 (twice? no) ; once"
+                                            << QStringList("G0 X0") + body + after << QString();
+    QTest::newRow("nested call") << "M98 P200 L2"
+                                 << QStringList("G0 X0") + times(QStringList("G1 Y7") + body, 2) + after << QString();
+    QTest::newRow("empty body") << "M98 P300 L5" << QStringList("G0 X0") + after << QString();
+    QTest::newRow("unknown subprogram sent as written") << "M98 P7" << QStringList{"G0 X0", "M98 P7"} + after
+                                                        << QString();
+    QTest::newRow("comment only line") << "(nothing to do)" << QStringList("G0 X0") + after << QString();
+    QTest::newRow("negative L") << "M98 P100 L-2" << QStringList("G0 X0") << bad;
+    QTest::newRow("L without number") << "M98 P100 LX" << QStringList("G0 X0") << bad;
+    QTest::newRow("L before P") << "M98 L3 P100" << QStringList("G0 X0") << bad;
+}
+
+void TestGCodeExecutor::subprogramCalls()
+{
+    QFETCH(QString, call);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, error);
+    ProgramFixture f;
+    QVERIFY(f.load(QStringLiteral("G0 X0\n") + call + QStringLiteral("\nG0 X9\nM30\n") + subprograms));
+    QVERIFY(f.vis->model()->findSubprogram(100).found);
+
+    QVERIFY(m_rig->runToEnd(f.program));
+    QCOMPARE(m_rig->fake.receivedCommands(), sent);
+    // A body ends with M17: only the program itself must send M2 / M30.
+    QCOMPARE(f.program.error().message(), error);
+    QCOMPARE(f.program.isCompleted(), error.isEmpty());
+}
+
+void TestGCodeExecutor::callsNestAtMost64Deep()
+{
+    // Defined before its first call, so that the parse, which stops at the
+    // same depth, has found the body's end.
+    ProgramFixture f;
+    f.load(QStringLiteral("O1\nG1 X1\nM98 P1\nM17\nM98 P1\nM30\n"));
+    const QString parseError = f.ui.texts();
+    QVERIFY2(parseError.contains(QStringLiteral("nested more than 64 levels deep")), qPrintable(parseError));
+    QCOMPARE(f.vis->model()->findSubprogram(1).endLine, 3);
+
+    QVERIFY(m_rig->runToEnd(f.program));
+    // The program's own pass over the body, then one per level.
+    QCOMPARE(m_rig->fake.receivedCommands(),
+             QStringList("O1") + times({"G1 X1"}, GCodeExecutor::maxCallDepth + 1));
+    QCOMPARE(f.program.error().message(),
+             QStringLiteral("Subprogram calls nested more than 64 levels deep at line 3 (call of O1): "
+                            "a subprogram probably calls itself."));
+}
+
+void TestGCodeExecutor::callBodiesPassTheProgramsTransformersAndSkips()
+{
+    ProgramFixture f(QStringLiteral("G1 X5 (main)\nM98 P100 L2\nM30\nO100\nG1 X1 Y2\nT5 M6\nG0 Z1\nM17\n"));
+    // Installed the way a task installs its mapping: when the executor is named.
+    connect(&f.program, &Program::mainExecutorChanged, this, [&f]() {
+        auto *executor = qobject_cast<StringExecutor *>(f.program.mainExecutor().data());
+        QVERIFY(executor);
+        auto *mapping = new CmdAxisTransformer;
+        mapping->setAxisMap({{QStringLiteral("X"), QStringLiteral("XA")}});
+        executor->addTransformer(mapping);
+        executor->addSkipPattern(QStringLiteral("^.*(M0*6)(?!\\d)"));
+    });
+
+    QVERIFY(m_rig->runToEnd(f.program));
+    QVERIFY(f.program.isCompleted());
+    const QStringList body = {"G1 X1 A1 Y2", "G0 Z1"};
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList("G1 X5A5") + body + body + QStringList("M30"));
+}
+
+void TestGCodeExecutor::abortDuringCallAbortsCallThenProgram()
+{
+    ProgramFixture f(QStringLiteral("G0 X0\nM98 P100\nG0 X9\nM30\nO100\nG1 X1\nG1 X2\nM17\n"));
+    // The body's first line is never answered: the call is certainly running.
+    m_rig->fake.dropReplies(1, QStringLiteral("X1"));
+    QPointer<GCodeExecutor> call;
+    QSignalSpy programDone(f.program.executableSignals(), &ExecutableSignals::done);
+    connect(&f.program, &Program::mainExecutorChanged, this, [&]() {
+        auto *main = qobject_cast<BindableExecutor *>(f.program.mainExecutor().data());
+        connect(main, &BindableExecutor::cmdReplaced, this,
+                [&](const ProgramExecutor::SPtr &r) { call = qobject_cast<GCodeExecutor *>(r.data()); });
+    });
+    f.program.start(m_rig->newContext());
+    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->fake.receivedCommands().contains("G1 X1"); }));
+    QVERIFY(call);
+    QSignalSpy callDone(call->executableSignals(), &ExecutableSignals::done);
+    const QPointer<ProgramExecutor> main = f.program.mainExecutor().data();
+
+    f.program.abort(false);
+    QVERIFY(call->isAborted());
+    QVERIFY(main->isAborted());
+    QVERIFY(ControllerRig::waitFor([&]() { return programDone.count() > 0; }));
+    QCOMPARE(callDone.count(), 1);
+    QVERIFY(f.program.isAborted());
+    // Nothing after the call.
+    const QStringList received = m_rig->fake.receivedCommands();
+    QVERIFY2(!received.contains("G0 X9") && !received.contains("M30"), qPrintable(received.join(", ")));
+}
+
+namespace {
+// Every line with M6 runs a tool change of two moves.
+class ToolChangeBinding : public ICommandBindings
+{
+public:
+    ProgramExecutor::SPtr bindExecutor(const QString &line, const ProgramExecutor::SPtr &owner,
+                                       QObject *runContext) override
+    {
+        lines << line;
+        contexts << runContext;
+        if (!line.contains(QLatin1String("M6")))
+            return {};
+        auto macro = SharedPtrDelayedDelete::create<StringExecutor>(owner);
+        macro->feedFromList({"G53 G0 Z0", "G4 P1"});
+        return macro;
+    }
+    QStringList lines;
+    QList<QObject *> contexts;
+};
+} // namespace
+
+void TestGCodeExecutor::boundCommandRunsInPlaceOfLine()
+{
+    ToolChangeBinding bindings;
+    ProgramFixture f(QStringLiteral("G0 X1\nT2 M6 (change)\nM98 P100\nM30\nO100\nM6\nM17\n"));
+    f.provider.commandBindingsObject = &bindings;
+    QVERIFY(m_rig->runToEnd(f.program));
+    QVERIFY(f.program.isCompleted());
+    const QStringList change = {"G53 G0 Z0", "G4 P1"};
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList("G0 X1") + change + change + QStringList("M30"));
+    // Asked after the subprogram calls, without comments, with the run's context.
+    QCOMPARE(bindings.lines, QStringList({"G0 X1", "T2 M6", "M6", "M30"}));
+    QVERIFY(!bindings.contexts.contains(nullptr));
+}
+
+void TestGCodeExecutor::runsAgainWithNewExecutor()
+{
+    ProgramFixture f(QStringLiteral("G0 X1\nM30\n"));
+    QSignalSpy changed(&f.program, &Program::mainExecutorChanged);
+    QVERIFY(m_rig->runToEnd(f.program));
+    const QWeakPointer<ProgramExecutor> first = f.program.mainExecutor();
+    QVERIFY(ControllerRig::waitFor([&]() { return first.isNull(); }));
+    QVERIFY(m_rig->runToEnd(f.program));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0 X1", "M30", "G0 X1", "M30"}));
+    QVERIFY(f.program.isCompleted());
+}
+
+QCNC_TEST(TestGCodeExecutor)
+#include "TestGCodeExecutor.moc"

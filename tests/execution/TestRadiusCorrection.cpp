@@ -1,0 +1,333 @@
+#include "controller/Controller.h"
+#include "controller/CncParserState.h"
+#include "controller/config/Config.h"
+#include "execution/DBToolRadiusProvider.h"
+#include "execution/IToolRadiusProvider.h"
+#include "execution/ProgramExecutionContext.h"
+#include "execution/RadiusCorrection.h"
+#include "execution/RadiusCorrectionTransformer.h"
+#include "tests/controller/ControllerRig.h"
+#include "tests/execution/ProgramFixture.h"
+#include "settings/SettingsBase.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestMainProvider.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using testsupport::ControllerRig;
+using testsupport::ProgramFixture;
+
+namespace {
+
+class FixedRadii : public IToolRadiusProvider
+{
+public:
+    QHash<int, float> radii;
+    std::optional<float> radius(int tool) override
+    {
+        const auto it = radii.constFind(tool);
+        return it == radii.constEnd() ? std::nullopt : std::optional<float>(*it);
+    }
+};
+
+// A loaded program, and its correction in a run context of a controller in
+// milling mode (parser state G40, tool 0) whose tool 0 has the radius.
+struct Correction
+{
+    Correction(const QString &text, float radius)
+        : fixture(text)
+    {
+        if (radius >= 0)
+            radii.radii.insert(0, radius);
+        context.hold<IToolRadiusProvider>(&radii);
+        correction = std::make_unique<RadiusCorrection>(&fixture.program);
+        correction->initFromContext(&context);
+    }
+
+    QString line(int i) { return correction->correct(fixture.data.line(i)->toString(), i); }
+
+    ProgramFixture fixture;
+    controller::Controller controller;
+    FixedRadii radii;
+    ProgramExecutionContext context{&controller};
+    std::unique_ptr<RadiusCorrection> correction;
+};
+
+struct XY
+{
+    double x = NAN;
+    double y = NAN;
+};
+
+XY endPoint(const QString &line)
+{
+    static const QRegularExpression x(QStringLiteral("X(-?\\d+\\.\\d+)"));
+    static const QRegularExpression y(QStringLiteral("Y(-?\\d+\\.\\d+)"));
+    return {x.match(line).captured(1).toDouble(), y.match(line).captured(1).toDouble()};
+}
+
+// Distance from p to the line through a and b.
+double distanceToLine(XY p, XY a, XY b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return std::abs(dy * (p.x - a.x) - dx * (p.y - a.y)) / std::hypot(dx, dy);
+}
+
+const char *const interferenceSuffix = " Radius correction error";
+
+} // namespace
+
+// Cutter radius correction of programs: the tool centre at the tool radius
+// beside the programmed path, checked against geometry worked out here.
+class TestRadiusCorrection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void squareKeepsRadiusFromPath_data();
+    void squareKeepsRadiusFromPath();
+    void arcsKeepRadiusFromPath_data();
+    void arcsKeepRadiusFromPath();
+    void interference_data();
+    void interference();
+    void missingToolCorrectsWithRadiusZero();
+    void passesUnchanged_data();
+    void passesUnchanged();
+    void transformerCorrectsStreamedLines();
+    void toolRadiiFromDatabaseOncePerRun();
+};
+
+void TestRadiusCorrection::squareKeepsRadiusFromPath_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("G41 r2") << "G41" << 2.0;
+    QTest::newRow("G41 r0.5") << "G41" << 0.5;
+    QTest::newRow("G42 r2") << "G42" << 2.0;
+    QTest::newRow("G42 r3.175") << "G42" << 3.175;
+}
+
+void TestRadiusCorrection::squareKeepsRadiusFromPath()
+{
+    QFETCH(QString, mode);
+    QFETCH(double, radius);
+    // A square run counter-clockwise: G41 keeps the tool inside, G42 outside.
+    Correction c(QStringLiteral("G21 G90 G17 G0 X-5 Y-5\n"
+                                "%1\n"
+                                "G0 X0 Y0\n"      // 2: approach under the correction
+                                "G1 X5 Y0 F500\n" // 3: collinear with the next
+                                "G1 X10\n"        // 4: X only
+                                "G1 X10 Y10\n"
+                                "G1 X0 Y10\n"
+                                "G1 X0 Y0\n"
+                                "G1 X10 Y0\n"     // 8: before the G40 line
+                                "G40 G1 X15 Y-5\n"
+                                "M30\n")
+                     .arg(mode),
+                 float(radius));
+    // Inward offset of the square's sides.
+    const double d = mode == QLatin1String("G41") ? radius : -radius;
+    const QList<QPair<int, XY>> expected = {
+        {2, {0, d}},       // ends at the offset start of the first cut
+        {3, {5, d}},       // parallel offsets: its own offset end
+        {4, {10 - d, d}},  // corners: where the offset sides meet
+        {5, {10 - d, 10 - d}},
+        {6, {d, 10 - d}},
+        {7, {d, d}},
+        {8, {10 - d, d}},  // meets the programmed path of the G40 move
+    };
+    for (const auto &e : expected) {
+        const QString out = c.line(e.first);
+        const XY p = endPoint(out);
+        QVERIFY2(std::abs(p.x - e.second.x) < 0.001 && std::abs(p.y - e.second.y) < 0.001,
+                 qPrintable(QStringLiteral("line %1: %2").arg(e.first).arg(out)));
+    }
+    // The corners stand the radius off both sides they join.
+    for (int line : {4, 5, 6, 7}) {
+        const XY p = endPoint(c.line(line));
+        const XY corners[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+        const XY a = corners[(line - 4 + 0) % 4], b = corners[(line - 4 + 1) % 4], n = corners[(line - 4 + 2) % 4];
+        QVERIFY(std::abs(distanceToLine(p, a, b) - radius) < 0.001);
+        QVERIFY(std::abs(distanceToLine(p, b, n) - radius) < 0.001);
+    }
+    QCOMPARE(c.line(4), QStringLiteral("G1 X%1Y%2").arg(10 - d, 0, 'f', 4).arg(d, 0, 'f', 4));
+    QCOMPARE(c.line(9), QStringLiteral("G40 G1 X15 Y-5"));
+}
+
+void TestRadiusCorrection::arcsKeepRadiusFromPath_data()
+{
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("r1") << 1.0 << QString();
+    QTest::newRow("r2.5") << 2.5 << QString();
+    // A comment is no R word: the arc keeps its centre form.
+    QTest::newRow("r1, comment with an R") << 1.0 << QStringLiteral(" (ROUGH PASS)");
+}
+
+void TestRadiusCorrection::arcsKeepRadiusFromPath()
+{
+    QFETCH(double, radius);
+    QFETCH(QString, comment);
+    // +X, a counter-clockwise quarter circle about (0, 10), then +Y; G41 puts
+    // the tool inside the arc, on a circle of radius 10 - r.
+    Correction c(QStringLiteral("G17 G21 G90 G0 X-10 Y0\n"
+                                "G41\n"
+                                "G1 X0 Y0 F300\n"
+                                "G3 X10 Y10 I0 J10%1\n"
+                                "G1 X10 Y20\n"
+                                "G40 G0 X30 Y30\n"
+                                "M30\n")
+                     .arg(comment),
+                 float(radius));
+    const XY lineEnd = endPoint(c.line(2));
+    QVERIFY(std::abs(lineEnd.x - 0) < 0.001 && std::abs(lineEnd.y - radius) < 0.001);
+    const QString arc = c.line(3);
+    const XY arcEnd = endPoint(arc);
+    QVERIFY2(std::abs(arcEnd.x - (10 - radius)) < 0.001 && std::abs(arcEnd.y - 10) < 0.001, qPrintable(arc));
+    // Both ends on the offset circle, the centre from the corrected start.
+    QVERIFY(std::abs(std::hypot(lineEnd.x - 0, lineEnd.y - 10) - (10 - radius)) < 0.001);
+    QVERIFY(std::abs(std::hypot(arcEnd.x - 0, arcEnd.y - 10) - (10 - radius)) < 0.001);
+    // Later words of a rewritten kind are removed with the blank before them
+    // left behind, which the controller ignores.
+    QCOMPARE(arc.simplified(), QStringLiteral("G3 X%1Y10.0000 I0.0000J%2").arg(10 - radius, 0, 'f', 4).arg(10 - radius, 0, 'f', 4));
+    // Before a rapid the offset end of the move itself.
+    const XY last = endPoint(c.line(4));
+    QVERIFY(std::abs(last.x - (10 - radius)) < 0.001 && std::abs(last.y - 20) < 0.001);
+
+    // A clockwise half circle of R10 from (0, 0) to (20, 0) about (10, 0):
+    // G41 puts the tool outside it.
+    Correction r(QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG41 G1 X0 Y0 F300\nG2 X20 Y0 R10\nM30\n"), 3.0f);
+    QVERIFY2(r.line(2).contains(QLatin1String("R13.0000")), qPrintable(r.line(2)));
+    const XY halfEnd = endPoint(r.line(2));
+    QVERIFY(std::abs(std::hypot(halfEnd.x - 10, halfEnd.y) - 13) < 0.001);
+}
+
+void TestRadiusCorrection::interference_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<QString>("message");
+    const QString half = QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG42 G1 X0 Y0 F300\nG2 X20 Y0 R10\n");
+    QTest::newRow("R turns negative") << half + "M30\n" << 2 << 12.0 << "R becomes negative -2.0000";
+    QTest::newRow("negative arc radius at a corner")
+        << half + "G1 X30 Y0\nM30\n" << 2 << 12.0 << "Invalid arc radius -2.0000";
+    // +X into a counter-clockwise arc about (0, -5) that turns back: the
+    // inner offset circle stays 2 r below the offset line.
+    const QString reversal = QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG41 G1 X0 Y0 F300\nG3 X0 Y-10 I0 J-5\nM30\n");
+    QTest::newRow("line misses arc") << reversal << 1 << 1.0 << "Line/arc doesn't intersect";
+    // Two counter-clockwise half circles meeting at (0, 0), about (-5, 0) and (5, 0).
+    QTest::newRow("arcs too far") << QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG41 G3 X0 Y0 I5 J0 F300\n"
+                                                    "G3 X10 Y0 I5 J0\nM30\n")
+                                  << 1 << 1.0 << "Arcs too far";
+}
+
+void TestRadiusCorrection::interference()
+{
+    QFETCH(QString, program);
+    QFETCH(int, line);
+    QFETCH(double, radius);
+    QFETCH(QString, message);
+    Correction c(program, float(radius));
+    const QString text = c.fixture.data.line(line)->toString();
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("[rad_cor] Interference: \"%1\"").arg(message)));
+    QCOMPARE(c.line(line), text + QLatin1String(interferenceSuffix));
+}
+
+void TestRadiusCorrection::missingToolCorrectsWithRadiusZero()
+{
+    // Within 0.01 of the offset circle the foot point serves as the corner.
+    Correction near(QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG41 G1 X0 Y0 F300\nG3 X0 Y-10 I0 J-5\nM30\n"), 0.004f);
+    QCOMPARE(near.line(1).simplified(), QStringLiteral("G41 G1 X0.0000Y0.0040 F300"));
+
+    Correction c(QStringLiteral("G21 G90 G0 X-5 Y0\nG41 G1 X0 Y0 F500\nG1 X10 Y0\nG1 X10 Y10 T7\nM30\n"), 2.0f);
+    QTest::ignoreMessage(QtWarningMsg, "[rad_cor] Can't find tool with index 7");
+    // The last move, of tool 7, is corrected by 0: its programmed end.
+    QCOMPARE(c.line(3).simplified(), QStringLiteral("G1 X10.0000Y10.0000 T7"));
+}
+
+void TestRadiusCorrection::passesUnchanged_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("laser");
+    const QString square = QStringLiteral("G21 G90 G0 X-5 Y0\nG41 G1 X0 Y0 F500 (cut)\nG1 X10 Y0\nG0 Z5\nG40 G1 X20\n");
+    QTest::newRow("laser tool mode") << square << 1 << true;
+    QTest::newRow("line without XY IJ R") << square << 3 << false;
+    QTest::newRow("G40 line") << square << 4 << false;
+    QTest::newRow("arc in the G18 plane")
+        << QStringLiteral("G18 G21 G90 G0 X0 Z0\nG41 G2 X10 Z0 I5 K0\nM30\n") << 1 << false;
+}
+
+void TestRadiusCorrection::passesUnchanged()
+{
+    QFETCH(QString, program);
+    QFETCH(int, line);
+    QFETCH(bool, laser);
+    Correction c(program, 2.0f);
+    if (laser) {
+        c.controller.config()->setToolMode(controller::Tool::Laser);
+        c.correction->initFromContext(&c.context);
+    }
+    const QString text = c.fixture.data.line(line)->toString();
+    const QString out = c.line(line);
+    if (laser)
+        QCOMPARE(out, text);
+    else
+        QCOMPARE(out, text.toUpper());
+}
+
+void TestRadiusCorrection::transformerCorrectsStreamedLines()
+{
+    ControllerRig rig;
+    QVERIFY(rig.open());
+    QCOMPARE(rig.controller.config()->toolMode(), controller::Tool::Milling);
+    ProgramFixture f(QStringLiteral("G21 G90 G0 X-5 Y0\nG41 G1 X0 Y0 F500\nG1 X10 Y0\nG1 X10 Y10\nG40 G0 X20\nM30\n"));
+    connect(&f.program, &Program::mainExecutorChanged, this, [&f]() { installRadiusCorrectionTransformer(&f.program); });
+    FixedRadii radii;
+    radii.radii.insert(0, 1.0f);
+    auto *context = new ProgramExecutionContext(&rig.controller);
+    context->hold<IToolRadiusProvider>(&radii);
+
+    bool done = false;
+    connect(f.program.executableSignals(), &ExecutableSignals::done, this, [&done]() { done = true; });
+    f.program.start(context);
+    QVERIFY(ControllerRig::waitFor([&done]() { return done; }));
+    QVERIFY(f.program.isCompleted());
+    QCOMPARE(rig.fake.receivedCommands(),
+             QStringList({"G21 G90 G0 X-5 Y0", "G41 G1 X0.0000Y1.0000  F500", "G1 X9.0000Y1.0000",
+                          "G1 X9.0000Y10.0000", "G40 G0 X20", "M30"}));
+}
+
+void TestRadiusCorrection::toolRadiiFromDatabaseOncePerRun()
+{
+    testsupport::TempDir dir;
+    std::unique_ptr<SettingsBase> db(
+        SettingsBase::open(dir.filePath(QStringLiteral("config.db")), QStringLiteral("tool_radii"), false));
+    QVERIFY(db);
+    testsupport::TestMainProvider provider;
+    provider.settingsBaseObject = db.get();
+    const QString insert = QStringLiteral("INSERT INTO tool_database(tool_db_no, radius) VALUES (:no, :radius);");
+    QVERIFY(db->execute(insert, {{":no", 3}, {":radius", 1.5}}));
+    QVERIFY(db->execute(insert, {{":no", 3}, {":radius", 4.0}}));
+
+    DBToolRadiusProvider radii;
+    // Two rows of one tool: the first one made.
+    QCOMPARE(radii.radius(3), std::optional<float>(1.5f));
+    QCOMPARE(radii.radius(9), std::nullopt);
+    // Edits during the run are not seen: every answer, found or not, is kept.
+    QVERIFY(db->execute(QStringLiteral("DELETE FROM tool_database;")));
+    QVERIFY(db->execute(insert, {{":no", 9}, {":radius", 2.0}}));
+    QCOMPARE(radii.radius(3), std::optional<float>(1.5f));
+    QCOMPARE(radii.radius(9), std::nullopt);
+    // The next run's provider reads them.
+    QCOMPARE(DBToolRadiusProvider().radius(9), std::optional<float>(2.0f));
+}
+
+QCNC_TEST(TestRadiusCorrection)
+#include "TestRadiusCorrection.moc"
