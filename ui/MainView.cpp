@@ -72,8 +72,33 @@ const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
     return factories;
 }
 
+QList<ui_binders::UIBinder *> settings_adapter::MainView::getBinders(Ui::MainView *form, MainSettings *settings)
+{
+    if (!form)
+        return {};
+    QWidget *console = form->console;
+    return {new ui_binders::State<QHeaderView>(form->tblProgram->horizontalHeader(), &settings->header),
+            (new ui_binders::UIBinder)->setAfterLoad([console, settings]() {
+                console->setVisible(settings->panelConsoleVisible.value());
+            })};
+}
+
+QList<SettingsAdapterBase *> MainView::getChildAdapters()
+{
+    QList<SettingsAdapterBase *> children;
+    if (m_visualizer)
+        children << m_visualizer;
+    return children;
+}
+
+ui_binders::UIBinder *MainView::splitterBinder(QSplitter *splitter, BaseAttribute<QByteArray> *attribute)
+{
+    return new ui_binders::State<QSplitter>(splitter, attribute);
+}
+
 MainView::MainView(QWidget *parent)
     : QWidget(parent)
+    , settings_adapter::MainView([this]() { return ui; })
     , m_model(new GCodeTableModel(this))
     , m_tableMenu(new QMenu(this))
 {
@@ -196,40 +221,6 @@ void MainView::applySettings()
         layout->update();
         layout->activate();
     }
-}
-
-void MainView::loadSettings(MainSettings *settings)
-{
-    if (!settings || !ui)
-        return;
-    ui->tblProgram->horizontalHeader()->restoreState(settings->header.value());
-    ui->console->setVisible(settings->panelConsoleVisible.value());
-    if (m_visualizer) {
-        m_visualizer->setup(settings);
-        m_visualizer->loadAll();
-    }
-}
-
-void MainView::saveSettings(MainSettings *settings)
-{
-    if (!settings || !ui)
-        return;
-    settings->header.setValue(ui->tblProgram->horizontalHeader()->saveState());
-    if (m_visualizer)
-        m_visualizer->saveAll();
-}
-
-void MainView::loadSplitter(QSplitter *splitter, const QByteArray &state)
-{
-    // An empty state (first start) fails and leaves the stretch factors' sizes.
-    if (splitter)
-        splitter->restoreState(state);
-}
-
-void MainView::saveSplitter(QSplitter *splitter, QByteArray &into)
-{
-    if (splitter)
-        into = splitter->saveState();
 }
 
 void MainView::setParserState(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/MainProviderInheritable.h"
+#include "settings/SettingsAdapter.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -44,6 +45,19 @@ struct MainView
 };
 } // namespace Ui
 
+namespace settings_adapter {
+// The view's own settings: the program table's header under "header" and the
+// console's visibility from "panelConsoleVisible" (on load only); its child
+// adapters are those of its panels (today the 3D view's). The layouts add
+// their splitters' states.
+class MainView : public SettingsAdapter<Ui::MainView>
+{
+public:
+    using SettingsAdapter<Ui::MainView>::SettingsAdapter;
+    QList<ui_binders::UIBinder *> getBinders(Ui::MainView *form, MainSettings *settings) override;
+};
+} // namespace settings_adapter
+
 // The central widget of the main window. A layout (MainViewHorizontal for a
 // landscape screen, MainViewVertical for a portrait one) builds the panels
 // from its form and hands the view the record of them; the view does what
@@ -66,7 +80,7 @@ struct MainView
 // the action; Yes saves, and when that save is cancelled in "Save file as"
 // or fails, the action stops too and the program keeps its changes (a
 // failed write is shown). Files are written with CRLF line ends.
-class MainView : public QWidget, public MainProviderInheritable
+class MainView : public QWidget, public MainProviderInheritable, public settings_adapter::MainView
 {
     Q_OBJECT
 public:
@@ -87,10 +101,7 @@ public:
     virtual void updateState();
     // Re-applies the settings to the panels.
     virtual void applySettings();
-    // Settings of the view and its panels, loaded before the view is shown
-    // and saved whenever the window writes its settings.
-    virtual void loadSettings(MainSettings *settings);
-    virtual void saveSettings(MainSettings *settings);
+    QList<SettingsAdapterBase *> getChildAdapters() override;
 
     // The first line of a "$G" answer, for the 3D view's overlay.
     void setParserState(const QString &text);
@@ -124,8 +135,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
-    static void loadSplitter(QSplitter *splitter, const QByteArray &state);
-    static void saveSplitter(QSplitter *splitter, QByteArray &into);
+    // A splitter's state kept in the attribute; an empty state (the first
+    // start) fails to restore and leaves the stretch factors' sizes.
+    static ui_binders::UIBinder *splitterBinder(QSplitter *splitter, BaseAttribute<QByteArray> *attribute);
 
 private:
     void onActiveProgramChanged();

@@ -81,23 +81,10 @@ void MainViewHorizontal::setLeftPanelVisible(bool visible)
     m_form->wgtPanelLeft->setVisible(visible && anyPanel);
 }
 
-void MainViewHorizontal::loadSettings(MainSettings *settings)
+QList<ui_binders::UIBinder *> MainViewHorizontal::getBinders(Ui::MainView *record, MainSettings *settings)
 {
-    MainView::loadSettings(settings);
-    if (!settings)
-        return;
-    loadSplitter(m_form->splitProgram, settings->splitProgram.value());
-    loadSplitter(m_form->splitConsole, settings->splitConsole.value());
-}
-
-void MainViewHorizontal::saveSettings(MainSettings *settings)
-{
-    MainView::saveSettings(settings);
-    if (!settings)
-        return;
-    QByteArray state;
-    saveSplitter(m_form->splitProgram, state);
-    settings->splitProgram.setValue(state);
-    saveSplitter(m_form->splitConsole, state);
-    settings->splitConsole.setValue(state);
+    QList<ui_binders::UIBinder *> binders = MainView::getBinders(record, settings);
+    binders << splitterBinder(m_form->splitProgram, &settings->splitProgram)
+            << splitterBinder(m_form->splitConsole, &settings->splitConsole);
+    return binders;
 }

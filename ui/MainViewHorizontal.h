@@ -21,8 +21,8 @@ public:
 
     void updateState() override;
     void applySettings() override;
-    void loadSettings(MainSettings *settings) override;
-    void saveSettings(MainSettings *settings) override;
+    // The view's binders, then "splitProgram" and "splitConsole".
+    QList<ui_binders::UIBinder *> getBinders(Ui::MainView *record, MainSettings *settings) override;
 
     // Shown only with the flag and at least one of the left column's panels on.
     void setLeftPanelVisible(bool visible);

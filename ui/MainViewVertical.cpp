@@ -38,19 +38,9 @@ MainViewVertical::~MainViewVertical()
     delete m_form;
 }
 
-void MainViewVertical::loadSettings(MainSettings *settings)
+QList<ui_binders::UIBinder *> MainViewVertical::getBinders(Ui::MainView *record, MainSettings *settings)
 {
-    MainView::loadSettings(settings);
-    if (settings)
-        loadSplitter(m_form->splitter, settings->splitVertical.value());
-}
-
-void MainViewVertical::saveSettings(MainSettings *settings)
-{
-    MainView::saveSettings(settings);
-    if (!settings)
-        return;
-    QByteArray state;
-    saveSplitter(m_form->splitter, state);
-    settings->splitVertical.setValue(state);
+    QList<ui_binders::UIBinder *> binders = MainView::getBinders(record, settings);
+    binders << splitterBinder(m_form->splitter, &settings->splitVertical);
+    return binders;
 }

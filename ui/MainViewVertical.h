@@ -17,8 +17,8 @@ public:
     explicit MainViewVertical(QWidget *parent = nullptr);
     ~MainViewVertical() override;
 
-    void loadSettings(MainSettings *settings) override;
-    void saveSettings(MainSettings *settings) override;
+    // The view's binders, then "splitVertical".
+    QList<ui_binders::UIBinder *> getBinders(Ui::MainView *record, MainSettings *settings) override;
 
     Ui::MainViewVertical *form() const { return m_form; }
 

@@ -105,9 +105,17 @@ bool guarded(const char *what, F &&step)
 
 } // namespace
 
+QList<ui_binders::UIBinder *> settings_adapter::frmMain::getBinders(Ui::frmMain *form, MainSettings *settings)
+{
+    return {new ui_binders::Checked<QAction>(form->actionLeftPanel, &settings->panelLeftVisible),
+            new ui_binders::Checked<QAction>(form->actionVisualization, &settings->visualization),
+            new ui_binders::Checked<QAction>(form->actionConsole, &settings->panelConsoleVisible)};
+}
+
 frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent)
     , Postable(this)
+    , settings_adapter::frmMain([this]() { return ui; })
     , ui(new Ui::frmMain)
     , m_settings(MainProvider::instance() ? appMainSettings() : nullptr)
     , m_activeProgramHolder(new ActiveProgramHolder(this))
@@ -280,6 +288,8 @@ frmMain::frmMain(QWidget *parent)
 frmMain::~frmMain()
 {
     saveSettingsState();
+    if (m_view)
+        removeChildAdapters({m_view});
     delete m_view;
     m_view = nullptr;
     delete ui;
@@ -319,22 +329,14 @@ void frmMain::loadSettingsState()
     if (!m_settings)
         return;
     const QSignalBlocker b1(ui->actionLeftPanel), b2(ui->actionVisualization), b3(ui->actionConsole);
-    ui->actionLeftPanel->setChecked(m_settings->panelLeftVisible.value());
-    ui->actionVisualization->setChecked(m_settings->visualization.value());
-    ui->actionConsole->setChecked(m_settings->panelConsoleVisible.value());
-    if (m_view)
-        m_view->loadSettings(m_settings);
+    loadAll();
 }
 
 void frmMain::saveSettingsState()
 {
     if (!m_settings)
         return;
-    m_settings->panelLeftVisible.setValue(ui->actionLeftPanel->isChecked());
-    m_settings->visualization.setValue(ui->actionVisualization->isChecked());
-    m_settings->panelConsoleVisible.setValue(ui->actionConsole->isChecked());
-    if (m_view)
-        m_view->saveSettings(m_settings);
+    saveAll();
     m_settings->save();
 }
 
@@ -344,6 +346,7 @@ void frmMain::relayoutView()
     const bool portrait = orientation && orientation->isPortrait();
     if (m_view) {
         saveSettingsState();
+        removeChildAdapters({m_view});
         delete m_view;
         m_view = nullptr;
     } else {
@@ -355,6 +358,9 @@ void frmMain::relayoutView()
         m_view = new MainViewHorizontal(this);
     connect(m_view, &MainView::editMacros, this, [this](QUuid) { on_actServiceSettings_triggered(); });
     handDownTo(m_view);
+    addChildAdapters({m_view});
+    if (m_settings)
+        setup(m_settings);
     loadSettingsState();
     m_view->applySettings();
     m_view->updateState();

@@ -6,6 +6,7 @@
 #include "core/Postable.h"
 #include "machine/MainProviderInheritable.h"
 #include "settings/CncSettings.h"
+#include "settings/SettingsAdapter.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -33,6 +34,18 @@ class ControllerSession;
 namespace logger {
 class LogsWidget;
 }
+
+namespace settings_adapter {
+// The window's checkable view actions: "Left panel" to "panelLeftVisible",
+// "Visualization" to "visualization", "Console" to "panelConsoleVisible". Its
+// child adapter is the central view's, while that view exists.
+class frmMain : public SettingsAdapter<Ui::frmMain>
+{
+public:
+    using SettingsAdapter<Ui::frmMain>::SettingsAdapter;
+    QList<ui_binders::UIBinder *> getBinders(Ui::frmMain *form, MainSettings *settings) override;
+};
+} // namespace settings_adapter
 
 // The application's one main window. It creates and owns what runs the
 // machine on the operator's behalf (the active program holder, the main
@@ -70,7 +83,11 @@ class LogsWidget;
 // and written to "settings.ini" before a view is replaced and when the
 // window is destroyed. Missing configuration keys (no board yet) leave the
 // defaults: nothing here throws into the event loop.
-class frmMain : public QMainWindow, public Postable, public MainProviderInheritable, public controller::CncDataProxyProvider
+class frmMain : public QMainWindow,
+                public Postable,
+                public MainProviderInheritable,
+                public settings_adapter::frmMain,
+                public controller::CncDataProxyProvider
 {
     Q_OBJECT
 public:
