@@ -11,6 +11,11 @@
 #include "execution/ScriptVars.h"
 #include "tests/support/TempDir.h"
 #include "controller/CoordinateSystem.h"
+#include "ui/MainViewHorizontal.h"
+#include "ui_MainViewHorizontal.h"
+#include "ui_frmMain.h"
+
+#include <QTabBar>
 #include "ui/MainView.h"
 #include "ui/TaskbarProgress.h"
 
@@ -43,6 +48,9 @@ private slots:
     void runStreamsEveryLineAndReports();
     void failingLineHoldsAndAsks();
     void leavingCheckModeSelectsTheSystemAgain();
+    void toolKindsFollowTheBoard_data();
+    void toolKindsFollowTheBoard();
+    void extensionBoardHidesTabs();
     void taskbarProgressFollowsTheRun();
 };
 
@@ -392,6 +400,53 @@ void TestMainWindowEvents::taskbarProgressFollowsTheRun()
     QVERIFY(!progress.isVisible());
     rig.closeBoxes();
     w->setTaskbarProgress(nullptr);
+}
+
+void TestMainWindowEvents::toolKindsFollowTheBoard_data()
+{
+    QTest::addColumn<bool>("plasmaOption");
+    QTest::addColumn<int>("machineFunction");
+    QTest::addColumn<bool>("plasmaOnly");
+    QTest::addColumn<bool>("plasmaOffered");
+    QTest::newRow("board without the option") << false << 1 << false << false;
+    QTest::newRow("option, plasma machine, basic mode: plasma only") << true << 1 << true << true;
+    QTest::newRow("option, other machine function") << true << 0 << false << false;
+}
+
+void TestMainWindowEvents::toolKindsFollowTheBoard()
+{
+    QFETCH(bool, plasmaOption);
+    QFETCH(int, machineFunction);
+    QFETCH(bool, plasmaOnly);
+    QFETCH(bool, plasmaOffered);
+    WindowRig rig;
+    rig.settings->machineFunction.setValue(machineFunction);
+    rig.create();
+    QVERIFY(rig.open());
+    rig.board.controller->cncInfo()->setPlasma(plasmaOption);
+    rig.window->updateToolKinds();
+    const QList<machine::ToolType> tools = rig.descriptor.machine()->availableTools();
+    QCOMPARE(tools.contains(machine::tool::Plasma), plasmaOffered);
+    QCOMPARE(tools == QList<machine::ToolType>({machine::tool::Plasma}), plasmaOnly);
+}
+
+void TestMainWindowEvents::extensionBoardHidesTabs()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    auto *view = qobject_cast<MainViewHorizontal *>(w->centralView());
+    QVERIFY(view);
+    QTabBar *tabs = view->form()->scaPanelLeft->tabBar();
+    QVERIFY(tabs->isTabVisible(0) && tabs->isTabVisible(2));
+    rig.board.controller->cncInfo()->setDeviceType(controller::CncInfoState::PAX_16x16);
+    w->updateControlsState();
+    rig.drain();
+    QVERIFY(!tabs->isTabVisible(0));
+    QVERIFY(tabs->isTabVisible(1));
+    QVERIFY(!tabs->isTabVisible(2));
+    QVERIFY(!w->form()->actionATC->isVisible());
+    QVERIFY(!w->form()->actionAxis_Calibration->isVisible());
 }
 
 QCNC_TEST(TestMainWindowEvents)
