@@ -29,6 +29,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
@@ -56,6 +58,37 @@ public:
     QToolButton *start;
 };
 
+// Until the console panel is built, its place shows the lines the view and
+// the controller give it, a line repeated at once counted instead of
+// written again ("Disconnected (x3)").
+class ConsoleStandIn : public QPlainTextEdit
+{
+public:
+    explicit ConsoleStandIn(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        setReadOnly(true);
+        setMaximumBlockCount(1000);
+    }
+    void appendLine(const QString &line)
+    {
+        if (line == m_last && !m_last.isEmpty()) {
+            ++m_repeats;
+            QTextCursor cursor(document()->lastBlock());
+            cursor.select(QTextCursor::BlockUnderCursor);
+            cursor.removeSelectedText();
+            appendPlainText(QStringLiteral("%1 (x%2)").arg(line).arg(m_repeats));
+            return;
+        }
+        m_last = line;
+        m_repeats = 1;
+        appendPlainText(line);
+    }
+
+private:
+    QString m_last;
+    int m_repeats = 0;
+};
+
 MainExecutor *asMainExecutor(IMainExecutor *executor)
 {
     return dynamic_cast<MainExecutor *>(executor);
@@ -68,6 +101,7 @@ const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
     static const QHash<QString, PanelFactory> factories{
         {QStringLiteral("viewWidget"), [](QWidget *parent) -> QWidget * { return new VisualizerWidget(parent); }},
         {QStringLiteral("programControlWidget"), [](QWidget *parent) -> QWidget * { return new ProgramStartStandIn(parent); }},
+        {QStringLiteral("console"), [](QWidget *parent) -> QWidget * { return new ConsoleStandIn(parent); }},
     };
     return factories;
 }
@@ -169,6 +203,8 @@ void MainView::onInitDone()
         connect(link, &controller::connection::Connection::closed, this, message, Qt::QueuedConnection);
         connect(link, &controller::connection::Connection::openError, this, message, Qt::QueuedConnection);
     }
+    if (controller::Controller *c = appController())
+        connect(c, &controller::Controller::floatingResponse, this, &MainView::showMessage);
     if (m_visualizer) {
         handDownTo(m_visualizer);
         if (MainSettings *settings = appMainSettings())
@@ -185,8 +221,14 @@ void MainView::onInitDone()
 
 void MainView::showMessage(const QString &text)
 {
-    // The console that shows these lines is not built yet; the log keeps them.
-    qInfo().noquote() << text;
+    if (auto *console = dynamic_cast<ConsoleStandIn *>(ui->console))
+        console->appendLine(text);
+}
+
+QString MainView::consoleText() const
+{
+    auto *console = dynamic_cast<ConsoleStandIn *>(ui->console);
+    return console ? console->toPlainText() : QString();
 }
 
 void MainView::onActiveProgramChanged()

@@ -70,7 +70,10 @@ public:
 // name to the function that makes it. setUi() puts each panel made there in
 // the place of the frame of that name, in the same layout or splitter slot;
 // a panel without an entry stays an empty frame. Plugging a panel in is one
-// line of that table.
+// line of that table. Until their panels are built, the program control's
+// place offers a start control and the console's place a plain log of the
+// lines meant for the console (link lost, connection errors, the board's
+// unsolicited messages).
 //
 // File actions. A program file opened here becomes the active program (the
 // task list that will hold one task per file is not built yet; the first
@@ -102,6 +105,11 @@ public:
     // Re-applies the settings to the panels.
     virtual void applySettings();
     QList<SettingsAdapterBase *> getChildAdapters() override;
+
+    // What the console shows.
+    QString consoleText() const;
+    // A line for the console.
+    void showMessage(const QString &text);
 
     // The first line of a "$G" answer, for the 3D view's overlay.
     void setParserState(const QString &text);
@@ -142,7 +150,6 @@ protected:
 private:
     void onActiveProgramChanged();
     QWidget *plug(QWidget *placeholder);
-    void showMessage(const QString &text);
 
     Ui::MainView *ui = nullptr;
     GCodeTableModel *m_model;

@@ -11,6 +11,7 @@
 #include "execution/ScriptVars.h"
 #include "tests/support/TempDir.h"
 #include "controller/CoordinateSystem.h"
+#include "controller/connection/Connection.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui_MainViewHorizontal.h"
 #include "ui_frmMain.h"
@@ -37,6 +38,7 @@ private slots:
     void alarmButtonsAct_data();
     void alarmButtonsAct();
     void tooOldFirmware();
+    void linkLossAndReconnectionShown();
     void boardRecordMadeOnceAndReused();
     void toolWords_data();
     void toolWords();
@@ -177,6 +179,27 @@ void TestMainWindowEvents::tooOldFirmware()
     QCOMPARE(buttonTexts(box), QStringList({"Exit"}));
     // Closing it would end the application; the test takes it away unclosed.
     delete box;
+}
+
+void TestMainWindowEvents::linkLossAndReconnectionShown()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    const QString before = w->centralView()->consoleText();
+    // The board drops the link: the console says so, and the link comes back by itself.
+    QSignalSpy sessions(rig.board.controller.get(), &controller::Controller::newSession);
+    rig.board.fake.closeLink();
+    QVERIFY(rig.waitFor([&]() { return w->centralView()->consoleText() != before; }));
+    QVERIFY2(w->centralView()->consoleText().contains(QStringLiteral("Connection error ")) ||
+                 w->centralView()->consoleText().contains(QStringLiteral("Disconnected")),
+             qPrintable(w->centralView()->consoleText()));
+    QVERIFY(rig.waitFor([&]() { return !sessions.isEmpty() && rig.board.controller->isConnected(); }, 15000));
+    // The texts: a close without reason, and an error with one.
+    emit rig.board.controller->connection()->closed(QString());
+    emit rig.board.controller->connection()->openError(QStringLiteral("refused"));
+    rig.drain();
+    QVERIFY(w->centralView()->consoleText().endsWith(QStringLiteral("Disconnected\nConnection error refused")));
 }
 
 void TestMainWindowEvents::boardRecordMadeOnceAndReused()
