@@ -12,6 +12,7 @@
 #include "ui_frmMain.h"
 #include "widgets/DynamicOrientation.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QMenuBar>
 #include <QSplitter>
@@ -39,6 +40,8 @@ private slots:
     void doubleClickOnTheMenuBar_data();
     void doubleClickOnTheMenuBar();
     void destroyingWritesSettings();
+    void settingsDialog_data();
+    void settingsDialog();
     void startsWithoutABoard();
 };
 
@@ -225,6 +228,28 @@ void TestMainWindow::destroyingWritesSettings()
     MainSettings read;
     read.load(path);
     QCOMPARE(read.panelLeftVisible.value(), false);
+}
+
+void TestMainWindow::settingsDialog_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("OK writes settings.ini, also with nothing changed") << true;
+    QTest::newRow("Cancel runs none of it") << false;
+}
+
+void TestMainWindow::settingsDialog()
+{
+    QFETCH(bool, accepted);
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QDialog dialog(w);
+    w->connectSettingsDialog(&dialog);
+    dialog.open();
+    if (accepted)
+        dialog.accept();
+    else
+        dialog.reject();
+    QCOMPARE(QFile::exists(MainSettings::settingsFilePath()), accepted);
 }
 
 void TestMainWindow::startsWithoutABoard()

@@ -50,6 +50,7 @@ private slots:
     void runStreamsEveryLineAndReports();
     void failingLineHoldsAndAsks();
     void leavingCheckModeSelectsTheSystemAgain();
+    void programEndKeepsTheCoordinateSystem();
     void toolKindsFollowTheBoard_data();
     void toolKindsFollowTheBoard();
     void extensionBoardHidesTabs();
@@ -397,6 +398,25 @@ void TestMainWindowEvents::leavingCheckModeSelectsTheSystemAgain()
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G55")); }));
     QCOMPARE(rig.board.fake.receivedCommands().first(), QStringLiteral("$C"));
     QVERIFY(rig.window->isParserStateDirty());
+}
+
+void TestMainWindowEvents::programEndKeepsTheCoordinateSystem()
+{
+    // The board falls back to G54 at a program end; the run puts G55 back.
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nM2"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    QVERIFY(rig.board.controller->coordinateSystem()->select(QStringLiteral("G55"), true));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G55")); }));
+    const QStringList lines = rig.board.fake.receivedCommands();
+    QVERIFY(lines.indexOf(QStringLiteral("G55")) > lines.indexOf(QStringLiteral("M2")));
+    rig.closeBoxes();
 }
 
 void TestMainWindowEvents::taskbarProgressFollowsTheRun()
