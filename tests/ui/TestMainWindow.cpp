@@ -43,6 +43,8 @@ private slots:
     void settingsDialog_data();
     void settingsDialog();
     void startsWithoutABoard();
+    void commandLineProgram_data();
+    void commandLineProgram();
 };
 
 namespace {
@@ -268,6 +270,23 @@ void TestMainWindow::startsWithoutABoard()
     QVERIFY(!w->form()->actionAxis_Calibration->isEnabled());
     QCOMPARE(w->maxToolNumber(), 0);
     QVERIFY(!w->setCncTool(1, 10.0, 1.5, 1));
+}
+
+void TestMainWindow::commandLineProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("a G-code file last") << QStringList({"QuorvelCNC", "-style", "x", "/jobs/part.nc"}) << "/jobs/part.nc";
+    QTest::newRow("a drawing last") << QStringList({"QuorvelCNC", "/jobs/part.dxf"}) << QString();
+    QTest::newRow("no argument") << QStringList({"QuorvelCNC"}) << QString();
+    QTest::newRow("G-code file not last") << QStringList({"QuorvelCNC", "/jobs/part.nc", "-x"}) << QString();
+}
+
+void TestMainWindow::commandLineProgram()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, program);
+    QCOMPARE(frmMain::commandLineProgram(arguments), program);
 }
 
 QCNC_TEST(TestMainWindow)

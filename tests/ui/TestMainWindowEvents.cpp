@@ -38,6 +38,8 @@ private slots:
     void alarmButtonsAct_data();
     void alarmButtonsAct();
     void tooOldFirmware();
+    void toolTableEntry_data();
+    void toolTableEntry();
     void linkLossAndReconnectionShown();
     void boardRecordMadeOnceAndReused();
     void toolWords_data();
@@ -180,6 +182,33 @@ void TestMainWindowEvents::tooOldFirmware()
     QCOMPARE(buttonTexts(box), QStringList({"Exit"}));
     // Closing it would end the application; the test takes it away unclosed.
     delete box;
+}
+
+void TestMainWindowEvents::toolTableEntry_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("first tool") << 1 << "G10L1P1Z12.5R1.5T4";
+    QTest::newRow("highest tool") << 16 << "G10L1P16Z12.5R1.5T4";
+    QTest::newRow("zero") << 0 << QString();
+    QTest::newRow("above the board's tools") << 17 << QString();
+}
+
+void TestMainWindowEvents::toolTableEntry()
+{
+    QFETCH(int, number);
+    QFETCH(QString, sent);
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    rig.board.controller->cncInfo()->setOptions(16);
+    QCOMPARE(w->setCncTool(number, 12.5, 1.5, 4), !sent.isEmpty());
+    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
+    QStringList lines = rig.board.fake.receivedCommands();
+    lines.removeAll(QStringLiteral("G4P0"));
+    lines.removeAll(QStringLiteral("$G"));
+    QCOMPARE(lines, sent.isEmpty() ? QStringList() : QStringList{sent});
 }
 
 void TestMainWindowEvents::linkLossAndReconnectionShown()
