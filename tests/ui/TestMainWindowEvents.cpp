@@ -308,7 +308,7 @@ void TestMainWindowEvents::programEnd()
     QVERIFY(rig.open());
     rig.board.fake.setReply(QStringLiteral("^") + QRegularExpression::escape(command.toUpper()) + QStringLiteral("$"), reply);
     // A line behind the end whose answer the board holds back a while.
-    rig.board.fake.delayReplies(2000, 1, QStringLiteral("^G4P1$"));
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4P1$"));
     rig.window->setParserStateDirty(false);
     controller::Controller *c = rig.board.controller.get();
     const controller::command::TCommand ending = c->send(command);

@@ -226,7 +226,7 @@ void TestProgramFileActions::closeWhileRunningAsks()
     frmMain *w = rig.create();
     QVERIFY(rig.open());
     QVERIFY(w->centralView()->loadProgramFile(file.path));
-    rig.board.fake.delayReplies(3000, 1, QStringLiteral("^G4P5$"));
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4P5$"));
     w->executor()->startOrTogglePause();
     QVERIFY(rig.waitFor([&]() { return w->executor()->isProgramRunning(); }));
     rig.answers = {QMessageBox::No};
