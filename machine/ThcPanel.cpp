@@ -86,7 +86,9 @@ void ThcPanel::setupSliders()
         // The look of a group with an override on, as the override panel has it.
         connect(s.box, &SliderBox::toggled, this, &ThcPanel::onOverridingToggled);
     }
-    if (controller::config::Config *config = appConfig()) {
+    // A panel made outside the application (a layout built alone) follows no configuration.
+    controller::config::Config *config = MainProvider::instance() ? appConfig() : nullptr;
+    if (config) {
         connect(config, &controller::config::Config::changed, this,
                 [this](const controller::config::Config::SPtr &difference) {
                     controller::config::Config *config = appConfig();

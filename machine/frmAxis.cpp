@@ -53,7 +53,7 @@ frmAxis::frmAxis(AxisCalibration *calibration, TravelResolutions travelResolutio
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    if (controller::Controller *c = m_calibration->controller())
+    if (controller::Controller *c = calibrationController())
         connect(c->cncStatus(), &controller::CncStatus::statusChanged, this, &frmAxis::updateControls);
     connect(ui->cboAxisSelect, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &frmAxis::on_axisCurrentIndexChanged);
@@ -71,6 +71,11 @@ frmAxis::frmAxis(AxisCalibration *calibration, TravelResolutions travelResolutio
 
 frmAxis::~frmAxis()
 {
+    // The calibration leaves calibration mode on this dialog's destroyed(),
+    // which comes after this: its state changes must not reach a dialog
+    // without its form.
+    if (m_calibration)
+        disconnect(m_calibration, nullptr, this, nullptr);
     delete ui;
 }
 
@@ -85,9 +90,14 @@ void frmAxis::showCalibrationModeWarning(QWidget *parent)
     box->open();
 }
 
+controller::Controller *frmAxis::calibrationController() const
+{
+    return m_calibration ? m_calibration->controller() : nullptr;
+}
+
 controller::AxisId frmAxis::currentAxisId() const
 {
-    controller::Controller *c = m_calibration->controller();
+    controller::Controller *c = calibrationController();
     controller::Axes *axes = c ? c->axes() : nullptr;
     controller::Axis *axis = axes ? axes->axis(ui->cboAxisSelect->currentIndex()) : nullptr;
     return axis ? controller::AxisId(axis->id()) : controller::X;
@@ -95,7 +105,7 @@ controller::AxisId frmAxis::currentAxisId() const
 
 bool frmAxis::isRotaryAxis() const
 {
-    controller::Controller *c = m_calibration->controller();
+    controller::Controller *c = calibrationController();
     controller::config::Config *config = c ? c->config() : nullptr;
     const int bitmap = config ? config->intValueOr(376, 0) : 0;
     return (bitmap & (1 << int(currentAxisId()))) != 0;
@@ -104,7 +114,7 @@ bool frmAxis::isRotaryAxis() const
 void frmAxis::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    controller::Controller *c = m_calibration->controller();
+    controller::Controller *c = calibrationController();
     ui->cboAxisSelect->clear();
     if (c && c->axes()) {
         const int count = c->cncInfo() ? c->cncInfo()->axesCount() : 3;
@@ -124,7 +134,7 @@ void frmAxis::showEvent(QShowEvent *event)
 
 void frmAxis::on_axisCurrentIndexChanged(int index)
 {
-    controller::Controller *c = m_calibration->controller();
+    controller::Controller *c = calibrationController();
     controller::Axis *axis = c && c->axes() ? c->axes()->axis(index) : nullptr;
     if (!axis)
         return;
@@ -145,12 +155,13 @@ void frmAxis::on_axisCurrentIndexChanged(int index)
     ui->cmdRecalculate->setText(rotary ? tr("Recalculate steps/deg") : tr("Recalculate steps/mm"));
     ui->txtDistance->setRange(-limit, limit);
     ui->txtActualDistance->setRange(-limit, limit);
-    fillFeedCombo(ui->cboFeedRate, m_calibration->jogController(), controller::AxisId(axis->id()));
+    fillFeedCombo(ui->cboFeedRate, m_calibration ? m_calibration->jogController() : nullptr,
+                  controller::AxisId(axis->id()));
 }
 
 void frmAxis::updateControls()
 {
-    controller::Controller *c = m_calibration->controller();
+    controller::Controller *c = calibrationController();
     const bool idle = c && c->cncStatus()->isIdle();
     const bool enabled = idle && m_testControls;
     for (QWidget *w : {static_cast<QWidget *>(ui->cboAxisSelect), static_cast<QWidget *>(ui->cboFeedRate),
@@ -172,6 +183,8 @@ void frmAxis::on_cmdStart_clicked()
 void frmAxis::on_cmdRecalculate_clicked()
 {
     qDebug() << "Start axis recalculation!";
+    if (!m_calibration)
+        return;
     if (m_calibration->state() != AxisCalibration::RECALCULATION_WAITING) {
         showStatus(tr("Invalid calibration state %1, move to initial state").arg(m_calibration->stateName()), 2, true,
                    false);

@@ -5,12 +5,16 @@
 #include "machine/AxisCalibration.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
 class MainSettings;
 namespace Ui {
 class frmAxis;
+}
+namespace controller {
+class Controller;
 }
 
 // The steps per unit in force, X to C, as the revolving axis panel keeps its
@@ -71,10 +75,12 @@ protected:
 private:
     void onCalibrationStateChanged(AxisCalibration::State prev, AxisCalibration::State cur);
     bool isRotaryAxis() const;
+    controller::Controller *calibrationController() const;
     static void showCalibrationModeWarning(QWidget *parent);
 
     Ui::frmAxis *ui;
-    AxisCalibration *m_calibration;
+    // Guarded: both are children of the window, which may delete the calibration first.
+    QPointer<AxisCalibration> m_calibration;
     TravelResolutions m_travelResolutions;
     bool m_testControls = false;
 };

@@ -14,7 +14,7 @@
 #include "machine/ThcPanel.h"
 #include "machine/frmAxis.h"
 #include "machine/frmMoveTo.h"
-#include "ui/MachinePanels.h"
+#include "ui/MainView.h"
 #include "ui/frmMain.h"
 #include "widgets/ComboBoxKey.h"
 #include "widgets/LogsWidget.h"
@@ -146,25 +146,36 @@ void TestMainWindowServices::machineControlIsWired()
         QCOMPARE(jog->feedList(controller::X), (QList<int>{100, 500, 1000, 2000, 3000, 5000, 12000}));
         QCOMPARE(jog->safePositionCommands(), (QStringList{"G21G90", "G53G0Z0"}));
 
-        MachinePanels *panels = window->machinePanels();
-        QVERIFY(panels->jogWidget()->isVisible());
-        QVERIFY(panels->overridingPanel()->isVisible());
+        // The panels stand in the central view.
+        MainView *view = window->centralView();
+        QVERIFY(view);
+        auto *jogPanel = view->findChild<JogWidget *>(QStringLiteral("jogWidget"));
+        QVERIFY(jogPanel);
+        QVERIFY(!jogPanel->isHidden());
+        auto *overriding = view->findChild<OverridingPanel *>(QStringLiteral("overridingWidget"));
+        QVERIFY(overriding);
+        QVERIFY(!overriding->isHidden());
         // No plasma board: the torch height panel stays hidden.
-        QVERIFY(!panels->thcPanel()->isVisible());
-        // The panels' selectors reach the jog controller.
-        auto *step = panels->jogWidget()->findChild<ComboBoxKey *>(QStringLiteral("cboJogStepXYZ"));
+        auto *thc = view->findChild<ThcPanel *>(QStringLiteral("thcWidget"));
+        QVERIFY(thc);
+        QVERIFY(thc->isHidden());
+        // The panel's selectors reach the jog controller.
+        auto *step = jogPanel->findChild<ComboBoxKey *>(QStringLiteral("cboJogStepXYZ"));
         step->setCurrentText(QStringLiteral("5"));
         QCOMPARE(jog->linearVector()->storedParams().step[1], 5.0f);
         // Not connected: the arrows are off.
-        const QList<QToolButton *> arrows = panels->jogWidget()->arrowButtons();
+        const QList<QToolButton *> arrows = jogPanel->arrowButtons();
         QVERIFY(!arrows.isEmpty());
         for (QToolButton *arrow : arrows)
             QVERIFY(!arrow->isEnabled());
 
+        window->moveToAction()->setEnabled(true);
         window->moveToAction()->trigger();
         QVERIFY(window->findChild<frmMoveTo *>());
         window->findChild<frmMoveTo *>()->reject();
-        window->axisCalibrationAction()->trigger();
+        auto *calibrate = window->findChild<QAction *>(QStringLiteral("actionAxis_Calibration"));
+        calibrate->setEnabled(true);
+        calibrate->trigger();
         auto *calibration = window->findChild<frmAxis *>();
         QVERIFY(calibration);
         QVERIFY(calibration->isVisible());

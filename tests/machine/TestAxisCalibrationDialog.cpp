@@ -29,6 +29,7 @@ private slots:
     void emptyFeedListAsksForFeedZero();
     void completeRunTellsTheValue();
     void zeroMeasurementIsNotSent();
+    void closingWhileWaitingLeavesCalibrationMode();
     void warningWhenLeftInCalibrationMode();
 
 private:
@@ -198,6 +199,22 @@ void TestAxisCalibrationDialog::zeroMeasurementIsNotSent()
     QVERIFY(m_dialog->statusText().contains(QStringLiteral("must not be 0")));
     QVERIFY(child<QWidget>("cmdRecalculate")->isEnabled());
     QCOMPARE(m_calibration->state(), AxisCalibration::RECALCULATION_WAITING);
+}
+
+void TestAxisCalibrationDialog::closingWhileWaitingLeavesCalibrationMode()
+{
+    m_rig->jogController->setFeedLists(QStringList{"6000"}, QStringList{"6000"});
+    openDialog();
+    child<QDoubleSpinBox>("txtDistance")->setValue(10);
+    child<QPushButton>("cmdStart")->click();
+    QVERIFY(m_rig->waitFor([&]() { return m_calibration->state() == AxisCalibration::RECALCULATION_WAITING; }));
+    m_rig->board.fake.clearRecord();
+    // The calibration's answer to the dialog's going must not reach the dialog.
+    child<QPushButton>("cmdClose")->click();
+    QVERIFY(m_rig->waitFor([&]() { return m_dialog.isNull(); }));
+    QCOMPARE(m_calibration->state(), AxisCalibration::INIT);
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->lines(), QStringList{"$M=0"});
 }
 
 void TestAxisCalibrationDialog::warningWhenLeftInCalibrationMode()
