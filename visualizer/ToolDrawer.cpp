@@ -128,7 +128,9 @@ void ToolDrawer::setSpinning(bool spinning)
 void ToolDrawer::setAngle(double angle, bool absolute)
 {
     const double next = absolute ? angle : m_angle + angle;
-    if (isEqual(next, m_angle))
+    // A program that never names the axis leaves its angle unknown: the
+    // tool keeps the angle it has rather than vanish in a matrix of NaN.
+    if (!std::isfinite(next) || isEqual(next, m_angle))
         return;
     m_angle = next;
     for (ShaderDrawable *drawable : qAsConst(m_rotating))
