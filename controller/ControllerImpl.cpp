@@ -82,6 +82,9 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     set(configSlot, configuration);
     auto *status = new CncStatus(controller);
     set(cncStatusSlot, status);
+    // The status takes as many analog values as the identified board has.
+    QObject::connect(cncInfo.data(), &CncInfo::stateChanged, status,
+                     [this, status]() { status->setAnalogChannelCount(cncInfo->adcChannelsCount()); });
     sendQueue = new SendQueue(status, controller);
     set(sendQueueSlot, static_cast<ISendQueue *>(sendQueue));
     set(cncGrblParamsSlot, new CncGrblParams(controller));

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 using controller::command::Command;
@@ -54,10 +55,12 @@ private slots:
     void stopInCheckMode();
     void nothingToRestore();
     void immediateAbortSkipsSequence();
+    void extremeStopDelayIsCut();
 
 private:
-    // Starts a slow program with an aborter and waits until its first lines are on the board.
-    QPointer<StringExecutor> startProgram(const QStringList &restore);
+    // Starts a slow program with an aborter and waits until its first lines
+    // are on the board; a maximum stop delay of 0 or less keeps the default.
+    QPointer<StringExecutor> startProgram(const QStringList &restore, int maxStopDelay = 0);
     bool sendOther(const QString &text)
     {
         return m_rig->queue()->send(SharedPtrDelayedDelete::create<Command>(text, controller::command::TCommandContext()));
@@ -111,13 +114,16 @@ void TestExecutorAborter::cleanup()
     m_rig.reset();
 }
 
-QPointer<StringExecutor> TestExecutorAborter::startProgram(const QStringList &restore)
+QPointer<StringExecutor> TestExecutorAborter::startProgram(const QStringList &restore, int maxStopDelay)
 {
     QStringList lines;
     for (int i = 0; i < 30; ++i)
         lines << QStringLiteral("G1 X%1 F100").arg(i);
     auto executor = m_rig->stringExecutor(lines);
-    executor->setAborter(new ExecutorAborter(restore));
+    auto *aborter = new ExecutorAborter(restore);
+    if (maxStopDelay > 0)
+        aborter->setMaxStopDelay(maxStopDelay);
+    executor->setAborter(aborter);
     ExecutableSignals *s = executor->executableSignals();
     m_recorder.watch(s, &ExecutableSignals::done, QStringLiteral("done"));
     m_recorder.watch(s, &ExecutableSignals::doneSuccessfully, QStringLiteral("ok"));
@@ -236,6 +242,35 @@ void TestExecutorAborter::immediateAbortSkipsSequence()
     QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
     QVERIFY(m_bytes.bytes.isEmpty());
     QVERIFY(receivedAfterProgram().isEmpty());
+}
+
+void TestExecutorAborter::extremeStopDelayIsCut()
+{
+    QCOMPARE(ExecutorAborter({}).maxStopDelay(), 60000);
+    // Finite board values whose stop delay (1.7e16 ms) no int holds.
+    controller::config::Config *config = m_rig->controller.config();
+    for (int key : {110, 111, 112})
+        QVERIFY(config->setValue(key, 1e12));
+    for (int key : {120, 121, 122})
+        QVERIFY(config->setValue(key, 0.001));
+    QVERIFY(config->stopDelayMs() > 1e16);
+    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.setting(122).startsWith(QLatin1String("0.001")); }));
+    m_rig->fake.clearRecord();
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    QPointer<StringExecutor> executor = startProgram({}, 300);
+    QVERIFY(executor);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stop delay of .* cut to 300 ms")));
+    const qint64 abortAt = m_bytes.clock.elapsed();
+    executor->abort(false);
+    QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
+    QVERIFY(m_bytes.has('!'));
+    QVERIFY2(m_bytes.at(0x19) - abortAt >= 290,
+             qPrintable(QStringLiteral("stop byte %1 ms after the abort").arg(m_bytes.at(0x19) - abortAt)));
+    m_rig->fake.setReplyDelay(0);
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(!m_rig->queue()->isBlocked());
 }
 
 QCNC_TEST(TestExecutorAborter)

@@ -30,6 +30,8 @@ private slots:
     void overLongLineEndSplitAfterCr();
     void overLongCompleteLineIsDropped();
     void linesBeforeOverLongTailAreKept();
+    void longestLineKeptHoweverSplit_data();
+    void longestLineKeptHoweverSplit();
 
 private:
     void table();
@@ -212,6 +214,31 @@ void TestFraming::linesBeforeOverLongTailAreKept()
     device->feed("w\r\nc\r\n");
     drainPosted();
     QCOMPARE(log.lines, (QStringList{"a", "b", "c"}));
+}
+
+void TestFraming::longestLineKeptHoweverSplit_data()
+{
+    // A line of the longest length taken, its end split at every place.
+    QTest::addColumn<Chunks>("chunks");
+    const QByteArray line(ConnectionImpl::maxLineLength, 'x');
+    QTest::newRow("one chunk") << Chunks{line + "\r\nok\r\n"};
+    QTest::newRow("before the line end") << Chunks{line, "\r\nok\r\n"};
+    QTest::newRow("after CR") << Chunks{line + "\r", "\nok\r\n"};
+    QTest::newRow("CR alone") << Chunks{line, "\r", "\nok\r\n"};
+}
+
+void TestFraming::longestLineKeptHoweverSplit()
+{
+    QFETCH(Chunks, chunks);
+    Connection link;
+    auto *device = new MemoryDevice;
+    link.transport()->setDevice(device);
+    LineLog log(link);
+    for (const QByteArray &chunk : chunks) {
+        device->feed(chunk);
+        drainPosted();
+    }
+    QCOMPARE(log.lines, (QStringList{QString(ConnectionImpl::maxLineLength, QLatin1Char('x')), "ok"}));
 }
 
 QCNC_TEST(TestFraming)

@@ -76,6 +76,7 @@ void TestOpenSequence::wireOrderAndLog()
             [&](bool r) { order.note(QStringLiteral("reading %1").arg(r)); });
     connect(c, &Controller::newSession, &order, [&]() { order.note(QStringLiteral("session")); });
     LogCapture log;
+    QCOMPARE(c->cncStatus()->analogChannelLimit(), int(CncStatus::defaultAnalogChannels));
     QVERIFY(serial ? board.openPty() : board.openTcp());
     // The session comes with the read's answer, the reading state ends when the read is gone.
     QTRY_VERIFY_WITH_TIMEOUT(!c->isReadingConfig(), longWait);
@@ -95,6 +96,8 @@ void TestOpenSequence::wireOrderAndLog()
     QCOMPARE(info->deviceId(), 4);
     QCOMPARE(info->boardName(), QStringLiteral("SERA-4B"));
     QCOMPARE(info->firmwareVersion(), QStringLiteral("4.4.40"));
+    // The status takes as many analog values as the board has ("[ADC_CHAN:2]").
+    QCOMPARE(c->cncStatus()->analogChannelLimit(), 2);
     QCOMPARE(c->config()->value(110), QStringLiteral("500.000000")); // from the board's "$$"
     QVERIFY(c->session());
     QCOMPARE(c->session()->controller(), c);
