@@ -45,6 +45,7 @@ public:
     // The receiver of the connections to the watched data, dropped in one go.
     QObject dataContext;
     QPointer<ProgramDrawer> activeDrawable;
+    const ProgramDrawer *activeAddress = nullptr;
     QPointer<GCodeProgramDrawer> newestGCodeDrawer;
     QList<QPointer<VisualizerProgramData>> watched;
     QList<QPointer<ProgramDrawer>> drawers;
@@ -181,9 +182,13 @@ ProgramDrawer *ProgramsDrawer::ProgramsDrawerImpl::createDrawer(ProgramWithData 
 void ProgramsDrawer::ProgramsDrawerImpl::updateActiveDrawable()
 {
     ProgramDrawer *drawer = ProgramDrawer::findDrawer(activeProgram());
-    if (drawer == activeDrawable.data() && (drawer || activeDrawable.isNull()))
+    // The address alone does not tell: the stored drawer may be gone (its
+    // guard is empty), even when a new one took its place in memory.
+    const bool same = drawer == activeAddress && (!drawer || !activeDrawable.isNull());
+    if (same)
         return;
     activeDrawable = drawer;
+    activeAddress = drawer;
     emit owner->activeDrawableChanged(drawer);
 }
 
