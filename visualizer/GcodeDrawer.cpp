@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 GcodeDrawer::GcodeDrawer(QObject *parent)
     : ShaderDrawable(parent)
@@ -117,7 +118,17 @@ void GcodeDrawer::buildVectors()
     qDebug() << "lines count" << m_geometry->lines().count();
     removeTexture();
     m_image = QImage();
-    buildToolpathVectors(*m_geometry, m_style, float(pointSize()), *this);
+    try {
+        buildToolpathVectors(*m_geometry, m_style, float(pointSize()), *this);
+    } catch (const std::bad_alloc &) {
+        // A vertex array holds at most 2 GiB (some 26 million segments): a
+        // larger toolpath is not drawn rather than ending the program in
+        // the middle of a frame.
+        lines = QVector<VertexData>();
+        points.clear();
+        qWarning() << "[visualizer]"
+                   << "Not enough memory to draw the toolpath of" << m_geometry->lines().count() << "segments";
+    }
     m_builtMode = Vectors;
     m_built = true;
     m_dirty.clear();
