@@ -20,6 +20,7 @@
 #include "program/GCodeProgramData.h"
 #include "program/GcodeViewParse.h"
 #include "program/ParserLineSource.h"
+#include "settings/MainSettings.h"
 #include "visualizer/GcodeDrawer.h"
 #include "visualizer/LinePointChecker.h"
 #include "visualizer/ToolpathVertexBuilder.h"
@@ -61,16 +62,11 @@ std::unique_ptr<GCodeModel> buildModel(const ProgramData &data, Report &report)
     return model;
 }
 
+// The colours of the default settings.
 ToolpathStyle drawerStyle()
 {
-    ToolpathStyle style;
-    style.normal = QColor("#c3c3c3");
-    style.drawn = QColor("#00ffff");
-    style.highlight = QColor("#9182e6");
-    style.zMovement = QColor("#ff0000");
-    style.start = QColor("#ff0000");
-    style.end = QColor("#00ff00");
-    return style;
+    const std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
+    return toolpathColors(*settings);
 }
 
 void vectorStage(GCodeGeometry &geometry, Report &report)

@@ -2,7 +2,6 @@
 
 #include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
-#include "controller/command/Command.h"
 #include "execution/ProgramWithData.h"
 #include "program/GCodeGeometry.h"
 #include "program/VisualizerProgramData.h"
@@ -77,14 +76,7 @@ void GCodeProgramDrawer::applyBoundsColor()
 void GCodeProgramDrawer::setExecutable(ProgramExecutor *executor)
 {
     ProgramDrawer::setExecutable(executor);
-    if (!executor)
-        return;
-    connect(executor, &ProgramExecutor::cmdCreated, this, [this, executor](const controller::command::TCommand &c) {
-        if (!c || c->context().data() != executor)
-            return;
-        connect(c.data(), &controller::command::Command::receivedResponse, this,
-                &GCodeProgramDrawer::publishToolPosition);
-    });
+    followAnswers(executor, [this]() { publishToolPosition(); });
 }
 
 void GCodeProgramDrawer::publishToolPosition()

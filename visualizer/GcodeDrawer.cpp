@@ -40,6 +40,16 @@ void GcodeDrawer::setGeometry(GCodeGeometry *geometry)
     update();
 }
 
+void GcodeDrawer::setColors(const ToolpathStyle &colors)
+{
+    m_style.normal = colors.normal;
+    m_style.drawn = colors.drawn;
+    m_style.highlight = colors.highlight;
+    m_style.zMovement = colors.zMovement;
+    m_style.start = colors.start;
+    m_style.end = colors.end;
+}
+
 QColor GcodeDrawer::segmentColor(int i) const
 {
     const SegmentFlags &flags = m_geometry->segmentFlags();

@@ -73,6 +73,8 @@ public:
     QColor startColor() const { return m_style.start; }
     void setEndColor(const QColor &color) { m_style.end = color; }
     QColor endColor() const { return m_style.end; }
+    // The six colours of the style.
+    void setColors(const ToolpathStyle &colors);
     const ToolpathStyle &style() const { return m_style; }
 
     // The colour segment i is drawn in now.

@@ -27,6 +27,12 @@ protected:
     void updateBounds();
 
     QPointer<HeightMapData> m_data;
+    // The corner the layer draws from and the area's size, as the layer took
+    // them at its last refresh.
+    double m_x = 0.0;
+    double m_y = 0.0;
+    double m_width = 0.0;
+    double m_height = 0.0;
 
 private:
     BoundingBox m_bounds;
@@ -43,11 +49,6 @@ public:
 
 private:
     void refresh();
-
-    double m_x = 0.0;
-    double m_y = 0.0;
-    double m_width = 0.0;
-    double m_height = 0.0;
 };
 
 // The probe grid: an unmeasured point as a vertical line from Z top to Z
@@ -73,10 +74,6 @@ public:
 private:
     void refresh();
 
-    double m_x = 0.0;
-    double m_y = 0.0;
-    double m_width = 0.0;
-    double m_height = 0.0;
     double m_zTop = 0.0;
     double m_zBottom = 0.0;
     Vector3D m_base;
@@ -109,8 +106,6 @@ public:
 private:
     void recompute();
 
-    double m_x = 0.0;
-    double m_y = 0.0;
     double m_cellX = 0.0;
     double m_cellY = 0.0;
     int m_rows = 0;

@@ -1,6 +1,7 @@
 #include "visualizer/ProgramDrawer.h"
 
 #include "controller/ControllerAccessors.h"
+#include "controller/command/Command.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "execution/ProgramWithData.h"
@@ -122,6 +123,16 @@ void ProgramDrawer::setExecutable(ProgramExecutor *executor)
     ExecutableSignals *signals_ = executor->executableSignals();
     connect(signals_, &ExecutableSignals::started, this, [this, executor]() { onExecutionStarted(executor); });
     connect(signals_, &ExecutableSignals::done, this, [this, executor]() { onExecutionDone(executor); });
+}
+
+void ProgramDrawer::followAnswers(ProgramExecutor *executor, const std::function<void()> &function)
+{
+    if (!executor)
+        return;
+    connect(executor, &ProgramExecutor::cmdCreated, this, [this, executor, function](const controller::command::TCommand &c) {
+        if (c && c->context().data() == executor)
+            connect(c.data(), &controller::command::Command::receivedResponse, this, function);
+    });
 }
 
 void ProgramDrawer::onExecutionStarted(ProgramExecutor *executor)

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class GCodeGeometry;
 class GCodeModel;
 class ProgramExecutor;
@@ -60,6 +62,9 @@ protected:
     void onInitDone() override;
     virtual void onExecutionStarted(ProgramExecutor *executor);
     virtual void onExecutionDone(ProgramExecutor *executor);
+    // Calls the function on every answer line to a command the executor
+    // makes in its own name (not those of the runs it nests).
+    void followAnswers(ProgramExecutor *executor, const std::function<void()> &function);
 
 private:
     QPointer<ProgramWithData> m_program;

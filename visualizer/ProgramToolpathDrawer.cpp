@@ -3,7 +3,6 @@
 #include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
 #include "controller/WorkPosition.h"
-#include "controller/command/Command.h"
 #include "controller/config/Config.h"
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ProgramWithData.h"
@@ -38,13 +37,6 @@ bool isCheckMode()
 {
     controller::CncStatus *status = statusNow();
     return status && status->isCheck();
-}
-
-QColor namedColor(const MainSettings &settings, const char *name)
-{
-    QColor color;
-    color.setNamedColor(settings.color(QLatin1String(name)));
-    return color;
 }
 
 // The tool mode of the controller's configuration; a configuration without
@@ -122,18 +114,14 @@ void ProgramToolpathDrawer::applySettings()
     d->setLineWidth(settings->lineWidth.value());
     d->setSimplify(settings->simplify.value());
     d->setSimplifyPrecision(settings->simplifyPrecision.value());
-    d->setNormalColor(namedColor(*settings, "ToolpathNormal"));
-    d->setDrawnColor(namedColor(*settings, "ToolpathDrawn"));
-    d->setHighlightColor(namedColor(*settings, "ToolpathHighlight"));
-    d->setZMovementColor(namedColor(*settings, "ToolpathZMovement"));
-    d->setStartColor(namedColor(*settings, "ToolpathStart"));
-    d->setEndColor(namedColor(*settings, "ToolpathEnd"));
+    const ToolpathStyle colors = toolpathColors(*settings);
+    d->setColors(colors);
     d->setGrayscaleSource(settings->grayscaleSCode.value() ? ToolpathStyle::BySpindleSpeed : ToolpathStyle::ByStartZ);
     if (executivenode::IExecutiveNode *node = MainProvider::instance() ? activeExecutiveNode() : nullptr) {
         d->setGreyMinimum(node->minLaserPower());
         d->setGreyMaximum(node->maxLaserPower());
     }
-    m_selection->setColor(namedColor(*settings, "ToolpathHighlight"));
+    m_selection->setColor(colors.highlight);
     d->update();
 }
 
@@ -156,12 +144,7 @@ void ProgramToolpathDrawer::setExecutable(ProgramExecutor *executor)
     ProgramDrawer::setExecutable(executor);
     if (!executor)
         return;
-    connect(executor, &ProgramExecutor::cmdCreated, this, [this, executor](const controller::command::TCommand &c) {
-        if (!c || c->context().data() != executor)
-            return;
-        connect(c.data(), &controller::command::Command::receivedResponse, this,
-                &ProgramToolpathDrawer::onResponseInCheckMode);
-    });
+    followAnswers(executor, [this]() { onResponseInCheckMode(); });
     m_checker.reset(createLinePointChecker(m_gcodeDrawer.data(), geometry()));
     if (m_checker) {
         switch (currentToolMode()) {

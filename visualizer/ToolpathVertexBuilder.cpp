@@ -1,11 +1,29 @@
 #include "visualizer/ToolpathVertexBuilder.h"
 
 #include "program/GCodeGeometry.h"
+#include "settings/MainSettings.h"
 
 #include <QDebug>
 
 #include <algorithm>
 #include <cmath>
+
+ToolpathStyle toolpathColors(const MainSettings &settings)
+{
+    const auto named = [&settings](const char *name) {
+        QColor color;
+        color.setNamedColor(settings.color(QLatin1String(name)));
+        return color;
+    };
+    ToolpathStyle style;
+    style.normal = named("ToolpathNormal");
+    style.drawn = named("ToolpathDrawn");
+    style.highlight = named("ToolpathHighlight");
+    style.zMovement = named("ToolpathZMovement");
+    style.start = named("ToolpathStart");
+    style.end = named("ToolpathEnd");
+    return style;
+}
 
 ToolpathColors::ToolpathColors(const ToolpathStyle &style)
     : m_style(style)

@@ -8,6 +8,7 @@
 
 class GCodeGeometry;
 class LineSegment;
+class MainSettings;
 class SegmentFlagsItem;
 
 // How a toolpath is coloured and what of it is drawn: the settings of the
@@ -31,6 +32,11 @@ struct ToolpathStyle
     QColor start;
     QColor end;
 };
+
+// The six toolpath colours named in the settings ("ToolpathNormal",
+// "ToolpathDrawn", "ToolpathHighlight", "ToolpathZMovement", "ToolpathStart",
+// "ToolpathEnd"); the rest of the style as it is by default.
+ToolpathStyle toolpathColors(const MainSettings &settings);
 
 // The colour rule of one segment, first match wins: drawn, highlighted,
 // rapid (normal colour), Z-only move (when coloured), grey scale (when on),

@@ -7,6 +7,9 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/config/Config.h"
+#include "execution/GCodeProgram.h"
+#include "program/ProgramData.h"
+#include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
 #include "tests/machine/MachineFakes.h"
 #include "tests/support/TestMainProvider.h"
@@ -46,6 +49,23 @@ struct SceneRig
     controller::Controller controller;
     OctantView octant;
     machinetest::FakeNodes nodes;
+};
+
+// A program as the main window opens one: its text loaded, nothing below
+// it until the 3D view shows it.
+struct OpenProgram
+{
+    explicit OpenProgram(const QString &text)
+    {
+        program.setData(&data);
+        loaded = data.setText(text).isNull();
+    }
+    VisualizerProgramData *vis() const { return VisualizerProgramData::of(&data); }
+    GCodeGeometry *geometry() const { return vis()->geometry(); }
+
+    GCodeProgram program;
+    ProgramData data{nullptr, &program};
+    bool loaded = false;
 };
 
 // Where the drawable's model matrix puts its origin.

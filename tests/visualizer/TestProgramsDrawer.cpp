@@ -22,25 +22,10 @@
 #include <QTest>
 
 using controller::config::ConfigKeys;
+using scenetest::OpenProgram;
 using scenetest::SceneRig;
 
 namespace {
-
-// A program as the main window opens one: its text loaded, nothing below it
-// until the 3D view shows it.
-struct OpenProgram
-{
-    explicit OpenProgram(const QString &text)
-    {
-        program.setData(&data);
-        loaded = data.setText(text).isNull();
-    }
-    VisualizerProgramData *vis() const { return VisualizerProgramData::of(&data); }
-
-    GCodeProgram program;
-    ProgramData data{nullptr, &program};
-    bool loaded = false;
-};
 
 const QString kMill = QStringLiteral("G0 X0 Y0 Z5\nG1 Z-1 F100\nG1 X20 Y10\nG0 Z5\nM30\n");
 

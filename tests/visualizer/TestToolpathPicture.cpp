@@ -23,6 +23,7 @@
 #include <cmath>
 
 using controller::config::ConfigKeys;
+using scenetest::OpenProgram;
 using scenetest::SceneRig;
 
 namespace {
@@ -51,19 +52,6 @@ QByteArray describe(QRgb pixel, const QColor &expected, const Vector3D &at)
         .toUtf8();
 }
 
-// A program opened and shown in the 3D view of the main window.
-struct ShownProgram
-{
-    explicit ShownProgram(const QString &text)
-    {
-        program.setData(&data);
-        loaded = data.setText(text).isNull();
-    }
-    GCodeProgram program;
-    ProgramData data{nullptr, &program};
-    bool loaded = false;
-};
-
 } // namespace
 
 // A real CAM program drawn by the 3D view on Mesa's software renderer, seen
@@ -84,7 +72,7 @@ private slots:
 private:
     // The view of the main window, shown, with the program in it, fitted
     // and turned to the top view.
-    std::unique_ptr<VisualizerWidget> showView(ShownProgram &p);
+    std::unique_ptr<VisualizerWidget> showView(OpenProgram &p);
     QImage frame(VisualizerWidget &view) { return GLView::frameOf(view.glWidget()).convertToFormat(QImage::Format_RGB32); }
     QPoint pixelOf(VisualizerWidget &view, const Vector3D &p) const;
 
@@ -114,7 +102,7 @@ void TestToolpathPicture::cleanup()
     m_ui.reset();
 }
 
-std::unique_ptr<VisualizerWidget> TestToolpathPicture::showView(ShownProgram &p)
+std::unique_ptr<VisualizerWidget> TestToolpathPicture::showView(OpenProgram &p)
 {
     auto view = std::make_unique<VisualizerWidget>();
     MainProviderInheritable().handDownTo(view.get());
@@ -138,7 +126,7 @@ QPoint TestToolpathPicture::pixelOf(VisualizerWidget &view, const Vector3D &p) c
 
 void TestToolpathPicture::camProgramFromTheTop()
 {
-    ShownProgram p(fixture("grbl_contour_crlf.nc"));
+    OpenProgram p(fixture("grbl_contour_crlf.nc"));
     QVERIFY(p.loaded);
     auto view = showView(p);
     QVERIFY(view);
@@ -210,7 +198,7 @@ void TestToolpathPicture::laserProgramAsRaster()
     // A laser set to draw rasters: the engraving becomes an image.
     m_rig->setConfig(ConfigKeys::TOOL_MODE, 1);
     m_rig->settings->drawModeVectors.setValue(false);
-    ShownProgram p(fixture("laser_lightburn.gcode"));
+    OpenProgram p(fixture("laser_lightburn.gcode"));
     QVERIFY(p.loaded);
     auto view = showView(p);
     QVERIFY(view);

@@ -1,3 +1,4 @@
+#include "settings/MainSettings.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/visualizer/Near.h"
 #include "tests/visualizer/ToolpathFixture.h"
@@ -7,32 +8,19 @@
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 
 using namespace toolpath;
 
 namespace {
 
+// The colours of the default settings.
 ToolpathStyle style()
 {
-    ToolpathStyle s;
-    s.normal = named("#c3c3c3");
-    s.drawn = named("#00ffff");
-    s.highlight = named("#9182e6");
-    s.zMovement = named("#ff0000");
-    s.start = named("#ff0000");
-    s.end = named("#00ff00");
-    return s;
+    const std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
+    return toolpathColors(*settings);
 }
 
-void applyStyle(GcodeDrawer &drawer, const ToolpathStyle &s)
-{
-    drawer.setNormalColor(s.normal);
-    drawer.setDrawnColor(s.drawn);
-    drawer.setHighlightColor(s.highlight);
-    drawer.setZMovementColor(s.zMovement);
-    drawer.setStartColor(s.start);
-    drawer.setEndColor(s.end);
-}
 
 QList<int> firstVertices(const GCodeGeometry &g)
 {
@@ -340,7 +328,7 @@ void TestToolpathVertexBuilder::patchRecoloursTheSegmentsVertices()
 {
     auto g = shortMoves();
     GcodeDrawer drawer;
-    applyStyle(drawer, style());
+    drawer.setColors(style());
     drawer.setSimplify(true);
     drawer.setSimplifyPrecision(3.5);
     drawer.setGeometry(g.get());
@@ -459,7 +447,7 @@ void TestToolpathVertexBuilder::rasterThatCannotBeMadeFallsBackToVectors()
     QVERIFY(ToolpathRaster(*g).build(*g, style()).isNull());
 
     GcodeDrawer drawer;
-    applyStyle(drawer, style());
+    drawer.setColors(style());
     drawer.setGeometry(g.get());
     drawer.setDrawMode(GcodeDrawer::Raster);
     QVERIFY(drawer.updateData());

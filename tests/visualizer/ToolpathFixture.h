@@ -7,7 +7,6 @@
 
 #include "program/GCodeGeometry.h"
 
-#include <QColor>
 #include <QList>
 
 #include <cmath>
@@ -53,11 +52,6 @@ inline Segment unknownStart(const Vector3D &end)
 {
     const float nan = std::nanf("");
     return Segment{Vector3D(nan, nan, nan), end, Rapid, 0.0f};
-}
-
-inline QColor named(const char *name)
-{
-    return QColor(QLatin1String(name));
 }
 
 } // namespace toolpath
