@@ -19,6 +19,7 @@
 #include "nodes/ExecutiveNodeManager.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
+#include "ui/frmAbout.h"
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
@@ -195,6 +196,12 @@ void Application::startUp()
     m_remoteControl = new remote_control::RemoteControl(this);
     m_managers = new Managers(this);
     m_actions = new hotkey::Actions(this);
+    frmAbout::BuildInfo about;
+    about.revision = buildInfo().revision;
+    about.buildNumber = buildInfo().buildNumber;
+    about.buildDate = buildInfo().buildDate;
+    about.buildTime = buildInfo().buildTime;
+    frmAbout::setBuildInfo(about);
     // Builds the log viewer, which starts the logger's thread.
     m_mainWindow = new frmMain();
     setUserInterface(new WidgetsInterface(m_mainWindow));

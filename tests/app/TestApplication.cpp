@@ -10,6 +10,7 @@
 #include "settings/SettingsBase.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
+#include "ui/MainView.h"
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
@@ -142,9 +143,11 @@ void TestApplication::startUpAndShutDownOrder()
         QVERIFY(list.findChild<SwipeScroller *>());
     }
 
-    // The main window shows the 3D view, which turns with the application's
-    // octant; without a display it simply has drawn nothing yet.
-    auto *view = qobject_cast<VisualizerWidget *>(app->mainWindow()->centralWidget());
+    // The main window's central view shows the 3D view, which turns with the
+    // application's octant; without a display it simply has drawn nothing yet.
+    auto *central = qobject_cast<MainView *>(app->mainWindow()->centralWidget());
+    QVERIFY(central);
+    VisualizerWidget *view = central->visualizer();
     QVERIFY(view);
     QCOMPARE(view->renderer()->octantView(), app->octantView());
     QCOMPARE(view->renderer()->targetFps(), app->mainSettings()->fps.value());
