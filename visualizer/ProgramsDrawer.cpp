@@ -1,6 +1,7 @@
 #include "visualizer/ProgramsDrawer.h"
 
 #include "controller/ControllerAccessors.h"
+#include "execution/ActiveProgramHolder.h"
 #include "execution/ProgramWithData.h"
 #include "program/GCodeGeometry.h"
 #include "program/ProgramData.h"
@@ -39,7 +40,9 @@ public:
     void watch(VisualizerProgramData *data);
     ProgramDrawer *createDrawer(ProgramWithData *program);
     void updateActiveDrawable();
-    ProgramWithData *activeProgram() const { return active.data(); }
+    bool isProbeMode() const;
+    // The holder's active program; without a holder, the program shown last.
+    ProgramWithData *activeProgram() const;
 
     ProgramsDrawer *owner;
     // The receiver of the connections to the watched data, dropped in one go.
@@ -52,8 +55,28 @@ public:
     QPointer<ProgramWithData> active;
 };
 
+bool ProgramsDrawer::ProgramsDrawerImpl::isProbeMode() const
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    return holder && holder->isProbeMode();
+}
+
+ProgramWithData *ProgramsDrawer::ProgramsDrawerImpl::activeProgram() const
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    return holder ? holder->activeProgram() : active.data();
+}
+
 void ProgramsDrawer::ProgramsDrawerImpl::onInitDone()
 {
+    if (ActiveProgramHolder *holder = activeProgramHolder()) {
+        connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, [this]() {
+            if (ActiveProgramHolder *h = activeProgramHolder())
+                onProgram(h->activeProgram());
+        });
+        if (ProgramWithData *program = holder->activeProgram())
+            onProgram(program);
+    }
     MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
     if (!settings)
         return;
@@ -90,9 +113,21 @@ void ProgramsDrawer::ProgramsDrawerImpl::drop(VisualizerProgramData *data)
 void ProgramsDrawer::ProgramsDrawerImpl::onProgram(ProgramWithData *program)
 {
     active = program;
+    // In probe mode the height map is drawn over the G-code program it is
+    // measured for: showing the probing program keeps the G-code drawing,
+    // showing another program keeps the height map's.
+    ActiveProgramHolder *holder = activeProgramHolder();
+    const bool probeMode = isProbeMode();
+    const bool probing = probeMode && program && program == holder->probeProgram();
     const QList<QPointer<VisualizerProgramData>> list = watched;
-    for (const QPointer<VisualizerProgramData> &data : list)
-        drop(data.data());
+    for (const QPointer<VisualizerProgramData> &data : list) {
+        ProgramDrawer *drawer = data ? ProgramDrawer::findDrawer(data->program()) : nullptr;
+        const bool keep = probeMode
+                          && (probing ? qobject_cast<GCodeProgramDrawer *>(drawer) != nullptr
+                                      : qobject_cast<HeightmapProgramDrawer *>(drawer) != nullptr);
+        if (!keep)
+            drop(data.data());
+    }
     watched.removeAll(QPointer<VisualizerProgramData>());
     updateActiveDrawable();
     if (!program)
@@ -144,6 +179,11 @@ void ProgramsDrawer::ProgramsDrawerImpl::watch(VisualizerProgramData *data)
     ProgramDrawer *drawer = createDrawer(program);
     if (!drawer)
         return;
+    // Under the height map the G-code program shows as done.
+    if (isProbeMode() && newestGCodeDrawer) {
+        if (ProgramToolpathDrawer *toolpath = newestGCodeDrawer->toolpathDrawer())
+            toolpath->setAllDrawn(true);
+    }
     owner->addDrawable(drawer);
     connect(drawer, &QObject::destroyed, this, [this]() { updateActiveDrawable(); });
     updateActiveDrawable();

@@ -1,11 +1,14 @@
 #include "controller/Axes.h"
 #include "controller/config/ConfigKeys.h"
+#include "execution/ActiveProgramHolder.h"
 #include "execution/GCodeProgram.h"
+#include "execution/ProgramsOrchestrator.h"
 #include "program/GCodeModel.h"
 #include "program/HeightMapData.h"
 #include "program/ProgramData.h"
 #include "program/VisualizerProgramData.h"
 #include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/WaitFor.h"
 #include "tests/visualizer/SceneRig.h"
@@ -29,6 +32,12 @@ namespace {
 
 const QString kMill = QStringLiteral("G0 X0 Y0 Z5\nG1 Z-1 F100\nG1 X20 Y10\nG0 Z5\nM30\n");
 
+// The main window's services: only the active program holder.
+struct HolderOwner : MainProviderInheritable
+{
+    explicit HolderOwner(ActiveProgramHolder *holder) { setServices(nullptr, nullptr, nullptr, holder, nullptr); }
+};
+
 QString kindOf(ProgramDrawer *drawer)
 {
     return drawer ? QString::fromLatin1(drawer->metaObject()->className()) : QString();
@@ -51,6 +60,7 @@ private slots:
     void anotherProgramReplacesTheDrawing();
     void toolModeChangeBuildsTheToolpathAgain();
     void viewSwitchedOffAndOn();
+    void followsTheActiveProgram();
     void dataIsPreparedOnce();
     void highlightWithoutDrawing();
 
@@ -195,6 +205,37 @@ void TestProgramsDrawer::viewSwitchedOffAndOn()
     QVERIFY(bare);
     QVERIFY(!bare->toolpathDrawer());
     QCOMPARE(bare->drawables().size(), 1);
+}
+
+void TestProgramsDrawer::followsTheActiveProgram()
+{
+    ActiveProgramHolder holder;
+    holder.setDefaultProgram(new GCodeProgram);
+    holder.setActiveProgram();
+    OpenProgram p(kMill);
+    ProgramsDrawer programs;
+    QSignalSpy active(&programs, &ProgramsDrawer::activeDrawableChanged);
+    HolderOwner(&holder).handDownTo(&programs);
+    // The program active when the view starts is shown at once.
+    ProgramWithData *empty = holder.defaultProgram();
+    QVERIFY(ProgramDrawer::findDrawer(empty));
+    QCOMPARE(programs.activeDrawable(), ProgramDrawer::findDrawer(empty));
+
+    holder.setActiveProgram(&p.program);
+    QVERIFY(!ProgramDrawer::findDrawer(empty));
+    QCOMPARE(programs.activeDrawable(), ProgramDrawer::findDrawer(&p.program));
+    QCOMPARE(kindOf(programs.activeDrawable()), QStringLiteral("GCodeProgramDrawer"));
+
+    // Another file opened into the program: a new drawing of it.
+    const QPointer<ProgramDrawer> before = programs.activeDrawable();
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("next.nc"), "G0 X1 Y1\nG1 X2 F100\n"));
+    QCOMPARE(ProgramsOrchestrator::loadFile(&p.program, dir.filePath(QStringLiteral("next.nc"))), QString());
+    QVERIFY(before.isNull());
+    QCOMPARE(programs.activeDrawable(), ProgramDrawer::findDrawer(&p.program));
+    QVERIFY(programs.activeDrawable());
+    QCOMPARE(p.geometry()->info().bounds().max()[0], 2.0f);
+    QVERIFY(active.count() >= 3);
 }
 
 void TestProgramsDrawer::dataIsPreparedOnce()

@@ -4,7 +4,7 @@
 #include "execution/GCodeProgram.h"
 #include "program/GCodeModel.h"
 #include "settings/MainSettings.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/execution/ProgramFixture.h"
 #include "tests/support/TestRegistry.h"
 #include "visualizer/GCodeProgramDrawer.h"
@@ -20,7 +20,7 @@
 
 #include <memory>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::ProgramFixture;
 
 namespace {
@@ -40,11 +40,11 @@ constexpr int kArcLine = 4;
 // as the application's.
 struct Drawing
 {
-    Drawing(ControllerRig &rig, const QString &text)
+    Drawing(ControllerBoard &rig, const QString &text)
         : f(text)
         , settings(MainSettings::createDefault())
     {
-        f.provider.controllerObject = &rig.controller;
+        f.provider.controllerObject = rig.controller.get();
         f.provider.mainSettingsObject = settings.get();
         drawer = new GCodeProgramDrawer(&f.program);
         MainProviderInheritable().handDownTo(drawer);
@@ -113,13 +113,13 @@ private slots:
     void highlightAndSelectionMarker();
 
 private:
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
 };
 
 void TestToolpathFollowing::initTestCase()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
 }
 
 void TestToolpathFollowing::init()
@@ -203,7 +203,7 @@ void TestToolpathFollowing::runReportsAndPositionDrawUpToTheTool()
 
     // While the board runs the arc it reports the tool at the middle of the
     // arc's segments 1 to 6.
-    ControllerRig &rig = *m_rig;
+    ControllerBoard &rig = *m_rig;
     QList<Vector3D> positions;
     for (int k = 1; k <= 6; ++k)
         positions << d.midpoint(arc.first + k);
@@ -217,7 +217,7 @@ void TestToolpathFollowing::runReportsAndPositionDrawUpToTheTool()
     });
     QList<int> drawnUpTo;
     QObject receiver;
-    connect(rig.controller.workPosition(), &controller::WorkPosition::changed, &receiver,
+    connect(rig.controller->workPosition(), &controller::WorkPosition::changed, &receiver,
             [&]() { drawnUpTo << d.toolpath()->drawnUpTo(); });
     QList<QList<bool>> atStart;
     connect(&d.f.program, &Program::mainExecutorChanged, &receiver, [&]() {
@@ -249,7 +249,7 @@ void TestToolpathFollowing::abortedRunKeepsItsPrefix()
 {
     Drawing d(*m_rig, kProgram);
     const SegmentRange arc(d.model(), kArcLine);
-    ControllerRig &rig = *m_rig;
+    ControllerBoard &rig = *m_rig;
     rig.fake.setHandler(QStringLiteral("^G2 X20 Y0 I5 J0$"), [&](const QString &, const QRegularExpressionMatch &) {
         for (int k = 1; k <= 7; ++k) {
             rig.fake.setStatusField(QStringLiteral("MPos"), position(d.midpoint(arc.first + k), 1.0f));
@@ -258,7 +258,7 @@ void TestToolpathFollowing::abortedRunKeepsItsPrefix()
         return QStringList{QStringLiteral("ok")};
     });
     QObject receiver;
-    connect(rig.controller.workPosition(), &controller::WorkPosition::changed, &receiver, [&]() {
+    connect(rig.controller->workPosition(), &controller::WorkPosition::changed, &receiver, [&]() {
         if (d.toolpath()->drawnUpTo() == arc.first + 7)
             d.f.program.abort(false);
     });
@@ -296,7 +296,7 @@ void TestToolpathFollowing::checkModeDrawsFromTheAnswers()
     m_rig->fake.setRunReports(false);
     Drawing d(*m_rig, kProgram);
     const SegmentRange arc(d.model(), kArcLine);
-    ControllerRig &rig = *m_rig;
+    ControllerBoard &rig = *m_rig;
     // The machine does not move in check mode; a position report changes nothing.
     rig.fake.setHandler(QStringLiteral("^G1 X10$"), [&](const QString &, const QRegularExpressionMatch &) {
         rig.fake.setStatusField(QStringLiteral("MPos"), QStringLiteral("5.000,0.000,-1.000,0.000"));
