@@ -58,6 +58,9 @@ void TestGCodeExecutor::initTestCase()
 
 void TestGCodeExecutor::init()
 {
+    // Lines an aborted test left in flight arrive before the next poll: let
+    // them in before the record starts again.
+    QVERIFY(m_rig->waitPolls(1));
     m_rig->fake.clearRecord();
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
 }
