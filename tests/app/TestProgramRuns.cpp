@@ -2,6 +2,7 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "execution/ActiveProgramHolder.h"
+#include "execution/ProgramsOrchestrator.h"
 #include "execution/VisDataAccess.h"
 #include "program/EstimatedTimeUpdater.h"
 #include "program/GCodeGeometry.h"
@@ -13,6 +14,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/WaitFor.h"
+#include "ui/MainView.h"
 #include "ui/frmMain.h"
 #include "visualizer/VisualizerWidget.h"
 
@@ -74,17 +76,18 @@ void TestProgramRuns::initTestCase()
     // The fake board needs the event loop of the application object.
     m_fake = std::make_unique<testsupport::FakeController>();
     QVERIFY(m_fake->listenTcp());
-    QVERIFY(m_files->write(QStringLiteral("settings.ini"),
-                           QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
-                                          "queryStateTime=20\r\nsafePositionOnGcodeAbort=true\r\n")
-                               .arg(m_fake->tcpPort())
-                               .toLatin1()));
     QVERIFY(waitFor([this]() { return m_app->mainWindow() && m_app->mainWindow()->isVisible(); }));
-    m_app->mainSettings()->load();
+    // Set as the settings dialog sets them: the link follows at once.
+    MainSettings *settings = m_app->mainSettings();
+    settings->queryStateTime.setValue(20);
+    settings->safePositionOnGcodeAbort.setValue(true);
+    settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+    settings->tcpPort.setValue(m_fake->tcpPort());
+    settings->connProtocol.setValue(MainSettings::TCP);
     QVERIFY(waitFor([this]() { return m_app->controller()->session() != nullptr; }, 30000));
     m_window = m_app->mainWindow();
-    m_holder = m_window->activeProgramHolder();
-    m_executor = m_window->mainExecutor();
+    m_holder = m_window->programHolder();
+    m_executor = m_window->executor();
     QVERIFY(m_holder && m_executor);
 }
 
@@ -104,19 +107,22 @@ void TestProgramRuns::init()
 
 void TestProgramRuns::cleanup()
 {
-    if (m_executor->isRunning()) {
-        m_executor->abortImmediately();
-        m_fake->releaseHeldReplies();
-        m_fake->setState(QStringLiteral("Idle"));
-        QVERIFY(waitFor([this]() { return !m_executor->isRunning(); }));
-    }
-    m_fake->forgetHeldReplies();
+    // The board answers what it still holds (also for lines the host has let
+    // go) and empties its buffer before the next test.
+    if (m_fake->isHolding())
+        m_fake->release();
+    m_fake->setState(QStringLiteral("Idle"));
+    QVERIFY(waitFor([this]() { return !m_executor->isRunning() && m_fake->bufferUsed() == 0; }));
 }
 
 bool TestProgramRuns::open(const QString &text)
 {
     const QString name = QStringLiteral("program%1.nc").arg(++m_opened);
-    return m_dir.write(name, text.toLatin1()) && m_holder->openMainProgram(m_dir.filePath(name)).isEmpty();
+    if (!m_dir.write(name, text.toLatin1())
+        || !ProgramsOrchestrator::loadFile(m_holder->mainProgram(), m_dir.filePath(name)).isEmpty())
+        return false;
+    m_holder->setActiveProgram(nullptr);
+    return true;
 }
 
 bool TestProgramRuns::startHeld()
@@ -171,7 +177,7 @@ void TestProgramRuns::openedProgramIsParsedForTheMachine()
 
 void TestProgramRuns::estimateFollowsTheActiveProgram()
 {
-    EstimatedTimeUpdater *estimator = m_window->visualizer()->estimator();
+    EstimatedTimeUpdater *estimator = m_window->centralView()->visualizer()->estimator();
     QVERIFY(estimator);
     QCOMPARE(estimator->data(), m_holder->mainProgram()->programData());
     QSignalSpy estimates(estimator, &EstimatedTimeUpdater::timeUpdated);
@@ -206,10 +212,18 @@ void TestProgramRuns::runStreamsEveryLinePausesAndResumes()
     QVERIFY(m_executor->isProgramRunning());
 
     // The board finishes the dwell: the run ends, a clean one.
-    QVERIFY(m_fake->releaseHeldReplies());
+    QVERIFY(waitFor([this]() { return m_fake->isHolding(); }));
+    m_fake->release();
     QVERIFY(waitFor([&done]() { return !done.isEmpty(); }));
     QCOMPARE(report.count(), 1);
-    QCOMPARE(m_fake->receivedCommands(), heldProgramLines);
+    // Every line, once and in order; the window's own commands (the parser
+    // state, the spindle speed) may come between.
+    QStringList lines;
+    for (const QString &command : m_fake->receivedCommands()) {
+        if (heldProgramLines.contains(command))
+            lines << command;
+    }
+    QCOMPARE(lines, heldProgramLines);
     QVERIFY(m_holder->mainProgram()->isCompleted());
 }
 
@@ -228,8 +242,10 @@ void TestProgramRuns::stopIsGraceful()
     // Held already: no second feed hold, the stop byte at once.
     QVERIFY(waitFor([this]() { return m_fake->realTimeBytes().contains(char(0x19)); }));
     QVERIFY(!m_fake->receivedBytes().mid(bytesBefore).contains('!'));
-    // Nothing more is sent until the machine rests; then the way back.
+    // Nothing more is sent until the machine rests; then the way back. The
+    // board, stopped, answers the lines it had (the host let them go).
     QVERIFY(done.isEmpty());
+    m_fake->release();
     m_fake->setState(QStringLiteral("Idle"));
     QVERIFY(waitFor([&done]() { return !done.isEmpty(); }));
     QCOMPARE(report.count(), 0);

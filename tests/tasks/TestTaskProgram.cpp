@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QUuid>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::TaskRig;
 
 // Task programs against the fake board: the loader, the steps before the
@@ -43,7 +43,8 @@ private slots:
 private:
     // A file in the temporary folder with the text.
     QString file(const QString &name, const QString &text);
-    // A new list with one task of the text; the task names node 1.
+    // A new list with one task of the text, whose program gets its toolpath
+    // as a drawn program does; the task names node 1.
     ProgramTask *newTask(const QString &text);
     // Answers the next question with the action, after checking its text.
     bool answerNext(const QString &text, ADialog::Action action);
@@ -94,13 +95,14 @@ ProgramTask *TestTaskProgram::newTask(const QString &text)
     ProgramTaskList *list = m_rig->taskLists.createTaskList();
     ProgramTask *task = list->addTask(file(QStringLiteral("task.nc"), text));
     task->attributes.selectedExecutors = {1};
+    TaskRig::withToolpath(task->taskProgram()->programData());
     return task;
 }
 
 bool TestTaskProgram::answerNext(const QString &text, ADialog::Action action)
 {
     const int before = m_rig->ui.dialogs.size();
-    if (!ControllerRig::waitFor([&]() { return m_rig->ui.dialogs.size() > before; }))
+    if (!ControllerBoard::waitFor([&]() { return m_rig->ui.dialogs.size() > before; }))
         return false;
     if (m_rig->ui.dialogs.last().text != text) {
         qWarning() << "question:" << m_rig->ui.dialogs.last().text;
@@ -166,9 +168,9 @@ void TestTaskProgram::stepOrder()
     profile.maxRates.insert(QStringLiteral("X"), 4321);
     m_rig->profiles.addProfile(profile);
     m_rig->nodes.nodeById(1)->setWorkProfileId(5);
-    controller::config::Config *config = m_rig->board.controller.config();
+    controller::config::Config *config = m_rig->board.controller->config();
     const double rateX = config->doubleValue(110);
-    controller::CncInfo *info = m_rig->board.controller.cncInfo();
+    controller::CncInfo *info = m_rig->board.controller->cncInfo();
     const int model = info->deviceId();
     info->setDeviceId(advanced ? int(controller::CncInfoState::SERA_4E) : model);
     m_rig->settings->advancedMode.setValue(advanced);
@@ -187,7 +189,7 @@ void TestTaskProgram::stepOrder()
     a.macroAfter = QStringList{after.id.toString()};
     if (run != QLatin1String("list")) {
         task->load();
-        QVERIFY(ControllerRig::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+        QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
         task->taskProgram()->setStartIndex(2);
     }
 
@@ -237,7 +239,7 @@ void TestTaskProgram::stepOrder()
         // The board gets its rate back before the next test listens.
         m_rig->board.fake.clearRecord();
         config->setValue(110, rateX);
-        QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->board.fake.receivedCommands().isEmpty(); }));
+        QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->board.fake.receivedCommands().isEmpty(); }));
     }
     m_rig->provider.advancedModeObject = nullptr;
     m_rig->settings->advancedMode.setValue(false);
@@ -294,11 +296,11 @@ void TestTaskProgram::startLineQuestion()
     m_rig->settings->autoLine.setValue(true);
     ProgramTask *task = newTask(QStringLiteral("G0 X1 Y1\nG1 X5 F300\nG1 Y5\nM30\n"));
     task->load();
-    QVERIFY(ControllerRig::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
     task->taskProgram()->setStartIndex(2);
 
     m_rig->executor.start(task->executable());
-    QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
     const QString text = m_rig->ui.dialogs.last().text;
     const QString head = QStringLiteral("Following commands will be sent before selected line:\n");
     QVERIFY2(text.startsWith(head), qPrintable(text));
@@ -341,11 +343,11 @@ void TestTaskProgram::loadingTaskBUnloadsTaskA()
             [&order, a](ProgramTask *t) { order << (t == a ? "A about to load" : "B about to load"); });
 
     a->load();
-    QVERIFY(ControllerRig::waitFor([a]() { return a->taskProgram()->isLoaded(); }));
+    QVERIFY(ControllerBoard::waitFor([a]() { return a->taskProgram()->isLoaded(); }));
     a->load(); // loaded: nothing
     b->load();
-    QVERIFY(ControllerRig::waitFor([b]() { return b->taskProgram()->isLoaded(); }));
-    QVERIFY(ControllerRig::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
+    QVERIFY(ControllerBoard::waitFor([b]() { return b->taskProgram()->isLoaded(); }));
+    QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
     QCOMPARE(order, (QStringList{"A about to load", "A loaded", "A unloaded", "B about to load", "B loaded"}));
     QVERIFY(!a->taskProgram()->isLoaded());
     QCOMPARE(list->loadedTaskProgram(), b->taskProgram());
@@ -353,7 +355,7 @@ void TestTaskProgram::loadingTaskBUnloadsTaskA()
     // A forced load of the loaded task unloads and reloads it.
     order.clear();
     b->load(true);
-    QVERIFY(ControllerRig::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
+    QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
     QCOMPARE(order, (QStringList{"B unloaded", "B about to load", "B loaded"}));
 }
 
@@ -400,7 +402,7 @@ void TestTaskProgram::manualToolChange()
 
 void TestTaskProgram::toolModeChangeWritesSetting32()
 {
-    controller::config::Config *config = m_rig->board.controller.config();
+    controller::config::Config *config = m_rig->board.controller->config();
     config->setToolMode(controller::Tool::Milling);
 
     ProgramTask *task = newTask(QString());

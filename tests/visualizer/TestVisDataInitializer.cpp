@@ -5,14 +5,37 @@
 #include "program/ProgramData.h"
 #include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
+#include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/VisDataInitializer.h"
 
 #include <QTest>
-#include <QWidget>
 
 #include <memory>
+
+namespace {
+
+// The parse set up by the initializer of fresh program data, with the
+// application's settings, controller and view octant.
+struct Configured
+{
+    Configured(MainSettings *settings, controller::Controller *controller, OctantView *octant)
+    {
+        provider.mainSettingsObject = settings;
+        provider.controllerObject = controller;
+        provider.octantViewObject = octant;
+        VisDataInitializer::attach(&data, nullptr);
+        VisDataInitializer::of(&data)->configure(&parse);
+    }
+    const GcodeViewParse::Settings &settings() const { return parse.settings(); }
+
+    testsupport::TestMainProvider provider;
+    ProgramData data{nullptr};
+    GcodeViewParse parse;
+};
+
+} // namespace
 
 // How every program's toolpath is set up for the machine before it is parsed.
 class TestVisDataInitializer : public QObject
@@ -23,7 +46,7 @@ private slots:
     void parseFollowsTheMachine();
     void arcStep_data();
     void arcStep();
-    void attachesOnceWithTheWindowAndTheVisualizationState();
+    void parsedWithTheViewOnOrOff();
 };
 
 void TestVisDataInitializer::parseFollowsTheMachine_data()
@@ -75,15 +98,12 @@ void TestVisDataInitializer::parseFollowsTheMachine()
     OctantView octant;
     octant.setOctant(2);
 
-    const VisDataInitializer initializer(settings.get(), &octant, &controller, {}, []() { return 1200; });
-    GcodeViewParse parse;
-    initializer.configure(&parse);
-    const GcodeViewParse::Settings &s = parse.settings();
+    const Configured c(settings.get(), &controller, &octant);
+    const GcodeViewParse::Settings &s = c.settings();
     QCOMPARE(s.kind, kind);
     QCOMPARE(s.latheAngleAxis, latheAngleAxis);
     QCOMPARE(s.rotaryAxis, Vector3D(0.0f, 1.0f, 0.0f));
     QCOMPARE(s.planeNormals, octant.axisFactors());
-    QCOMPARE(s.initialSpindleSpeed, 1200.0);
 }
 
 void TestVisDataInitializer::arcStep_data()
@@ -103,32 +123,23 @@ void TestVisDataInitializer::arcStep()
     (degreeMode ? settings->arcDegree : settings->arcLength).setValue(step);
     // Without a controller, an octant or a tool control the parse keeps
     // their neutral values.
-    const VisDataInitializer initializer(settings.get(), nullptr, nullptr, {});
-    GcodeViewParse parse;
-    initializer.configure(&parse);
-    QCOMPARE(parse.settings().arcStep, step);
-    QCOMPARE(parse.settings().arcDegreeMode, degreeMode);
-    QCOMPARE(parse.settings().kind, 0);
-    QCOMPARE(parse.settings().initialSpindleSpeed, 0.0);
+    const Configured c(settings.get(), nullptr, nullptr);
+    QCOMPARE(c.settings().arcStep, step);
+    QCOMPARE(c.settings().arcDegreeMode, degreeMode);
+    QCOMPARE(c.settings().kind, 0);
+    QCOMPARE(c.settings().initialSpindleSpeed, 0.0);
 }
 
-void TestVisDataInitializer::attachesOnceWithTheWindowAndTheVisualizationState()
+void TestVisDataInitializer::parsedWithTheViewOnOrOff()
 {
     std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
-    QWidget window;
-    int asked = 0;
-    const VisDataInitializer initializer(settings.get(), nullptr, nullptr, [&]() -> QObject * {
-        ++asked;
-        return &window;
-    });
+    testsupport::TestMainProvider provider;
+    provider.mainSettingsObject = settings.get();
     ProgramData data(nullptr);
-    initializer.attach(&data);
-    initializer.attach(&data);
-    QCOMPARE(data.findChildren<VisualizerProgramData *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
-    QCOMPARE(asked, 1);
-
-    // The toolpath is parsed with the view on or off; only the flags differ.
-    VisualizerProgramData *vis = VisualizerProgramData::of(&data);
+    VisDataInitializer::attach(&data, nullptr);
+    VisualizerProgramData *vis = data.ensureChild<VisualizerProgramData>();
+    // The toolpath is parsed with the view on or off (the start-line
+    // commands and the limits read it); only its display flags differ.
     for (bool shown : {true, false}) {
         settings->visualization.setValue(shown);
         data.unload();
