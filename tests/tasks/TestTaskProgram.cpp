@@ -36,6 +36,8 @@ private slots:
     void startLineQuestion();
     void ignoredToolChangesLookPastComments();
     void loadingTaskBUnloadsTaskA();
+    void loadRewritesFeeds_data();
+    void loadRewritesFeeds();
     void manualToolChange_data();
     void manualToolChange();
     void toolModeChangeWritesSetting32();
@@ -357,6 +359,52 @@ void TestTaskProgram::loadingTaskBUnloadsTaskA()
     b->load(true);
     QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
     QCOMPARE(order, (QStringList{"B unloaded", "B about to load", "B loaded"}));
+}
+
+void TestTaskProgram::loadRewritesFeeds_data()
+{
+    // The program: two XY moves and a rotary one, each with its feed.
+    QTest::addColumn<bool>("taskFeed");
+    QTest::addColumn<bool>("blade");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("as written") << false << false
+                                << QStringList{"G1 X5 F100", "G1 Y5 F200", "G1 A90 F50", "M30"};
+    QTest::newRow("the task's XY feed, rotary feeds kept")
+        << true << false << QStringList{"G1 X5 F800", "G1 Y5 F800", "G1 A90 F50", "M30"};
+    QTest::newRow("tangential blade without its rates")
+        << false << true << QStringList{"G1 X5 F2000", "G1 Y5 F2000", "G1 A90 F5760", "M30"};
+}
+
+void TestTaskProgram::loadRewritesFeeds()
+{
+    QFETCH(bool, taskFeed);
+    QFETCH(bool, blade);
+    QFETCH(QStringList, lines);
+    if (!m_rig->nodes.nodeById(2)) {
+        auto *knife = new executivenode::ExecutiveNode(controller::Tool::TangentialBlade, QStringLiteral("knife"));
+        knife->setId(2);
+        m_rig->nodes.addNode(knife);
+    }
+    const QString text = QStringLiteral("G1 X5 F100\nG1 Y5 F200\nG1 A90 F50\nM30\n");
+    ProgramTask *task = newTask(text);
+    task->attributes.overrideXYFeedRate = taskFeed;
+    task->attributes.XYFeedRate = 800;
+    if (blade)
+        task->attributes.selectedExecutors = {2};
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+
+    const ProgramData *data = task->taskProgram()->programData();
+    QStringList loaded;
+    for (int i = 0; i < data->lineCount(); ++i)
+        loaded << data->line(i)->toString();
+    QCOMPARE(loaded, lines);
+    // The rewrite is no change of the operator's: the program stays saved,
+    // the file as it was.
+    QVERIFY(data->contentSaved());
+    QFile file(task->attributes.gcodeFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), text);
 }
 
 void TestTaskProgram::manualToolChange_data()
