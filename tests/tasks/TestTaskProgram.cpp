@@ -40,6 +40,7 @@ private slots:
     void loadRewritesFeeds();
     void manualToolChange_data();
     void manualToolChange();
+    void automaticToolChangeRunsItsMacros();
     void toolModeChangeWritesSetting32();
 
 private:
@@ -446,6 +447,41 @@ void TestTaskProgram::manualToolChange()
     QCOMPARE(sent.contains("G0 X1"), ok);
     QCOMPARE(m_rig->vars.currentTool(), ok ? 3 : 1);
     QCOMPARE(task->executable()->isCompleted(), ok);
+}
+
+void TestTaskProgram::automaticToolChangeRunsItsMacros()
+{
+    const Macro change{QUuid::createUuid(), QStringLiteral("change"), QStringLiteral("M7")};
+    const Macro measure{QUuid::createUuid(), QStringLiteral("measure"), QStringLiteral("M9")};
+    m_rig->macros.addMacro(change);
+    m_rig->macros.addMacro(measure);
+    m_rig->vars.setTool(1);
+    ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
+    TaskAttributes &a = task->attributes;
+    a.toolChange = true;
+    a.toolChangeType = TaskAttributes::Auto;
+    a.toolChangeMacro = change.id.toString();
+    a.toolMeasureMacro = measure.id.toString();
+    a.toolNumber = 4;
+    // The tool the change macro is asked for, as the board sees its line.
+    int requested = -1;
+    QObject receiver;
+    connect(&m_rig->board.fake, &testsupport::FakeController::commandReceived, &receiver,
+            [&](const QString &command) {
+                if (command == QLatin1String("M7"))
+                    requested = m_rig->vars.newTool();
+            });
+
+    m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(task->executable()->isCompleted());
+    QCOMPARE(requested, 4);
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QVERIFY2(sent.indexOf("M7") >= 0 && sent.indexOf("M7") < sent.indexOf("M9")
+                 && sent.indexOf("M9") < sent.indexOf("G0 X1"),
+             qPrintable(sent.join('|')));
+    // No question: the macros change the tool.
+    QVERIFY(m_rig->ui.dialogs.isEmpty());
 }
 
 void TestTaskProgram::toolModeChangeWritesSetting32()
