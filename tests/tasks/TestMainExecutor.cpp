@@ -330,6 +330,7 @@ void TestMainExecutor::unknownMacroRunsNothing()
 {
     ExecutorLog log(m_rig->executor);
     const QString id = QUuid::createUuid().toString();
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("macro with Id '%1' not found").arg(id)));
     m_rig->executor.runMacro(id);
     QVERIFY(ControllerBoard::waitFor([&log]() { return log.names.size() == 4; }));
     QCOMPARE(log.names, (QStringList{"started", "macro started " + id, "done", "macro done " + id}));
