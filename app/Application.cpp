@@ -12,11 +12,8 @@
 #include "core/machine/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
 #include "execution/ProgramExecutionContext.h"
-#include "execution/ProgramsOrchestrator.h"
 #include "macros/MacroProgram.h"
 #include "tasks/MainExecutor.h"
-#include "program/ProgramData.h"
-#include "visualizer/VisDataInitializer.h"
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
 #include "logger/Logger.h"
@@ -24,11 +21,12 @@
 #include "nodes/ExecutiveNodeManager.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
+#include "ui/frmAbout.h"
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
-#include "widgets/Touch.h"
 #include "widgets/KeyboardLayoutChanger.h"
+#include "widgets/Swiper.h"
 #include "widgets/TouchMouseFilter.h"
 #include "widgets/VirtualKeyboard.h"
 #include "widgets/WinTouchFixer.h"
@@ -191,7 +189,8 @@ void Application::connectOctant(MainSettings *settings, machine::MachineDescript
 void Application::startUp()
 {
     AApplication::startUp();
-    installEventFilter(new Swiper(this));
+    // Before anything that shows a scroll area exists.
+    installSwiper(this);
     new software_keyboard::VirtualKeyboard(this);
     connectMachineType(m_mainSettings, machineDescriptor());
     initController();
@@ -199,9 +198,12 @@ void Application::startUp()
     m_remoteControl = new remote_control::RemoteControl(this);
     m_managers = new Managers(this);
     m_actions = new hotkey::Actions(this);
-    // Before the window, which makes its G-code program's data.
-    connectPrograms(programsOrchestrator(), m_mainSettings, octantView(), controller(),
-                    [this]() -> QObject * { return m_mainWindow; });
+    frmAbout::BuildInfo about;
+    about.revision = buildInfo().revision;
+    about.buildNumber = buildInfo().buildNumber;
+    about.buildDate = buildInfo().buildDate;
+    about.buildTime = buildInfo().buildTime;
+    frmAbout::setBuildInfo(about);
     // Builds the log viewer, which starts the logger's thread.
     m_mainWindow = new frmMain();
     setUserInterface(new WidgetsInterface(m_mainWindow));
@@ -209,16 +211,9 @@ void Application::startUp()
     new ToolConsistency(controller(), machineDescriptor());
 }
 
-void Application::connectPrograms(ProgramsOrchestrator *orchestrator, MainSettings *settings, OctantView *octant,
-                                  controller::Controller *controller, std::function<QObject *()> dialogParent)
-{
-    const VisDataInitializer initializer(settings, octant, controller, std::move(dialogParent));
-    orchestrator->setDataInitializer([initializer](ProgramData *data) { initializer.attach(data); });
-}
-
 ExecutionContext *Application::createSessionContext(controller::Controller *owner) const
 {
-    MainExecutor *executor = m_mainWindow ? m_mainWindow->mainExecutor() : nullptr;
+    MainExecutor *executor = m_mainWindow ? m_mainWindow->executor() : nullptr;
     if (executor && executor->controller() == owner)
         return executor->createExecutionContext();
     return new ControllerExecutionContext(owner);

@@ -5,11 +5,8 @@
 
 #include <QApplication>
 
-#include <functional>
-
 class ExecutionContext;
 class frmMain;
-class ProgramsOrchestrator;
 class Managers;
 class OctantView;
 class TouchMouseFilter;
@@ -65,11 +62,6 @@ public:
     // Gantry: octant 0; lathe: 1 with the cutter on the opposite side, else 2.
     static void connectOctant(MainSettings *settings, machine::MachineDescriptor *descriptor, OctantView *octant,
                               QObject *context);
-
-    // Every program data made for the operator gets its parsed toolpath, set
-    // up for the machine, with its progress shown over the dialog parent.
-    static void connectPrograms(ProgramsOrchestrator *orchestrator, MainSettings *settings, OctantView *octant,
-                                controller::Controller *controller, std::function<QObject *()> dialogParent);
 
 protected:
     void startUp() override;

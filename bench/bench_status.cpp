@@ -76,6 +76,39 @@ void BM_StatusRunningMachine(benchmark::State &state)
 }
 BENCHMARK(BM_StatusRunningMachine);
 
+// Reports from a board that sends far more analog values or pin names than
+// any board has: what each report costs the GUI thread must grow no faster
+// than the report's length.
+void BM_StatusManyAnalogValues(benchmark::State &state)
+{
+    controller::CncStatus status;
+    QStringList values;
+    for (int n = 0; n < state.range(0); ++n)
+        values << QString::number(n % 50 * 0.1, 'f', 1);
+    const QString report = "<Idle|MPos:0,0,0|Adc:" + values.join(',') + ">";
+    for (auto _ : state) {
+        status.handleResponseLine(report);
+        QCoreApplication::sendPostedEvents();
+    }
+    state.counters["reports/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StatusManyAnalogValues)->Arg(8)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_StatusManyPins(benchmark::State &state)
+{
+    controller::CncStatus status;
+    QString pins;
+    for (int n = 0; n < state.range(0); ++n)
+        pins += QStringLiteral("X%1").arg(n);
+    const QString report = "<Idle|MPos:0,0,0|Pn:" + pins + "|Op:" + pins + ">";
+    for (auto _ : state) {
+        status.handleResponseLine(report);
+        QCoreApplication::sendPostedEvents();
+    }
+    state.counters["reports/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StatusManyPins)->Arg(8)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

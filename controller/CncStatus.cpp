@@ -4,6 +4,8 @@
 #include <QMetaEnum>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace controller {
 
 namespace {
@@ -60,14 +62,13 @@ const Patterns &patterns()
     return p;
 }
 
-// Sets every "[A-Z][0-9]*" token of the captured field active on the state.
-void activatePins(IOState &state, const QRegularExpressionMatch &field)
+// Sets every "[A-Z][0-9]*" token of the captured field active on the state
+// (up to the most a report may name); how many were left out.
+int activatePins(IOState &state, const QRegularExpressionMatch &field)
 {
     if (!field.hasMatch())
-        return;
-    auto tokens = patterns().pin.globalMatch(field.capturedRef(1));
-    while (tokens.hasNext())
-        state.setActive(tokens.next().captured(0));
+        return 0;
+    return state.setActiveAll(patterns().pin.globalMatch(field.capturedRef(1)));
 }
 
 const char *statusKey(DeviceStatus::Status status)
@@ -212,6 +213,28 @@ void CncStatus::reset()
     setHoming(false, 0);
 }
 
+void CncStatus::setAnalogChannelCount(int count)
+{
+    m_analogChannels = std::max(count, 0);
+    m_analogSurplusLogged = false;
+}
+
+int CncStatus::analogChannelLimit() const
+{
+    return m_analogChannels > 0 ? std::min(m_analogChannels, int(maxAnalogChannels)) : int(defaultAnalogChannels);
+}
+
+void CncStatus::reportPinSurplus(int ignored)
+{
+    if (ignored <= 0 || m_pinSurplusLogged)
+        return;
+    m_pinSurplusLogged = true;
+    qWarning().noquote() << "[status]"
+                         << QStringLiteral("A status report names more than %1 pins; %2 of them are ignored")
+                                .arg(IOState::maxReportedPins)
+                                .arg(ignored);
+}
+
 void CncStatus::setHoming(bool homed, int mask)
 {
     if (homed == m_homed && mask == m_homedMask)
@@ -352,7 +375,7 @@ bool CncStatus::handleResponseLine(const QString &line)
     // 12. Input pins; a report without them clears every pin.
     {
         InputsState inputs;
-        activatePins(inputs, p.pn.match(line));
+        reportPinSurplus(activatePins(inputs, p.pn.match(line)));
         m_inputs->assign(inputs);
     }
 
@@ -362,7 +385,17 @@ bool CncStatus::handleResponseLine(const QString &line)
         const QRegularExpressionMatch adc = p.adc.match(line);
         if (adc.hasMatch()) {
             const QVector<QStringRef> parts = adc.capturedRef(1).split(QLatin1Char(','));
-            for (int j = 0; j < parts.size(); ++j) {
+            const int limit = analogChannelLimit();
+            if (parts.size() > limit && !m_analogSurplusLogged) {
+                m_analogSurplusLogged = true;
+                qWarning().noquote() << "[status]"
+                                     << QStringLiteral("A status report carries %1 analog values; the board has %2 "
+                                                       "analog inputs: the values beyond are ignored")
+                                            .arg(parts.size())
+                                            .arg(limit);
+            }
+            const int count = std::min(int(parts.size()), limit);
+            for (int j = 0; j < count; ++j) {
                 double v = toDouble(parts.at(j));
                 if (!(v - 0.02 > 1e-9))
                     v = 0.0;
@@ -397,7 +430,7 @@ bool CncStatus::handleResponseLine(const QString &line)
     // 17. Outputs; a report without them clears every output.
     {
         OutputsState outputs;
-        activatePins(outputs, p.op.match(line));
+        reportPinSurplus(activatePins(outputs, p.op.match(line)));
         m_outputs->assign(outputs);
     }
 

@@ -48,6 +48,18 @@ public:
 
     // Back to the initial values; the maxima too. No validityChanged.
     void reset() override;
+
+    // How many "Adc:" values a report may carry: the analog channels the
+    // board reported in its build information, 0 while it has not. Values
+    // beyond the limit are ignored (with one warning): each analog value is
+    // a script property of the inputs, so a report of thousands would cost
+    // the GUI thread more than the poll interval.
+    void setAnalogChannelCount(int count);
+    // The values taken: the board's count (at most maxAnalogChannels), or
+    // defaultAnalogChannels before the board has said.
+    int analogChannelLimit() const;
+    static constexpr int defaultAnalogChannels = 8;
+    static constexpr int maxAnalogChannels = 64;
     // Parses the line as a status report; always consumes it.
     bool handleResponseLine(const QString &line) override;
 
@@ -210,6 +222,13 @@ private:
     ExtentionStatus *m_extBoard;
     bool m_homed = false;
     int m_homedMask = 0;
+    void reportPinSurplus(int ignored);
+
+    int m_analogChannels = 0;
+    // The surplus of "Adc:" values was reported for the current limit.
+    bool m_analogSurplusLogged = false;
+    // A report naming more pins than a board has was reported once.
+    bool m_pinSurplusLogged = false;
 };
 
 } // namespace controller

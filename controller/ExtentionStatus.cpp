@@ -41,20 +41,14 @@ void ExtentionStatus::handleStatusFields(const QString &line)
 
     BoardInputsState inputs;
     const QRegularExpressionMatch in = inputsField.match(line);
-    if (in.hasMatch()) {
-        auto tokens = inputToken.globalMatch(in.capturedRef(1));
-        while (tokens.hasNext())
-            inputs.setActive(tokens.next().captured(0));
-    }
+    if (in.hasMatch())
+        inputs.setActiveAll(inputToken.globalMatch(in.capturedRef(1)));
     m_inputs->assign(inputs);
 
     BoardOutputsState outputs;
     const QRegularExpressionMatch out = outputsField.match(line);
-    if (out.hasMatch()) {
-        auto tokens = outputToken.globalMatch(out.capturedRef(1));
-        while (tokens.hasNext())
-            outputs.setActive(tokens.next().captured(0));
-    }
+    if (out.hasMatch())
+        outputs.setActiveAll(outputToken.globalMatch(out.capturedRef(1)));
     m_outputs->assign(outputs);
 
     if (newStatus != m_status) {

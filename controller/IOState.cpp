@@ -1,5 +1,6 @@
 #include "controller/IOState.h"
 
+#include <QRegularExpressionMatch>
 #include <QStringList>
 #include <QVariant>
 
@@ -100,6 +101,22 @@ void IOState::setActive(const QString &name)
 {
     m_states.insert(name, true);
     setProperty(propertyName(name).constData(), 1);
+}
+
+int IOState::setActiveAll(QRegularExpressionMatchIterator names)
+{
+    int taken = 0;
+    int ignored = 0;
+    while (names.hasNext()) {
+        const QRegularExpressionMatch name = names.next();
+        if (taken < maxReportedPins) {
+            setActive(name.captured(0));
+            ++taken;
+        } else {
+            ++ignored;
+        }
+    }
+    return ignored;
 }
 
 void IOState::setAnalogInput(int n, double value)

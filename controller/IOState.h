@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QRegularExpressionMatchIterator>
 #include <QString>
 
 namespace controller {
@@ -26,6 +27,12 @@ public:
 
     // Marks the name active (adding it when unknown) and sets its property to 1.
     void setActive(const QString &name);
+    // setActive for each pin a status field names, at most maxReportedPins of
+    // them: every name is a script property, and setting one costs time in
+    // the number there are, so a report naming thousands would stall the GUI
+    // thread. Returns how many names were left out.
+    int setActiveAll(QRegularExpressionMatchIterator names);
+    static constexpr int maxReportedPins = 256;
     // The analog input n ("ain<n>"): active, its property the value.
     void setAnalogInput(int n, double value);
     // Takes the other's names and states when they differ from this object's,

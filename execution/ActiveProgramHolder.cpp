@@ -1,7 +1,6 @@
 #include "execution/ActiveProgramHolder.h"
 
 #include "execution/ProgramWithData.h"
-#include "execution/ProgramsOrchestrator.h"
 #include "program/GCodeProgramData.h"
 #include "program/ProgramData.h"
 
@@ -34,8 +33,6 @@ void ActiveProgramHolder::setMainProgram(ProgramWithData *program)
     m_mainProgram = program;
     auto *data = new GCodeProgramData(program, program);
     program->setData(data);
-    if (ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance())
-        orchestrator->initializeData(data);
     data->setText(QString());
 }
 
@@ -72,19 +69,9 @@ void ActiveProgramHolder::setProbeMode(bool on)
         changeActiveProgram(nullptr);
 }
 
-QString ActiveProgramHolder::openMainProgram(const QString &fileName)
+ProgramData *ActiveProgramHolder::activeProgramData() const
 {
-    if (!m_mainProgram)
-        return QStringLiteral("No program to load into");
-    ProgramData *data = m_mainProgram->programData();
-    if (!data)
-        return QStringLiteral("No program to load into");
-    // A load only acts on unloaded data: the program shown so far goes first.
-    data->unload();
-    const QString error = data->open(fileName);
-    if (error.isEmpty())
-        setActiveProgram(nullptr);
-    return error;
+    return m_active ? m_active->programData() : nullptr;
 }
 
 void ActiveProgramHolder::changeActiveProgram(ProgramWithData *program)

@@ -44,25 +44,20 @@ public:
     ActiveProgramHolder(const ActiveProgramHolder &) = delete;
     ActiveProgramHolder &operator=(const ActiveProgramHolder &) = delete;
 
-    // Once only: takes the main window's G-code program (owned from now on),
-    // gives it new, empty G-code program data and has the data prepared by
-    // the programs orchestrator. The caller then makes it active with
-    // setActiveProgram(nullptr).
+    // Once only: takes the main window's G-code program (owned from now on)
+    // and gives it new G-code program data, loaded with no text. The caller
+    // then makes it active with setActiveProgram(nullptr).
     void setMainProgram(ProgramWithData *program);
     // Null stands for the main program. In probe mode the probing program
     // stays active and the program is only remembered to return to.
-    void setActiveProgram(ProgramWithData *program);
+    void setActiveProgram(ProgramWithData *program = nullptr);
     void setProbeMode(bool on);
-
-    // Loads the file into the main program's data in place of the program
-    // loaded so far, and makes the main program active (or the program to
-    // return to, in probe mode). Returns the error text of the load, empty
-    // when it loaded; after an error the main program has no lines.
-    QString openMainProgram(const QString &fileName);
 
     bool isProbeMode() const;
     ProgramWithData *probeProgram() const { return m_probeProgram; }
     ProgramWithData *activeProgram() const { return m_active.data(); }
+    // The active program's data; null without an active program.
+    ProgramData *activeProgramData() const;
     ProgramWithData *backgroundProgram() const { return m_background.data(); }
     ProgramWithData *mainProgram() const { return m_mainProgram; }
     ActiveProgramEvents *events() const { return m_events; }

@@ -1,31 +1,31 @@
 #include "execution/ProgramsOrchestrator.h"
 
+#include "execution/ProgramWithData.h"
+#include "program/GCodeProgramData.h"
+
+#include <QPointer>
+
 namespace {
-ProgramsOrchestrator *g_instance = nullptr;
+QPointer<ProgramsOrchestrator> s_instance;
 }
 
-ProgramsOrchestrator::ProgramsOrchestrator(QObject *parent)
-    : QObject(parent)
+ProgramsOrchestrator::ProgramsOrchestrator(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("ProgramsOrchestrator"));
-    g_instance = this;
+    if (!s_instance)
+        s_instance = this;
 }
 
-ProgramsOrchestrator::~ProgramsOrchestrator()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
+ProgramsOrchestrator::~ProgramsOrchestrator() = default;
 
 ProgramsOrchestrator *ProgramsOrchestrator::instance()
 {
-    return g_instance;
+    return s_instance;
 }
 
 void ProgramsOrchestrator::setHeightMapFile(const QString &fileName)
 {
-    if (m_heightMapFile != fileName)
-        m_heightMapFile = fileName;
+    m_heightMapFile = fileName;
 }
 
 void ProgramsOrchestrator::setUseHeightMap(bool use)
@@ -36,16 +36,41 @@ void ProgramsOrchestrator::setUseHeightMap(bool use)
     emit useHeightMapChanged();
 }
 
-void ProgramsOrchestrator::setCheckMode(bool checkMode)
+void ProgramsOrchestrator::setCheckMode(bool on)
 {
-    if (m_checkMode == checkMode)
+    if (m_checkMode == on)
         return;
-    m_checkMode = checkMode;
+    m_checkMode = on;
     emit checkModeChanged();
 }
 
-void ProgramsOrchestrator::initializeData(ProgramData *data) const
+QString ProgramsOrchestrator::loadFile(ProgramWithData *program, const QString &path)
 {
-    if (data && m_dataInitializer)
-        m_dataInitializer(data);
+    if (!program || path.isEmpty())
+        return tr("No file name.");
+    // Read into fresh data first, so that a file that cannot be read leaves
+    // the program's text and its changes as they were.
+    auto *fresh = new GCodeProgramData(nullptr, program);
+    QString error = fresh->open(path);
+    if (error.isEmpty())
+        error = fresh->load();
+    if (!error.isEmpty()) {
+        delete fresh;
+        return error;
+    }
+    ProgramData *current = program->programData();
+    if (!current) {
+        fresh->setParent(program);
+        program->setData(fresh);
+        return QString();
+    }
+    // The program keeps its data object (and the connections made to it);
+    // only the contents change hands.
+    current->swapData(fresh);
+    delete fresh;
+    program->resetIndexes();
+    emit current->fileNameChanged();
+    emit current->contentSavedChanged();
+    emit current->hasLoadedLinesChanged();
+    return QString();
 }

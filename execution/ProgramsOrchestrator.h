@@ -3,33 +3,26 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
-class ProgramData;
+class ProgramWithData;
 
 // The options of program runs that belong to no one program: whether the
 // height map is applied to the G-code program (and from which file), and
 // whether programs run in the controller's check mode. One instance, made
 // with the application's other services and reached through instance().
-//
-// It is also where every program's data is prepared before anything is
-// loaded into it: the application installs the preparation (the parsed
-// toolpath of the 3D view below the text, which the start-line commands,
-// the limits check and the job time estimate read), and whoever makes
-// program data for the operator calls initializeData on it.
+// It also reads program files into programs: loadFile is the one place a
+// program's file is read.
 class ProgramsOrchestrator : public QObject
 {
     Q_OBJECT
 public:
-    using DataInitializer = std::function<void(ProgramData *)>;
-
     explicit ProgramsOrchestrator(QObject *parent = nullptr);
     ~ProgramsOrchestrator() override;
 
-    // The orchestrator that exists now; null before the application made it.
+    // The application's orchestrator; null when none exists.
     static ProgramsOrchestrator *instance();
 
     QString heightMapFile() const { return m_heightMapFile; }
+    // Stores the name; no signal.
     void setHeightMapFile(const QString &fileName);
 
     bool useHeightMap() const { return m_useHeightMap; }
@@ -39,11 +32,11 @@ public:
 
     bool isCheckMode() const { return m_checkMode; }
     // Emits checkModeChanged on a change; the window then sends "$C".
-    void setCheckMode(bool checkMode);
+    void setCheckMode(bool on);
 
-    void setDataInitializer(DataInitializer initializer) { m_dataInitializer = std::move(initializer); }
-    // Runs the installed preparation on the data; nothing without one.
-    void initializeData(ProgramData *data) const;
+    // Reads the file into the program's data and loads it; the error text,
+    // empty on success. The program keeps its earlier text on an error.
+    static QString loadFile(ProgramWithData *program, const QString &path);
 
 signals:
     void useHeightMapChanged();
@@ -56,5 +49,4 @@ private:
     QString m_heightMapFile;
     bool m_useHeightMap = false;
     bool m_checkMode = false;
-    DataInitializer m_dataInitializer;
 };

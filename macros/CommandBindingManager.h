@@ -6,7 +6,8 @@
 
 // The command bindings that replace G-code words by macros.
 // Placeholder until its subsystem is built: it holds no binding, so every
-// program line is sent as written.
+// program line is sent as written; a load finds no binding and announces
+// that it ran.
 class CommandBindingManager : public QObject, public ICommandBindings
 {
     Q_OBJECT
@@ -20,4 +21,10 @@ public:
         Q_UNUSED(runContext)
         return {};
     }
+
+    // Reloads the bindings of the controller whose id the board information carries.
+    void loadBindings() { emit bindingsLoaded(); }
+
+signals:
+    void bindingsLoaded();
 };

@@ -17,7 +17,7 @@ struct Macro
 // The user macros of the connected controller.
 // Placeholder until the macro tables are built: it keeps the macros it is
 // given, in that order, in memory; the lookups are the ones the programs and
-// the main executor use.
+// the main executor use. A load finds no macro and announces that it ran.
 class MacroManager : public QObject
 {
     Q_OBJECT
@@ -39,6 +39,12 @@ public:
 
     bool hasUserMacroAt(int index) const { return index >= 0 && index < m_macros.size(); }
     const Macro *userMacroAt(int index) const { return hasUserMacroAt(index) ? &m_macros.at(index) : nullptr; }
+
+    // Reloads the macros of the controller whose id the board information carries.
+    void loadMacros() { emit macrosLoaded(); }
+
+signals:
+    void macrosLoaded();
 
 private:
     QList<Macro> m_macros;

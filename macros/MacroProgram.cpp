@@ -7,10 +7,11 @@
 void MacroProgram::buildSteps(ExecutionContext *context)
 {
     Q_UNUSED(context)
+    // An id the manager does not know (it logs that) runs nothing.
     MacroManager *manager = MacroManager::instance();
-    if (!manager || !manager->contains(m_macroId))
+    const Macro *macro = manager ? manager->macro(m_macroId) : nullptr;
+    if (!macro)
         return;
-    const Macro *macro = manager->macro(m_macroId);
     auto executor = SharedPtrDelayedDelete::create<MacroExecutor>();
     executor->feedFromText(macro->script);
     addExecutor(executor);

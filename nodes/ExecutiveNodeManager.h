@@ -65,6 +65,19 @@ public:
         if (executivenode::ExecutiveNode *node = nodeById(id))
             setActiveNode(node);
     }
+
+    // The heads of a controller seen for the first time: a spindle, and one
+    // head of each extra kind.
+    void createDefaultNodes(const QList<controller::Tool::ToolType> &extraKinds)
+    {
+        addNode(new executivenode::ExecutiveNode(controller::Tool::Milling, tr("Spindle")));
+        for (controller::Tool::ToolType kind : extraKinds)
+            addNode(new executivenode::ExecutiveNode(kind, controller::Tool::typeText(kind)));
+    }
+    // Reloads the nodes of the controller whose id the board information
+    // carries; the placeholder keeps the nodes it has.
+    void loadNodes() { emit nodesLoaded(); }
+
     void setActiveNode(executivenode::ExecutiveNode *node)
     {
         if (m_active == node)
@@ -72,6 +85,9 @@ public:
         m_active = node;
         emit activeNodeChanged();
     }
+
+signals:
+    void nodesLoaded();
 
 private:
     QList<executivenode::ExecutiveNode *> m_nodes;

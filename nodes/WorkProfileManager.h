@@ -26,7 +26,8 @@ struct WorkProfile
 // The work profiles of rates and accelerations.
 // Placeholder until its subsystem is built: it keeps the profiles it is
 // given; applying one writes its max rates ($110-$115) into the controller
-// configuration, which sends the change to the controller.
+// configuration, which sends the change to the controller. The loads and the
+// base profile find nothing to do and announce that they ran.
 class WorkProfileManager : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,16 @@ public:
     // Null when there is none with the id.
     const WorkProfile *profileById(int id) const;
     void applyProfile(const WorkProfile *profile, controller::config::Config *config) const;
+
+    // Reloads the profiles of the controller whose id the board information carries.
+    void loadProfiles() { emit profilesLoaded(); }
+    // Creates the base profile when the controller has none.
+    void ensureBaseProfile() {}
+    // Writes the basic profile's rates and accelerations into the configuration.
+    void setBasicConfigRates() {}
+
+signals:
+    void profilesLoaded();
 
 private:
     QList<WorkProfile> m_profiles;

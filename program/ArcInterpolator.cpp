@@ -168,7 +168,7 @@ void ArcInterpolator::addPoint(const Vector3D &p)
     m_points.append(p);
 }
 
-void ArcInterpolator::generate(const TargetPoint &previous, const TargetPoint &arcPoint)
+bool ArcInterpolator::generate(const TargetPoint &previous, const TargetPoint &arcPoint)
 {
     m_points.clear();
     m_cursor = 0;
@@ -179,9 +179,11 @@ void ArcInterpolator::generate(const TargetPoint &previous, const TargetPoint &a
 
     const ArcGeometry arc(*this, previous, arcPoint);
     if (std::isnan(arc.center.length()))
-        return;
+        return true;
 
     const int n = arc.segments;
+    if (n > m_pieceLimit)
+        return false;
     // One growth for the whole chain: growing a long chain (a large radius in
     // small pieces) step by step would copy it over and over.
     m_points.setGrowSize(std::max(85, n < std::numeric_limits<int>::max() - 2 ? n + 2 : n));
@@ -208,6 +210,7 @@ void ArcInterpolator::generate(const TargetPoint &previous, const TargetPoint &a
         }
     }
     addPoint(toWorld(arc.frame, arc.localEnd));
+    return true;
 }
 
 float ArcInterpolator::pathLength()

@@ -3,6 +3,7 @@
 #include "core/Vector.h"
 #include "program/BlockStorage.h"
 #include "program/Matrix3x3.h"
+#include "program/ParseLimits.h"
 #include "program/TargetPoint.h"
 
 class ArcInterpolator;
@@ -50,6 +51,9 @@ public:
     void setDegreeMode(bool on) { m_degreeMode = on; }
     bool isDegreeMode() const { return m_degreeMode; }
     double fallbackStep() const { return m_fallbackStep; }
+    // The most pieces one arc may be split into.
+    void setPieceLimit(qint32 limit) { m_pieceLimit = limit; }
+    qint32 pieceLimit() const { return m_pieceLimit; }
 
     // Rebuilds the plane frames from the per-axis display factors of the 3D
     // view (each within -1 .. 1).
@@ -60,8 +64,9 @@ public:
 
     // Replaces the chain by the points of this arc, starting at the previous
     // point, and rewinds the pair cursor. An arc whose centre cannot be found
-    // leaves the start point alone: no piece.
-    void generate(const TargetPoint &previous, const TargetPoint &arcPoint);
+    // leaves the start point alone: no piece. So does an arc that needs more
+    // pieces than the limit, and for it alone the result is false.
+    bool generate(const TargetPoint &previous, const TargetPoint &arcPoint);
 
     int pointCount() const { return m_points.count(); }
     // Pieces of the chain: points - 1, at least 0.
@@ -90,6 +95,7 @@ private:
     double m_fallbackStep = 0.1;
     double m_step = 0.0;
     bool m_degreeMode = false;
+    qint32 m_pieceLimit = ParseLimits().movePieces;
     // The chain of the last arc, reused from arc to arc.
     sequential_storage<Vector3D> m_points;
     int m_cursor = 0;

@@ -4,7 +4,10 @@
 
 // A chain of element blocks. Elements never move once handed out, so other
 // tables and the drawers may keep pointers to them for the life of the
-// storage. Each new block holds at least growSize elements.
+// storage. Each new block holds at least growSize elements; with geometric
+// growth at least as many as all blocks before it, so that a storage filled
+// from input of any size keeps few blocks (a rewind walks them all). Counts
+// are 32-bit: a storage that would pass that throws std::bad_alloc.
 template<typename T>
 class block_storage
 {
@@ -92,7 +95,7 @@ public:
             if (n <= 0)
                 return;
         }
-        addBlock(std::max(n, m_growSize));
+        addBlock(newBlockCapacity(n));
         if (m_blockCount == 1)
             m_current = m_first;
         else if (m_current->m_free <= 0)
@@ -131,7 +134,7 @@ public:
                 b = m_current;
         }
         if (!b) {
-            addBlock(std::max(length, m_growSize));
+            addBlock(newBlockCapacity(length));
             m_current = m_last;
             b = m_current;
         }
@@ -159,6 +162,8 @@ public:
     int blockCount() const { return m_blockCount; }
     int growSize() const { return m_growSize; }
     void setGrowSize(int growSize) { m_growSize = growSize; }
+    bool isGeometric() const { return m_geometric; }
+    void setGeometric(bool on) { m_geometric = on; }
 
     const Block *firstBlock() const { return m_first; }
     const Block *lastBlock() const { return m_last; }
@@ -168,6 +173,14 @@ public:
     const_iterator end() const { return const_iterator(); }
 
 private:
+    int newBlockCapacity(int n) const
+    {
+        const std::int64_t wanted = std::max<std::int64_t>(std::max(n, m_growSize), m_geometric ? m_total : 0);
+        if (std::int64_t(m_total) + n > std::numeric_limits<int>::max())
+            throw std::bad_alloc();
+        return int(std::min<std::int64_t>(wanted, std::int64_t(std::numeric_limits<int>::max()) - m_total));
+    }
+
     void addBlock(int capacity)
     {
         Block *b = new Block;
@@ -211,6 +224,7 @@ private:
         m_growSize = other.m_growSize;
         m_count = other.m_count;
         m_total = other.m_total;
+        m_geometric = other.m_geometric;
         for (Block *b = m_first; b; b = b->m_next)
             b->m_owner = this;
         other.m_first = other.m_last = other.m_current = nullptr;
@@ -218,6 +232,7 @@ private:
         other.m_count = 0;
         other.m_total = 0;
         other.m_growSize = storage_detail::defaultGrowSize<T>();
+        other.m_geometric = false;
     }
 
     Block *m_first = nullptr;
@@ -227,4 +242,5 @@ private:
     int m_growSize;
     int m_count = 0;
     int m_total = 0;
+    bool m_geometric = false;
 };

@@ -123,6 +123,7 @@ void EstimatedTimeUpdater::update()
     qint64 result = 0;
     do {
         m_rerun = false;
+        m_error.clear();
         try {
             result = estimate();
         } catch (const std::exception &e) {
@@ -136,6 +137,11 @@ void EstimatedTimeUpdater::update()
         }
     } while (m_rerun);
     m_running = false;
+    if (!m_error.isEmpty()) {
+        qWarning().noquote() << "[estimate]" << m_error;
+        result = 0;
+        emit estimateFailed(m_error);
+    }
     emit timeUpdated(result);
 }
 
@@ -164,6 +170,10 @@ qint64 EstimatedTimeUpdater::estimate()
         dialog.exec(&task, tr("Estimating job time..."));
     } catch (const CancelException &) {
         // The parse ended early; the estimate covers what was parsed.
+    }
+    if (!task.isCancelled() && !parser.errorText().isEmpty()) {
+        m_error = parser.errorText();
+        return 0;
     }
     if (!std::isfinite(minutes) || minutes < 0.0)
         return 0;

@@ -21,6 +21,11 @@ class CncDataProvider;
 // configuration and the feed and rapid overrides in force. Re-estimates after
 // every load, edit and override change; a burst of triggers gives one run.
 // The parse and planning run in a worker thread behind a progress dialog.
+//
+// A parse that stops on an error (a subprogram nesting too deep, a move or a
+// program past the limits of ParseLimits) would time only the lines before
+// the error: that is no estimate of the job, so none is shown (0) and the
+// error is reported instead.
 class EstimatedTimeUpdater : public QObject
 {
     Q_OBJECT
@@ -44,14 +49,18 @@ public:
     // controller yet) keeps its default.
     TimePlannerSettings plannerSettings() const;
 
-    // Estimates now and emits timeUpdated.
+    // Estimates now and emits timeUpdated (and estimateFailed before it when
+    // the parse stopped on an error).
     void update();
+    // Why the last estimate could not cover the whole program; empty when it did.
+    const QString &errorText() const { return m_error; }
     // Runs update once on a later turn of the event loop, for any number of
     // requests before it.
     void queueUpdate();
 
 signals:
     void timeUpdated(qlonglong milliseconds);
+    void estimateFailed(const QString &error);
 
 private:
     qint64 estimate();
@@ -64,4 +73,5 @@ private:
     bool m_running = false;
     bool m_rerun = false;
     AsyncTask *m_task = nullptr;
+    QString m_error;
 };

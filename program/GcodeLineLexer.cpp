@@ -99,11 +99,23 @@ quint16 encodeCodeWord(QStringView word)
     const int n = int(word.size());
     quint32 number = 0;
     int i = 1;
-    for (; i < n && word[i] != QLatin1Char('.'); ++i)
-        number = number * 10u + quint32(word[i].unicode()) - quint32(u'0');
+    for (; i < n && word[i] != QLatin1Char('.'); ++i) {
+        const char16_t c = word[i].unicode();
+        // Only digits make a code: "GP1" would otherwise count P as the digit
+        // 32 and read as G321, whose low 16 bits are G65, a subprogram call.
+        if (c < u'0' || c > u'9')
+            return kInvalidCode;
+        number = number * 10u + quint32(c - u'0');
+        if (number > 255u)
+            return kInvalidCode; // no code has a number that needs more than 8 bits
+    }
     quint32 code = number * 256u;
-    if (i + 1 < n)
-        code += quint8(word[i + 1].unicode() - u'0');
+    if (i + 1 < n) {
+        const char16_t c = word[i + 1].unicode();
+        if (c < u'0' || c > u'9')
+            return kInvalidCode;
+        code += quint32(c - u'0');
+    }
     return quint16(code);
 }
 
@@ -116,6 +128,15 @@ GcodeLineLexer::GcodeLineLexer()
     , m_mCodes(512)
     , m_oLabels(256)
 {
+    // One line may hold any number of words of any length: the lists grow
+    // geometrically so that a line costs time linear in its length.
+    m_wordBuffer.setGeometric(true);
+    m_words.setGeometric(true);
+    m_chars.setGeometric(true);
+    m_scalars.setGeometric(true);
+    m_gCodes.setGeometric(true);
+    m_mCodes.setGeometric(true);
+    m_oLabels.setGeometric(true);
     for (float &v : m_axes)
         v = nanF;
     for (float &v : m_arcs)
@@ -240,14 +261,19 @@ void GcodeLineLexer::classify()
         case u'L':
             m_l = wordValue(rest);
             continue;
-        case u'M':
-            m_mCodes.append(encodeCodeWord(word.view()));
+        case u'M': {
+            const quint16 code = encodeCodeWord(word.view());
+            if (code != kInvalidCode)
+                m_mCodes.append(code);
             continue;
+        }
         case u'O':
             m_oLabels.append(wordInteger(rest));
             continue;
         case u'G': {
             const quint16 code = encodeCodeWord(word.view());
+            if (code == kInvalidCode)
+                continue;
             m_gCodes.append(code);
             switch (code) {
             case gcode(0): case gcode(1): case gcode(2): case gcode(3): case gcode(5): case gcode(33):

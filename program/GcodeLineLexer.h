@@ -10,7 +10,8 @@
 
 // Splits one program line into words and sorts the words into the classes the
 // parser interprets. It knows nothing of the machine; only the modal motion
-// code and the axis-used flags outlive a line.
+// code and the axis-used flags outlive a line. Invalid G and M words are
+// dropped; every other word is taken (malformed numbers read as 0).
 //
 // G and M words are held as 16-bit codes: the integer part times 256 plus the
 // first decimal digit (G1 256, G38.2 9730, M98 25088).
@@ -84,8 +85,11 @@ private:
 };
 
 // The code of a G or M word (the letter included): the digits after the letter
-// up to a '.' as an integer times 256, plus the first character after the '.'
-// as a digit. Nothing is validated: "G38.25" is G38.2, a bare "G" is 0.
+// up to a '.' as an integer times 256, plus the first digit after the '.'.
+// "G38.25" is G38.2 and a bare "G" is 0. A word with anything but digits
+// there ("GP1", "G-1") or a number above 255 is no code: kInvalidCode, which
+// the lexer drops.
+constexpr quint16 kInvalidCode = 0xFFFF;
 quint16 encodeCodeWord(QStringView word);
 constexpr quint16 gcode(int integer, int decimal = 0)
 {

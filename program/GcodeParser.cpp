@@ -33,6 +33,10 @@ GcodeParser::GcodeParser()
     , m_position{0.0f, 0.0f, 0.0f, nanF, nanF, nanF}
     , m_subprograms(std::make_unique<SubprogramsProcessor>(&m_cursor, &m_error))
 {
+    // A line may hold any number of motion words; the storages are rewound
+    // for every line, which walks all their blocks, so they keep few.
+    m_points.setGeometric(true);
+    m_arcs.setGeometric(true);
     m_previous = TargetPoint(0.0f, 0.0f, 0.0f, nanF, nanF, nanF, nullptr);
     m_previous.attrs() = SegmentAttributes();
     m_last = &m_previous;
@@ -53,6 +57,24 @@ void GcodeParser::fail(const QString &error)
 {
     if (m_error.isEmpty())
         m_error = error;
+}
+
+bool GcodeParser::admitPieces(qint64 movePieces, qint64 programPieces)
+{
+    if (movePieces > m_limits.movePieces) {
+        fail(ParseLimits::movePiecesText(m_lastLine + 1, m_limits.movePieces));
+        return false;
+    }
+    if (programPieces > m_limits.programPieces) {
+        fail(ParseLimits::programPiecesText(m_lastLine + 1, m_limits.programPieces));
+        return false;
+    }
+    return true;
+}
+
+bool GcodeParser::isCancelled() const
+{
+    return m_source && m_source->isCancelled();
 }
 
 bool GcodeParser::nextLine()
@@ -82,6 +104,12 @@ bool GcodeParser::nextLine()
             return false;
         }
     } else {
+        if (m_cursor.inCall && ++m_callLines > m_limits.callLines) {
+            // progress is one past the outermost calling line.
+            fail(ParseLimits::callLinesText(m_cursor.progress, m_limits.callLines));
+            return false;
+        }
+        m_lastLine = m_cursor.currentLine;
         parseLine(m_source->line(m_cursor.currentLine));
     }
 

@@ -2,6 +2,7 @@
 
 #include "program/BlockStorage.h"
 #include "program/GcodeLineLexer.h"
+#include "program/ParseLimits.h"
 #include "program/TargetPoint.h"
 
 #include <QString>
@@ -63,6 +64,9 @@ public:
     GcodeParser &operator=(const GcodeParser &) = delete;
 
     void setLineSource(ParserLineSource *source);
+    // The limits of this parse; its owners read the piece limits from here.
+    void setLimits(const ParseLimits &limits) { m_limits = limits; }
+    const ParseLimits &limits() const { return m_limits; }
     // Null for a parser without subprogram support.
     void setDelegate(SubprogramsDelegate *delegate) { m_delegate = delegate; }
     SubprogramsProcessor &subprograms() { return *m_subprograms; }
@@ -82,6 +86,19 @@ public:
     int progress() const { return m_cursor.progress; }
     // Why the parse stopped before the end; empty when it did not.
     const QString &errorText() const { return m_error; }
+    bool hasError() const { return !m_error.isEmpty(); }
+    // Stops the parse: the next nextLine returns false. The first error given
+    // is the one kept.
+    void fail(const QString &error);
+    // Whether a move of `movePieces` pieces may bring the program to
+    // `programPieces`; past a limit the parse fails with an error naming the
+    // line last read.
+    bool admitPieces(qint64 movePieces, qint64 programPieces);
+    // Whether the job the parse runs for was cancelled.
+    bool isCancelled() const;
+    // Index of the program line last read (the target points of nextLine
+    // come from it); -1 before the first.
+    int lastLine() const { return m_lastLine; }
 
     // The modal state.
     bool isMetric() const { return m_metric; }
@@ -104,7 +121,6 @@ private:
     void parseLine(QStringView line);
     void interpret();
     void addPoint(quint16 code);
-    void fail(const QString &error);
 
     GcodeLineLexer m_lexer;
     block_storage<TargetPoint> m_points;
@@ -139,4 +155,7 @@ private:
     std::unique_ptr<SubprogramsProcessor> m_subprograms;
     ParserLineSource *m_source = nullptr;
     QString m_error;
+    ParseLimits m_limits;
+    qint32 m_lastLine = -1;
+    qint64 m_callLines = 0;
 };

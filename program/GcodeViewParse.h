@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Vector.h"
+#include "program/ParseLimits.h"
 
 #include <QString>
 
@@ -32,6 +33,7 @@ public:
         // The 3D view's axis factors; zero factors would collapse every arc,
         // so an unconfigured parse uses the plain orientation.
         Vector3D planeNormals{1.0f, 1.0f, 1.0f};
+        ParseLimits limits;
     };
 
     GcodeViewParse();
@@ -47,13 +49,14 @@ public:
         m_settings.arcDegreeMode = degreeMode;
     }
     void setPlaneNormals(const Vector3D &normals) { m_settings.planeNormals = normals; }
+    void setLimits(const ParseLimits &limits) { m_settings.limits = limits; }
     const Settings &settings() const { return m_settings; }
 
     // A new model of the lines read (all of them unless the source's job was
     // cancelled or the parse stopped on an error); the caller owns it.
     GCodeModel *parse(ParserLineSource *source);
     // Why the last parse stopped before the end of the program (a subprogram
-    // nesting too deep); empty when it did not.
+    // nesting too deep, a limit of ParseLimits passed); empty when it did not.
     const QString &errorText() const { return m_error; }
 
 private:

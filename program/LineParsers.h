@@ -49,6 +49,8 @@ public:
     LineParser(ParserLineSource *source, const GcodeViewParse::Settings &settings)
     {
         m_parser.setLineSource(source);
+        m_parser.setLimits(settings.limits);
+        m_arcs.setPieceLimit(settings.limits.movePieces);
         m_arcs.setStep(settings.arcStep);
         m_arcs.setDegreeMode(settings.arcDegreeMode);
         m_arcs.setPlaneNormals(settings.planeNormals);
@@ -68,10 +70,12 @@ public:
         const TargetPoint *previous = nullptr;
         const TargetPoint *current = nullptr;
         while (m_parser.nextLine()) {
-            while (m_parser.nextPoint(previous, current)) {
+            while (!m_parser.hasError() && m_parser.nextPoint(previous, current)) {
+                m_movePieces = 0;
                 if (current->arc()) {
-                    m_arcs.generate(*previous, *current);
-                    if (m_arcs.segmentCount() >= 1)
+                    if (!m_arcs.generate(*previous, *current))
+                        admit(qint64(m_arcs.pieceLimit()) + 1);
+                    else if (m_arcs.segmentCount() >= 1)
                         self->addArc(*previous, *current);
                 } else {
                     self->addStraight(*previous, *current);
@@ -100,6 +104,18 @@ public:
     }
 
 protected:
+    // Whether `pieces` more pieces of the current move may be added; past a
+    // limit the parse stops with an error naming the line and nothing is
+    // added.
+    bool admit(qint64 pieces)
+    {
+        m_movePieces += pieces;
+        return m_parser.admitPieces(m_movePieces, m_segmentCount + pieces);
+    }
+
+    // Asked every few thousand pieces of a long move: the job was cancelled.
+    bool cancelledAt(qint64 piece) const { return (piece & 0xFFF) == 0xFFF && m_parser.isCancelled(); }
+
     // One segment of the move from P to Q, from `from` to `to`.
     LineSegment *addSegment(const TargetPoint &previous, const TargetPoint &current, const Vector3D &from,
                             const Vector3D &to)
@@ -128,6 +144,8 @@ protected:
     ArcInterpolator m_arcs;
     BoundingBox m_box = BoundingBox::empty();
     qint32 m_segmentCount = 0;
+    // Pieces admitted for the move being added.
+    qint64 m_movePieces = 0;
 };
 
 // Gantry machines: the moves as they are.
@@ -136,13 +154,19 @@ class XYZLineParser : public LineParser<XYZLineParser>
 public:
     using LineParser::LineParser;
 
-    void addStraight(const TargetPoint &p, const TargetPoint &q) { addSegment(p, q, p.xyz(), q.xyz()); }
+    void addStraight(const TargetPoint &p, const TargetPoint &q)
+    {
+        if (admit(1))
+            addSegment(p, q, p.xyz(), q.xyz());
+    }
 
     void addArc(const TargetPoint &p, const TargetPoint &q)
     {
+        if (!admit(m_arcs.segmentCount()))
+            return;
         Vector3D from;
         Vector3D to;
-        while (m_arcs.nextPair(from, to))
+        for (qint64 i = 0; m_arcs.nextPair(from, to) && !cancelledAt(i); ++i)
             addSegment(p, q, from, to);
     }
 
@@ -169,10 +193,12 @@ public:
     {
         const double deltaA = deltaAOf(p, q);
         const qint32 n = std::max<qint32>(toCount(std::fabs(deltaA) / 5.0), 1);
+        if (!admit(n))
+            return;
         const Vector3D step = (q.xyz() - p.xyz()) / float(n);
         const double angle = deltaA / n;
         Vector3D from = p.xyz();
-        for (qint32 i = 0; i < n; ++i) {
+        for (qint32 i = 0; i < n && !cancelledAt(i); ++i) {
             const Vector3D to = from + step;
             addPiece(p, q, from, to, float(angle));
             from = to;
@@ -181,10 +207,12 @@ public:
 
     void addArc(const TargetPoint &p, const TargetPoint &q)
     {
+        if (!admit(m_arcs.segmentCount()))
+            return;
         const double angle = deltaAOf(p, q) / m_arcs.segmentCount();
         Vector3D from;
         Vector3D to;
-        while (m_arcs.nextPair(from, to))
+        for (qint64 i = 0; m_arcs.nextPair(from, to) && !cancelledAt(i); ++i)
             addPiece(p, q, from, to, float(angle));
     }
 
@@ -233,9 +261,10 @@ public:
 
     void addStraight(const TargetPoint &p, const TargetPoint &q)
     {
-        if (q.attrs().isRapid())
-            addPiece(p, q, p.xyz(), q.xyz(), 0.0f);
-        else
+        if (q.attrs().isRapid()) {
+            if (admit(1))
+                addPiece(p, q, p.xyz(), q.xyz(), 0.0f);
+        } else
             subdivide(p, q, p.xyz(), q.xyz(), false);
     }
 
@@ -247,7 +276,7 @@ public:
         }
         Vector3D from;
         Vector3D to;
-        while (m_arcs.nextPair(from, to))
+        while (m_arcs.nextPair(from, to) && !m_parser.hasError() && !m_parser.isCancelled())
             subdivide(p, q, from, to, true);
     }
 
@@ -295,13 +324,16 @@ private:
         n = std::trunc(n / double(m_factor));
         if (!(n >= 1.0))
             return;
+        // Compared before the count is narrowed: n may be far beyond 32 bits.
+        if (!admit(n > double(m_parser.limits().movePieces) ? qint64(m_parser.limits().movePieces) + 1 : qint64(n)))
+            return;
         const qint32 count = toCount(n);
 
         const float angle = stepTurns * 360.0f;
         const Vector3D delta = (to - from) / float(count);
         const Vector3D step(delta[0], 0.0f, delta[2]);
         Vector3D a(from[0], 0.0f, from[2]);
-        for (qint32 i = 0; i < count; ++i) {
+        for (qint32 i = 0; i < count && !cancelledAt(i); ++i) {
             const Vector3D b = a + step;
             addPiece(p, q, a, b, angle);
             a = b;

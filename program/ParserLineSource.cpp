@@ -17,7 +17,7 @@ QStringView ParserLineSource::line(int i) const
 
 bool ParserLineSource::isCancelled() const
 {
-    return m_task && m_task->isCancelled();
+    return (m_task && m_task->isCancelled()) || (m_stop && m_stop->load(std::memory_order_relaxed));
 }
 
 void ParserLineSource::setProgress(int value)

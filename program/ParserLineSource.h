@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+#include <atomic>
+
 class AsyncTask;
 class ProgramData;
 
@@ -15,7 +17,11 @@ public:
 
     int lineCount() const { return m_lineCount; }
     QStringView line(int i) const;
+    // The task was cancelled, or the stop flag is set.
     bool isCancelled() const;
+    // A flag that ends the parse without cancelling the task: its owner stops
+    // a parse that went out of date and starts another behind the same wait.
+    void setStopFlag(const std::atomic<bool> *flag) { m_stop = flag; }
     void setProgress(int value);
 
     const ProgramData *data() const { return m_data; }
@@ -25,4 +31,5 @@ private:
     const ProgramData *m_data;
     AsyncTask *m_task;
     int m_lineCount;
+    const std::atomic<bool> *m_stop = nullptr;
 };

@@ -2,6 +2,20 @@
 
 PlannerParser::PlannerParser() = default;
 
+void PlannerParser::setLimits(const ParseLimits &limits)
+{
+    m_parser.setLimits(limits);
+    m_arcs.setPieceLimit(limits.movePieces);
+}
+
+bool PlannerParser::admit(qint64 blocks)
+{
+    if (!m_parser.admitPieces(blocks, m_blockCount + blocks))
+        return false;
+    m_blockCount += blocks;
+    return true;
+}
+
 const PlannerLine *PlannerParser::nextLineBlocks()
 {
     m_line.blocks.rewind();
@@ -12,12 +26,19 @@ const PlannerLine *PlannerParser::nextLineBlocks()
     const TargetPoint *current = nullptr;
     while (m_parser.nextPoint(previous, current)) {
         if (current->arc()) {
-            m_arcs.generate(*previous, *current);
+            if (!m_arcs.generate(*previous, *current)) {
+                admit(qint64(m_arcs.pieceLimit()) + 1);
+                break;
+            }
+            if (!admit(m_arcs.segmentCount()))
+                break;
             Vector3D from;
             Vector3D to;
             while (m_arcs.nextPair(from, to))
                 addBlock(from, to, *previous, *current);
         } else {
+            if (!admit(1))
+                break;
             addBlock(previous->xyz(), current->xyz(), *previous, *current);
         }
     }

@@ -14,20 +14,26 @@ public:
     PlannerParser();
 
     void setLineSource(ParserLineSource *source) { m_parser.setLineSource(source); }
+    void setLimits(const ParseLimits &limits);
     GcodeParser &parser() { return m_parser; }
     ArcInterpolator &arcInterpolator() { return m_arcs; }
 
-    // The blocks and dwell of the next line; null when there is none.
+    // The blocks and dwell of the next line; null when there is none. A
+    // move past a limit of ParseLimits adds no block and stops the parse.
     const PlannerLine *nextLineBlocks();
+    // Why the parse stopped before the end of the program; empty when it did not.
+    const QString &errorText() const { return m_parser.errorText(); }
 
 private:
+    bool admit(qint64 blocks);
     void addBlock(const Vector3D &from, const Vector3D &to, const TargetPoint &previous, const TargetPoint &current);
 
     GcodeParser m_parser;
     ArcInterpolator m_arcs;
     PlannerLine m_line;
+    qint64 m_blockCount = 0;
 };
 
-// Parses the whole source (until its job is cancelled) into the planner and
-// returns the planner's total in minutes.
+// Parses the whole source (until its job is cancelled or the parse stops on
+// an error) into the planner and returns the planner's total in minutes.
 double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -41,11 +43,31 @@ constexpr int defaultGrowSize()
     return int(std::max<std::size_t>(1, (std::size_t(16) << 20) / sizeof(T)));
 }
 
+// The capacity after a growth from `capacity` that must hold `need` elements:
+// at least `step` more, and with `geometric` at least twice as many. Counts
+// are 32-bit: a table that would pass that fails like an allocation that
+// memory cannot serve, instead of wrapping to a negative size.
+inline int grownCapacity(std::int64_t capacity, std::int64_t need, std::int64_t step, bool geometric)
+{
+    constexpr std::int64_t limit = std::numeric_limits<int>::max();
+    if (need > limit)
+        throw std::bad_alloc();
+    std::int64_t grown = capacity + std::max(need - capacity, step);
+    if (geometric)
+        grown = std::max(grown, capacity * 2);
+    return int(std::min(grown, limit));
+}
+
 } // namespace storage_detail
 
 // A contiguous array of plain records that grows by at least growSize
 // elements at a time. Elements are copied bit for bit and new ones are not
 // initialised; callers overwrite what they add.
+//
+// Scratch tables filled from outside input of any size (the words of one
+// program line) switch on geometric growth: each growth then at least doubles
+// the array, so filling it costs time linear in its size however long the
+// input is. A size beyond 32-bit counts throws std::bad_alloc.
 template<typename T>
 class sequential_storage
 {
@@ -69,6 +91,7 @@ public:
         , m_capacity(other.m_capacity)
         , m_count(other.m_count)
         , m_growSize(other.m_growSize)
+        , m_geometric(other.m_geometric)
     {
         other.reset();
     }
@@ -84,6 +107,7 @@ public:
             m_capacity = other.m_capacity;
             m_count = other.m_count;
             m_growSize = other.m_growSize;
+            m_geometric = other.m_geometric;
             other.reset();
         }
         return *this;
@@ -94,7 +118,7 @@ public:
         if (m_capacity - m_count <= 0) {
             // The value may live in this array: copy it before the array moves.
             const T copy = value;
-            grow(m_count + 1);
+            grow(std::int64_t(m_count) + 1);
             place(pos, copy);
         } else {
             place(pos, value);
@@ -117,7 +141,7 @@ public:
         if (n <= 0)
             return;
         if (m_capacity - m_count < n)
-            grow(m_count + n);
+            grow(std::int64_t(m_count) + n);
         if (pos < m_count)
             std::memmove(static_cast<void *>(m_data + pos + n), m_data + pos, std::size_t(m_count - pos) * sizeof(T));
         m_count += n;
@@ -158,6 +182,8 @@ public:
     int capacity() const { return m_capacity; }
     int growSize() const { return m_growSize; }
     void setGrowSize(int growSize) { m_growSize = growSize; }
+    bool isGeometric() const { return m_geometric; }
+    void setGeometric(bool on) { m_geometric = on; }
 
     // Frees the array; count and capacity become 0.
     void release()
@@ -181,9 +207,9 @@ private:
         ++m_count;
     }
 
-    void grow(int need)
+    void grow(std::int64_t need)
     {
-        const int capacity = m_capacity + std::max(need - m_capacity, m_growSize);
+        const int capacity = storage_detail::grownCapacity(m_capacity, need, m_growSize, m_geometric);
         T *data = storage_detail::allocate<T>(capacity);
         if (m_count > 0)
             std::memcpy(static_cast<void *>(data), m_data, std::size_t(m_count) * sizeof(T));
@@ -200,6 +226,7 @@ private:
         m_capacity = 0;
         m_count = 0;
         m_growSize = storage_detail::defaultGrowSize<T>();
+        m_geometric = false;
     }
 
     T *m_data = nullptr;
@@ -207,4 +234,5 @@ private:
     int m_capacity = 0;
     int m_count = 0;
     int m_growSize;
+    bool m_geometric = false;
 };

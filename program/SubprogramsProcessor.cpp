@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 bool isM17(const GcodeLineLexer::Word &word)
 {
@@ -21,17 +23,43 @@ SubprogramsProcessor::SubprogramsProcessor(GcodeParser::LineCursor *cursor, QStr
 
 int SubprogramsProcessor::findLabel(int number) const
 {
-    for (int i = 0; i < m_labels.count(); ++i) {
-        if (m_labels[i].number == number)
-            return i;
-    }
-    return -1;
+    return m_labelIndex.value(number, -1);
 }
 
 int SubprogramsProcessor::appendLabel(int number, int line)
 {
     m_labels.append(SubprogramEntry{number, line, -1});
-    return m_labels.count() - 1;
+    const int index = m_labels.count() - 1;
+    m_labelIndex.insert(number, index);
+    return index;
+}
+
+bool SubprogramsProcessor::ensureIndex()
+{
+    if (m_indexed)
+        return true;
+    if (!m_source)
+        return false;
+    m_endLines.clear();
+    m_labelWords.clear();
+    const int lineCount = m_source->lineCount();
+    for (int i = 0; i < lineCount; ++i) {
+        if (m_source->isCancelled())
+            return false;
+        if (!m_scanLexer.tokenize(m_source->line(i)))
+            continue;
+        bool end = false;
+        for (const GcodeLineLexer::Word &word : m_scanLexer.words()) {
+            if (word.chars[0] == QLatin1Char('O'))
+                m_labelWords.push_back(LabelWord{i, wordInteger(QStringView(word.chars + 1, word.length - 1))});
+            else if (!end && isM17(word))
+                end = true;
+        }
+        if (end)
+            m_endLines.push_back(i);
+    }
+    m_indexed = true;
+    return true;
 }
 
 void SubprogramsProcessor::label(int number)
@@ -44,22 +72,14 @@ void SubprogramsProcessor::label(int number)
         m_cursor->skipLines = m_labels[index].endLine - m_cursor->currentLine;
         return;
     }
-    if (!m_source)
+    // The first M17 from the label's line on ends the body.
+    if (!ensureIndex())
         return;
-    const int lineCount = m_source->lineCount();
-    for (int i = m_labels[index].line; i >= 0 && i < lineCount; ++i) {
-        if (m_source->isCancelled())
-            return;
-        if (!m_scanLexer.tokenize(m_source->line(i)))
-            continue;
-        for (const GcodeLineLexer::Word &word : m_scanLexer.words()) {
-            if (isM17(word)) {
-                m_labels[index].endLine = i;
-                m_cursor->skipLines = i - m_cursor->currentLine;
-                return;
-            }
-        }
-    }
+    const auto end = std::lower_bound(m_endLines.begin(), m_endLines.end(), m_labels[index].line);
+    if (end == m_endLines.end())
+        return;
+    m_labels[index].endLine = *end;
+    m_cursor->skipLines = *end - m_cursor->currentLine;
 }
 
 void SubprogramsProcessor::callSubprogram(const GcodeParser::SubprogramCall &call)
@@ -68,26 +88,25 @@ void SubprogramsProcessor::callSubprogram(const GcodeParser::SubprogramCall &cal
         return;
 
     int index = findLabel(call.label);
-    if (index < 0 && m_source) {
-        const int lineCount = m_source->lineCount();
-        for (int i = m_cursor->progress; i < lineCount && index < 0; ++i) {
-            if (m_source->isCancelled())
-                return;
-            if (!m_scanLexer.tokenize(m_source->line(i)))
-                continue;
-            for (const GcodeLineLexer::Word &word : m_scanLexer.words()) {
-                if (word.chars[0] != QLatin1Char('O'))
-                    continue;
-                const int number = wordInteger(QStringView(word.chars + 1, word.length - 1));
-                int found = findLabel(number);
-                if (found < 0)
-                    found = appendLabel(number, i);
-                if (number == call.label) {
-                    index = found;
-                    break;
-                }
+    if (index < 0 && ensureIndex()) {
+        // Every O word from the line of the call on joins the table, up to the
+        // one called.
+        const int from = m_cursor->progress;
+        auto first = std::lower_bound(m_labelWords.begin(), m_labelWords.end(), from,
+                                      [](const LabelWord &word, int line) { return word.line < line; });
+        std::size_t k = std::max(std::size_t(first - m_labelWords.begin()), m_labelWordsTaken);
+        for (; k < m_labelWords.size(); ++k) {
+            const LabelWord &word = m_labelWords[k];
+            int found = findLabel(word.number);
+            if (found < 0)
+                found = appendLabel(word.number, word.line);
+            if (word.number == call.label) {
+                index = found;
+                ++k;
+                break;
             }
         }
+        m_labelWordsTaken = std::max(m_labelWordsTaken, k);
     }
     if (index < 0)
         return;
@@ -137,5 +156,6 @@ sequential_storage<SubprogramEntry> SubprogramsProcessor::takeLabels()
 {
     sequential_storage<SubprogramEntry> labels(std::move(m_labels));
     m_labels.setGrowSize(85);
+    m_labelIndex.clear();
     return labels;
 }

@@ -4,6 +4,10 @@
 #include "program/GcodeParser.h"
 #include "program/SequentialStorage.h"
 
+#include <QHash>
+
+#include <vector>
+
 class ParserLineSource;
 
 // A subprogram: the O line that starts it and the M17 line that ends it.
@@ -29,6 +33,11 @@ struct SubprogramFrame
 // the label, M17 repeats the body or returns after the calling line, and a
 // body met in the normal flow is passed over. Moves inside a call count
 // towards the outermost calling line.
+//
+// The lines holding M17 and the O words of the program are found in one pass
+// over the program, the first time a label or a call needs them; labels are
+// looked up by number. So a program of any number of labels and calls costs
+// time linear in its length, not a scan of the rest of the program per label.
 class SubprogramsProcessor : public GcodeParser::SubprogramsDelegate
 {
 public:
@@ -51,13 +60,33 @@ public:
     int callDepth() const { return m_stack.count(); }
 
 private:
+    struct LabelWord
+    {
+        qint32 line;
+        qint32 number;
+    };
+
     int findLabel(int number) const;
     int appendLabel(int number, int line);
+    // Finds the M17 lines and O words of the whole program once; false when
+    // the job was cancelled before the pass ended.
+    bool ensureIndex();
 
     ParserLineSource *m_source = nullptr;
     GcodeParser::LineCursor *m_cursor;
     QString *m_error;
     sequential_storage<SubprogramEntry> m_labels;
+    QHash<qint32, int> m_labelIndex;
     sequential_storage<SubprogramFrame> m_stack;
     GcodeLineLexer m_scanLexer;
+
+    bool m_indexed = false;
+    // Ascending indexes of the lines with an M17 word.
+    std::vector<qint32> m_endLines;
+    // Every O word in program order.
+    std::vector<LabelWord> m_labelWords;
+    // The O words before this one that stand at or after the line a call
+    // searches from are in the label table already: the line the searches
+    // start from never goes back.
+    std::size_t m_labelWordsTaken = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "core/FuzzyCompare.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -52,8 +54,15 @@ bool sameSpeed(double x, double y)
 TimePlanner::TimePlanner(const TimePlannerSettings &settings)
     : m_settings(settings)
 {
-    if (m_settings.bufferSize <= 0)
+    if (m_settings.bufferSize <= 0) {
         m_settings.bufferSize = 15;
+    } else if (m_settings.bufferSize > TimePlannerSettings::maxBufferSize) {
+        qWarning().noquote() << "[estimate]"
+                             << QStringLiteral("The controller reported %1 planner blocks; the estimate plans with %2")
+                                    .arg(m_settings.bufferSize)
+                                    .arg(TimePlannerSettings::maxBufferSize);
+        m_settings.bufferSize = TimePlannerSettings::maxBufferSize;
+    }
     m_capacity = m_settings.bufferSize;
     m_ring.resize(std::size_t(m_capacity));
     m_entryLimit.resize(std::size_t(m_capacity));

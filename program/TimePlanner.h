@@ -47,7 +47,11 @@ struct TimePlannerSettings
     // Seconds.
     float spindleDelay = 0.0f;
     float junctionDeviation = 0.01f;
+    // Blocks of the controller's planner, as its status reports show them.
+    // Boards hold tens to a few hundred; the planner uses at most
+    // maxBufferSize, so that a bogus report cannot make it reserve gigabytes.
     qint32 bufferSize = 15;
+    static constexpr qint32 maxBufferSize = 1024;
     float minJunctionSpeed = 0.0f;
     float minFeed = 1.0f;
     float stepsPerMm[6] = {200, 200, 200, 200, 200, 200};

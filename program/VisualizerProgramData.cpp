@@ -114,7 +114,14 @@ void VisualizerProgramData::refresh()
     if (!isRefreshEnabled())
         return;
     LastPostable::forId(kRefreshChannelId, this)->post([this]() {
-        if (isRefreshEnabled())
+        if (!isRefreshEnabled())
+            return;
+        // A build the operator aborted left nothing: the text it was for is
+        // still to be shown.
+        ProgramData *lines = programData();
+        if (isUnloaded() && m_rebuildWanted && lines && lines->isLoaded())
+            load();
+        else
             reloadKeepingModel();
     });
 }
@@ -139,6 +146,8 @@ void VisualizerProgramData::connectLines()
             reload(true);
     });
     connect(lines, &AProgramDataLines::insertEnd, &m_receiver, [this]() { refresh(); });
+    // A program that goes needs no rebuild of a build aborted before.
+    connect(lines, &AProgramData::dataUnload, &m_receiver, [this]() { m_rebuildWanted = false; });
     connect(lines, &AProgramDataLines::removeEnd, &m_receiver, [this]() { refresh(); });
     connect(lines, &AProgramDataLines::lineChanged, &m_receiver, [this]() { refresh(); });
 }
@@ -154,15 +163,23 @@ void VisualizerProgramData::loadImpl()
     m_visible = m_visibleCheck ? m_visibleCheck() : true;
     if (m_loading) {
         // A rebuild asked for while this one waits for its worker (the wait
-        // runs the event loop): the running parse is out of date.
+        // runs the event loop): the running parse is out of date. It is
+        // stopped, and the waiting load parses again.
         m_redo = true;
+        m_stopParse.store(true);
         return;
     }
     m_loading = true;
+    m_rebuildWanted = false;
     const ScopeGuard done([this]() { m_loading = false; });
+    // A load that fails or is cancelled leaves the object UNLOADED; the model
+    // of the text before the edits must not stay behind as if it described
+    // the new one.
+    ScopeGuard failed([this]() { m_keepModel = false; });
 
     for (;;) {
         m_redo = false;
+        m_stopParse.store(false);
         ProgramData *lines = programData();
         const int n = lines ? lines->lineCount() : 0;
         if (n <= 0) {
@@ -171,6 +188,7 @@ void VisualizerProgramData::loadImpl()
                 delete m_model;
                 m_model = new GCodeModel();
             }
+            failed.dismiss();
             return;
         }
         if (!m_parserConfigurator)
@@ -185,10 +203,11 @@ void VisualizerProgramData::loadImpl()
         {
             ThreadTask task(n);
             ParserLineSource source(lines, &task);
+            source.setStopFlag(&m_stopParse);
             lines->addTask(&task);
-            task.start([&, n](AsyncTask *job) {
+            task.start([&, n](AsyncTask *) {
                 std::unique_ptr<GCodeModel> model(parse.parse(&source));
-                if (job->isCancelled())
+                if (source.isCancelled())
                     return;
                 if (visible)
                     model->geometry()->segmentFlags().resize(n, model->geometry()->lines().count());
@@ -200,11 +219,10 @@ void VisualizerProgramData::loadImpl()
             try {
                 dialog.exec(&task, tr("Generating visualizer data..."));
             } catch (const CancelException &) {
-                // An aborted rebuild leaves the model that is shown.
-                if (m_keepModel && !m_redo)
-                    return;
-                if (!m_redo)
-                    throw;
+                // Aborted by the operator, also while a rebuild was pending:
+                // the next refresh builds again.
+                m_rebuildWanted = true;
+                throw;
             } catch (const std::bad_alloc &) {
                 throw tr("Not enough memory to build the toolpath of this program");
             }
@@ -216,6 +234,7 @@ void VisualizerProgramData::loadImpl()
             delete m_model;
             m_model = result.release();
         }
+        failed.dismiss();
         m_model->dumpInfo();
         if (!parseError.isEmpty())
             reportParseError(parseError);

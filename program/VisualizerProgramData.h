@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 
 class GCodeGeometry;
@@ -66,8 +67,11 @@ public:
     bool isShown() const;
     // The view was switched off: drops the display flags of the segments.
     void hide();
-    // Rebuilds on a later turn of the event loop, once for any number of calls.
+    // Rebuilds on a later turn of the event loop, once for any number of
+    // calls: a loaded model, or one whose last build the operator aborted.
     void refresh();
+    // The last build was aborted by the operator; a refresh builds again.
+    bool isRebuildWanted() const { return m_rebuildWanted; }
     RefreshBlocker refreshBlocker() { return RefreshBlocker(this); }
     bool isRefreshEnabled() const { return m_refreshBlocks == 0; }
 
@@ -89,9 +93,13 @@ private:
     ParserConfigurator m_parserConfigurator;
     GCodeModel *m_model;
     int m_refreshBlocks = 0;
-    // A rebuild keeps the model shown until the new one is ready, and keeps
-    // it when the operator aborts the rebuild.
+    // A rebuild keeps the model shown until the new one is ready. A rebuild
+    // that fails or is aborted drops it with the load: the old toolpath does
+    // not describe the edited text.
     bool m_keepModel = false;
     bool m_loading = false;
     bool m_redo = false;
+    bool m_rebuildWanted = false;
+    // Stops the parse of a build that a newer rebuild replaced.
+    std::atomic<bool> m_stopParse{false};
 };

@@ -29,7 +29,10 @@
 //                       operator first unless resuming; Skip drops them.
 // The steps are rebuilt at every start, so the settings and modes are read
 // afresh for every run, and the profile, the commands and the limits when
-// their step runs.
+// their step runs. The limits and the start-line commands come from the task
+// program's parsed toolpath, which the 3D view makes for the programs it
+// draws; a program without one has no limits to break and no commands to
+// lead to its start line.
 class PreExecutable : public QObject, public CompositeExecutable, public TaskProgramBase
 {
     Q_OBJECT

@@ -3,7 +3,6 @@
 #include "controller/run/StringExecutor.h"
 #include "execution/ExecutiveNodeAxisTransformer.h"
 #include "execution/GCodeProgram.h"
-#include "execution/ProgramsOrchestrator.h"
 #include "execution/RadiusCorrectionTransformer.h"
 #include "program/GCodeProgramData.h"
 #include "program/GcodeLineLexer.h"
@@ -22,10 +21,7 @@ TaskProgram::TaskProgram(ProgramTask *task)
     , TaskProgramBase(task)
     , m_loader(new CompositeExecutable())
 {
-    auto *data = new GCodeProgramData(this, this);
-    setData(data);
-    if (ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance())
-        orchestrator->initializeData(data);
+    setData(new GCodeProgramData(this, this));
     connect(m_loader->executableSignals(), &ExecutableSignals::doneSuccessfully, this, &TaskProgram::loaded);
     makeUnloader();
 }

@@ -1,125 +1,339 @@
 #include "ui/frmMain.h"
 
+#include "ui_frmMain.h"
+
+#include "controller/AdvancedMode.h"
+#include "controller/CncErrors.h"
 #include "controller/CncInfo.h"
 #include "controller/CncParserState.h"
-#include "controller/Controller.h"
+#include "controller/CncStatus.h"
+#include "controller/CommandCategory.h"
 #include "controller/ControllerAccessors.h"
 #include "controller/ControllerSession.h"
+#include "controller/CoordinateSystem.h"
+#include "controller/ISendQueue.h"
 #include "controller/connection/Connection.h"
-#include "core/MainProvider.h"
 #include "controller/run/ExecutorAborter.h"
-#include "controller/run/ExecutorLifecycleHelper.h"
-#include "core/Postable.h"
+#include "controller/run/ProgramExecutor.h"
+#include "core/LastPostable.h"
+#include "core/ObjectHelpers.h"
+#include "core/machine/MachineDescriptor.h"
 #include "execution/ActiveProgramHolder.h"
+#include "execution/ExecutorWatcher.h"
 #include "execution/GCodeProgram.h"
-#include "execution/ScriptVars.h"
-#include "machine/ControlFunctions.h"
-#include "machine/IToolControl.h"
-#include "program/ProgramData.h"
-#include "settings/MainSettings.h"
-#include "settings/WindowGeometryManager.h"
+#include "execution/ProgramCommand.h"
+#include "execution/ProgramWithData.h"
+#include "execution/ProgramsOrchestrator.h"
 #include "tasks/MainExecutor.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/RestoreProgramState.h"
-#include "tasks/TaskProgram.h"
 #include "tasks/TaskListHolder.h"
-#include "visualizer/VisualizerWidget.h"
+#include "tasks/TaskProgram.h"
+#include "execution/ScriptVars.h"
+#include "input/GamepadManager.h"
+#include "machine/AlarmButtons.h"
+#include "machine/AxisCalibration.h"
+#include "machine/ControlFunctions.h"
+#include "machine/JogController.h"
+#include "machine/MachineSetup.h"
+#include "machine/IToolControl.h"
+#include "macros/CommandBindingManager.h"
+#include "macros/MacroManager.h"
+#include "nodes/ExecutiveNodeManager.h"
+#include "nodes/WorkProfileManager.h"
+#include "program/GcodeLineLexer.h"
+#include "program/ProgramData.h"
+#include "program/ProgramHelpers.h"
+#include "settings/CncBaseSettings.h"
+#include "settings/MainSettings.h"
+#include "settings/SettingsBase.h"
+#include "settings/WindowGeometryManager.h"
+#include "ui/FileDialog.h"
+#include "ui/MainViewHorizontal.h"
+#include "ui/MainViewVertical.h"
+#include "ui/MenuCornerWidget.h"
+#include "ui/TaskbarProgress.h"
+#include "ui/UrlOpener.h"
+#include "ui/frmAbout.h"
+#include "ui/frmCncCtrl.h"
+#include "widgets/DynamicOrientation.h"
 #include "widgets/LogsWidget.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/ThemeManager.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QToolBar>
+
+#include <exception>
+
+namespace {
+
+// Channels of the window's coalesced calls.
+constexpr quint64 controlsRefreshId = 0x6a1f3e5d0c2b4a91ULL;
+constexpr quint64 recentMenuId = 0x2d7c91e04b5fa836ULL;
+
+// A tool word: "T" and digits not followed by a further digit.
+std::pair<int, bool> toolWord(const QString &text)
+{
+    return extractToolNumber(stripComments(text));
+}
+
+// A program end as a word of the line without its comments.
+bool isProgramEndLine(const QString &text)
+{
+    return ProgramExecutor::isProgramEnd(stripComments(text));
+}
+
+// Runs a step that reads the board's configuration or the database: a key
+// the board has not reported yet raises, and that must never reach the
+// event loop. The step is skipped and logged instead.
+template<typename F>
+bool guarded(const char *what, F &&step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &e) {
+        qWarning() << what << "skipped:" << e.what();
+    } catch (...) {
+        qWarning() << what << "skipped";
+    }
+    return false;
+}
+
+} // namespace
+
+QList<ui_binders::UIBinder *> settings_adapter::frmMain::getBinders(Ui::frmMain *form, MainSettings *settings)
+{
+    return {new ui_binders::Checked<QAction>(form->actionLeftPanel, &settings->panelLeftVisible),
+            new ui_binders::Checked<QAction>(form->actionVisualization, &settings->visualization),
+            new ui_binders::Checked<QAction>(form->actionConsole, &settings->panelConsoleVisible)};
+}
 
 frmMain::frmMain(QWidget *parent)
     : QMainWindow(parent)
-    , m_cncSettings(std::make_unique<CncSettings>())
+    , Postable(this)
+    , settings_adapter::frmMain([this]() { return ui; })
+    , ui(new Ui::frmMain)
+    , m_settings(MainProvider::instance() ? appMainSettings() : nullptr)
     , m_taskListHolder(new TaskListHolder(this))
-    , m_scriptVars(new ScriptVars(this))
     , m_activeProgramHolder(new ActiveProgramHolder())
-    , m_mainExecutor(nullptr)
-    , m_controlFunctions(new ControlFunctions(nullptr, this))
+    , m_mainExecutor(new MainExecutor(m_taskListHolder, m_activeProgramHolder, this))
+    , m_cncSettings(std::make_unique<CncSettings>())
 {
-    setObjectName(QStringLiteral("frmMain"));
+    controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
+    if (c)
+        linkTo(c);
     m_logViewer = new logger::LogsWidget(this);
-    m_activeProgramHolder->setMainProgram(new GCodeProgram());
-    m_activeProgramHolder->setActiveProgram(nullptr);
-    m_mainExecutor = new MainExecutor(m_taskListHolder, m_activeProgramHolder, this);
-    // Services first: every child handed them below finishes its wiring with them.
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmMain"));
+
+    m_jogController = createJogController(c, m_mainExecutor, m_settings,
+                                          MainProvider::instance() ? appExecutiveNodes() : nullptr);
+    connect(m_jogController, &IJogController::joggingChanged, this, &frmMain::updateControlsState);
+    m_controlFunctions = new ControlFunctions(m_jogController, this);
+    if (c)
+        connect(m_controlFunctions, &ControlFunctions::doReset, c, &controller::Controller::reset);
+    m_axisCalibration = createAxisCalibration(this, c, m_jogController);
+    // Until the control panel and the program control panel are built, their
+    // move dialogs are offered in the Machine menu.
+    m_moveToAction = new QAction(tr("Move to..."), this);
+    m_moveToAction->setObjectName(QStringLiteral("actMoveTo"));
+    ui->menuMachine->insertAction(ui->actionCNC_Controller, m_moveToAction);
+    connect(m_moveToAction, &QAction::triggered, this, [this]() {
+        if (m_view)
+            m_view->showMoveTo();
+    });
+    m_moveAroundAction = new QAction(tr("Move around the program bounds..."), this);
+    m_moveAroundAction->setObjectName(QStringLiteral("actMoveAroundBorders"));
+    ui->menuMachine->insertAction(ui->actionCNC_Controller, m_moveAroundAction);
+    connect(m_moveAroundAction, &QAction::triggered, this, [this]() {
+        if (m_view)
+            m_view->showMoveAroundBorders();
+    });
+
+    // Until the settings dialog with its backup button is built, the backup of
+    // the connected controller's settings is offered in the Service menu.
+    m_backupAction = new QAction(tr("Backup controller settings..."), this);
+    m_backupAction->setObjectName(QStringLiteral("actControllerBackup"));
+    ui->mnuService->insertAction(ui->actionRemotes_and_joysticks, m_backupAction);
+    connect(m_backupAction, &QAction::triggered, this, &frmMain::backupControllerSettings);
+
+    // The controller's signals.
+    if (c) {
+        if (controller::ISendQueue *queue = sendQueue()) {
+            // Direct: the answer watch must be in place before the answer can come.
+            connect(queue->events(), &controller::QueueEvents::commandSent, this, &frmMain::onCommandSent);
+        }
+        if (controller::connection::Connection *link = connection()) {
+            connect(link, &controller::connection::Connection::opened, this, &frmMain::onConnectionOpened,
+                    Qt::QueuedConnection);
+            connect(link, &controller::connection::Connection::closed, this, &frmMain::onConnectionClosed,
+                    Qt::QueuedConnection);
+        }
+        connect(c, &controller::Controller::reseting, this, &frmMain::onReseting);
+        connect(c, &controller::Controller::reseted, this, &frmMain::onReseted);
+        connect(c, &controller::Controller::badFwVersion, this, &frmMain::onBadFwVersion);
+        connect(c, &controller::Controller::newSession, this, &frmMain::onNewSession);
+        connect(c, &controller::Controller::responseError, this, &frmMain::onResponseError);
+        if (controller::CncStatus *status = cncStatus()) {
+            connect(status, &controller::CncStatus::statusChanged, this, &frmMain::onStatusChanged);
+            connect(status, &controller::CncStatus::mpgChanged, this, [this]() {
+                controller::CncStatus *s = cncStatus();
+                if (s && !s->isMpgControl())
+                    m_parserStateDirty = true;
+                updateControlsState();
+            });
+            connect(status, &controller::CncStatus::homingChanged, this, &frmMain::updateControlsState);
+        }
+    }
+
+    // The window's G-code program, empty until a file is opened.
+    m_activeProgramHolder->setMainProgram(new GCodeProgram);
+    connect(m_activeProgramHolder->events(), &ActiveProgramEvents::activeProgramChanged, this,
+            &frmMain::onActiveProgramChanged);
+    connect(m_activeProgramHolder->events(), &ActiveProgramEvents::mainExecutorChanged, this,
+            &frmMain::onMainExecutorChanged);
+    if (ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance()) {
+        connect(orchestrator, &ProgramsOrchestrator::useHeightMapChanged, this, [this]() { updateControlsState(); });
+        connect(orchestrator, &ProgramsOrchestrator::checkModeChanged, this, &frmMain::onCheckModeChanged);
+    }
+
+    m_scriptVars = new ScriptVars(this);
+    loadScriptVars();
+
     setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, m_taskListHolder);
     handDownTo(m_mainExecutor);
     handDownTo(m_controlFunctions);
 
-    controller::Controller *board = MainProvider::instance() ? appController() : nullptr;
-    m_restoreState = new RestoreProgramState(board, this);
-    connectRestoreProgramState(m_restoreState, m_mainExecutor, m_activeProgramHolder, m_taskListHolder, m_scriptVars,
-                               board);
+    connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, [this](Executable *executable) {
+        if (executable && executable->isAborted())
+            m_parserStateDirty = true;
+    });
+    connect(m_mainExecutor, &MainExecutor::showWorkReport, this, &frmMain::showWorkReport);
+
+    m_restoreState = new RestoreProgramState(c, this);
+    connectRestoreProgramState(m_restoreState, m_mainExecutor, m_activeProgramHolder, m_taskListHolder, m_scriptVars, c);
     setupTaskList();
-    connect(m_activeProgramHolder->events(), &ActiveProgramEvents::mainExecutorChanged, this,
-            &frmMain::onMainExecutorChanged);
-
-    QMenu *service = menuBar()->addMenu(tr("&Service"));
-    service->setObjectName(QStringLiteral("mnuService"));
-    m_actionJournal = service->addAction(tr("Syslog"));
-    m_actionJournal->setObjectName(QStringLiteral("actionJournal"));
-    connect(m_actionJournal, &QAction::triggered, this, &frmMain::toggleLogViewer);
-
-    if (MainProvider::instance()) {
-        if (controller::Controller *controller = appController())
-            connect(controller, &controller::Controller::newSession, this, &frmMain::onNewSession);
-    }
-    setWindowTitle(QCoreApplication::applicationName());
-
-    m_visualizer = new VisualizerWidget(this);
-    m_visualizer->setObjectName(QStringLiteral("visualizer"));
-    setCentralWidget(m_visualizer);
-    handDownTo(m_visualizer);
-    if (MainSettings *settings = MainProvider::instance() ? MainProvider::instance()->mainSettings() : nullptr) {
-        // The view's remembered states, until the main window's own settings
-        // tree takes it in.
-        m_visualizer->setup(settings);
-        m_visualizer->loadAll();
-        connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
-    }
-    m_visualizer->applySettings();
-
-    if (WindowGeometryManager *geometry = WindowGeometryManager::instance()) {
-        geometry->add(this);
-        geometry->add(m_logViewer);
-    }
-    // The look is installed once the start-up has ended and the window exists.
-    if (ThemeManager *themes = ThemeManager::instance())
-        postToObject(themes, [themes]() { themes->reapply(); });
-
-    controller::Controller *c = appController();
-    if (c)
-        connect(m_controlFunctions, &ControlFunctions::doReset, c, &controller::Controller::reset);
 
     IToolControl *tool = m_controlFunctions->toolControl();
-    if (controller::CncParserState *parserState = appCncParserState()) {
-        connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
-                [tool, parserState]() { tool->onCncToolSpeedChanged(parserState->spindleSpeed()); });
-    }
-    if (c) {
-        connect(c, &controller::Controller::reseted, this, [this]() { m_parserStateDirty = true; });
+    if (tool) {
+        if (controller::CncParserState *parserState = cncParserState()) {
+            connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
+                    [tool, parserState]() { tool->onCncToolSpeedChanged(parserState->spindleSpeed()); });
+            connect(parserState, &controller::CncParserState::feedChanged, this,
+                    [this, parserState]() { m_scriptVars->parserState()->setFeed(parserState->feed()); });
+            connect(parserState, &controller::CncParserState::coordSystemChanged, this, [this, parserState]() {
+                m_scriptVars->parserState()->setCoordinateSystem(parserState->coordSystem());
+            });
+        }
         connect(tool, &IToolControl::speedSyncTick, this, [this](bool second) {
             if (second)
                 refreshParserState();
         });
     }
+
+    m_activeProgramHolder->setActiveProgram();
+
+    if (m_settings) {
+        connect(m_settings->recentFiles.events(), &AttrEvents::changed, this, &frmMain::postRecentFilesMenu);
+        connect(m_settings->recentHeightmaps.events(), &AttrEvents::changed, this, &frmMain::postRecentFilesMenu);
+        connect(m_settings->machineFunction.events(), &AttrEvents::changed, this, &frmMain::updateToolKinds);
+    }
+    connect(m_activeProgramHolder->events(), &ActiveProgramEvents::probeModeChanged, this,
+            &frmMain::postRecentFilesMenu);
+    postRecentFilesMenu();
+
+    if (controller::CncInfo *info = cncInfo())
+        connect(info, &controller::CncInfo::stateChanged, this, &frmMain::updateToolKinds);
+    if (AdvancedMode *advanced = AdvancedMode::instance())
+        connect(advanced, &AdvancedMode::enabledChanged, this, &frmMain::updateToolKinds);
+    updateToolKinds();
+
+    // The three view toggles keep their settings in step.
+    connect(ui->actionVisualization, &QAction::toggled, this, [this](bool on) {
+        if (m_settings)
+            m_settings->visualization.setValue(on);
+    });
+    connect(ui->actionLeftPanel, &QAction::toggled, this, [this](bool on) {
+        if (m_settings)
+            m_settings->panelLeftVisible.setValue(on);
+        if (m_view)
+            m_view->applySettings();
+    });
+    connect(ui->actionConsole, &QAction::toggled, this, [this](bool on) {
+        if (m_settings)
+            m_settings->panelConsoleVisible.setValue(on);
+        if (m_view && m_view->panels())
+            m_view->panels()->console->setVisible(on);
+    });
+
+    if (MacroManager *macros = MainProvider::instance() ? appMacroManager() : nullptr)
+        macros->loadMacros();
+    if (CommandBindingManager *bindings = MainProvider::instance() ? appCommandBindingManager() : nullptr)
+        bindings->loadBindings();
+
+    setWindowTitle(QCoreApplication::applicationName());
+
+    m_shownErrors.insert(0, false);
+    for (int code = controller::nextCncErrorCode(0); code > 0 && code < 1000 && !m_shownErrors.contains(code);
+         code = controller::nextCncErrorCode(code))
+        m_shownErrors.insert(code, false);
+
+    connectAvailability(this, [this]() { updateControlsState(); });
+    updateControlsState();
+
+    if (WindowGeometryManager *geometry = WindowGeometryManager::instance()) {
+        geometry->add(this);
+        geometry->add(m_logViewer);
+    }
+
+    if (ThemeManager *themes = ThemeManager::instance())
+        postToObject(themes, [themes]() { themes->reapply(); });
+
+    auto *orientation = new DynamicOrientation(this);
+    connect(orientation, &DynamicOrientation::relayout, this, [this](Qt::ScreenOrientation) { relayoutView(); });
+    InplaceFilter::create(menuBar())->setFilter(
+        [orientation](QEvent *event) {
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                orientation->toggle();
+            return false;
+        },
+        {QEvent::MouseButtonDblClick});
+    orientation->start(this);
+    // A screen in its primary orientation reports no change: the first view
+    // is built here then.
+    if (!m_view)
+        relayoutView();
+
+    loadCommandLineProgram();
 }
 
 frmMain::~frmMain()
 {
-    if (MainProvider::instance()) {
-        if (MainSettings *settings = appMainSettings()) {
-            m_visualizer->saveAll();
-            settings->save();
-        }
-    }
+    saveSettingsState();
+    if (m_view)
+        removeChildAdapters({m_view});
+    delete m_view;
+    m_view = nullptr;
+    delete ui;
+    // Made on the controller, which may outlive the window; the facade and
+    // the panels that use it go with the window.
+    delete m_jogController;
     // Saves "cnc_cfg.ini" once more as it goes.
     m_cncSettings.reset();
-    // The executor refers to the programs; it goes first.
+    // The executor refers to the programs, which the holder owns.
     delete m_mainExecutor;
     m_mainExecutor = nullptr;
     delete m_activeProgramHolder;
@@ -134,6 +348,763 @@ CncSettings::CncConfig &frmMain::cncSettings()
 bool frmMain::saveCncSettings()
 {
     return m_cncSettings->save();
+}
+
+IControlFunctions *frmMain::controlFunctions() const
+{
+    return m_controlFunctions;
+}
+
+QAction *frmMain::journalAction() const
+{
+    return ui->actionJournal;
+}
+
+QMenu *frmMain::recentMenu() const
+{
+    return ui->mnuRecent;
+}
+
+// --- settings and layout -----------------------------------------------------
+
+void frmMain::loadSettingsState()
+{
+    if (!m_settings)
+        return;
+    const QSignalBlocker b1(ui->actionLeftPanel), b2(ui->actionVisualization), b3(ui->actionConsole);
+    loadAll();
+}
+
+void frmMain::saveSettingsState()
+{
+    if (!m_settings)
+        return;
+    saveAll();
+    m_settings->save();
+}
+
+void frmMain::relayoutView()
+{
+    DynamicOrientation *orientation = DynamicOrientation::find(this);
+    const bool portrait = orientation && orientation->isPortrait();
+    if (m_view) {
+        saveSettingsState();
+        removeChildAdapters({m_view});
+        delete m_view;
+        m_view = nullptr;
+    } else {
+        resize(portrait ? QSize(768, 1024) : QSize(1024, 768));
+    }
+    if (portrait)
+        m_view = new MainViewVertical(this);
+    else
+        m_view = new MainViewHorizontal(this);
+    connect(m_view, &MainView::editMacros, this, [this](QUuid) { on_actServiceSettings_triggered(); });
+    handDownTo(m_view);
+    addChildAdapters({m_view});
+    if (m_settings)
+        setup(m_settings);
+    loadSettingsState();
+    m_view->applySettings();
+    m_view->updateState();
+    setCentralWidget(m_view);
+    updateMenuCornerWidget(portrait);
+}
+
+void frmMain::updateMenuCornerWidget(bool vertical)
+{
+    controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
+    if (vertical) {
+        if (QWidget *corner = menuBar()->cornerWidget(Qt::TopRightCorner)) {
+            menuBar()->setCornerWidget(nullptr, Qt::TopRightCorner);
+            corner->hide();
+            corner->deleteLater();
+        }
+        if (!m_cornerToolBar) {
+            m_cornerToolBar = addToolBar(QString());
+            m_cornerToolBar->setObjectName(QStringLiteral("cornerToolBar"));
+            m_cornerToolBar->setMovable(false);
+            m_cornerToolBar->setFloatable(false);
+            m_cornerToolBar->addWidget(new MenuCornerWidget(c, m_cornerToolBar));
+        }
+        m_cornerToolBar->show();
+    } else {
+        if (!menuBar()->cornerWidget(Qt::TopRightCorner)) {
+            auto *corner = new MenuCornerWidget(c, menuBar());
+            menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
+            corner->show();
+        }
+        if (m_cornerToolBar) {
+            removeToolBar(m_cornerToolBar);
+            m_cornerToolBar->deleteLater();
+            m_cornerToolBar = nullptr;
+        }
+    }
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+// --- controls -------------------------------------------------------------------
+
+void frmMain::updateControlsState()
+{
+    LastPostable::forId(controlsRefreshId, this)->post([this]() { refreshControls(); });
+}
+
+void frmMain::refreshControls()
+{
+    const bool running = m_mainExecutor->isRunning();
+    const bool programRunning = m_mainExecutor->isProgramRunning();
+    controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
+    const bool connected = c && c->isConnected();
+    controller::CncStatus *status = cncStatus();
+    const bool idle = status && status->isIdle();
+    const bool run = status && status->isRun();
+    const bool valid = status && status->isValid();
+    const bool probeMode = m_activeProgramHolder->isProbeMode();
+    const QStringList recent = m_settings ? m_settings->recentList(probeMode) : QStringList();
+    ProgramWithData *program = m_activeProgramHolder->activeProgram();
+    const bool loaded = program && program->isDataLoaded();
+    controller::CncInfo *info = cncInfo();
+    const bool extension = info && info->isExtensionBoard();
+
+    ui->mnuRecent->setEnabled(!running && !recent.isEmpty());
+    ui->actFileNew->setEnabled(!running);
+    ui->actFileOpen->setEnabled(!running);
+    ui->actFileSave->setEnabled(loaded);
+    ui->actFileSaveAs->setEnabled(loaded);
+    const bool properties = !programRunning && connected && !run && valid;
+    ui->action_Properties->setEnabled(properties);
+    ui->actionStatus->setEnabled(properties);
+    ui->actionATC->setVisible(!extension);
+    ui->actionATC->setEnabled(properties);
+    ui->actionAxis_Calibration->setVisible(!extension);
+    ui->actionAxis_Calibration->setEnabled(!programRunning && connected && idle);
+    m_moveToAction->setEnabled(m_controlFunctions->canSendCommands());
+    m_moveAroundAction->setEnabled(!running && connected);
+    ui->actFileOpen->setText(probeMode ? tr("Open heightmap") : tr("Load G code"));
+    ui->actProgramRestore->setEnabled(!running && connected && m_restoreState->hasUnfinishedProgram());
+    if (m_taskbarProgress && !programRunning)
+        m_taskbarProgress->hide();
+    ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
+    ui->actFileSaveTransformedAs->setVisible(orchestrator && orchestrator->useHeightMap());
+    m_backupAction->setEnabled(info && info->controllerId() > 0);
+    if (m_view)
+        m_view->updateState();
+}
+
+void frmMain::updateWindowTitle()
+{
+    ProgramData *data = m_activeProgramHolder->activeProgramData();
+    const QString fileName = data ? data->fileName() : QString();
+    const QString app = QCoreApplication::applicationName();
+    if (fileName.isEmpty())
+        setWindowTitle(app);
+    else
+        setWindowTitle(fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(" - ") + app);
+}
+
+int frmMain::maxToolNumber() const
+{
+    controller::CncInfo *info = cncInfo();
+    return info ? info->options() : 0;
+}
+
+bool frmMain::setCncTool(int number, double length, double radius, int pocket)
+{
+    if (number < 1 || number > maxToolNumber())
+        return false;
+    controller::Controller *c = appController();
+    if (!c)
+        return false;
+    const QString text = QStringLiteral("G10L1P%1Z%2R%3T%4")
+                             .arg(number)
+                             .arg(QString::number(length, 'g', -1), QString::number(radius, 'g', -1))
+                             .arg(pocket);
+    c->send(text);
+    qDebug() << "setCncTool:" << text;
+    return true;
+}
+
+// --- recent files ------------------------------------------------------------------
+
+void frmMain::postRecentFilesMenu()
+{
+    LastPostable::forId(recentMenuId, this)->post([this]() { updateRecentFilesMenu(); });
+}
+
+void frmMain::updateRecentFilesMenu()
+{
+    const QList<QAction *> actions = ui->mnuRecent->actions();
+    for (QAction *action : actions) {
+        if (action->text().isEmpty())
+            break;
+        ui->mnuRecent->removeAction(action);
+        delete action;
+    }
+    const bool probe = m_activeProgramHolder->isProbeMode();
+    const QStringList recent = m_settings ? m_settings->recentList(probe) : QStringList();
+    for (const QString &path : recent) {
+        auto *action = new QAction(path, this);
+        connect(action, &QAction::triggered, this, [this, action]() {
+            if (m_view)
+                m_view->openFile(action->text());
+        });
+        ui->mnuRecent->insertAction(ui->mnuRecent->actions().value(0), action);
+    }
+    updateControlsState();
+}
+
+void frmMain::on_actRecentClear_triggered()
+{
+    if (!m_settings)
+        return;
+    SettingsAttribute<QStringList> &list =
+        m_activeProgramHolder->isProbeMode() ? m_settings->recentHeightmaps : m_settings->recentFiles;
+    if (!list.value().isEmpty())
+        list.setValue(QStringList());
+}
+
+// --- controller events --------------------------------------------------------------
+
+void frmMain::onConnectionOpened()
+{
+    // The keeper of interrupted programs that takes the port name is not built yet.
+    updateControlsState();
+}
+
+void frmMain::onConnectionClosed()
+{
+    m_mainExecutor->abortImmediately();
+    updateControlsState();
+}
+
+void frmMain::onReseting()
+{
+    m_parserStateDirty = true;
+    m_mainExecutor->abortImmediately();
+    updateControlsState();
+}
+
+void frmMain::onReseted()
+{
+    m_parserStateDirty = true;
+}
+
+void frmMain::onBadFwVersion(int major, int minor, int micro)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Attention!"),
+                                tr("Firmware version of your CNC controller is not supported (%1.%2.%3). "
+                                   "Please upgrade to %4.%5.%6 or newer.")
+                                    .arg(major)
+                                    .arg(minor)
+                                    .arg(micro)
+                                    .arg(4)
+                                    .arg(4)
+                                    .arg(40),
+                                QMessageBox::NoButton, this);
+    box->addButton(tr("Exit"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::quit(); });
+    m_lastMessage = box;
+    box->open();
+}
+
+int frmMain::bindControllerRecord(controller::ControllerSession *session)
+{
+    controller::Controller *owner = session ? session->controller() : appController();
+    controller::CncInfo *info = owner ? owner->cncInfo() : nullptr;
+    if (!info)
+        return -1;
+    // The board's own group of "cnc_cfg.ini", also when the database fails.
+    m_cncSettings->cncKey(info->modelName(), info->boardSerial());
+    bool isNew = false;
+    const std::optional<int> id = CncBaseSettings().controllerId(info->boardKey(), isNew);
+    if (!id) {
+        qWarning() << "No controller record for" << info->boardKey();
+        return -1;
+    }
+    info->setControllerId(*id);
+    if (MacroManager *macros = appMacroManager())
+        macros->loadMacros();
+    if (CommandBindingManager *bindings = appCommandBindingManager())
+        bindings->loadBindings();
+    if (WorkProfileManager *profiles = appWorkProfileManager()) {
+        profiles->loadProfiles();
+        profiles->ensureBaseProfile();
+        AdvancedMode *advanced = AdvancedMode::instance();
+        if (advanced && advanced->isEnabled())
+            guarded("Basic configuration rates", [profiles]() { profiles->setBasicConfigRates(); });
+    }
+    ExecutiveNodeManager *nodes = appExecutiveNodeManager();
+    if (nodes && isNew) {
+        QList<controller::Tool::ToolType> extra;
+        if (info->hasPlasma())
+            extra << controller::Tool::Plasma;
+        nodes->createDefaultNodes(extra);
+    }
+    if (nodes)
+        nodes->loadNodes();
+    if (GamepadManager *pads = appGamepadManager())
+        pads->rebindActions();
+    return *id;
+}
+
+void frmMain::onNewSession(controller::ControllerSession *session)
+{
+    guarded("Controller record", [this, session]() { bindControllerRecord(session); });
+    controller::Controller *c = appController();
+    if (c) {
+        const controller::command::TCommand command = c->requestParserState();
+        if (command) {
+            connect(command.data(), &controller::command::Command::receivedResponse, this,
+                    [this](controller::command::TCommand answer) {
+                        const std::pair<int, bool> tool = extractToolNumber(answer->responsesText());
+                        if (tool.second)
+                            m_scriptVars->setTool(tool.first);
+                    });
+        }
+    }
+    updateControlsState();
+}
+
+void frmMain::onResponseError(const error::Error &error)
+{
+    if (error::CommandCategory::errorType(error) == 1)
+        showAlarmMessage(error.code());
+    else
+        showErrorMessage(error.code());
+}
+
+QWidget *frmMain::messageParent()
+{
+    // The controller properties dialog, when it is open, is not built yet.
+    return this;
+}
+
+QMessageBox *frmMain::openBox(QMessageBox *box)
+{
+    box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box->setWindowModality(Qt::WindowModal);
+    m_lastMessage = box;
+    box->open();
+    return box;
+}
+
+QMessageBox *frmMain::showAlarmMessage(int code)
+{
+    const int buttons = alarmMessageButtons(code);
+    auto *box = new QMessageBox(messageParent());
+    box->setIcon(QMessageBox::Critical);
+    box->setWindowTitle(tr("Alarm %1: ").arg(code) + controller::cncAlarmShortText(code));
+    box->setText(controller::cncAlarmText(code));
+    if (buttons & AlarmButton::Ok)
+        box->addButton(QMessageBox::Ok);
+    if (buttons & AlarmButton::Home)
+        box->addButton(tr("Home"), QMessageBox::ActionRole);
+    if (buttons & AlarmButton::Reset)
+        box->addButton(tr("Reset"), QMessageBox::ActionRole);
+    connect(box, &QMessageBox::finished, this, [this, box]() {
+        QAbstractButton *clicked = box->clickedButton();
+        if (clicked && clicked->text() == tr("Home")) {
+            qDebug() << "Home button is clicked";
+            m_controlFunctions->homeAll();
+        } else if (clicked && clicked->text() == tr("Reset")) {
+            qDebug() << "Reset button is clicked";
+            m_controlFunctions->reset();
+        } else {
+            qDebug() << "OK button is clicked";
+        }
+        box->deleteLater();
+    });
+    return openBox(box);
+}
+
+QMessageBox *frmMain::showErrorMessage(int code)
+{
+    const bool known = m_shownErrors.contains(code);
+    qDebug() << "knownError = " << known;
+    qDebug() << "Error displayed is" << m_shownErrors.value(code, false);
+    if (known) {
+        if (m_shownErrors.value(code))
+            return nullptr;
+        m_shownErrors[code] = true;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Error %1: ").arg(code) + controller::cncErrorShortText(code),
+                                controller::cncErrorText(code), QMessageBox::Ok, messageParent());
+    connect(box, &QMessageBox::finished, this, [this, box, code, known]() {
+        if (known)
+            m_shownErrors[code] = false;
+        box->deleteLater();
+    });
+    return openBox(box);
+}
+
+void frmMain::updateToolKinds()
+{
+    machine::MachineDescriptor *descriptor = MainProvider::instance() ? appMachineDescriptor() : nullptr;
+    machine::Machine *machine = descriptor ? descriptor->machine() : nullptr;
+    if (!machine)
+        return;
+    controller::CncInfo *info = cncInfo();
+    const bool plasma = m_settings && m_settings->machineFunction.value() == 1 && info && info->isInitialized()
+        && info->hasPlasma();
+    QList<machine::ToolType> tools = machine->availableTools();
+    AdvancedMode *advanced = AdvancedMode::instance();
+    if (!plasma)
+        tools.removeOne(machine::tool::Plasma);
+    else if (!(advanced && advanced->isEnabled()))
+        tools = {machine::tool::Plasma};
+    machine->setAvailableTools(tools);
+}
+
+// --- command observation --------------------------------------------------------------
+
+void frmMain::onCommandSent(const controller::command::TCommand &command)
+{
+    if (!command)
+        return;
+    connect(command.data(), &controller::command::Command::receivedResponse, this, &frmMain::onCommandResponse);
+    const std::pair<int, bool> tool = toolWord(command->text());
+    if (!tool.second)
+        return;
+    const int previous = m_scriptVars->currentTool();
+    m_scriptVars->setTool(tool.first);
+    controller::command::Command *raw = command.data();
+    connect(raw, &controller::command::Command::done, this, [this, raw, previous]() {
+        if (!raw->isOk())
+            m_scriptVars->setTool(previous);
+    });
+}
+
+void frmMain::onCommandResponse(const controller::command::TCommand &command)
+{
+    if (!command)
+        return;
+    const QString text = command->text();
+    const QString responses = command->responsesText();
+    if (isProgramEndLine(text) && command->isOk() && !responses.contains(QLatin1String("[Pgm End]"))) {
+        if (controller::ISendQueue *queue = sendQueue())
+            queue->removeCommands(true, nullptr);
+        m_parserStateDirty = true;
+    }
+    if (stripComments(text).contains(QLatin1String("G38.2"))) {
+        const controller::command::TCommandContext &context = command->context();
+        // Probe and program runs read their own answers; only commands outside them set "prb".
+        if (!dynamic_cast<ProgramExecutor *>(context.data())) {
+            static const QRegularExpression probe(QStringLiteral(".*PRB:([^:]*)"));
+            const QRegularExpressionMatch match = probe.match(responses);
+            if (match.hasMatch())
+                m_scriptVars->setProbeCoordinates(controller::parseVector6(match.captured(1)));
+        }
+    }
+}
+
+void frmMain::refreshParserState()
+{
+    controller::connection::Connection *link = connection();
+    controller::CncInfo *info = cncInfo();
+    controller::Controller *c = appController();
+    if (!m_parserStateDirty || !c || !link || !link->isConnected() || !info || !info->isInitialized()
+        || m_controlFunctions->isHoming())
+        return;
+    m_parserStateDirty = false;
+    const controller::command::TCommand command = c->requestParserState();
+    if (!command)
+        return;
+    if (!m_mainExecutor->isRunning())
+        command->setTimeout(2000);
+    connect(command.data(), &controller::command::Command::receivedResponse, this,
+            [this](controller::command::TCommand answer) {
+                if (m_view)
+                    m_view->setParserState(answer->firstResponse());
+            });
+    connect(command.data(), &controller::command::Command::done, this, [this]() { m_parserStateDirty = true; });
+}
+
+void frmMain::onCheckModeChanged()
+{
+    controller::Controller *c = appController();
+    if (!c)
+        return;
+    const controller::command::TCommand command = c->send(QStringLiteral("$C"));
+    ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
+    if (orchestrator && !orchestrator->isCheckMode() && command) {
+        if (controller::CoordinateSystem *cs = coordinateSystem()) {
+            cs->remember();
+            connect(command.data(), &controller::command::Command::done, this, [this]() {
+                if (controller::CoordinateSystem *system = coordinateSystem())
+                    system->restore();
+                m_parserStateDirty = true;
+            });
+        }
+    }
+}
+
+void frmMain::watchProgramEnd(const controller::command::TCommand &command)
+{
+    const QString text = command->text();
+    if (text != QLatin1String("M02") && text != QLatin1String("M2"))
+        return;
+    if (controller::CoordinateSystem *cs = coordinateSystem()) {
+        cs->remember();
+        qDebug() << "Restore coordinate system after M(0)2 to" << cs->current();
+    }
+}
+
+// --- program and execution events -----------------------------------------------------
+
+void frmMain::onActiveProgramChanged()
+{
+    QObject *context = m_activeProgramHolder->activeProgramContext();
+    if (ProgramData *data = m_activeProgramHolder->activeProgramData()) {
+        connect(data, &ProgramData::fileNameChanged, context, [this]() { updateWindowTitle(); });
+        connect(data, &ProgramData::hasLoadedLinesChanged, context, [this]() { updateControlsState(); });
+    }
+    updateWindowTitle();
+    updateControlsState();
+}
+
+void frmMain::onMainExecutorChanged()
+{
+    ProgramWithData *program = m_activeProgramHolder->activeProgram();
+    ProgramExecutor::SPtr executor = program ? program->mainExecutor() : ProgramExecutor::SPtr();
+    if (!executor)
+        return;
+    QObject *context = m_activeProgramHolder->activeProgramContext();
+    if (!executor->property("frmmain_tuned").toBool()) {
+        executor->setProperty("frmmain_tuned", true);
+        auto *watcher = new ExecutorWatcher(this, executor);
+        connect(watcher, &ExecutorWatcher::hangDetected, this, &frmMain::onHangDetected);
+        if (m_settings)
+            executor->setAborter(new ExecutorAborter(m_settings->abortSafePositionCommands(), executor.data()));
+    }
+    ProgramExecutor *raw = executor.data();
+    QPointer<ProgramWithData> guard(program);
+    connect(raw->executableSignals(), &ExecutableSignals::started, context, [this, guard]() {
+        if (!m_taskbarProgress || !guard)
+            return;
+        ProgramData *data = guard->programData();
+        m_taskbarProgress->setMaximum(data ? data->lineCount() : 0);
+        m_taskbarProgress->setValue(guard->nextIndex());
+        m_taskbarProgress->show();
+    });
+    connect(raw, &ProgramExecutor::cmdCreated, context, [this, raw, guard](controller::command::TCommand command) {
+        if (!command || command->context().data() != raw)
+            return;
+        connect(command.data(), &controller::command::Command::receivedResponse, this, [this, guard]() {
+            if (m_taskbarProgress && guard)
+                m_taskbarProgress->setValue(guard->nextIndex());
+        });
+        connect(command.data(), &controller::command::Command::sent, this,
+                [this](controller::command::TCommand sent) { watchProgramEnd(sent); });
+    });
+    connect(raw->executableSignals(), &ExecutableSignals::done, context, [this, raw]() {
+        if (raw->isCompleted()) {
+            if (controller::CoordinateSystem *cs = coordinateSystem())
+                cs->restore();
+        }
+    });
+    connect(raw->executableSignals(), &ExecutableSignals::errorOccurred, context,
+            [this, raw](error::Error error) { onExecutorError(raw, error); });
+}
+
+void frmMain::onStatusChanged()
+{
+    controller::CncStatus *status = cncStatus();
+    if (m_taskbarProgress && status)
+        m_taskbarProgress->setPaused(status->isHoldOrQueue());
+}
+
+void frmMain::onExecutorError(Executable *executable, const error::Error &error)
+{
+    if (!executable || executable->isAborted())
+        return;
+    ProgramWithData *program = m_activeProgramHolder->activeProgram();
+    ProgramData *data = program ? program->programData() : nullptr;
+    QString text;
+    if (error.categoryId() == error::CommandCategory::categoryId) {
+        const controller::command::TCommand command = error::CommandCategory::command(error);
+        if (!command || !command->isError())
+            return;
+        const int line = ProgramCommand(command.data()).lineIndex() + 1;
+        const QString detail = QStringLiteral("%1: %2 < %3\n").arg(line).arg(command->text(), command->responsesText());
+        text = tr("Error message(s) received:\n") + detail + QStringLiteral("\n\n")
+            + tr("Some errors caught in executed G code program. Please fix the errors and repeat the program.");
+    } else if (error.categoryId() == error::CommandCheckCategory::categoryId) {
+        const int next = program ? program->nextIndex() : 0;
+        const QString lineText = data && next > 0 && next <= data->lineCount() ? data->line(next - 1)->toString() : QString();
+        text = tr("Error") + QStringLiteral(":\n%1: %2\n").arg(next).arg(lineText) + error.message();
+    } else {
+        return;
+    }
+    QApplication::beep();
+    QMessageBox *box = showWarningMessage(this, windowTitle(), text, QMessageBox::Abort);
+    m_lastMessage = box;
+    if (controller::connection::Connection *link = connection())
+        link->writeByte('!');
+    connect(box, &QMessageBox::finished, this, [this]() { m_mainExecutor->stop(false); });
+}
+
+void frmMain::onHangDetected()
+{
+    if (controller::ISendQueue *queue = sendQueue())
+        queue->dump();
+    m_mainExecutor->abortImmediately();
+    if (controller::Controller *c = appController())
+        c->send(QStringLiteral("M5"));
+    QApplication::beep();
+    m_lastMessage = showCriticalMessage(this, windowTitle(), tr("G code translation unexpectedly stopped."), QMessageBox::Ok);
+}
+
+void frmMain::showWorkReport(Executable *executable)
+{
+    QApplication::beep();
+    qInfo().noquote() << "[main] Job done, time elapsed" << (executable ? executable->executionTimeText() : QString());
+    if (!m_settings || !m_settings->showGcodeResult.value() || !executable)
+        return;
+    m_lastMessage = showInformationMessage(this, windowTitle(),
+                                           tr("Job done.\nTime elapsed: %1").arg(executable->executionTimeText()),
+                                           QMessageBox::Ok);
+}
+
+QString frmMain::commandLineProgram(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return QString();
+    const QString last = arguments.last();
+    return isGcodeFile(last) ? last : QString();
+}
+
+void frmMain::loadCommandLineProgram()
+{
+    const QString path = commandLineProgram(QCoreApplication::arguments());
+    if (path.isEmpty() || !m_view)
+        return;
+    // Once the event loop runs, so that a load error is shown over the window.
+    post([this, path]() {
+        if (m_view)
+            m_view->loadProgramFile(path);
+    });
+}
+
+void frmMain::loadScriptVars()
+{
+    SettingsBase *base = MainProvider::instance() ? appSettingsBase() : nullptr;
+    if (!base)
+        return;
+    std::unique_ptr<QSqlQuery> query = base->executeQuery(QStringLiteral("SELECT P.id, P.name, P.value FROM script_vars P;"));
+    while (query && query->next())
+        m_scriptVars->loadVar(query->value(1).toString(), query->value(2));
+    connect(m_scriptVars, &ScriptVars::varChanged, this, [](const QString &name, const QVariant &value) {
+        if (SettingsBase *db = appSettingsBase())
+            db->execute(QStringLiteral("INSERT OR REPLACE INTO script_vars (name, value) VALUES (:name, :value);"),
+                        {{QStringLiteral(":name"), name}, {QStringLiteral(":value"), value}});
+    });
+}
+
+// --- window events ------------------------------------------------------------------
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_view) {
+        m_view->canClose(event);
+        if (!event->isAccepted())
+            return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void frmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_taskbarMade && !m_taskbarProgress) {
+        m_taskbarMade = true;
+        m_taskbarProgress = TaskbarProgress::create(this);
+    }
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && m_settings && m_settings->gamepadControlWhenCollapsed.value()) {
+        if (GamepadManager *pads = appGamepadManager()) {
+            if (isMinimized())
+                pads->unbindAll();
+            else
+                pads->rebindActions();
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+// --- actions --------------------------------------------------------------------------
+
+void frmMain::on_actFileExit_triggered()
+{
+    close();
+}
+
+void frmMain::on_actServiceSettings_triggered()
+{
+    // The settings dialog is not built yet; connectSettingsDialog ties it in.
+    qDebug() << "Settings dialog requested";
+}
+
+void frmMain::connectSettingsDialog(QDialog *dialog)
+{
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        if (result != 1)
+            return;
+        qDebug() << "Applying settings";
+        updateControlsState();
+        if (m_view)
+            m_view->applySettings();
+        saveSettingsState();
+    });
+}
+
+void frmMain::on_actFileOpen_triggered()
+{
+    if (m_view)
+        m_view->fileOpen();
+}
+
+void frmMain::on_actFileNew_triggered()
+{
+    if (m_view)
+        m_view->fileNew();
+}
+
+void frmMain::on_actFileSaveAs_triggered()
+{
+    if (m_view)
+        m_view->fileSaveAs();
+}
+
+void frmMain::on_actFileSave_triggered()
+{
+    if (m_view)
+        m_view->fileSave();
+}
+
+void frmMain::on_actFileSaveTransformedAs_triggered()
+{
+    const QString name = FileDialog::getSaveFileName(this, tr("Save file as"),
+                                                     m_settings ? m_settings->lastFolderPath(QString()) : QString(),
+                                                     FileDialog::gcodeFilter());
+    if (name.isEmpty())
+        return;
+    if (ProgramData *data = m_activeProgramHolder->activeProgramData())
+        data->save(name);
+}
+
+void frmMain::on_actAbout_triggered()
+{
+    showAboutDialog(this);
+}
+
+void frmMain::on_actProgramRestore_triggered()
+{
+    m_restoreState->checkOnStartup();
 }
 
 void frmMain::setupTaskList()
@@ -157,44 +1128,80 @@ void frmMain::setupTaskList()
     m_taskListHolder->createTaskList();
 }
 
-void frmMain::onNewSession(controller::ControllerSession *session)
+void frmMain::on_actionAxis_Calibration_triggered()
 {
-    // The identified board's own group of "cnc_cfg.ini".
-    controller::Controller *controller = session ? session->controller() : nullptr;
-    if (controller::CncInfo *info = controller ? controller->cncInfo() : nullptr)
-        m_cncSettings->cncKey(info->modelName(), info->boardSerial());
+    if (m_view)
+        m_view->showAxisCalibration(this);
 }
 
-void frmMain::onMainExecutorChanged()
+void frmMain::on_actionCNC_Controller_triggered()
 {
-    ProgramWithData *program = m_activeProgramHolder->activeProgram();
-    const ProgramExecutor::SPtr executor = program ? program->mainExecutor() : ProgramExecutor::SPtr();
-    if (!executor || executor->property("frmmain_tuned").toBool())
+    if (controller::CncInfo *info = cncInfo())
+        showCncControllerDialog(this, *info);
+}
+
+void frmMain::on_action_Properties_triggered()
+{
+    // The controller properties dialog is not built yet.
+}
+
+void frmMain::on_action_Hot_keys_triggered()
+{
+    // The hot-key dialog is not built yet.
+}
+
+void frmMain::on_actionDocumentation_triggered()
+{
+    const QString path = QStringLiteral("%1/docs/%2").arg(QCoreApplication::applicationDirPath(),
+                                                          QStringLiteral("QuorvelMillrook.pdf"));
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    qDebug() << "Try to open file" << canonical;
+    if (canonical.isEmpty()) {
+        m_lastMessage = showCriticalMessage(this, windowTitle(), tr("Documentation file is not found: %1.").arg(path),
+                                            QMessageBox::Ok);
         return;
-    executor->setProperty("frmmain_tuned", true);
-    // The operator's stop is graceful: the machine comes to rest and goes back
-    // to the coordinate system and, when set, the safe position; the run ends
-    // once the machine has stopped, not when the last line is acknowledged.
-    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
-    executor->setAborter(new ExecutorAborter(settings ? settings->abortSafePositionCommands() : QStringList()));
-    executor->lifecycleHelper()->prolongToInactivity();
+    }
+    if (!UrlOpener::open(QUrl::fromLocalFile(canonical)))
+        m_lastMessage = showCriticalMessage(this, windowTitle(), tr("Cannot open documentation file %1.").arg(canonical),
+                                            QMessageBox::Ok);
 }
 
-void frmMain::toggleLogViewer()
+void frmMain::on_actionATC_triggered()
+{
+    // The tool change dialog is not built yet.
+}
+
+void frmMain::on_actionJournal_triggered()
 {
     m_logViewer->setVisible(!m_logViewer->isVisible());
 }
 
-void frmMain::refreshParserState()
+void frmMain::on_actionRemotes_and_joysticks_triggered()
 {
-    controller::connection::Connection *link = appConnection();
-    controller::CncInfo *info = appCncInfo();
-    controller::Controller *c = appController();
-    if (!m_parserStateDirty || !c || !link || !link->isConnected() || !info || !info->isInitialized()
-        || m_controlFunctions->isHoming())
+    // The remote-control settings window is not built yet.
+}
+
+void frmMain::backupControllerSettings()
+{
+    controller::CncInfo *info = cncInfo();
+    const int id = info ? info->controllerId() : 0;
+    if (id <= 0)
         return;
-    m_parserStateDirty = false;
-    const controller::command::TCommand command = c->requestParserState();
-    if (command)
-        connect(command.data(), &controller::command::Command::done, this, [this]() { m_parserStateDirty = true; });
+    const QString name = FileDialog::getSaveFileName(
+        this, tr("Save as"), QCoreApplication::applicationDirPath() + QStringLiteral("/config_bkp.db"),
+        tr("DBase file (*.db)"));
+    if (name.isEmpty())
+        return;
+    if (QFile::exists(name))
+        QFile::remove(name);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool ok = CncBaseSettings::backupController(name, id, &error);
+    QApplication::restoreOverrideCursor();
+    // A failed backup is reported as such, not as a saved file.
+    m_lastMessage = ok ? showInformationMessage(this, tr("Settings backup"), tr("Settings saved to file:\n%1").arg(name),
+                                                QMessageBox::Ok)
+                       : showCriticalMessage(this, tr("Settings backup"),
+                                             tr("Settings could not be saved to file:\n%1\n%2").arg(name, error),
+                                             QMessageBox::Ok);
 }

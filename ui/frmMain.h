@@ -1,20 +1,38 @@
 #pragma once
 
+#include "controller/CncDataProvider.h"
+#include "controller/command/Command.h"
+#include "core/Error.h"
+#include "core/Postable.h"
 #include "machine/MainProviderInheritable.h"
 #include "settings/CncSettings.h"
+#include "settings/SettingsAdapter.h"
 
 #include <QMainWindow>
+#include <QMap>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <memory>
 
 class ActiveProgramHolder;
+class AxisCalibration;
 class ControlFunctions;
+class JogController;
+class Executable;
+class IControlFunctions;
 class MainExecutor;
-class QAction;
+class MainSettings;
+class MainView;
 class RestoreProgramState;
 class ScriptVars;
 class TaskListHolder;
-class VisualizerWidget;
+class TaskbarProgress;
+class QDialog;
+class QToolBar;
+namespace Ui {
+class frmMain;
+}
 namespace controller {
 class ControllerSession;
 }
@@ -22,70 +40,217 @@ namespace logger {
 class LogsWidget;
 }
 
-// The main window.
-// Placeholder until the main window is built: a window showing the 3D view
-// (which follows the settings), with the
-// services that exist already: the log viewer (its "Syslog" action shows and
-// hides it), the per-controller settings of the connected board, the window
-// geometry of both windows, the machine's command facade (with its override
-// values and tool control) and the macro API's variables, handed down as its
-// services so that the overrides and the tool speed follow the controller.
-// It owns the program services as well: the task lists, the active program
-// (with the window's G-code program) and the main executor through which
-// every run starts, pauses and stops; each run of the active program stops
-// gracefully and ends once the machine rests; and the keeper of interrupted
-// programs, which follows the task runs, and offers on every new controller
-// session to resume one that did not end. It has no jog controller yet:
-// nothing jogs. Of the main window's controller wiring it does what the tool
-// control needs: the facade's reset resets the controller, the parser state's S value
-// reaches the tool control, and "$G" is read again on every second sync tick
-// once a reset has made the parser state unknown. Closing it saves the main
-// settings.
-class frmMain : public QMainWindow, public MainProviderInheritable
+namespace settings_adapter {
+// The window's checkable view actions: "Left panel" to "panelLeftVisible",
+// "Visualization" to "visualization", "Console" to "panelConsoleVisible". Its
+// child adapter is the central view's, while that view exists.
+class frmMain : public SettingsAdapter<Ui::frmMain>
+{
+public:
+    using SettingsAdapter<Ui::frmMain>::SettingsAdapter;
+    QList<ui_binders::UIBinder *> getBinders(Ui::frmMain *form, MainSettings *settings) override;
+};
+} // namespace settings_adapter
+
+// The application's one main window. It creates and owns what runs the
+// machine on the operator's behalf (the task list holder, the active program
+// holder, the main executor, the command facade and the macro API's
+// variables), hands them to
+// the central view as the five services, turns the controller's events into
+// messages, keeps the macro variables in step with the commands sent, and
+// carries the menus.
+//
+// Build order: the task list holder, the program holder with the window's
+// empty G-code program, the executor, the
+// form, the jog controller, the command facade with it, the axis
+// calibration, the controller, queue, status and parser-state
+// connections, the script variables (read from the "script_vars" table and
+// stored back on change), the executor's services, the keeper of
+// interrupted programs, the first (unnamed) task list, the command-line program,
+// the title, the error map, the controls refresh, the theme and last the
+// screen orientation, whose first relayout builds the central view.
+//
+// Controls refresh: requests before the next event-loop turn give one
+// refresh, which enables and renames the actions and ends with the central
+// view's refresh.
+//
+// Controller events: a lost link or a reset aborts the run at once; a
+// too-old firmware shows "Attention!" with "Exit" and quits when closed; an
+// identified board gets its record in "config.db" (bindControllerRecord);
+// "ALARM:" replies open one box each with the buttons of their code; an
+// "error:" reply of a known code opens a box unless that code's box is open.
+//
+// Command observation: every command the send queue writes is watched from
+// the moment it is written (a direct connection, so that an answer that
+// comes in the same turn is not missed): a tool word "T<n>" outside comments
+// sets both tool variables, put back when the command is not answered "ok";
+// a program end (M2, M02, M30 as whole words outside comments) answered "ok"
+// without "[Pgm End]" empties the send queue; a "G38.2" outside a probe run
+// stores the "PRB:" coordinates.
+//
+// Settings: loaded into the actions and the view when a view is built, saved
+// and written to "settings.ini" before a view is replaced and when the
+// window is destroyed. Missing configuration keys (no board yet) leave the
+// defaults: nothing here throws into the event loop.
+class frmMain : public QMainWindow,
+                public Postable,
+                public MainProviderInheritable,
+                public settings_adapter::frmMain,
+                public controller::CncDataProxyProvider
 {
     Q_OBJECT
 public:
     explicit frmMain(QWidget *parent = nullptr);
     ~frmMain() override;
 
+    IControlFunctions *controlFunctions() const;
     ControlFunctions *functions() const { return m_controlFunctions; }
-    // The concrete objects behind the services of MainProviderInheritable.
-    TaskListHolder *taskListHolder() const { return m_taskListHolder; }
-    ActiveProgramHolder *activeProgramHolder() const { return m_activeProgramHolder; }
-    MainExecutor *mainExecutor() const { return m_mainExecutor; }
-    ScriptVars *scriptVars() const { return m_scriptVars; }
-    // The keeper of interrupted programs, which offers to resume them.
+    JogController *jogController() const { return m_jogController; }
+    AxisCalibration *axisCalibration() const { return m_axisCalibration; }
+    QAction *moveToAction() const { return m_moveToAction; }
+    QAction *moveAroundAction() const { return m_moveAroundAction; }
+    MainExecutor *executor() const { return m_mainExecutor; }
+    ActiveProgramHolder *programHolder() const { return m_activeProgramHolder; }
+    TaskListHolder *taskLists() const { return m_taskListHolder; }
+    ScriptVars *vars() const { return m_scriptVars; }
+    // The keeper of interrupted programs: it follows the task runs and offers
+    // to resume one that did not end (on every new session, and by the
+    // "Restore program" action while no program runs and the link is open).
     RestoreProgramState *restoreProgramState() const { return m_restoreState; }
-    VisualizerWidget *visualizer() const { return m_visualizer; }
+    MainView *centralView() const { return m_view; }
+    QToolBar *cornerToolBar() const { return m_cornerToolBar; }
+    Ui::frmMain *form() const { return ui; }
+    QMenu *recentMenu() const;
+    logger::LogsWidget *logViewer() const { return m_logViewer; }
+    QAction *journalAction() const;
 
     // The record of the connected board in "cnc_cfg.ini", for the tool dialogs.
     CncSettings::CncConfig &cncSettings();
     // Writes the records of every board; false when the file could not be written.
     bool saveCncSettings();
 
-    logger::LogsWidget *logViewer() const { return m_logViewer; }
-    QAction *journalAction() const { return m_actionJournal; }
+    // The highest tool number the board accepts (its OPT number); 0 unknown.
+    int maxToolNumber() const;
+    // "G10L1P%1Z%2R%3T%4" for a number in 1..maxToolNumber; false, nothing sent, otherwise.
+    bool setCncTool(int number, double length, double radius, int pocket);
+    // Posts one refresh of the controls; a burst gives one.
+    void updateControlsState();
+    void updateWindowTitle();
+    void setParserStateDirty(bool dirty) { m_parserStateDirty = dirty; }
+    bool isParserStateDirty() const { return m_parserStateDirty; }
+
+    // The identified board's record in "config.db": its id found or made,
+    // stored on the board information and in the settings, the macros,
+    // bindings, work profiles and executive nodes of that id reloaded, the
+    // default nodes made only for a new record. The id, or -1 when the
+    // database could not give one.
+    int bindControllerRecord(controller::ControllerSession *session);
+
+    // Orientation and settings.
+    void relayoutView();
+    void updateMenuCornerWidget(bool vertical);
+    void loadSettingsState();
+    void saveSettingsState();
+
+    // The events of the controller and the programs.
+    void onConnectionOpened();
+    void onConnectionClosed();
+    void onReseting();
+    void onReseted();
+    void onBadFwVersion(int major, int minor, int micro);
+    void onNewSession(controller::ControllerSession *session);
+    void onResponseError(const error::Error &error);
+    QMessageBox *showAlarmMessage(int code);
+    QMessageBox *showErrorMessage(int code);
+    bool isErrorShown(int code) const { return m_shownErrors.value(code, false); }
+    void updateToolKinds();
+    void onCommandSent(const controller::command::TCommand &command);
+    void onCommandResponse(const controller::command::TCommand &command);
+    void refreshParserState();
+    void onCheckModeChanged();
+    void onActiveProgramChanged();
+    void onMainExecutorChanged();
+    void onStatusChanged();
+    void onExecutorError(Executable *executable, const error::Error &error);
+    void onHangDetected();
+    void showWorkReport(Executable *executable);
+
+    // The program named last on the command line, when it is a G-code file.
+    static QString commandLineProgram(const QStringList &arguments);
+
+    // Tests put a taskbar progress in place of the platform's (there is none off Windows).
+    void setTaskbarProgress(TaskbarProgress *progress) { m_taskbarProgress = progress; }
+    TaskbarProgress *taskbarProgress() const { return m_taskbarProgress; }
+    // The last message box the window opened (errors, alarms, reports).
+    QMessageBox *lastMessage() const { return m_lastMessage; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void on_actFileExit_triggered();
+    void on_actServiceSettings_triggered();
+    void on_actFileOpen_triggered();
+    void on_actFileNew_triggered();
+    void on_actFileSaveAs_triggered();
+    void on_actFileSave_triggered();
+    void on_actFileSaveTransformedAs_triggered();
+    void on_actAbout_triggered();
+    void on_actRecentClear_triggered();
+    void on_actProgramRestore_triggered();
+    void on_actionAxis_Calibration_triggered();
+    void on_actionCNC_Controller_triggered();
+    void on_action_Properties_triggered();
+    void on_action_Hot_keys_triggered();
+    void on_actionDocumentation_triggered();
+    void on_actionATC_triggered();
+    void on_actionJournal_triggered();
+    void on_actionRemotes_and_joysticks_triggered();
+
+public:
+    // Ties a settings dialog to the window: accepted (result 1), it applies
+    // and writes the settings ("Applying settings", a controls refresh, the
+    // view's settings, every binder saved, "settings.ini" written); any other
+    // result does nothing.
+    void connectSettingsDialog(QDialog *dialog);
+    void updateRecentFilesMenu();
+    void backupControllerSettings();
 
 private:
     // The current task list and each new one: a task's program becomes the
     // active program once its file is loaded, until it is unloaded.
     void setupTaskList();
-    void onNewSession(controller::ControllerSession *session);
-    // Arms each new executor of the active program once: the graceful stop
-    // and the end of its run when the machine rests.
-    void onMainExecutorChanged();
-    void toggleLogViewer();
-    void refreshParserState();
+    void refreshControls();
+    void postRecentFilesMenu();
+    void armExecutor();
+    void loadScriptVars();
+    void loadCommandLineProgram();
+    void watchProgramEnd(const controller::command::TCommand &command);
+    QWidget *messageParent();
+    QMessageBox *openBox(QMessageBox *box);
 
-    std::unique_ptr<CncSettings> m_cncSettings;
+    Ui::frmMain *ui;
+    TaskbarProgress *m_taskbarProgress = nullptr;
+    bool m_taskbarMade = false;
+    bool m_parserStateDirty = false;
+    QMap<int, bool> m_shownErrors;
+    MainSettings *m_settings;
     TaskListHolder *m_taskListHolder;
-    ScriptVars *m_scriptVars;
     ActiveProgramHolder *m_activeProgramHolder;
     MainExecutor *m_mainExecutor;
+    ScriptVars *m_scriptVars = nullptr;
     RestoreProgramState *m_restoreState = nullptr;
+    JogController *m_jogController = nullptr;
+    ControlFunctions *m_controlFunctions = nullptr;
+    AxisCalibration *m_axisCalibration = nullptr;
+    QAction *m_moveToAction = nullptr;
+    QAction *m_moveAroundAction = nullptr;
+    MainView *m_view = nullptr;
+    QToolBar *m_cornerToolBar = nullptr;
+    QAction *m_backupAction = nullptr;
+    QPointer<QMessageBox> m_lastMessage;
+    std::unique_ptr<CncSettings> m_cncSettings;
     logger::LogsWidget *m_logViewer = nullptr;
-    QAction *m_actionJournal = nullptr;
-    ControlFunctions *m_controlFunctions;
-    bool m_parserStateDirty = false;
-    VisualizerWidget *m_visualizer = nullptr;
 };

@@ -2,69 +2,95 @@
 
 #include "controller/AxisId.h"
 #include "controller/Axes.h"
-#include "controller/Controller.h"
+#include "controller/ControllerAccessors.h"
+#include "machine/IControlFunctions.h"
+#include "machine/IToolControl.h"
 #include "program/GcodeViewParse.h"
 #include "program/ProgramData.h"
 #include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
 #include "visualizer/OctantView.h"
+#include "visualizer/ProgramsDrawer.h"
 
 #include <QVariant>
+#include <QWidget>
 
-namespace {
-constexpr char attachedMark[] = "vdi_ptr";
-constexpr int gantryKind = 0;
-constexpr int rotaryKind = 1;
-constexpr int latheKind = 2;
-} // namespace
-
-VisDataInitializer::VisDataInitializer(MainSettings *settings, OctantView *octant, controller::Controller *controller,
-                                       DialogParent dialogParent)
-    : m_settings(settings)
-    , m_octant(octant)
-    , m_controller(controller)
-    , m_dialogParent(std::move(dialogParent))
+VisDataInitializer::VisDataInitializer(ProgramData *data, ProgramsDrawer *drawer)
+    : QObject(data)
 {
+    if (drawer) {
+        drawer->handDownTo(this);
+        for (QObject *o = drawer->parent(); o; o = o->parent())
+            m_ancestors.prepend(o);
+    }
 }
 
-void VisDataInitializer::attach(ProgramData *data) const
+void VisDataInitializer::attach(ProgramData *data, ProgramsDrawer *drawer)
 {
-    if (!data || data->property(attachedMark).isValid())
+    if (!data || data->property(propertyName).value<void *>())
         return;
-    data->setProperty(attachedMark, QVariant::fromValue(static_cast<void *>(data)));
-    const VisDataInitializer self = *this;
-    data->setChildInitializer<VisualizerProgramData>([self](VisualizerProgramData *vis) {
-        vis->setDialogParent(self.m_dialogParent ? self.m_dialogParent() : nullptr);
-        MainSettings *settings = self.m_settings;
-        vis->setVisibleCheck([settings]() { return !settings || settings->visualization.value(); });
-        vis->setParserConfigurator([self](GcodeViewParse *parse) { self.configure(parse); });
+    auto *initializer = new VisDataInitializer(data, drawer);
+    QPointer<VisDataInitializer> guard(initializer);
+    data->setChildInitializer<VisualizerProgramData>([guard](VisualizerProgramData *vis) {
+        if (guard)
+            guard->initData(vis);
     });
-    data->ensureChild<VisualizerProgramData>();
+    data->setProperty(propertyName, QVariant::fromValue(static_cast<void *>(initializer)));
+}
+
+VisDataInitializer *VisDataInitializer::of(const ProgramData *data)
+{
+    return data ? static_cast<VisDataInitializer *>(data->property(propertyName).value<void *>()) : nullptr;
+}
+
+void VisDataInitializer::initData(VisualizerProgramData *data) const
+{
+    if (!data)
+        return;
+    // The progress dialog shows over the innermost window of the chain.
+    QObject *dialogParent = nullptr;
+    for (const QPointer<QObject> &ancestor : m_ancestors) {
+        if (qobject_cast<QWidget *>(ancestor.data()))
+            dialogParent = ancestor.data();
+    }
+    data->setDialogParent(dialogParent);
+    data->setVisibleCheck([]() {
+        MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+        return !settings || settings->visualization.value();
+    });
+    QPointer<const VisDataInitializer> self(this);
+    data->setParserConfigurator([self](GcodeViewParse *parse) {
+        if (self)
+            self->configure(parse);
+    });
 }
 
 void VisDataInitializer::configure(GcodeViewParse *parse) const
 {
-    controller::Axes *axes = m_controller ? m_controller->axes() : nullptr;
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    controller::Axes *axes = MainProvider::instance() ? appAxes() : nullptr;
     const controller::Axis *axisA = axes ? axes->a() : nullptr;
-    int kind = gantryKind;
-    if (m_settings && m_settings->machineType.value() == machine::Lathe)
-        kind = m_settings->showLatheRotaryPath.value() ? latheKind : gantryKind;
+
+    int kind = GcodeViewParse::Gantry;
+    if (settings && settings->machineType.value() == machine::Lathe)
+        kind = settings->showLatheRotaryPath.value() ? GcodeViewParse::Lathe : GcodeViewParse::Gantry;
     else if (axisA && axisA->isEnabled())
-        kind = m_settings && m_settings->aAxisType.value() == MainSettings::RotaryTanBlade ? gantryKind : rotaryKind;
+        kind = settings && settings->aAxisType.value() == MainSettings::RotaryTanBlade ? GcodeViewParse::Gantry
+                                                                                        : GcodeViewParse::Rotary;
     parse->setKind(kind);
-    if (m_settings)
-        parse->setArcStep(m_settings->arcSegmentSize(), m_settings->arcDegreeMode.value());
-    if (m_octant)
-        parse->setPlaneNormals(Vector3D(m_octant->axisFactor(0), m_octant->axisFactor(1), m_octant->axisFactor(2)));
+    if (settings)
+        parse->setArcStep(settings->arcSegmentSize(), settings->arcDegreeMode.value());
+    if (OctantView *octant = MainProvider::instance() ? MainProvider::instance()->octantView() : nullptr)
+        parse->setPlaneNormals(octant->axisFactors());
     if (axisA)
         parse->setRotaryAxis(axisA->rotationVector());
     int latheAxis = -1;
-    if (m_settings && m_settings->latheSpindleType.value() == machine::StepMotor) {
-        const int id = controller::axisIdFromName(m_settings->latheRotaryAxis.value(), controller::AxisId(0));
+    if (settings && settings->latheSpindleType.value() == machine::StepMotor) {
+        const int id = controller::axisIdFromName(settings->latheRotaryAxis.value(), controller::AxisId(0));
         latheAxis = id == 0 ? -1 : id;
     }
     parse->setLatheAngleAxis(latheAxis);
-    // The tool control's spindle speed joins once the machine's tool control
-    // is built; a lathe parse starts from a stopped spindle until then.
-    parse->setInitialSpindleSpeed(0);
+    const IControlFunctions *functions = controlFunctions();
+    const IToolControl *tool = functions ? functions->toolControl() : nullptr;
+    parse->setInitialSpindleSpeed(tool ? double(tool->speed()) : 0.0);
 }

@@ -1,39 +1,44 @@
 #pragma once
 
+#include "machine/MainProviderInheritable.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
 class GcodeViewParse;
-class MainSettings;
-class OctantView;
 class ProgramData;
-class QObject;
+class ProgramsDrawer;
+class VisualizerProgramData;
 
-#include <functional>
-
-namespace controller {
-class Controller;
-}
-
-// How the 3D view sets up the parsed toolpath of every program: attached to
-// a program's data, it makes the visualizer data below it on first use,
-// shows its progress dialog over the window of the given object, asks the
-// "visualization" state whether the toolpath is shown, and configures each
-// parse for the machine (kind, arc step, view octant, rotary axis, lathe
-// angle axis). Data attached once is not attached again.
-class VisDataInitializer
+// How the 3D view sets up the toolpath data of a program: attached once to
+// the program's data, it prepares every toolpath data made below it: the
+// window its progress dialog shows over, whether the view is on (the
+// "visualization" state: off, the data loads without building a toolpath),
+// and the parse of each load for the machine (geometry kind, arc step, the
+// view's axis factors, the A axis's rotation, the lathe's spindle axis, the
+// tool's speed).
+//
+// A child of the data; the data records it in its property "vdi_ptr".
+class VisDataInitializer : public QObject, public MainProviderInheritable
 {
+    Q_OBJECT
 public:
-    // The dialog parent is asked for when the visualizer data is made (the
-    // main program's data is made while the window is being built).
-    using DialogParent = std::function<QObject *()>;
+    static constexpr const char *propertyName = "vdi_ptr";
 
-    VisDataInitializer(MainSettings *settings, OctantView *octant, controller::Controller *controller,
-                       DialogParent dialogParent);
+    // Attaches an initializer for the drawer's services to the data, unless
+    // one is attached already.
+    static void attach(ProgramData *data, ProgramsDrawer *drawer);
+    // The initializer attached to the data; null when none is.
+    static VisDataInitializer *of(const ProgramData *data);
 
-    void attach(ProgramData *data) const;
+    void initData(VisualizerProgramData *data) const;
+    // Sets up one parse as the machine and the settings ask.
     void configure(GcodeViewParse *parse) const;
 
 private:
-    MainSettings *m_settings;
-    OctantView *m_octant;
-    controller::Controller *m_controller;
-    DialogParent m_dialogParent;
+    VisDataInitializer(ProgramData *data, ProgramsDrawer *drawer);
+
+    // The drawer's ancestors, outermost first.
+    QList<QPointer<QObject>> m_ancestors;
 };

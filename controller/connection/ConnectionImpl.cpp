@@ -151,7 +151,10 @@ void ConnectionImpl::appendInput(QByteArray data)
     // Only the unfinished line after the last line end can grow without limit.
     const int lastEnd = m_input.lastIndexOf(m_separator);
     const int tailStart = lastEnd < 0 ? 0 : lastEnd + m_separator.size();
-    if (m_input.size() - tailStart > maxLineLength) {
+    // A '\r' at the very end may be the first half of the line end: it is
+    // no part of the line, which may still be of the longest length taken.
+    const int tailLength = m_input.size() - tailStart - (m_input.endsWith('\r') ? 1 : 0);
+    if (tailLength > maxLineLength) {
         qCritical().noquote() << "[ctrl]" << "Received line exceeds" << maxLineLength
                               << "bytes without a line end; dropped up to its line end";
         // A '\r' at the very end may be the first half of that line end.

@@ -10,6 +10,8 @@
 #include "core/Postable.h"
 #include "core/SharedPtrDelayedDelete.h"
 
+#include <QDebug>
+
 using controller::command::Command;
 using controller::command::TCommand;
 
@@ -69,7 +71,17 @@ void ExecutorAborter::abort(const ProgramExecutor::SPtr &executor)
     int delay = 0;
     if (!status->isHoldComplete()) {
         controller::config::Config *config = c->config();
-        delay = config ? int(config->stopDelayMs()) : 0;
+        double ms = config ? config->stopDelayMs() : 0.0;
+        // Compared before the conversion to int, which is undefined beyond its range.
+        if (!(ms <= double(m_maxStopDelayMs))) {
+            qWarning().noquote() << "[prog]"
+                                 << QStringLiteral("The stop delay of %1 ms from the controller's rates and "
+                                                   "accelerations is cut to %2 ms")
+                                        .arg(ms)
+                                        .arg(m_maxStopDelayMs);
+            ms = m_maxStopDelayMs;
+        }
+        delay = ms > 0.0 ? int(ms) : 0;
         link->writeByte(feedHoldByte);
     }
     QPointer<controller::connection::Connection> linkGuard(link);

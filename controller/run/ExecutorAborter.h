@@ -35,6 +35,14 @@ public:
     // Starts the sequence and returns at once.
     void abort(const ProgramExecutor::SPtr &executor);
 
+    // The longest wait between the feed hold and the stop byte. The wait
+    // follows from the board's rates and accelerations, which may be any
+    // finite numbers ($110 = 1e12 with $120 = 0.001 asks for 500 years);
+    // a longer one is cut to this and logged.
+    static constexpr int defaultMaxStopDelayMs = 60000;
+    void setMaxStopDelay(int ms) { m_maxStopDelayMs = ms; }
+    int maxStopDelay() const { return m_maxStopDelayMs; }
+
     const QStringList &restoreCommands() const { return m_restoreCommands; }
     bool isHoldingExecutor() const { return !m_executor.isNull(); }
 
@@ -54,4 +62,5 @@ private:
     QStringList m_restoreCommands;
     bool m_blocked = false;
     QMetaObject::Connection m_closedConnection;
+    int m_maxStopDelayMs = defaultMaxStopDelayMs;
 };

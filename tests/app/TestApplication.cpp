@@ -10,12 +10,17 @@
 #include "settings/SettingsBase.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
+#include "ui/MainView.h"
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/SoftwareKeyboardEnvironment.h"
+#include "widgets/SwipeScroller.h"
+#include "widgets/Swiper.h"
+#include "widgets/VirtualKeyboard.h"
 
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -125,9 +130,24 @@ void TestApplication::startUpAndShutDownOrder()
     QVERIFY(appUserInterface() != nullptr);
     QVERIFY(app->controller()->sessionFactories().isRegistered<controller::ControllerSession>());
 
-    // The main window shows the 3D view, which turns with the application's
-    // octant; without a display it simply has drawn nothing yet.
-    auto *view = qobject_cast<VisualizerWidget *>(app->mainWindow()->centralWidget());
+    // Every scroll area the program shows swipes by finger: the filter sits on
+    // the application object, put there before the on-screen keyboard.
+    const QObjectList children = app->children();
+    auto *swiper = app->findChild<Swiper *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *keyboard = app->findChild<software_keyboard::VirtualKeyboard *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(swiper && keyboard);
+    QVERIFY(children.indexOf(swiper) < children.indexOf(keyboard));
+    {
+        QListWidget list;
+        list.show();
+        QVERIFY(list.findChild<SwipeScroller *>());
+    }
+
+    // The main window's central view shows the 3D view, which turns with the
+    // application's octant; without a display it simply has drawn nothing yet.
+    auto *central = qobject_cast<MainView *>(app->mainWindow()->centralWidget());
+    QVERIFY(central);
+    VisualizerWidget *view = central->visualizer();
     QVERIFY(view);
     QCOMPARE(view->renderer()->octantView(), app->octantView());
     QCOMPARE(view->renderer()->targetFps(), app->mainSettings()->fps.value());

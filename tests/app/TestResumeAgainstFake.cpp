@@ -180,6 +180,8 @@ void TestResumeAgainstFake::killedRunIsResumedFromItsLine()
     }
     const ProgramState killed = savedRecord();
     QCOMPARE(killed.status, ProgramState::InProgress);
+    // The window saw the resume's tool word: the tool in the spindle is 2.
+    QCOMPARE(killed.toolNumber, 2);
     QVERIFY2(killed.lastLine >= 40 && killed.lastLine < kLines - 1, qPrintable(QString::number(killed.lastLine)));
     QCOMPARE(killed.file, job);
 
@@ -191,7 +193,7 @@ void TestResumeAgainstFake::killedRunIsResumedFromItsLine()
     QVERIFY(acceptOffer());
     QTRY_VERIFY_WITH_TIMEOUT(receivedSince(mark).contains(QStringLiteral("< M30")), 60000);
     const QStringList lines = receivedSince(mark);
-    const int tool = lines.indexOf(QStringLiteral("< T%1").arg(killed.toolNumber));
+    const int tool = lines.indexOf(QStringLiteral("< T2"));
     QVERIFY2(tool >= 0, qPrintable(lines.join('|')));
     QCOMPARE(lines.value(tool + 1), QStringLiteral("< $H"));
     QVERIFY2(offsets.match(lines.value(tool + 2)).hasMatch(), qPrintable(lines.value(tool + 2)));

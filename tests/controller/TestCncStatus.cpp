@@ -1,5 +1,5 @@
 #include "controller/CncStatus.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QMetaMethod>
@@ -136,6 +136,9 @@ private slots:
     void resetAfterARun();
     void changesAreLoggedAndRepeatsAreNot();
     void helpers();
+    void analogValuesBeyondTheBoardsChannels_data();
+    void analogValuesBeyondTheBoardsChannels();
+    void pinsBeyondAnyBoardAreIgnored();
 };
 
 void TestCncStatus::reports_data()
@@ -389,7 +392,7 @@ void TestCncStatus::resetAfterARun()
 void TestCncStatus::changesAreLoggedAndRepeatsAreNot()
 {
     CncStatus status;
-    LogCapture log;
+    testsupport::MessageCapture log;
     status.handleResponseLine("<Hold:0|WCO:1,0,0|FS:10,20,19.5|Ov:100,100,100|A:S|H:1,3>");
     const QString all = log.all();
     QVERIFY2(all.contains("[status] Status changed: HOLD0"), qPrintable(all));
@@ -422,6 +425,74 @@ void TestCncStatus::helpers()
     status.handleResponseLine("<Idle|FS:0,12000,11950.4>");
     QCOMPARE(status.spindleSpeedText(false), QString("12000"));
     QCOMPARE(status.spindleSpeedText(true), QString("12000, 11950.4"));
+}
+
+void TestCncStatus::analogValuesBeyondTheBoardsChannels_data()
+{
+    // A report of thousands of analog values made every report cost the GUI
+    // thread more than the poll interval: only the board's channels are taken.
+    QTest::addColumn<int>("channels"); // as the board reported them; 0 before identification
+    QTest::addColumn<int>("values");   // in the report
+    QTest::addColumn<int>("taken");
+    QTest::newRow("board of 2, report of 2") << 2 << 2 << 2;
+    QTest::newRow("board of 2, report of 3") << 2 << 3 << 2;
+    QTest::newRow("not identified yet") << 0 << 8000 << CncStatus::defaultAnalogChannels;
+    QTest::newRow("not identified, few values") << 0 << 3 << 3;
+    QTest::newRow("board claiming 100000") << 100000 << 8000 << CncStatus::maxAnalogChannels;
+}
+
+void TestCncStatus::analogValuesBeyondTheBoardsChannels()
+{
+    QFETCH(int, channels);
+    QFETCH(int, values);
+    QFETCH(int, taken);
+    CncStatus status;
+    status.setAnalogChannelCount(channels);
+    QStringList numbers;
+    for (int i = 1; i <= values; ++i)
+        numbers << QString::number(i);
+    const QString line = "<Idle|Adc:" + numbers.join(',') + ">";
+    testsupport::MessageCapture log;
+    status.handleResponseLine(line);
+    status.handleResponseLine(line);
+    QCOMPARE(status.adcValues().size(), taken);
+    QCOMPARE(status.adcValues().last(), double(taken));
+    const QByteArray last = "ain" + QByteArray::number(taken);
+    const QByteArray beyond = "ain" + QByteArray::number(taken + 1);
+    QCOMPARE(status.inputs()->property(last.constData()).toDouble(), double(taken));
+    QVERIFY(!status.inputs()->property(beyond.constData()).isValid());
+    // Said once, not at every report.
+    QCOMPARE(log.all().count(QLatin1String("analog values")), values > taken ? 1 : 0);
+
+    // A board identified later sets its own count.
+    status.setAnalogChannelCount(1);
+    status.handleResponseLine(line);
+    QCOMPARE(status.adcValues().size(), 1);
+}
+
+void TestCncStatus::pinsBeyondAnyBoardAreIgnored()
+{
+    // Every pin name is a script property: thousands of names made each
+    // report cost more than the poll interval.
+    QString inputs;
+    QString boardInputs;
+    for (int n = 1; n <= 2000; ++n) {
+        inputs += QStringLiteral("Q%1").arg(n);
+        boardInputs += QStringLiteral("I%1").arg(n);
+    }
+    const QString line = "<Idle|Pn:X" + inputs + "|Op:S" + inputs + "|Xs:Idle|Xi:" + boardInputs + ">";
+    CncStatus status;
+    testsupport::MessageCapture log;
+    status.handleResponseLine(line);
+    status.handleResponseLine(line);
+    QCOMPARE(log.all().count(QLatin1String("names more than 256 pins")), 1);
+    QVERIFY(status.inputs()->isActive(1)); // X, named first
+    QVERIFY(status.inputs()->states().value(QStringLiteral("Q255")));
+    QVERIFY(!status.inputs()->states().contains(QStringLiteral("Q256")));
+    QVERIFY(status.outputs()->isActive(1)); // S
+    QVERIFY(!status.outputs()->states().contains(QStringLiteral("Q256")));
+    QVERIFY(status.extBoardInputs()->isActive(16));
+    QVERIFY(!status.extBoardInputs()->states().contains(QStringLiteral("I257")));
 }
 
 QCNC_TEST(TestCncStatus)

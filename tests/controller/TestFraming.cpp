@@ -30,6 +30,8 @@ private slots:
     void overLongLineEndSplitAfterCr();
     void overLongCompleteLineIsDropped();
     void linesBeforeOverLongTailAreKept();
+    void longestLineKeptHoweverSplit_data();
+    void longestLineKeptHoweverSplit();
 
 private:
     void table();
@@ -74,7 +76,7 @@ void TestFraming::framingInMemory()
     LineLog log(link);
     for (const QByteArray &chunk : chunks) {
         device->feed(chunk);
-        drainPosted();
+        drainPostedEvents();
     }
     QCOMPARE(log.lines, expected);
     QCOMPARE(link.transport()->pendingInputSize(), 0);
@@ -137,7 +139,7 @@ void TestFraming::oneLinePerTurn()
     QCOMPARE(log.lines, (QStringList{"ok", "error:1"}));
     QCoreApplication::processEvents();
     QCOMPARE(log.lines, (QStringList{"ok", "error:1", "ok"}));
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines.size(), 3);
 }
 
@@ -148,11 +150,11 @@ void TestFraming::bytesAfterLastLineEndWait()
     link.transport()->setDevice(device);
     LineLog log(link);
     device->feed("ok\r\n<Idle|MPos");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, QStringList{"ok"});
     QCOMPARE(link.transport()->pendingInputSize(), 10);
     device->feed(":1>\r\n");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, (QStringList{"ok", "<Idle|MPos:1>"}));
 }
 
@@ -171,7 +173,7 @@ void TestFraming::overLongLineWithoutEndIsDroppedAndBounded()
         QVERIFY2(link.transport()->pendingInputSize() <= limit, "input grows past the line limit");
     }
     device->feed("tail\r\nok\r\n");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, QStringList{"ok"});
     QCOMPARE(link.transport()->pendingInputSize(), 0);
 }
@@ -185,7 +187,7 @@ void TestFraming::overLongLineEndSplitAfterCr()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Received line exceeds"));
     device->feed(QByteArray(ConnectionImpl::maxLineLength + 10, 'y') + '\r');
     device->feed("\nok\r\n");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, QStringList{"ok"});
 }
 
@@ -197,7 +199,7 @@ void TestFraming::overLongCompleteLineIsDropped()
     LineLog log(link);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("exceeds"));
     device->feed("first\r\n" + QByteArray(ConnectionImpl::maxLineLength + 1, 'z') + "\r\nlast\r\n");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, (QStringList{"first", "last"}));
 }
 
@@ -210,8 +212,33 @@ void TestFraming::linesBeforeOverLongTailAreKept()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Received line exceeds"));
     device->feed("a\r\nb\r\n" + QByteArray(ConnectionImpl::maxLineLength + 1, 'w'));
     device->feed("w\r\nc\r\n");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, (QStringList{"a", "b", "c"}));
+}
+
+void TestFraming::longestLineKeptHoweverSplit_data()
+{
+    // A line of the longest length taken, its end split at every place.
+    QTest::addColumn<Chunks>("chunks");
+    const QByteArray line(ConnectionImpl::maxLineLength, 'x');
+    QTest::newRow("one chunk") << Chunks{line + "\r\nok\r\n"};
+    QTest::newRow("before the line end") << Chunks{line, "\r\nok\r\n"};
+    QTest::newRow("after CR") << Chunks{line + "\r", "\nok\r\n"};
+    QTest::newRow("CR alone") << Chunks{line, "\r", "\nok\r\n"};
+}
+
+void TestFraming::longestLineKeptHoweverSplit()
+{
+    QFETCH(Chunks, chunks);
+    Connection link;
+    auto *device = new MemoryDevice;
+    link.transport()->setDevice(device);
+    LineLog log(link);
+    for (const QByteArray &chunk : chunks) {
+        device->feed(chunk);
+        drainPostedEvents();
+    }
+    QCOMPARE(log.lines, (QStringList{QString(ConnectionImpl::maxLineLength, QLatin1Char('x')), "ok"}));
 }
 
 QCNC_TEST(TestFraming)

@@ -2,7 +2,6 @@
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "program/ProgramData.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/WaitFor.h"
 
@@ -71,10 +70,7 @@ private slots:
     void mainExecutorAnnouncedAtChangeAndEachRun();
     void contextEndsConnectionsWithTheActivity();
     void loadedProgramsAreDistinct();
-    void openingAFileReplacesTheMainProgram();
-    void openingAMissingFileReportsIt();
     void orchestratorSignals();
-    void orchestratorPreparesProgramData();
 };
 
 void TestActiveProgramHolder::mainProgramBecomesActiveOnce()
@@ -147,22 +143,32 @@ void TestActiveProgramHolder::mainExecutorAnnouncedAtChangeAndEachRun()
 {
     Holder h;
     OtherProgram other(true);
-    QList<ProgramExecutor *> executors;
+    // Marked when announced: a new executor carries no mark (a freed one's
+    // address may come back).
+    int executors = 0;
+    int fresh = 0;
     QObject receiver;
     connect(h.holder.events(), &ActiveProgramEvents::mainExecutorChanged, &receiver,
-            [&]() { executors << h.holder.activeProgram()->mainExecutor().data(); });
+            [&]() {
+                ++executors;
+                const ProgramExecutor::SPtr e = h.holder.activeProgram()->mainExecutor();
+                if (e && !e->property("announced").isValid()) {
+                    ++fresh;
+                    e->setProperty("announced", true);
+                }
+            });
     // A program that never ran has no executor to announce.
     h.holder.setActiveProgram(&other.program);
-    QVERIFY(executors.isEmpty());
+    QCOMPARE(executors, 0);
 
     // Each run builds a new executor, announced before it starts.
     for (int run = 0; run < 2; ++run) {
         other.program.start(new ExecutionContext);
-        QVERIFY(testsupport::waitFor([&]() { return executors.size() == run + 1; }));
+        QVERIFY(testsupport::waitFor([&]() { return executors == run + 1; }));
         other.program.abort(true);
         QVERIFY(testsupport::waitFor([&]() { return !other.program.isRunning(); }));
     }
-    QVERIFY(executors.at(0) != executors.at(1));
+    QCOMPARE(fresh, 2);
 
     // Made active while its executor exists (the run just announced it):
     // the change, then the executor. Made active after the run, when the
@@ -214,43 +220,6 @@ void TestActiveProgramHolder::loadedProgramsAreDistinct()
     QCOMPARE(h.holder.loadedPrograms(), QList<ProgramWithData *>{h.holder.mainProgram()});
 }
 
-void TestActiveProgramHolder::openingAFileReplacesTheMainProgram()
-{
-    testsupport::TempDir dir;
-    QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X1\nG0 X2\n"));
-    QVERIFY(dir.write(QStringLiteral("b.nc"), "G0 Y1\n"));
-    Holder h;
-    OtherProgram other(true);
-    h.holder.setActiveProgram(&other.program);
-
-    QCOMPARE(h.holder.openMainProgram(dir.filePath(QStringLiteral("a.nc"))), QString());
-    ProgramData *data = h.holder.mainProgram()->programData();
-    QCOMPARE(h.holder.activeProgram(), h.holder.mainProgram());
-    QCOMPARE(data->lineCount(), 2);
-    // A second file takes the place of the first.
-    QCOMPARE(h.holder.openMainProgram(dir.filePath(QStringLiteral("b.nc"))), QString());
-    QCOMPARE(data->lineCount(), 1);
-    QCOMPARE(data->line(0)->toString(), QStringLiteral("G0 Y1"));
-    QVERIFY(h.holder.mainProgram()->isDataLoaded());
-
-    // In probe mode the file loads but the probing program stays shown.
-    h.holder.setActiveProgram(&other.program);
-    h.holder.setProbeMode(true);
-    QCOMPARE(h.holder.openMainProgram(dir.filePath(QStringLiteral("a.nc"))), QString());
-    QVERIFY(h.holder.isProbeMode());
-    QCOMPARE(h.holder.backgroundProgram(), h.holder.mainProgram());
-}
-
-void TestActiveProgramHolder::openingAMissingFileReportsIt()
-{
-    testsupport::TempDir dir;
-    Holder h;
-    const QString missing = dir.filePath(QStringLiteral("missing.nc"));
-    const QString error = h.holder.openMainProgram(missing);
-    QVERIFY2(error.startsWith(QStringLiteral("Can't open file: ") + missing + QLatin1Char('\n')), qPrintable(error));
-    QVERIFY(!h.holder.mainProgram()->isDataLoaded());
-}
-
 void TestActiveProgramHolder::orchestratorSignals()
 {
     ProgramsOrchestrator orchestrator;
@@ -269,26 +238,9 @@ void TestActiveProgramHolder::orchestratorSignals()
     QCOMPARE(use.count(), 1);
     orchestrator.setHeightMapFile(QStringLiteral("plate.map"));
     QCOMPARE(orchestrator.heightMapFile(), QStringLiteral("plate.map"));
+    QCOMPARE(use.count(), 1);
     orchestrator.requestApplyHeightMap();
     QCOMPARE(apply.count(), 1);
-}
-
-void TestActiveProgramHolder::orchestratorPreparesProgramData()
-{
-    QList<ProgramData *> prepared;
-    {
-        ProgramsOrchestrator orchestrator;
-        orchestrator.setDataInitializer([&prepared](ProgramData *data) { prepared << data; });
-        Holder h;
-        QCOMPARE(prepared, QList<ProgramData *>{h.holder.mainProgram()->programData()});
-        orchestrator.initializeData(nullptr);
-        QCOMPARE(prepared.size(), 1);
-    }
-    QCOMPARE(ProgramsOrchestrator::instance(), nullptr);
-    // Without an orchestrator the data is made all the same.
-    Holder h;
-    QVERIFY(h.holder.mainProgram()->programData());
-    QCOMPARE(prepared.size(), 1);
 }
 
 QCNC_TEST(TestActiveProgramHolder)

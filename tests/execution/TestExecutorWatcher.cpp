@@ -4,7 +4,7 @@
 #include "execution/ExecutorWatcher.h"
 #include "execution/GCodeProgram.h"
 #include "execution/ICommandBindings.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/execution/ProgramFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 using controller::command::Command;
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::ProgramFixture;
 
 namespace {
@@ -56,14 +56,14 @@ private:
     // the watcher's periods run on m_now, which only the test moves.
     ExecutorWatcher *startWatched(ProgramFixture &f);
 
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
     qint64 m_now = 0;
 };
 
 void TestExecutorWatcher::initTestCase()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
 }
 
 void TestExecutorWatcher::init()
@@ -78,11 +78,11 @@ ExecutorWatcher *TestExecutorWatcher::startWatched(ProgramFixture &f)
     // Made as the main window makes it: when the program names its executor.
     QPointer<ExecutorWatcher> watcher;
     connect(&f.program, &Program::mainExecutorChanged, this, [&f, &watcher, this]() {
-        watcher = new ExecutorWatcher(&m_rig->controller, f.program.mainExecutor());
+        watcher = new ExecutorWatcher(m_rig->controller.get(), f.program.mainExecutor());
         watcher->setClock([this]() { return m_now; });
     });
     f.program.start(m_rig->newContext());
-    ControllerRig::waitFor([&watcher]() { return !watcher.isNull(); });
+    ControllerBoard::waitFor([&watcher]() { return !watcher.isNull(); });
     disconnect(&f.program, &Program::mainExecutorChanged, this, nullptr);
     return watcher;
 }
@@ -168,7 +168,7 @@ void TestExecutorWatcher::periodFollowsWaitingCommandsAndStatus()
     QPointer<ExecutorWatcher> watcher = startWatched(f);
     QVERIFY(watcher);
     QCOMPARE(watcher->basePeriodMs(), ExecutorWatcher::defaultBasePeriodMs);
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P5"); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P5"); }));
     QVERIFY(watcher->isWatching());
     // The dwell sent while watching lengthens the period under way, of
     // which no time has passed.
@@ -182,7 +182,7 @@ void TestExecutorWatcher::periodFollowsWaitingCommandsAndStatus()
     QCOMPARE(watcher->periodMs(), 8000);
 
     f.program.abort(false);
-    QVERIFY(ControllerRig::waitFor([&watcher]() { return watcher.isNull(); }));
+    QVERIFY(ControllerBoard::waitFor([&watcher]() { return watcher.isNull(); }));
 }
 
 void TestExecutorWatcher::hangReportedOnce()
@@ -191,7 +191,7 @@ void TestExecutorWatcher::hangReportedOnce()
     m_rig->fake.dropReplies(1, QStringLiteral("X2"));
     QPointer<ExecutorWatcher> watcher = startWatched(f);
     QSignalSpy hang(watcher.data(), &ExecutorWatcher::hangDetected);
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G1 X2"); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G1 X2"); }));
     // A period in which a command completed is followed by a new one; the
     // first in which none did reports the hang.
     for (int period = 0; period < 3 && hang.isEmpty(); ++period) {
@@ -205,7 +205,7 @@ void TestExecutorWatcher::hangReportedOnce()
     QCoreApplication::processEvents();
     QCOMPARE(hang.count(), 1);
     f.program.abort(false);
-    QVERIFY(ControllerRig::waitFor([&watcher]() { return watcher.isNull(); }));
+    QVERIFY(ControllerBoard::waitFor([&watcher]() { return watcher.isNull(); }));
     QCOMPARE(hang.count(), 1);
 }
 
@@ -220,7 +220,7 @@ void TestExecutorWatcher::noWatchWhileMacroRuns()
     ExecutorWatcher *watcher = nullptr;
     connect(&f.program, &Program::mainExecutorChanged, this, [&]() {
         auto *main = qobject_cast<BindableExecutor *>(f.program.mainExecutor().data());
-        watcher = new ExecutorWatcher(&m_rig->controller, f.program.mainExecutor());
+        watcher = new ExecutorWatcher(m_rig->controller.get(), f.program.mainExecutor());
         // After the watcher's own handlers.
         connect(main, &BindableExecutor::cmdReplaced, this, [&](const ProgramExecutor::SPtr &r) {
             macro = r.data();
@@ -229,12 +229,12 @@ void TestExecutorWatcher::noWatchWhileMacroRuns()
         });
     });
     f.program.start(m_rig->newContext());
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P0.5"); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P0.5"); }));
     QVERIFY(macro);
     QVERIFY(!watcher->isWatching());
 
     macro->abort(false);
-    QVERIFY(ControllerRig::waitFor([&f]() { return !f.program.isRunning(); }));
+    QVERIFY(ControllerBoard::waitFor([&f]() { return !f.program.isRunning(); }));
     QVERIFY(watchingAfterMacro);
 }
 

@@ -79,6 +79,8 @@ private slots:
     void numbersIgnoreTheLocale();
     void wordValueMatchesToolkitConversion();
     void longLinesAndWords();
+    void hugeLines_data();
+    void hugeLines();
     void stripCommentsRemovesBothStyles_data();
     void stripCommentsRemovesBothStyles();
     void extractToolNumberFindsFirstTWord_data();
@@ -144,6 +146,10 @@ void TestGcodeLexer::classifiesLines_data()
     QTest::newRow("bad numbers are 0") << QStringList({"X1.2.3 Y"}) << "G[0] M[] O[] X0 Y0 P0 L1 mode0";
     QTest::newRow("lower case") << QStringList({"g0 z5 m5"}) << "G[0] M[1280] O[] Z5 P0 L1 mode2";
     QTest::newRow("canned cycle is modal") << QStringList({"G81 R1 Z-3", "X5"}) << "G[20736] M[] O[] X5 P0 L1 mode0";
+    // "GP1" read its P as a digit: G321, whose low 16 bits made a G65 call.
+    QTest::newRow("letters in a code word are no call") << QStringList({"GP1 P100 L2"}) << "G[] M[] O[] P100 L2 mode0";
+    QTest::newRow("invalid codes change no mode") << QStringList({"G1", "G-0 M-98 MP17 X5"})
+                                                  << "G[256] M[] O[] X5 P0 L1 mode0";
 }
 
 void TestGcodeLexer::classifiesLines()
@@ -204,7 +210,14 @@ void TestGcodeLexer::codeEncoding_data()
     QTest::newRow("bare letter") << "G" << 0;
     QTest::newRow("trailing point") << "G1." << 256;
     QTest::newRow("G0.0") << "G0.0" << 0;
-    QTest::newRow("large wraps to 16 bits") << "G300" << ((300 * 256) & 0xFFFF);
+    QTest::newRow("largest number") << "G255.9" << 255 * 256 + 9;
+    // Not codes: the lexer drops them (see invalidCodeWordsAreDropped).
+    QTest::newRow("letter as digit") << "GP1" << int(kInvalidCode);
+    QTest::newRow("sign") << "G-1" << int(kInvalidCode);
+    QTest::newRow("number beyond 8 bits") << "G300" << int(kInvalidCode);
+    QTest::newRow("G321 would wrap to G65") << "G321" << int(kInvalidCode);
+    QTest::newRow("non-digit decimal") << "G38.." << int(kInvalidCode);
+    QTest::newRow("other script digit") << QString::fromUtf8("G\xd9\xa1") << int(kInvalidCode);
 }
 
 void TestGcodeLexer::codeEncoding()
@@ -284,6 +297,39 @@ void TestGcodeLexer::longLinesAndWords()
     QCOMPARE(lexer.words()[0].view().toString(), QStringLiteral("M0")); // earlier words intact
     QVERIFY(lexer.parse(QStringLiteral("G0 X1")));
     QCOMPARE(lexer.words().count(), 2);
+}
+
+void TestGcodeLexer::hugeLines_data()
+{
+    // The inputs that took minutes while the word lists grew by fixed steps;
+    // each must lex in time linear in its length.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<QString>("lastWord");
+    QTest::newRow("1.2 MB of words") << QStringLiteral("X1 ").repeated(400000) << 400000 << "X1";
+    // A program with CR-only line ends is one line to the program reader.
+    QTest::newRow("3 MB program with CR line ends")
+        << QStringLiteral("G1 X10.5 Y-2 F300\r").repeated(170000) << 680000 << "F300";
+    QTest::newRow("10 MB of digits") << QString(10 * 1024 * 1024, QLatin1Char('7')) << 1 << QString();
+    QTest::newRow("codes") << QStringLiteral("G1M3").repeated(300000) << 600000 << "M3";
+}
+
+void TestGcodeLexer::hugeLines()
+{
+    QFETCH(QString, line);
+    QFETCH(int, words);
+    QFETCH(QString, lastWord);
+    GcodeLineLexer lexer;
+    QVERIFY(lexer.parse(line));
+    QCOMPARE(lexer.words().count(), words);
+    if (!lastWord.isEmpty())
+        QCOMPARE(lexer.words()[words - 1].view().toString(), lastWord);
+    else
+        QCOMPARE(lexer.words()[0].length, line.size());
+    QCOMPARE(lexer.words()[0].view().toString(), line.left(lexer.words()[0].length).trimmed()); // earlier words intact
+    // The next ordinary line reuses the storage.
+    QVERIFY(lexer.parse(QStringLiteral("G0 X1")));
+    QCOMPARE(describe(lexer), QStringLiteral("G[0] M[] O[] X1 P0 L1 mode2"));
 }
 
 void TestGcodeLexer::stripCommentsRemovesBothStyles_data()

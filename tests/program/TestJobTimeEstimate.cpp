@@ -7,6 +7,7 @@
 #include "program/PlannerParser.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -138,6 +139,9 @@ private slots:
     void followsLoadsAndEdits();
     void followsOverridesOncePerBurst();
     void initializerSetsUpArcs();
+    void stoppedParseShowsNoTime_data();
+    void stoppedParseShowsNoTime();
+    void boardPlannerSizeIsClamped();
 };
 
 void TestJobTimeEstimate::plannedTimes_data()
@@ -397,6 +401,73 @@ void TestJobTimeEstimate::initializerSetsUpArcs()
     f.updater.setData(&data);
     QCOMPARE(f.next(), qlonglong(17000));
     QCOMPARE(calls, 1);
+}
+
+void TestJobTimeEstimate::stoppedParseShowsNoTime_data()
+{
+    // A parse that stops on an error timed only the lines before it: a job of
+    // 600 s showed 6 s. Neither may it take gigabytes or crash on its way.
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<qint64>("programPieces"); // 0: the default
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nesting beyond 64") << "G4 P6\nM98 P1\nG4 P594\nM30\nO1\nM98 P1\nM17" << qint64(0)
+                                       << "nested more than 64";
+    // No initializer: the arc step falls back to 0.1 mm.
+    QTest::newRow("arc of 2^31 - 1 pieces") << "G4 P6\nG3 I100000000" << qint64(0) << "move at line 2";
+    QTest::newRow("arc of a kilometre radius") << "G3 X0 Y0 I1000000 J0 F100" << qint64(0) << "move at line 1";
+    QTest::newRow("repeated helix") << "M98 P1 L1000000\nM30\nO1\nG2 X0 Y0 Z-1 I5 J0 F500\nM17" << qint64(10000)
+                                    << "more than 10000 pieces at line 4";
+}
+
+void TestJobTimeEstimate::stoppedParseShowsNoTime()
+{
+    QFETCH(QString, program);
+    QFETCH(qint64, programPieces);
+    QFETCH(QString, error);
+    UpdaterFixture f;
+    if (programPieces > 0) {
+        f.updater.setParserInitializer([programPieces](PlannerParser *parser) {
+            ParseLimits limits;
+            limits.programPieces = programPieces;
+            parser->setLimits(limits);
+        });
+    }
+    QSignalSpy failures(&f.updater, &EstimatedTimeUpdater::estimateFailed);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[estimate\\].*") + error));
+    ProgramData data;
+    QVERIFY(data.setText(program).isNull());
+    f.updater.setData(&data);
+    QCOMPARE(f.next(), qlonglong(0));
+    QCOMPARE(failures.count(), 1);
+    QVERIFY2(failures.at(0).at(0).toString().contains(error), qPrintable(failures.at(0).at(0).toString()));
+    QCOMPARE(f.updater.errorText(), failures.at(0).at(0).toString());
+
+    // A program the parse reads to its end is timed again.
+    data.setLineText(0, QStringLiteral("G1 X100 F1000"));
+    data.removeLines(1, data.lineCount() - 1);
+    QCOMPARE(f.next(), qlonglong(6000));
+    QVERIFY(f.updater.errorText().isEmpty());
+    QCOMPARE(failures.count(), 1);
+}
+
+void TestJobTimeEstimate::boardPlannerSizeIsClamped()
+{
+    UpdaterFixture f;
+    controller::CncStatus status;
+    f.provider.set(f.provider.cncStatusSlot, &status);
+    // Kept as the largest free-block count for good: a ring of 7.3 GB.
+    status.handleResponseLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|Bf:50000000,0|FS:0,0>"));
+    QCOMPARE(f.updater.plannerSettings().bufferSize, 50000000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("50000000 planner blocks.* 1024")));
+    TimePlanner planner(f.updater.plannerSettings());
+    QCOMPARE(planner.settings().bufferSize, TimePlannerSettings::maxBufferSize);
+    QCOMPARE(TimePlannerSettings::maxBufferSize, 1024);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("50000000 planner blocks")));
+    ProgramData data;
+    QVERIFY(data.setText(QStringLiteral("G1 X100 F1000")).isNull());
+    f.updater.setData(&data);
+    QCOMPARE(f.next(), qlonglong(6000));
 }
 
 QCNC_TEST(TestJobTimeEstimate)

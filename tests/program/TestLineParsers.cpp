@@ -67,6 +67,8 @@ private slots:
     void subprogramCallsAndTable();
     void nestingTooDeepStopsWithError();
     void cancelledParseKeepsIndexReadable();
+    void piecesPastTheLimitsStopTheParse_data();
+    void piecesPastTheLimitsStopTheParse();
     void rotaryPieces_data();
     void rotaryPieces();
     void rotaryWrapsAroundAxis();
@@ -198,6 +200,71 @@ void TestLineParsers::cancelledParseKeepsIndexReadable()
     const Parsed parsed = parseProgram("G1 X1\nG1 X2\nG1 X3", parse, &cancelled);
     QCOMPARE(parsed.segments(), 0);
     QCOMPARE(parsed.lineIndex(), (QVector<int>{-1, -1, -1}));
+}
+
+void TestLineParsers::piecesPastTheLimitsStopTheParse_data()
+{
+    // One short line asked for gigabytes (or, with 2^31 - 1 arc pieces, made
+    // the storage wrap and crash): past a limit the parse stops with an error
+    // naming the line and keeps the moves before it.
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("arcStep");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("movePieces");       // 0: the default
+    QTest::addColumn<qint64>("programPieces"); // 0: the default
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("segments"); // -1: up to the limit set
+    QTest::newRow("arc of 2^31 - 1 pieces") << int(GcodeViewParse::Gantry) << 0.0 << "G3 I100000000" << 0 << qint64(0)
+                                            << "move at line 1" << 0;
+    QTest::newRow("arc of a kilometre radius") << int(GcodeViewParse::Gantry) << 0.1
+                                               << "G1 X1\nG3 X0 Y0 I1000000 J0" << 0 << qint64(0) << "move at line 2" << 1;
+    QTest::newRow("lathe move of 72 million pieces") << int(GcodeViewParse::Lathe) << 0.1
+                                                     << "S1000 M3\nG1 X1000000 F100" << 0 << qint64(0) << "move at line 2"
+                                                     << 0;
+    QTest::newRow("rotary move of 200 million pieces") << int(GcodeViewParse::Rotary) << 0.1
+                                                       << "G1 Y1\nG1 A1000000000 F100" << 0 << qint64(0)
+                                                       << "move at line 2" << 1;
+    // 629 pieces of arc, each drawn in 72 pieces of spiral: the move counts all.
+    QTest::newRow("lathe arc") << int(GcodeViewParse::Lathe) << 1.0 << "S100000\nG2 X0 Y0 I100 J0 F1" << 10000
+                               << qint64(0) << "move at line 2" << -1;
+    QTest::newRow("repeated helix") << int(GcodeViewParse::Gantry) << 1.0
+                                    << "M98 P1 L1000000\nM30\nO1\nG2 X0 Y0 Z-1 I5 J0\nM17" << 0 << qint64(10000)
+                                    << "more than 10000 pieces at line 4" << -1;
+}
+
+void TestLineParsers::piecesPastTheLimitsStopTheParse()
+{
+    QFETCH(int, kind);
+    QFETCH(double, arcStep);
+    QFETCH(QString, program);
+    QFETCH(int, movePieces);
+    QFETCH(qint64, programPieces);
+    QFETCH(QString, error);
+    QFETCH(int, segments);
+    GcodeViewParse parse;
+    QCOMPARE(parse.settings().limits.movePieces, 1000000);
+    QCOMPARE(parse.settings().limits.programPieces, qint64(50000000));
+    parse.setKind(kind);
+    parse.setArcStep(arcStep, false);
+    parse.setInitialSpindleSpeed(1000);
+    ParseLimits limits;
+    if (movePieces > 0)
+        limits.movePieces = movePieces;
+    if (programPieces > 0)
+        limits.programPieces = programPieces;
+    parse.setLimits(limits);
+    const Parsed parsed = parseProgram(program, parse);
+    QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
+    if (segments >= 0)
+        QCOMPARE(parsed.segments(), segments);
+    else
+        QVERIFY2(parsed.segments() > (movePieces ? movePieces : programPieces) - 100
+                     && parsed.segments() <= (movePieces ? movePieces : programPieces),
+                 qPrintable(QString::number(parsed.segments())));
+    const int lines = int(program.count(QLatin1Char('\n'))) + 1;
+    QCOMPARE(parsed.model->lineIndex().count(), lines);
+    for (qint32 e : parsed.model->lineIndex())
+        QVERIFY(e >= -1 && e < parsed.segments());
 }
 
 void TestLineParsers::rotaryPieces_data()

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+#include <new>
 #include <vector>
 
 class TestStorage : public QObject
@@ -14,6 +16,9 @@ private slots:
     void sequentialInsertRemoveKeepOrder();
     void sequentialInsertOfOwnElementWhileGrowing();
     void sequentialMoveLeavesSourceEmpty();
+    void growthNeverWrapsPast32Bits_data();
+    void growthNeverWrapsPast32Bits();
+    void geometricGrowthCopiesLogarithmically();
     void blockReserveCreatesOneBlock_data();
     void blockReserveCreatesOneBlock();
     void blockReserveMovesPastFullBlock();
@@ -86,6 +91,73 @@ void TestStorage::sequentialMoveLeavesSourceEmpty()
     QCOMPARE(source.capacity(), 0);
     QVERIFY(source.data() == nullptr);
     QCOMPARE(source.growSize(), 4194304); // the 16 MiB default for 4-byte elements
+}
+
+void TestStorage::growthNeverWrapsPast32Bits_data()
+{
+    QTest::addColumn<qint64>("capacity");
+    QTest::addColumn<qint64>("need");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("geometric");
+    QTest::addColumn<qint64>("grown"); // -1: the growth throws std::bad_alloc
+    const int max = std::numeric_limits<int>::max();
+    QTest::newRow("by the step") << qint64(0) << qint64(1) << 4194304 << false << qint64(4194304);
+    QTest::newRow("by the need") << qint64(10) << qint64(100) << 4 << false << qint64(100);
+    QTest::newRow("geometric doubles") << qint64(1000) << qint64(1001) << 4 << true << qint64(2000);
+    QTest::newRow("geometric takes a larger step") << qint64(10) << qint64(11) << 512 << true << qint64(522);
+    // A chain of 2^31 - 1 arc pieces asked for this step once the first
+    // points were in: the sum wrapped to a negative size.
+    QTest::newRow("huge step is clamped") << qint64(85) << qint64(86) << max << false << qint64(max);
+    QTest::newRow("doubling is clamped") << qint64(max / 2 + 10) << qint64(max / 2 + 11) << 1 << true << qint64(max);
+    QTest::newRow("count past 32 bits") << qint64(max) << qint64(max) + 1 << 1 << false << qint64(-1);
+}
+
+void TestStorage::growthNeverWrapsPast32Bits()
+{
+    QFETCH(qint64, capacity);
+    QFETCH(qint64, need);
+    QFETCH(int, step);
+    QFETCH(bool, geometric);
+    QFETCH(qint64, grown);
+    if (grown < 0) {
+        QVERIFY_EXCEPTION_THROWN(storage_detail::grownCapacity(capacity, need, step, geometric), std::bad_alloc);
+        return;
+    }
+    QCOMPARE(qint64(storage_detail::grownCapacity(capacity, need, step, geometric)), grown);
+}
+
+void TestStorage::geometricGrowthCopiesLogarithmically()
+{
+    // Filled one element at a time from input of unknown size: a fixed step
+    // would copy the array once per step (25000 times here).
+    sequential_storage<int> list(4);
+    list.setGeometric(true);
+    int moves = 0;
+    const int *data = nullptr;
+    for (int i = 0; i < 100000; ++i) {
+        list.append(i);
+        if (list.data() != data) {
+            data = list.data();
+            ++moves;
+        }
+    }
+    QVERIFY2(moves <= 16, qPrintable(QString::number(moves)));
+    QCOMPARE(list.count(), 100000);
+    QCOMPARE(list[99999], 99999);
+    QCOMPARE(list[12345], 12345);
+
+    // A block storage keeps few blocks, and every run where it was put.
+    block_storage<char16_t> runs(8);
+    runs.setGeometric(true);
+    const char16_t text[] = u"abc";
+    std::vector<const char16_t *> where;
+    for (int i = 0; i < 100000; ++i)
+        where.push_back(runs.appendRun(text + i % 3, 3 - i % 3));
+    QVERIFY2(runs.blockCount() <= 20, qPrintable(QString::number(runs.blockCount())));
+    for (int i = 0; i < 100000; i += 997)
+        QCOMPARE(std::u16string(where[size_t(i)], size_t(3 - i % 3)), std::u16string(text + i % 3));
+    runs.rewind();
+    QCOMPARE(runs.appendRun(text, 3), runs.firstBlock()->data());
 }
 
 void TestStorage::blockReserveCreatesOneBlock_data()

@@ -54,6 +54,9 @@ private slots:
     void deepLegalNestingRuns();
     void callWithoutEndReturnsAtProgramEnd();
     void takeLabelsMovesTable();
+    void longProgramsAreScannedOnce_data();
+    void longProgramsAreScannedOnce();
+    void repeatCountIsBounded();
 };
 
 void TestSubprograms::callRepeatsAndReturns()
@@ -98,6 +101,8 @@ void TestSubprograms::nonPositiveRepeatIsIgnored_data()
     QTest::newRow("L0") << "M98 P100 L0";
     QTest::newRow("L-1") << "M98 P100 L-2";
     QTest::newRow("L0.5") << "M98 P100 L0.5";
+    // "GP1" was read as G321, whose low 16 bits are G65.
+    QTest::newRow("letters in the code word") << "GP1 P100";
 }
 
 void TestSubprograms::nonPositiveRepeatIsIgnored()
@@ -251,6 +256,60 @@ void TestSubprograms::takeLabelsMovesTable()
     QCOMPARE(labels[1].line, 5);
     QCOMPARE(labels[1].endLine, 6);
     QCOMPARE(parser.subprograms().labels().count(), 0);
+}
+
+void TestSubprograms::longProgramsAreScannedOnce_data()
+{
+    // Each of these scanned the rest of the program once per line (35 s for
+    // 40,000 lines); the index of labels and ends makes them linear.
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("labels");
+    QTest::addColumn<int>("parsedLines");
+    QTest::newRow("labels without end") << QStringLiteral("O1\n").repeated(40000) << 1 << 40000;
+    QTest::newRow("calls of an unknown label") << QStringLiteral("M98 P7\n").repeated(40000) << 0 << 40000;
+    QStringList bodies;
+    for (int n = 1; n <= 20000; ++n)
+        bodies << QStringLiteral("O%1\nM17").arg(n);
+    QTest::newRow("many labels") << bodies.join('\n') << 20000 << 20000;
+    // Calls of labels that stand before the call: each searched from the
+    // call on, through every label after it.
+    QStringList calls;
+    for (int n = 1; n <= 20000; ++n)
+        calls << QStringLiteral("M98 P%1").arg(n + 100000) << QStringLiteral("O%1").arg(n);
+    QTest::newRow("calls searching through labels") << calls.join('\n') << 20000 << 40000;
+}
+
+void TestSubprograms::longProgramsAreScannedOnce()
+{
+    QFETCH(QString, program);
+    QFETCH(int, labels);
+    QFETCH(int, parsedLines);
+    const Run run = parse(program, 1000000);
+    QVERIFY(run.finished);
+    QVERIFY(run.error.isEmpty());
+    QCOMPARE(run.labels.size(), labels);
+    QCOMPARE(run.parsedLines.size(), parsedLines);
+    QVERIFY(run.points.isEmpty());
+}
+
+void TestSubprograms::repeatCountIsBounded()
+{
+    // 68 bytes that ran for ever: a body without M17 repeated 2^31 - 1 times.
+    ProgramData data;
+    QVERIFY(data.setText(QStringLiteral("M98 P1 L2147483647\nM30\nO1\nG4 P0\nM17")).isNull());
+    ParserLineSource source(&data, nullptr);
+    GcodeParser parser;
+    QCOMPARE(parser.limits().callLines, qint64(50000000));
+    ParseLimits limits;
+    limits.callLines = 3000;
+    parser.setLimits(limits);
+    parser.setLineSource(&source);
+    int lines = 0;
+    while (parser.nextLine())
+        ++lines;
+    QCOMPARE(lines, 3001); // the calling line, then 3000 lines of the body
+    QVERIFY2(parser.errorText().contains(QLatin1String("line 1 ")), qPrintable(parser.errorText()));
+    QVERIFY2(parser.errorText().contains(QLatin1String("3000")), qPrintable(parser.errorText()));
 }
 
 QCNC_TEST(TestSubprograms)

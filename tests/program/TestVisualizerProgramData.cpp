@@ -5,6 +5,7 @@
 #include "program/GcodeViewParse.h"
 #include "program/VisualizerProgramData.h"
 #include "tests/program/VisualizerFixture.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <limits>
 #include <memory>
 
 using namespace visfixture;
@@ -43,7 +45,9 @@ private slots:
     void resetRebuildsAtOnce();
     void hiddenViewParsesWithoutFlags();
     void rebuildAskedDuringBuildRunsAgain();
-    void abortedRebuildKeepsOldModel();
+    void outOfDateBuildIsStopped();
+    void abortedRebuildIsCancelledAndRebuiltLater();
+    void cancelWhileRebuildPendingCancels();
     void abortedFirstBuildFails();
     void parseErrorReachesUser();
     void missingConfiguratorFailsLoad();
@@ -118,14 +122,14 @@ void TestVisualizerProgramData::blockerSuppressesRebuilds()
         f.data.insertLines(0, 1);
     }
     QVERIFY(f.vis->isRefreshEnabled());
-    QTest::qWait(100);
+    testsupport::drainPostedEvents();
     QCOMPARE(f.loads->count(), 1);
     QCOMPARE(f.segments(), 2);
 
     // A refresh requested before the blocker still finds it in place when it runs.
     f.data.setLineText(1, QStringLiteral("G1 X6"));
     auto guard = f.vis->refreshBlocker();
-    QTest::qWait(100);
+    testsupport::drainPostedEvents();
     QCOMPARE(f.loads->count(), 1);
 }
 
@@ -178,31 +182,109 @@ void TestVisualizerProgramData::rebuildAskedDuringBuildRunsAgain()
     QCOMPARE(f.loads->count(), 1);
     QVERIFY(f.vis->isLoaded());
     QCOMPARE(f.segments(), 400000);
-    QTest::qWait(50);
+    testsupport::drainPostedEvents();
     QCOMPARE(f.loads->count(), 1);
 }
 
-void TestVisualizerProgramData::abortedRebuildKeepsOldModel()
+void TestVisualizerProgramData::outOfDateBuildIsStopped()
+{
+    // The first parse would read four billion lines of subprogram repeats;
+    // the build it was for went out of date and must not be waited for.
+    Fixture f;
+    int calls = 0;
+    f.vis->setParserConfigurator([&f, &calls](GcodeViewParse *parse) {
+        ParseLimits limits;
+        if (++calls == 1) {
+            limits.callLines = std::numeric_limits<qint64>::max();
+            postToObject(&f.window, [&f]() { f.vis->refresh(); });
+        } else {
+            limits.callLines = 10;
+        }
+        parse->setLimits(limits);
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("more than 10 lines")));
+    QVERIFY(f.data.setText(QStringLiteral("M98 P1 L2147483647\nM30\nO1\nG4 P0\nM17")).isNull());
+    QCOMPARE(calls, 2);
+    QCOMPARE(f.loads->count(), 1);
+    QVERIFY(f.vis->isLoaded());
+    QCOMPARE(f.ui.questions.size(), 1);
+    QVERIFY(f.ui.questions.at(0).contains(QLatin1String("more than 10 lines")));
+}
+
+void TestVisualizerProgramData::abortedRebuildIsCancelledAndRebuiltLater()
 {
     Fixture f;
     QVERIFY(f.data.setText(longProgram(400000)).isNull());
-    GCodeModel *built = f.vis->model();
-    const int segments = f.segments();
-    QCOMPARE(segments, 400000);
+    QCOMPARE(f.segments(), 400000);
+    QSignalSpy ends(f.vis, &AProgramData::loadEnd);
 
-    // The operator aborts the rebuild as soon as it waits for its worker.
-    f.vis->setParserConfigurator([&f](GcodeViewParse *) {
+    // The operator aborts the rebuild after an edit as soon as it waits for
+    // its worker: the toolpath of the text before the edit must not pass for
+    // the new one.
+    auto abort = [&f](GcodeViewParse *) {
         postToObject(&f.window, [&f]() {
+            for (AsyncTask *task : f.data.tasks())
+                task->cancel();
+        });
+    };
+    f.vis->setParserConfigurator(abort);
+    f.data.setLineText(0, QStringLiteral("G0 X-100"));
+    QTRY_COMPARE(ends.count(), 1);
+    QCOMPARE(ends.at(0).at(0).toBool(), false);
+    QVERIFY(f.vis->isUnloaded());
+    QVERIFY(!f.vis->isShown());
+    QCOMPARE(f.segments(), 0);
+    QCOMPARE(f.vis->model()->lineIndex().count(), 0);
+    QVERIFY(f.vis->isRebuildWanted());
+    QVERIFY(f.data.tasks().isEmpty());
+    QCOMPARE(f.vis->load(), QStringLiteral("Canceled"));
+
+    // The next edit builds the edited text.
+    f.vis->setParserConfigurator([](GcodeViewParse *parse) { parse->setArcStep(1.0, false); });
+    f.data.setLineText(1, QStringLiteral("G0 X-200"));
+    QTRY_COMPARE(ends.count(), 3);
+    QCOMPARE(ends.at(2).at(0).toBool(), true);
+    QVERIFY(f.vis->isLoaded());
+    QVERIFY(!f.vis->isRebuildWanted());
+    QCOMPARE(f.vis->geometry()->lines().at(0)->end(), Vector3D(-100, 0, 0));
+    QCOMPARE(f.vis->geometry()->lines().at(1)->end(), Vector3D(-200, 0, 0));
+
+    // A program that is unloaded after an aborted build is not built by a
+    // late refresh.
+    f.vis->setParserConfigurator(abort);
+    f.data.setLineText(2, QStringLiteral("G0 X-300"));
+    QTRY_COMPARE(ends.count(), 4);
+    QVERIFY(f.vis->isRebuildWanted());
+    f.vis->refresh();
+    f.data.unload();
+    QVERIFY(!f.vis->isRebuildWanted());
+    QCoreApplication::processEvents();
+    QVERIFY(f.vis->isUnloaded());
+    QCOMPARE(ends.count(), 4);
+}
+
+void TestVisualizerProgramData::cancelWhileRebuildPendingCancels()
+{
+    Fixture f;
+    QVERIFY(f.data.setText(longProgram(400000)).isNull());
+    QSignalSpy ends(f.vis, &AProgramData::loadEnd);
+    int calls = 0;
+    f.vis->setParserConfigurator([&f, &calls](GcodeViewParse *) {
+        ++calls;
+        postToObject(&f.window, [&f]() {
+            // Another rebuild is asked for (as a deferred refresh does), then
+            // the operator aborts.
+            f.vis->reload(true);
             for (AsyncTask *task : f.data.tasks())
                 task->cancel();
         });
     });
     f.data.setLineText(0, QStringLiteral("G0 X-100"));
-    QTRY_COMPARE(f.loads->count(), 2);
-    QCOMPARE(f.vis->model(), built);
-    QCOMPARE(f.segments(), segments);
-    QVERIFY(f.vis->isLoaded());
-    QVERIFY(f.data.tasks().isEmpty());
+    QTRY_COMPARE(ends.count(), 1);
+    QCOMPARE(ends.at(0).at(0).toBool(), false);
+    QCOMPARE(calls, 1);
+    QVERIFY(f.vis->isUnloaded());
+    QCOMPARE(f.segments(), 0);
 }
 
 void TestVisualizerProgramData::abortedFirstBuildFails()

@@ -21,6 +21,10 @@ public:
     IExecutiveNodeAxes *executiveNodeAxes() const override { return executiveNodeAxesObject; }
     WindowGeometryManager *windowGeometryManager() const override { return windowGeometryManagerObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
+    MacroManager *macroManager() const override { return macroManagerObject; }
+    CommandBindingManager *commandBindingManager() const override { return commandBindingManagerObject; }
+    WorkProfileManager *workProfileManager() const override { return workProfileManagerObject; }
+    GamepadManager *gamepadManager() const override { return gamepadManagerObject; }
     OctantView *octantView() const override { return octantViewObject; }
 
     bool starting = false;
@@ -37,6 +41,10 @@ public:
     IExecutiveNodeAxes *executiveNodeAxesObject = nullptr;
     WindowGeometryManager *windowGeometryManagerObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
+    MacroManager *macroManagerObject = nullptr;
+    CommandBindingManager *commandBindingManagerObject = nullptr;
+    WorkProfileManager *workProfileManagerObject = nullptr;
+    GamepadManager *gamepadManagerObject = nullptr;
     OctantView *octantViewObject = nullptr;
 };
 

@@ -18,7 +18,7 @@
 #include "settings/MainSettings.h"
 #include "tasks/MainExecutor.h"
 #include "tasks/TaskListHolder.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TestMainProvider.h"
 
@@ -44,26 +44,30 @@ struct TaskRig
 {
     TaskRig()
     {
-        provider.controllerObject = &board.controller;
+        provider.controllerObject = board.controller.get();
         provider.mainSettingsObject = settings.get();
         provider.userInterfaceObject = &ui;
         provider.executiveNodeManagerObject = &nodes;
-        // Every program's data gets its toolpath at once, without a dialog.
-        orchestrator.setDataInitializer([](ProgramData *data) {
-            data->setChildInitializer<VisualizerProgramData>([](VisualizerProgramData *vis) {
-                vis->setVisibleCheck([]() { return false; });
-                vis->setParserConfigurator([](GcodeViewParse *parse) { parse->setArcStep(1.0, false); });
-            });
-            data->ensureChild<VisualizerProgramData>();
-        });
         holder.setMainProgram(new GCodeProgram());
+        withToolpath(holder.mainProgram()->programData());
         holder.setActiveProgram(nullptr);
         window.setUp(&executor, &vars, &holder, &taskLists);
         window.handDownTo(&executor);
         QObject::connect(executor.events(), &MainExecutorEvents::executionDone, &runs, [this]() { ++runsDone; });
     }
 
-    bool open() { return board.open(); }
+    bool open() { return board.openReady(); }
+
+    // The data gets its toolpath from every load on, as the 3D view gives it
+    // to the programs it draws, without a dialog.
+    static void withToolpath(ProgramData *data)
+    {
+        data->setChildInitializer<VisualizerProgramData>([](VisualizerProgramData *vis) {
+            vis->setVisibleCheck([]() { return false; });
+            vis->setParserConfigurator([](GcodeViewParse *parse) { parse->setArcStep(1.0, false); });
+        });
+        data->ensureChild<VisualizerProgramData>();
+    }
 
     // Opens a file of the text as the main program, as the window opens
     // one; true when it loaded.
@@ -74,14 +78,17 @@ struct TaskRig
         if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) != text.toUtf8().size())
             return false;
         file.close();
-        return holder.openMainProgram(path).isEmpty();
+        if (!ProgramsOrchestrator::loadFile(holder.mainProgram(), path).isEmpty())
+            return false;
+        holder.setActiveProgram(nullptr);
+        return true;
     }
 
     // Waits for the end of the next run of the main executor, one not seen
     // by an earlier wait; a test starts by forgetting the runs before it.
     bool waitDone(int timeoutMs = 30000)
     {
-        if (!ControllerRig::waitFor([this]() { return runsDone > runsSeen; }, timeoutMs))
+        if (!ControllerBoard::waitFor([this]() { return runsDone > runsSeen; }, timeoutMs))
             return false;
         runsSeen = runsDone;
         return true;
@@ -90,10 +97,10 @@ struct TaskRig
 
     bool waitRunning(int timeoutMs = 10000)
     {
-        return ControllerRig::waitFor([this]() { return executor.isRunning(); }, timeoutMs);
+        return ControllerBoard::waitFor([this]() { return executor.isRunning(); }, timeoutMs);
     }
 
-    ControllerRig board;
+    ControllerBoard board;
     TestMainProvider provider;
     std::unique_ptr<MainSettings> settings{MainSettings::createDefault()};
     RecordingUserInterface ui;

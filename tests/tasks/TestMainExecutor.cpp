@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QUuid>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::TaskRig;
 
 namespace {
@@ -83,8 +83,12 @@ private slots:
 private:
     // Starts the main program with its G4 line held unanswered, so that it keeps running.
     bool startHeldProgram();
-    // Answers the line the board kept unanswered.
-    void releaseHeldLine() { QVERIFY(m_rig->board.fake.releaseHeldReplies()); }
+    // Answers the line the board holds, and those behind it.
+    void releaseHeldLine()
+    {
+        QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
+        m_rig->board.fake.release();
+    }
 
     std::unique_ptr<TaskRig> m_rig;
 };
@@ -111,7 +115,11 @@ void TestMainExecutor::cleanup()
         QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
         QVERIFY(m_rig->waitDone());
     }
-    m_rig->board.fake.forgetHeldReplies();
+    // The board answers what it still holds, for lines the host has let go,
+    // and empties its buffer before the next test.
+    if (m_rig->board.fake.isHolding())
+        m_rig->board.fake.release();
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.bufferUsed() == 0; }));
     m_rig->ui.dialogs.clear();
 }
 
@@ -120,7 +128,7 @@ bool TestMainExecutor::startHeldProgram()
     m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
     m_rig->executor.start(m_rig->holder.activeProgram());
     return m_rig->waitRunning()
-        && ControllerRig::waitFor([this]() { return m_rig->board.fake.receivedCommands().contains("G4 P0.1"); });
+        && ControllerBoard::waitFor([this]() { return m_rig->board.fake.receivedCommands().contains("G4 P0.1"); });
 }
 
 void TestMainExecutor::runStreamsEveryLineAndReportsWork()
@@ -168,7 +176,7 @@ void TestMainExecutor::startsNothing()
     if (loaded)
         QVERIFY(holder.mainProgram()->programData()->setText(QStringLiteral("G0 X5\nM30\n")).isEmpty());
     MainExecutor executor(&m_rig->taskLists, &holder);
-    executor.setController(connected ? &m_rig->board.controller : &offline);
+    executor.setController(connected ? m_rig->board.controller.get() : &offline);
     ExecutorLog log(executor);
 
     executor.start();
@@ -220,7 +228,7 @@ void TestMainExecutor::startOrTogglePauseWritesByState()
     // key's byte.
     const int polls = m_rig->board.fake.statusRequests();
     m_rig->board.link()->writeByte('?');
-    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->board.fake.statusRequests() > polls; }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.statusRequests() > polls; }));
     QCOMPARE(sentBytes().mid(before.size()), written);
     // Still the same run: a pause is no new start.
     QVERIFY(m_rig->executor.isProgramRunning());
@@ -292,8 +300,8 @@ void TestMainExecutor::macroRunsAndStopsWithItsId()
 
     m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
     m_rig->executor.runMacro(id.mid(1, id.size() - 2)); // the id without its braces
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->executor.isMacroRunning(); }));
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->board.fake.receivedCommands().contains("G4 P5"); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->executor.isMacroRunning(); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.receivedCommands().contains("G4 P5"); }));
     QVERIFY(m_rig->executor.isRunning());
     QVERIFY(!m_rig->executor.isProgramRunning());
     QVERIFY(m_rig->executor.canToggleMacro());
@@ -307,14 +315,14 @@ void TestMainExecutor::macroRunsAndStopsWithItsId()
     // Toggling a running macro stops it: the stop byte, then the immediate
     // abort, which leaves the line the board is working on to its answer.
     m_rig->executor.toggleMacro(0);
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); }));
     QCOMPARE(m_rig->board.fake.realTimeBytes().count('~'), bytes);
     QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
     releaseHeldLine();
-    QVERIFY(ControllerRig::waitFor([&log]() { return log.names.size() == 4; }));
+    QVERIFY(ControllerBoard::waitFor([&log]() { return log.names.size() == 4; }));
     QCOMPARE(log.names, (QStringList{"started", "macro started " + id, "done", "macro done " + id}));
     // The macro program deletes itself after its run.
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->executor.current() == nullptr; }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->executor.current() == nullptr; }));
     QVERIFY(!m_rig->executor.isRunning());
 }
 
@@ -322,8 +330,9 @@ void TestMainExecutor::unknownMacroRunsNothing()
 {
     ExecutorLog log(m_rig->executor);
     const QString id = QUuid::createUuid().toString();
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("macro with Id '%1' not found").arg(id)));
     m_rig->executor.runMacro(id);
-    QVERIFY(ControllerRig::waitFor([&log]() { return log.names.size() == 4; }));
+    QVERIFY(ControllerBoard::waitFor([&log]() { return log.names.size() == 4; }));
     QCOMPARE(log.names, (QStringList{"started", "macro started " + id, "done", "macro done " + id}));
     QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
 }
@@ -365,8 +374,8 @@ void TestMainExecutor::probeModeStartsProbeProgramNotTaskList()
     // Out of probe mode the list with an enabled task is what starts; its
     // missing file fails the task.
     m_rig->executor.start();
-    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->executor.current() == list->work(); }));
-    QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->executor.current() == list->work(); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
     QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
     m_rig->ui.last->answer(ADialog::Ok);
     QVERIFY(m_rig->waitDone());
@@ -381,7 +390,7 @@ void TestMainExecutor::probeModeStartsProbeProgramNotTaskList()
 void TestMainExecutor::contextHoldsTheRunsServices()
 {
     std::unique_ptr<ProgramExecutionContext> context(m_rig->executor.createExecutionContext());
-    QCOMPARE(context->controller(), &m_rig->board.controller);
+    QCOMPARE(context->controller(), m_rig->board.controller.get());
     QCOMPARE(context->held<MainSettings>(), m_rig->settings.get());
     QCOMPARE(context->held<ScriptVars>(), &m_rig->vars);
     QCOMPARE(context->held<IMainExecutor>(), static_cast<IMainExecutor *>(&m_rig->executor));

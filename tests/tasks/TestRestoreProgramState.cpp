@@ -5,6 +5,7 @@
 #include "tasks/ProgramTaskList.h"
 #include "tasks/RestoreProgramState.h"
 #include "tasks/TaskProgram.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/StateFolder.h"
 #include "tests/tasks/TaskRig.h"
@@ -16,7 +17,7 @@
 
 #include <memory>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::StateFolder;
 using testsupport::TaskRig;
 
@@ -87,11 +88,15 @@ private:
     // A new unnamed list with one task per text, each naming node 1, no
     // pause before it; the task program is made active when it runs.
     ProgramTaskList *newList(const QStringList &texts);
+    // Each task's program gets its toolpath from its load on, and becomes
+    // the active program once loaded, as in the window.
+    void prepare(ProgramTaskList *list);
     // The record of this connection as the file holds it now.
     ProgramState saved() const;
     bool waitSaved(const std::function<bool(const ProgramState &)> &condition);
-    // Starts the task with the replies from its G4 line on held, so that it
-    // keeps running with G1 X2 (line 2) the last line the board runs.
+    // Starts the task with the reply of its G4 line held (and the lines
+    // behind it waiting), so that it keeps running with G1 X2 (line 2) the
+    // last line the board runs.
     bool startHeld(ProgramTask *task);
     bool answerNext(const QString &text, ADialog::Action action);
     QString key() const { return m_rig->board.link()->settingsText(); }
@@ -119,22 +124,22 @@ void TestRestoreProgramState::init()
     m_folder->clear();
     m_rig->forgetRuns();
     QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->board.status()->workOffset()[0] == -120.5f; }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.status()->workOffset()[0] == -120.5f; }));
     // The board's parser state names G54: offsets are restored to P1.
-    m_rig->board.controller.requestParserState();
-    QVERIFY(ControllerRig::waitFor([this]() {
-        return m_rig->board.controller.coordinateSystem()->current() == controller::CoordinateSystem::G54;
+    m_rig->board.controller->requestParserState();
+    QVERIFY(ControllerBoard::waitFor([this]() {
+        return m_rig->board.controller->coordinateSystem()->current() == controller::CoordinateSystem::G54;
     }));
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->board.queue()->sentCount() == 0; }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.queue()->sentCount() == 0; }));
     m_rig->board.fake.clearRecord();
     m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
     m_rig->settings->autoLine.setValue(false);
     m_rig->ui.dialogs.clear();
     m_rig->vars.setTool(4);
-    m_keeper = std::make_unique<RestoreProgramState>(&m_rig->board.controller);
+    m_keeper = std::make_unique<RestoreProgramState>(m_rig->board.controller.get());
     m_keeper->setSaveInterval(20);
     connectRestoreProgramState(m_keeper.get(), &m_rig->executor, &m_rig->holder, &m_rig->taskLists, &m_rig->vars,
-                               &m_rig->board.controller);
+                               m_rig->board.controller.get());
     QCOMPARE(m_keeper->key(), QStringLiteral("{ 127.0.0.1, %1 }").arg(m_rig->board.fake.tcpPort()));
 }
 
@@ -142,10 +147,10 @@ void TestRestoreProgramState::cleanup()
 {
     if (m_rig->executor.isRunning()) {
         m_rig->executor.abortImmediately();
-        m_rig->board.fake.releaseHeldReplies();
+        if (m_rig->board.fake.isHolding())
+            m_rig->board.fake.release();
         QVERIFY(m_rig->waitDone());
     }
-    m_rig->board.fake.forgetHeldReplies();
     m_rig->holder.setActiveProgram(nullptr);
     m_keeper.reset();
 }
@@ -166,10 +171,19 @@ ProgramTaskList *TestRestoreProgramState::newList(const QStringList &texts)
         ProgramTask *task = list->addTask(file(QStringLiteral("task.nc"), text));
         task->attributes.selectedExecutors = {1};
         task->attributes.pauseBeforeTaskStart = false;
-        QObject::connect(task->taskProgram(), &TaskProgram::loaded, task,
-                         [this, task]() { m_rig->holder.setActiveProgram(task->taskProgram()); });
     }
+    prepare(list);
     return list;
+}
+
+void TestRestoreProgramState::prepare(ProgramTaskList *list)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        TaskProgram *program = list->task(row)->taskProgram();
+        TaskRig::withToolpath(program->programData());
+        QObject::connect(program, &TaskProgram::loaded, program,
+                         [this, program]() { m_rig->holder.setActiveProgram(program); });
+    }
 }
 
 ProgramState TestRestoreProgramState::saved() const
@@ -179,21 +193,19 @@ ProgramState TestRestoreProgramState::saved() const
 
 bool TestRestoreProgramState::waitSaved(const std::function<bool(const ProgramState &)> &condition)
 {
-    return ControllerRig::waitFor([&]() { return condition(saved()); });
+    return ControllerBoard::waitFor([&]() { return condition(saved()); });
 }
 
 bool TestRestoreProgramState::startHeld(ProgramTask *task)
 {
-    m_rig->board.fake.holdReplies(3, QStringLiteral("^(G4|G1 Y3|M30)"));
+    m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
     m_rig->executor.start(task->executable());
-    // All three lines reach the board (and are held) before the test goes on.
-    return m_rig->waitRunning()
-        && ControllerRig::waitFor([this]() { return m_rig->board.fake.receivedCommands().contains("M30"); });
+    return m_rig->waitRunning() && ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); });
 }
 
 bool TestRestoreProgramState::answerNext(const QString &text, ADialog::Action action)
 {
-    if (!ControllerRig::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }))
+    if (!ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }))
         return false;
     if (m_rig->ui.dialogs.last().text != text) {
         qWarning() << "question:" << m_rig->ui.dialogs.last().text;
@@ -232,7 +244,7 @@ void TestRestoreProgramState::followedRunIsRecordedEverySaveTick()
     QVERIFY(m_rig->board.report(QStringLiteral("Hold:0")));
     QVERIFY(waitSaved([](const ProgramState &s) { return s.status == ProgramState::Paused; }));
     QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
-    QVERIFY(m_rig->board.fake.releaseHeldReplies());
+    m_rig->board.fake.release();
     QVERIFY(m_rig->waitDone());
     QVERIFY(task->executable()->isCompleted());
     QCOMPARE(saved().status, ProgramState::Completed);
@@ -269,8 +281,8 @@ void TestRestoreProgramState::statusLeftByTheEndOfARun()
                 QVERIFY(m_rig->board.report(QStringLiteral("Hold:0")));
             m_rig->executor.abortImmediately();
         }
-        // The lines still with the board are answered at last.
-        m_rig->board.fake.releaseHeldReplies();
+        // The line held by the board is answered at last.
+        m_rig->board.fake.release();
     }
     QVERIFY(m_rig->waitDone());
     QCOMPARE(saved().status, status);
@@ -287,7 +299,7 @@ void TestRestoreProgramState::failedWriteIsWrittenAtTheNextTick()
     const QString blocker = m_folder->statePath() + QStringLiteral(".tmp");
     QVERIFY(QDir().mkpath(blocker + QStringLiteral("/inside")));
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("\\[restore_prog\\] .*not saved")));
-    QVERIFY(m_rig->board.fake.releaseHeldReplies());
+    m_rig->board.fake.release();
     QVERIFY(m_rig->waitDone());
     // The end of the run could not be written: the file still says it runs.
     QCOMPARE(saved().status, ProgramState::InProgress);
@@ -332,11 +344,10 @@ void TestRestoreProgramState::offerAtStartup()
 
     m_keeper->checkOnStartup();
     if (question.isEmpty()) {
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
+        testsupport::drainPostedEvents();
         QCOMPARE(m_rig->ui.dialogs.size(), 0);
     } else {
-        QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+        QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
         QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Question));
         QCOMPARE(m_rig->ui.last->actions(), (QList<ADialog::Action>{ADialog::Yes, ADialog::Cancel, ADialog::Forget}));
         // One offer at a time.
@@ -359,7 +370,7 @@ void TestRestoreProgramState::offerAtStartup()
     if (kept && !question.isEmpty() && !resumed) {
         // Not answered Yes or Forget: offered again the next time.
         m_keeper->checkOnStartup();
-        QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+        QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
     }
 }
 
@@ -371,7 +382,7 @@ void TestRestoreProgramState::newSessionOffersTheRecord()
     m_keeper->currentState() = record;
     // The board resets: a new session, and the offer on a later turn.
     m_rig->board.fake.sendBanner();
-    QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }, 20000));
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }, 20000));
     QCOMPARE(m_rig->ui.dialogs.last().text, attention.arg(record.file));
     QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
 }
@@ -397,7 +408,7 @@ void TestRestoreProgramState::rememberedRunIsAskedAboutBeforeANewOne()
 
     ProgramTask *task = newList({QStringLiteral("G0 X1\nM30\n")})->task(0);
     m_rig->executor.start(task->executable());
-    QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
     QCOMPARE(m_rig->ui.last->defaultAction(), ADialog::Cancel);
     QVERIFY(answerNext(forgetQuestion.arg(record.file), ADialog::Action(answer)));
     QVERIFY(m_rig->waitDone());
@@ -439,7 +450,7 @@ void TestRestoreProgramState::resumedListRunRestoresAndGoesOnFromTheLine()
     record.standaloneRun = false;
     record.cloneCurrentStep = 2;
     m_keeper->currentState() = record;
-    m_rig->board.controller.config()->setToolMode(controller::Tool::Milling);
+    m_rig->board.controller->config()->setToolMode(controller::Tool::Milling);
     m_rig->board.fake.clearRecord();
 
     Started started(m_keeper.get());
@@ -450,9 +461,7 @@ void TestRestoreProgramState::resumedListRunRestoresAndGoesOnFromTheLine()
     QCOMPARE(reloaded->count(), 4);
     QCOMPARE(reloaded->fileName(), listFile);
     QCOMPARE(reloaded->enabledStates(), record.tasklistEnableStates);
-    for (int row = 0; row < 4; ++row)
-        QObject::connect(reloaded->task(row)->taskProgram(), &TaskProgram::loaded, reloaded,
-                         [this, reloaded, row]() { m_rig->holder.setActiveProgram(reloaded->task(row)->taskProgram()); });
+    prepare(reloaded);
     QVERIFY(m_rig->waitDone());
 
     Executable *resumed = reloaded->task(2)->executable();
@@ -482,7 +491,7 @@ void TestRestoreProgramState::resumeOfAnUnsavedListReloadsIt()
     QVERIFY(startHeld(list->task(1)));
     QVERIFY(waitSaved([](const ProgramState &s) { return s.lastLine >= 0; }));
     m_rig->executor.abortImmediately();
-    m_rig->board.fake.releaseHeldReplies();
+    m_rig->board.fake.release();
     QVERIFY(m_rig->waitDone());
     ProgramState record = saved();
     QCOMPARE(record.tasklist, m_keeper->unsavedListPath());
@@ -491,6 +500,7 @@ void TestRestoreProgramState::resumeOfAnUnsavedListReloadsIt()
     Started execute(m_keeper.get());
     m_keeper->resume();
     ProgramTaskList *reloaded = m_rig->taskLists.taskList();
+    prepare(reloaded);
     QCOMPARE(reloaded->count(), 2);
     // Reloaded, it still counts as unsaved.
     QVERIFY(reloaded->fileName().isEmpty());

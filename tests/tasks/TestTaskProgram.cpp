@@ -1,3 +1,5 @@
+#include "controller/AdvancedMode.h"
+#include "controller/CncInfo.h"
 #include "controller/config/Config.h"
 #include "tasks/ModeChange.h"
 #include "tasks/ProgramTask.h"
@@ -10,8 +12,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::TaskRig;
 
 // Task programs against the fake board: the loader, the steps before the
@@ -25,20 +28,26 @@ private slots:
     void init();
     void cleanup();
     void taskWithoutExecutorFailsBeforeTheController();
+    void stepOrder_data();
+    void stepOrder();
     void limitsQuestion_data();
     void limitsQuestion();
     void startLineQuestion_data();
     void startLineQuestion();
     void ignoredToolChangesLookPastComments();
     void loadingTaskBUnloadsTaskA();
+    void loadRewritesFeeds_data();
+    void loadRewritesFeeds();
     void manualToolChange_data();
     void manualToolChange();
+    void automaticToolChangeRunsItsMacros();
     void toolModeChangeWritesSetting32();
 
 private:
     // A file in the temporary folder with the text.
     QString file(const QString &name, const QString &text);
-    // A new list with one task of the text; the task names node 1.
+    // A new list with one task of the text, whose program gets its toolpath
+    // as a drawn program does; the task names node 1.
     ProgramTask *newTask(const QString &text);
     // Answers the next question with the action, after checking its text.
     bool answerNext(const QString &text, ADialog::Action action);
@@ -89,13 +98,14 @@ ProgramTask *TestTaskProgram::newTask(const QString &text)
     ProgramTaskList *list = m_rig->taskLists.createTaskList();
     ProgramTask *task = list->addTask(file(QStringLiteral("task.nc"), text));
     task->attributes.selectedExecutors = {1};
+    TaskRig::withToolpath(task->taskProgram()->programData());
     return task;
 }
 
 bool TestTaskProgram::answerNext(const QString &text, ADialog::Action action)
 {
     const int before = m_rig->ui.dialogs.size();
-    if (!ControllerRig::waitFor([&]() { return m_rig->ui.dialogs.size() > before; }))
+    if (!ControllerBoard::waitFor([&]() { return m_rig->ui.dialogs.size() > before; }))
         return false;
     if (m_rig->ui.dialogs.last().text != text) {
         qWarning() << "question:" << m_rig->ui.dialogs.last().text;
@@ -117,6 +127,127 @@ void TestTaskProgram::taskWithoutExecutorFailsBeforeTheController()
     // Loaded, but nothing reached the controller.
     QVERIFY(task->taskProgram()->isLoaded());
     QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+void TestTaskProgram::stepOrder_data()
+{
+    // What reaches the board and the operator, in order: the queries "$#"
+    // and "$G", the work profile's max rate of X ($110) and feed (F1500), the
+    // questions ("? ..."),
+    // the before-macro (M7), the program from its start line and the
+    // after-macro (M9); "preamble" stands for the start-line commands.
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList fromLine = {"G1 Y5", "M30"};
+    const QStringList whole = QStringList{"G0 X100000", "G1 X5 F100"} + fromLine;
+    QTest::newRow("task alone") << "alone" << false
+                                << QStringList{"$#", "? limits", "$G", "? start line", "preamble"} + fromLine;
+    const QString rate = QStringLiteral("$110=4321.000000");
+    QTest::newRow("task alone, advanced")
+        << "alone" << true << QStringList{"$#", rate, "F1500", "? limits", "$G", "? start line", "preamble"} + fromLine;
+    QTest::newRow("list run") << "list" << false
+                              << QStringList{"$#", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
+    QTest::newRow("list run, advanced")
+        << "list" << true
+        << QStringList{"$#", rate, "F1500", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
+    QTest::newRow("restore run") << "restore" << false << QStringList{"$#", "$G", "preamble"} + fromLine;
+    QTest::newRow("restore run, advanced: profile without its feed")
+        << "restore" << true << QStringList{"$#", rate, "$G", "preamble"} + fromLine;
+}
+
+void TestTaskProgram::stepOrder()
+{
+    QFETCH(QString, run);
+    QFETCH(bool, advanced);
+    QFETCH(QStringList, expected);
+    const Macro before{QUuid::createUuid(), QStringLiteral("before"), QStringLiteral("M7")};
+    const Macro after{QUuid::createUuid(), QStringLiteral("after"), QStringLiteral("M9")};
+    m_rig->macros.addMacro(before);
+    m_rig->macros.addMacro(after);
+    WorkProfile profile;
+    profile.id = 5;
+    profile.xyFeedRate = 1500;
+    profile.maxRates.insert(QStringLiteral("X"), 4321);
+    m_rig->profiles.addProfile(profile);
+    m_rig->nodes.nodeById(1)->setWorkProfileId(5);
+    controller::config::Config *config = m_rig->board.controller->config();
+    const double rateX = config->doubleValue(110);
+    controller::CncInfo *info = m_rig->board.controller->cncInfo();
+    const int model = info->deviceId();
+    info->setDeviceId(advanced ? int(controller::CncInfoState::SERA_4E) : model);
+    m_rig->settings->advancedMode.setValue(advanced);
+    AdvancedMode mode;
+    m_rig->provider.advancedModeObject = &mode;
+    QCOMPARE(mode.isEnabled(), advanced);
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(true);
+    m_rig->settings->autoLine.setValue(true);
+
+    ProgramTask *task = newTask(QStringLiteral("G0 X100000\nG1 X5 F100\nG1 Y5\nM30\n"));
+    TaskAttributes &a = task->attributes;
+    a.pauseBeforeTaskStart = true;
+    a.macroCallBefore = true;
+    a.macroBefore = QStringList{before.id.toString()};
+    a.macroCallAfter = true;
+    a.macroAfter = QStringList{after.id.toString()};
+    if (run != QLatin1String("list")) {
+        task->load();
+        QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+        task->taskProgram()->setStartIndex(2);
+    }
+
+    QStringList events;
+    QObject receiver;
+    connect(&m_rig->board.fake, &testsupport::FakeController::commandReceived, &receiver,
+            [&events](const QString &command) { events << command; });
+    connect(&m_rig->ui, &testsupport::RecordingUserInterface::dialogCreated, &receiver, [&]() {
+        const QString text = m_rig->ui.dialogs.last().text;
+        const bool limits = text.startsWith(QLatin1String("G code program violates"));
+        events << (limits                                             ? QStringLiteral("? limits")
+                   : text.startsWith(QLatin1String("Pause before"))   ? QStringLiteral("? pause")
+                   : text.startsWith(QLatin1String("Following"))      ? QStringLiteral("? start line")
+                                                                      : QStringLiteral("? ") + text);
+        // Answered once the step listens.
+        testsupport::RecordingUserInterface::Dialog *dialog = m_rig->ui.last;
+        QMetaObject::invokeMethod(
+            dialog, [dialog, limits]() { dialog->answer(limits ? ADialog::Yes : ADialog::Ok); }, Qt::QueuedConnection);
+    });
+
+    if (run == QLatin1String("list")) {
+        m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
+    } else {
+        if (run == QLatin1String("restore"))
+            task->executable()->runObject()->setProperty("restored", true);
+        m_rig->executor.start(task->executable());
+    }
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(task->executable()->isCompleted());
+
+    // The start-line commands come between "$G" and the start line.
+    const int parser = events.indexOf(QStringLiteral("$G"));
+    const int start = events.indexOf(expected.at(expected.indexOf(QStringLiteral("preamble")) + 1), parser);
+    if (expected.contains(QStringLiteral("preamble"))) {
+        QVERIFY2(parser >= 0 && start > parser, qPrintable(events.join('|')));
+        const int question = events.indexOf(QStringLiteral("? start line"), parser);
+        const int first = qMax(parser, question) + 1;
+        QVERIFY2(start > first, qPrintable(events.join('|')));
+        events.erase(events.begin() + first, events.begin() + start);
+        events.insert(first, QStringLiteral("preamble"));
+    }
+    QVERIFY2(events == expected, qPrintable(events.join('|')));
+    QCOMPARE(config->doubleValue(110), advanced ? 4321.0 : rateX);
+
+    disconnect(&m_rig->board.fake, nullptr, &receiver, nullptr);
+    if (advanced) {
+        // The board gets its rate back before the next test listens.
+        m_rig->board.fake.clearRecord();
+        config->setValue(110, rateX);
+        QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->board.fake.receivedCommands().isEmpty(); }));
+    }
+    m_rig->provider.advancedModeObject = nullptr;
+    m_rig->settings->advancedMode.setValue(false);
+    info->setDeviceId(model);
+    m_rig->nodes.nodeById(1)->setWorkProfileId(-1);
 }
 
 void TestTaskProgram::limitsQuestion_data()
@@ -168,11 +299,11 @@ void TestTaskProgram::startLineQuestion()
     m_rig->settings->autoLine.setValue(true);
     ProgramTask *task = newTask(QStringLiteral("G0 X1 Y1\nG1 X5 F300\nG1 Y5\nM30\n"));
     task->load();
-    QVERIFY(ControllerRig::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
     task->taskProgram()->setStartIndex(2);
 
     m_rig->executor.start(task->executable());
-    QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
     const QString text = m_rig->ui.dialogs.last().text;
     const QString head = QStringLiteral("Following commands will be sent before selected line:\n");
     QVERIFY2(text.startsWith(head), qPrintable(text));
@@ -215,11 +346,11 @@ void TestTaskProgram::loadingTaskBUnloadsTaskA()
             [&order, a](ProgramTask *t) { order << (t == a ? "A about to load" : "B about to load"); });
 
     a->load();
-    QVERIFY(ControllerRig::waitFor([a]() { return a->taskProgram()->isLoaded(); }));
+    QVERIFY(ControllerBoard::waitFor([a]() { return a->taskProgram()->isLoaded(); }));
     a->load(); // loaded: nothing
     b->load();
-    QVERIFY(ControllerRig::waitFor([b]() { return b->taskProgram()->isLoaded(); }));
-    QVERIFY(ControllerRig::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
+    QVERIFY(ControllerBoard::waitFor([b]() { return b->taskProgram()->isLoaded(); }));
+    QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
     QCOMPARE(order, (QStringList{"A about to load", "A loaded", "A unloaded", "B about to load", "B loaded"}));
     QVERIFY(!a->taskProgram()->isLoaded());
     QCOMPARE(list->loadedTaskProgram(), b->taskProgram());
@@ -227,8 +358,54 @@ void TestTaskProgram::loadingTaskBUnloadsTaskA()
     // A forced load of the loaded task unloads and reloads it.
     order.clear();
     b->load(true);
-    QVERIFY(ControllerRig::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
+    QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
     QCOMPARE(order, (QStringList{"B unloaded", "B about to load", "B loaded"}));
+}
+
+void TestTaskProgram::loadRewritesFeeds_data()
+{
+    // The program: two XY moves and a rotary one, each with its feed.
+    QTest::addColumn<bool>("taskFeed");
+    QTest::addColumn<bool>("blade");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("as written") << false << false
+                                << QStringList{"G1 X5 F100", "G1 Y5 F200", "G1 A90 F50", "M30"};
+    QTest::newRow("the task's XY feed, rotary feeds kept")
+        << true << false << QStringList{"G1 X5 F800", "G1 Y5 F800", "G1 A90 F50", "M30"};
+    QTest::newRow("tangential blade without its rates")
+        << false << true << QStringList{"G1 X5 F2000", "G1 Y5 F2000", "G1 A90 F5760", "M30"};
+}
+
+void TestTaskProgram::loadRewritesFeeds()
+{
+    QFETCH(bool, taskFeed);
+    QFETCH(bool, blade);
+    QFETCH(QStringList, lines);
+    if (!m_rig->nodes.nodeById(2)) {
+        auto *knife = new executivenode::ExecutiveNode(controller::Tool::TangentialBlade, QStringLiteral("knife"));
+        knife->setId(2);
+        m_rig->nodes.addNode(knife);
+    }
+    const QString text = QStringLiteral("G1 X5 F100\nG1 Y5 F200\nG1 A90 F50\nM30\n");
+    ProgramTask *task = newTask(text);
+    task->attributes.overrideXYFeedRate = taskFeed;
+    task->attributes.XYFeedRate = 800;
+    if (blade)
+        task->attributes.selectedExecutors = {2};
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+
+    const ProgramData *data = task->taskProgram()->programData();
+    QStringList loaded;
+    for (int i = 0; i < data->lineCount(); ++i)
+        loaded << data->line(i)->toString();
+    QCOMPARE(loaded, lines);
+    // The rewrite is no change of the operator's: the program stays saved,
+    // the file as it was.
+    QVERIFY(data->contentSaved());
+    QFile file(task->attributes.gcodeFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), text);
 }
 
 void TestTaskProgram::manualToolChange_data()
@@ -272,9 +449,44 @@ void TestTaskProgram::manualToolChange()
     QCOMPARE(task->executable()->isCompleted(), ok);
 }
 
+void TestTaskProgram::automaticToolChangeRunsItsMacros()
+{
+    const Macro change{QUuid::createUuid(), QStringLiteral("change"), QStringLiteral("M7")};
+    const Macro measure{QUuid::createUuid(), QStringLiteral("measure"), QStringLiteral("M9")};
+    m_rig->macros.addMacro(change);
+    m_rig->macros.addMacro(measure);
+    m_rig->vars.setTool(1);
+    ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
+    TaskAttributes &a = task->attributes;
+    a.toolChange = true;
+    a.toolChangeType = TaskAttributes::Auto;
+    a.toolChangeMacro = change.id.toString();
+    a.toolMeasureMacro = measure.id.toString();
+    a.toolNumber = 4;
+    // The tool the change macro is asked for, as the board sees its line.
+    int requested = -1;
+    QObject receiver;
+    connect(&m_rig->board.fake, &testsupport::FakeController::commandReceived, &receiver,
+            [&](const QString &command) {
+                if (command == QLatin1String("M7"))
+                    requested = m_rig->vars.newTool();
+            });
+
+    m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(task->executable()->isCompleted());
+    QCOMPARE(requested, 4);
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QVERIFY2(sent.indexOf("M7") >= 0 && sent.indexOf("M7") < sent.indexOf("M9")
+                 && sent.indexOf("M9") < sent.indexOf("G0 X1"),
+             qPrintable(sent.join('|')));
+    // No question: the macros change the tool.
+    QVERIFY(m_rig->ui.dialogs.isEmpty());
+}
+
 void TestTaskProgram::toolModeChangeWritesSetting32()
 {
-    controller::config::Config *config = m_rig->board.controller.config();
+    controller::config::Config *config = m_rig->board.controller->config();
     config->setToolMode(controller::Tool::Milling);
 
     ProgramTask *task = newTask(QString());

@@ -1,0 +1,117 @@
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+
+using testsupport::Child;
+using testsupport::visibleWindows;
+
+// The built program and the built fake board as two processes on one X
+// display, driven as an operator would with the keyboard: the program named
+// on the command line is loaded, started, every line reaches the board in
+// order, the end of the run shows its report, and leaving through the File
+// menu writes "settings.ini".
+class TestWindowRunAgainstFake : public QObject
+{
+    Q_OBJECT
+private slots:
+    void programFromTheCommandLineRunsToItsEnd();
+};
+
+void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
+{
+    if (qgetenv("DISPLAY").isEmpty())
+        QSKIP("needs an X display");
+    const QString bin = QStringLiteral(QCNC_BIN_DIR);
+    QVERIFY(QFile::exists(bin + QStringLiteral("/QuorvelCNC")));
+    testsupport::TempDir dir;
+    QVERIFY(dir.isValid());
+
+    Child fake;
+    fake.process.setProcessChannelMode(QProcess::MergedChannels);
+    fake.process.start(bin + QStringLiteral("/fakecontroller"), {QStringLiteral("--tcp"), QStringLiteral("0")});
+    QVERIFY(fake.process.waitForStarted(10000));
+    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch port;
+    QTRY_VERIFY_WITH_TIMEOUT((port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(), 10000);
+
+    const QStringList program{"G21 G90", "G0 X1 Y1", "G1 X2 Y2 F500", "G2 X3 Y1 I1 J0", "G0 Z5", "M30"};
+    QVERIFY(dir.write(QStringLiteral("part.nc"), program.join(QLatin1Char('\n')).toLatin1()));
+    const QString executable = dir.filePath(QStringLiteral("QuorvelCNC"));
+    QVERIFY(QFile::copy(bin + QStringLiteral("/QuorvelCNC"), executable));
+    QVERIFY(dir.write(QStringLiteral("settings.ini"),
+                      QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\nqueryStateTime=50\r\n")
+                          .arg(port.captured(1))
+                          .toLatin1()));
+
+    Child app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Logs and crash reports go to the test's folder, never the user's.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    app.process.setProcessEnvironment(env);
+    app.process.setWorkingDirectory(dir.path());
+    app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.process.start(executable, {dir.filePath(QStringLiteral("part.nc"))});
+    QVERIFY(app.process.waitForStarted(10000));
+
+    auto received = [&fake]() { return fake.lines(); };
+    // The board is identified and its configuration read; the window carries the program's name.
+    QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $$")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("part.nc - ")).size() == 1, 20000);
+    const QString window = visibleWindows(QStringLiteral("part.nc - ")).first();
+    QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $G")), 20000);
+
+    // Start (Alt+T): every line reaches the board, in order.
+    testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+t")});
+    QStringList expected;
+    for (const QString &line : program)
+        expected << QStringLiteral("< ") + line.toUpper();
+    auto sentProgram = [&]() {
+        QStringList lines = received();
+        QStringList sent;
+        for (const QString &line : lines) {
+            if (expected.contains(line))
+                sent << line;
+        }
+        return sent;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sentProgram(), expected, 20000);
+
+    // The end of the run shows its report over the window.
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("part.nc - ")).size() == 2, 20000);
+    QString report;
+    for (const QString &w : visibleWindows(QStringLiteral("part.nc - "))) {
+        if (w != window)
+            report = w;
+    }
+    testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), report});
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("part.nc - ")).size() == 1, 10000);
+
+    // File, Exit: the window closes and the program writes its settings.
+    const QByteArray before = dir.read(QStringLiteral("settings.ini"));
+    testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
+    QTest::qWait(300);
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("x")});
+    QVERIFY(app.process.waitForFinished(20000));
+    QCOMPARE(app.process.exitCode(), 0);
+    const QByteArray after = dir.read(QStringLiteral("settings.ini"));
+    QVERIFY(after.size() > before.size());
+    QSettings written(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("tcpPort")).toString(), port.captured(1));
+    QCOMPARE(written.value(QStringLiteral("recentFiles")).toStringList(), QStringList());
+    QVERIFY(written.contains(QStringLiteral("panelLeftVisible")));
+}
+
+QCNC_TEST(TestWindowRunAgainstFake)
+#include "TestWindowRunAgainstFake.moc"

@@ -1,0 +1,321 @@
+#include "tests/support/TestRegistry.h"
+#include "tests/ui/WindowRig.h"
+
+#include "execution/ActiveProgramHolder.h"
+#include "program/ProgramData.h"
+#include "tests/support/TempDir.h"
+#include "ui/MainViewHorizontal.h"
+#include "ui/MainViewVertical.h"
+#include "ui/MenuCornerWidget.h"
+#include "ui_MainViewHorizontal.h"
+#include "ui_MainViewVertical.h"
+#include "ui_frmMain.h"
+#include "widgets/DynamicOrientation.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "program/GCodeTableModel.h"
+#include "visualizer/GCodeProgramDrawer.h"
+#include "visualizer/GcodeDrawer.h"
+#include "visualizer/MainScene.h"
+#include "visualizer/ProgramToolpathDrawer.h"
+#include "visualizer/ProgramsDrawer.h"
+#include "visualizer/Renderer.h"
+#include "visualizer/VisualizerWidget.h"
+
+using uitest::WindowRig;
+
+// The main window's composition: its menus, the central view in both
+// layouts with the panels' places, the controls that follow the program and
+// the settings it keeps.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void menus();
+    void panelPlacesInBothLayouts();
+    void title_data();
+    void title();
+    void saveActionsFollowTheLoadedProgram();
+    void openedProgramIsDrawn();
+    void orientationRebuildsKeepingSplitters();
+    void doubleClickOnTheMenuBar_data();
+    void doubleClickOnTheMenuBar();
+    void destroyingWritesSettings();
+    void settingsDialog_data();
+    void settingsDialog();
+    void startsWithoutABoard();
+    void commandLineProgram_data();
+    void commandLineProgram();
+};
+
+namespace {
+
+QStringList texts(const QList<QAction *> &actions)
+{
+    QStringList list;
+    for (QAction *a : actions)
+        list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return list;
+}
+
+// A folder the screenshots stay in after the test, beside the test program.
+QString screenshotFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+void TestMainWindow::menus()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QCOMPARE(texts(w->menuBar()->actions()),
+             QStringList({"&File", "&Service", "&Machine", "&Help"}));
+    Ui::frmMain *ui = w->form();
+    // The controls refresh names the open action for the mode ("Load G code" or "Open heightmap").
+    QCOMPARE(texts(ui->mnuFile->actions()),
+             QStringList({"&New", "Load G code", "&Recent files", "-", "&Save", "Save &as...", "Save &transformed as...",
+                          "-", "Restore program", "-", "E&xit"}));
+    // The Service menu ends with the three view toggles; only "Left panel" starts checked.
+    const QList<QAction *> service = ui->mnuService->actions();
+    QCOMPARE(texts(service.mid(service.size() - 3)), QStringList({"&Console", "&Left panel", "&Visualization"}));
+    QVERIFY(ui->actionConsole->isCheckable() && ui->actionLeftPanel->isCheckable() && ui->actionVisualization->isCheckable());
+    QCOMPARE(texts(ui->menuMachine->actions()), QStringList({"Axis &Calibration", "Move to...", "Move around the program bounds...", "CNC controlle&r", "&Properties", "Tools"}));
+    QCOMPARE(ui->actionATC->toolTip(), QStringLiteral("Tools"));
+    QCOMPARE(texts(ui->mnuHelp->actions()), QStringList({"&Hot keys", "Documentation", "-", "&About"}));
+    // A fresh installation: no recent file, so only the separator and "Clear", and the menu disabled.
+    QCOMPARE(texts(ui->mnuRecent->actions()), QStringList({"-", "&Clear"}));
+    QVERIFY(!ui->mnuRecent->isEnabled());
+    for (QAction *action : w->findChildren<QAction *>())
+        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+}
+
+void TestMainWindow::panelPlacesInBothLayouts()
+{
+    const QStringList places{"viewWidget", "heightMapDataWidget", "programControlWidget", "console", "macroPanel",
+                             "revolvingAxisWidget", "stateWidget", "controlWidget", "jogWidget", "coordSystemWidget",
+                             "overridingWidget", "userCommandsWidget", "heightmapWidget", "toolWidget", "tasksWidget",
+                             "thcWidget", "toolChangeWidget"};
+    MainViewHorizontal horizontal;
+    MainViewVertical vertical;
+    for (MainView *view : {static_cast<MainView *>(&horizontal), static_cast<MainView *>(&vertical)}) {
+        for (const QString &name : places) {
+            const QList<QWidget *> found = view->findChildren<QWidget *>(name);
+            QVERIFY2(found.size() == 1, qPrintable(view->objectName() + QLatin1Char(' ') + name));
+        }
+        QVERIFY(view->panels()->tblProgram);
+        QCOMPARE(view->panels()->tblProgram->model(), static_cast<QAbstractItemModel *>(view->tableModel()));
+        // The program control's place carries the start control until its panel is plugged in.
+        QVERIFY(view->panels()->programControlWidget->findChild<QToolButton *>(QStringLiteral("cmdFileSend")));
+    }
+    QCOMPARE(vertical.form()->tabBottomWidget->count(), 5);
+}
+
+void TestMainWindow::title_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("named program") << "part.nc" << QStringLiteral("part.nc - %1").arg(QCoreApplication::applicationName());
+    QTest::newRow("unnamed program") << QString() << QCoreApplication::applicationName();
+}
+
+void TestMainWindow::title()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    testsupport::TempDir dir;
+    WindowRig rig;
+    frmMain *w = rig.create();
+    if (!file.isEmpty()) {
+        QVERIFY(dir.write(file, "G0 X1\n"));
+        QVERIFY(w->centralView()->loadProgramFile(dir.filePath(file)));
+    }
+    rig.drain();
+    QCOMPARE(w->windowTitle(), title);
+}
+
+void TestMainWindow::saveActionsFollowTheLoadedProgram()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X1\nG0 X2"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(!w->form()->actFileSave->isEnabled());
+    QVERIFY(!w->form()->actFileSaveAs->isEnabled());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("a.nc"))));
+    rig.drain();
+    QVERIFY(w->form()->actFileSave->isEnabled());
+    QVERIFY(w->form()->actFileSaveAs->isEnabled());
+    // Both lines, and the table's row for a new line.
+    QCOMPARE(w->centralView()->tableModel()->rowCount(), 3);
+}
+
+void TestMainWindow::openedProgramIsDrawn()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X40 Y25\nG0 Z5\nM30\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.drain();
+    // The 3D view draws the active program, its toolpath built, and shows
+    // its bounds.
+    VisualizerWidget *view = w->centralView()->visualizer();
+    auto *drawer = qobject_cast<GCodeProgramDrawer *>(view->scene()->programs()->activeDrawable());
+    QVERIFY(drawer);
+    QCOMPARE(drawer->program(), w->programHolder()->activeProgram());
+    QVERIFY(drawer->toolpathDrawer());
+    const BoundingBox bounds = drawer->toolpathDrawer()->gcodeDrawer()->localBounds();
+    QCOMPARE(bounds, BoundingBox(Vector3D(0, 0, -1), Vector3D(40, 25, 5)));
+    QCOMPARE(view->renderer()->focusLocalBounds(), bounds);
+}
+
+void TestMainWindow::orientationRebuildsKeepingSplitters()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *horizontal = qobject_cast<MainViewHorizontal *>(w->centralView());
+    QVERIFY(horizontal);
+    QVERIFY(qobject_cast<MenuCornerWidget *>(w->menuBar()->cornerWidget(Qt::TopRightCorner)));
+    QVERIFY(!w->cornerToolBar());
+    horizontal->form()->splitProgram->setSizes({300, 100});
+    const QList<int> landscapeSizes = horizontal->form()->splitProgram->sizes();
+    w->grab().save(screenshotFolder() + QStringLiteral("/main-window-landscape.png"));
+
+    DynamicOrientation *orientation = DynamicOrientation::find(w);
+    QVERIFY(orientation);
+    orientation->setOrientation(Qt::PortraitOrientation);
+    rig.drain();
+    auto *vertical = qobject_cast<MainViewVertical *>(w->centralView());
+    QVERIFY(vertical);
+    // One corner widget at a time: the tool bar's, none in the menu bar.
+    QVERIFY(w->cornerToolBar());
+    QVERIFY(w->cornerToolBar()->findChild<MenuCornerWidget *>());
+    QVERIFY(!w->menuBar()->cornerWidget(Qt::TopRightCorner));
+    vertical->form()->splitter->setSizes({400, 100, 100});
+    const QList<int> portraitSizes = vertical->form()->splitter->sizes();
+    w->grab().save(screenshotFolder() + QStringLiteral("/main-window-portrait.png"));
+
+    orientation->setOrientation(Qt::LandscapeOrientation);
+    rig.drain();
+    horizontal = qobject_cast<MainViewHorizontal *>(w->centralView());
+    QVERIFY(horizontal);
+    QVERIFY(!w->cornerToolBar());
+    QVERIFY(w->menuBar()->cornerWidget(Qt::TopRightCorner));
+    QCOMPARE(horizontal->form()->splitProgram->sizes(), landscapeSizes);
+
+    orientation->setOrientation(Qt::InvertedPortraitOrientation);
+    rig.drain();
+    vertical = qobject_cast<MainViewVertical *>(w->centralView());
+    QVERIFY(vertical);
+    QCOMPARE(vertical->form()->splitter->sizes(), portraitSizes);
+}
+
+void TestMainWindow::doubleClickOnTheMenuBar_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("portrait");
+    QTest::newRow("left button toggles") << int(Qt::LeftButton) << true;
+    QTest::newRow("right button leaves it") << int(Qt::RightButton) << false;
+}
+
+void TestMainWindow::doubleClickOnTheMenuBar()
+{
+    QFETCH(int, button);
+    QFETCH(bool, portrait);
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QMenuBar *bar = w->menuBar();
+    const QPoint free(bar->width() / 2, bar->height() / 2);
+    QTest::mouseDClick(bar, Qt::MouseButton(button), Qt::NoModifier, free);
+    rig.drain();
+    QCOMPARE(qobject_cast<MainViewVertical *>(w->centralView()) != nullptr, portrait);
+}
+
+void TestMainWindow::destroyingWritesSettings()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    const QString path = MainSettings::settingsFilePath();
+    QVERIFY(!QFile::exists(path));
+    w->form()->actionLeftPanel->setChecked(false);
+    rig.window.reset();
+    QVERIFY(QFile::exists(path));
+    MainSettings read;
+    read.load(path);
+    QCOMPARE(read.panelLeftVisible.value(), false);
+}
+
+void TestMainWindow::settingsDialog_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("OK writes settings.ini, also with nothing changed") << true;
+    QTest::newRow("Cancel runs none of it") << false;
+}
+
+void TestMainWindow::settingsDialog()
+{
+    QFETCH(bool, accepted);
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QDialog dialog(w);
+    w->connectSettingsDialog(&dialog);
+    dialog.open();
+    if (accepted)
+        dialog.accept();
+    else
+        dialog.reject();
+    QCOMPARE(QFile::exists(MainSettings::settingsFilePath()), accepted);
+}
+
+void TestMainWindow::startsWithoutABoard()
+{
+    // No link, no board information, no configuration keys: every handler
+    // that reads them must leave the defaults.
+    WindowRig rig;
+    rig.settings->machineFunction.setValue(1);
+    frmMain *w = rig.create();
+    w->updateToolKinds();
+    w->refreshParserState();
+    w->onReseting();
+    w->onConnectionClosed();
+    rig.drain();
+    QVERIFY(!w->form()->action_Properties->isEnabled());
+    QVERIFY(!w->form()->actionAxis_Calibration->isEnabled());
+    QCOMPARE(w->maxToolNumber(), 0);
+    QVERIFY(!w->setCncTool(1, 10.0, 1.5, 1));
+}
+
+void TestMainWindow::commandLineProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("a G-code file last") << QStringList({"QuorvelCNC", "-style", "x", "/jobs/part.nc"}) << "/jobs/part.nc";
+    QTest::newRow("a drawing last") << QStringList({"QuorvelCNC", "/jobs/part.dxf"}) << QString();
+    QTest::newRow("no argument") << QStringList({"QuorvelCNC"}) << QString();
+    QTest::newRow("G-code file not last") << QStringList({"QuorvelCNC", "/jobs/part.nc", "-x"}) << QString();
+}
+
+void TestMainWindow::commandLineProgram()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, program);
+    QCOMPARE(frmMain::commandLineProgram(arguments), program);
+}
+
+QCNC_TEST(TestMainWindow)
+#include "TestMainWindow.moc"

@@ -1,0 +1,525 @@
+#include "tests/support/TestRegistry.h"
+#include "tests/ui/WindowRig.h"
+
+#include "controller/CncInfo.h"
+#include "controller/ISendQueue.h"
+#include "controller/config/Config.h"
+#include "core/SharedPtrDelayedDelete.h"
+#include "execution/ActiveProgramHolder.h"
+#include "tasks/MainExecutor.h"
+#include "execution/ProgramWithData.h"
+#include "execution/ScriptVars.h"
+#include "tests/support/TempDir.h"
+#include "controller/CoordinateSystem.h"
+#include "controller/connection/Connection.h"
+#include "ui/MainViewHorizontal.h"
+#include "ui_MainViewHorizontal.h"
+#include "ui_frmMain.h"
+
+#include <QTabBar>
+#include "ui/MainView.h"
+#include "ui/TaskbarProgress.h"
+
+#include <QAbstractButton>
+#include <QSignalSpy>
+
+using uitest::WindowRig;
+
+// The main window's answers to the controller and to the runs: alarm and
+// error boxes, the identified board's record, the tool, probe and program
+// end words of the commands sent, the end of a run and a failing line.
+class TestMainWindowEvents : public QObject
+{
+    Q_OBJECT
+private slots:
+    void repeatedErrorShowsOneBox();
+    void alarmBoxes_data();
+    void alarmBoxes();
+    void alarmButtonsAct_data();
+    void alarmButtonsAct();
+    void tooOldFirmware();
+    void toolTableEntry_data();
+    void toolTableEntry();
+    void linkLossAndReconnectionShown();
+    void boardRecordMadeOnceAndReused();
+    void toolWords_data();
+    void toolWords();
+    void programEnd_data();
+    void programEnd();
+    void answerInTheTurnOfTheWriteIsSeen();
+    void probeAnswerOutsideRuns();
+    void runStreamsEveryLineAndReports_data();
+    void runStreamsEveryLineAndReports();
+    void failingLineHoldsAndAsks();
+    void leavingCheckModeSelectsTheSystemAgain();
+    void programEndKeepsTheCoordinateSystem();
+    void toolKindsFollowTheBoard_data();
+    void toolKindsFollowTheBoard();
+    void extensionBoardHidesTabs();
+    void taskbarProgressFollowsTheRun();
+};
+
+namespace {
+
+QStringList buttonTexts(QMessageBox *box)
+{
+    QStringList list;
+    for (QAbstractButton *b : box->buttons())
+        list << b->text().remove(QLatin1Char('&'));
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+void TestMainWindowEvents::repeatedErrorShowsOneBox()
+{
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    rig.board.fake.failCommands(9, 4, QStringLiteral("^G0"));
+    controller::Controller *c = rig.board.controller.get();
+    for (int i = 0; i < 3; ++i)
+        c->send(QStringLiteral("G0 X%1").arg(i));
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().size() >= 3; }));
+    rig.drain();
+    QVERIFY(rig.waitFor([&]() { return !rig.boxes().isEmpty(); }));
+    rig.drain();
+    QCOMPARE(rig.boxes().size(), 1);
+    QMessageBox *box = rig.boxes().first();
+    QVERIFY2(box->windowTitle().startsWith(QStringLiteral("Error 9: ")), qPrintable(box->windowTitle()));
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QVERIFY(rig.window->isErrorShown(9));
+    rig.closeBoxes();
+    QVERIFY(!rig.window->isErrorShown(9));
+    // After it was closed, the same error opens a new box.
+    c->send(QStringLiteral("G0 X9"));
+    QVERIFY(rig.waitFor([&]() { return rig.boxes().size() == 1; }));
+}
+
+void TestMainWindowEvents::alarmBoxes_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::newRow("limit switch: Ok and Home") << 1 << "Alarm 1: Limit switch triggered" << QStringList({"Home", "OK"});
+    QTest::newRow("homing required: Home only") << 11 << "Alarm 11: Homing required" << QStringList({"Home"});
+    QTest::newRow("spindle alarm: Reset only") << 14 << "Alarm 14: Spindle alarm" << QStringList({"Reset"});
+    QTest::newRow("unknown code: Ok") << 12 << "Alarm 12: Unknown alarm" << QStringList({"OK"});
+}
+
+void TestMainWindowEvents::alarmBoxes()
+{
+    QFETCH(int, code);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    rig.board.fake.sendAlarm(code);
+    QVERIFY(rig.waitFor([&]() { return !rig.boxes().isEmpty(); }));
+    QMessageBox *box = rig.boxes().first();
+    QCOMPARE(box->windowTitle(), title);
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(buttonTexts(box), buttons);
+    if (code == 12)
+        QCOMPARE(box->text(), QStringLiteral("Unknown alarm code 12."));
+    // Alarms are never merged: a second one opens a second box.
+    rig.board.fake.sendAlarm(code);
+    QVERIFY(rig.waitFor([&]() { return rig.boxes().size() == 2; }));
+}
+
+void TestMainWindowEvents::alarmButtonsAct_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("byte");
+    QTest::newRow("Home homes") << 11 << "Home" << "$H" << -1;
+    QTest::newRow("Reset resets") << 14 << "Reset" << QString() << 0x18;
+}
+
+void TestMainWindowEvents::alarmButtonsAct()
+{
+    QFETCH(int, code);
+    QFETCH(QString, button);
+    QFETCH(QString, line);
+    QFETCH(int, byte);
+    WindowRig rig;
+    rig.board.fake.setSetting(22, QStringLiteral("1")); // homing enabled
+    rig.create();
+    QVERIFY(rig.open());
+    rig.board.fake.setState(QStringLiteral("Alarm"));
+    QVERIFY(rig.waitFor([&]() { return rig.board.controller->cncStatus()->isAlarm(); }));
+    rig.board.fake.clearRecord();
+    rig.board.fake.sendAlarm(code);
+    QVERIFY(rig.waitFor([&]() { return !rig.boxes().isEmpty(); }));
+    QMessageBox *box = rig.boxes().first();
+    QAbstractButton *clicked = nullptr;
+    for (QAbstractButton *b : box->buttons()) {
+        if (b->text() == button)
+            clicked = b;
+    }
+    QVERIFY(clicked);
+    clicked->click();
+    if (!line.isEmpty())
+        QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(line); }));
+    else
+        QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains(char(byte)); }));
+}
+
+void TestMainWindowEvents::tooOldFirmware()
+{
+    WindowRig rig;
+    rig.create();
+    rig.window->onBadFwVersion(4, 4, 39);
+    rig.drain();
+    QMessageBox *box = rig.window->lastMessage();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Attention!"));
+    QCOMPARE(box->text(), QStringLiteral("Firmware version of your CNC controller is not supported (4.4.39). "
+                                         "Please upgrade to 4.4.40 or newer."));
+    QCOMPARE(buttonTexts(box), QStringList({"Exit"}));
+    // Closing it would end the application; the test takes it away unclosed.
+    delete box;
+}
+
+void TestMainWindowEvents::toolTableEntry_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("first tool") << 1 << "G10L1P1Z12.5R1.5T4";
+    QTest::newRow("highest tool") << 16 << "G10L1P16Z12.5R1.5T4";
+    QTest::newRow("zero") << 0 << QString();
+    QTest::newRow("above the board's tools") << 17 << QString();
+}
+
+void TestMainWindowEvents::toolTableEntry()
+{
+    QFETCH(int, number);
+    QFETCH(QString, sent);
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    rig.board.controller->cncInfo()->setOptions(16);
+    QCOMPARE(w->setCncTool(number, 12.5, 1.5, 4), !sent.isEmpty());
+    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
+    QStringList lines = rig.board.fake.receivedCommands();
+    lines.removeAll(QStringLiteral("G4P0"));
+    lines.removeAll(QStringLiteral("$G"));
+    QCOMPARE(lines, sent.isEmpty() ? QStringList() : QStringList{sent});
+}
+
+void TestMainWindowEvents::linkLossAndReconnectionShown()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    const QString before = w->centralView()->consoleText();
+    // The board drops the link: the console says so, and the link comes back by itself.
+    QSignalSpy sessions(rig.board.controller.get(), &controller::Controller::newSession);
+    rig.board.fake.closeLink();
+    QVERIFY(rig.waitFor([&]() { return w->centralView()->consoleText() != before; }));
+    QVERIFY2(w->centralView()->consoleText().contains(QStringLiteral("Connection error ")) ||
+                 w->centralView()->consoleText().contains(QStringLiteral("Disconnected")),
+             qPrintable(w->centralView()->consoleText()));
+    QVERIFY(rig.waitFor([&]() { return !sessions.isEmpty() && rig.board.controller->isConnected(); }, 15000));
+    // The texts: a close without reason, and an error with one.
+    emit rig.board.controller->connection()->closed(QString());
+    emit rig.board.controller->connection()->openError(QStringLiteral("refused"));
+    rig.drain();
+    QVERIFY(w->centralView()->consoleText().endsWith(QStringLiteral("Disconnected\nConnection error refused")));
+}
+
+void TestMainWindowEvents::boardRecordMadeOnceAndReused()
+{
+    WindowRig rig;
+    rig.create();
+    QSignalSpy macros(&rig.macros, &MacroManager::macrosLoaded);
+    QSignalSpy profiles(&rig.profiles, &WorkProfileManager::profilesLoaded);
+    QVERIFY(rig.open());
+    controller::CncInfo *info = rig.board.controller->cncInfo();
+    const int id = info->controllerId();
+    QVERIFY(id > 0);
+    QVERIFY(!macros.isEmpty());
+    QVERIFY(!profiles.isEmpty());
+    // A board seen for the first time gets its default heads.
+    QCOMPARE(rig.nodes.nodes().size(), 1);
+    // The same board again: the same record, no further heads.
+    QCOMPARE(rig.window->bindControllerRecord(rig.board.controller->session()), id);
+    QCOMPARE(rig.nodes.nodes().size(), 1);
+}
+
+void TestMainWindowEvents::toolWords_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<int>("tool");
+    QTest::newRow("tool change answered ok") << "T5 M6" << false << 5;
+    QTest::newRow("tool change answered error goes back") << "T5 M6" << true << 3;
+    QTest::newRow("tool in a comment") << "(T7) G0 X0" << false << 3;
+    QTest::newRow("two digits") << "T12" << false << 12;
+    QTest::newRow("T without digits") << "G0 T" << false << 3;
+}
+
+void TestMainWindowEvents::toolWords()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, fails);
+    QFETCH(int, tool);
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    rig.window->vars()->setTool(3);
+    if (fails)
+        rig.board.fake.failCommands(20, 1, QStringLiteral("^T5"));
+    controller::command::TCommand sent = rig.board.controller->send(command);
+    QVERIFY(rig.waitFor([&]() { return sent->isOk() || sent->isError(); }));
+    // The tool goes back once the command is done with: when its last holder lets it go.
+    sent.reset();
+    QVERIFY(rig.waitFor([&]() { return rig.window->vars()->currentTool() == tool; }, 3000));
+    QCOMPARE(rig.window->vars()->currentTool(), tool);
+    QCOMPARE(rig.window->vars()->newTool(), tool);
+    rig.closeBoxes();
+}
+
+void TestMainWindowEvents::programEnd_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("reply");
+    QTest::addColumn<bool>("end");
+    QTest::newRow("M30 ok") << "M30" << QStringList({"ok"}) << true;
+    QTest::newRow("M2 ok") << "M2" << QStringList({"ok"}) << true;
+    QTest::newRow("M02 with a move") << "G0 X1 M02" << QStringList({"ok"}) << true;
+    QTest::newRow("M30 announced by the board") << "M30" << QStringList({"[Pgm End]", "ok"}) << false;
+    QTest::newRow("M21 is no end") << "M21" << QStringList({"ok"}) << false;
+    QTest::newRow("M200 is no end") << "M200" << QStringList({"ok"}) << false;
+    QTest::newRow("a comment naming M2") << "(M2 washer) G0 X1" << QStringList({"ok"}) << false;
+}
+
+void TestMainWindowEvents::programEnd()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, reply);
+    QFETCH(bool, end);
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    rig.board.fake.setReply(QStringLiteral("^") + QRegularExpression::escape(command.toUpper()) + QStringLiteral("$"), reply);
+    // A line behind the end whose answer the board holds back a while.
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4P1$"));
+    rig.window->setParserStateDirty(false);
+    controller::Controller *c = rig.board.controller.get();
+    const controller::command::TCommand ending = c->send(command);
+    const controller::command::TCommand behind = c->send(QStringLiteral("G4P1"));
+    QVERIFY(rig.waitFor([&]() { return ending->isOk(); }));
+    rig.drain();
+    QCOMPARE(rig.window->isParserStateDirty(), end);
+    // An end empties the send queue: the line behind it is no longer waited for.
+    QVERIFY(!behind->isOk());
+    QCOMPARE(c->sendQueue()->sentCount(), end ? 0 : 1);
+}
+
+void TestMainWindowEvents::answerInTheTurnOfTheWriteIsSeen()
+{
+    // A board that answers before the event loop turns again: the window
+    // watches the command from the moment it is written.
+    WindowRig rig;
+    rig.create();
+    rig.window->setParserStateDirty(false);
+    auto command = SharedPtrDelayedDelete::create<controller::command::Command>(
+        QStringLiteral("M30"), controller::command::TCommandContext());
+    command->markSent();
+    emit rig.board.controller->sendQueue()->events()->commandSent(command);
+    command->addResponse(QStringLiteral("ok"));
+    QVERIFY(rig.window->isParserStateDirty());
+    command.reset();
+    rig.drain();
+}
+
+void TestMainWindowEvents::probeAnswerOutsideRuns()
+{
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    rig.board.fake.setReply(QStringLiteral("^G38\\.2"), {"[PRB:1.500,-2.000,3.250:1]", "ok"});
+    const controller::command::TCommand probe = rig.board.controller->send(QStringLiteral("G38.2 Z-10 F50"));
+    QVERIFY(rig.waitFor([&]() { return probe->isOk(); }));
+    rig.drain();
+    const Vector6D prb = rig.window->vars()->probeCoordinates();
+    QCOMPARE(prb[0], 1.5f);
+    QCOMPARE(prb[1], -2.0f);
+    QCOMPARE(prb[2], 3.25f);
+}
+
+void TestMainWindowEvents::runStreamsEveryLineAndReports_data()
+{
+    QTest::addColumn<bool>("showResult");
+    QTest::newRow("report shown") << true;
+    QTest::newRow("report off: only a beep") << false;
+}
+
+void TestMainWindowEvents::runStreamsEveryLineAndReports()
+{
+    QFETCH(bool, showResult);
+    testsupport::TempDir dir;
+    const QStringList program{"G21 G90", "G0 X1 Y1", "G1 X2 Y2 F500", "G1 X3 Y1", "M30"};
+    QVERIFY(dir.write(QStringLiteral("part.nc"), program.join(QLatin1Char('\n')).toLatin1()));
+    WindowRig rig;
+    rig.settings->showGcodeResult.setValue(showResult);
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.board.fake.clearRecord();
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    QCOMPARE(rig.board.fake.receivedCommands().mid(0, program.size()), program);
+    rig.drain();
+    QMessageBox *box = w->lastMessage();
+    QCOMPARE(box != nullptr, showResult);
+    if (box)
+        QVERIFY2(box->text().startsWith(QStringLiteral("Job done.\nTime elapsed: 00:00:0")), qPrintable(box->text()));
+}
+
+void TestMainWindowEvents::failingLineHoldsAndAsks()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("bad.nc"), "G0 X1\nG5 X1\nG0 X2\nG0 X3"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("bad.nc"))));
+    rig.board.fake.failCommands(20, 1, QStringLiteral("^G5"));
+    rig.board.fake.clearRecord();
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() {
+        return w->lastMessage() && w->lastMessage()->text().startsWith(QStringLiteral("Error message(s) received:"));
+    }));
+    QMessageBox *box = w->lastMessage();
+    QVERIFY2(box->text().contains(QStringLiteral("\n2: G5 X1 < error:20\n")), qPrintable(box->text()));
+    QVERIFY(box->text().endsWith(QStringLiteral(
+        "Some errors caught in executed G code program. Please fix the errors and repeat the program.")));
+    QCOMPARE(buttonTexts(box), QStringList({"Abort"}));
+    // The machine is held at once; closing the message stops the program.
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains('!'); }));
+    box->done(QMessageBox::Abort);
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    QVERIFY(!w->executor()->isRunning());
+}
+
+void TestMainWindowEvents::leavingCheckModeSelectsTheSystemAgain()
+{
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    controller::Controller *c = rig.board.controller.get();
+    const controller::command::TCommand select = c->send(QStringLiteral("G55"));
+    QVERIFY(rig.waitFor([&]() { return select->isOk(); }));
+    QVERIFY(c->coordinateSystem()->select(QStringLiteral("G55"), true));
+    rig.orchestrator.setCheckMode(true);
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().count(QStringLiteral("$C")) == 1; }));
+    rig.board.fake.clearRecord();
+    rig.orchestrator.setCheckMode(false);
+    // "$C" again, and once it is done with, the system that was active before.
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G55")); }));
+    QCOMPARE(rig.board.fake.receivedCommands().first(), QStringLiteral("$C"));
+    QVERIFY(rig.window->isParserStateDirty());
+}
+
+void TestMainWindowEvents::programEndKeepsTheCoordinateSystem()
+{
+    // The board falls back to G54 at a program end; the run puts G55 back.
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nM2"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    QVERIFY(rig.board.controller->coordinateSystem()->select(QStringLiteral("G55"), true));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G55")); }));
+    const QStringList lines = rig.board.fake.receivedCommands();
+    QVERIFY(lines.indexOf(QStringLiteral("G55")) > lines.indexOf(QStringLiteral("M2")));
+    rig.closeBoxes();
+}
+
+void TestMainWindowEvents::taskbarProgressFollowsTheRun()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nG0 X2\nG0 X3\nM30"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    TaskbarProgress progress;
+    w->setTaskbarProgress(&progress);
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    rig.drain();
+    const QStringList calls = progress.calls();
+    // At the start: the line count, the run's first line, shown; then each answer moves it on.
+    const int start = calls.indexOf(QStringLiteral("max 4"));
+    QVERIFY2(start >= 0 && calls.mid(start, 3) == QStringList({"max 4", "value 0", "show"}),
+             qPrintable(calls.join(QLatin1Char('|'))));
+    QVERIFY(calls.indexOf(QStringLiteral("value 4")) > start);
+    // Hidden by the first refresh that finds no program running.
+    QVERIFY(!progress.isVisible());
+    rig.closeBoxes();
+    w->setTaskbarProgress(nullptr);
+}
+
+void TestMainWindowEvents::toolKindsFollowTheBoard_data()
+{
+    QTest::addColumn<bool>("plasmaOption");
+    QTest::addColumn<int>("machineFunction");
+    QTest::addColumn<bool>("plasmaOnly");
+    QTest::addColumn<bool>("plasmaOffered");
+    QTest::newRow("board without the option") << false << 1 << false << false;
+    QTest::newRow("option, plasma machine, basic mode: plasma only") << true << 1 << true << true;
+    QTest::newRow("option, other machine function") << true << 0 << false << false;
+}
+
+void TestMainWindowEvents::toolKindsFollowTheBoard()
+{
+    QFETCH(bool, plasmaOption);
+    QFETCH(int, machineFunction);
+    QFETCH(bool, plasmaOnly);
+    QFETCH(bool, plasmaOffered);
+    WindowRig rig;
+    rig.settings->machineFunction.setValue(machineFunction);
+    rig.create();
+    QVERIFY(rig.open());
+    rig.board.controller->cncInfo()->setPlasma(plasmaOption);
+    rig.window->updateToolKinds();
+    const QList<machine::ToolType> tools = rig.descriptor.machine()->availableTools();
+    QCOMPARE(tools.contains(machine::tool::Plasma), plasmaOffered);
+    QCOMPARE(tools == QList<machine::ToolType>({machine::tool::Plasma}), plasmaOnly);
+}
+
+void TestMainWindowEvents::extensionBoardHidesTabs()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    auto *view = qobject_cast<MainViewHorizontal *>(w->centralView());
+    QVERIFY(view);
+    QTabBar *tabs = view->form()->scaPanelLeft->tabBar();
+    QVERIFY(tabs->isTabVisible(0) && tabs->isTabVisible(2));
+    rig.board.controller->cncInfo()->setDeviceType(controller::CncInfoState::PAX_16x16);
+    w->updateControlsState();
+    rig.drain();
+    QVERIFY(!tabs->isTabVisible(0));
+    QVERIFY(tabs->isTabVisible(1));
+    QVERIFY(!tabs->isTabVisible(2));
+    QVERIFY(!w->form()->actionATC->isVisible());
+    QVERIFY(!w->form()->actionAxis_Calibration->isVisible());
+}
+
+QCNC_TEST(TestMainWindowEvents)
+#include "TestMainWindowEvents.moc"

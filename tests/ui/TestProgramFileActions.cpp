@@ -1,0 +1,287 @@
+#include "tests/support/TestRegistry.h"
+#include "tests/ui/WindowRig.h"
+
+#include "execution/ActiveProgramHolder.h"
+#include "tasks/MainExecutor.h"
+#include "execution/ProgramWithData.h"
+#include "program/ProgramData.h"
+#include "tests/support/TempDir.h"
+#include "ui/MainView.h"
+#include "ui_frmMain.h"
+
+#include <QCloseEvent>
+#include <QMimeData>
+#include <QUrl>
+
+using uitest::WindowRig;
+using Answers = QList<QMessageBox::StandardButton>;
+Q_DECLARE_METATYPE(Answers)
+
+// Opening, saving and dropping program files, the questions before unsaved
+// work is lost, the recent-files menu and the close check.
+class TestProgramFileActions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unsavedChangesAsk_data();
+    void unsavedChangesAsk();
+    void saveWritesCrlf();
+    void saveAsCancelledWritesNothing();
+    void recentFilesMenu();
+    void recentClearEmptiesTheList();
+    void drops_data();
+    void drops();
+    void closeWhileRunningAsks();
+    void unreadableFileKeepsTheProgram();
+    void failedControllerBackupIsReported();
+};
+
+namespace {
+
+struct ProgramFile
+{
+    testsupport::TempDir dir;
+    QString path;
+    explicit ProgramFile(const QByteArray &text = "G0 X1\nG0 X2")
+    {
+        dir.write(QStringLiteral("part.nc"), text);
+        path = dir.filePath(QStringLiteral("part.nc"));
+    }
+};
+
+ProgramData *activeData(WindowRig &rig)
+{
+    return rig.window->programHolder()->activeProgramData();
+}
+
+// Loads the file and changes its first line, so it has unsaved changes.
+bool loadAndChange(WindowRig &rig, const QString &path)
+{
+    if (!rig.window->centralView()->loadProgramFile(path))
+        return false;
+    activeData(rig)->setLineText(0, QStringLiteral("G0 X5"));
+    return !activeData(rig)->contentSaved();
+}
+
+} // namespace
+
+void TestProgramFileActions::unsavedChangesAsk_data()
+{
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<QString>("saveName"); // "-" cancels the save dialog, "!" names a folder that cannot be written
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<bool>("keepsChanges");
+    QTest::addColumn<int>("failures");
+    using B = QMessageBox::StandardButton;
+    QTest::newRow("Cancel stops") << QList<B>{QMessageBox::Cancel} << QString() << false << true << 0;
+    QTest::newRow("No goes on without saving") << QList<B>{QMessageBox::No} << QString() << true << false << 0;
+    QTest::newRow("Yes saves and goes on") << QList<B>{QMessageBox::Yes} << QString() << true << false << 0;
+    QTest::newRow("Yes, then Cancel in Save as, stops") << QList<B>{QMessageBox::Yes} << "-" << false << true << 0;
+    QTest::newRow("Yes, then a failing save, stops and tells") << QList<B>{QMessageBox::Yes} << "!" << false << true << 1;
+}
+
+void TestProgramFileActions::unsavedChangesAsk()
+{
+    QFETCH(Answers, answers);
+    QFETCH(QString, saveName);
+    QFETCH(bool, goesOn);
+    QFETCH(bool, keepsChanges);
+    QFETCH(int, failures);
+    ProgramFile file;
+    WindowRig rig;
+    rig.create();
+    QVERIFY(loadAndChange(rig, file.path));
+    if (!saveName.isEmpty()) {
+        // An unnamed program goes through "Save file as".
+        activeData(rig)->clear();
+        activeData(rig)->insertLines(0, 1);
+        activeData(rig)->setLineText(0, QStringLiteral("G0 X5"));
+        QVERIFY(!activeData(rig)->contentSaved());
+        if (saveName == QLatin1String("!"))
+            rig.saveNames << file.dir.filePath(QStringLiteral("missing/folder/out.nc"));
+    }
+    rig.answers = answers;
+    rig.window->centralView()->fileNew();
+    rig.drain();
+    QCOMPARE(rig.questions, QStringList({"G-code program file was changed. Save?"}));
+    // New empties the program only when it went on.
+    QCOMPARE(activeData(rig)->lineCount() <= 1 && activeData(rig)->contentSaved(), goesOn);
+    QCOMPARE(!activeData(rig)->contentSaved(), keepsChanges);
+    QCOMPARE(rig.boxes().size(), failures);
+    if (failures)
+        QVERIFY(rig.boxes().first()->text().startsWith(QStringLiteral("Cannot save file")));
+}
+
+void TestProgramFileActions::saveWritesCrlf()
+{
+    ProgramFile file("G0 X1\nG0 X2");
+    WindowRig rig;
+    rig.create();
+    QVERIFY(loadAndChange(rig, file.path));
+    rig.window->form()->actFileSave->trigger();
+    QCOMPARE(file.dir.read(QStringLiteral("part.nc")), QByteArray("G0 X5\r\nG0 X2\r\n"));
+    QVERIFY(activeData(rig)->contentSaved());
+    // Nothing left to ask about.
+    rig.window->centralView()->fileNew();
+    QVERIFY(rig.questions.isEmpty());
+}
+
+void TestProgramFileActions::saveAsCancelledWritesNothing()
+{
+    ProgramFile file;
+    WindowRig rig;
+    rig.create();
+    QVERIFY(loadAndChange(rig, file.path));
+    const QStringList recent = rig.settings->recentFiles.value();
+    rig.window->form()->actFileSaveAs->trigger();
+    QCOMPARE(rig.settings->recentFiles.value(), recent);
+    QVERIFY(!activeData(rig)->contentSaved());
+    // A successful Save as: the program now saves to the new name.
+    const QString other = file.dir.filePath(QStringLiteral("other.nc"));
+    rig.saveNames << other;
+    rig.window->form()->actFileSaveAs->trigger();
+    QVERIFY(QFile::exists(other));
+    QCOMPARE(rig.settings->recentFiles.value().last(), other);
+}
+
+void TestProgramFileActions::recentFilesMenu()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QStringList paths;
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QStringLiteral("p%1.nc").arg(i);
+        QVERIFY(dir.write(name, "G0 X1"));
+        paths << dir.filePath(name);
+        rig.openNames = QStringList{paths.last()};
+        w->form()->actFileOpen->trigger();
+    }
+    rig.drain();
+    QStringList shown;
+    for (QAction *a : w->recentMenu()->actions())
+        shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    // The last five, the most recent at the top, then the separator and "Clear".
+    QCOMPARE(shown, QStringList({paths[5], paths[4], paths[3], paths[2], paths[1], "-", "&Clear"}));
+    QVERIFY(w->recentMenu()->isEnabled());
+    // Choosing one opens it.
+    w->recentMenu()->actions().at(3)->trigger();
+    QCOMPARE(activeData(rig)->fileName(), paths[2]);
+}
+
+void TestProgramFileActions::recentClearEmptiesTheList()
+{
+    WindowRig rig;
+    rig.settings->recentFiles.setValue({QStringLiteral("/jobs/a.nc")});
+    frmMain *w = rig.create();
+    rig.drain();
+    QVERIFY(w->recentMenu()->isEnabled());
+    w->form()->actRecentClear->trigger();
+    rig.drain();
+    QVERIFY(rig.settings->recentFiles.value().isEmpty());
+    QCOMPARE(w->recentMenu()->actions().size(), 2);
+    QVERIFY(!w->recentMenu()->isEnabled());
+}
+
+void TestProgramFileActions::drops_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("one .nc file") << QStringList({"a.nc"}) << true;
+    QTest::newRow("two files at once") << QStringList({"a.nc", "b.nc"}) << false;
+    QTest::newRow("a height map outside probe mode") << QStringList({"a.map"}) << false;
+    QTest::newRow("a drawing") << QStringList({"a.dxf"}) << false;
+}
+
+void TestProgramFileActions::drops()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, accepted);
+    testsupport::TempDir dir;
+    QList<QUrl> urls;
+    for (const QString &f : files) {
+        QVERIFY(dir.write(f, "G0 X1\nG0 X2\nG0 X3"));
+        urls << QUrl::fromLocalFile(dir.filePath(f));
+    }
+    WindowRig rig;
+    frmMain *w = rig.create();
+    MainView *view = w->centralView();
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QCoreApplication::sendEvent(view, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    if (!accepted)
+        return;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drop);
+    QCOMPARE(activeData(rig)->fileName(), dir.filePath(files.first()));
+    QCOMPARE(activeData(rig)->lineCount(), 3);
+    QCOMPARE(rig.settings->recentFiles.value().last(), dir.filePath(files.first()));
+}
+
+void TestProgramFileActions::closeWhileRunningAsks()
+{
+    ProgramFile file("G4P5\nG0 X1");
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(file.path));
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4P5$"));
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return w->executor()->isProgramRunning(); }));
+    rig.answers = {QMessageBox::No};
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(w, &refused);
+    QVERIFY(!refused.isAccepted());
+    QCOMPARE(rig.questions.last(), QStringLiteral("File sending in progress. Terminate and exit?"));
+    QVERIFY(rig.board.controller->isConnected());
+    rig.answers = {QMessageBox::Yes};
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(w, &accepted);
+    QVERIFY(accepted.isAccepted());
+    // The link is closed and the queue emptied on the way out.
+    QVERIFY(rig.waitFor([&]() { return !rig.board.controller->isConnected(); }));
+}
+
+void TestProgramFileActions::unreadableFileKeepsTheProgram()
+{
+    ProgramFile file("G0 X1\nG0 X2");
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(w->centralView()->loadProgramFile(file.path));
+    QVERIFY(!w->centralView()->loadProgramFile(file.dir.filePath(QStringLiteral("gone.nc"))));
+    rig.drain();
+    // Told, and the program that was there stays with its lines and name.
+    QCOMPARE(rig.boxes().size(), 1);
+    QVERIFY(rig.boxes().first()->text().startsWith(QStringLiteral("Cannot load the program")));
+    QCOMPARE(activeData(rig)->fileName(), file.path);
+    QCOMPARE(activeData(rig)->lineCount(), 2);
+}
+
+void TestProgramFileActions::failedControllerBackupIsReported()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    rig.drain();
+    QAction *backup = w->findChild<QAction *>(QStringLiteral("actControllerBackup"));
+    QVERIFY(backup && backup->isEnabled());
+    rig.saveNames << dir.filePath(QStringLiteral("missing/folder/config_bkp.db"));
+    backup->trigger();
+    rig.drain();
+    QVERIFY(w->lastMessage());
+    QVERIFY2(w->lastMessage()->text().startsWith(QStringLiteral("Settings could not be saved to file:")),
+             qPrintable(w->lastMessage()->text()));
+    rig.closeBoxes();
+    rig.saveNames << dir.filePath(QStringLiteral("config_bkp.db"));
+    backup->trigger();
+    rig.drain();
+    QCOMPARE(w->lastMessage()->text(), QStringLiteral("Settings saved to file:\n%1").arg(dir.filePath(QStringLiteral("config_bkp.db"))));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("config_bkp.db"))));
+}
+
+QCNC_TEST(TestProgramFileActions)
+#include "TestProgramFileActions.moc"

@@ -1,0 +1,174 @@
+#pragma once
+
+// The main window as the application builds it, against the fake board over
+// TCP on 127.0.0.1: the controller, default settings, a temporary copy of the
+// default configuration database, the managers, the machine kinds and the
+// programs orchestrator. File dialogs and modal questions are answered by the
+// test (FileDialog's functions); the desktop's URL handler records instead of
+// launching.
+
+#include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/DeviceStatus.h"
+#include "core/machine/MachineDescriptor.h"
+#include "execution/ProgramsOrchestrator.h"
+#include "input/GamepadManager.h"
+#include "macros/CommandBindingManager.h"
+#include "macros/MacroManager.h"
+#include "nodes/ExecutiveNodeManager.h"
+#include "nodes/WorkProfileManager.h"
+#include "settings/MainSettings.h"
+#include "settings/SettingsBase.h"
+#include "tests/support/ControllerBoard.h"
+#include "tests/support/FilesBesideProgram.h"
+#include "tests/support/TestMainProvider.h"
+#include "ui/FileDialog.h"
+#include "ui/UrlOpener.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace uitest {
+
+class WindowRig
+{
+public:
+    // Kept aside and put back: the window writes "settings.ini" beside the program.
+    testsupport::FilesBesideProgram files{"settings.ini"};
+    testsupport::ControllerBoard board;
+    testsupport::TestMainProvider provider;
+    std::unique_ptr<MainSettings> settings{MainSettings::create()};
+    std::unique_ptr<SettingsBase> database{SettingsBase::openTemporaryDefault(QStringLiteral("main"))};
+    machine::MachineDescriptor descriptor;
+    ProgramsOrchestrator orchestrator;
+    MacroManager macros;
+    CommandBindingManager bindings;
+    WorkProfileManager profiles;
+    ExecutiveNodeManager nodes;
+    GamepadManager pads;
+    std::unique_ptr<frmMain> window;
+
+    // The answers of the modal questions, taken in order; NoButton when none is left.
+    QList<QMessageBox::StandardButton> answers;
+    QStringList questions;
+    // What the save dialog returns, taken in order; empty when none is left.
+    QStringList saveNames;
+    QStringList openNames;
+    QList<QUrl> openedUrls;
+
+    WindowRig()
+    {
+        descriptor.setMachineType(machine::Gantry);
+        provider.controllerObject = board.controller.get();
+        provider.mainSettingsObject = settings.get();
+        provider.settingsBaseObject = database.get();
+        provider.machineDescriptorObject = &descriptor;
+        provider.executiveNodeManagerObject = &nodes;
+        provider.executiveNodesObject = &nodes;
+        provider.macroManagerObject = &macros;
+        provider.commandBindingManagerObject = &bindings;
+        provider.workProfileManagerObject = &profiles;
+        provider.gamepadManagerObject = &pads;
+        board.controller->setStatusInterval(5);
+        FileDialog::setAskFunction([this](QWidget *, QMessageBox::Icon, const QString &, const QString &text,
+                                          QMessageBox::StandardButtons) {
+            questions << text;
+            return answers.isEmpty() ? QMessageBox::NoButton : answers.takeFirst();
+        });
+        FileDialog::setSaveFunction([this](QWidget *, const QString &, const QString &, const QString &) {
+            return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
+        });
+        FileDialog::setOpenFunction([this](QWidget *, const QString &, const QString &, const QString &, QString *) {
+            const QStringList chosen = openNames;
+            openNames.clear();
+            return chosen;
+        });
+        UrlOpener::setFunction([this](const QUrl &url) {
+            openedUrls << url;
+            return true;
+        });
+    }
+
+    ~WindowRig()
+    {
+        closeBoxes();
+        window.reset();
+        FileDialog::setAskFunction({});
+        FileDialog::setSaveFunction({});
+        FileDialog::setOpenFunction({});
+        UrlOpener::setFunction({});
+    }
+
+    frmMain *create()
+    {
+        window = std::make_unique<frmMain>();
+        drain();
+        return window.get();
+    }
+
+    // Opens the link, waits for the session and an Idle report, and forgets
+    // what the board received so far.
+    bool open()
+    {
+        if (!board.openTcp() || !board.settle())
+            return false;
+        board.fake.setState(QStringLiteral("Idle"));
+        if (!waitFor([this]() { return board.controller->cncStatus()->isIdle(); }))
+            return false;
+        // Behind everything the session sent (its "$G" among them).
+        const controller::command::TCommand fence = board.controller->send(QStringLiteral("G4P0"));
+        if (!waitFor([fence]() { return fence->isOk() || fence->isError(); }))
+            return false;
+        drain();
+        board.fake.clearRecord();
+        return true;
+    }
+
+    // The message boxes open now, oldest first.
+    static QList<QMessageBox *> boxes()
+    {
+        QList<QMessageBox *> list;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                list << box;
+        }
+        return list;
+    }
+
+    static void closeBoxes()
+    {
+        for (QMessageBox *box : boxes())
+            box->done(QMessageBox::Ok);
+        drain();
+    }
+
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTest::qSleep(1);
+        }
+        return true;
+    }
+
+    static void drain()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+};
+
+} // namespace uitest

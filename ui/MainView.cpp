@@ -1,0 +1,583 @@
+#include "ui/MainView.h"
+
+#include "controller/ControllerAccessors.h"
+#include "controller/ISendQueue.h"
+#include "controller/connection/Connection.h"
+#include "controller/AdvancedMode.h"
+#include "execution/ActiveProgramHolder.h"
+#include "execution/IMainExecutor.h"
+#include "tasks/MainExecutor.h"
+#include "execution/ProgramWithData.h"
+#include "execution/ProgramsOrchestrator.h"
+#include "machine/AxisCalibration.h"
+#include "machine/IControlFunctions.h"
+#include "machine/JogWidget.h"
+#include "machine/OverridingPanel.h"
+#include "machine/ThcPanel.h"
+#include "machine/frmAxis.h"
+#include "machine/frmMoveAroundBorders.h"
+#include "machine/frmMoveTo.h"
+#include "program/GCodeGeometry.h"
+#include "program/VisualizerProgramData.h"
+#include "program/GCodeTableModel.h"
+#include "program/ProgramData.h"
+#include "program/ProgramHelpers.h"
+#include "program/TableProgramData.h"
+#include "settings/MainSettings.h"
+#include "ui/FileDialog.h"
+#include "visualizer/VisualizerWidget.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/ThemeManager.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+// Until the program control panel is built, its place offers the one
+// control the operator cannot do without: starting the active program
+// through the main executor, by the button or by Alt+T.
+class ProgramStartStandIn : public QFrame
+{
+public:
+    explicit ProgramStartStandIn(QWidget *parent) : QFrame(parent)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        start = new QToolButton(this);
+        start->setObjectName(QStringLiteral("cmdFileSend"));
+        start->setText(MainView::tr("S&tart"));
+        start->setToolTip(MainView::tr("Start program"));
+        layout->addWidget(start);
+        setFocusProxy(start);
+    }
+    QToolButton *start;
+};
+
+// Until the console panel is built, its place shows the lines the view and
+// the controller give it, a line repeated at once counted instead of
+// written again ("Disconnected (x3)").
+class ConsoleStandIn : public QPlainTextEdit
+{
+public:
+    explicit ConsoleStandIn(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        setReadOnly(true);
+        setMaximumBlockCount(1000);
+    }
+    void appendLine(const QString &line)
+    {
+        if (line == m_last && !m_last.isEmpty()) {
+            ++m_repeats;
+            QTextCursor cursor(document()->lastBlock());
+            cursor.select(QTextCursor::BlockUnderCursor);
+            cursor.removeSelectedText();
+            appendPlainText(QStringLiteral("%1 (x%2)").arg(line).arg(m_repeats));
+            return;
+        }
+        m_last = line;
+        m_repeats = 1;
+        appendPlainText(line);
+    }
+
+private:
+    QString m_last;
+    int m_repeats = 0;
+};
+
+MainExecutor *asMainExecutor(IMainExecutor *executor)
+{
+    return dynamic_cast<MainExecutor *>(executor);
+}
+
+} // namespace
+
+const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
+{
+    static const QHash<QString, PanelFactory> factories{
+        {QStringLiteral("viewWidget"), [](QWidget *parent) -> QWidget * { return new VisualizerWidget(parent); }},
+        {QStringLiteral("programControlWidget"), [](QWidget *parent) -> QWidget * { return new ProgramStartStandIn(parent); }},
+        {QStringLiteral("console"), [](QWidget *parent) -> QWidget * { return new ConsoleStandIn(parent); }},
+        {QStringLiteral("jogWidget"), [](QWidget *parent) -> QWidget * { return new JogWidget(parent); }},
+        {QStringLiteral("overridingWidget"), [](QWidget *parent) -> QWidget * { return new OverridingPanel(parent); }},
+        {QStringLiteral("thcWidget"), [](QWidget *parent) -> QWidget * { return new ThcPanel(parent); }},
+    };
+    return factories;
+}
+
+QList<ui_binders::UIBinder *> settings_adapter::MainView::getBinders(Ui::MainView *form, MainSettings *settings)
+{
+    if (!form)
+        return {};
+    QWidget *console = form->console;
+    return {new ui_binders::State<QHeaderView>(form->tblProgram->horizontalHeader(), &settings->header),
+            (new ui_binders::UIBinder)->setAfterLoad([console, settings]() {
+                console->setVisible(settings->panelConsoleVisible.value());
+            })};
+}
+
+QList<SettingsAdapterBase *> MainView::getChildAdapters()
+{
+    QList<SettingsAdapterBase *> children;
+    if (m_visualizer)
+        children << m_visualizer;
+    if (JogWidget *jog = jogPanel())
+        children << jog;
+    if (OverridingPanel *overriding = overridingPanel())
+        children << overriding;
+    if (ThcPanel *thc = thcPanel())
+        children << thc;
+    return children;
+}
+
+ui_binders::UIBinder *MainView::splitterBinder(QSplitter *splitter, BaseAttribute<QByteArray> *attribute)
+{
+    return new ui_binders::State<QSplitter>(splitter, attribute);
+}
+
+MainView::MainView(QWidget *parent)
+    : QWidget(parent)
+    , settings_adapter::MainView([this]() { return ui; })
+    , m_model(new GCodeTableModel(this))
+    , m_tableMenu(new QMenu(this))
+{
+    setAcceptDrops(true);
+}
+
+MainView::~MainView()
+{
+    // The table first: it must not paint from a model whose data goes.
+    if (ui && ui->tblProgram)
+        delete ui->tblProgram;
+    delete ui;
+}
+
+QWidget *MainView::plug(QWidget *placeholder)
+{
+    if (!placeholder)
+        return nullptr;
+    const auto it = panelFactories().constFind(placeholder->objectName());
+    if (it == panelFactories().constEnd())
+        return placeholder;
+    QWidget *parent = placeholder->parentWidget();
+    // Made without a parent: a splitter would take a child in as a further pane.
+    QWidget *panel = (*it)(nullptr);
+    panel->setObjectName(placeholder->objectName());
+    panel->setSizePolicy(placeholder->sizePolicy());
+    if (auto *splitter = qobject_cast<QSplitter *>(parent)) {
+        splitter->replaceWidget(splitter->indexOf(placeholder), panel);
+    } else if (parent && parent->layout()) {
+        // The frame may sit in a nested layout of its parent's.
+        QLayoutItem *old = parent->layout()->replaceWidget(placeholder, panel, Qt::FindChildrenRecursively);
+        delete old;
+    }
+    delete placeholder;
+    return panel;
+}
+
+void MainView::setUi(Ui::MainView *record)
+{
+    ui = record;
+    QWidget **panels[] = {&ui->viewWidget, &ui->heightMapDataWidget, &ui->programControlWidget, &ui->console,
+                          &ui->macroPanel, &ui->revolvingAxisWidget, &ui->stateWidget, &ui->controlWidget,
+                          &ui->jogWidget, &ui->coordSystemWidget, &ui->overridingWidget, &ui->userCommandsWidget,
+                          &ui->heightmapWidget, &ui->toolWidget, &ui->tasksWidget, &ui->thcWidget,
+                          &ui->toolChangeWidget};
+    for (QWidget **panel : panels)
+        *panel = plug(*panel);
+    m_visualizer = qobject_cast<VisualizerWidget *>(ui->viewWidget);
+    ui->tblProgram->setModel(m_model);
+    ui->tblProgram->horizontalHeader()->setMinimumSectionSize(50);
+    // The style sheet styles the table's cell editors.
+    markInlineLineEdits({ui->tblProgram});
+}
+
+void MainView::onInitDone()
+{
+    if (ActiveProgramHolder *holder = activeProgramHolder())
+        connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, &MainView::onActiveProgramChanged);
+    if (auto *stand = dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget)) {
+        connect(stand->start, &QToolButton::clicked, this, [this]() {
+            if (MainExecutor *executor = asMainExecutor(mainExecutor()))
+                executor->startOrTogglePause();
+        });
+    }
+    if (controller::connection::Connection *link = appConnection()) {
+        auto message = [this](const QString &text) {
+            showMessage(text.isEmpty() ? tr("Disconnected") : tr("Connection error ") + text);
+        };
+        connect(link, &controller::connection::Connection::closed, this, message, Qt::QueuedConnection);
+        connect(link, &controller::connection::Connection::openError, this, message, Qt::QueuedConnection);
+    }
+    if (controller::Controller *c = appController())
+        connect(c, &controller::Controller::floatingResponse, this, &MainView::showMessage);
+    if (m_visualizer) {
+        handDownTo(m_visualizer);
+        if (MainSettings *settings = appMainSettings())
+            connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
+    }
+    for (MainProviderInheritable *panel : {static_cast<MainProviderInheritable *>(jogPanel()),
+                                           static_cast<MainProviderInheritable *>(overridingPanel()),
+                                           static_cast<MainProviderInheritable *>(thcPanel())}) {
+        if (panel)
+            handDownTo(panel);
+    }
+    if (MainSettings *settings = appMainSettings())
+        connect(settings->events(), &AttrEvents::changed, this, &MainView::applyMachinePanelSettings);
+    if (ThemeManager *themes = ThemeManager::instance()) {
+        for (QToolButton *button : findChildren<QToolButton *>()) {
+            if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
+                themes->attachToolButton(button);
+        }
+        // A new look may change every size: the layouts are run again.
+        connect(themes, &ThemeManager::updated, this, &MainView::relayout);
+    }
+    onActiveProgramChanged();
+}
+
+void MainView::showMessage(const QString &text)
+{
+    if (auto *console = dynamic_cast<ConsoleStandIn *>(ui->console))
+        console->appendLine(text);
+}
+
+QString MainView::consoleText() const
+{
+    auto *console = dynamic_cast<ConsoleStandIn *>(ui->console);
+    return console ? console->toPlainText() : QString();
+}
+
+void MainView::onActiveProgramChanged()
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    ProgramData *data = holder ? holder->activeProgramData() : nullptr;
+    m_model->setTableData(data ? data->ensureChild<TableProgramData>() : nullptr);
+    updateState();
+}
+
+void MainView::updateState()
+{
+    if (!ui)
+        return;
+    IMainExecutor *executor = mainExecutor();
+    const bool running = executor && executor->isRunning();
+    ActiveProgramHolder *holder = activeProgramHolder();
+    const bool probe = holder && holder->isProbeMode();
+    ui->tblProgram->setEditTriggers(running ? QAbstractItemView::NoEditTriggers
+                                            : QAbstractItemView::EditTriggers(30));
+    ui->tblProgram->setVisible(!probe);
+    if (auto *stand = dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget))
+        stand->start->setEnabled(holder && holder->activeProgram() && holder->activeProgram()->isDataLoaded()
+                                 && canRunCommands());
+    if (JogWidget *jog = jogPanel()) {
+        jog->updateView();
+        jog->setOverrided();
+    }
+    if (OverridingPanel *overriding = overridingPanel())
+        overriding->onMpgChanged();
+}
+
+void MainView::applySettings()
+{
+    if (m_visualizer)
+        m_visualizer->applySettings();
+    applyMachinePanelSettings();
+    relayout();
+}
+
+void MainView::applyMachinePanelSettings()
+{
+    if (JogWidget *jog = jogPanel()) {
+        jog->applyButtonSettings();
+        jog->setOverrided();
+    }
+    if (OverridingPanel *overriding = overridingPanel())
+        overriding->updateVisibility();
+}
+
+JogWidget *MainView::jogPanel() const
+{
+    return ui ? qobject_cast<JogWidget *>(ui->jogWidget) : nullptr;
+}
+
+OverridingPanel *MainView::overridingPanel() const
+{
+    return ui ? qobject_cast<OverridingPanel *>(ui->overridingWidget) : nullptr;
+}
+
+ThcPanel *MainView::thcPanel() const
+{
+    return ui ? qobject_cast<ThcPanel *>(ui->thcWidget) : nullptr;
+}
+
+// --- machine dialogs ------------------------------------------------------
+
+void MainView::showAxisCalibration(QWidget *window)
+{
+    auto *calibration = window ? window->findChild<AxisCalibration *>() : nullptr;
+    if (!calibration)
+        return;
+    MainSettings *settings = appMainSettings();
+    auto *dialog = new frmAxis(
+        calibration, [settings]() { return savedTravelResolutions(settings); }, window);
+    connect(dialog, &frmAxis::startCalibrationTest, calibration, &AxisCalibration::testStart);
+    connect(dialog, &frmAxis::startRecalculation, calibration, &AxisCalibration::recalculationStart);
+    dialog->open();
+}
+
+void MainView::showMoveTo()
+{
+    auto *dialog = new frmMoveTo(appCncDataProvider(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        IControlFunctions *functions = controlFunctions();
+        if (result == QDialog::Accepted && functions)
+            functions->moveTo(dialog->command());
+    });
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+void MainView::showMoveAroundBorders()
+{
+    IControlFunctions *functions = controlFunctions();
+    frmMoveAroundBorders::open(programBounds(), appController(), functions ? functions->jogController() : nullptr,
+                               appMainSettings(), this);
+}
+
+BoundingBox MainView::programBounds() const
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    ProgramData *data = holder ? holder->activeProgramData() : nullptr;
+    const VisualizerProgramData *visual = data ? VisualizerProgramData::of(data) : nullptr;
+    const GCodeGeometry *geometry = visual ? visual->geometry() : nullptr;
+    BoundingBox bounds = geometry ? geometry->info().bounds() : BoundingBox();
+    bounds.zeroNaN();
+    return bounds;
+}
+
+void MainView::relayout()
+{
+    for (QLayout *layout : findChildren<QLayout *>()) {
+        layout->update();
+        layout->activate();
+    }
+}
+
+void MainView::setParserState(const QString &text)
+{
+    m_parserState = text;
+    if (m_visualizer)
+        m_visualizer->setStatusText(text);
+}
+
+// --- file actions ---------------------------------------------------------
+
+bool MainView::loadProgramFile(const QString &path)
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    if (!holder || path.isEmpty())
+        return false;
+    ProgramWithData *program = holder->activeProgram() ? holder->activeProgram() : holder->mainProgram();
+    const QString error = ProgramsOrchestrator::loadFile(program, path);
+    if (!error.isEmpty()) {
+        qWarning() << "Cannot load program" << path << error;
+        showCriticalMessage(window(), window()->windowTitle(), tr("Cannot load the program %1:\n%2").arg(path, error),
+                            QMessageBox::Ok);
+        return false;
+    }
+    holder->setActiveProgram(program);
+    return true;
+}
+
+QStringList MainView::chooseProgramFiles(QWidget *parent)
+{
+    AdvancedMode *advanced = AdvancedMode::instance();
+    MainSettings *settings = appMainSettings();
+    const QStringList files = FileDialog::getOpenFileNames(parent, settings, advanced && advanced->isEnabled());
+    if (settings) {
+        for (const QString &file : files)
+            settings->addRecentFile(file);
+    }
+    return files;
+}
+
+void MainView::fileNew()
+{
+    if (!maybeSave())
+        return;
+    if (ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance())
+        orchestrator->setUseHeightMap(false);
+    ActiveProgramHolder *holder = activeProgramHolder();
+    if (ProgramData *data = holder ? holder->activeProgramData() : nullptr)
+        data->clear();
+}
+
+void MainView::fileOpen()
+{
+    if (!maybeSave())
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QStringList files = chooseProgramFiles(this);
+    if (files.isEmpty())
+        return;
+    loadProgramFile(files.first());
+}
+
+void MainView::openFile(const QString &path)
+{
+    if (!maybeSave())
+        return;
+    if (path.isEmpty())
+        return;
+    loadProgramFile(path);
+}
+
+void MainView::fileSave()
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    save(holder ? holder->activeProgram() : nullptr);
+}
+
+void MainView::fileSaveAs()
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    saveAs(holder ? holder->activeProgram() : nullptr);
+}
+
+bool MainView::save(ProgramWithData *program)
+{
+    ProgramData *data = program ? program->programData() : nullptr;
+    if (!data)
+        return false;
+    if (data->fileName().isEmpty())
+        return saveAs(program);
+    if (data->save(data->fileName()))
+        return true;
+    showCriticalMessage(window(), window()->windowTitle(), tr("Cannot save file %1.").arg(data->fileName()),
+                        QMessageBox::Ok);
+    return false;
+}
+
+bool MainView::saveAs(ProgramWithData *program)
+{
+    ProgramData *data = program ? program->programData() : nullptr;
+    MainSettings *settings = appMainSettings();
+    if (!data)
+        return false;
+    const QString start = data->fileName().isEmpty() || !settings ? (settings ? settings->lastFolderPath(QString()) : QString())
+                                                                   : settings->lastFolderPath(data->fileName());
+    const QString name = FileDialog::getSaveFileName(this, tr("Save file as"), start, FileDialog::gcodeFilter());
+    if (name.isEmpty())
+        return false;
+    if (!data->save(name)) {
+        showCriticalMessage(window(), window()->windowTitle(), tr("Cannot save file %1.").arg(name), QMessageBox::Ok);
+        return false;
+    }
+    if (settings)
+        settings->addRecentFile(name);
+    return true;
+}
+
+bool MainView::maybeSave(ProgramWithData *program)
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    if (!program)
+        program = holder ? holder->activeProgram() : nullptr;
+    if (!program)
+        return true;
+    if (program->property("skip_save_changes").toBool())
+        return true;
+    ProgramData *data = program->programData();
+    if (!data || data->contentSaved())
+        return true;
+    const QMessageBox::StandardButton answer =
+        FileDialog::ask(this, QMessageBox::Warning, windowTitle(), tr("G-code program file was changed. Save?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes) {
+        // A drawing is never overwritten with G-code.
+        const bool saved = QFileInfo(data->fileName()).suffix() == QLatin1String("dxf") ? saveAs(program) : save(program);
+        return saved;
+    }
+    return answer == QMessageBox::No;
+}
+
+bool MainView::maybeSaveAll()
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    if (!holder)
+        return true;
+    for (ProgramWithData *program : holder->loadedPrograms()) {
+        if (!maybeSave(program))
+            return false;
+    }
+    return true;
+}
+
+void MainView::canClose(QCloseEvent *event)
+{
+    if (!maybeSaveAll()) {
+        event->ignore();
+        return;
+    }
+    IMainExecutor *executor = mainExecutor();
+    if (executor && executor->isProgramRunning()) {
+        const QMessageBox::StandardButton answer =
+            FileDialog::ask(this, QMessageBox::Warning, windowTitle(), tr("File sending in progress. Terminate and exit?"),
+                            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    if (controller::connection::Connection *link = appConnection())
+        link->close();
+    if (controller::ISendQueue *queue = appSendQueue())
+        queue->removeCommands(true, nullptr);
+}
+
+void MainView::dragEnterEvent(QDragEnterEvent *event)
+{
+    IMainExecutor *executor = mainExecutor();
+    if (executor && executor->isProgramRunning())
+        return;
+    ActiveProgramHolder *holder = activeProgramHolder();
+    const bool probe = holder && holder->isProbeMode();
+    const QMimeData *mime = event->mimeData();
+    if (mime->hasFormat(QStringLiteral("text/plain")) && !probe) {
+        event->acceptProposedAction();
+        return;
+    }
+    if (mime->hasFormat(QStringLiteral("text/uri-list")) && mime->urls().size() == 1) {
+        const QString file = mime->urls().first().toLocalFile();
+        if (probe ? isHeightMapFile(file) : isGcodeFile(file))
+            event->acceptProposedAction();
+    }
+}
+
+void MainView::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const QString path = urls.isEmpty() ? QString() : urls.first().toLocalFile();
+    if (!maybeSave())
+        return;
+    if (path.isEmpty())
+        return;
+    if (MainSettings *settings = appMainSettings())
+        settings->addRecentFile(path);
+    loadProgramFile(path);
+}

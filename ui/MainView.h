@@ -1,0 +1,181 @@
+#pragma once
+
+#include "machine/MainProviderInheritable.h"
+#include "program/BoundingBox.h"
+#include "settings/SettingsAdapter.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class GCodeTableModel;
+class JogWidget;
+class OverridingPanel;
+class ThcPanel;
+class MainSettings;
+class ProgramWithData;
+class QCloseEvent;
+class QMenu;
+class QSplitter;
+class QTableView;
+class VisualizerWidget;
+
+namespace Ui {
+// The panels of the central view as a layout builds them, in a fixed order.
+// The layouts' forms give each place the panel's object name; a panel whose
+// class is not built yet is an empty frame there (see MainView::panelFactories).
+struct MainView
+{
+    QWidget *viewWidget = nullptr;
+    QTableView *tblProgram = nullptr;
+    QWidget *heightMapDataWidget = nullptr;
+    QWidget *programControlWidget = nullptr;
+    QWidget *console = nullptr;
+    QWidget *macroPanel = nullptr;
+    QWidget *revolvingAxisWidget = nullptr;
+    QWidget *stateWidget = nullptr;
+    QWidget *controlWidget = nullptr;
+    QWidget *jogWidget = nullptr;
+    QWidget *coordSystemWidget = nullptr;
+    QWidget *overridingWidget = nullptr;
+    QWidget *userCommandsWidget = nullptr;
+    QWidget *heightmapWidget = nullptr;
+    QWidget *toolWidget = nullptr;
+    QWidget *tasksWidget = nullptr;
+    QWidget *thcWidget = nullptr;
+    QWidget *toolChangeWidget = nullptr;
+};
+} // namespace Ui
+
+namespace settings_adapter {
+// The view's own settings: the program table's header under "header" and the
+// console's visibility from "panelConsoleVisible" (on load only); its child
+// adapters are those of its panels (today the 3D view's). The layouts add
+// their splitters' states.
+class MainView : public SettingsAdapter<Ui::MainView>
+{
+public:
+    using SettingsAdapter<Ui::MainView>::SettingsAdapter;
+    QList<ui_binders::UIBinder *> getBinders(Ui::MainView *form, MainSettings *settings) override;
+};
+} // namespace settings_adapter
+
+// The central widget of the main window. A layout (MainViewHorizontal for a
+// landscape screen, MainViewVertical for a portrait one) builds the panels
+// from its form and hands the view the record of them; the view does what
+// does not depend on the layout: it passes the window's services to the
+// panels, shows the active program in the program table, refreshes the
+// panels when the execution state or the settings change, and offers the
+// program file actions to the main window.
+//
+// Panels plug in through panelFactories(): the table maps a panel's object
+// name to the function that makes it. setUi() puts each panel made there in
+// the place of the frame of that name, in the same layout or splitter slot;
+// a panel without an entry stays an empty frame. Plugging a panel in is one
+// line of that table. The jog, override and torch height control panels
+// are handed the services with the 3D view, loaded and saved as its child
+// adapters, and refreshed by updateState and applySettings (and by every
+// change of the settings). Until their panels are built, the program control's
+// place offers a start control and the console's place a plain log of the
+// lines meant for the console (link lost, connection errors, the board's
+// unsolicited messages).
+//
+// File actions. A program file opened here becomes the active program (the
+// task list that will hold one task per file is not built yet; the first
+// chosen file is loaded). Before the active program is replaced, cleared or
+// the window closes, a program with unsaved changes asks
+// "G-code program file was changed. Save?" (Yes, No, Cancel): Cancel stops
+// the action; Yes saves, and when that save is cancelled in "Save file as"
+// or fails, the action stops too and the program keeps its changes (a
+// failed write is shown). Files are written with CRLF line ends.
+class MainView : public QWidget, public MainProviderInheritable, public settings_adapter::MainView
+{
+    Q_OBJECT
+public:
+    using PanelFactory = std::function<QWidget *(QWidget *parent)>;
+    // Object name -> maker of the panel for that place.
+    static const QHash<QString, PanelFactory> &panelFactories();
+
+    explicit MainView(QWidget *parent = nullptr);
+    ~MainView() override;
+
+    Ui::MainView *panels() const { return ui; }
+    GCodeTableModel *tableModel() const { return m_model; }
+    // The 3D view; it stands in the view panel's place until that panel is built.
+    VisualizerWidget *visualizer() const { return m_visualizer; }
+
+    // Refreshes the panels' enabled state; the window calls it at the end of
+    // each refresh of its own controls.
+    virtual void updateState();
+    // Re-applies the settings to the panels.
+    virtual void applySettings();
+    // Every layout below the view updated and run again.
+    void relayout();
+    QList<SettingsAdapterBase *> getChildAdapters() override;
+
+    // What the console shows.
+    QString consoleText() const;
+    // A line for the console.
+    void showMessage(const QString &text);
+
+    // The machine dialogs, over the window: the axis calibration (of the
+    // window's AxisCalibration), the move to typed coordinates (handed to the
+    // facade's move on GO) and the move around the active program's bounds.
+    void showAxisCalibration(QWidget *window);
+    void showMoveTo();
+    void showMoveAroundBorders();
+    // The bounds of the active program's toolpath; the zero box without one.
+    BoundingBox programBounds() const;
+
+    // The first line of a "$G" answer, for the 3D view's overlay.
+    void setParserState(const QString &text);
+    QString parserState() const { return m_parserState; }
+
+    // File actions.
+    void fileNew();
+    void fileOpen();
+    void openFile(const QString &path);
+    void fileSave();
+    void fileSaveAs();
+    // True when the caller may go on (nothing to save, No, or a save that worked).
+    bool maybeSave(ProgramWithData *program = nullptr);
+    bool maybeSaveAll();
+    bool save(ProgramWithData *program);
+    bool saveAs(ProgramWithData *program);
+    // Ignores the event to keep the window open.
+    void canClose(QCloseEvent *event);
+    QStringList chooseProgramFiles(QWidget *parent);
+    // Loads the file as the active program; false, with the error shown,
+    // when it cannot be read (the earlier program stays).
+    bool loadProgramFile(const QString &path);
+
+signals:
+    void editMacros(QUuid id);
+
+protected:
+    // Keeps the record (owned from now on) and plugs the panels in.
+    void setUi(Ui::MainView *record);
+    void onInitDone() override;
+    void applyMachinePanelSettings();
+    JogWidget *jogPanel() const;
+    OverridingPanel *overridingPanel() const;
+    ThcPanel *thcPanel() const;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+    // A splitter's state kept in the attribute; an empty state (the first
+    // start) fails to restore and leaves the stretch factors' sizes.
+    static ui_binders::UIBinder *splitterBinder(QSplitter *splitter, BaseAttribute<QByteArray> *attribute);
+
+private:
+    void onActiveProgramChanged();
+    QWidget *plug(QWidget *placeholder);
+
+    Ui::MainView *ui = nullptr;
+    GCodeTableModel *m_model;
+    QMenu *m_tableMenu;
+    QString m_parserState;
+    VisualizerWidget *m_visualizer = nullptr;
+};

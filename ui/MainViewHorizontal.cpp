@@ -1,0 +1,90 @@
+#include "ui/MainViewHorizontal.h"
+
+#include "ui_MainViewHorizontal.h"
+
+#include "controller/CncInfo.h"
+#include "controller/ControllerAccessors.h"
+#include "execution/ActiveProgramHolder.h"
+#include "settings/MainSettings.h"
+
+#include <QStyle>
+#include <QTabBar>
+
+MainViewHorizontal::MainViewHorizontal(QWidget *parent) : MainView(parent), m_form(new Ui::MainViewHorizontal)
+{
+    m_form->setupUi(this);
+    m_form->stateWidget->setMinimumWidth(300);
+    m_form->scaPanelRight->setFitWidth(true);
+    m_form->scaPanelRight->setDragScroll(true);
+    m_form->splitProgram->setStretchFactor(0, 1);
+    m_form->splitProgram->setStretchFactor(1, 1);
+    m_form->splitConsole->setStretchFactor(0, 1);
+    m_form->splitConsole->setStretchFactor(1, 0);
+    QMargins margins = m_form->splitConsole->contentsMargins();
+    margins.setTop(2);
+    m_form->splitConsole->setContentsMargins(margins);
+
+    auto *record = new Ui::MainView;
+    record->viewWidget = m_form->viewWidget;
+    record->tblProgram = m_form->tblProgram;
+    record->heightMapDataWidget = m_form->heightMapDataWidget;
+    record->programControlWidget = m_form->programControlWidget;
+    record->console = m_form->console;
+    record->macroPanel = m_form->macroPanel;
+    record->revolvingAxisWidget = m_form->revolvingAxisWidget;
+    record->stateWidget = m_form->stateWidget;
+    record->controlWidget = m_form->controlWidget;
+    record->jogWidget = m_form->jogWidget;
+    record->coordSystemWidget = m_form->coordSystemWidget;
+    record->overridingWidget = m_form->overridingWidget;
+    record->userCommandsWidget = m_form->userCommandsWidget;
+    record->heightmapWidget = m_form->heightmapWidget;
+    record->toolWidget = m_form->toolWidget;
+    record->tasksWidget = m_form->tasksWidget;
+    record->thcWidget = m_form->thcWidget;
+    record->toolChangeWidget = m_form->toolChangeWidget;
+    setUi(record);
+}
+
+MainViewHorizontal::~MainViewHorizontal()
+{
+    delete m_form;
+}
+
+void MainViewHorizontal::updateState()
+{
+    MainView::updateState();
+    controller::CncInfo *info = appCncInfo();
+    const bool extension = info && info->isExtensionBoard();
+    QTabBar *tabs = m_form->scaPanelLeft->tabBar();
+    tabs->setTabVisible(0, !extension);
+    tabs->setTabVisible(2, !extension);
+    ActiveProgramHolder *holder = activeProgramHolder();
+    m_form->f_program->setProperty("overrided", holder && holder->isProbeMode());
+    m_form->f_program->style()->unpolish(m_form->f_program);
+    m_form->f_program->style()->polish(m_form->f_program);
+}
+
+void MainViewHorizontal::applySettings()
+{
+    MainView::applySettings();
+    MainSettings *settings = appMainSettings();
+    setLeftPanelVisible(settings && settings->panelLeftVisible.value());
+}
+
+void MainViewHorizontal::setLeftPanelVisible(bool visible)
+{
+    MainSettings *settings = appMainSettings();
+    const bool anyPanel = settings
+        && (settings->panelUserCommandsVisible.value() || settings->panelOverridingVisible.value()
+            || settings->panelHeightmapVisible.value() || settings->panelRevolvingAxisVisible.value());
+    m_form->wgtPanelLeft->setVisible(visible && anyPanel);
+}
+
+QList<ui_binders::UIBinder *> MainViewHorizontal::getBinders(Ui::MainView *record, MainSettings *settings)
+{
+    QList<ui_binders::UIBinder *> binders = MainView::getBinders(record, settings);
+    binders << splitterBinder(m_form->splitProgram, &settings->splitProgram)
+            << splitterBinder(m_form->splitConsole, &settings->splitConsole);
+    return binders;
+}
