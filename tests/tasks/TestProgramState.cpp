@@ -3,7 +3,7 @@
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/tasks/StateFolder.h"
+#include "tests/support/StateFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "tasks/TaskProgram.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/tasks/StateFolder.h"
+#include "tests/support/StateFolder.h"
 #include "tests/tasks/TaskRig.h"
 
 #include <QDir>
