@@ -9,14 +9,25 @@
 
 #include <functional>
 
+class Console;
 class GCodeTableModel;
 class MainSettings;
+class ObjectsTracker;
 class ProgramWithData;
+class QAction;
 class QCloseEvent;
 class QMenu;
+class QModelIndex;
+class QPoint;
 class QSplitter;
 class QTableView;
+class RevolvingAxisPanel;
+class ViewPanel;
 class VisualizerWidget;
+
+namespace controller::config {
+class Config;
+}
 
 namespace Ui {
 // The panels of the central view as a layout builds them, in a fixed order.
@@ -46,10 +57,11 @@ struct MainView
 } // namespace Ui
 
 namespace settings_adapter {
-// The view's own settings: the program table's header under "header" and the
-// console's visibility from "panelConsoleVisible" (on load only); its child
-// adapters are those of its panels (today the 3D view's). The layouts add
-// their splitters' states.
+// The view's own settings: the program table's header under "header", the
+// console's visibility from "panelConsoleVisible" (on load only) and the
+// console's command history under "recentCommands"; its child adapters are
+// those of its panels, the 3D view's first. The layouts add their
+// splitters' states.
 class MainView : public SettingsAdapter<Ui::MainView>
 {
 public:
@@ -96,8 +108,11 @@ public:
 
     Ui::MainView *panels() const { return ui; }
     GCodeTableModel *tableModel() const { return m_model; }
-    // The 3D view; it stands in the view panel's place until that panel is built.
+    // The 3D view of the view panel.
     VisualizerWidget *visualizer() const { return m_visualizer; }
+    ViewPanel *viewPanel() const;
+    Console *console() const;
+    RevolvingAxisPanel *revolvingAxisPanel() const;
 
     // Refreshes the panels' enabled state; the window calls it at the end of
     // each refresh of its own controls.
@@ -114,6 +129,24 @@ public:
     // The first line of a "$G" answer, for the 3D view's overlay.
     void setParserState(const QString &text);
     QString parserState() const { return m_parserState; }
+    // A difference the controller properties dialog is about to write.
+    void beforeConfigApply(controller::config::Config *difference);
+
+    // The program table and its line actions.
+    void resetLineStates();
+    // Row -1 is the active program's next line.
+    void selectLine(int row);
+    void scrollToRunningLine(int line);
+    void insertLine();
+    void deleteLines();
+    void startFromCurrentLine();
+    void moveToCurrentLine();
+    void jumpToLine();
+    void showTableMenu(const QPoint &position);
+    QMenu *tableMenu() const { return m_tableMenu; }
+    // Whether the table follows the running line.
+    bool isAutoScroll() const;
+    void setAutoScroll(bool on);
 
     // File actions.
     void fileNew();
@@ -149,11 +182,30 @@ protected:
 
 private:
     void onActiveProgramChanged();
+    void attachExecutor();
+    void connectExecutorSignals();
+    void setUpProgramTable();
+    void addTableMenuActions();
+    void onCommandAnswered(const QString &commandText);
+    bool onTableKey(QEvent *event);
+    QModelIndex clampedToProgram(const QModelIndex &index) const;
+    // The panels in the order in which they get the services.
+    QList<QWidget *> panelsInInitOrder() const;
     QWidget *plug(QWidget *placeholder);
 
     Ui::MainView *ui = nullptr;
     GCodeTableModel *m_model;
     QMenu *m_tableMenu;
+    QAction *m_insertLineAction = nullptr;
+    QAction *m_deleteLineAction = nullptr;
     QString m_parserState;
     VisualizerWidget *m_visualizer = nullptr;
+    // "Move to safe position first?" has been answered; cleared when the
+    // operator leaves the table and at every reset of the controller.
+    bool m_safePositionAsked = false;
+    // The context of the connections to the current executor, and the
+    // executor and program it follows.
+    QPointer<ObjectsTracker> m_trackedExecutor;
+    QPointer<QObject> m_attachedExecutor;
+    QPointer<QObject> m_attachedProgram;
 };
