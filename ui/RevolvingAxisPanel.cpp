@@ -129,8 +129,13 @@ RevolvingAxisPanel::~RevolvingAxisPanel()
 
 void RevolvingAxisPanel::onInitDone()
 {
-    if (controller::Controller *c = appController())
-        connect(c, &controller::Controller::readingConfigChanged, this, &RevolvingAxisPanel::uploadPendingValues);
+    if (controller::Controller *c = appController()) {
+        // The end of a read is when the configuration is the board's.
+        connect(c, &controller::Controller::readingConfigChanged, this, [this]() {
+            saveLinearResolutions();
+            uploadPendingValues();
+        });
+    }
     if (controller::config::Config *config = appConfig())
         connect(config, &controller::config::Config::changed, this, &RevolvingAxisPanel::saveLinearResolutions);
     saveLinearResolutions();
@@ -147,8 +152,11 @@ void RevolvingAxisPanel::saveLinearResolutions()
     if (!config)
         return;
     m_travelResolutions = config->travelResolutions();
-    // While the mode is on the board holds the rotary value.
-    if (m_modeOn)
+    // While the mode is on the board holds the rotary value. Before the
+    // board's configuration has been read (no session, or a read under way)
+    // the values are the defaults of a board type, not this board's.
+    controller::Controller *c = appController();
+    if (m_modeOn || !c || !c->session() || c->isReadingConfig())
         return;
     MainSettings *settings = appMainSettings();
     if (!settings)

@@ -44,7 +44,9 @@ public:
 // restored by the change).
 //
 // The kept linear resolutions follow the controller's configuration only
-// while the mode is off. While it is on, the controller reports the rotary
+// while the mode is off, and only once it is the board's (a session exists
+// and no read is under way: until then it holds the defaults of a board
+// type, which must not replace the values kept from an earlier session). While it is on, the controller reports the rotary
 // value it was given; taking that as the linear one would make switching
 // off write the rotary value back for good. So while the mode is on (also
 // when it was restored on at start) only the properties dialog changes them:
