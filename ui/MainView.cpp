@@ -167,7 +167,11 @@ QWidget *MainView::plug(QWidget *placeholder)
     panel->setObjectName(placeholder->objectName());
     panel->setSizePolicy(placeholder->sizePolicy());
     if (auto *splitter = qobject_cast<QSplitter *>(parent)) {
+        const bool hidden = placeholder->isHidden();
         splitter->replaceWidget(splitter->indexOf(placeholder), panel);
+        // A splitter not shown yet leaves the new pane hidden, as taking a
+        // parent does, and never shows it; a layout would.
+        panel->setVisible(!hidden);
     } else if (parent && parent->layout()) {
         // The frame may sit in a nested layout of its parent's.
         QLayoutItem *old = parent->layout()->replaceWidget(placeholder, panel, Qt::FindChildrenRecursively);

@@ -4,11 +4,14 @@
 #include "controller/CncInfo.h"
 #include "controller/config/Config.h"
 #include "ui/MainView.h"
+#include "ui/MainViewHorizontal.h"
+#include "ui_MainViewHorizontal.h"
 #include "ui/ViewPanel.h"
 #include "ui_CoordinateSystemWidget.h"
 #include "ui_ViewPanel.h"
 #include "visualizer/VisualizerWidget.h"
 
+#include <QDir>
 #include <QTabWidget>
 
 using uitest::WindowRig;
@@ -25,6 +28,7 @@ private slots:
     void extensionBoardTab();
     void probeTabFollowsTheSetting();
     void coordinateSystemsForm();
+    void panelsShownInTheWindow();
 };
 
 namespace {
@@ -48,6 +52,8 @@ void TestViewPanel::tabsAfterSetUp()
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(tabs->tabText(i), titles.at(i));
     QCOMPARE(tabs->currentIndex(), int(ViewPanel::ViewTab));
+    // In its splitter pane, shown with the window.
+    QVERIFY(!panel->isHidden());
     // The central view works with the 3D view of the panel.
     QCOMPARE(rig.window->centralView()->visualizer(), panel->visualizerWidget());
     QVERIFY(panel->visualizerWidget()->scene());
@@ -113,6 +119,28 @@ void TestViewPanel::coordinateSystemsForm()
     // Every button of the grid comes from the panel class.
     QCOMPARE(ui.gridLayout_cs1->count(), 0);
     QCOMPARE(ui.gridLayout_cs1->parentWidget(), ui.widgetCoordinateSystems);
+}
+
+void TestViewPanel::panelsShownInTheWindow()
+{
+    WindowRig rig;
+    rig.settings->panelConsoleVisible.setValue(true);
+    rig.settings->panelRevolvingAxisVisible.setValue(true);
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MainView *view = w->centralView();
+    auto *horizontal = qobject_cast<MainViewHorizontal *>(view);
+    QVERIFY(horizontal);
+    horizontal->form()->scaPanelLeft->setCurrentWidget(horizontal->form()->tab_system);
+    view->showMessage(QStringLiteral("Grbl 1.1h ['$' for help]"));
+    rig.drain();
+    for (QWidget *panel : std::initializer_list<QWidget *>{view->panels()->viewWidget, view->panels()->console, view->panels()->userCommandsWidget,
+                           view->panels()->revolvingAxisWidget, static_cast<QWidget *>(view->panels()->tblProgram)})
+        QVERIFY2(panel->isVisible() && panel->height() > 0, qPrintable(panel->objectName()));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    w->grab().save(folder + QStringLiteral("/central-view-panels.png"));
 }
 
 QCNC_TEST(TestViewPanel)
