@@ -18,6 +18,7 @@ Console::Console(QWidget *parent) : QWidget(parent), ui(new Ui::Console)
 {
     initUiResources();
     ui->setupUi(this);
+    m_batch = new ConsoleEditBatch(ui->txtConsole);
     ui->cboCommand->setStyleSheet(QStringLiteral("QComboBox {padding: 2;} QComboBox::drop-down {width: 0; "
                                                  "border-style: none;} QComboBox::down-arrow {image: "
                                                  "url(noimg);\tborder-width: 0;}"));
@@ -69,7 +70,13 @@ void Console::on_cmdCommandSend_clicked()
 
 void Console::on_cmdClearConsole_clicked()
 {
+    m_batch->close();
     ui->txtConsole->clear();
+}
+
+void Console::setEditInterval(int ms)
+{
+    m_batch->setInterval(ms);
 }
 
 bool Console::isCommandShown(const controller::command::TCommand &command) const
@@ -95,11 +102,12 @@ bool Console::isCommandShown(const controller::command::TCommand &command) const
 void Console::onCommandSent(const controller::command::TCommand &command)
 {
     if (isCommandShown(command))
-        new ConsoleCmdData(ui->txtConsole, command);
+        new ConsoleCmdData(ui->txtConsole, m_batch, command);
 }
 
 void Console::appendMessage(const QString &text)
 {
+    m_batch->open();
     if (!tryCollapseRepeat(text))
         ui->txtConsole->appendPlainText(text);
 }

@@ -30,6 +30,11 @@ class Console;
 // A message equal to the last line is not written again; the line counts
 // " [2]", " [3]" ... instead. The text keeps at most 1000 paragraphs, the
 // oldest dropped with whatever reply they still wait for.
+//
+// The text changes of an interval (40 ms unless set) are laid out and
+// shown together, so that a fast run's lines cost the run little.
+class ConsoleEditBatch;
+
 class Console : public QWidget, public MainProviderInheritable
 {
     Q_OBJECT
@@ -55,6 +60,8 @@ public:
     QStringList commandHistory() const;
 
     QString text() const;
+    // How long edits gather before the text is laid out and shown.
+    void setEditInterval(int ms);
     bool isCommandShown(const controller::command::TCommand &command) const;
     Ui::Console *form() const { return ui; }
 
@@ -71,4 +78,5 @@ private:
     bool tryCollapseRepeat(const QString &text);
 
     Ui::Console *ui;
+    ConsoleEditBatch *m_batch;
 };

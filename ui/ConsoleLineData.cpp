@@ -5,9 +5,51 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-ConsoleCmdData::ConsoleCmdData(QPlainTextEdit *edit, const controller::command::TCommand &command)
-    : m_edit(edit)
+ConsoleEditBatch::ConsoleEditBatch(QPlainTextEdit *edit) : QObject(edit), m_edit(edit)
 {
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(defaultInterval);
+    connect(&m_timer, &QTimer::timeout, this, &ConsoleEditBatch::close);
+}
+
+ConsoleEditBatch::~ConsoleEditBatch()
+{
+    // A cursor outlives its document safely; the edit may be gone already.
+    if (m_open)
+        m_cursor.endEditBlock();
+}
+
+void ConsoleEditBatch::open()
+{
+    if (m_open || !m_edit)
+        return;
+    QScrollBar *bar = m_edit->verticalScrollBar();
+    m_followBottom = bar->value() == bar->maximum();
+    m_cursor = QTextCursor(m_edit->document());
+    m_cursor.beginEditBlock();
+    m_open = true;
+    m_timer.start();
+}
+
+void ConsoleEditBatch::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_timer.stop();
+    m_cursor.endEditBlock();
+    m_cursor = QTextCursor();
+    if (m_followBottom && m_edit) {
+        QScrollBar *bar = m_edit->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+}
+
+ConsoleCmdData::ConsoleCmdData(QPlainTextEdit *edit, ConsoleEditBatch *batch, const controller::command::TCommand &command)
+    : m_edit(edit)
+    , m_batch(batch)
+{
+    batch->open();
     edit->appendPlainText(command->text());
     m_block = edit->document()->lastBlock();
     m_lastBlock = m_block;
@@ -23,13 +65,13 @@ void ConsoleCmdData::appendToLine(const QString &text)
     QPlainTextEdit *edit = m_edit.data();
     if (!edit || !m_lastBlock.isValid())
         return;
-    QScrollBar *bar = edit->verticalScrollBar();
-    const bool atBottom = bar->value() == bar->maximum();
+    if (m_batch)
+        m_batch->open();
     QString plain = text;
     plain.remove(QLatin1Char('\r'));
     const QStringList lines = plain.split(QLatin1Char('\n'));
-    // The paragraph limit is applied when the edit ends; it may drop this
-    // line, and with it this object.
+    // The paragraph limit is applied when the edit ends (with the batch's);
+    // it may drop this line, and with it this object.
     QPointer<ConsoleCmdData> alive(this);
     QTextCursor cursor(m_lastBlock);
     cursor.movePosition(QTextCursor::EndOfBlock);
@@ -42,8 +84,6 @@ void ConsoleCmdData::appendToLine(const QString &text)
     cursor.endEditBlock();
     if (alive)
         m_lastBlock = cursor.block();
-    if (atBottom)
-        bar->setValue(bar->maximum());
 }
 
 void ConsoleCmdData::onResponse(const controller::command::TCommand &command)

@@ -7,8 +7,40 @@
 #include <QString>
 #include <QTextBlock>
 #include <QTextBlockUserData>
+#include <QTextCursor>
+#include <QTimer>
 
 class QPlainTextEdit;
+
+// Groups the console's edits of one interval into one change of its
+// document: a running program echoes, answers and ends several thousand
+// lines a second, and laying the text out once per edit would cost the run
+// more than the lines themselves. Every edit opens the group first; the
+// group closes after the interval (40 ms unless set), when the document
+// lays the new text out, drops what exceeds its paragraph limit and, when
+// the console stood at its bottom when the group opened, scrolls to the
+// new bottom.
+class ConsoleEditBatch : public QObject
+{
+public:
+    static constexpr int defaultInterval = 40;
+
+    explicit ConsoleEditBatch(QPlainTextEdit *edit);
+    ~ConsoleEditBatch() override;
+
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
+    void setInterval(int ms) { m_timer.setInterval(ms); }
+    int interval() const { return m_timer.interval(); }
+
+private:
+    QPointer<QPlainTextEdit> m_edit;
+    QTextCursor m_cursor;
+    QTimer m_timer;
+    bool m_open = false;
+    bool m_followBottom = false;
+};
 
 // The tie between one command shown in the console and its line. Made when
 // the command's echo is written, it becomes the user data of that paragraph:
@@ -23,12 +55,11 @@ class ConsoleCmdData : public QObject, public QTextBlockUserData
     Q_OBJECT
 public:
     // Appends the command's display text as a new paragraph of the edit.
-    ConsoleCmdData(QPlainTextEdit *edit, const controller::command::TCommand &command);
+    ConsoleCmdData(QPlainTextEdit *edit, ConsoleEditBatch *batch, const controller::command::TCommand &command);
     ~ConsoleCmdData() override;
 
     // Inserts the text at the end of the command's line; a line break in it
-    // starts new paragraphs, and later text goes after the last of them. A
-    // console scrolled to its bottom follows; one scrolled up stays still.
+    // starts new paragraphs, and later text goes after the last of them.
     void appendToLine(const QString &text);
 
 private:
@@ -36,6 +67,7 @@ private:
     void onDone();
 
     QPointer<QPlainTextEdit> m_edit;
+    QPointer<ConsoleEditBatch> m_batch;
     // The paragraph that carries this object, and the one the line ends in now.
     QTextBlock m_block;
     QTextBlock m_lastBlock;

@@ -37,6 +37,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -142,8 +143,12 @@ MainView::MainView(QWidget *parent)
     , settings_adapter::MainView([this]() { return ui; })
     , m_model(new GCodeTableModel(this))
     , m_tableMenu(new QMenu(this))
+    , m_flushTimer(new QTimer(this))
 {
     setAcceptDrops(true);
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(defaultFollowInterval);
+    connect(m_flushTimer, &QTimer::timeout, this, &MainView::flushRunMarks);
 }
 
 MainView::~MainView()
@@ -257,7 +262,14 @@ void MainView::onInitDone()
             if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
                 themes->attachToolButton(button);
         }
+        // A new font changes the command line's height, which the console's buttons follow.
+        connect(themes, &ThemeManager::updated, this, [this]() {
+            if (Console *panel = console())
+                panel->adjustButtonSizes();
+        });
     }
+    if (Console *panel = console())
+        panel->adjustButtonSizes();
     // The style sheet styles the table's cell editors by it.
     ui->tblProgram->setProperty("inlineLineEdit", true);
     onActiveProgramChanged();

@@ -21,6 +21,7 @@ class QModelIndex;
 class QPoint;
 class QSplitter;
 class QTableView;
+class QTimer;
 class RevolvingAxisPanel;
 class ViewPanel;
 class VisualizerWidget;
@@ -147,6 +148,12 @@ public:
     // Whether the table follows the running line.
     bool isAutoScroll() const;
     void setAutoScroll(bool on);
+    // How long a run's line marks and the running line may wait before the
+    // table shows them (40 ms unless set): at thousands of lines a second
+    // the table changes once per interval, not once per line.
+    static constexpr int defaultFollowInterval = 40;
+    void setFollowInterval(int ms);
+    int followInterval() const;
 
     // File actions.
     void fileNew();
@@ -187,6 +194,12 @@ private:
     void setUpProgramTable();
     void addTableMenuActions();
     void onCommandAnswered(const QString &commandText);
+    // A run's marks go straight into the table data; the view learns of them
+    // at the next flush.
+    void markLine(int line, quint8 state);
+    void markResponse(int line, const QString &text);
+    void scheduleFlush();
+    void flushRunMarks();
     bool onTableKey(QEvent *event);
     QModelIndex clampedToProgram(const QModelIndex &index) const;
     // The panels in the order in which they get the services.
@@ -208,4 +221,9 @@ private:
     QPointer<ObjectsTracker> m_trackedExecutor;
     QPointer<QObject> m_attachedExecutor;
     QPointer<QObject> m_attachedProgram;
+    QTimer *m_flushTimer;
+    // The lines marked since the last flush, and the running line to show.
+    int m_dirtyFirst = -1;
+    int m_dirtyLast = -1;
+    int m_pendingRunningLine = -1;
 };

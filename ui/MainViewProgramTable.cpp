@@ -33,6 +33,9 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // A program end (M2, M30 as words) in the command without its comments.
@@ -131,7 +134,60 @@ void MainView::onCommandAnswered(const QString &commandText)
 {
     if (!endsProgram(commandText) || !ui)
         return;
+    // The run's last line, not shown yet, must not take the current row back.
+    m_pendingRunningLine = -1;
     ui->tblProgram->setCurrentIndex(m_model->index(0, GCodeTableModel::CommandColumn));
+}
+
+void MainView::setFollowInterval(int ms)
+{
+    m_flushTimer->setInterval(std::max(0, ms));
+}
+
+int MainView::followInterval() const
+{
+    return m_flushTimer->interval();
+}
+
+void MainView::markLine(int line, quint8 state)
+{
+    TableProgramData *table = m_model->tableData();
+    if (!table || line < 0 || line >= table->lineCount())
+        return;
+    table->setState(line, state);
+    m_dirtyFirst = m_dirtyFirst < 0 ? line : std::min(m_dirtyFirst, line);
+    m_dirtyLast = std::max(m_dirtyLast, line);
+    scheduleFlush();
+}
+
+void MainView::markResponse(int line, const QString &text)
+{
+    TableProgramData *table = m_model->tableData();
+    if (!table || line < 0 || line >= table->lineCount())
+        return;
+    table->setResponse(line, text);
+    // An answer marks the line Processed, unless it is already running or done.
+    markLine(line, TableProgramData::Processed);
+}
+
+void MainView::scheduleFlush()
+{
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void MainView::flushRunMarks()
+{
+    if (m_dirtyFirst >= 0)
+        m_model->linesChanged(m_dirtyFirst, m_dirtyLast);
+    m_dirtyFirst = m_dirtyLast = -1;
+    const int line = std::exchange(m_pendingRunningLine, -1);
+    if (line < 0 || !ui || !isAutoScroll())
+        return;
+    QTableView *table = ui->tblProgram;
+    // One row of look-ahead.
+    table->scrollTo(m_model->index(line + 1, 0));
+    table->setCurrentIndex(m_model->index(line, GCodeTableModel::CommandColumn));
 }
 
 bool MainView::onTableKey(QEvent *event)
@@ -203,11 +259,11 @@ void MainView::connectExecutorSignals()
     ProgramExecutor *executor = shared.data();
     QObject *context = m_trackedExecutor;
     connect(program->events(), &ProgramExecutionStateEvents::runCommandIndexChanged, context, [this](int line) {
-        m_model->setLineState(TableProgramData::Running, line);
+        markLine(line, TableProgramData::Running);
         scrollToRunningLine(line);
     });
     connect(program->events(), &ProgramExecutionStateEvents::doneCommandIndexChanged, context,
-            [this](int line) { m_model->setLineState(TableProgramData::Completed, line); });
+            [this](int line) { markLine(line, TableProgramData::Completed); });
     connect(executor->executableSignals(), &ExecutableSignals::started, context, [this]() {
         resetLineStates();
         selectLine(-1);
@@ -220,10 +276,10 @@ void MainView::connectExecutorSignals()
                 const int line = program->nextIndex() - 1;
                 QObject *tracker = m_trackedExecutor;
                 connect(command.data(), &controller::command::Command::sent, tracker,
-                        [this, line]() { m_model->setLineState(TableProgramData::Sent, line); });
+                        [this, line]() { markLine(line, TableProgramData::Sent); });
                 connect(command.data(), &controller::command::Command::receivedResponse, tracker,
                         [this, line](const controller::command::TCommand &answered) {
-                            m_model->setLineResponse(answered->responsesText(), line);
+                            markResponse(line, answered->responsesText());
                         });
             });
     if (auto *bindable = qobject_cast<BindableExecutor *>(executor)) {
@@ -233,8 +289,8 @@ void MainView::connectExecutorSignals()
                     // A subprogram call runs the program's own lines; anything else is a macro.
                     const bool subprogram = qobject_cast<GCodeExecutor *>(replacing.data()) != nullptr;
                     // The response first: writing one marks the line Processed.
-                    m_model->setLineResponse(subprogram ? QStringLiteral("P") : QStringLiteral("M"), line);
-                    m_model->setLineState(TableProgramData::Replaced, line);
+                    markResponse(line, subprogram ? QStringLiteral("P") : QStringLiteral("M"));
+                    markLine(line, TableProgramData::Replaced);
                 });
     }
 }
@@ -247,6 +303,8 @@ void MainView::resetLineStates()
         return;
     // A resumed run is not built yet: every run starts afresh from its start line.
     const bool restored = false;
+    // The whole table is announced: nothing waits any more.
+    m_dirtyFirst = m_dirtyLast = m_pendingRunningLine = -1;
     m_model->resetStates(program->nextIndex(), restored);
 }
 
@@ -269,10 +327,9 @@ void MainView::scrollToRunningLine(int line)
 {
     if (!isAutoScroll() || !ui)
         return;
-    QTableView *table = ui->tblProgram;
-    // One row of look-ahead.
-    table->scrollTo(m_model->index(line + 1, 0));
-    table->setCurrentIndex(m_model->index(line, GCodeTableModel::CommandColumn));
+    // Shown at the next flush, with the marks.
+    m_pendingRunningLine = line;
+    scheduleFlush();
 }
 
 void MainView::showTableMenu(const QPoint &position)

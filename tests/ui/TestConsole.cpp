@@ -174,7 +174,8 @@ void TestConsole::paragraphLimitDropsOldestWithTheirReplies()
     QVERIFY(rig.waitFor([&]() { return text->document()->firstBlock().text() == QStringLiteral("G4 P0"); }));
     for (int i = 0; i < Console::maxParagraphs + 5; ++i)
         console->appendMessage(QStringLiteral("line %1").arg(i));
-    QCOMPARE(text->document()->blockCount(), Console::maxParagraphs);
+    // The limit applies when the edits are laid out.
+    QVERIFY(rig.waitFor([&]() { return text->document()->blockCount() == Console::maxParagraphs; }));
     QCOMPARE(text->document()->firstBlock().text(), QStringLiteral("line 5"));
     const QString before = console->text();
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains("G4 P0") && rig.board.controller->queue()->sentCount() == 0; }));
@@ -249,6 +250,7 @@ void TestConsole::scrolledUpStaysStillAtBottomFollows()
     QVERIFY(rig.open());
     rig.window->show();
     Console *console = consoleOf(rig);
+    console->setEditInterval(0);
     console->show();
     QPlainTextEdit *text = console->form()->txtConsole;
     text->resize(300, 100);
@@ -257,17 +259,22 @@ void TestConsole::scrolledUpStaysStillAtBottomFollows()
     // Each reply line of "$$" is a new paragraph under its command.
     for (int i = 0; i < 200; ++i)
         console->appendMessage(QStringLiteral("filler %1").arg(i));
+    rig.drain();
+    QVERIFY(bar->maximum() > 0);
     bar->setValue(0);
     type(console, QStringLiteral("$$"));
     QVERIFY(rig.waitFor([&]() { return console->text().endsWith(QStringLiteral("ok.")); }));
+    rig.drain();
     QCOMPARE(bar->value(), 0);
 
     bar->setValue(bar->maximum());
+    const int maximum = bar->maximum();
+    const int blocks = text->document()->blockCount();
     type(console, QStringLiteral("$$"));
-    const int lines = text->document()->blockCount();
-    QVERIFY(rig.waitFor([&]() { return text->document()->blockCount() > lines + 10 && console->text().endsWith(QStringLiteral("ok.")); }));
+    QVERIFY(rig.waitFor([&]() { return text->document()->blockCount() > blocks + 10 && console->text().endsWith(QStringLiteral("ok.")); }));
+    rig.drain();
+    QVERIFY(bar->maximum() > maximum);
     QCOMPARE(bar->value(), bar->maximum());
-    QVERIFY(bar->maximum() > 0);
 }
 
 void TestConsole::commandLineWorksOnlyWhileConnected()

@@ -2,7 +2,10 @@
 #include "tests/ui/WindowRig.h"
 
 #include "controller/SendQueue.h"
+#include "controller/run/StringExecutor.h"
+#include "core/SharedPtrDelayedDelete.h"
 #include "execution/ActiveProgramHolder.h"
+#include "execution/ICommandBindings.h"
 #include "execution/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "program/GCodeTableModel.h"
@@ -33,6 +36,7 @@ class TestProgramTable : public QObject
 private slots:
     void runMarksEveryLine();
     void startFromLineSkipsEarlierLines();
+    void replacedLinesShowTheirKind();
     void followsTheRunUntilTheOperatorScrolls();
     void searchLineByNumber_data();
     void searchLineByNumber();
@@ -162,6 +166,50 @@ void TestProgramTable::startFromLineSkipsEarlierLines()
         QCOMPARE(t.state(row), int(TableProgramData::Completed));
 }
 
+namespace {
+// A macro bound to M6: two moves in place of the line.
+class ToolChangeBinding : public ICommandBindings
+{
+public:
+    ProgramExecutor::SPtr bindExecutor(const QString &line, const ProgramExecutor::SPtr &owner, QObject *) override
+    {
+        if (!line.contains(QLatin1String("M6")))
+            return {};
+        auto macro = SharedPtrDelayedDelete::create<StringExecutor>(owner);
+        macro->feedFromList({"G53 G0 Z0", "G4 P0"});
+        return macro;
+    }
+};
+} // namespace
+
+void TestProgramTable::replacedLinesShowTheirKind()
+{
+    TableRig t;
+    ToolChangeBinding bindings;
+    t.rig.provider.commandBindingsObject = &bindings;
+    QVERIFY(t.load({"G1 X1", "T2 M6", "M98 P100", "G1 X3", "M30", "O100", "G1 X2", "M17"}));
+    // The calls are found in the parsed program.
+    QVERIFY(buildToolpath(t.data()));
+    // The board holds the last line of each replacing run for a while.
+    t.rig.board.fake.delayReplies(500, 1, QStringLiteral("^G4 P0"));
+    t.rig.board.fake.delayReplies(500, 1, QStringLiteral("^G1 X2"));
+    QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+    t.rig.window->executor()->startOrTogglePause();
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.receivedCommands().contains("G4 P0"); }));
+    QCOMPARE(t.state(1), int(TableProgramData::Replaced));
+    QCOMPARE(t.response(1), QStringLiteral("M"));
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.receivedCommands().contains("G1 X2"); }));
+    QCOMPARE(t.state(2), int(TableProgramData::Replaced));
+    QCOMPARE(t.response(2), QStringLiteral("P"));
+    QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }));
+    QCOMPARE(moves(t), QStringList({"G1 X1", "G53 G0 Z0", "G4 P0", "G1 X2", "G1 X3", "M30"}));
+    // Done once the replacing run has ended; the kind stays in the response.
+    QCOMPARE(t.state(1), int(TableProgramData::Completed));
+    QCOMPARE(t.response(1), QStringLiteral("M"));
+    QCOMPARE(t.response(2), QStringLiteral("P"));
+    t.rig.provider.commandBindingsObject = nullptr;
+}
+
 void TestProgramTable::followsTheRunUntilTheOperatorScrolls()
 {
     TableRig t;
@@ -177,14 +225,17 @@ void TestProgramTable::followsTheRunUntilTheOperatorScrolls()
     t.rig.window->executor()->startOrTogglePause();
     // The line before it runs until the board reports line 300.
     QVERIFY(t.rig.waitFor([&]() { return t.state(299) == TableProgramData::Running; }));
-    t.rig.drain();
-    // The running line is current and in view, with the next one below it.
-    QCOMPARE(t.table->currentIndex().row(), 299);
+    // The running line becomes current and comes into view, with the next one
+    // below it, at the next showing of the run's progress.
+    QVERIFY(t.rig.waitFor([&]() { return t.table->currentIndex().row() == 299; }));
     const int firstShown = t.table->rowAt(0);
     const int lastShown = t.table->rowAt(t.table->viewport()->height() - 1);
     QVERIFY2(firstShown <= 299 && lastShown >= 300, qPrintable(QStringLiteral("%1..%2").arg(firstShown).arg(lastShown)));
 
-    // A scroll by the operator ends the following.
+    // A key that moves in the table ends the following, and so does a scroll.
+    QTest::keyClick(t.table, Qt::Key_PageUp);
+    QVERIFY(!t.view->isAutoScroll());
+    t.view->setAutoScroll(true);
     t.table->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
     QVERIFY(!t.view->isAutoScroll());
     const int scrolled = t.table->verticalScrollBar()->value();
