@@ -9,6 +9,16 @@
 #include "execution/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "machine/AxisCalibration.h"
+#include "machine/IControlFunctions.h"
+#include "machine/JogWidget.h"
+#include "machine/OverridingPanel.h"
+#include "machine/ThcPanel.h"
+#include "machine/frmAxis.h"
+#include "machine/frmMoveAroundBorders.h"
+#include "machine/frmMoveTo.h"
+#include "program/GCodeGeometry.h"
+#include "program/VisualizerProgramData.h"
 #include "program/GCodeTableModel.h"
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
@@ -90,6 +100,9 @@ const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
         {QStringLiteral("userCommandsWidget"), [](QWidget *parent) -> QWidget * { return new UserCommandsPanel(parent); }},
         {QStringLiteral("revolvingAxisWidget"), [](QWidget *parent) -> QWidget * { return new RevolvingAxisPanel(parent); }},
         {QStringLiteral("toolWidget"), [](QWidget *parent) -> QWidget * { return new ToolPanel(parent); }},
+        {QStringLiteral("jogWidget"), [](QWidget *parent) -> QWidget * { return new JogWidget(parent); }},
+        {QStringLiteral("overridingWidget"), [](QWidget *parent) -> QWidget * { return new OverridingPanel(parent); }},
+        {QStringLiteral("thcWidget"), [](QWidget *parent) -> QWidget * { return new ThcPanel(parent); }},
     };
     return factories;
 }
@@ -200,6 +213,8 @@ void MainView::setUi(Ui::MainView *record)
     m_visualizer = view ? view->visualizerWidget() : nullptr;
     ui->tblProgram->setModel(m_model);
     ui->tblProgram->horizontalHeader()->setMinimumSectionSize(50);
+    // The style sheet styles the table's cell editors.
+    markInlineLineEdits({ui->tblProgram});
 }
 
 ViewPanel *MainView::viewPanel() const
@@ -257,21 +272,23 @@ void MainView::onInitDone()
         if (MainSettings *settings = appMainSettings())
             connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
     }
+    if (MainSettings *settings = appMainSettings())
+        connect(settings->events(), &AttrEvents::changed, this, &MainView::applyMachinePanelSettings);
     if (ThemeManager *themes = ThemeManager::instance()) {
         for (QToolButton *button : findChildren<QToolButton *>()) {
             if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
                 themes->attachToolButton(button);
         }
-        // A new font changes the command line's height, which the console's buttons follow.
+        // A new look may change every size: the console's buttons follow
+        // the command line's height, then the layouts are run again.
         connect(themes, &ThemeManager::updated, this, [this]() {
             if (Console *panel = console())
                 panel->adjustButtonSizes();
+            relayout();
         });
     }
     if (Console *panel = console())
         panel->adjustButtonSizes();
-    // The style sheet styles the table's cell editors by it.
-    ui->tblProgram->setProperty("inlineLineEdit", true);
     onActiveProgramChanged();
 }
 
@@ -319,18 +336,25 @@ void MainView::updateState()
     if (auto *stand = dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget))
         stand->start->setEnabled(holder && holder->activeProgram() && holder->activeProgram()->isDataLoaded()
                                  && canRunCommands());
+    if (JogWidget *jog = jogPanel())
+        jog->updateView();
     if (Console *panel = console())
         panel->updateControlsState();
+    if (OverridingPanel *overriding = overridingPanel())
+        overriding->onMpgChanged();
     if (RevolvingAxisPanel *panel = revolvingAxisPanel())
         panel->updateEnabled();
     if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
         panel->updateControlsState();
+    if (JogWidget *jog = jogPanel())
+        jog->setOverrided();
 }
 
 void MainView::applySettings()
 {
     if (m_visualizer)
         m_visualizer->applySettings();
+    applyMachinePanelSettings();
     if (Console *panel = console())
         panel->applySettings();
     if (ViewPanel *panel = viewPanel())
@@ -339,6 +363,86 @@ void MainView::applySettings()
         panel->applySettings();
     if (RevolvingAxisPanel *panel = revolvingAxisPanel())
         panel->applySettings();
+    relayout();
+}
+
+void MainView::applyMachinePanelSettings()
+{
+    if (JogWidget *jog = jogPanel()) {
+        jog->applyButtonSettings();
+        jog->setOverrided();
+    }
+    if (OverridingPanel *overriding = overridingPanel())
+        overriding->updateVisibility();
+}
+
+JogWidget *MainView::jogPanel() const
+{
+    return ui ? qobject_cast<JogWidget *>(ui->jogWidget) : nullptr;
+}
+
+OverridingPanel *MainView::overridingPanel() const
+{
+    return ui ? qobject_cast<OverridingPanel *>(ui->overridingWidget) : nullptr;
+}
+
+ThcPanel *MainView::thcPanel() const
+{
+    return ui ? qobject_cast<ThcPanel *>(ui->thcWidget) : nullptr;
+}
+
+// --- machine dialogs ------------------------------------------------------
+
+void MainView::showAxisCalibration(QWidget *window)
+{
+    auto *calibration = window ? window->findChild<AxisCalibration *>() : nullptr;
+    if (!calibration)
+        return;
+    MainSettings *settings = appMainSettings();
+    // The revolving axis panel knows the linear resolutions while X or Y turns a workpiece.
+    QPointer<RevolvingAxisPanel> revolving = revolvingAxisPanel();
+    auto *dialog = new frmAxis(
+        calibration,
+        [settings, revolving]() { return revolving ? revolving->travelResolutions() : savedTravelResolutions(settings); },
+        window);
+    connect(dialog, &frmAxis::startCalibrationTest, calibration, &AxisCalibration::testStart);
+    connect(dialog, &frmAxis::startRecalculation, calibration, &AxisCalibration::recalculationStart);
+    dialog->open();
+}
+
+void MainView::showMoveTo()
+{
+    auto *dialog = new frmMoveTo(appCncDataProvider(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        IControlFunctions *functions = controlFunctions();
+        if (result == QDialog::Accepted && functions)
+            functions->moveTo(dialog->command());
+    });
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+void MainView::showMoveAroundBorders()
+{
+    IControlFunctions *functions = controlFunctions();
+    frmMoveAroundBorders::open(programBounds(), appController(), functions ? functions->jogController() : nullptr,
+                               appMainSettings(), this);
+}
+
+BoundingBox MainView::programBounds() const
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    ProgramData *data = holder ? holder->activeProgramData() : nullptr;
+    const VisualizerProgramData *visual = data ? VisualizerProgramData::of(data) : nullptr;
+    const GCodeGeometry *geometry = visual ? visual->geometry() : nullptr;
+    BoundingBox bounds = geometry ? geometry->info().bounds() : BoundingBox();
+    bounds.zeroNaN();
+    return bounds;
+}
+
+void MainView::relayout()
+{
     for (QLayout *layout : findChildren<QLayout *>()) {
         layout->update();
         layout->activate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/MainProviderInheritable.h"
+#include "program/BoundingBox.h"
 #include "settings/SettingsAdapter.h"
 
 #include <QPointer>
@@ -11,6 +12,9 @@
 
 class Console;
 class GCodeTableModel;
+class JogWidget;
+class OverridingPanel;
+class ThcPanel;
 class MainSettings;
 class ObjectsTracker;
 class ProgramWithData;
@@ -83,7 +87,10 @@ public:
 // name to the function that makes it. setUi() puts each panel made there in
 // the place of the frame of that name, in the same layout or splitter slot;
 // a panel without an entry stays an empty frame. Plugging a panel in is one
-// line of that table. Until their panels are built, the program control's
+// line of that table. The jog, override and torch height control panels
+// are handed the services with the 3D view, loaded and saved as its child
+// adapters, and refreshed by updateState and applySettings (and by every
+// change of the settings). Until their panels are built, the program control's
 // place offers a start control and the console's place a plain log of the
 // lines meant for the console (link lost, connection errors, the board's
 // unsolicited messages).
@@ -120,12 +127,23 @@ public:
     virtual void updateState();
     // Re-applies the settings to the panels.
     virtual void applySettings();
+    // Every layout below the view updated and run again.
+    void relayout();
     QList<SettingsAdapterBase *> getChildAdapters() override;
 
     // What the console shows.
     QString consoleText() const;
     // A line for the console.
     void showMessage(const QString &text);
+
+    // The machine dialogs, over the window: the axis calibration (of the
+    // window's AxisCalibration), the move to typed coordinates (handed to the
+    // facade's move on GO) and the move around the active program's bounds.
+    void showAxisCalibration(QWidget *window);
+    void showMoveTo();
+    void showMoveAroundBorders();
+    // The bounds of the active program's toolpath; the zero box without one.
+    BoundingBox programBounds() const;
 
     // The first line of a "$G" answer, for the 3D view's overlay.
     void setParserState(const QString &text);
@@ -180,6 +198,10 @@ protected:
     // Keeps the record (owned from now on) and plugs the panels in.
     void setUi(Ui::MainView *record);
     void onInitDone() override;
+    void applyMachinePanelSettings();
+    JogWidget *jogPanel() const;
+    OverridingPanel *overridingPanel() const;
+    ThcPanel *thcPanel() const;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

@@ -16,7 +16,9 @@
 #include <memory>
 
 class ActiveProgramHolder;
+class AxisCalibration;
 class ControlFunctions;
+class JogController;
 class Executable;
 class IControlFunctions;
 class MainExecutor;
@@ -24,6 +26,7 @@ class MainSettings;
 class MainView;
 class ScriptVars;
 class TaskbarProgress;
+class QDialog;
 class QToolBar;
 namespace Ui {
 class frmMain;
@@ -55,7 +58,8 @@ public:
 // carries the menus.
 //
 // Build order: the holder with its empty default program, the executor, the
-// form, the command facade, the controller, queue, status and parser-state
+// form, the jog controller, the command facade with it, the axis
+// calibration, the controller, queue, status and parser-state
 // connections, the script variables (read from the "script_vars" table and
 // stored back on change), the executor's services, the command-line program,
 // the title, the error map, the controls refresh, the theme and last the
@@ -96,6 +100,10 @@ public:
 
     IControlFunctions *controlFunctions() const;
     ControlFunctions *functions() const { return m_controlFunctions; }
+    JogController *jogController() const { return m_jogController; }
+    AxisCalibration *axisCalibration() const { return m_axisCalibration; }
+    QAction *moveToAction() const { return m_moveToAction; }
+    QAction *moveAroundAction() const { return m_moveAroundAction; }
     MainExecutor *executor() const { return m_mainExecutor; }
     ActiveProgramHolder *programHolder() const { return m_activeProgramHolder; }
     ScriptVars *vars() const { return m_scriptVars; }
@@ -192,6 +200,11 @@ private slots:
     void on_actionRemotes_and_joysticks_triggered();
 
 public:
+    // Ties a settings dialog to the window: accepted (result 1), it applies
+    // and writes the settings ("Applying settings", a controls refresh, the
+    // view's settings, every binder saved, "settings.ini" written); any other
+    // result does nothing.
+    void connectSettingsDialog(QDialog *dialog);
     void updateRecentFilesMenu();
     void backupControllerSettings();
 
@@ -214,7 +227,11 @@ private:
     ActiveProgramHolder *m_activeProgramHolder;
     MainExecutor *m_mainExecutor;
     ScriptVars *m_scriptVars = nullptr;
+    JogController *m_jogController = nullptr;
     ControlFunctions *m_controlFunctions = nullptr;
+    AxisCalibration *m_axisCalibration = nullptr;
+    QAction *m_moveToAction = nullptr;
+    QAction *m_moveAroundAction = nullptr;
     MainView *m_view = nullptr;
     QToolBar *m_cornerToolBar = nullptr;
     QAction *m_backupAction = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -42,6 +43,17 @@ namespace testsupport {
 //   values by one, a reset taking the setting ($357, $362, $364, $365);
 // - M3, M4 and M5 switch the spindle shown in the "A:" field, and the M and S
 //   words of the lines it accepts are what "$G" reports;
+// - jog lines ("$J=" with G90 or G91, G53, G20 or G21, axis words and F) are
+//   taken in Idle and Jog (else "error:8"; a line it cannot read gets
+//   "error:16") into a planner of 15 blocks (setPlannerBlocks): the "ok"
+//   comes when the block is planned, so while the planner is full the line
+//   waits in the receive buffer. The machine then moves along the blocks in
+//   real time at their feed (the axis' maximum rate $110 + axis when a line
+//   has no F), in state Jog, and its "MPos:" follows; with the planner empty
+//   it is Idle again. The jog cancel 0x85 in Jog empties the planner and the
+//   machine stops at once (no deceleration), Idle; lines still waiting in the
+//   receive buffer are read afterwards, as they come;
+// - "$M=1" and "$M=0" switch its calibration mode, bit 15 of the "Sys:" field;
 // - it records every byte it received, for byte-exact comparisons.
 // Further commands are added with setHandler().
 //
@@ -108,19 +120,37 @@ public:
     // The next commands (or the next ones matching the pattern) get no reply;
     // their bytes leave the buffer as if they had been answered.
     void dropReplies(int count = 1, const QString &pattern = QString());
-    // The next commands (or those matching) are answered after the delay; the
-    // lines behind them wait too.
-    void delayReplies(int ms, int count = 1, const QString &pattern = QString());
+    // The next commands (or those matching) are held: each waits for its
+    // answer until release() and the lines behind it wait too, their bytes
+    // still counted in the buffer. replyHeld tells when one is held.
+    void holdReplies(int count = 1, const QString &pattern = QString());
+    // Answers the held command and goes on with the lines behind it. Only
+    // a command that has arrived can be held: wait for isHolding() first.
+    void release();
+    bool isHolding() const { return m_holding; }
     // The next commands (or those matching) are answered "error:N".
     void failCommands(int errorCode, int count = 1, const QString &pattern = QString());
     // Commands matching the pattern get the given reply lines (the last should
     // be the completion), taking precedence over the built-in answers.
     void setHandler(const QString &pattern, Handler handler);
     void setReply(const QString &pattern, const QStringList &lines);
+    // Forgets every handler and reply set: a test whose handlers refer to
+    // its own objects removes them when it ends.
+    void clearHandlers() { m_handlers.clear(); }
     // While silent, status requests are counted but not answered.
     void setStatusSilent(bool silent) { m_statusSilent = silent; }
-    // A fixed delay before every reply; 0 answers at once.
+    // A pace for streams: every reply comes this long after the one before;
+    // 0 answers at once. Waiting for a reply in a test is done with holdReplies.
     void setReplyDelay(int ms) { m_replyDelay = ms; }
+    // The blocks its planner holds (15 unless set).
+    void setPlannerBlocks(int blocks) { m_plannerCapacity = blocks; }
+    int plannedBlocks() const { return m_planner.size(); }
+    // The position in machine coordinates, X to C.
+    QList<double> position() const { return m_position; }
+    // The interval of the motion's simulation steps in ms (5 unless set).
+    void setMotionTick(int ms);
+    // Jog lines taken into the planner since the last clearRecord.
+    int jogLinesPlanned() const { return m_jogLinesPlanned; }
     // Reports every tagged line it executes (every line but "$" commands and
     // failed ones) with a "run" line carrying the line's tag, before its
     // completion, as the board does while it runs a program.
@@ -155,16 +185,19 @@ signals:
     void closeRequested();
     void commandReceived(const QString &command);
     void realTimeReceived(int byte);
+    // The machine stopped moving (the planner ran empty or a jog was cancelled).
+    void motionStopped();
     void bytesReceived(int count);
     void overflow(const QString &detail);
+    void replyHeld(const QString &command);
 
 private:
     struct Fault
     {
-        enum Kind { Drop, Delay, Fail } kind;
+        enum Kind { Drop, Hold, Fail } kind;
         QRegularExpression pattern; // empty: every command
         int remaining;
-        int value; // delay in ms or error code
+        int value; // the error code
     };
     struct Line
     {
@@ -185,6 +218,12 @@ private:
     void emitLine(const QString &line, const QByteArray &tag = QByteArray());
     bool takeFault(const QString &command, int kind, int *value = nullptr);
     void installDefaults();
+    // Jogging.
+    bool isJogLine(const QString &command) const;
+    QStringList jogReply(const QString &command);
+    void advanceMotion();
+    void setPosition(const QList<double> &position);
+    void stopMotion(const QString &state);
 
     bool m_stockGrbl = false;
     bool m_statusSilent = false;
@@ -196,6 +235,7 @@ private:
     QByteArray m_current;
     QList<Line> m_queue;
     bool m_busy = false;
+    bool m_holding = false;
     QTimer *m_delayTimer;
     int m_replyDelay = 0;
 
@@ -210,6 +250,20 @@ private:
     QString m_state = QStringLiteral("Idle");
     QString m_stateAfterReset = QStringLiteral("Idle");
     QList<QPair<QString, QString>> m_fields;
+
+    struct Block
+    {
+        QList<double> target;
+        double feed; // units per minute
+    };
+    int m_plannerCapacity = 15;
+    QList<Block> m_planner;
+    QList<double> m_position{0, 0, 0, 0, 0, 0};
+    bool m_waitingPlanner = false;
+    QTimer *m_motionTimer;
+    QElapsedTimer m_motionClock;
+    qint64 m_motionLast = 0;
+    int m_jogLinesPlanned = 0;
 
     QList<Fault> m_faults;
     QList<QPair<QRegularExpression, Handler>> m_handlers;

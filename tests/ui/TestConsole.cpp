@@ -169,7 +169,7 @@ void TestConsole::paragraphLimitDropsOldestWithTheirReplies()
     QPlainTextEdit *text = console->form()->txtConsole;
     text->clear();
     // A command whose answer waits: its line goes with the oldest ones.
-    rig.board.fake.delayReplies(300, 1, QStringLiteral("^G4"));
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4"));
     type(console, QStringLiteral("G4 P0"));
     QVERIFY(rig.waitFor([&]() { return text->document()->firstBlock().text() == QStringLiteral("G4 P0"); }));
     for (int i = 0; i < Console::maxParagraphs + 5; ++i)
@@ -178,7 +178,9 @@ void TestConsole::paragraphLimitDropsOldestWithTheirReplies()
     QVERIFY(rig.waitFor([&]() { return text->document()->blockCount() == Console::maxParagraphs; }));
     QCOMPARE(text->document()->firstBlock().text(), QStringLiteral("line 5"));
     const QString before = console->text();
-    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains("G4 P0") && rig.board.controller->queue()->sentCount() == 0; }));
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.isHolding(); }));
+    rig.board.fake.release();
+    QVERIFY(rig.waitFor([&]() { return rig.board.controller->queue()->sentCount() == 0; }));
     rig.drain();
     QCOMPARE(console->text(), before);
 }

@@ -12,6 +12,7 @@
 #include "ui_frmMain.h"
 #include "widgets/DynamicOrientation.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QMenuBar>
 #include <QSplitter>
@@ -20,6 +21,13 @@
 #include <QToolButton>
 
 #include "program/GCodeTableModel.h"
+#include "visualizer/GCodeProgramDrawer.h"
+#include "visualizer/GcodeDrawer.h"
+#include "visualizer/MainScene.h"
+#include "visualizer/ProgramToolpathDrawer.h"
+#include "visualizer/ProgramsDrawer.h"
+#include "visualizer/Renderer.h"
+#include "visualizer/VisualizerWidget.h"
 
 using uitest::WindowRig;
 
@@ -35,11 +43,16 @@ private slots:
     void title_data();
     void title();
     void saveActionsFollowTheLoadedProgram();
+    void openedProgramIsDrawn();
     void orientationRebuildsKeepingSplitters();
     void doubleClickOnTheMenuBar_data();
     void doubleClickOnTheMenuBar();
     void destroyingWritesSettings();
+    void settingsDialog_data();
+    void settingsDialog();
     void startsWithoutABoard();
+    void commandLineProgram_data();
+    void commandLineProgram();
 };
 
 namespace {
@@ -77,7 +90,7 @@ void TestMainWindow::menus()
     const QList<QAction *> service = ui->mnuService->actions();
     QCOMPARE(texts(service.mid(service.size() - 3)), QStringList({"&Console", "&Left panel", "&Visualization"}));
     QVERIFY(ui->actionConsole->isCheckable() && ui->actionLeftPanel->isCheckable() && ui->actionVisualization->isCheckable());
-    QCOMPARE(texts(ui->menuMachine->actions()), QStringList({"Axis &Calibration", "CNC controlle&r", "&Properties", "Tools"}));
+    QCOMPARE(texts(ui->menuMachine->actions()), QStringList({"Axis &Calibration", "Move to...", "Move around the program bounds...", "CNC controlle&r", "&Properties", "Tools"}));
     QCOMPARE(ui->actionATC->toolTip(), QStringLiteral("Tools"));
     QCOMPARE(texts(ui->mnuHelp->actions()), QStringList({"&Hot keys", "Documentation", "-", "&About"}));
     // A fresh installation: no recent file, so only the separator and "Clear", and the menu disabled.
@@ -145,6 +158,26 @@ void TestMainWindow::saveActionsFollowTheLoadedProgram()
     QVERIFY(w->form()->actFileSaveAs->isEnabled());
     // Both lines, and the table's row for a new line.
     QCOMPARE(w->centralView()->tableModel()->rowCount(), 3);
+}
+
+void TestMainWindow::openedProgramIsDrawn()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X40 Y25\nG0 Z5\nM30\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.drain();
+    // The 3D view draws the active program, its toolpath built, and shows
+    // its bounds.
+    VisualizerWidget *view = w->centralView()->visualizer();
+    auto *drawer = qobject_cast<GCodeProgramDrawer *>(view->scene()->programs()->activeDrawable());
+    QVERIFY(drawer);
+    QCOMPARE(drawer->program(), w->programHolder()->activeProgram());
+    QVERIFY(drawer->toolpathDrawer());
+    const BoundingBox bounds = drawer->toolpathDrawer()->gcodeDrawer()->localBounds();
+    QCOMPARE(bounds, BoundingBox(Vector3D(0, 0, -1), Vector3D(40, 25, 5)));
+    QCOMPARE(view->renderer()->focusLocalBounds(), bounds);
 }
 
 void TestMainWindow::orientationRebuildsKeepingSplitters()
@@ -227,6 +260,28 @@ void TestMainWindow::destroyingWritesSettings()
     QCOMPARE(read.panelLeftVisible.value(), false);
 }
 
+void TestMainWindow::settingsDialog_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("OK writes settings.ini, also with nothing changed") << true;
+    QTest::newRow("Cancel runs none of it") << false;
+}
+
+void TestMainWindow::settingsDialog()
+{
+    QFETCH(bool, accepted);
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QDialog dialog(w);
+    w->connectSettingsDialog(&dialog);
+    dialog.open();
+    if (accepted)
+        dialog.accept();
+    else
+        dialog.reject();
+    QCOMPARE(QFile::exists(MainSettings::settingsFilePath()), accepted);
+}
+
 void TestMainWindow::startsWithoutABoard()
 {
     // No link, no board information, no configuration keys: every handler
@@ -243,6 +298,23 @@ void TestMainWindow::startsWithoutABoard()
     QVERIFY(!w->form()->actionAxis_Calibration->isEnabled());
     QCOMPARE(w->maxToolNumber(), 0);
     QVERIFY(!w->setCncTool(1, 10.0, 1.5, 1));
+}
+
+void TestMainWindow::commandLineProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("a G-code file last") << QStringList({"QuorvelCNC", "-style", "x", "/jobs/part.nc"}) << "/jobs/part.nc";
+    QTest::newRow("a drawing last") << QStringList({"QuorvelCNC", "/jobs/part.dxf"}) << QString();
+    QTest::newRow("no argument") << QStringList({"QuorvelCNC"}) << QString();
+    QTest::newRow("G-code file not last") << QStringList({"QuorvelCNC", "/jobs/part.nc", "-x"}) << QString();
+}
+
+void TestMainWindow::commandLineProgram()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, program);
+    QCOMPARE(frmMain::commandLineProgram(arguments), program);
 }
 
 QCNC_TEST(TestMainWindow)

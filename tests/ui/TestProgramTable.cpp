@@ -190,17 +190,21 @@ void TestProgramTable::replacedLinesShowTheirKind()
     QVERIFY(t.load({"G1 X1", "T2 M6", "M98 P100", "G1 X3", "M30", "O100", "G1 X2", "M17"}));
     // The calls are found in the parsed program.
     QVERIFY(buildToolpath(t.data()));
-    // The board holds the last line of each replacing run for a while.
-    t.rig.board.fake.delayReplies(500, 1, QStringLiteral("^G4 P0"));
-    t.rig.board.fake.delayReplies(500, 1, QStringLiteral("^G1 X2"));
+    // The board holds the last line of each replacing run until released.
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G4 P0"));
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X2"));
     QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
     t.rig.window->executor()->startOrTogglePause();
-    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.receivedCommands().contains("G4 P0"); }));
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.isHolding(); }));
+    QCOMPARE(t.rig.board.fake.receivedCommands().last(), QStringLiteral("G4 P0"));
     QCOMPARE(t.state(1), int(TableProgramData::Replaced));
     QCOMPARE(t.response(1), QStringLiteral("M"));
-    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.receivedCommands().contains("G1 X2"); }));
+    t.rig.board.fake.release();
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.isHolding(); }));
+    QCOMPARE(t.rig.board.fake.receivedCommands().last(), QStringLiteral("G1 X2"));
     QCOMPARE(t.state(2), int(TableProgramData::Replaced));
     QCOMPARE(t.response(2), QStringLiteral("P"));
+    t.rig.board.fake.release();
     QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }));
     QCOMPARE(moves(t), QStringList({"G1 X1", "G53 G0 Z0", "G4 P0", "G1 X2", "G1 X3", "M30"}));
     // Done once the replacing run has ended; the kind stays in the response.
@@ -219,8 +223,8 @@ void TestProgramTable::followsTheRunUntilTheOperatorScrolls()
     t.table->resize(400, 200);
     t.view->setAutoScroll(true);
     t.rig.board.fake.setRunReports(true);
-    // The board holds at line 300 for a while.
-    t.rig.board.fake.delayReplies(3000, 1, QStringLiteral("^G1 X300 "));
+    // The board holds line 300 until released.
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X300 "));
     QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
     t.rig.window->executor()->startOrTogglePause();
     // The line before it runs until the board reports line 300.
@@ -239,6 +243,8 @@ void TestProgramTable::followsTheRunUntilTheOperatorScrolls()
     t.table->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
     QVERIFY(!t.view->isAutoScroll());
     const int scrolled = t.table->verticalScrollBar()->value();
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.isHolding(); }));
+    t.rig.board.fake.release();
     QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }, 15000));
     t.rig.drain();
     QCOMPARE(t.table->verticalScrollBar()->value(), scrolled);
@@ -310,7 +316,7 @@ void TestProgramTable::nothingMovesWhileARunIsUnderWay()
     TableRig t;
     QVERIFY(t.load(numberedLines(10) << "M30"));
     QVERIFY(buildToolpath(t.data()));
-    t.rig.board.fake.delayReplies(30000, 1, QStringLiteral("^G1 X3 "));
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X3 "));
     QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
     t.rig.window->executor()->startOrTogglePause();
     QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.receivedCommands().contains("G1 X3 Y3 F1000"); }));
@@ -432,7 +438,7 @@ void TestProgramTable::contextMenu()
     menu->hide();
 
     // Not while a program runs.
-    t.rig.board.fake.delayReplies(30000, 1, QStringLiteral("^G0 X2"));
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G0 X2"));
     QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
     t.rig.window->executor()->startOrTogglePause();
     QVERIFY(t.rig.waitFor([&]() { return t.rig.window->executor()->isProgramRunning(); }));
