@@ -8,28 +8,22 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_program_table [lines]
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
-#include "core/machine/MachineDescriptor.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/MainExecutor.h"
 #include "execution/ProgramWithData.h"
-#include "execution/ProgramsOrchestrator.h"
-#include "input/GamepadManager.h"
-#include "macros/CommandBindingManager.h"
-#include "macros/MacroManager.h"
-#include "nodes/ExecutiveNodeManager.h"
-#include "nodes/WorkProfileManager.h"
 #include "program/GCodeTableModel.h"
 #include "program/TableProgramData.h"
 #include "settings/MainSettings.h"
-#include "settings/SettingsBase.h"
+#include "tests/support/WindowServices.h"
 #include "tests/support/BoardThread.h"
-#include "tests/support/TestMainProvider.h"
+#include "tests/support/WaitFor.h"
 #include "ui/MainView.h"
 #include "ui/ViewPanel.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -43,19 +37,6 @@
 namespace {
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
 
 // The longest wait of a 1 ms timer of the GUI thread beyond its interval.
 class StallMeter : public QObject
@@ -120,29 +101,9 @@ int main(int argc, char **argv)
         board.fake()->setRecording(false);
     });
 
-    testsupport::TestMainProvider provider;
-    std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
-    std::unique_ptr<SettingsBase> database(SettingsBase::openTemporaryDefault(QStringLiteral("main")));
-    machine::MachineDescriptor descriptor;
-    descriptor.setMachineType(machine::Gantry);
-    ProgramsOrchestrator orchestrator;
-    MacroManager macros;
-    CommandBindingManager bindings;
-    WorkProfileManager profiles;
-    ExecutiveNodeManager nodes;
-    GamepadManager pads;
     controller::Controller controller;
-    controller.setStatusInterval(settings->queryStateTime.value());
-    provider.controllerObject = &controller;
-    provider.mainSettingsObject = settings.get();
-    provider.settingsBaseObject = database.get();
-    provider.machineDescriptorObject = &descriptor;
-    provider.executiveNodeManagerObject = &nodes;
-    provider.executiveNodesObject = &nodes;
-    provider.macroManagerObject = &macros;
-    provider.commandBindingManagerObject = &bindings;
-    provider.workProfileManagerObject = &profiles;
-    provider.gamepadManagerObject = &pads;
+    testsupport::WindowServices services(&controller);
+    MainSettings *settings = services.settings.get();
 
     frmMain window;
     window.show();
@@ -153,7 +114,8 @@ int main(int argc, char **argv)
     view->viewPanel()->hide();
     view->setAutoScroll(true);
     controller.setTcpSettings(QStringLiteral("127.0.0.1"), port.toUShort());
-    if (!waitFor([&controller]() { return controller.session() && controller.cncStatus()->isIdle(); }, 30000)) {
+    if (!testsupport::waitFor([&controller]() { return controller.session() && controller.cncStatus()->isIdle(); },
+                              30000)) {
         std::printf("the board was not identified\n");
         return 1;
     }
@@ -162,14 +124,13 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
 
     StallMeter stalls;
-    bool done = false;
-    QObject::connect(window.executor()->events(), &MainExecutorEvents::executionDone,
-                     [&done](Executable *) { done = true; });
+    QEventLoop run;
+    QObject::connect(window.executor()->events(), &MainExecutorEvents::executionDone, &run, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     stalls.start();
     window.executor()->startOrTogglePause();
-    waitFor([&done]() { return done; }, 3600 * 1000);
+    run.exec();
     const double seconds = timer.elapsed() / 1000.0;
     const double longest = stalls.stop();
 
