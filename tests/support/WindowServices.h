@@ -36,8 +36,11 @@ struct WindowServices
     ExecutiveNodeManager nodes;
     GamepadManager pads;
 
-    explicit WindowServices(controller::Controller *controller)
+    // The settings, when given, in place of the defaults.
+    explicit WindowServices(controller::Controller *controller, std::unique_ptr<MainSettings> given = nullptr)
     {
+        if (given)
+            settings = std::move(given);
         descriptor.setMachineType(machine::Gantry);
         controller->setStatusInterval(settings->queryStateTime.value());
         provider.controllerObject = controller;
