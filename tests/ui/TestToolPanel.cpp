@@ -26,6 +26,7 @@ private slots:
     void pageFollowsTheToolMode_data();
     void pageFollowsTheToolMode();
     void sliderSetsTheSpeedOfItsModeOnly();
+    void buttonShowsWhetherTheToolWorks();
     void arcOkLamp_data();
     void arcOkLamp();
     void selectorPicksTheHeadAndTheMode();
@@ -105,6 +106,24 @@ void TestToolPanel::sliderSetsTheSpeedOfItsModeOnly()
     panel->form()->slbSpindle->setValue(12000);
     QVERIFY(rig.waitFor([&]() { return tool->speed() == 12000; }));
     QCOMPARE(rig.settings->spindleSpeed.value(), 12000);
+}
+
+void TestToolPanel::buttonShowsWhetherTheToolWorks()
+{
+    WindowRig rig;
+    rig.board.fake.setSetting(32, QStringLiteral("0"));
+    rig.create();
+    QVERIFY(rig.open());
+    QToolButton *spindle = panelOf(rig)->form()->cmdSpindle;
+    QVERIFY(!spindle->isChecked());
+    // The board reports the spindle on: the button follows the report.
+    rig.board.controller->send(QStringLiteral("M3 S1000"), controller::command::TCommandContext());
+    QVERIFY(rig.waitFor([&]() { return spindle->isChecked(); }));
+    // A click asks the tool control to switch; the button waits for the report.
+    spindle->click();
+    QVERIFY(spindle->isChecked());
+    QVERIFY(rig.waitFor([&]() { return !spindle->isChecked(); }));
+    QVERIFY(rig.board.fake.receivedCommands().contains(QStringLiteral("M5")));
 }
 
 void TestToolPanel::arcOkLamp_data()
