@@ -241,10 +241,10 @@ void MainView::attachExecutor()
     m_attachedExecutor = executor.data();
     m_attachedProgram = program;
     ProgramExecutor *raw = executor.data();
+    // Whether a run must end with M2 or M30 is the operator's choice ("gCodeSequentialMode").
     connect(raw->executableSignals(), &ExecutableSignals::started, m_trackedExecutor, [raw]() {
         MainSettings *settings = appMainSettings();
-        if (settings && settings->gCodeSequentialMode.value())
-            raw->enableProgramEndCheck();
+        raw->setCheckProgramEnd(settings && settings->gCodeSequentialMode.value());
     });
     connectExecutorSignals();
 }

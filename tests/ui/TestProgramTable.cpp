@@ -18,6 +18,7 @@
 #include "ui/MainView.h"
 
 #include <QAction>
+#include <QRegularExpression>
 #include <QInputDialog>
 #include <QMenu>
 #include <QScrollBar>
@@ -36,6 +37,8 @@ class TestProgramTable : public QObject
 private slots:
     void runMarksEveryLine();
     void startFromLineSkipsEarlierLines();
+    void programEndCheckFollowsTheSetting_data();
+    void programEndCheckFollowsTheSetting();
     void replacedLinesShowTheirKind();
     void followsTheRunUntilTheOperatorScrolls();
     void searchLineByNumber_data();
@@ -212,6 +215,32 @@ void TestProgramTable::replacedLinesShowTheirKind()
     QCOMPARE(t.response(1), QStringLiteral("M"));
     QCOMPARE(t.response(2), QStringLiteral("P"));
     t.rig.provider.commandBindingsObject = nullptr;
+}
+
+void TestProgramTable::programEndCheckFollowsTheSetting_data()
+{
+    QTest::addColumn<bool>("sequential");
+    QTest::newRow("checked") << true;
+    QTest::newRow("not checked") << false;
+}
+
+void TestProgramTable::programEndCheckFollowsTheSetting()
+{
+    QFETCH(bool, sequential);
+    TableRig t;
+    t.rig.settings->gCodeSequentialMode.setValue(sequential);
+    QVERIFY(t.load(numberedLines(3)));
+    bool failed = false;
+    QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+    connect(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone, this,
+            [&failed](Executable *run) { failed = run && run->error().isError(); });
+    if (sequential)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("program end was not sent"));
+    t.rig.window->executor()->startOrTogglePause();
+    QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }));
+    t.rig.closeBoxes();
+    // Without M30 the run fails only when the program end is required.
+    QCOMPARE(failed, sequential);
 }
 
 void TestProgramTable::followsTheRunUntilTheOperatorScrolls()
