@@ -9,7 +9,7 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "execution/ActiveProgramHolder.h"
-#include "execution/MainExecutor.h"
+#include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "program/GCodeTableModel.h"
 #include "program/TableProgramData.h"

@@ -11,7 +11,7 @@
 #include "execution/ActiveProgramHolder.h"
 #include "execution/BindableExecutor.h"
 #include "execution/GCodeExecutor.h"
-#include "execution/MainExecutor.h"
+#include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "machine/IControlFunctions.h"
 #include "program/GCodeTableModel.h"

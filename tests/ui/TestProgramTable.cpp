@@ -6,7 +6,7 @@
 #include "core/SharedPtrDelayedDelete.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/ICommandBindings.h"
-#include "execution/MainExecutor.h"
+#include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "program/GCodeTableModel.h"
 #include "program/ProgramData.h"
