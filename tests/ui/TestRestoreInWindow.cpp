@@ -8,11 +8,16 @@
 #include "tasks/RestoreProgramState.h"
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskProgram.h"
+#include "program/GCodeTableModel.h"
+#include "program/TableProgramData.h"
+#include "tasks/MainExecutor.h"
+#include "ui/MainView.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/StateFolder.h"
 #include "tests/support/TempDir.h"
 #include "ui_frmMain.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using uitest::WindowRig;
@@ -31,6 +36,7 @@ private slots:
     void restoreActionFollowsTheRecord();
     void restoreActionAsksAndForgets();
     void loadedTaskIsTheActiveProgram();
+    void resumedRunShowsEarlierLinesDone();
 
 private:
     QAction *restoreAction() const { return m_rig->window->form()->actProgramRestore; }
@@ -130,6 +136,41 @@ void TestRestoreInWindow::loadedTaskIsTheActiveProgram()
     task->taskProgram()->unload();
     QVERIFY(WindowRig::waitFor([task]() { return !task->taskProgram()->isLoaded(); }));
     QCOMPARE(holder->activeProgram(), main);
+}
+
+void TestRestoreInWindow::resumedRunShowsEarlierLinesDone()
+{
+    testsupport::TempDir dir;
+    QStringList lines;
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("G1 X%1 F1000").arg(i);
+    lines << QStringLiteral("M30");
+    QVERIFY(dir.write(QStringLiteral("job.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
+    const QString job = dir.filePath(QStringLiteral("job.nc"));
+    QVERIFY(dir.write(QStringLiteral("job.ini"),
+                      QStringLiteral("[task0000]\ngcodeFile=%1\nselectedExecutors=1\npauseBeforeTaskStart=false\n")
+                          .arg(job)
+                          .toUtf8()));
+    ProgramState &record = keeper()->currentState();
+    record.file = job;
+    record.lastLine = 6;
+    record.status = ProgramState::InProgress;
+    record.tasklist = dir.filePath(QStringLiteral("job.ini"));
+    record.tasklistIndex = 0;
+    record.standaloneRun = true;
+    record.toolNumber = 1;
+
+    QSignalSpy done(m_rig->window->executor()->events(), &MainExecutorEvents::executionDone);
+    keeper()->resume();
+    QVERIFY(WindowRig::waitFor([&done]() { return !done.isEmpty(); }, 20000));
+    WindowRig::drain();
+    QVERIFY2(m_ui.dialogs.isEmpty(), qPrintable(m_ui.texts()));
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QVERIFY2(!sent.contains(lines.at(5)) && sent.contains(lines.at(6)), qPrintable(sent.join('|')));
+    // The lines before the remembered one were done by the interrupted run.
+    const TableProgramData *table = m_rig->window->centralView()->tableModel()->tableData();
+    for (int row = 0; row < lines.size(); ++row)
+        QCOMPARE(table->state(row), int(TableProgramData::Completed));
 }
 
 QCNC_TEST(TestRestoreInWindow)
