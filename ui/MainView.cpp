@@ -9,6 +9,7 @@
 #include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "input/Actions.h"
 #include "machine/AxisCalibration.h"
 #include "machine/IControlFunctions.h"
 #include "machine/JogWidget.h"
@@ -236,8 +237,12 @@ void MainView::onInitDone()
         if (panel)
             handDownTo(panel);
     }
-    if (MainSettings *settings = appMainSettings())
-        connect(settings->events(), &AttrEvents::changed, this, &MainView::applyMachinePanelSettings);
+    if (MainSettings *settings = appMainSettings()) {
+        connect(settings->events(), &AttrEvents::changed, this, [this]() {
+            applyMachinePanelSettings();
+            applyKeyboardControl();
+        });
+    }
     if (ThemeManager *themes = ThemeManager::instance()) {
         for (QToolButton *button : findChildren<QToolButton *>()) {
             if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
@@ -283,12 +288,13 @@ void MainView::updateState()
     if (auto *stand = dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget))
         stand->start->setEnabled(holder && holder->activeProgram() && holder->activeProgram()->isDataLoaded()
                                  && canRunCommands());
-    if (JogWidget *jog = jogPanel()) {
+    if (JogWidget *jog = jogPanel())
         jog->updateView();
-        jog->setOverrided();
-    }
     if (OverridingPanel *overriding = overridingPanel())
         overriding->onMpgChanged();
+    // The overlay's keyboard line also shows while the controller's state is
+    // known, and the jog panel's look depends on the run and the state too.
+    showKeyboardControl();
 }
 
 void MainView::applySettings()
@@ -297,16 +303,40 @@ void MainView::applySettings()
         m_visualizer->applySettings();
     applyMachinePanelSettings();
     relayout();
+    applyKeyboardControl();
 }
 
 void MainView::applyMachinePanelSettings()
 {
-    if (JogWidget *jog = jogPanel()) {
+    if (JogWidget *jog = jogPanel())
         jog->applyButtonSettings();
-        jog->setOverrided();
-    }
     if (OverridingPanel *overriding = overridingPanel())
         overriding->updateVisibility();
+}
+
+bool MainView::isKeyboardControlOn() const
+{
+    if (hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr)
+        return actions->isEnabled();
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    return settings && settings->keyboardControl.value();
+}
+
+void MainView::applyKeyboardControl()
+{
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr;
+    if (settings && actions)
+        actions->setEnabled(settings->keyboardControl.value());
+    showKeyboardControl();
+}
+
+void MainView::showKeyboardControl()
+{
+    if (m_visualizer)
+        m_visualizer->updateOverlayState(isKeyboardControlOn());
+    if (JogWidget *jog = jogPanel())
+        jog->setOverrided();
 }
 
 JogWidget *MainView::jogPanel() const

@@ -12,6 +12,7 @@
 #include "controller/DeviceStatus.h"
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "input/Actions.h"
 #include "input/GamepadManager.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
@@ -52,6 +53,7 @@ public:
     WorkProfileManager profiles;
     ExecutiveNodeManager nodes;
     GamepadManager pads;
+    hotkey::Actions actions;
     std::unique_ptr<frmMain> window;
 
     // The answers of the modal questions, taken in order; NoButton when none is left.
@@ -75,6 +77,7 @@ public:
         provider.commandBindingManagerObject = &bindings;
         provider.workProfileManagerObject = &profiles;
         provider.gamepadManagerObject = &pads;
+        provider.actionsObject = &actions;
         board.controller->setStatusInterval(5);
         FileDialog::setAskFunction([this](QWidget *, QMessageBox::Icon, const QString &, const QString &text,
                                           QMessageBox::StandardButtons) {
