@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CompositeExecutable.h"
+#include "execution/RepeatTaskListAttributes.h"
 
 #include <QObject>
 #include <QString>
@@ -8,10 +9,12 @@
 class ProgramTask;
 class TaskProgram;
 
-// An ordered list of tasks and the executable that runs them as one job.
+// An ordered list of tasks and the executable that runs them as one job,
+// with the settings of its repetition (the 3D view draws its grid).
 // Placeholder until the task lists are built: tasks are added in memory; the
-// list file, repetition, saved states and spent times come with the lists.
-class ProgramTaskList : public QObject
+// list file, the runs of the repetition, saved states and spent times come
+// with the lists.
+class ProgramTaskList : public RepeatTaskListAttributes
 {
     Q_OBJECT
 public:
@@ -38,7 +41,9 @@ public:
     int indexOfTask(ProgramTask *task) const { return m_tasks.indexOf(task); }
     // A new task for the file at the row (-1 appends).
     ProgramTask *addTask(const QString &file, int row = -1);
-    bool hasEnabledTasks() const;
+    // hasEnabledTasksChanged tells when the answer changes: a task added,
+    // a task switched on or off.
+    bool hasEnabledTasks() const override;
 
     TaskListWork *work() const { return m_work; }
     // The task program whose data is loaded; null when none is.
@@ -56,7 +61,10 @@ signals:
     void taskAboutToLoad(ProgramTask *task);
 
 private:
+    void updateHasEnabledTasks();
+
     QList<ProgramTask *> m_tasks;
+    bool m_hasEnabledTasks = false;
     TaskListWork *m_work;
     bool m_ignoreM6TCommand = false;
     QString m_fileName;
