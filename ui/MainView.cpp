@@ -25,12 +25,18 @@
 #include "program/ProgramHelpers.h"
 #include "program/TableProgramData.h"
 #include "settings/MainSettings.h"
+#include "ui/Console.h"
 #include "ui/FileDialog.h"
+#include "ui/RevolvingAxisPanel.h"
+#include "ui/ToolPanel.h"
+#include "ui/UserCommandsPanel.h"
+#include "ui/ViewPanel.h"
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ThemeManager.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
@@ -40,17 +46,17 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
 
-// Until the program control panel is built, its place offers the one
-// control the operator cannot do without: starting the active program
-// through the main executor, by the button or by Alt+T.
+// Until the program control panel is built, its place offers the controls
+// the operator cannot do without: starting the active program through the
+// main executor, by the button or by Alt+T, and the program table's
+// autoscroll switch, kept under "autoScroll".
 class ProgramStartStandIn : public QFrame
 {
 public:
@@ -58,6 +64,15 @@ public:
     {
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+        autoScroll = new QCheckBox(MainView::tr("Autoscroll"), this);
+        autoScroll->setObjectName(QStringLiteral("chkAutoScroll"));
+        if (MainProvider::instance() && appMainSettings())
+            autoScroll->setChecked(appMainSettings()->autoScroll.value());
+        QObject::connect(autoScroll, &QCheckBox::toggled, autoScroll, [](bool on) {
+            if (MainProvider::instance() && appMainSettings())
+                appMainSettings()->autoScroll.setValue(on);
+        });
+        layout->addWidget(autoScroll);
         layout->addStretch(1);
         start = new QToolButton(this);
         start->setObjectName(QStringLiteral("cmdFileSend"));
@@ -67,37 +82,7 @@ public:
         setFocusProxy(start);
     }
     QToolButton *start;
-};
-
-// Until the console panel is built, its place shows the lines the view and
-// the controller give it, a line repeated at once counted instead of
-// written again ("Disconnected (x3)").
-class ConsoleStandIn : public QPlainTextEdit
-{
-public:
-    explicit ConsoleStandIn(QWidget *parent) : QPlainTextEdit(parent)
-    {
-        setReadOnly(true);
-        setMaximumBlockCount(1000);
-    }
-    void appendLine(const QString &line)
-    {
-        if (line == m_last && !m_last.isEmpty()) {
-            ++m_repeats;
-            QTextCursor cursor(document()->lastBlock());
-            cursor.select(QTextCursor::BlockUnderCursor);
-            cursor.removeSelectedText();
-            appendPlainText(QStringLiteral("%1 (x%2)").arg(line).arg(m_repeats));
-            return;
-        }
-        m_last = line;
-        m_repeats = 1;
-        appendPlainText(line);
-    }
-
-private:
-    QString m_last;
-    int m_repeats = 0;
+    QCheckBox *autoScroll;
 };
 
 MainExecutor *asMainExecutor(IMainExecutor *executor)
@@ -110,9 +95,12 @@ MainExecutor *asMainExecutor(IMainExecutor *executor)
 const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
 {
     static const QHash<QString, PanelFactory> factories{
-        {QStringLiteral("viewWidget"), [](QWidget *parent) -> QWidget * { return new VisualizerWidget(parent); }},
+        {QStringLiteral("viewWidget"), [](QWidget *parent) -> QWidget * { return new ViewPanel(parent); }},
         {QStringLiteral("programControlWidget"), [](QWidget *parent) -> QWidget * { return new ProgramStartStandIn(parent); }},
-        {QStringLiteral("console"), [](QWidget *parent) -> QWidget * { return new ConsoleStandIn(parent); }},
+        {QStringLiteral("console"), [](QWidget *parent) -> QWidget * { return new Console(parent); }},
+        {QStringLiteral("userCommandsWidget"), [](QWidget *parent) -> QWidget * { return new UserCommandsPanel(parent); }},
+        {QStringLiteral("revolvingAxisWidget"), [](QWidget *parent) -> QWidget * { return new RevolvingAxisPanel(parent); }},
+        {QStringLiteral("toolWidget"), [](QWidget *parent) -> QWidget * { return new ToolPanel(parent); }},
         {QStringLiteral("jogWidget"), [](QWidget *parent) -> QWidget * { return new JogWidget(parent); }},
         {QStringLiteral("overridingWidget"), [](QWidget *parent) -> QWidget * { return new OverridingPanel(parent); }},
         {QStringLiteral("thcWidget"), [](QWidget *parent) -> QWidget * { return new ThcPanel(parent); }},
@@ -125,23 +113,37 @@ QList<ui_binders::UIBinder *> settings_adapter::MainView::getBinders(Ui::MainVie
     if (!form)
         return {};
     QWidget *console = form->console;
+    auto *history = dynamic_cast<Console *>(console);
     return {new ui_binders::State<QHeaderView>(form->tblProgram->horizontalHeader(), &settings->header),
             (new ui_binders::UIBinder)->setAfterLoad([console, settings]() {
                 console->setVisible(settings->panelConsoleVisible.value());
-            })};
+            }),
+            (new ui_binders::UIBinder)
+                ->setAfterLoad([history, settings]() {
+                    if (history)
+                        history->setCommandHistory(settings->recentCommands.value());
+                })
+                ->setAfterSave([history, settings]() {
+                    if (history && history->commandHistory() != settings->recentCommands.value())
+                        settings->recentCommands.setValue(history->commandHistory());
+                })};
 }
 
 QList<SettingsAdapterBase *> MainView::getChildAdapters()
 {
+    // The 3D view first, then the panels in their fixed order; a panel not
+    // built yet (an empty frame) has none.
     QList<SettingsAdapterBase *> children;
     if (m_visualizer)
         children << m_visualizer;
-    if (JogWidget *jog = jogPanel())
-        children << jog;
-    if (OverridingPanel *overriding = overridingPanel())
-        children << overriding;
-    if (ThcPanel *thc = thcPanel())
-        children << thc;
+    if (!ui)
+        return children;
+    for (QWidget *panel : {ui->toolWidget, ui->jogWidget, ui->stateWidget, ui->overridingWidget, ui->heightmapWidget,
+                           ui->userCommandsWidget, ui->revolvingAxisWidget, ui->heightMapDataWidget,
+                           ui->programControlWidget, ui->tasksWidget, ui->thcWidget}) {
+        if (auto *adapter = dynamic_cast<SettingsAdapterBase *>(panel))
+            children << adapter;
+    }
     return children;
 }
 
@@ -155,8 +157,12 @@ MainView::MainView(QWidget *parent)
     , settings_adapter::MainView([this]() { return ui; })
     , m_model(new GCodeTableModel(this))
     , m_tableMenu(new QMenu(this))
+    , m_flushTimer(new QTimer(this))
 {
     setAcceptDrops(true);
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(defaultFollowInterval);
+    connect(m_flushTimer, &QTimer::timeout, this, &MainView::flushRunMarks);
 }
 
 MainView::~MainView()
@@ -180,7 +186,11 @@ QWidget *MainView::plug(QWidget *placeholder)
     panel->setObjectName(placeholder->objectName());
     panel->setSizePolicy(placeholder->sizePolicy());
     if (auto *splitter = qobject_cast<QSplitter *>(parent)) {
+        const bool hidden = placeholder->isHidden();
         splitter->replaceWidget(splitter->indexOf(placeholder), panel);
+        // A splitter not shown yet leaves the new pane hidden, as taking a
+        // parent does, and never shows it; a layout would.
+        panel->setVisible(!hidden);
     } else if (parent && parent->layout()) {
         // The frame may sit in a nested layout of its parent's.
         QLayoutItem *old = parent->layout()->replaceWidget(placeholder, panel, Qt::FindChildrenRecursively);
@@ -200,17 +210,48 @@ void MainView::setUi(Ui::MainView *record)
                           &ui->toolChangeWidget};
     for (QWidget **panel : panels)
         *panel = plug(*panel);
-    m_visualizer = qobject_cast<VisualizerWidget *>(ui->viewWidget);
+    auto *view = qobject_cast<ViewPanel *>(ui->viewWidget);
+    m_visualizer = view ? view->visualizerWidget() : nullptr;
     ui->tblProgram->setModel(m_model);
     ui->tblProgram->horizontalHeader()->setMinimumSectionSize(50);
     // The style sheet styles the table's cell editors.
     markInlineLineEdits({ui->tblProgram});
 }
 
+ViewPanel *MainView::viewPanel() const
+{
+    return ui ? qobject_cast<ViewPanel *>(ui->viewWidget) : nullptr;
+}
+
+Console *MainView::console() const
+{
+    return ui ? qobject_cast<Console *>(ui->console) : nullptr;
+}
+
+RevolvingAxisPanel *MainView::revolvingAxisPanel() const
+{
+    return ui ? qobject_cast<RevolvingAxisPanel *>(ui->revolvingAxisWidget) : nullptr;
+}
+
+QList<QWidget *> MainView::panelsInInitOrder() const
+{
+    return {ui->programControlWidget, ui->jogWidget, ui->macroPanel, ui->toolWidget, ui->controlWidget, ui->console,
+            ui->coordSystemWidget, ui->stateWidget, ui->overridingWidget, ui->heightMapDataWidget,
+            ui->revolvingAxisWidget, ui->userCommandsWidget, ui->heightmapWidget, ui->viewWidget, ui->thcWidget,
+            ui->toolChangeWidget};
+}
+
 void MainView::onInitDone()
 {
-    if (ActiveProgramHolder *holder = activeProgramHolder())
+    if (ActiveProgramHolder *holder = activeProgramHolder()) {
         connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, &MainView::onActiveProgramChanged);
+        connect(holder->events(), &ActiveProgramEvents::mainExecutorChanged, this, &MainView::attachExecutor);
+    }
+    for (QWidget *panel : panelsInInitOrder()) {
+        if (auto *receiver = dynamic_cast<MainProviderInheritable *>(panel))
+            handDownTo(receiver);
+    }
+    setUpProgramTable();
     if (auto *stand = dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget)) {
         connect(stand->start, &QToolButton::clicked, this, [this]() {
             if (MainExecutor *executor = asMainExecutor(mainExecutor()))
@@ -224,18 +265,13 @@ void MainView::onInitDone()
         connect(link, &controller::connection::Connection::closed, this, message, Qt::QueuedConnection);
         connect(link, &controller::connection::Connection::openError, this, message, Qt::QueuedConnection);
     }
-    if (controller::Controller *c = appController())
+    if (controller::Controller *c = appController()) {
+        connect(c, &controller::Controller::reseting, this, [this]() { m_safePositionAsked = false; });
         connect(c, &controller::Controller::floatingResponse, this, &MainView::showMessage);
+    }
     if (m_visualizer) {
-        handDownTo(m_visualizer);
         if (MainSettings *settings = appMainSettings())
             connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
-    }
-    for (MainProviderInheritable *panel : {static_cast<MainProviderInheritable *>(jogPanel()),
-                                           static_cast<MainProviderInheritable *>(overridingPanel()),
-                                           static_cast<MainProviderInheritable *>(thcPanel())}) {
-        if (panel)
-            handDownTo(panel);
     }
     if (MainSettings *settings = appMainSettings()) {
         connect(settings->events(), &AttrEvents::changed, this, [this]() {
@@ -248,30 +284,47 @@ void MainView::onInitDone()
             if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
                 themes->attachToolButton(button);
         }
-        // A new look may change every size: the layouts are run again.
-        connect(themes, &ThemeManager::updated, this, &MainView::relayout);
+        // A new look may change every size: the console's buttons follow
+        // the command line's height, then the layouts are run again.
+        connect(themes, &ThemeManager::updated, this, [this]() {
+            if (Console *panel = console())
+                panel->adjustButtonSizes();
+            relayout();
+        });
     }
+    if (Console *panel = console())
+        panel->adjustButtonSizes();
     onActiveProgramChanged();
 }
 
 void MainView::showMessage(const QString &text)
 {
-    if (auto *console = dynamic_cast<ConsoleStandIn *>(ui->console))
-        console->appendLine(text);
+    if (Console *panel = console())
+        panel->appendMessage(text);
 }
 
 QString MainView::consoleText() const
 {
-    auto *console = dynamic_cast<ConsoleStandIn *>(ui->console);
-    return console ? console->toPlainText() : QString();
+    Console *panel = console();
+    return panel ? panel->text() : QString();
 }
 
-void MainView::onActiveProgramChanged()
+void MainView::beforeConfigApply(controller::config::Config *difference)
 {
-    ActiveProgramHolder *holder = activeProgramHolder();
-    ProgramData *data = holder ? holder->activeProgramData() : nullptr;
-    m_model->setTableData(data ? data->ensureChild<TableProgramData>() : nullptr);
-    updateState();
+    if (RevolvingAxisPanel *panel = revolvingAxisPanel())
+        panel->beforeConfigApply(difference);
+}
+
+bool MainView::isAutoScroll() const
+{
+    auto *stand = ui ? dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget) : nullptr;
+    return stand && stand->autoScroll->isChecked();
+}
+
+void MainView::setAutoScroll(bool on)
+{
+    if (auto *stand = ui ? dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget) : nullptr)
+        stand->autoScroll->setChecked(on);
 }
 
 void MainView::updateState()
@@ -290,8 +343,14 @@ void MainView::updateState()
                                  && canRunCommands());
     if (JogWidget *jog = jogPanel())
         jog->updateView();
+    if (Console *panel = console())
+        panel->updateControlsState();
     if (OverridingPanel *overriding = overridingPanel())
         overriding->onMpgChanged();
+    if (RevolvingAxisPanel *panel = revolvingAxisPanel())
+        panel->updateEnabled();
+    if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
+        panel->updateControlsState();
     // The overlay's keyboard line also shows while the controller's state is
     // known, and the jog panel's look depends on the run and the state too.
     showKeyboardControl();
@@ -302,6 +361,14 @@ void MainView::applySettings()
     if (m_visualizer)
         m_visualizer->applySettings();
     applyMachinePanelSettings();
+    if (Console *panel = console())
+        panel->applySettings();
+    if (ViewPanel *panel = viewPanel())
+        panel->applySettings();
+    if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
+        panel->applySettings();
+    if (RevolvingAxisPanel *panel = revolvingAxisPanel())
+        panel->applySettings();
     relayout();
     applyKeyboardControl();
 }
@@ -362,8 +429,12 @@ void MainView::showAxisCalibration(QWidget *window)
     if (!calibration)
         return;
     MainSettings *settings = appMainSettings();
+    // The revolving axis panel knows the linear resolutions while X or Y turns a workpiece.
+    QPointer<RevolvingAxisPanel> revolving = revolvingAxisPanel();
     auto *dialog = new frmAxis(
-        calibration, [settings]() { return savedTravelResolutions(settings); }, window);
+        calibration,
+        [settings, revolving]() { return revolving ? revolving->travelResolutions() : savedTravelResolutions(settings); },
+        window);
     connect(dialog, &frmAxis::startCalibrationTest, calibration, &AxisCalibration::testStart);
     connect(dialog, &frmAxis::startRecalculation, calibration, &AxisCalibration::recalculationStart);
     dialog->open();

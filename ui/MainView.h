@@ -10,17 +10,29 @@
 
 #include <functional>
 
+class Console;
 class GCodeTableModel;
 class JogWidget;
 class OverridingPanel;
 class ThcPanel;
 class MainSettings;
+class ObjectsTracker;
 class ProgramWithData;
+class QAction;
 class QCloseEvent;
 class QMenu;
+class QModelIndex;
+class QPoint;
 class QSplitter;
 class QTableView;
+class QTimer;
+class RevolvingAxisPanel;
+class ViewPanel;
 class VisualizerWidget;
+
+namespace controller::config {
+class Config;
+}
 
 namespace Ui {
 // The panels of the central view as a layout builds them, in a fixed order.
@@ -50,10 +62,11 @@ struct MainView
 } // namespace Ui
 
 namespace settings_adapter {
-// The view's own settings: the program table's header under "header" and the
-// console's visibility from "panelConsoleVisible" (on load only); its child
-// adapters are those of its panels (today the 3D view's). The layouts add
-// their splitters' states.
+// The view's own settings: the program table's header under "header", the
+// console's visibility from "panelConsoleVisible" (on load only) and the
+// console's command history under "recentCommands"; its child adapters are
+// those of its panels, the 3D view's first. The layouts add their
+// splitters' states.
 class MainView : public SettingsAdapter<Ui::MainView>
 {
 public:
@@ -106,8 +119,11 @@ public:
 
     Ui::MainView *panels() const { return ui; }
     GCodeTableModel *tableModel() const { return m_model; }
-    // The 3D view; it stands in the view panel's place until that panel is built.
+    // The 3D view of the view panel.
     VisualizerWidget *visualizer() const { return m_visualizer; }
+    ViewPanel *viewPanel() const;
+    Console *console() const;
+    RevolvingAxisPanel *revolvingAxisPanel() const;
 
     // Refreshes the panels' enabled state; the window calls it at the end of
     // each refresh of its own controls.
@@ -138,6 +154,30 @@ public:
     // The first line of a "$G" answer, for the 3D view's overlay.
     void setParserState(const QString &text);
     QString parserState() const { return m_parserState; }
+    // A difference the controller properties dialog is about to write.
+    void beforeConfigApply(controller::config::Config *difference);
+
+    // The program table and its line actions.
+    void resetLineStates();
+    // Row -1 is the active program's next line.
+    void selectLine(int row);
+    void scrollToRunningLine(int line);
+    void insertLine();
+    void deleteLines();
+    void startFromCurrentLine();
+    void moveToCurrentLine();
+    void jumpToLine();
+    void showTableMenu(const QPoint &position);
+    QMenu *tableMenu() const { return m_tableMenu; }
+    // Whether the table follows the running line.
+    bool isAutoScroll() const;
+    void setAutoScroll(bool on);
+    // How long a run's line marks and the running line may wait before the
+    // table shows them (40 ms unless set): at thousands of lines a second
+    // the table changes once per interval, not once per line.
+    static constexpr int defaultFollowInterval = 40;
+    void setFollowInterval(int ms);
+    int followInterval() const;
 
     // File actions.
     void fileNew();
@@ -181,11 +221,41 @@ protected:
 
 private:
     void onActiveProgramChanged();
+    void attachExecutor();
+    void connectExecutorSignals();
+    void setUpProgramTable();
+    void addTableMenuActions();
+    void onCommandAnswered(const QString &commandText);
+    // A run's marks go straight into the table data; the view learns of them
+    // at the next flush.
+    void markLine(int line, quint8 state);
+    void markResponse(int line, const QString &text);
+    void scheduleFlush();
+    void flushRunMarks();
+    bool onTableKey(QEvent *event);
+    QModelIndex clampedToProgram(const QModelIndex &index) const;
+    // The panels in the order in which they get the services.
+    QList<QWidget *> panelsInInitOrder() const;
     QWidget *plug(QWidget *placeholder);
 
     Ui::MainView *ui = nullptr;
     GCodeTableModel *m_model;
     QMenu *m_tableMenu;
+    QAction *m_insertLineAction = nullptr;
+    QAction *m_deleteLineAction = nullptr;
     QString m_parserState;
     VisualizerWidget *m_visualizer = nullptr;
+    // "Move to safe position first?" has been answered; cleared when the
+    // operator leaves the table and at every reset of the controller.
+    bool m_safePositionAsked = false;
+    // The context of the connections to the current executor, and the
+    // executor and program it follows.
+    QPointer<ObjectsTracker> m_trackedExecutor;
+    QPointer<QObject> m_attachedExecutor;
+    QPointer<QObject> m_attachedProgram;
+    QTimer *m_flushTimer;
+    // The lines marked since the last flush, and the running line to show.
+    int m_dirtyFirst = -1;
+    int m_dirtyLast = -1;
+    int m_pendingRunningLine = -1;
 };
