@@ -23,13 +23,13 @@ void ProgramTaskList::TaskListWork::doStart(ExecutionContext *context)
     }
     // A resumed run carries on with the iteration it remembered.
     if (!runObject()->property("restored").toBool())
-        m_list->m_iteration = 0;
-    ++m_list->m_iteration;
+        m_list->setIteration(0);
+    m_list->setIteration(m_list->iteration() + 1);
     CompositeExecutable::doStart(context);
 }
 
 ProgramTaskList::ProgramTaskList(QObject *parent)
-    : QObject(parent)
+    : RepeatTaskListAttributes(parent)
     , m_work(new TaskListWork(this))
 {
 }
@@ -50,7 +50,18 @@ ProgramTask *ProgramTaskList::addTask(const QString &file, int row)
         m_tasks.append(task);
     else
         m_tasks.insert(row, task);
+    connect(task, &ProgramTask::enabledChanged, this, &ProgramTaskList::updateHasEnabledTasks);
+    updateHasEnabledTasks();
     return task;
+}
+
+void ProgramTaskList::updateHasEnabledTasks()
+{
+    const bool enabled = hasEnabledTasks();
+    if (enabled == m_hasEnabledTasks)
+        return;
+    m_hasEnabledTasks = enabled;
+    emit hasEnabledTasksChanged();
 }
 
 bool ProgramTaskList::hasEnabledTasks() const

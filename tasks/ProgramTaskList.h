@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CompositeExecutable.h"
+#include "execution/RepeatTaskListAttributes.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -12,12 +13,13 @@
 class ProgramTask;
 class TaskProgram;
 
-// An ordered list of tasks and the executable that runs them as one job.
+// An ordered list of tasks and the executable that runs them as one job,
+// with the settings of its repetition (the 3D view draws its grid).
 // Placeholder until the task lists are built: tasks are added in memory or
-// read from a list file (TaskListSettings); of the repetition only the
-// iteration counter exists: a run that is not a resume starts it at 0, and
-// the one pass a run makes counts it up by one.
-class ProgramTaskList : public QObject
+// read from a list file (TaskListSettings); of the runs of the repetition
+// only the iteration counter moves: a run that is not a resume starts it at
+// 0, and the one pass a run makes counts it up by one.
+class ProgramTaskList : public RepeatTaskListAttributes
 {
     Q_OBJECT
 public:
@@ -45,7 +47,9 @@ public:
     int indexOfTask(ProgramTask *task) const { return m_tasks.indexOf(task); }
     // A new task for the file at the row (-1 appends).
     ProgramTask *addTask(const QString &file, int row = -1);
-    bool hasEnabledTasks() const;
+    // hasEnabledTasksChanged tells when the answer changes: a task added,
+    // a task switched on or off.
+    bool hasEnabledTasks() const override;
 
     TaskListWork *work() const { return m_work; }
     // The task program whose data is loaded; null when none is.
@@ -78,22 +82,19 @@ public:
     // skipped once.
     void setStartTask(int row) { m_startTask = row; }
 
-    // The repeat iteration counter.
-    int iteration() const { return m_iteration; }
-    void setIteration(int iteration) { m_iteration = iteration; }
-
 signals:
     // A task's file is about to be loaded into its program.
     void taskAboutToLoad(ProgramTask *task);
 
 private:
     bool markSaved(bool ok);
+    void updateHasEnabledTasks();
 
     QList<ProgramTask *> m_tasks;
+    bool m_hasEnabledTasks = false;
     TaskListWork *m_work;
     bool m_ignoreM6TCommand = false;
     QString m_fileName;
     QMap<QString, QVariant> m_saved;
     int m_startTask = 0;
-    int m_iteration = 0;
 };

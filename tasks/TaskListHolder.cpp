@@ -14,6 +14,6 @@ ProgramTaskList *TaskListHolder::createTaskList(const QString &file)
     m_list->setFileName(file);
     if (!file.isEmpty())
         m_list->load();
-    emit newCreated();
+    emit newCreated(m_list.data());
     return m_list.data();
 }

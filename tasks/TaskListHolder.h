@@ -1,5 +1,6 @@
 #pragma once
 
+#include "execution/ATaskListHolder.h"
 #include "tasks/ProgramTaskList.h"
 
 #include <QObject>
@@ -7,22 +8,19 @@
 #include <QString>
 
 // Holds the current task list of the main window.
-class TaskListHolder : public QObject
+class TaskListHolder : public ATaskListHolder
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using ATaskListHolder::ATaskListHolder;
     ~TaskListHolder() override;
 
     // The current list; null before one was made.
-    ProgramTaskList *taskList() const { return m_list.data(); }
+    ProgramTaskList *taskList() const override { return m_list.data(); }
     // Deletes the current list and makes a new current one for the file,
     // loaded from it when the name is not empty (a file that cannot be read
-    // leaves the list empty).
+    // leaves the list empty); newCreated tells of it.
     ProgramTaskList *createTaskList(const QString &file = QString());
-
-signals:
-    void newCreated();
 
 private:
     QPointer<ProgramTaskList> m_list;

@@ -9,6 +9,7 @@
 #include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "input/Actions.h"
 #include "machine/AxisCalibration.h"
 #include "machine/IControlFunctions.h"
 #include "machine/JogWidget.h"
@@ -272,8 +273,12 @@ void MainView::onInitDone()
         if (MainSettings *settings = appMainSettings())
             connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
     }
-    if (MainSettings *settings = appMainSettings())
-        connect(settings->events(), &AttrEvents::changed, this, &MainView::applyMachinePanelSettings);
+    if (MainSettings *settings = appMainSettings()) {
+        connect(settings->events(), &AttrEvents::changed, this, [this]() {
+            applyMachinePanelSettings();
+            applyKeyboardControl();
+        });
+    }
     if (ThemeManager *themes = ThemeManager::instance()) {
         for (QToolButton *button : findChildren<QToolButton *>()) {
             if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
@@ -346,8 +351,9 @@ void MainView::updateState()
         panel->updateEnabled();
     if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
         panel->updateControlsState();
-    if (JogWidget *jog = jogPanel())
-        jog->setOverrided();
+    // The overlay's keyboard line also shows while the controller's state is
+    // known, and the jog panel's look depends on the run and the state too.
+    showKeyboardControl();
 }
 
 void MainView::applySettings()
@@ -364,16 +370,40 @@ void MainView::applySettings()
     if (RevolvingAxisPanel *panel = revolvingAxisPanel())
         panel->applySettings();
     relayout();
+    applyKeyboardControl();
 }
 
 void MainView::applyMachinePanelSettings()
 {
-    if (JogWidget *jog = jogPanel()) {
+    if (JogWidget *jog = jogPanel())
         jog->applyButtonSettings();
-        jog->setOverrided();
-    }
     if (OverridingPanel *overriding = overridingPanel())
         overriding->updateVisibility();
+}
+
+bool MainView::isKeyboardControlOn() const
+{
+    if (hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr)
+        return actions->isEnabled();
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    return settings && settings->keyboardControl.value();
+}
+
+void MainView::applyKeyboardControl()
+{
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr;
+    if (settings && actions)
+        actions->setEnabled(settings->keyboardControl.value());
+    showKeyboardControl();
+}
+
+void MainView::showKeyboardControl()
+{
+    if (m_visualizer)
+        m_visualizer->updateOverlayState(isKeyboardControlOn());
+    if (JogWidget *jog = jogPanel())
+        jog->setOverrided();
 }
 
 JogWidget *MainView::jogPanel() const

@@ -90,7 +90,10 @@ public:
 // line of that table. The jog, override and torch height control panels
 // are handed the services with the 3D view, loaded and saved as its child
 // adapters, and refreshed by updateState and applySettings (and by every
-// change of the settings). Until their panels are built, the program control's
+// change of the settings). Keyboard control: applySettings and every change
+// of the settings hand the "keyboardControl" setting to the hot keys'
+// switch; every refresh shows the switch in the 3D view's overlay and in the
+// jog panel's look. Until their panels are built, the program control's
 // place offers a start control and the console's place a plain log of the
 // lines meant for the console (link lost, connection errors, the board's
 // unsolicited messages).
@@ -127,6 +130,9 @@ public:
     virtual void updateState();
     // Re-applies the settings to the panels.
     virtual void applySettings();
+    // Keyboard control as the hot keys have it (the "keyboardControl"
+    // setting until the hot keys exist).
+    bool isKeyboardControlOn() const;
     // Every layout below the view updated and run again.
     void relayout();
     QList<SettingsAdapterBase *> getChildAdapters() override;
@@ -199,6 +205,10 @@ protected:
     void setUi(Ui::MainView *record);
     void onInitDone() override;
     void applyMachinePanelSettings();
+    // The "keyboardControl" setting given to the hot keys, then shown.
+    void applyKeyboardControl();
+    // Keyboard control in the 3D view's overlay and in the jog panel's look.
+    void showKeyboardControl();
     JogWidget *jogPanel() const;
     OverridingPanel *overridingPanel() const;
     ThcPanel *thcPanel() const;

@@ -3,13 +3,15 @@
 // The application-wide services the main window reaches through the
 // provider, made as the application makes them, for programs that build the
 // window themselves: default settings, a temporary copy of the default
-// configuration database, a gantry machine, the programs orchestrator and
-// the managers. The controller is the caller's; its status interval is the
-// settings' one. Needs the libraries of the main window.
+// configuration database, a gantry machine, the programs orchestrator, the
+// managers and the hot keys' switch. The controller is the caller's; its
+// status interval is the settings' one. Needs the libraries of the main
+// window.
 
 #include "controller/Controller.h"
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "input/Actions.h"
 #include "input/GamepadManager.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
@@ -35,6 +37,7 @@ struct WindowServices
     WorkProfileManager profiles;
     ExecutiveNodeManager nodes;
     GamepadManager pads;
+    hotkey::Actions actions;
 
     // The settings, when given, in place of the defaults.
     explicit WindowServices(controller::Controller *controller, std::unique_ptr<MainSettings> given = nullptr)
@@ -53,6 +56,7 @@ struct WindowServices
         provider.commandBindingManagerObject = &bindings;
         provider.workProfileManagerObject = &profiles;
         provider.gamepadManagerObject = &pads;
+        provider.actionsObject = &actions;
     }
 };
 

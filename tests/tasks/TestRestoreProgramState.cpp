@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -453,11 +454,13 @@ void TestRestoreProgramState::resumedListRunRestoresAndGoesOnFromTheLine()
     m_rig->board.controller->config()->setToolMode(controller::Tool::Milling);
     m_rig->board.fake.clearRecord();
 
+    QPointer<ProgramTaskList> before(list);
     Started started(m_keeper.get());
     m_keeper->resume();
     QCOMPARE(started.executables, QList<Executable *>{nullptr});
+    // The list was read again from its file in place of the one there was.
+    QVERIFY(before.isNull());
     ProgramTaskList *reloaded = m_rig->taskLists.taskList();
-    QVERIFY(reloaded != list);
     QCOMPARE(reloaded->count(), 4);
     QCOMPARE(reloaded->fileName(), listFile);
     QCOMPARE(reloaded->enabledStates(), record.tasklistEnableStates);
