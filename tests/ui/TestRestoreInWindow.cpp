@@ -17,6 +17,7 @@
 #include "tests/support/TempDir.h"
 #include "ui_frmMain.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -171,6 +172,19 @@ void TestRestoreInWindow::resumedRunShowsEarlierLinesDone()
     const TableProgramData *table = m_rig->window->centralView()->tableModel()->tableData();
     for (int row = 0; row < lines.size(); ++row)
         QCOMPARE(table->state(row), int(TableProgramData::Completed));
+
+    // Resumed again while the task shown belongs to the list the resume
+    // replaces: the new list's task takes its place.
+    QPointer<ProgramWithData> shown = m_rig->window->programHolder()->activeProgram();
+    keeper()->currentState() = record;
+    done.clear();
+    m_rig->board.fake.clearRecord();
+    keeper()->resume();
+    QVERIFY(WindowRig::waitFor([&done]() { return !done.isEmpty(); }, 20000));
+    WindowRig::drain();
+    QVERIFY(shown.isNull());
+    QVERIFY(m_rig->window->programHolder()->activeProgram());
+    QVERIFY(m_rig->board.fake.receivedCommands().contains(lines.at(6)));
 }
 
 QCNC_TEST(TestRestoreInWindow)
