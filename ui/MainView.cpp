@@ -14,7 +14,11 @@
 #include "program/ProgramHelpers.h"
 #include "program/TableProgramData.h"
 #include "settings/MainSettings.h"
+#include "ui/ControlPanel.h"
+#include "ui/CoordinateSystemWidget.h"
 #include "ui/FileDialog.h"
+#include "ui/ProgramControlPanel.h"
+#include "ui/StatePanel.h"
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ThemeManager.h"
@@ -36,27 +40,6 @@
 #include <QToolButton>
 
 namespace {
-
-// Until the program control panel is built, its place offers the one
-// control the operator cannot do without: starting the active program
-// through the main executor, by the button or by Alt+T.
-class ProgramStartStandIn : public QFrame
-{
-public:
-    explicit ProgramStartStandIn(QWidget *parent) : QFrame(parent)
-    {
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addStretch(1);
-        start = new QToolButton(this);
-        start->setObjectName(QStringLiteral("cmdFileSend"));
-        start->setText(MainView::tr("S&tart"));
-        start->setToolTip(MainView::tr("Start program"));
-        layout->addWidget(start);
-        setFocusProxy(start);
-    }
-    QToolButton *start;
-};
 
 // Until the console panel is built, its place shows the lines the view and
 // the controller give it, a line repeated at once counted instead of
@@ -89,18 +72,36 @@ private:
     int m_repeats = 0;
 };
 
-MainExecutor *asMainExecutor(IMainExecutor *executor)
+} // namespace
+
+ProgramControlPanel *MainView::programControlPanel() const
 {
-    return dynamic_cast<MainExecutor *>(executor);
+    return ui ? qobject_cast<ProgramControlPanel *>(ui->programControlWidget) : nullptr;
 }
 
-} // namespace
+StatePanel *MainView::statePanel() const
+{
+    return ui ? qobject_cast<StatePanel *>(ui->stateWidget) : nullptr;
+}
+
+ControlPanel *MainView::controlPanel() const
+{
+    return ui ? qobject_cast<ControlPanel *>(ui->controlWidget) : nullptr;
+}
+
+CoordinateSystemWidget *MainView::coordinateSystemWidget() const
+{
+    return ui ? qobject_cast<CoordinateSystemWidget *>(ui->coordSystemWidget) : nullptr;
+}
 
 const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
 {
     static const QHash<QString, PanelFactory> factories{
         {QStringLiteral("viewWidget"), [](QWidget *parent) -> QWidget * { return new VisualizerWidget(parent); }},
-        {QStringLiteral("programControlWidget"), [](QWidget *parent) -> QWidget * { return new ProgramStartStandIn(parent); }},
+        {QStringLiteral("programControlWidget"), [](QWidget *parent) -> QWidget * { return new ProgramControlPanel(parent); }},
+        {QStringLiteral("stateWidget"), [](QWidget *parent) -> QWidget * { return new StatePanel(parent); }},
+        {QStringLiteral("controlWidget"), [](QWidget *parent) -> QWidget * { return new ControlPanel(parent); }},
+        {QStringLiteral("coordSystemWidget"), [](QWidget *parent) -> QWidget * { return new CoordinateSystemWidget(parent); }},
         {QStringLiteral("console"), [](QWidget *parent) -> QWidget * { return new ConsoleStandIn(parent); }},
     };
     return factories;
@@ -122,6 +123,10 @@ QList<SettingsAdapterBase *> MainView::getChildAdapters()
     QList<SettingsAdapterBase *> children;
     if (m_visualizer)
         children << m_visualizer;
+    if (StatePanel *state = statePanel())
+        children << state;
+    if (ProgramControlPanel *programControl = programControlPanel())
+        children << programControl;
     return children;
 }
 
@@ -190,12 +195,17 @@ void MainView::onInitDone()
 {
     if (ActiveProgramHolder *holder = activeProgramHolder())
         connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, &MainView::onActiveProgramChanged);
-    if (auto *stand = dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget)) {
-        connect(stand->start, &QToolButton::clicked, this, [this]() {
-            if (MainExecutor *executor = asMainExecutor(mainExecutor()))
-                executor->startOrTogglePause();
-        });
+    for (QWidget *panel : {ui->programControlWidget, ui->stateWidget, ui->controlWidget, ui->coordSystemWidget}) {
+        if (auto *receiver = dynamic_cast<MainProviderInheritable *>(panel))
+            handDownTo(receiver);
     }
+    if (ProgramControlPanel *programControl = programControlPanel()) {
+        connect(programControl, &ProgramControlPanel::fileOpenClicked, this, &MainView::fileOpen);
+        connect(programControl, &ProgramControlPanel::fileResetClicked, ui->tblProgram, &QTableView::scrollToTop);
+        programControl->adjustCheckBoxWidths();
+    }
+    if (StatePanel *state = statePanel())
+        state->adjustButtonSizes();
     if (controller::connection::Connection *link = appConnection()) {
         auto message = [this](const QString &text) {
             showMessage(text.isEmpty() ? tr("Disconnected") : tr("Connection error ") + text);
@@ -209,6 +219,15 @@ void MainView::onInitDone()
         handDownTo(m_visualizer);
         if (MainSettings *settings = appMainSettings())
             connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
+    }
+    // The panels that show by the settings (axes shown, units, visibility).
+    if (MainSettings *settings = appMainSettings()) {
+        connect(settings->events(), &AttrEvents::changed, this, [this]() {
+            if (StatePanel *state = statePanel())
+                state->applySettings();
+            if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+                systems->applySettings();
+        });
     }
     if (ThemeManager *themes = ThemeManager::instance()) {
         for (QToolButton *button : findChildren<QToolButton *>()) {
@@ -250,15 +269,24 @@ void MainView::updateState()
     ui->tblProgram->setEditTriggers(running ? QAbstractItemView::NoEditTriggers
                                             : QAbstractItemView::EditTriggers(30));
     ui->tblProgram->setVisible(!probe);
-    if (auto *stand = dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget))
-        stand->start->setEnabled(holder && holder->activeProgram() && holder->activeProgram()->isDataLoaded()
-                                 && canRunCommands());
+    if (ProgramControlPanel *programControl = programControlPanel())
+        programControl->updateControlsState();
+    if (StatePanel *state = statePanel())
+        state->updateControlsState();
+    if (ControlPanel *control = controlPanel())
+        control->updateControlsState();
+    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+        systems->updateControlsState();
 }
 
 void MainView::applySettings()
 {
     if (m_visualizer)
         m_visualizer->applySettings();
+    if (StatePanel *state = statePanel())
+        state->applySettings();
+    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+        systems->applySettings();
     for (QLayout *layout : findChildren<QLayout *>()) {
         layout->update();
         layout->activate();

@@ -9,13 +9,17 @@
 
 #include <functional>
 
+class ControlPanel;
+class CoordinateSystemWidget;
 class GCodeTableModel;
 class MainSettings;
+class ProgramControlPanel;
 class ProgramWithData;
 class QCloseEvent;
 class QMenu;
 class QSplitter;
 class QTableView;
+class StatePanel;
 class VisualizerWidget;
 
 namespace Ui {
@@ -70,10 +74,11 @@ public:
 // name to the function that makes it. setUi() puts each panel made there in
 // the place of the frame of that name, in the same layout or splitter slot;
 // a panel without an entry stays an empty frame. Plugging a panel in is one
-// line of that table. Until their panels are built, the program control's
-// place offers a start control and the console's place a plain log of the
-// lines meant for the console (link lost, connection errors, the board's
-// unsolicited messages).
+// line of that table. The view hands its services to the panels, refreshes
+// them with its own state and re-applies the settings to them. Until its
+// panel is built, the console's place holds a plain log of the lines meant
+// for the console (link lost, connection errors, the board's unsolicited
+// messages).
 //
 // File actions. A program file opened here becomes the active program (the
 // task list that will hold one task per file is not built yet; the first
@@ -98,6 +103,11 @@ public:
     GCodeTableModel *tableModel() const { return m_model; }
     // The 3D view; it stands in the view panel's place until that panel is built.
     VisualizerWidget *visualizer() const { return m_visualizer; }
+    // The panels in their places (null before the layout has built them).
+    ProgramControlPanel *programControlPanel() const;
+    StatePanel *statePanel() const;
+    ControlPanel *controlPanel() const;
+    CoordinateSystemWidget *coordinateSystemWidget() const;
 
     // Refreshes the panels' enabled state; the window calls it at the end of
     // each refresh of its own controls.

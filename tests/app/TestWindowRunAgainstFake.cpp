@@ -54,9 +54,9 @@ QStringList windows(const QString &title)
 
 // The built program and the built fake board as two processes on one X
 // display, driven as an operator would with the keyboard: the program named
-// on the command line is loaded, started, every line reaches the board in
-// order, the end of the run shows its report, and leaving through the File
-// menu writes "settings.ini".
+// on the command line is loaded, started with the start key and its
+// question, every line reaches the board in order, the end of the run shows
+// its report, and leaving through the File menu writes "settings.ini".
 class TestWindowRunAgainstFake : public QObject
 {
     Q_OBJECT
@@ -112,9 +112,17 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     const QString window = windows(QStringLiteral("part.nc - ")).first();
     QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $G")), 20000);
 
-    // Start (Alt+T): every line reaches the board, in order.
+    // Start (Alt+T) asks "Run G code program ...?" first; Return answers Yes.
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     xdotool({QStringLiteral("key"), QStringLiteral("alt+t")});
+    QTRY_VERIFY_WITH_TIMEOUT(windows(QStringLiteral("part.nc - ")).size() == 2, 20000);
+    for (const QString &w : windows(QStringLiteral("part.nc - "))) {
+        if (w != window) {
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), w});
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        }
+    }
+    // Every line reaches the board, in order.
     QStringList expected;
     for (const QString &line : program)
         expected << QStringLiteral("< ") + line.toUpper();

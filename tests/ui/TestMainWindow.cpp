@@ -151,6 +151,9 @@ void TestMainWindow::orientationRebuildsKeepingSplitters()
 {
     WindowRig rig;
     frmMain *w = rig.create();
+    // Room for both layouts: a window the portrait layout had to grow would
+    // come back to landscape with taller splitters.
+    w->resize(1024, 1024);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     auto *horizontal = qobject_cast<MainViewHorizontal *>(w->centralView());
