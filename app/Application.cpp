@@ -23,8 +23,8 @@
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
-#include "widgets/Touch.h"
 #include "widgets/KeyboardLayoutChanger.h"
+#include "widgets/Swiper.h"
 #include "widgets/TouchMouseFilter.h"
 #include "widgets/VirtualKeyboard.h"
 #include "widgets/WinTouchFixer.h"
@@ -187,7 +187,8 @@ void Application::connectOctant(MainSettings *settings, machine::MachineDescript
 void Application::startUp()
 {
     AApplication::startUp();
-    installEventFilter(new Swiper(this));
+    // Before anything that shows a scroll area exists.
+    installSwiper(this);
     new software_keyboard::VirtualKeyboard(this);
     connectMachineType(m_mainSettings, machineDescriptor());
     initController();

@@ -47,6 +47,36 @@ int Controller::statusInterval() const
     return impl->statusTimer.interval();
 }
 
+void Controller::setResetTimeout(int ms)
+{
+    impl->resetTimeoutMs = ms;
+}
+
+int Controller::resetTimeout() const
+{
+    return impl->resetTimeoutMs;
+}
+
+void Controller::setIdentificationTimings(const IdentificationTimings &timings)
+{
+    impl->identificationTimings = timings;
+}
+
+const IdentificationTimings &Controller::identificationTimings() const
+{
+    return impl->identificationTimings;
+}
+
+void Controller::setConfigReadTimings(const ConfigReadTimings &timings)
+{
+    impl->configReadTimings = timings;
+}
+
+const ConfigReadTimings &Controller::configReadTimings() const
+{
+    return impl->configReadTimings;
+}
+
 GenericFactory<ControllerSession> &Controller::sessionFactories()
 {
     return impl->sessionFactories;

@@ -4,6 +4,7 @@
 #include "controller/CncDataProvider.h"
 #include "controller/ControllerSession.h"
 #include "controller/command/CommandSender.h"
+#include "controller/run/RunTimings.h"
 #include "core/Error.h"
 #include "core/GenericFactory.h"
 
@@ -26,7 +27,8 @@ class Config;
 // board's state objects through its data-provider slots and sends commands.
 //
 // Opening the link resets the board (0x18) and waits for its start-up
-// banner; then the board is identified, its configuration is read and a
+// banner; then the board is identified, its configuration is read (the
+// controller's own runs, CncInfoExecutor and ReadConfigExecutor) and a
 // session is created. Resets and lost links forget everything about the
 // board. While the link is open the status is polled ("?").
 //
@@ -53,6 +55,15 @@ public:
     // The interval of the status poll in ms (100 unless set).
     void setStatusInterval(int ms);
     int statusInterval() const;
+    // How long the reset waits for the banner (ResetCommand's 5 s unless set).
+    void setResetTimeout(int ms);
+    int resetTimeout() const;
+    // The time-outs and retries of the identification and of the
+    // configuration reads; runs made from now on take them.
+    void setIdentificationTimings(const IdentificationTimings &timings);
+    const IdentificationTimings &identificationTimings() const;
+    void setConfigReadTimings(const ConfigReadTimings &timings);
+    const ConfigReadTimings &configReadTimings() const;
 
     // Where the application registers its creator of sessions.
     GenericFactory<ControllerSession> &sessionFactories();

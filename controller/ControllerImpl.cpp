@@ -68,6 +68,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     , grblParamsContext(SharedPtrDelayedDelete::create<InternalContext>())
     , parserStateContext(SharedPtrDelayedDelete::create<InternalContext>())
     , responseHandler(std::make_unique<MainResponseHandler>())
+    , resetTimeoutMs(ResetCommand::defaultTimeoutMs)
 {
     m_sendTarget = connection;
     registerVectorMetaTypes();
@@ -299,6 +300,7 @@ void Controller::ControllerImpl::reset()
     emit controller->reseting(false);
 
     auto command = SharedPtrDelayedDelete::create<ResetCommand>(responseHandler.get(), TCommandContext());
+    command->setTimeout(resetTimeoutMs);
     SendQueue *queue = sendQueue;
     QObject::connect(command.data(), &Command::receivedResponse, controller, [this]() { onResetDone(false); });
     QObject::connect(command.data(), &Command::done, queue, [queue]() { queue->setBlocked(false, false, resetBlockKey); });
@@ -352,6 +354,7 @@ void Controller::ControllerImpl::onResetTimeout(const TCommand &command)
 void Controller::ControllerImpl::startCncInfo()
 {
     const QSharedPointer<CncInfoExecutor> run = SharedPtrDelayedDelete::create<CncInfoExecutor>();
+    run->setTimings(identificationTimings);
     registerExecutionContext(run.data(), controller);
     QObject::connect(run.data(), &CncInfoExecutor::badFwVersion, controller, &Controller::badFwVersion);
     QObject::connect(run->executableSignals(), &ExecutableSignals::done, controller,
@@ -461,6 +464,7 @@ void Controller::ControllerImpl::readConfig(ConfigCallback callback, QObject *gu
 ReadConfigExecutor *Controller::ControllerImpl::startConfigRead()
 {
     const QSharedPointer<ReadConfigExecutor> run = SharedPtrDelayedDelete::create<ReadConfigExecutor>();
+    run->setTimings(configReadTimings);
     registerExecutionContext(run.data(), controller);
     keysChangedDuringRead.clear();
     // Connected first, so that the model is updated before any caller's callback runs.

@@ -110,6 +110,9 @@ public:
     QList<QPair<ConfigCallback, QPointer<QObject>>> waitingConfigReads;
     // The identification and configuration reads alive now.
     QList<ProgramExecutor *> executors;
+    int resetTimeoutMs;
+    IdentificationTimings identificationTimings;
+    ConfigReadTimings configReadTimings;
 
     // The identification of this link succeeded: the queue takes everything.
     bool identified = false;

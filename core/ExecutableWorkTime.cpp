@@ -10,7 +10,7 @@ void ExecutableWorkTime::start()
 {
     reset();
     m_stopped = false;
-    m_timer.start(1000);
+    m_timer.start();
 }
 
 void ExecutableWorkTime::reset()

@@ -7,7 +7,7 @@
 // The work time of one run: counts while the run works, freezes when it
 // stops. An offset (time already spent before, for a resumed program) is
 // added to every reading until the next stop. tick() comes once a second
-// while counting.
+// (the tick interval) while counting.
 class ExecutableWorkTime : public QObject
 {
     Q_OBJECT
@@ -22,6 +22,9 @@ public:
     qint64 elapsed() const;
     void setOffset(qint64 ms) { m_offset = ms; }
     bool isStopped() const { return m_stopped; }
+    // Takes effect at the next start.
+    void setTickInterval(int ms) { m_timer.setInterval(ms); }
+    int tickInterval() const { return m_timer.interval(); }
 
 signals:
     void tick();

@@ -91,7 +91,7 @@ bool TaskProgressDialog::waitForDecision(AsyncTask *task)
     spinUntil([&]() {
         if (task->isFinished())
             return true;
-        if (task->estimatedTime() >= kShowDialogAfterMs) {
+        if (task->estimatedTime() >= m_showDialogAfterMs) {
             forDialog = true;
             return true;
         }

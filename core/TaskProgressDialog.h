@@ -10,7 +10,7 @@ class AProgressDialog;
 
 // The waiting side of a background job. exec() keeps the program alive while
 // the job runs and opens a modal progress dialog with "Abort" only when the
-// job is expected to take a second or more. User input waits until the job
+// job is expected to take a second (showDialogAfter) or more. User input waits until the job
 // has ended, so nothing the worker reads can be closed or unloaded under it.
 class TaskProgressDialog : public QObject
 {
@@ -34,6 +34,8 @@ public:
 
     // The estimate from which the dialog is shown.
     static constexpr qint64 kShowDialogAfterMs = 1000;
+    void setShowDialogAfter(qint64 ms) { m_showDialogAfterMs = ms; }
+    qint64 showDialogAfter() const { return m_showDialogAfterMs; }
 
 private:
     bool waitForDecision(AsyncTask *task);
@@ -45,4 +47,5 @@ private:
     AProgressDialog *m_dialog = nullptr;
     int m_lastMaximum = 0;
     bool m_shown = false;
+    qint64 m_showDialogAfterMs = kShowDialogAfterMs;
 };

@@ -14,8 +14,6 @@ namespace logger {
 
 namespace {
 
-const int writeInterval = 2000;
-
 QString fileName(int number)
 {
     return QStringLiteral("QuorvelCNC%1.log").arg(number);
@@ -63,7 +61,7 @@ void LogFileWriter::start()
 
 void LogFileWriter::flush()
 {
-    postDelayed(writeInterval, [this]() {
+    postDelayed(m_writeIntervalMs, [this]() {
         writePending();
         flush();
     });

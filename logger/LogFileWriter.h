@@ -30,10 +30,14 @@ public:
     // Writes what is still pending.
     ~LogFileWriter() override;
 
-    // Schedules the first write two seconds from now, on the writer's thread.
+    // Schedules the first write one write interval (two seconds unless set)
+    // from now, on the writer's thread.
     void start();
-    // Schedules one write two seconds from now; each write schedules the next.
+    // Schedules one write an interval from now; each write schedules the next.
     void flush();
+    // Before start().
+    void setWriteInterval(int ms) { m_writeIntervalMs = ms; }
+    int writeInterval() const { return m_writeIntervalMs; }
     // Appends the pending records to the current file; pending is kept.
     void write();
     // Writes and then empties pending.
@@ -61,6 +65,7 @@ private:
     std::atomic<int> m_maxTotalSize{50};
     const int m_maxFileSize = 10;
     bool m_writing = false;
+    int m_writeIntervalMs = 2000;
 };
 
 } // namespace logger

@@ -55,6 +55,7 @@ public:
 
     QString logsDirectory() const;
     LogsEmitter *emitter() const { return m_emitter; }
+    LogFileWriter *fileWriter() const { return m_fileWriter; }
 
 private:
     Logger(QObject *parent, const QString &logsDirectory);

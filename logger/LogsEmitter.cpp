@@ -25,7 +25,7 @@ void LogsEmitter::start()
             return;
         m_timer = new QTimer();
         connect(m_timer, &QTimer::timeout, this, &LogsEmitter::tick);
-        m_timer->start(1000);
+        m_timer->start(m_intervalMs);
     });
 }
 

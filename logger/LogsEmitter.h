@@ -20,8 +20,11 @@ public:
     explicit LogsEmitter(LogAccumulator *accumulator);
     ~LogsEmitter() override;
 
-    // Creates and starts the one-second timer on the emitter's own thread.
+    // Creates and starts the timer (one second unless set) on the emitter's own thread.
     void start();
+    // Before start().
+    void setInterval(int ms) { m_intervalMs = ms; }
+    int interval() const { return m_intervalMs; }
     // Stops the timer; on the emitter's thread.
     void stop();
     // One batch; nothing is emitted when nothing was collected.
@@ -34,6 +37,7 @@ signals:
 private:
     QTimer *m_timer = nullptr;
     LogAccumulator *m_accumulator;
+    int m_intervalMs = 1000;
 };
 
 } // namespace logger

@@ -188,7 +188,8 @@ void MainView::setUi(Ui::MainView *record)
     m_visualizer = qobject_cast<VisualizerWidget *>(ui->viewWidget);
     ui->tblProgram->setModel(m_model);
     ui->tblProgram->horizontalHeader()->setMinimumSectionSize(50);
-    ui->tblProgram->setProperty("inlineLineEdit", true);
+    // The style sheet styles the table's cell editors.
+    markInlineLineEdits({ui->tblProgram});
 }
 
 void MainView::onInitDone()
@@ -234,6 +235,8 @@ void MainView::onInitDone()
             if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
                 themes->attachToolButton(button);
         }
+        // A new look may change every size: the layouts are run again.
+        connect(themes, &ThemeManager::updated, this, &MainView::relayout);
     }
     onActiveProgramChanged();
 }
@@ -287,6 +290,11 @@ void MainView::applySettings()
         state->applySettings();
     if (CoordinateSystemWidget *systems = coordinateSystemWidget())
         systems->applySettings();
+    relayout();
+}
+
+void MainView::relayout()
+{
     for (QLayout *layout : findChildren<QLayout *>()) {
         layout->update();
         layout->activate();

@@ -114,6 +114,8 @@ public:
     virtual void updateState();
     // Re-applies the settings to the panels.
     virtual void applySettings();
+    // Every layout below the view updated and run again.
+    void relayout();
     QList<SettingsAdapterBase *> getChildAdapters() override;
 
     // What the console shows.

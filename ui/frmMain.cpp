@@ -56,6 +56,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -1001,8 +1002,21 @@ void frmMain::on_actFileExit_triggered()
 
 void frmMain::on_actServiceSettings_triggered()
 {
-    // The settings dialog is not built yet.
+    // The settings dialog is not built yet; connectSettingsDialog ties it in.
     qDebug() << "Settings dialog requested";
+}
+
+void frmMain::connectSettingsDialog(QDialog *dialog)
+{
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        if (result != 1)
+            return;
+        qDebug() << "Applying settings";
+        updateControlsState();
+        if (m_view)
+            m_view->applySettings();
+        saveSettingsState();
+    });
 }
 
 void frmMain::on_actFileOpen_triggered()

@@ -24,6 +24,7 @@ class MainSettings;
 class MainView;
 class ScriptVars;
 class TaskbarProgress;
+class QDialog;
 class QToolBar;
 namespace Ui {
 class frmMain;
@@ -192,6 +193,11 @@ private slots:
     void on_actionRemotes_and_joysticks_triggered();
 
 public:
+    // Ties a settings dialog to the window: accepted (result 1), it applies
+    // and writes the settings ("Applying settings", a controls refresh, the
+    // view's settings, every binder saved, "settings.ini" written); any other
+    // result does nothing.
+    void connectSettingsDialog(QDialog *dialog);
     void updateRecentFilesMenu();
     void backupControllerSettings();
 

@@ -11,7 +11,6 @@ namespace controller::connection {
 namespace {
 // The channel through which settings are posted; serves nothing else.
 constexpr quint64 settingsChannelId = 0x5e771c0a11e57001ULL;
-constexpr int reopenDelayMs = 1000;
 } // namespace
 
 Connection::Connection(QObject *parent)
@@ -70,7 +69,7 @@ void Connection::onTransportError()
     ConnectionImpl *transport = m_transport.get();
     transport->close();
     // Bound to the transport: a settings change that deletes it cancels the reopen.
-    transport->postDelayed(reopenDelayMs, [this]() { recreate(); });
+    transport->postDelayed(m_reopenDelayMs, [this]() { recreate(); });
 }
 
 void Connection::write(const QByteArray &data)

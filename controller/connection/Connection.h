@@ -15,8 +15,8 @@ namespace controller::connection {
 // The link to the controller board. Hides whether a serial port or a TCP
 // socket carries it; the transport of the current settings kind is made by
 // the one creator registered under ConnectionImpl. After a transport error the
-// link closes and a fresh transport opens 1000 ms later, for as long as the
-// settings stay.
+// link closes and a fresh transport opens after the reopen delay (1000 ms
+// unless set), for as long as the settings stay.
 class Connection : public QObject, public GenericFactory<QObject>
 {
     Q_OBJECT
@@ -39,6 +39,9 @@ public:
     // A real-time byte: the low 8 bits of the value, written straight to the link.
     void sendRealTime(int byte);
     void close();
+
+    void setReopenDelay(int ms) { m_reopenDelayMs = ms; }
+    int reopenDelay() const { return m_reopenDelayMs; }
 
     bool isConnected() const;
     QString name() const;
@@ -63,6 +66,7 @@ private:
 
     std::unique_ptr<ConnectionImpl> m_transport;
     std::unique_ptr<ConnectionSettings> m_settings;
+    int m_reopenDelayMs = 1000;
 };
 
 } // namespace controller::connection

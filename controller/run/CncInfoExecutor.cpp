@@ -72,7 +72,7 @@ TCommand CncInfoExecutor::createCommand(const QString &text)
     // A context of its own below the executor's: the executor is busy while the command lives.
     auto context = SharedPtrDelayedDelete::create<InternalContext>(sharedFromThis());
     const TCommand command = SharedPtrDelayedDelete::create<Command>(text, context);
-    command->setTimeout(commandTimeoutMs);
+    command->setTimeout(m_timings.commandTimeoutMs);
     Command *c = command.data();
     connect(c, &Command::responseTimeout, this, [](const TCommand &timedOut) {
         qDebug().noquote() << "[info_prog]"
@@ -156,17 +156,17 @@ void CncInfoExecutor::retry()
         m_cncInfo->reset();
     removeQueuedCommands(true);
     qDebug() << "[info_prog]"
-             << "retry after" << 1 << "sec";
+             << "retry after" << m_timings.retryDelayMs / 1000.0 << "sec";
     controller::CncStatus *status = m_controller ? m_controller->cncStatus() : nullptr;
     if (status && status->isMpgControl()) {
         // The pendant has the board: not its failure, never give up.
         m_retries = 0;
-    } else if (m_retries > maxRetries) {
+    } else if (m_retries > m_timings.maxRetries) {
         m_state = RETRY_EXCEED;
         return;
     }
     m_state = SERIAL_NUM_READING;
-    scheduleRetry(retryDelayMs);
+    scheduleRetry(m_timings.retryDelayMs);
 }
 
 bool CncInfoExecutor::checkFirmwareVersion(const QString &line, const QRegularExpressionMatch &match)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/run/ProgramExecutor.h"
+#include "controller/run/RunTimings.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
@@ -14,10 +15,10 @@ class Controller;
 
 // The identification after every reset: "$458" (serial number), "$459"
 // (model id) and "$I" (build information), one at a time, each answered
-// within 1000 ms. The answers fill the board information of the run's
-// controller. A failure anywhere starts the whole sequence again one second
-// later; the sixteenth failure of a run gives up (not while the pendant has
-// control). A firmware older than the minimum ends the run at once and is
+// within the command time-out (1000 ms). The answers fill the board
+// information of the run's controller. A failure anywhere starts the whole
+// sequence again after the retry delay (one second); the sixteenth failure of
+// a run gives up (not while the pendant has control). A firmware older than the minimum ends the run at once and is
 // reported through badFwVersion. The run succeeded when the board
 // information is complete (CncInfo::isInitialized).
 class CncInfoExecutor : public ProgramExecutor
@@ -27,15 +28,15 @@ public:
     enum State { SERIAL_NUM_READING, MODEL_ID_READING, VERSION_READING, DONE, RETRY_EXCEED, BAD_FW_VERSION };
     Q_ENUM(State)
 
-    static constexpr int commandTimeoutMs = 1000;
-    static constexpr int retryDelayMs = 1000;
-    // Failures counted in one run before it gives up.
-    static constexpr int maxRetries = 15;
 
     explicit CncInfoExecutor(controller::command::TCommandContext owner = controller::command::TCommandContext());
 
     State state() const { return m_state; }
     int retries() const { return m_retries; }
+
+    // Read as the run goes: set before the start.
+    void setTimings(const IdentificationTimings &timings) { m_timings = timings; }
+    const IdentificationTimings &timings() const { return m_timings; }
 
     // True when the line starts with "[" + key + ":" (case-sensitive) and the
     // pattern is found in the rest of it; the match is handed back.
@@ -65,4 +66,5 @@ private:
     controller::CncInfo *m_cncInfo = nullptr;
     State m_state = SERIAL_NUM_READING;
     int m_retries = 0;
+    IdentificationTimings m_timings;
 };

@@ -37,7 +37,7 @@ TCommand ReadConfigExecutor::nextCommand()
              << "$$";
     auto context = SharedPtrDelayedDelete::create<InternalContext>(sharedFromThis());
     const auto command = SharedPtrDelayedDelete::create<ConfigCommand>(context);
-    command->setTimeout(commandTimeoutMs);
+    command->setTimeout(m_timings.commandTimeoutMs);
     ConfigCommand *c = command.data();
     connect(c, &Command::responseTimeout, this, [](const TCommand &timedOut) {
         qDebug().noquote() << "[config_prog]"
@@ -70,14 +70,14 @@ void ReadConfigExecutor::retry()
     ++m_attempts;
     removeQueuedCommands(true);
     qDebug() << "[config_prog]"
-             << "retry after" << 1 << "sec";
-    if (m_attempts <= maxRetries) {
+             << "retry after" << m_timings.retryDelayMs / 1000.0 << "sec";
+    if (m_attempts <= m_timings.maxRetries) {
         m_state = READING;
-        scheduleRetry(retryDelayMs);
+        scheduleRetry(m_timings.retryDelayMs);
         return;
     }
     qDebug() << "[config_prog]"
-             << "Configuration read error! Max attempts acheived: " << maxRetries;
+             << "Configuration read error! Max attempts acheived: " << m_timings.maxRetries;
     m_state = RETRY_EXCEED;
 }
 

@@ -16,7 +16,11 @@
 #include "visualizer/Renderer.h"
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/SoftwareKeyboardEnvironment.h"
+#include "widgets/SwipeScroller.h"
+#include "widgets/Swiper.h"
+#include "widgets/VirtualKeyboard.h"
 
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -125,6 +129,19 @@ void TestApplication::startUpAndShutDownOrder()
     QCOMPARE(appGamepadManager(), app->managers()->gamepadManager());
     QVERIFY(appUserInterface() != nullptr);
     QVERIFY(app->controller()->sessionFactories().isRegistered<controller::ControllerSession>());
+
+    // Every scroll area the program shows swipes by finger: the filter sits on
+    // the application object, put there before the on-screen keyboard.
+    const QObjectList children = app->children();
+    auto *swiper = app->findChild<Swiper *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *keyboard = app->findChild<software_keyboard::VirtualKeyboard *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(swiper && keyboard);
+    QVERIFY(children.indexOf(swiper) < children.indexOf(keyboard));
+    {
+        QListWidget list;
+        list.show();
+        QVERIFY(list.findChild<SwipeScroller *>());
+    }
 
     // The main window's central view shows the 3D view, which turns with the
     // application's octant; without a display it simply has drawn nothing yet.

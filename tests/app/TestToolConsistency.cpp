@@ -6,6 +6,7 @@
 #include "controller/config/ConfigKeys.h"
 #include "core/machine/MachineDescriptor.h"
 #include "nodes/ExecutiveNodeManager.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
 
@@ -14,35 +15,11 @@
 using controller::Tool;
 
 namespace {
-// Collects the "[tool_cor]" lines logged while it exists.
-class ToolCorrectionLog
+// The "[tool_cor]" lines logged while it exists.
+struct ToolCorrectionLog : testsupport::MessageCapture
 {
-public:
-    ToolCorrectionLog()
-    {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&ToolCorrectionLog::handler);
-    }
-    ~ToolCorrectionLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    const QStringList &lines() const { return m_lines; }
-    void clear() { m_lines.clear(); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (s_lines && type == QtDebugMsg && message.startsWith(QLatin1String("[tool_cor]")))
-            s_lines->append(message);
-    }
-
-    static QStringList *s_lines;
-    QStringList m_lines;
-    QtMessageHandler m_previous;
+    QStringList lines() const { return startingWith(QStringLiteral("[tool_cor]")); }
 };
-QStringList *ToolCorrectionLog::s_lines = nullptr;
 } // namespace
 
 class TestToolConsistency : public QObject

@@ -3,13 +3,15 @@
 #include "controller/connection/Connection.h"
 #include "controller/connection/SerialConnection.h"
 #include "controller/connection/TCPConnection.h"
+#include "tests/support/EventDrain.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <memory>
 
 namespace linktest {
+
+using testsupport::drainPostedEvents;
 
 using controller::connection::Connection;
 using controller::connection::ConnectionImpl;
@@ -44,13 +46,5 @@ struct LineLog
     }
     QStringList lines;
 };
-
-// Runs the posted calls that are waiting (and those they post), with no
-// outside events involved.
-inline void drainPosted(int turns = 20)
-{
-    for (int i = 0; i < turns; ++i)
-        QCoreApplication::processEvents();
-}
 
 } // namespace linktest

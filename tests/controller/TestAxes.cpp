@@ -5,7 +5,7 @@
 #include "controller/WorkPosition.h"
 #include "controller/config/Config.h"
 #include "controller/config/DefaultConfig.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 
@@ -128,7 +128,7 @@ void TestAxes::otherKeysLeaveTypesAlone()
 
 void TestAxes::missingBitmapDoesNotThrow()
 {
-    LogCapture log;
+    testsupport::MessageCapture log;
     config::Config partial(false, nullptr, {{20, "1"}});
     CncDataProvider provider;
     provider.set(provider.configSlot, &partial);

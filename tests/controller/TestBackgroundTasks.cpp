@@ -3,8 +3,9 @@
 #include "controller/ControllerSession.h"
 #include "controller/connection/Connection.h"
 #include "core/Executable.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/ControllerBoard.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>
@@ -103,9 +104,9 @@ void TestBackgroundTasks::period_data()
     QTest::addColumn<int>("minGap");
     QTest::addColumn<int>("maxGap");
     // The gap between two starts: the period less the work, or none at all.
-    QTest::newRow("1 per second, 300 ms of work") << 1 << 300 << 650 << 5000;
-    QTest::newRow("work longer than the period") << 1 << 1200 << 0 << 500;
-    QTest::newRow("3 per second") << 3 << 0 << 300 << 5000;
+    QTest::newRow("10 per second, 30 ms of work") << 10 << 30 << 65 << 5000;
+    QTest::newRow("work longer than the period") << 10 << 120 << 0 << 60;
+    QTest::newRow("30 per second") << 30 << 0 << 30 << 5000;
     QTest::newRow("above 1000 per second") << 2000 << 0 << 0 << 500;
 }
 
@@ -177,8 +178,10 @@ void TestBackgroundTasks::changedListRebuildsTheTasks()
     QCOMPARE(log.deleted, QStringList{"old"});
     QCOMPARE(tasks->tasks().size(), 2);
     QTRY_VERIFY(log.count(QStringLiteral("new")) >= 1 && log.count(QStringLiteral("other")) >= 1);
+    // The new tasks run on; the old one, gone, does not.
     const int oldRuns = log.count(QStringLiteral("old"));
-    QTest::qWait(400);
+    const int newRuns = log.count(QStringLiteral("new"));
+    QTRY_VERIFY(log.count(QStringLiteral("new")) >= newRuns + 3);
     QCOMPARE(log.count(QStringLiteral("old")), oldRuns);
 
     // Reloads repeat, connected once: one change, one rebuild.
@@ -191,7 +194,7 @@ void TestBackgroundTasks::missingCreatorMakesNoTask()
 {
     Controller controller;
     controller.setBackgroundTasks({entry(QStringLiteral("a"), 5)});
-    LogCapture log;
+    testsupport::MessageCapture log;
     ControllerSession *session = new ControllerSession(&controller); // nobody registered creators
     QTRY_VERIFY(log.contains(QStringLiteral("not made: Type does not registered")));
     QVERIFY(session->backgroundTasks()->tasks().isEmpty());
@@ -218,7 +221,7 @@ void TestBackgroundTasks::tasksRunDuringASession()
     QVERIFY(session.isNull());
     QCOMPARE(log.deleted, QStringList{"poll"});
     const int runs = log.count(QStringLiteral("poll"));
-    QTest::qWait(500);
+    testsupport::drainPostedEvents();
     QCOMPARE(log.count(QStringLiteral("poll")), runs);
 }
 

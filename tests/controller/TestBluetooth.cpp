@@ -3,7 +3,7 @@
 #include "controller/CncDataProvider.h"
 #include "controller/CncStatus.h"
 #include "controller/config/Config.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QSignalSpy>
@@ -65,7 +65,7 @@ void TestBluetooth::pinNeverReachesTheLog()
 {
     BluetoothInfo info({"[BLUETOOTH:ON]", "[NAME:Shop]", "[ pin : 4711]", "ok"});
     QCOMPARE(info.pin(), QString("4711"));
-    LogCapture log;
+    testsupport::MessageCapture log;
     qDebug() << info;
     qDebug() << info.maskedLines();
     QVERIFY(!log.contains("4711"));

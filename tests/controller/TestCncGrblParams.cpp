@@ -1,5 +1,5 @@
 #include "controller/CncGrblParams.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
@@ -54,7 +54,7 @@ void TestCncGrblParams::toolLines()
 {
     QFETCH(QStringList, lines);
     QFETCH(QList<CncToolParams>, table);
-    LogCapture quiet;
+    testsupport::MessageCapture quiet;
     CncGrblParams params;
     params.parseCncGrblParams(lines);
     QCOMPARE(params.toolParamsList(), table);
@@ -62,7 +62,7 @@ void TestCncGrblParams::toolLines()
 
 void TestCncGrblParams::shortToolLinesAreLogged()
 {
-    LogCapture log;
+    testsupport::MessageCapture log;
     CncGrblParams params;
     params.parseCncGrblParams({"[T:3|1.5]", "[T:]"});
     QCOMPARE(params.count(), 0);
@@ -72,7 +72,7 @@ void TestCncGrblParams::shortToolLinesAreLogged()
 
 void TestCncGrblParams::outOfRangeIndexGivesNothing()
 {
-    LogCapture quiet;
+    testsupport::MessageCapture quiet;
     CncGrblParams params;
     params.parseCncGrblParams(answer({"[T:1|0.000,0.000,25.400|1.500|3]"}));
     QVERIFY(params.toolParams(0).has_value());
@@ -85,7 +85,7 @@ void TestCncGrblParams::outOfRangeIndexGivesNothing()
 
 void TestCncGrblParams::parsingAgainReplacesTheTable()
 {
-    LogCapture quiet;
+    testsupport::MessageCapture quiet;
     CncGrblParams params;
     const QStringList lines = answer({"[T:1|0.000,0.000,25.400|1.500|3]", "[T:2|0.000,0.000,1.000|1.000|1]"});
     params.parseCncGrblParams(lines);

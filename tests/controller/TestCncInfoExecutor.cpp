@@ -1,7 +1,7 @@
 #include "controller/CncInfo.h"
 #include "controller/run/CncInfoExecutor.h"
-#include "tests/controller/LogCapture.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>
@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 
 namespace {
 
@@ -43,18 +43,18 @@ private slots:
 
 private:
     // Starts a new handshake in a context of the rig's controller.
-    QPointer<CncInfoExecutor> start();
-    controller::CncInfo *info() const { return m_rig->controller.cncInfo(); }
+    QPointer<CncInfoExecutor> start(const IdentificationTimings &timings = IdentificationTimings());
+    controller::CncInfo *info() const { return m_rig->controller->cncInfo(); }
 
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
     std::unique_ptr<QSignalSpy> m_done;
     CncInfoExecutor::State m_endState = CncInfoExecutor::SERIAL_NUM_READING;
 };
 
 void TestCncInfoExecutor::init()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
 }
 
 void TestCncInfoExecutor::cleanup()
@@ -63,9 +63,10 @@ void TestCncInfoExecutor::cleanup()
     m_rig.reset();
 }
 
-QPointer<CncInfoExecutor> TestCncInfoExecutor::start()
+QPointer<CncInfoExecutor> TestCncInfoExecutor::start(const IdentificationTimings &timings)
 {
     auto executor = SharedPtrDelayedDelete::create<CncInfoExecutor>();
+    executor->setTimings(timings);
     m_done = std::make_unique<QSignalSpy>(executor->executableSignals(), &ExecutableSignals::done);
     // The executor goes soon after its end: its final state is taken at the end.
     CncInfoExecutor *e = executor.data();
@@ -151,7 +152,7 @@ void TestCncInfoExecutor::firmwareVersion()
     m_rig->fake.setBuildInfo({"[VER:1.1h.20190825:]", QStringLiteral("[CNC_FW_VER:%1]").arg(version),
                               "[BOARD NAME:SERA-4B]", "[CNC_FW_REV:g1a2b3c4]",
                               "[CNC_FW_BUILD_DATE:2024-03-15_10:20:30UTC]"});
-    LogCapture log;
+    testsupport::MessageCapture log;
     QPointer<CncInfoExecutor> executor = start();
     QSignalSpy bad(executor.data(), &CncInfoExecutor::badFwVersion);
     QVERIFY(m_done->wait(15000));
@@ -182,15 +183,17 @@ void TestCncInfoExecutor::incompleteAnswerRestartsFromTheSerialNumber()
         else if (command == QLatin1String("$458") && buildInfoAt >= 0 && restartAt < 0)
             restartAt = clock.elapsed();
     });
-    LogCapture log;
+    testsupport::MessageCapture log;
+    IdentificationTimings timings;
+    timings.retryDelayMs = 100;
     clock.start();
-    QPointer<CncInfoExecutor> executor = start();
+    QPointer<CncInfoExecutor> executor = start(timings);
     QTRY_VERIFY_WITH_TIMEOUT(restartAt >= 0, 15000);
-    QVERIFY2(restartAt - buildInfoAt >= 900, qPrintable(QString::number(restartAt - buildInfoAt)));
+    QVERIFY2(restartAt - buildInfoAt >= 90, qPrintable(QString::number(restartAt - buildInfoAt)));
     QVERIFY(executor->retries() >= 1); // the sequences go on quickly against the fake
     QVERIFY(!info()->isInitialized());
     QCOMPARE(info()->version(), QStringLiteral("Undefined")); // the partial answer did not survive
-    QVERIFY(log.contains(QStringLiteral("[info_prog] retry after 1 sec")));
+    QVERIFY(log.contains(QStringLiteral("[info_prog] retry after 0.1 sec")));
     QTRY_VERIFY(log.contains(QStringLiteral("[info_prog] State: SERIAL_NUM_READING ( Retries 1 )")));
     executor->abort(true);
     QVERIFY(m_done->wait(15000));
@@ -199,8 +202,14 @@ void TestCncInfoExecutor::incompleteAnswerRestartsFromTheSerialNumber()
 void TestCncInfoExecutor::answerWithoutValueStoresNothing()
 {
     m_rig->fake.setReply(QStringLiteral("^\\$458$"), {QStringLiteral("ok")});
-    QPointer<CncInfoExecutor> executor = start();
-    QTRY_COMPARE_WITH_TIMEOUT(m_rig->fake.receivedCommands(), (QStringList{"$458", "$458"}), 15000);
+    IdentificationTimings timings;
+    timings.retryDelayMs = 10;
+    timings.maxRetries = 1000; // not given up while the test looks
+    QPointer<CncInfoExecutor> executor = start(timings);
+    // Asked again and again, never further: the retries go on quickly here.
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig->fake.receivedCommands().size() >= 2, 15000);
+    QCOMPARE(m_rig->fake.receivedCommands().mid(0, 2), (QStringList{"$458", "$458"}));
+    QVERIFY(!m_rig->fake.receivedCommands().contains(QStringLiteral("$459")));
     QCOMPARE(info()->serialNumber(), 0u);
     QCOMPARE(executor->state(), CncInfoExecutor::SERIAL_NUM_READING);
     executor->abort(true);
@@ -212,13 +221,14 @@ void TestCncInfoExecutor::pendantControlIsNotCounted()
     QStringList noRevision = minimalBuildInfo;
     noRevision.removeAt(2);
     m_rig->fake.setBuildInfo(noRevision);
-    m_rig->fake.delayReplies(1500, 1, QStringLiteral("^\\$I$"));
-    LogCapture log;
+    m_rig->fake.holdReplies(1, QStringLiteral("^\\$I$"));
+    testsupport::MessageCapture log;
     QPointer<CncInfoExecutor> executor = start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_rig->fake.receivedCommands().contains(QStringLiteral("$I")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig->fake.isHolding(), 15000);
     // The pendant takes the board while "$I" is answered.
     m_rig->fake.setStatusField(QStringLiteral("MPG"), QStringLiteral("1"));
     QTRY_VERIFY_WITH_TIMEOUT(m_rig->status()->isMpgControl(), 15000);
+    m_rig->fake.release();
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("retry after")), 15000);
     QCOMPARE(executor->retries(), 0);
     QCOMPARE(executor->state(), CncInfoExecutor::SERIAL_NUM_READING);

@@ -1,5 +1,5 @@
 #include "controller/CncStatus.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QMetaMethod>
@@ -392,7 +392,7 @@ void TestCncStatus::resetAfterARun()
 void TestCncStatus::changesAreLoggedAndRepeatsAreNot()
 {
     CncStatus status;
-    LogCapture log;
+    testsupport::MessageCapture log;
     status.handleResponseLine("<Hold:0|WCO:1,0,0|FS:10,20,19.5|Ov:100,100,100|A:S|H:1,3>");
     const QString all = log.all();
     QVERIFY2(all.contains("[status] Status changed: HOLD0"), qPrintable(all));
@@ -452,7 +452,7 @@ void TestCncStatus::analogValuesBeyondTheBoardsChannels()
     for (int i = 1; i <= values; ++i)
         numbers << QString::number(i);
     const QString line = "<Idle|Adc:" + numbers.join(',') + ">";
-    LogCapture log;
+    testsupport::MessageCapture log;
     status.handleResponseLine(line);
     status.handleResponseLine(line);
     QCOMPARE(status.adcValues().size(), taken);
@@ -482,7 +482,7 @@ void TestCncStatus::pinsBeyondAnyBoardAreIgnored()
     }
     const QString line = "<Idle|Pn:X" + inputs + "|Op:S" + inputs + "|Xs:Idle|Xi:" + boardInputs + ">";
     CncStatus status;
-    LogCapture log;
+    testsupport::MessageCapture log;
     status.handleResponseLine(line);
     status.handleResponseLine(line);
     QCOMPARE(log.all().count(QLatin1String("names more than 256 pins")), 1);

@@ -1,5 +1,7 @@
 #include "controller/command/Command.h"
 #include "tests/controller/LinkHelpers.h"
+#include "tests/support/CommandReplies.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/FakeController.h"
 #include "tests/support/TestRegistry.h"
 
@@ -12,19 +14,7 @@
 using controller::command::Command;
 using controller::command::TCommand;
 using controller::command::TCommandContext;
-
-namespace {
-TCommand textCommand(const QString &text, TCommandContext context = TCommandContext())
-{
-    return SharedPtrDelayedDelete::create<Command>(text, std::move(context));
-}
-
-void runDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-} // namespace
+using testsupport::textCommand;
 
 // Commands: how a text becomes the bytes on the wire, the response time-out,
 // the answers and the release.
@@ -206,15 +196,15 @@ void TestCommand::timeoutStartsWhenWrittenAndFiresOnce()
 {
     const TCommand command = textCommand("$I");
     QSignalSpy timeouts(command.data(), &Command::responseTimeout);
-    command->setTimeout(150);
+    command->setTimeout(50);
     QVERIFY(!command->isTimeoutRunning()); // nothing before it is written
-    QTest::qWait(250);
+    QTest::qWait(100);
     QCOMPARE(timeouts.count(), 0);
     command->markSent();
     QVERIFY(command->isTimeoutRunning());
     QVERIFY(timeouts.wait(10000));
     QCOMPARE(timeouts.first().first().value<TCommand>(), command);
-    QTest::qWait(300);
+    QTest::qWait(100);
     QCOMPARE(timeouts.count(), 1);
     // It only signals: the command can still be completed by a late reply.
     command->addResponse("ok");
@@ -259,13 +249,13 @@ void TestCommand::completionEndsTheWaitIntermediateLineDoesNot()
 {
     const TCommand command = textCommand("$$");
     QSignalSpy timeouts(command.data(), &Command::responseTimeout);
-    command->setTimeout(150);
+    command->setTimeout(50);
     command->markSent();
     command->appendResponse("$0=10");
     QVERIFY(command->isTimeoutRunning());
     command->addResponse("ok");
     QVERIFY(!command->isTimeoutRunning());
-    QTest::qWait(300);
+    QTest::qWait(100);
     QCOMPARE(timeouts.count(), 0);
 }
 
@@ -306,7 +296,7 @@ void TestCommand::doneMeansReleasedNotAnswered()
     client.reset();
     QCOMPARE(done.count(), 1);
     QVERIFY(!watch.isNull()); // deleted later, on the event loop
-    runDeferredDeletes();
+    testsupport::drainPostedEvents();
     QVERIFY(watch.isNull());
 }
 
@@ -326,7 +316,7 @@ void TestCommand::releaseInsideOwnHandlerIsSafe()
     // The handler's argument kept it alive to the end of the handler; then done.
     QCOMPARE(events, (QStringList{"received ok", "still $G", "done"}));
     QVERIFY(!watch.isNull());
-    runDeferredDeletes();
+    testsupport::drainPostedEvents();
     QVERIFY(watch.isNull());
 }
 

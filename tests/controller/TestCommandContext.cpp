@@ -1,5 +1,6 @@
 #include "controller/command/Command.h"
 #include "controller/command/CommandContext.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QPointer>
@@ -23,12 +24,6 @@ public:
 protected:
     void onEmpty() override { ++emptyCalls; }
 };
-
-void runDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -89,7 +84,7 @@ void TestCommandContext::childContextKeepsOwnerBusyUntilDeleted()
     QPointer<CommandContext> watch = child.data();
     child.reset(); // released: deleted on the event loop, the owner waits for that
     QVERIFY(!owner->isEmpty());
-    runDeferredDeletes();
+    testsupport::drainPostedEvents();
     QVERIFY(watch.isNull());
     QVERIFY(owner->isEmpty());
     QCOMPARE(changed.count(), 2);
@@ -113,10 +108,10 @@ void TestCommandContext::commandsKeepTheirContextAlive()
     QPointer<CommandContext> watch = context.data();
     TCommand command = SharedPtrDelayedDelete::create<Command>(QStringLiteral("G0"), context);
     context.reset();
-    runDeferredDeletes();
+    testsupport::drainPostedEvents();
     QVERIFY(!watch.isNull());
     command.reset();
-    runDeferredDeletes();
+    testsupport::drainPostedEvents();
     QVERIFY(watch.isNull());
 }
 
@@ -129,7 +124,7 @@ void TestCommandContext::postedCallKeepsContextAlive()
     context.reset(); // the posted call holds the last reference
     QCoreApplication::processEvents();
     QVERIFY(ranAlive);
-    runDeferredDeletes();
+    testsupport::drainPostedEvents();
     QVERIFY(watch.isNull());
 }
 

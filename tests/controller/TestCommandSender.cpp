@@ -8,7 +8,9 @@
 #include "controller/command/ResetCommand.h"
 #include "controller/config/Config.h"
 #include "controller/connection/Connection.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/CommandReplies.h"
+#include "tests/support/EventDrain.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/TestRegistry.h"
 
@@ -27,13 +29,9 @@ using command::InternalContext;
 using command::ResetCommand;
 using command::TCommand;
 using command::TCommandContext;
+using testsupport::taggedReply;
 
 namespace {
-
-QString reply(const QString &line, int tag)
-{
-    return line + QChar(0xFFFD) + QStringLiteral("%1").arg(tag, 3, 10, QLatin1Char('0')) + QChar(0xFFFD);
-}
 
 // The controller with its link open to the fake board over TCP, the board
 // identified and its configuration read.
@@ -102,7 +100,7 @@ void TestCommandSender::sendFormsAndRefusals()
     QVERIFY(made->isSent());
 
     // A setting write with a value of the wrong type never reaches the board.
-    LogCapture log;
+    testsupport::MessageCapture log;
     TCommand bad = board.controller->send(QStringLiteral("$110=12,5"));
     QVERIFY(!bad->isSent());
     QVERIFY(bad->isRefused());
@@ -156,7 +154,7 @@ void TestCommandSender::bluetoothQueryMasksThePin()
     auto command = SharedPtrDelayedDelete::create<BluetoothCommand>(TCommandContext());
     QVERIFY(!command->info());
     QSignalSpy answered(command.data(), &Command::receivedResponse);
-    LogCapture log;
+    testsupport::MessageCapture log;
     board.controller->send(command);
     QVERIFY(answered.wait(10000));
     QVERIFY(command->info());
@@ -190,7 +188,7 @@ void TestCommandSender::resetTakesEveryLineUntilTheBanner()
     MainResponseHandler *dispatcher = board.controller->responseHandler();
     const DeviceStatus::Status state = board.controller->cncStatus()->status();
     QVERIFY(state != DeviceStatus::ALARM);
-    QVERIFY(dispatcher->handleResponseLine(reply("ok", 1))); // a valid reply: swallowed
+    QVERIFY(dispatcher->handleResponseLine(taggedReply("ok", 1))); // a valid reply: swallowed
     QVERIFY(dispatcher->handleResponseLine("<Alarm|MPos:1,2,3>")); // a status report: swallowed
     QVERIFY(before->responses().isEmpty());
     QCOMPARE(board.controller->cncStatus()->status(), state);
@@ -212,7 +210,7 @@ void TestCommandSender::resetTakesEveryLineUntilTheBanner()
 
     QVERIFY(before->responses().isEmpty()); // its "ok" came while the reset was bound
 
-    LogCapture log;
+    testsupport::MessageCapture log;
     QPointer<ResetCommand> watch(reset.data());
     answered.clear(); // the spy holds the command too
     reset.reset();
@@ -254,8 +252,7 @@ void TestCommandSender::resetReleasedEarlyLeavesTheDispatcher()
     QVERIFY(!reset->isTimeoutRunning()); // the time-out runs from the write on
     QPointer<ResetCommand> watch(reset.data());
     reset.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    testsupport::drainPostedEvents();
     QVERIFY(watch.isNull());
     QVERIFY(dispatcher.handlers().isEmpty());
     QVERIFY(!dispatcher.handleResponseLine("anything"));

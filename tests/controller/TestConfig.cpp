@@ -1,7 +1,7 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "controller/config/ConfigTypes.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QMetaEnum>
@@ -103,7 +103,7 @@ void TestConfig::difference()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(bool, differs);
-    LogCapture quiet;
+    testsupport::MessageCapture quiet;
     Config first(false, nullptr, {{key, a}});
     Config second(true, nullptr, {{key, b}});
     const Config::SPtr diff = Config::difference(first, second);
@@ -198,7 +198,7 @@ void TestConfig::mergeExistingOnly()
 
 void TestConfig::typedGetters()
 {
-    LogCapture quiet;
+    testsupport::MessageCapture quiet;
     Config config(false, nullptr,
                   {{20, "1"}, {22, "2"}, {32, "7"}, {37, "0"}, {110, "5000.0"}, {111, "3000.0"}, {130, "800.0"},
                    {135, "360.0"}, {350, "1"}, {453, "3"}, {100, "80.5"}, {105, "x"}});
@@ -345,7 +345,7 @@ void TestConfig::writeCheck()
 
 void TestConfig::toCommandsRefusesAllOnOneBadValue()
 {
-    LogCapture log;
+    testsupport::MessageCapture log;
     Config config(false, nullptr, {{0, "10.0"}, {22, "3"}, {110, "5000;$H"}});
     QString error;
     QVERIFY(config.toCommands(&error).isEmpty());
@@ -379,7 +379,7 @@ void TestConfig::setValueFormatsByKeyType()
 
 void TestConfig::setValueRefusesBadNumbers()
 {
-    LogCapture log;
+    testsupport::MessageCapture log;
     Config config(false, nullptr, {{22, "1"}, {110, "1.0"}});
     QSignalSpy spy(&config, &Config::changed);
     QVERIFY(!config.setValue(22, 2.5));
@@ -392,7 +392,7 @@ void TestConfig::setValueRefusesBadNumbers()
 
 void TestConfig::throwingListenerDoesNotEscapeTheScope()
 {
-    LogCapture log;
+    testsupport::MessageCapture log;
     Config config(false, nullptr, {{20, "0"}});
     connect(&config, &Config::changed, this, [](const Config::SPtr &) { throw std::runtime_error("key does not exist"); });
     config.setValue(20, 1); // would terminate the program if the exception left the scope's destructor
@@ -403,7 +403,7 @@ void TestConfig::throwingListenerDoesNotEscapeTheScope()
 
 void TestConfig::dumpAndValueWarnings()
 {
-    LogCapture log;
+    testsupport::MessageCapture log;
     Config config(false, nullptr, {{0, "10.0"}, {999, "1"}});
     config.dump();
     QVERIFY(log.contains("[config] Config start: "));

@@ -84,6 +84,7 @@ void TestConnectionLifecycle::refusedPortReportsOpenErrorAndRetries()
 {
     const quint16 port = freePort();
     Connection link;
+    link.setReopenDelay(50);
     QSignalSpy opened(&link, &Connection::opened);
     QSignalSpy openError(&link, &Connection::openError);
     QSignalSpy closed(&link, &Connection::closed);
@@ -92,7 +93,7 @@ void TestConnectionLifecycle::refusedPortReportsOpenErrorAndRetries()
     QCOMPARE(openError.first().first().toString(), QStringLiteral("0: Connection refused"));
     QCOMPARE(link.lastError(), QStringLiteral("0: Connection refused"));
     QCOMPARE(closed.count(), 0); // it never was open
-    // A fresh transport tries again after a second, and again.
+    // A fresh transport tries again after the delay, and again.
     QVERIFY(openError.wait(10000));
     QCOMPARE(openError.count(), 2);
 
@@ -108,6 +109,7 @@ void TestConnectionLifecycle::reopensAfterPeerClosesWhileSettingsStay()
     testsupport::FakeController fake;
     QVERIFY(fake.listenTcp());
     Connection link;
+    link.setReopenDelay(50);
     QSignalSpy opened(&link, &Connection::opened);
     QSignalSpy closed(&link, &Connection::closed);
     useTcp(link, QStringLiteral("127.0.0.1"), fake.tcpPort());
@@ -136,16 +138,17 @@ void TestConnectionLifecycle::settingsChangeCancelsPendingReopen()
         return static_cast<ConnectionImpl *>(new controller::connection::TCPConnection(c));
     }));
     link.setSettings(std::make_unique<TcpSettings>());
+    link.setReopenDelay(300);
     QSignalSpy openError(&link, &Connection::openError);
     QSignalSpy opened(&link, &Connection::opened);
     link.postSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(refused)));
     QVERIFY(openError.wait(10000));
     QCOMPARE(created, 1);
-    // Within the second before the reopen, the settings change.
+    // Within the delay before the reopen, the settings change.
     link.postSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(fake.tcpPort())));
     QVERIFY(opened.wait(10000));
     QCOMPARE(created, 2);
-    QTest::qWait(1500); // past the cancelled reopen
+    QTest::qWait(link.reopenDelay() + 100); // past the cancelled reopen
     QCOMPARE(created, 2);
     QCOMPARE(opened.count(), 1);
     QVERIFY(link.isConnected());
@@ -185,7 +188,7 @@ void TestConnectionLifecycle::identicalSettingsKeepTheTransport()
     QVERIFY(opened.wait(10000));
     QPointer<ConnectionImpl> transport = link->transport();
     controller.setTcpSettings(QStringLiteral("127.0.0.1"), fake.tcpPort());
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(link->transport(), transport.data());
     QVERIFY(link->isConnected());
 }
@@ -208,7 +211,7 @@ void TestConnectionLifecycle::switchingKindReplacesTransportUnlessDefaultValues(
 
     // The TCP defaults equal the posted values: nothing changes, the serial link stays.
     controller.setTcpSettings(QString(), 0);
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(link->transport(), serial.data());
     QVERIFY(link->settingsAs<TcpSettings>());
 
@@ -235,7 +238,7 @@ void TestConnectionLifecycle::closingWhileOpeningReportsOpenError()
     QVERIFY(openError.wait(10000));
     QCOMPARE(closed.count(), 0);
     QCOMPARE(transport.state(), ConnectionImpl::CLOSED);
-    QTest::qWait(100);
+    drainPostedEvents();
     QCOMPARE(opened.count(), 0);
 }
 
@@ -247,7 +250,7 @@ void TestConnectionLifecycle::closingClosedTransportEmitsNothing()
     recorder.watch(&link, &Connection::closed, "closed");
     recorder.watch(&link, &Connection::openError, "openError");
     link.close();
-    drainPosted();
+    drainPostedEvents();
     QVERIFY(recorder.events().isEmpty());
     QCOMPARE(link.transport()->state(), ConnectionImpl::CLOSED);
 }
@@ -351,7 +354,7 @@ void TestConnectionLifecycle::missingCreatorThrows()
     QVERIFY_EXCEPTION_THROWN(link.recreate(), std::runtime_error);
     QCOMPARE(link.transport(), bare); // the link keeps working
     link.close();
-    drainPosted();
+    drainPostedEvents();
 }
 
 QCNC_TEST(TestConnectionLifecycle)

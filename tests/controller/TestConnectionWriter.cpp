@@ -30,7 +30,7 @@ void TestConnectionWriter::writeIsPostedNotImmediate()
     link.transport()->setDevice(device);
     link.write("G0\r");
     QVERIFY(device->writes.isEmpty());
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(device->writes, QList<QByteArray>{"G0\r"});
 }
 
@@ -40,18 +40,18 @@ void TestConnectionWriter::oneWriteInFlightGathersTheRest()
     auto *device = new MemoryDevice;
     link.transport()->setDevice(device);
     link.write("G0 X1\r");
-    drainPosted();
+    drainPostedEvents();
     QVERIFY(link.transport()->isWriteInFlight());
     link.write("G0 X2\r");
     link.writeByte('?');
     link.write("G0 X3\r");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(device->writes.size(), 1); // nothing more while the first is in flight
     device->confirm(6);
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(device->writes, (QList<QByteArray>{"G0 X1\r", "G0 X2\r?G0 X3\r"}));
     device->confirm(13);
-    drainPosted();
+    drainPostedEvents();
     QVERIFY(!link.transport()->isWriteInFlight());
     QCOMPARE(link.transport()->pendingOutputSize(), 0);
 }
@@ -62,15 +62,15 @@ void TestConnectionWriter::partialConfirmationsWaitForTheWholeWrite()
     auto *device = new MemoryDevice;
     link.transport()->setDevice(device);
     link.write("$$\r");
-    drainPosted();
+    drainPostedEvents();
     link.write("$G\r");
     device->confirm(0);  // ignored
     device->confirm(-1); // ignored
     device->confirm(1);
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(device->writes.size(), 1);
     device->confirm(2);
-    drainPosted();
+    drainPostedEvents();
     // The bytes already handed over are never handed over again.
     QCOMPARE(device->writes, (QList<QByteArray>{"$$\r", "$G\r"}));
 }
@@ -83,7 +83,7 @@ void TestConnectionWriter::writeByteQueuesBehindWaitingBytes()
     link.write("G1 X10 F100\r");
     link.writeByte(0x21);
     link.write("G1 X20\r");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(device->writes, QList<QByteArray>{QByteArray("G1 X10 F100\r!G1 X20\r")});
 }
 
@@ -94,7 +94,7 @@ void TestConnectionWriter::realTimeMasksToLowByte()
     link.transport()->setDevice(device);
     link.sendRealTime(0x185);
     link.sendRealTime(0x9E);
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(device->writes, QList<QByteArray>{QByteArray("\x85\x9E")});
 }
 
@@ -103,7 +103,7 @@ void TestConnectionWriter::writeOnUnopenedDeviceIsDroppedWithWarning()
     Connection link; // the bare transport: an unopened buffer
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Link not open"));
     link.write("G0\r");
-    drainPosted();
+    drainPostedEvents();
     QVERIFY(!link.transport()->isWriteInFlight());
     QCOMPARE(link.transport()->pendingOutputSize(), 0);
 }

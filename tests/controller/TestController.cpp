@@ -9,8 +9,9 @@
 #include "controller/SendQueue.h"
 #include "controller/config/Config.h"
 #include "controller/connection/Connection.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/ControllerBoard.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TempDir.h"
@@ -89,7 +90,7 @@ void TestController::openResetsFirstAndPollsOnlyAfterTheBanner()
     QVERIFY(opened.wait(longWait));
     QTRY_VERIFY_WITH_TIMEOUT(!board.fake.receivedBytes().isEmpty(), longWait);
     QCOMPARE(board.fake.receivedBytes().at(0), char(0x18));
-    QTest::qWait(300); // fifteen poll intervals
+    QTest::qWait(5 * board.controller->statusInterval()); // five poll intervals
     QCOMPARE(board.fake.statusRequests(), 0);
     QCOMPARE(board.fake.receivedBytes(), QByteArray(1, char(0x18)));
     QCOMPARE(reseted.count(), 0);
@@ -110,13 +111,13 @@ void TestController::pollLeavesAtMostTenUnanswered()
     board.fake.setStatusSilent(true);
     QVERIFY(board.openTcp(false));
     QTRY_COMPARE_WITH_TIMEOUT(board.fake.statusRequests(), 10, longWait);
-    QTest::qWait(300); // thirty more ticks
+    QTest::qWait(10 * board.controller->statusInterval()); // ten more ticks
     QCOMPARE(board.fake.statusRequests(), 10);
 
     // A report, even one that says nothing readable, counts as the answer.
     board.fake.sendLine(QStringLiteral("<"));
     QTRY_COMPARE_WITH_TIMEOUT(board.fake.statusRequests(), 20, longWait);
-    QTest::qWait(200);
+    QTest::qWait(10 * board.controller->statusInterval());
     QCOMPARE(board.fake.statusRequests(), 20);
 
     // So does a reset.
@@ -158,7 +159,7 @@ void TestController::linesNobodyClaims()
     board.fake.setStatusSilent(true);
     QSignalSpy floatingSpy(board.controller.get(), &Controller::floatingResponse);
     QSignalSpy errorSpy(board.controller.get(), &Controller::responseError);
-    LogCapture log;
+    testsupport::MessageCapture log;
     board.fake.sendLine(line);
     QVERIFY(handledSoFar(board));
 
@@ -192,7 +193,7 @@ void TestController::bannersLeadToOneSpontaneousReset()
     QVERIFY(!dispatcher->handleResponseLine(QStringLiteral("DRAVLIN 4.4.40 ready")));
     QCOMPARE(reseting.count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(reseted.count(), 1, longWait);
-    QTest::qWait(100);
+    testsupport::drainPostedEvents();
     QCOMPARE(order.events(), (QStringList{"reseting 1", "reseted 1"}));
 
     // The board restarting by itself on the wire: the same, and no reset byte is sent.
@@ -216,7 +217,7 @@ void TestController::programResetWaitsForTheBanner()
     QCOMPARE(reseting.count(), 1);
     QCOMPARE(reseting.at(0).at(0).toBool(), false);
     QTRY_COMPARE_WITH_TIMEOUT(countOf(board.fake.realTimeBytes(), 0x18), 2, longWait);
-    QTest::qWait(100);
+    testsupport::drainPostedEvents();
     QCOMPARE(reseted.count(), 0);
 
     // The banner goes to the reset command: no spontaneous reset follows it.
@@ -224,7 +225,8 @@ void TestController::programResetWaitsForTheBanner()
     board.fake.sendBanner();
     QVERIFY(reseted.wait(longWait));
     QCOMPARE(reseted.at(0).at(0).toBool(), false);
-    QTest::qWait(200);
+    testsupport::drainPostedEvents();
+    QVERIFY(board.waitPolls()); // the banner's line has been handled long since
     QCOMPARE(reseting.count(), 1);
     QCOMPARE(reseted.count(), 1);
 }
@@ -240,6 +242,7 @@ void TestController::killedPeerIsReopenedAndTheStateCleared()
     QVERIFY(board.controller->session());
     QVERIFY(board.controller->cncInfo()->isInitialized());
 
+    board.link()->setReopenDelay(100);
     QElapsedTimer sinceClosed;
     QSignalSpy closed(board.controller->connection(), &connection::Connection::closed);
     connect(board.controller->connection(), &connection::Connection::closed, &board.fake,
@@ -257,7 +260,7 @@ void TestController::killedPeerIsReopenedAndTheStateCleared()
         QVERIFY(board.fake.openPty(linkPath));
 
     QVERIFY(opened.wait(longWait));
-    QVERIFY2(sinceClosed.elapsed() >= 900, qPrintable(QString::number(sinceClosed.elapsed())));
+    QVERIFY2(sinceClosed.elapsed() >= 90, qPrintable(QString::number(sinceClosed.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(!board.fake.receivedBytes().isEmpty(), longWait);
     QCOMPARE(board.fake.receivedBytes().at(0), char(0x18));
     QTRY_VERIFY_WITH_TIMEOUT(board.controller->isReady(), longWait);
@@ -270,22 +273,24 @@ void TestController::silentResetTellsTheUserAndReopens()
     testsupport::RecordingUserInterface ui;
     provider.userInterfaceObject = &ui;
     ControllerBoard board;
+    board.controller->setResetTimeout(200);
     const QString banner = board.fake.banner();
     board.fake.setBanner(QString());
     int clients = 0;
     connect(&board.fake, &testsupport::FakeController::clientConnected, &board.fake, [&]() { ++clients; });
     QSignalSpy reseted(board.controller.get(), &Controller::reseted);
-    LogCapture log;
+    testsupport::MessageCapture log;
     QVERIFY(board.connectTcp());
 
-    // The reset waits 5 s for the banner; then the user is told and the link opened again.
+    // The reset waits for the banner; then the user is told and the link opened again.
     QSignalSpy told(&ui, &testsupport::RecordingUserInterface::dialogCreated);
     QVERIFY(told.wait(longWait));
     QCOMPARE(ui.dialogs.size(), 1);
     QCOMPARE(ui.dialogs.at(0).type, int(ADialog::Critical));
     QVERIFY2(ui.dialogs.at(0).text.contains(QStringLiteral("does not answer")), qPrintable(ui.texts()));
-    QTRY_COMPARE_WITH_TIMEOUT(clients, 2, longWait);
-    QTRY_COMPARE_WITH_TIMEOUT(countOf(board.fake.realTimeBytes(), 0x18), 2, longWait);
+    // Opened again and reset again (and again, while the board stays silent).
+    QTRY_VERIFY_WITH_TIMEOUT(clients >= 2, longWait);
+    QTRY_VERIFY_WITH_TIMEOUT(countOf(board.fake.realTimeBytes(), 0x18) >= 2, longWait);
     QVERIFY(log.contains(QStringLiteral("The link to the controller is opened again")));
 
     // Once the board answers, the open sequence goes on.
@@ -325,7 +330,7 @@ void TestController::toolModeChangeDropsParserStateRequests()
 {
     ControllerBoard board;
     QVERIFY(board.openTcp());
-    board.fake.delayReplies(3000, 1, QStringLiteral("^\\$G$"));
+    board.fake.holdReplies(1, QStringLiteral("^\\$G$"));
     TCommand request = board.controller->requestParserState();
     QVERIFY(request->isSent());
     QSignalSpy released(request.data(), &command::Command::done);
@@ -334,6 +339,8 @@ void TestController::toolModeChangeDropsParserStateRequests()
     QCOMPARE(released.count(), 1); // dropped from the queue and let go
     for (const TCommand &c : board.controller->queue()->sentCommands())
         QVERIFY(c->text() != QLatin1String("$G"));
+    QTRY_VERIFY_WITH_TIMEOUT(board.fake.isHolding(), longWait);
+    board.fake.release(); // the setting waits behind the held "$G" at the board
     QTRY_COMPARE_WITH_TIMEOUT(board.fake.setting(32), QStringLiteral("1"), longWait);
 }
 
@@ -377,7 +384,7 @@ void TestController::unidentifiedBoardIsSentNothing()
     QVERIFY(board.openTcp(false));
     QTRY_COMPARE_WITH_TIMEOUT(board.fake.receivedCommands(), QStringList{"$458"}, longWait);
     QTRY_VERIFY_WITH_TIMEOUT(board.controller->queue()->sentCommands().isEmpty(), longWait);
-    LogCapture log;
+    testsupport::MessageCapture log;
     TCommand jog = board.controller->send(QStringLiteral("$J=G91X10F100"));
     TCommand program = board.controller->send(QStringLiteral("G1X10F100"));
     board.controller->config()->setValue(110, 100.0);

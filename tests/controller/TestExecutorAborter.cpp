@@ -3,7 +3,7 @@
 #include "controller/config/Config.h"
 #include "controller/run/ExecutorAborter.h"
 #include "controller/run/StringExecutor.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 
@@ -14,7 +14,7 @@
 
 using controller::command::Command;
 using controller::command::TCommand;
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::SignalRecorder;
 
 namespace {
@@ -81,15 +81,15 @@ private:
         return others;
     }
 
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
     SignalRecorder m_recorder;
     ByteLog m_bytes;
 };
 
 void TestExecutorAborter::init()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
     m_recorder.clear();
     m_bytes = ByteLog();
     m_bytes.clock.start();
@@ -98,14 +98,14 @@ void TestExecutorAborter::init()
             m_bytes.bytes.append({byte, m_bytes.clock.elapsed()});
     });
     // Stop delay: 3000 mm/min x 1000 / (100 mm/s² x 60) = 500 ms, plus 1000 ms.
-    controller::config::Config *config = m_rig->controller.config();
+    controller::config::Config *config = m_rig->controller->config();
     for (int key : {110, 111, 112})
         QVERIFY(config->setValue(key, 3000.0));
     for (int key : {120, 121, 122})
         QVERIFY(config->setValue(key, 100.0));
     QCOMPARE(config->stopDelayMs(), 1500.0);
     // The controller writes the changes to the board; they are not the program's.
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.setting(122) == QLatin1String("100.000000"); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.setting(122) == QLatin1String("100.000000"); }));
     m_rig->fake.clearRecord();
 }
 
@@ -131,14 +131,14 @@ QPointer<StringExecutor> TestExecutorAborter::startProgram(const QStringList &re
     m_rig->fake.setReplyDelay(150);
     executor->start(m_rig->newContext());
     executor.reset();
-    if (!ControllerRig::waitFor([this]() { return m_rig->fake.receivedCommands().size() >= 2; }))
+    if (!ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().size() >= 2; }))
         return nullptr;
     return guard;
 }
 
 void TestExecutorAborter::stopWhileRunning()
 {
-    QVERIFY(m_rig->controller.coordinateSystem()->setCurrentFromCode(QStringLiteral("G54")));
+    QVERIFY(m_rig->controller->coordinateSystem()->setCurrentFromCode(QStringLiteral("G54")));
     QVERIFY(m_rig->report(QStringLiteral("Run")));
     QPointer<StringExecutor> executor = startProgram(safePosition);
     QVERIFY(executor);
@@ -147,12 +147,12 @@ void TestExecutorAborter::stopWhileRunning()
     executor->abort(false);
     QVERIFY(m_rig->queue()->isBlocked());
     QCOMPARE(m_rig->queue()->pendingCount(), 0);
-    QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has('!'); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_bytes.has('!'); }));
     QVERIFY(m_bytes.at('!') - abortAt < 1000);
 
     // Nothing else gets in while the machine is brought to rest.
     QVERIFY(!sendOther(QStringLiteral("$J=G91 X1 F100")));
-    QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
     // Counted from the abort, when the feed hold was written: its arrival may
     // wait behind the status requests on the link.
     QVERIFY2(m_bytes.at(0x19) - abortAt >= 1490,
@@ -167,7 +167,7 @@ void TestExecutorAborter::stopWhileRunning()
     QVERIFY(!m_recorder.events().contains(QStringLiteral("done")));
     QVERIFY(receivedAfterProgram().isEmpty());
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
-    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
     QCOMPARE(receivedAfterProgram(), QStringList({"G54", "G53 G0 Z0", "G53 G0 X0 Y0"}));
     QCOMPARE(m_recorder.events(), QStringList({"done"}));
     QVERIFY(!m_rig->queue()->isBlocked());
@@ -176,38 +176,38 @@ void TestExecutorAborter::stopWhileRunning()
 
 void TestExecutorAborter::stopInHoldComplete()
 {
-    QVERIFY(m_rig->controller.coordinateSystem()->setCurrentFromCode(QStringLiteral("G55")));
+    QVERIFY(m_rig->controller->coordinateSystem()->setCurrentFromCode(QStringLiteral("G55")));
     QVERIFY(m_rig->report(QStringLiteral("Run")));
     QPointer<StringExecutor> executor = startProgram(safePosition);
     QVERIFY(executor);
     QVERIFY(m_rig->report(QStringLiteral("Hold:0")));
     const qint64 abortAt = m_bytes.clock.elapsed();
     executor->abort(false);
-    QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has(0x19); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_bytes.has(0x19); }));
     QVERIFY(!m_bytes.has('!'));
     QVERIFY(m_bytes.at(0x19) - abortAt < 1000); // no stop delay
     m_rig->fake.setReplyDelay(0);
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
-    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
     QCOMPARE(receivedAfterProgram(), QStringList({"G55", "G53 G0 Z0", "G53 G0 X0 Y0"}));
 }
 
 void TestExecutorAborter::stopInCheckMode()
 {
-    QVERIFY(m_rig->controller.coordinateSystem()->setCurrentFromCode(QStringLiteral("G54")));
+    QVERIFY(m_rig->controller->coordinateSystem()->setCurrentFromCode(QStringLiteral("G54")));
     m_rig->fake.setReply(QStringLiteral("^\\$C$"), {QStringLiteral("[MSG:Disabled]"), QStringLiteral("ok")});
     QVERIFY(m_rig->report(QStringLiteral("Check")));
     QPointer<StringExecutor> executor = startProgram(safePosition);
     QVERIFY(executor);
     executor->abort(false);
     m_rig->fake.setReplyDelay(0);
-    QVERIFY(ControllerRig::waitFor([this]() { return receivedAfterProgram().contains(QStringLiteral("$C")); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return receivedAfterProgram().contains(QStringLiteral("$C")); }));
     QVERIFY(!sendOther(QStringLiteral("G0 X1")));
     QTest::qWait(200);
     QVERIFY(m_bytes.bytes.isEmpty()); // no real-time bytes in check mode
     QVERIFY(!m_recorder.events().contains(QStringLiteral("done")));
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
-    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
     QCOMPARE(receivedAfterProgram(), QStringList({"$C", "G54"}));
     QVERIFY(!m_rig->queue()->isBlocked());
 }
@@ -215,16 +215,16 @@ void TestExecutorAborter::stopInCheckMode()
 void TestExecutorAborter::nothingToRestore()
 {
     // No coordinate system known and no safe position: the stop alone.
-    QCOMPARE(m_rig->controller.coordinateSystem()->currentCode(), QString());
+    QCOMPARE(m_rig->controller->coordinateSystem()->currentCode(), QString());
     QVERIFY(m_rig->report(QStringLiteral("Run")));
     QPointer<StringExecutor> executor = startProgram({});
     QVERIFY(executor);
     executor->abort(false);
     m_rig->fake.setReplyDelay(0);
-    QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
     QVERIFY(m_rig->queue()->isBlocked());
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
-    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
     QVERIFY(!m_rig->queue()->isBlocked());
     QTest::qWait(50);
     QVERIFY(receivedAfterProgram().isEmpty());
@@ -232,14 +232,14 @@ void TestExecutorAborter::nothingToRestore()
 
 void TestExecutorAborter::immediateAbortSkipsSequence()
 {
-    QVERIFY(m_rig->controller.coordinateSystem()->setCurrentFromCode(QStringLiteral("G54")));
+    QVERIFY(m_rig->controller->coordinateSystem()->setCurrentFromCode(QStringLiteral("G54")));
     QVERIFY(m_rig->report(QStringLiteral("Run")));
     QPointer<StringExecutor> executor = startProgram(safePosition);
     QVERIFY(executor);
     executor->abort(true);
     QVERIFY(!m_rig->queue()->isBlocked());
     m_rig->fake.setReplyDelay(0);
-    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
     QVERIFY(m_bytes.bytes.isEmpty());
     QVERIFY(receivedAfterProgram().isEmpty());
 }
@@ -248,13 +248,13 @@ void TestExecutorAborter::extremeStopDelayIsCut()
 {
     QCOMPARE(ExecutorAborter({}).maxStopDelay(), 60000);
     // Finite board values whose stop delay (1.7e16 ms) no int holds.
-    controller::config::Config *config = m_rig->controller.config();
+    controller::config::Config *config = m_rig->controller->config();
     for (int key : {110, 111, 112})
         QVERIFY(config->setValue(key, 1e12));
     for (int key : {120, 121, 122})
         QVERIFY(config->setValue(key, 0.001));
     QVERIFY(config->stopDelayMs() > 1e16);
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.setting(122).startsWith(QLatin1String("0.001")); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.setting(122).startsWith(QLatin1String("0.001")); }));
     m_rig->fake.clearRecord();
     QVERIFY(m_rig->report(QStringLiteral("Run")));
     QPointer<StringExecutor> executor = startProgram({}, 300);
@@ -263,13 +263,13 @@ void TestExecutorAborter::extremeStopDelayIsCut()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stop delay of .* cut to 300 ms")));
     const qint64 abortAt = m_bytes.clock.elapsed();
     executor->abort(false);
-    QVERIFY(ControllerRig::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
     QVERIFY(m_bytes.has('!'));
     QVERIFY2(m_bytes.at(0x19) - abortAt >= 290,
              qPrintable(QStringLiteral("stop byte %1 ms after the abort").arg(m_bytes.at(0x19) - abortAt)));
     m_rig->fake.setReplyDelay(0);
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
-    QVERIFY(ControllerRig::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
     QVERIFY(!m_rig->queue()->isBlocked());
 }
 

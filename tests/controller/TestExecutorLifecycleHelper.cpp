@@ -1,14 +1,14 @@
 #include "controller/run/ControllerExecutionContext.h"
 #include "controller/run/ExecutorLifecycleHelper.h"
 #include "controller/run/StringExecutor.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QPointer>
 #include <QTest>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::SignalRecorder;
 
 class TestExecutorLifecycleHelper : public QObject
@@ -29,20 +29,20 @@ private:
     QSharedPointer<StringExecutor> executor(const QStringList &lines, SignalRecorder &recorder)
     {
         auto e = m_rig->stringExecutor(lines);
-        registerExecutionContext(e.data(), &m_rig->controller);
+        registerExecutionContext(e.data(), m_rig->controller.get());
         recorder.watch(e->executableSignals(), &ExecutableSignals::started, QStringLiteral("started"));
         recorder.watch(e->executableSignals(), &ExecutableSignals::done, QStringLiteral("done"));
         recorder.watch(e->executableSignals(), &ExecutableSignals::doneSuccessfully, QStringLiteral("ok"));
         return e;
     }
 
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
 };
 
 void TestExecutorLifecycleHelper::initTestCase()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
 }
 
 void TestExecutorLifecycleHelper::init()
@@ -72,19 +72,19 @@ void TestExecutorLifecycleHelper::startWhenInactive()
     // A query the board answers in any state, alarm included.
     auto e = executor({"$G"}, recorder);
     QPointer<StringExecutor> guard = e.data();
-    e->lifecycleHelper()->startWhenInactive(&m_rig->controller);
+    e->lifecycleHelper()->startWhenInactive(m_rig->controller.get());
     e.reset(); // from here on the helper (or the started run) holds it
     if (!atOnce) {
-        QTest::qWait(100);
+        QVERIFY(m_rig->waitPolls());
         QVERIFY(guard);
         QVERIFY(recorder.events().isEmpty());
         QVERIFY(m_rig->fake.receivedCommands().isEmpty());
         QVERIFY(m_rig->report(QStringLiteral("Idle")));
     }
-    QVERIFY(ControllerRig::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
     QCOMPARE(recorder.events(), QStringList({"started", "done", "ok"}));
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"$G"}));
-    QVERIFY(ControllerRig::waitFor([&]() { return guard.isNull(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return guard.isNull(); }));
 }
 
 void TestExecutorLifecycleHelper::releaseCancelsWaitingStart()
@@ -94,14 +94,14 @@ void TestExecutorLifecycleHelper::releaseCancelsWaitingStart()
     auto e = executor({"G4 P0"}, recorder);
     QPointer<StringExecutor> guard = e.data();
     ExecutorLifecycleHelper *helper = e->lifecycleHelper();
-    helper->startWhenInactive(&m_rig->controller);
+    helper->startWhenInactive(m_rig->controller.get());
     e.reset();
-    QTest::qWait(50);
+    QVERIFY(m_rig->waitPolls());
     QVERIFY(guard);
     helper->release();
-    QVERIFY(ControllerRig::waitFor([&]() { return guard.isNull(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return guard.isNull(); }));
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
-    QTest::qWait(50);
+    QVERIFY(m_rig->waitPolls());
     QVERIFY(recorder.events().isEmpty());
     QVERIFY(m_rig->fake.receivedCommands().isEmpty());
 }
@@ -129,22 +129,22 @@ void TestExecutorLifecycleHelper::prolongUntilInactive()
         e->lifecycleHelper()->prolongToInactivity(); // no run context yet: waits for the start
     e->start();
     if (!beforeStart) {
-        QVERIFY(ControllerRig::waitFor([&]() { return recorder.events().contains(QStringLiteral("started")); }));
+        QVERIFY(ControllerBoard::waitFor([&]() { return recorder.events().contains(QStringLiteral("started")); }));
         e->lifecycleHelper()->prolongToInactivity();
     }
     e.reset();
     // Every command is answered while the machine still runs: the run goes on.
-    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->fake.receivedCommands().size() == 2; }));
-    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->queue()->sentCount() == 0; }));
-    QTest::qWait(100);
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->fake.receivedCommands().size() == 2; }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->queue()->sentCount() == 0; }));
+    QVERIFY(m_rig->waitPolls());
     QVERIFY(guard);
     QCOMPARE(recorder.events(), QStringList({"started"}));
     QVERIFY(m_rig->report(QStringLiteral("Hold:1"))); // still active
-    QTest::qWait(50);
+    QVERIFY(m_rig->waitPolls());
     QCOMPARE(recorder.events(), QStringList({"started"}));
 
     QVERIFY(m_rig->report(endState));
-    QVERIFY(ControllerRig::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
     QCOMPARE(recorder.events(), QStringList({"started", "done", "ok"}));
 }
 
@@ -157,12 +157,12 @@ void TestExecutorLifecycleHelper::gracefulAbortLetsGo()
     e->lifecycleHelper()->prolongToInactivity();
     e->start();
     e.reset();
-    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->queue()->sentCount() == 0 && m_rig->fake.receivedCommands().size() == 1; }));
-    QTest::qWait(50);
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->queue()->sentCount() == 0 && m_rig->fake.receivedCommands().size() == 1; }));
+    QVERIFY(m_rig->waitPolls());
     QVERIFY(guard);
     guard->abort(false);
     // No aborter: nothing but the helper held it, and the abort let the helper go.
-    QVERIFY(ControllerRig::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
     QCOMPARE(recorder.events(), QStringList({"started", "done"}));
     QVERIFY(m_rig->status()->isRun());
 }

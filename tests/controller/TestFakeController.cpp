@@ -1,3 +1,4 @@
+#include "tests/support/CommandReplies.h"
 #include "tests/support/FakeFirmware.h"
 #include "tests/support/TestRegistry.h"
 
@@ -5,6 +6,8 @@
 #include <QTest>
 
 using testsupport::FakeFirmware;
+using testsupport::taggedReply;
+using testsupport::taggedBytes;
 
 namespace {
 // The board's output cut into lines.
@@ -25,10 +28,6 @@ struct Output
     QByteArray buffer;
 };
 
-QByteArray tagged(const QByteArray &line, int tag)
-{
-    return line + '\xC0' + QByteArray::number(tag).rightJustified(3, '0') + '\xC0';
-}
 } // namespace
 
 // The fake board that the controller tests talk to must speak the dialect
@@ -50,14 +49,14 @@ void TestFakeController::tagEchoedOnEveryReplyLine()
 {
     FakeFirmware fw;
     Output out(fw);
-    fw.receive(tagged("$$", 7) + '\r');
+    fw.receive(taggedBytes("$$", 7) + '\r');
     QCOMPARE(out.lines.size(), fw.settings().size() + 1);
     for (const QByteArray &line : qAsConst(out.lines))
         QVERIFY2(line.endsWith(QByteArray("\xC0" "007\xC0")), line.constData());
-    QCOMPARE(out.lines.last(), tagged("ok", 7));
+    QCOMPARE(out.lines.last(), taggedBytes("ok", 7));
     QCOMPARE(fw.receivedCommands(), QStringList{"$$"});
-    QCOMPARE(fw.receivedLines().first(), tagged("$$", 7));
-    QCOMPARE(FakeFirmware::tagOf(tagged("G0", 255)), 255);
+    QCOMPARE(fw.receivedLines().first(), taggedBytes("$$", 7));
+    QCOMPARE(FakeFirmware::tagOf(taggedBytes("G0", 255)), 255);
     QCOMPARE(FakeFirmware::tagOf("G0"), -1);
 }
 
@@ -73,7 +72,7 @@ void TestFakeController::bufferAccountAndOverflow()
 {
     FakeFirmware fw;
     fw.setBufferCapacity(20);
-    fw.delayReplies(100000, 1); // the first line waits: its bytes stay counted
+    fw.holdReplies(); // the first line waits: its bytes stay counted
     fw.receive("G1 X100 Y100\r");   // 13 bytes
     QCOMPARE(fw.bufferUsed(), 13);
     fw.receive("G1 X1?");            // "?" takes no room
@@ -98,7 +97,7 @@ void TestFakeController::statusReportOnDemand()
     fw.setStatusField("MPos", "1.000,2.000,3.000");
     fw.setStatusField("Ov", "100,100,100");
     fw.removeStatusField("FS");
-    fw.delayReplies(100000);
+    fw.holdReplies();
     fw.receive("G0 X1\r");
     fw.receive("?");
     QCOMPARE(out.lines.last(), QByteArray("<Door:1|MPos:1.000,2.000,3.000|Bf:15,122|MPG:0|Ov:100,100,100>"));
@@ -109,16 +108,17 @@ void TestFakeController::resetEmptiesBufferAndAnswersWithBanner()
 {
     FakeFirmware fw;
     Output out(fw);
-    fw.delayReplies(100000);
+    fw.holdReplies();
     fw.receive("G4 P100\rG0 X");
     QVERIFY(fw.bufferUsed() > 0);
+    QVERIFY(fw.isHolding());
     fw.setStateAfterReset("Alarm");
     fw.receive("\x18");
     QCOMPARE(fw.bufferUsed(), 0);
     QCOMPARE(out.lines, QList<QByteArray>{"Grbl 1.1h ['$' for help]"});
     QCOMPARE(fw.state(), QStringLiteral("Alarm"));
-    QTest::qWait(50);
-    QCOMPARE(out.lines.size(), 1); // the waiting reply died with the reset
+    QVERIFY(!fw.isHolding()); // the waiting reply died with the reset
+    QCOMPARE(out.lines.size(), 1);
     fw.receive("G0 X1\r");
     QCOMPARE(out.lines.last(), QByteArray("error:9")); // locked while in alarm
     fw.receive("$X\r");
@@ -138,10 +138,18 @@ void TestFakeController::faultsAndOrder()
     QCOMPARE(fw.bufferUsed(), 0);
 
     out.lines.clear();
-    fw.delayReplies(100, 1, "^M0");
-    fw.receive(tagged("M0", 1) + '\r' + tagged("G0", 2) + '\r');
-    QVERIFY(out.lines.isEmpty()); // the line behind the delayed one waits too
-    QTRY_COMPARE(out.lines, (QList<QByteArray>{tagged("ok", 1), tagged("ok", 2)}));
+    fw.holdReplies(1, "^M0");
+    QSignalSpy held(&fw, &FakeFirmware::replyHeld);
+    fw.receive(taggedBytes("G1", 1) + '\r' + taggedBytes("M0", 2) + '\r' + taggedBytes("G0", 3) + '\r');
+    QCOMPARE(out.lines, QList<QByteArray>{taggedBytes("ok", 1)});
+    QCOMPARE(held.count(), 1);
+    QCOMPARE(held.at(0).at(0).toString(), QStringLiteral("M0"));
+    fw.release();
+    // The line behind the held one waited too; the next "M0" is not held again.
+    QCOMPARE(out.lines, (QList<QByteArray>{taggedBytes("ok", 1), taggedBytes("ok", 2), taggedBytes("ok", 3)}));
+    fw.receive(taggedBytes("M0", 4) + '\r');
+    QCOMPARE(out.lines.last(), taggedBytes("ok", 4));
+    QCOMPARE(held.count(), 1);
 
     out.lines.clear();
     fw.sendAlarm(1);

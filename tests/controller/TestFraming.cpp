@@ -76,7 +76,7 @@ void TestFraming::framingInMemory()
     LineLog log(link);
     for (const QByteArray &chunk : chunks) {
         device->feed(chunk);
-        drainPosted();
+        drainPostedEvents();
     }
     QCOMPARE(log.lines, expected);
     QCOMPARE(link.transport()->pendingInputSize(), 0);
@@ -139,7 +139,7 @@ void TestFraming::oneLinePerTurn()
     QCOMPARE(log.lines, (QStringList{"ok", "error:1"}));
     QCoreApplication::processEvents();
     QCOMPARE(log.lines, (QStringList{"ok", "error:1", "ok"}));
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines.size(), 3);
 }
 
@@ -150,11 +150,11 @@ void TestFraming::bytesAfterLastLineEndWait()
     link.transport()->setDevice(device);
     LineLog log(link);
     device->feed("ok\r\n<Idle|MPos");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, QStringList{"ok"});
     QCOMPARE(link.transport()->pendingInputSize(), 10);
     device->feed(":1>\r\n");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, (QStringList{"ok", "<Idle|MPos:1>"}));
 }
 
@@ -173,7 +173,7 @@ void TestFraming::overLongLineWithoutEndIsDroppedAndBounded()
         QVERIFY2(link.transport()->pendingInputSize() <= limit, "input grows past the line limit");
     }
     device->feed("tail\r\nok\r\n");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, QStringList{"ok"});
     QCOMPARE(link.transport()->pendingInputSize(), 0);
 }
@@ -187,7 +187,7 @@ void TestFraming::overLongLineEndSplitAfterCr()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Received line exceeds"));
     device->feed(QByteArray(ConnectionImpl::maxLineLength + 10, 'y') + '\r');
     device->feed("\nok\r\n");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, QStringList{"ok"});
 }
 
@@ -199,7 +199,7 @@ void TestFraming::overLongCompleteLineIsDropped()
     LineLog log(link);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("exceeds"));
     device->feed("first\r\n" + QByteArray(ConnectionImpl::maxLineLength + 1, 'z') + "\r\nlast\r\n");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, (QStringList{"first", "last"}));
 }
 
@@ -212,7 +212,7 @@ void TestFraming::linesBeforeOverLongTailAreKept()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("Received line exceeds"));
     device->feed("a\r\nb\r\n" + QByteArray(ConnectionImpl::maxLineLength + 1, 'w'));
     device->feed("w\r\nc\r\n");
-    drainPosted();
+    drainPostedEvents();
     QCOMPARE(log.lines, (QStringList{"a", "b", "c"}));
 }
 
@@ -236,7 +236,7 @@ void TestFraming::longestLineKeptHoweverSplit()
     LineLog log(link);
     for (const QByteArray &chunk : chunks) {
         device->feed(chunk);
-        drainPosted();
+        drainPostedEvents();
     }
     QCOMPARE(log.lines, (QStringList{QString(ConnectionImpl::maxLineLength, QLatin1Char('x')), "ok"}));
 }

@@ -1,7 +1,7 @@
 #include "controller/CncInfo.h"
 #include "controller/IOSignalList.h"
 #include "controller/config/Config.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QSignalSpy>
@@ -505,7 +505,7 @@ void TestIOSignalList::loadMasksOfBadAndMissingValues()
     QVERIFY(signalNamed(list, "XLIM")->isInverted());
     QCOMPARE(signalNamed(list, "Y1LIM")->functionName(), QString("I2"));
 
-    LogCapture log;
+    testsupport::MessageCapture log;
     // $5 with a decimal point loads as 0 with the warning; $374 is missing and
     // keeps what it had; $19 is not a number.
     Config second(false, nullptr, {{5, "3.0"}, {19, "abc"}});

@@ -1,7 +1,7 @@
 #include "controller/CncStatus.h"
 #include "controller/ExtentionStatus.h"
 #include "controller/IOState.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QSignalSpy>
@@ -233,7 +233,7 @@ void TestIOState::extensionBoard()
     QSignalSpy outputs(&status, &CncStatus::extBoardOutputsChanged);
     QCOMPARE(status.extBoardStatus(), DeviceStatus::DISCONECTED);
 
-    LogCapture log;
+    testsupport::MessageCapture log;
     status.handleResponseLine("<Idle|Xs:Idle|Xi:I1I12|Xo:O3>");
     QCOMPARE(status.extBoardStatus(), DeviceStatus::IDLE);
     QCOMPARE(state.count(), 1);

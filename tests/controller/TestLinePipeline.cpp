@@ -1,5 +1,5 @@
 #include "controller/run/CmdTransformer.h"
-#include "tests/controller/FunctionTransformer.h"
+#include "tests/support/FunctionTransformer.h"
 #include "controller/run/LinePipeline.h"
 #include "tests/support/TestRegistry.h"
 

@@ -4,7 +4,7 @@
 #include "controller/SendQueue.h"
 #include "controller/config/Config.h"
 #include "controller/connection/Connection.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/SignalRecorder.h"
@@ -42,6 +42,7 @@ class TestOpenSequence : public QObject
 {
     Q_OBJECT
 private slots:
+    void timingDefaults();
     void transport_data();
     void wireOrderAndLog_data() { transport_data(); }
     void wireOrderAndLog();
@@ -56,6 +57,23 @@ private slots:
     void readImpossibleOrLinkLost();
     void resetDuringIdentificationStartsAfresh();
 };
+
+void TestOpenSequence::timingDefaults()
+{
+    // The program's values; every other test runs with its own short ones.
+    Controller controller;
+    QCOMPARE(controller.statusInterval(), 100);
+    QCOMPARE(controller.resetTimeout(), 5000);
+    QCOMPARE(controller.connection()->reopenDelay(), 1000);
+    const IdentificationTimings &identification = controller.identificationTimings();
+    QCOMPARE(identification.commandTimeoutMs, 1000);
+    QCOMPARE(identification.retryDelayMs, 1000);
+    QCOMPARE(identification.maxRetries, 15);
+    const ConfigReadTimings &read = controller.configReadTimings();
+    QCOMPARE(read.commandTimeoutMs, 2000);
+    QCOMPARE(read.retryDelayMs, 1000);
+    QCOMPARE(read.maxRetries, 3);
+}
 
 void TestOpenSequence::transport_data()
 {
@@ -75,7 +93,7 @@ void TestOpenSequence::wireOrderAndLog()
     connect(c, &Controller::readingConfigChanged, &order,
             [&](bool r) { order.note(QStringLiteral("reading %1").arg(r)); });
     connect(c, &Controller::newSession, &order, [&]() { order.note(QStringLiteral("session")); });
-    LogCapture log;
+    testsupport::MessageCapture log;
     QCOMPARE(c->cncStatus()->analogChannelLimit(), int(CncStatus::defaultAnalogChannels));
     QVERIFY(serial ? board.openPty() : board.openTcp());
     // The session comes with the read's answer, the reading state ends when the read is gone.
@@ -111,7 +129,7 @@ void TestOpenSequence::wireOrderAndLog()
           "[ctrl] Configuration is fetched!"})
         QVERIFY2(log.messages().contains(QString::fromLatin1(line)), line);
     // The configuration from the board is not written back to it.
-    QTest::qWait(200);
+    QVERIFY(board.waitPolls());
     QCOMPARE(board.fake.receivedCommands().size(), 4);
     QVERIFY(board.ui.dialogs.isEmpty());
 }
@@ -137,7 +155,7 @@ void TestOpenSequence::inactiveStateAwaited()
     QVERIFY(board.openTcp(false));
     if (waits) {
         QTRY_VERIFY_WITH_TIMEOUT(board.controller->cncStatus()->isValid(), longWait);
-        QTest::qWait(500);
+        QVERIFY(board.waitPolls(5));
         QCOMPARE(board.fake.receivedCommands(), QStringList());
         board.fake.setState(QStringLiteral("Idle"));
     }
@@ -150,9 +168,12 @@ void TestOpenSequence::tooOldFirmwareIsRefused()
     Board board;
     board.fake.setBuildInfo({"[VER:1.1h.20190825:]", "[CNC_FW_VER:v4.4.39]", "[CNC_FW_REV:g1a2b3c4]",
                              "[CNC_FW_BUILD_DATE:2024-03-15_10:20:30UTC]", "[BOARD NAME:SERA-4B]"});
+    IdentificationTimings timings;
+    timings.retryDelayMs = 10; // a retry would come within the polls waited for below
+    board.controller->setIdentificationTimings(timings);
     QSignalSpy bad(board.controller.get(), &Controller::badFwVersion);
     QSignalSpy sessions(board.controller.get(), &Controller::newSession);
-    LogCapture log;
+    testsupport::MessageCapture log;
     QVERIFY(board.openTcp(false));
     QVERIFY(bad.wait(longWait));
     QCOMPARE(bad.at(0), (QList<QVariant>{4, 4, 39}));
@@ -164,7 +185,7 @@ void TestOpenSequence::tooOldFirmwareIsRefused()
 
     // Refused for good: no retry, no configuration read, no session, nothing sent.
     QVERIFY(!board.controller->send(QStringLiteral("G0X1"))->isSent());
-    QTest::qWait(1500);
+    QVERIFY(board.waitPolls(5));
     QCOMPARE(board.fake.receivedCommands(), (QStringList{"$458", "$459", "$I"}));
     QCOMPARE(sessions.count(), 0);
     QCOMPARE(bad.count(), 1);
@@ -189,13 +210,14 @@ void TestOpenSequence::stockFirmwareIsNotIdentified()
     // A stock firmware drops the tag markers, keeps their digits, answers
     // "error:3" without a tag: every query times out, sixteen times.
     Board board;
+    board.controller->setIdentificationTimings({50, 10, 15});
     board.fake.setStockGrbl(true);
     QSignalSpy sessions(board.controller.get(), &Controller::newSession);
     QSignalSpy errors(board.controller.get(), &Controller::responseError);
     QSignalSpy told(&board.ui, &testsupport::RecordingUserInterface::dialogCreated);
-    LogCapture log;
+    testsupport::MessageCapture log;
     QVERIFY(board.openTcp(false));
-    QVERIFY(told.wait(60000));
+    QVERIFY(told.wait(longWait));
     QCOMPARE(board.ui.dialogs.size(), 1);
     QCOMPARE(board.ui.dialogs.at(0).type, int(ADialog::Critical));
     QVERIFY2(board.ui.texts().contains(QStringLiteral("could not be identified")), qPrintable(board.ui.texts()));
@@ -211,7 +233,7 @@ void TestOpenSequence::stockFirmwareIsNotIdentified()
     board.controller->sendLines(QStringLiteral("G1X10F100\nM3S1000"), command::TCommandContext());
     board.controller->config()->setValue(110, 100.0);
     board.controller->requestParserState();
-    QTest::qWait(500);
+    QVERIFY(board.waitPolls(5));
     QCOMPARE(board.fake.receivedCommands(), received);
     QCOMPARE(board.fake.setting(110), QStringLiteral("500.000000"));
     QCOMPARE(sessions.count(), 0);
@@ -239,7 +261,7 @@ void TestOpenSequence::changeDuringReadIsNotOverwritten()
     QTRY_VERIFY_WITH_TIMEOUT(!board.controller->isReadingConfig(), longWait);
     config::Config *configuration = board.controller->config();
     board.fake.setSetting(111, QStringLiteral("600.000000"));
-    board.fake.delayReplies(1000, 1, QStringLiteral("^\\$\\$$"));
+    board.fake.holdReplies(1, QStringLiteral("^\\$\\$$"));
     QSignalSpy reading(board.controller.get(), &Controller::readingConfigChanged);
     bool answered = false;
     QObject guard;
@@ -248,9 +270,12 @@ void TestOpenSequence::changeDuringReadIsNotOverwritten()
     QTRY_COMPARE_WITH_TIMEOUT(board.count(QStringLiteral("$$")), 2, longWait);
 
     // The change goes to the board behind the "$$" whose answer holds the old value.
-    LogCapture log;
+    testsupport::MessageCapture log;
     QVERIFY(configuration->setValue(110, 777.0));
     QVERIFY(log.contains(QStringLiteral("Config changed while reading")));
+    QTRY_VERIFY_WITH_TIMEOUT(board.count(QStringLiteral("$110=777.000000")) == 1, longWait);
+    QVERIFY(board.fake.isHolding());
+    board.fake.release();
     QTRY_VERIFY_WITH_TIMEOUT(!board.controller->isReadingConfig(), longWait);
     QVERIFY(answered);
     QCOMPARE(configuration->value(110), QStringLiteral("777.000000"));
@@ -266,7 +291,7 @@ void TestOpenSequence::readRequestsDuringReadShareTheNextRead()
     QVERIFY(board.openTcp());
     QTRY_VERIFY_WITH_TIMEOUT(!board.controller->isReadingConfig(), longWait);
     board.fake.setSetting(111, QStringLiteral("600.000000"));
-    board.fake.delayReplies(800, 2, QStringLiteral("^\\$\\$$"));
+    board.fake.holdReplies(2, QStringLiteral("^\\$\\$$"));
     QStringList calls;
     QObject guard;
     auto callback = [&](const QString &name) {
@@ -279,8 +304,12 @@ void TestOpenSequence::readRequestsDuringReadShareTheNextRead()
     board.controller->readConfig(callback(QStringLiteral("b")), &guard);
     board.controller->readConfig(callback(QStringLiteral("c")), &guard);
     board.controller->readConfig(callback(QStringLiteral("unguarded")), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(board.fake.isHolding(), longWait);
+    board.fake.release();
     QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, longWait);
+    QTRY_VERIFY_WITH_TIMEOUT(board.fake.isHolding(), longWait);
     board.fake.setSetting(111, QStringLiteral("700.000000")); // seen by the second read only
+    board.fake.release();
     QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 3, longWait);
     QTRY_VERIFY_WITH_TIMEOUT(!board.controller->isReadingConfig(), longWait);
     QCOMPARE(calls, (QStringList{"a:600.000000", "b:700.000000", "c:700.000000"}));
@@ -329,7 +358,7 @@ void TestOpenSequence::resetDuringIdentificationStartsAfresh()
     board.fake.setStateAfterReset(QStringLiteral("Idle"));
     board.controller->reset();
     QVERIFY(sessions.wait(longWait));
-    QTest::qWait(500);
+    QVERIFY(board.waitPolls(5));
     QCOMPARE(sessions.count(), 1);
     QCOMPARE(board.fake.receivedCommands(), (QStringList{"$458", "$459", "$I", "$$"}));
 

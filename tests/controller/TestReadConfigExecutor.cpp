@@ -1,7 +1,7 @@
 #include "controller/config/Config.h"
 #include "controller/run/ReadConfigExecutor.h"
-#include "tests/controller/LogCapture.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>
@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 
 // The configuration read on its own, against the fake board: the answer,
 // the retries of a silent board and the end of a failed or aborted read.
@@ -27,9 +27,9 @@ private slots:
 private:
     // Starts a read in a context of the rig's controller; the configuration
     // it ends with is copied into m_values (and m_ended set).
-    QPointer<ReadConfigExecutor> start();
+    QPointer<ReadConfigExecutor> start(const ConfigReadTimings &timings = ConfigReadTimings());
 
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
     bool m_ended = false;
     bool m_gotConfig = false;
     controller::config::ConfigValues m_values;
@@ -37,9 +37,9 @@ private:
 
 void TestReadConfigExecutor::init()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
-    QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->controller.isReadingConfig(); }));
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->controller->isReadingConfig(); }));
     m_ended = m_gotConfig = false;
     m_values.clear();
 }
@@ -49,9 +49,10 @@ void TestReadConfigExecutor::cleanup()
     m_rig.reset();
 }
 
-QPointer<ReadConfigExecutor> TestReadConfigExecutor::start()
+QPointer<ReadConfigExecutor> TestReadConfigExecutor::start(const ConfigReadTimings &timings)
 {
     auto executor = SharedPtrDelayedDelete::create<ReadConfigExecutor>();
+    executor->setTimings(timings);
     connect(executor.data(), &ReadConfigExecutor::done, this, [this](controller::config::Config *config) {
         m_ended = true;
         m_gotConfig = config != nullptr;
@@ -81,15 +82,16 @@ void TestReadConfigExecutor::silentBoardGetsFourAttempts()
         if (command == QLatin1String("$$"))
             sentAt << clock.elapsed();
     });
-    LogCapture log;
+    testsupport::MessageCapture log;
+    const ConfigReadTimings timings{100, 50, 3};
     clock.start();
-    start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_ended, 30000);
+    start(timings);
+    QTRY_VERIFY_WITH_TIMEOUT(m_ended, 15000);
     QVERIFY(!m_gotConfig);
     QCOMPARE(sentAt.size(), 4);
-    // Each attempt waits 2000 ms for the answer, then 1000 ms before the next.
+    // Each attempt waits the time-out for the answer, then the retry delay before the next.
     for (int i = 1; i < sentAt.size(); ++i)
-        QVERIFY2(sentAt[i] - sentAt[i - 1] >= 2900, qPrintable(QString::number(sentAt[i] - sentAt[i - 1])));
+        QVERIFY2(sentAt[i] - sentAt[i - 1] >= 140, qPrintable(QString::number(sentAt[i] - sentAt[i - 1])));
     for (int attempt = 0; attempt <= 3; ++attempt)
         QVERIFY(log.messages().contains(QStringLiteral("[config_prog] State: READING ( Retries %1 )").arg(attempt)));
     QVERIFY(log.contains(QStringLiteral("[config_prog] Configuration read error! Max attempts acheived:  3")));
@@ -99,19 +101,21 @@ void TestReadConfigExecutor::silentBoardGetsFourAttempts()
 void TestReadConfigExecutor::errorReplyIsNotRetried()
 {
     m_rig->fake.failCommands(3, 1, QStringLiteral("^\\$\\$$"));
-    QPointer<ReadConfigExecutor> executor = start();
+    const ConfigReadTimings timings{2000, 10, 3};
+    QPointer<ReadConfigExecutor> executor = start(timings);
     QTRY_VERIFY_WITH_TIMEOUT(m_ended, 15000);
     QVERIFY(!m_gotConfig);
-    QTest::qWait(1500);
+    QVERIFY(m_rig->waitPolls(5)); // longer than a retry would take
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList{"$$"});
 }
 
 void TestReadConfigExecutor::abortedReadEndsWithoutConfiguration()
 {
-    m_rig->fake.delayReplies(1000, 1, QStringLiteral("^\\$\\$$"));
+    m_rig->fake.holdReplies(1, QStringLiteral("^\\$\\$$"));
     QPointer<ReadConfigExecutor> executor = start();
     QTRY_COMPARE_WITH_TIMEOUT(m_rig->fake.receivedCommands(), QStringList{"$$"}, 15000);
     executor->abort(true);
+    m_rig->fake.release(); // the answer comes after the abort
     QTRY_VERIFY_WITH_TIMEOUT(m_ended, 15000);
     QVERIFY(!m_gotConfig);
     QTRY_VERIFY_WITH_TIMEOUT(executor.isNull(), 15000);

@@ -226,7 +226,7 @@ void TestRealTimeCommand::extBoardOutputList()
 void TestRealTimeCommand::actsAheadOfTextWaitingAtTheBoard()
 {
     LineLog log(*m_link);
-    m_fake->delayReplies(1500); // the dwell keeps its line in the board's buffer
+    m_fake->holdReplies(); // the dwell keeps its line in the board's buffer
     m_link->write("G4 P1.5\r");
     QTRY_COMPARE_WITH_TIMEOUT(m_fake->receivedCommands(), QStringList{"G4 P1.5"}, 10000);
     QVERIFY(m_fake->bufferUsed() > 0);
@@ -234,6 +234,8 @@ void TestRealTimeCommand::actsAheadOfTextWaitingAtTheBoard()
     rt.hold();
     m_link->writeByte('?');
     // The hold took effect, and was reported, before the waiting line was answered.
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 1, 10000);
+    m_fake->release();
     QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 2, 10000);
     QVERIFY2(log.lines.first().startsWith(QLatin1String("<Hold:0|")), qPrintable(log.lines.first()));
     QCOMPARE(log.lines.last(), QStringLiteral("ok"));

@@ -2,7 +2,8 @@
 #include "controller/CommandProgress.h"
 #include "controller/MainResponseHandler.h"
 #include "controller/SendQueue.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/CommandReplies.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QSignalSpy>
@@ -14,6 +15,7 @@ using namespace controller;
 using command::Command;
 using command::TCommand;
 using command::TCommandContext;
+using testsupport::taggedReply;
 
 namespace {
 
@@ -37,11 +39,6 @@ public:
 private:
     QString m_prefix;
 };
-
-QString reply(const QString &line, int tag)
-{
-    return line + QChar(0xFFFD) + QStringLiteral("%1").arg(tag, 3, 10, QLatin1Char('0')) + QChar(0xFFFD);
-}
 
 TCommand tracked(const QString &text, const QVariant &meta)
 {
@@ -132,7 +129,7 @@ void TestResponseDispatch::dispatcherGoneBeforeItsBoundHandler()
 void TestResponseDispatch::progressKeepsTheNewest255()
 {
     CommandProgress progress;
-    LogCapture log;
+    testsupport::MessageCapture log;
     QList<TCommand> commands;
     for (int i = 0; i < 256; ++i) {
         commands << tracked(QStringLiteral("G1X%1").arg(i), i);
@@ -156,21 +153,21 @@ void TestResponseDispatch::runLineSelectsAndDropsOlderEntries()
         commands << tracked("G1", tag * 10);
         progress.addSentCommand(commands.last(), tag);
     }
-    QVERIFY(progress.handleResponseLine(reply("run", 5)));
+    QVERIFY(progress.handleResponseLine(taggedReply("run", 5)));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(progress.activeCommand().value("program_meta").toInt(), 50);
     QCOMPARE(progress.entryCount(), 1);
 
-    LogCapture log;
-    QVERIFY(progress.handleResponseLine(reply("run", 5))); // consumed, but no longer known
+    testsupport::MessageCapture log;
+    QVERIFY(progress.handleResponseLine(taggedReply("run", 5))); // consumed, but no longer known
     QCOMPARE(changed.count(), 1);
     QVERIFY(log.contains("[cmd_run] active command not found 5"));
     QCOMPARE(progress.activeCommand().value("program_meta").toInt(), 50);
 
     QVERIFY(!progress.handleResponseLine("run"));             // no tag
-    QVERIFY(!progress.handleResponseLine(reply("Run", 6)));    // case-sensitive
-    QVERIFY(!progress.handleResponseLine(reply("ok", 6)));
-    QVERIFY(progress.handleResponseLine(reply("running", 6))); // any line that begins with run
+    QVERIFY(!progress.handleResponseLine(taggedReply("Run", 6)));    // case-sensitive
+    QVERIFY(!progress.handleResponseLine(taggedReply("ok", 6)));
+    QVERIFY(progress.handleResponseLine(taggedReply("running", 6))); // any line that begins with run
     QCOMPARE(progress.activeCommand().value("program_meta").toInt(), 60);
 }
 
@@ -183,7 +180,7 @@ void TestResponseDispatch::runLinesThroughTheQueue()
     TCommand b = tracked("G1X2", QStringLiteral("line 2"));
     QVERIFY(queue.send(a));
     QVERIFY(queue.send(b));
-    QVERIFY(queue.handleResponseLine(reply("run", 2)));
+    QVERIFY(queue.handleResponseLine(taggedReply("run", 2)));
     QCOMPARE(active.count(), 1);
     QCOMPARE(queue.activeCommand().value("program_meta").toString(), QString("line 2"));
     QVERIFY(a->responses().isEmpty()); // the run line is not a reply of the command

@@ -1,6 +1,8 @@
 #include "controller/CncStatus.h"
 #include "controller/SendQueue.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/CommandReplies.h"
+#include "tests/support/EventDrain.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QRegularExpression>
@@ -13,19 +15,10 @@ using command::CommandContext;
 using command::InternalContext;
 using command::TCommand;
 using command::TCommandContext;
+using testsupport::taggedReply;
+using testsupport::textCommand;
 
 namespace {
-
-TCommand text(const QString &t, TCommandContext context = TCommandContext())
-{
-    return SharedPtrDelayedDelete::create<Command>(t, std::move(context));
-}
-
-// A reply line as the connection hands it over: the tag's 0xC0 bytes decoded as U+FFFD.
-QString reply(const QString &line, int tag)
-{
-    return line + QChar(0xFFFD) + QStringLiteral("%1").arg(tag, 3, 10, QLatin1Char('0')) + QChar(0xFFFD);
-}
 
 // The tag of written bytes, -1 for none.
 int tagOf(const QByteArray &bytes)
@@ -42,18 +35,6 @@ QString ofLength(int n)
     return QStringLiteral("G4P") + QString(n - 4, QLatin1Char('1'));
 }
 
-void runPosted()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-void runDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    runPosted();
-}
-
 struct Fixture
 {
     CncStatus status;
@@ -65,7 +46,7 @@ struct Fixture
         QObject::connect(&queue, &SendQueue::actualSend, &queue, [this](const QByteArray &b) { written << b; });
     }
     // Answers the last written command with "ok".
-    bool ok(const QString &line = QStringLiteral("ok")) { return queue.handleResponseLine(reply(line, tagOf(written.last()))); }
+    bool ok(const QString &line = QStringLiteral("ok")) { return queue.handleResponseLine(taggedReply(line, tagOf(written.last()))); }
 };
 
 } // namespace
@@ -106,10 +87,10 @@ void TestSendQueue::taggedBytesOnTheWire()
     Fixture f;
     QSignalSpy sentSignal(f.queue.events(), &QueueEvents::commandSent);
     for (int i = 0; i < 6; ++i) {
-        QVERIFY(f.queue.send(text("G0")));
+        QVERIFY(f.queue.send(textCommand("G0")));
         QVERIFY(f.ok());
     }
-    TCommand unlock = text("$x");
+    TCommand unlock = textCommand("$x");
     QSignalSpy sent(unlock.data(), &Command::sent);
     QVERIFY(f.queue.send(unlock));
     QCOMPARE(f.written.last(), QByteArray::fromHex("2458C0303037C00D"));
@@ -134,7 +115,7 @@ void TestSendQueue::tagsRunFromOneAndSkipHeldNumbers()
     QList<int> tags;
     TCommand first;
     auto sendAndAnswer = [&](TCommand *keep) {
-        TCommand c = text("G1X1");
+        TCommand c = textCommand("G1X1");
         QVERIFY(f.queue.send(c));
         tags << tagOf(f.written.last());
         QVERIFY(f.ok());
@@ -146,7 +127,7 @@ void TestSendQueue::tagsRunFromOneAndSkipHeldNumbers()
         sendAndAnswer(nullptr);
     QCOMPARE(tags.mid(0, 3), (QList<int>{1, 2, 3}));
     QCOMPARE(tags.last(), 255);
-    runDeferredDeletes(); // the released commands give their numbers back
+    testsupport::drainPostedEvents(); // the released commands give their numbers back
     sendAndAnswer(nullptr);
     QCOMPARE(tags.last(), 0); // after 255 comes 000
     sendAndAnswer(nullptr);
@@ -158,25 +139,25 @@ void TestSendQueue::windowCountsTaggedBytes()
 {
     Fixture f;
     QCOMPARE(f.queue.window(), 127);
-    TCommand exact = text(ofLength(122));
+    TCommand exact = textCommand(ofLength(122));
     QCOMPARE(exact->data().size(), 122);
     QVERIFY(f.queue.send(exact)); // 122 + 5 = 127: fits exactly
     QCOMPARE(f.written.size(), 1);
     QCOMPARE(f.queue.bytesInFlight(), 127);
 
-    QVERIFY(f.queue.send(text("G0"))); // no room left: waits
+    QVERIFY(f.queue.send(textCommand("G0"))); // no room left: waits
     QCOMPARE(f.queue.pendingCount(), 1);
     QCOMPARE(f.written.size(), 1);
     QVERIFY(f.ok());
-    runPosted();
+    testsupport::drainPostedEvents();
     QCOMPARE(f.written.size(), 2);
     QCOMPARE(f.queue.pendingCount(), 0);
 
     // Later commands never overtake one that waits for room.
     Fixture g;
-    QVERIFY(g.queue.send(text(ofLength(60))));
-    QVERIFY(g.queue.send(text(ofLength(70)))); // 65 + 75 > 127
-    QVERIFY(g.queue.send(text("G0")));         // would fit, but stays behind
+    QVERIFY(g.queue.send(textCommand(ofLength(60))));
+    QVERIFY(g.queue.send(textCommand(ofLength(70)))); // 65 + 75 > 127
+    QVERIFY(g.queue.send(textCommand("G0")));         // would fit, but stays behind
     QCOMPARE(g.written.size(), 1);
     QCOMPARE(g.queue.pendingCount(), 2);
 }
@@ -184,17 +165,17 @@ void TestSendQueue::windowCountsTaggedBytes()
 void TestSendQueue::completionByTagNotByAge()
 {
     Fixture f;
-    TCommand a = text("G0X1");
-    TCommand b = text("G0X2");
+    TCommand a = textCommand("G0X1");
+    TCommand b = textCommand("G0X2");
     QVERIFY(f.queue.send(a));
     QVERIFY(f.queue.send(b));
     QCOMPARE(tagOf(f.written.at(0)), 1);
     QCOMPARE(tagOf(f.written.at(1)), 2);
-    QVERIFY(f.queue.handleResponseLine(reply("ok", 2)));
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", 2)));
     QVERIFY(b->isOk());
     QVERIFY(a->responses().isEmpty());
     QCOMPARE(f.queue.sentCommands(), QList<TCommand>{a});
-    QVERIFY(f.queue.handleResponseLine(reply("error:20", 1)));
+    QVERIFY(f.queue.handleResponseLine(taggedReply("error:20", 1)));
     QVERIFY(a->isError());
     QCOMPARE(f.queue.sentCount(), 0);
 }
@@ -215,11 +196,11 @@ void TestSendQueue::intermediateLinesAndCaseSensitivePrefixes()
     QFETCH(QStringList, lines);
     QFETCH(int, completedAt);
     Fixture f;
-    TCommand c = text("$$");
+    TCommand c = textCommand("$$");
     QVERIFY(f.queue.send(c));
     QSignalSpy answered(c.data(), &Command::receivedResponse);
     for (int i = 0; i < lines.size(); ++i) {
-        QVERIFY(f.queue.handleResponseLine(reply(lines.at(i), 1)));
+        QVERIFY(f.queue.handleResponseLine(taggedReply(lines.at(i), 1)));
         QCOMPARE(answered.count(), i >= completedAt && completedAt >= 0 ? 1 : 0);
         if (completedAt < 0 || i < completedAt) {
             QCOMPARE(f.queue.sentCount(), 1); // still counting its bytes
@@ -232,11 +213,11 @@ void TestSendQueue::intermediateLinesAndCaseSensitivePrefixes()
 void TestSendQueue::repliesTheQueueDoesNotTake()
 {
     Fixture f;
-    QVERIFY(!f.queue.handleResponseLine(reply("ok", 1))); // nothing sent
-    TCommand c = text("G0");
+    QVERIFY(!f.queue.handleResponseLine(taggedReply("ok", 1))); // nothing sent
+    TCommand c = textCommand("G0");
     QVERIFY(f.queue.send(c));
     QVERIFY(!f.queue.handleResponseLine("ok"));             // untagged
-    QVERIFY(!f.queue.handleResponseLine(reply("ok", 99)));  // a number nobody holds
+    QVERIFY(!f.queue.handleResponseLine(taggedReply("ok", 99)));  // a number nobody holds
     QVERIFY(!f.queue.handleResponseLine(QString("ok") + QChar(0xFFFD) + "01" + QChar(0xFFFD)));
     QVERIFY(!f.queue.handleResponseLine(QString("ok") + QChar(0xFFFD) + "001" + QChar(0xFFFD) + " "));
     QVERIFY(!f.queue.handleResponseLine(QString("ok") + QChar(0xFFFD) + "1x1" + QChar(0xFFFD)));
@@ -247,7 +228,7 @@ void TestSendQueue::repliesTheQueueDoesNotTake()
 void TestSendQueue::windowGrowsFromIdleReports()
 {
     Fixture f;
-    LogCapture log;
+    testsupport::MessageCapture log;
     f.status.handleResponseLine("<Idle|Bf:15,128>"); // 96 is below the first window
     QCOMPARE(f.queue.window(), 127);
     f.status.handleResponseLine("<Idle|Bf:15,255>");
@@ -264,13 +245,13 @@ void TestSendQueue::windowGrowsFromIdleReports()
 void TestSendQueue::windowGrowthWritesWaitingCommands()
 {
     Fixture f;
-    TCommand big = text(ofLength(100));
+    TCommand big = textCommand(ofLength(100));
     QVERIFY(f.queue.send(big));
-    QVERIFY(f.queue.send(text(ofLength(60))));
+    QVERIFY(f.queue.send(textCommand(ofLength(60))));
     QCOMPARE(f.queue.pendingCount(), 1);
     f.status.handleResponseLine("<Idle|Bf:15,255>"); // window 191 >= 105 + 65
     QCOMPARE(f.written.size(), 1); // deferred to the event loop
-    runPosted();
+    testsupport::drainPostedEvents();
     QCOMPARE(f.written.size(), 2);
     QCOMPARE(f.queue.bytesInFlight(), 170);
 }
@@ -279,45 +260,45 @@ void TestSendQueue::commandAcceptedUnderALargerWindowGoesAlone()
 {
     Fixture f;
     f.status.handleResponseLine("<Idle|Bf:15,255>"); // window 191
-    QVERIFY(f.queue.send(text(ofLength(100))));
-    QVERIFY(f.queue.send(text(ofLength(150)))); // fits 191, not beside the first
+    QVERIFY(f.queue.send(textCommand(ofLength(100))));
+    QVERIFY(f.queue.send(textCommand(ofLength(150)))); // fits 191, not beside the first
     QCOMPARE(f.queue.pendingCount(), 1);
     f.status.reset(); // the link was reset: back to 127
     QCOMPARE(f.queue.window(), 127);
-    runPosted();
+    testsupport::drainPostedEvents();
     QCOMPARE(f.written.size(), 1); // never beside anything else
     QVERIFY(f.ok());
-    runPosted();
+    testsupport::drainPostedEvents();
     QCOMPARE(f.written.size(), 2); // alone: the board has shown that its buffer holds it
     QCOMPARE(f.queue.bytesInFlight(), 155);
-    QVERIFY(!f.queue.send(text(ofLength(150)))); // a new one is measured against the window of now
+    QVERIFY(!f.queue.send(textCommand(ofLength(150)))); // a new one is measured against the window of now
 }
 
 void TestSendQueue::pendantFilter()
 {
     Fixture f;
     f.status.handleResponseLine("<Idle|MPG:1>");
-    LogCapture log;
-    QVERIFY(f.queue.send(text("$MPG=0")));
-    QVERIFY(f.queue.send(text("$bt")));
-    QVERIFY(!f.queue.send(text("$X")));
-    QVERIFY(!f.queue.send(text("$MPG=1")));
+    testsupport::MessageCapture log;
+    QVERIFY(f.queue.send(textCommand("$MPG=0")));
+    QVERIFY(f.queue.send(textCommand("$bt")));
+    QVERIFY(!f.queue.send(textCommand("$X")));
+    QVERIFY(!f.queue.send(textCommand("$MPG=1")));
     QCOMPARE(f.written.size(), 2);
     QVERIFY2(log.messages().isEmpty(), qPrintable(log.all()));
     f.status.handleResponseLine("<Idle|MPG:0>");
-    QVERIFY(f.queue.send(text("$X")));
+    QVERIFY(f.queue.send(textCommand("$X")));
 }
 
 void TestSendQueue::unknownModeDropsEverything()
 {
     Fixture f;
-    TCommand sent = text(ofLength(100));
-    TCommand waiting = text(ofLength(60));
+    TCommand sent = textCommand(ofLength(100));
+    TCommand waiting = textCommand(ofLength(60));
     QVERIFY(f.queue.send(sent));
     QVERIFY(f.queue.send(waiting));
     f.status.handleResponseLine("<Idle|MPG:2>");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(R"(\[queue\] Unknown app mode, ignore command \[ "G0" \]!)"));
-    QVERIFY(!f.queue.send(text("G0")));
+    QVERIFY(!f.queue.send(textCommand("G0")));
     QCOMPARE(f.queue.sentCount(), 0);
     QCOMPARE(f.queue.pendingCount(), 0);
     QCOMPARE(f.queue.bytesInFlight(), 0);
@@ -328,12 +309,12 @@ void TestSendQueue::blockersAllMustGo()
     Fixture f;
     f.queue.setBlocked(true, false, 0);
     f.queue.setBlocked(true, false, 1);
-    QVERIFY(!f.queue.send(text("G0")));
+    QVERIFY(!f.queue.send(textCommand("G0")));
     f.queue.setBlocked(false, false, 0);
     QVERIFY(f.queue.isBlocked());
-    QVERIFY(!f.queue.send(text("G0")));
+    QVERIFY(!f.queue.send(textCommand("G0")));
     f.queue.setBlocked(false, false, 1);
-    QVERIFY(f.queue.send(text("G0")));
+    QVERIFY(f.queue.send(textCommand("G0")));
 
     std::function<void()> restore = f.queue.scopedUnblock(1); // was not blocked
     restore();
@@ -341,7 +322,7 @@ void TestSendQueue::blockersAllMustGo()
     f.queue.setBlocked(true, false, 1);
     restore = f.queue.scopedUnblock(1);
     QVERIFY(!f.queue.isBlocked());
-    QVERIFY(f.queue.send(text("G1")));
+    QVERIFY(f.queue.send(textCommand("G1")));
     restore();
     QVERIFY(f.queue.isBlocked());
     QCOMPARE(f.queue.sentCount(), 2); // restoring never clears
@@ -358,8 +339,8 @@ void TestSendQueue::blockersAllMustGo()
 void TestSendQueue::clearAllDropsWithoutReplies()
 {
     Fixture f;
-    TCommand sent = text(ofLength(100));
-    TCommand waiting = text(ofLength(60));
+    TCommand sent = textCommand(ofLength(100));
+    TCommand waiting = textCommand(ofLength(60));
     QVERIFY(f.queue.send(sent));
     QVERIFY(f.queue.send(waiting));
     QSignalSpy answered(sent.data(), &Command::receivedResponse);
@@ -376,8 +357,8 @@ void TestSendQueue::clearAllDropsWithoutReplies()
     QCOMPARE(waitingDone.count(), 1);
     QVERIFY(!f.queue.isBlocked());
     // A late reply still finds its command while anything else is in flight.
-    QVERIFY(f.queue.send(text("G0")));
-    QVERIFY(f.queue.handleResponseLine(reply("ok", 1)));
+    QVERIFY(f.queue.send(textCommand("G0")));
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", 1)));
     QVERIFY(sent->isOk());
 }
 
@@ -386,11 +367,11 @@ void TestSendQueue::removeCommandsByContext()
     Fixture f;
     auto mine = SharedPtrDelayedDelete::create<InternalContext>();
     auto other = SharedPtrDelayedDelete::create<InternalContext>();
-    TCommand mineSent = text(ofLength(100), mine);
-    TCommand otherSent = text("G0", other);
+    TCommand mineSent = textCommand(ofLength(100), mine);
+    TCommand otherSent = textCommand("G0", other);
     QVERIFY(f.queue.send(mineSent));
     QVERIFY(f.queue.send(otherSent));
-    QList<TCommand> pending{text(ofLength(30), other), text("G1", mine), text("G2", other), text("G3", mine)};
+    QList<TCommand> pending{textCommand(ofLength(30), other), textCommand("G1", mine), textCommand("G2", other), textCommand("G3", mine)};
     for (const TCommand &c : pending)
         QVERIFY(f.queue.send(c));
     QCOMPARE(f.queue.pendingCount(), 4);
@@ -403,7 +384,7 @@ void TestSendQueue::removeCommandsByContext()
     f.queue.removeCommands(true, mine.data());
     QCOMPARE(f.queue.sentCommands(), QList<TCommand>{otherSent});
     // The removed one's bytes no longer count, so the next pending one goes out.
-    runPosted();
+    testsupport::drainPostedEvents();
     QCOMPARE(f.queue.pendingCount(), 0);
     QCOMPARE(f.queue.sentCount(), 3);
 
@@ -429,8 +410,8 @@ void TestSendQueue::refusedCommands()
     QFETCH(QString, command);
     QFETCH(QString, logged);
     Fixture f;
-    LogCapture log;
-    TCommand c = text(command);
+    testsupport::MessageCapture log;
+    TCommand c = textCommand(command);
     QVERIFY(!f.queue.send(c));
     QVERIFY(!c->isSent());
     QVERIFY(f.written.isEmpty());
@@ -440,8 +421,8 @@ void TestSendQueue::refusedCommands()
     else
         QVERIFY2(log.contains(logged), qPrintable(log.all()));
     // Well-typed writes go out.
-    QVERIFY(f.queue.send(text("$110=5000.5")));
-    QVERIFY(f.queue.send(text("$32=1")));
+    QVERIFY(f.queue.send(textCommand("$110=5000.5")));
+    QVERIFY(f.queue.send(textCommand("$32=1")));
 }
 
 void TestSendQueue::allTagsHeldWaitsForARelease()
@@ -449,20 +430,20 @@ void TestSendQueue::allTagsHeldWaitsForARelease()
     Fixture f;
     QList<TCommand> held;
     for (int i = 0; i < 256; ++i) {
-        TCommand c = text("G0");
+        TCommand c = textCommand("G0");
         QVERIFY(f.queue.send(c));
         QVERIFY(f.ok());
         held << c;
     }
     QCOMPARE(f.queue.heldCount(), 256);
-    QVERIFY(f.queue.send(text("G1"))); // accepted, but no number is free
-    QVERIFY(f.queue.send(text("G2")));
-    runPosted();
+    QVERIFY(f.queue.send(textCommand("G1"))); // accepted, but no number is free
+    QVERIFY(f.queue.send(textCommand("G2")));
+    testsupport::drainPostedEvents();
     QCOMPARE(f.written.size(), 256);
     QCOMPARE(f.queue.pendingCount(), 2);
 
     held.removeAt(41); // tag 42 is released
-    runPosted();
+    testsupport::drainPostedEvents();
     QCOMPARE(f.written.size(), 257);
     QCOMPARE(tagOf(f.written.last()), 42);
     QCOMPARE(f.queue.pendingCount(), 1);
@@ -471,11 +452,11 @@ void TestSendQueue::allTagsHeldWaitsForARelease()
 void TestSendQueue::heldCompletedCommandDoesNotStall()
 {
     Fixture f;
-    TCommand a = text(ofLength(100));
+    TCommand a = textCommand(ofLength(100));
     QVERIFY(f.queue.send(a));
-    QVERIFY(f.queue.send(text(ofLength(60))));
-    QVERIFY(f.queue.handleResponseLine(reply("ok", 1)));
-    runPosted();
+    QVERIFY(f.queue.send(textCommand(ofLength(60))));
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", 1)));
+    testsupport::drainPostedEvents();
     // The client still holds the completed command; the next one went out anyway.
     QCOMPARE(f.written.size(), 2);
     QVERIFY(a->isOk());
@@ -484,17 +465,17 @@ void TestSendQueue::heldCompletedCommandDoesNotStall()
 void TestSendQueue::timedOutCommandFreesItsBytesAndStaysCompletable()
 {
     Fixture f;
-    TCommand slow = text(ofLength(100));
+    TCommand slow = textCommand(ofLength(100));
     slow->setTimeout(30);
     QSignalSpy timedOut(slow.data(), &Command::responseTimeout);
     QVERIFY(f.queue.send(slow));
-    QVERIFY(f.queue.send(text(ofLength(60))));
+    QVERIFY(f.queue.send(textCommand(ofLength(60))));
     QVERIFY(timedOut.wait(5000));
     QCOMPARE(f.queue.sentCount(), 0);
-    runPosted();
+    testsupport::drainPostedEvents();
     QCOMPARE(f.written.size(), 2);
     QCOMPARE(f.queue.bytesInFlight(), 65);
-    QVERIFY(f.queue.handleResponseLine(reply("ok", 1))); // the late reply
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", 1))); // the late reply
     QVERIFY(slow->isOk());
     QCOMPARE(f.queue.sentCount(), 1);
 }
@@ -509,7 +490,7 @@ void TestSendQueue::byteCommandStaysInSent()
     QCOMPARE(f.queue.heldCount(), 0);
     QVERIFY(!f.queue.handleResponseLine("ok"));
     QCOMPARE(f.queue.sentCommands(), QList<TCommand>{reset});
-    QVERIFY(f.queue.send(text("G0"))); // a number goes to the text command only
+    QVERIFY(f.queue.send(textCommand("G0"))); // a number goes to the text command only
     QCOMPARE(tagOf(f.written.last()), 1);
 }
 
@@ -519,21 +500,21 @@ void TestSendQueue::commandsSentFromReplyHandlersKeepTheirOrder()
     QStringList order;
     int remaining = 30;
     std::function<void()> next = [&]() {
-        TCommand c = text(QStringLiteral("G1X%1").arg(remaining));
+        TCommand c = textCommand(QStringLiteral("G1X%1").arg(remaining));
         QObject::connect(c.data(), &Command::receivedResponse, &f.queue, [&]() {
             if (--remaining > 0)
                 next();
         });
         f.queue.send(c);
-        f.queue.send(text(QStringLiteral("G2X%1").arg(remaining)));
+        f.queue.send(textCommand(QStringLiteral("G2X%1").arg(remaining)));
     };
     next();
     // The fake board: answer whatever was written, in order.
     for (int i = 0; i < 200 && f.queue.sentCount() > 0; ++i) {
         const int tag = tagOf(f.written.at(order.size()));
         order << QString::fromLatin1(f.written.at(order.size()).left(f.written.at(order.size()).indexOf('\xC0')));
-        QVERIFY(f.queue.handleResponseLine(reply("ok", tag)));
-        runPosted();
+        QVERIFY(f.queue.handleResponseLine(taggedReply("ok", tag)));
+        testsupport::drainPostedEvents();
     }
     QCOMPARE(remaining, 0);
     QCOMPARE(order.size(), 60);
@@ -543,9 +524,9 @@ void TestSendQueue::commandsSentFromReplyHandlersKeepTheirOrder()
 void TestSendQueue::dumpListsBothLists()
 {
     Fixture f;
-    QVERIFY(f.queue.send(text(ofLength(120))));
-    QVERIFY(f.queue.send(text("G0 X5")));
-    LogCapture log;
+    QVERIFY(f.queue.send(textCommand(ofLength(120))));
+    QVERIFY(f.queue.send(textCommand("G0 X5")));
+    testsupport::MessageCapture log;
     f.queue.dump();
     const QStringList &m = log.messages();
     QCOMPARE(m.size(), 6);

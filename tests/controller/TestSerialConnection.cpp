@@ -51,13 +51,14 @@ void TestSerialConnection::exchangesBytesBothWays()
 void TestSerialConnection::missingPortReportsOpenErrorAndRetries()
 {
     Connection link;
+    link.setReopenDelay(50);
     QSignalSpy openError(&link, &Connection::openError);
     QSignalSpy closed(&link, &Connection::closed);
     useSerial(link, m_dir.filePath(QStringLiteral("ttyMissing")));
     QVERIFY(openError.wait(10000));
     const QString reason = openError.first().first().toString();
     QVERIFY2(reason.startsWith(QLatin1String("1: ")), qPrintable(reason)); // device not found
-    QVERIFY(openError.wait(10000));                                         // and again a second later
+    QVERIFY(openError.wait(10000));                                         // and again after the delay
     QCOMPARE(closed.count(), 0);
 }
 
@@ -67,6 +68,7 @@ void TestSerialConnection::lostPortClosesAndReopensAtTheSamePath()
     const QString path = m_dir.filePath(QStringLiteral("ttyFake"));
     QVERIFY(fake.openPty(path));
     Connection link;
+    link.setReopenDelay(50);
     QSignalSpy opened(&link, &Connection::opened);
     QSignalSpy closed(&link, &Connection::closed);
     QSignalSpy openError(&link, &Connection::openError);

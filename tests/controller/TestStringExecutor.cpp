@@ -1,8 +1,9 @@
 #include "controller/run/CmdTransformer.h"
-#include "tests/controller/FunctionTransformer.h"
+#include "tests/support/FunctionTransformer.h"
 #include "controller/run/StringExecutor.h"
 #include "controller/CommandCategory.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 
@@ -13,7 +14,7 @@
 #include <functional>
 
 using controller::command::TCommand;
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::SignalRecorder;
 
 namespace {
@@ -45,7 +46,7 @@ struct RunLog
 
 // Starts the executor in a context of the rig's controller and lets it go:
 // from here on only its commands, steps and helpers hold it.
-void run(ControllerRig &rig, QSharedPointer<StringExecutor> &executor)
+void run(ControllerBoard &rig, QSharedPointer<StringExecutor> &executor)
 {
     executor->start(rig.newContext());
     executor.reset();
@@ -121,13 +122,13 @@ private slots:
     void retryHoldsExecutorAndResumes();
 
 private:
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
 };
 
 void TestStringExecutor::initTestCase()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
 }
 
 void TestStringExecutor::init()
@@ -151,7 +152,7 @@ void TestStringExecutor::linesStreamThroughPipeline()
     RunLog log;
     log.watch(*executor);
     run(*m_rig, executor);
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
 
     const QStringList expected = {"G0 X1", "(COMMENT)", "M60", "G1 X2 Y3", "M600"};
     QCOMPARE(log.created, expected);
@@ -164,17 +165,19 @@ void TestStringExecutor::endsAfterLastCommandReleased()
 {
     auto executor = m_rig->stringExecutor({"G0 X1", "G0 X2", "G0 X3"});
     QPointer<StringExecutor> guard = executor.data();
-    m_rig->fake.delayReplies(600, 1, QStringLiteral("X3"));
+    m_rig->fake.holdReplies(1, QStringLiteral("X3"));
     RunLog log;
     log.watch(*executor);
     run(*m_rig, executor);
-    QVERIFY(ControllerRig::waitFor([&]() { return log.created.size() == 3; }));
-    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->fake.receivedCommands().size() == 3; }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.created.size() == 3; }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->fake.isHolding(); }));
+    testsupport::drainPostedEvents();
     QVERIFY(!log.ended()); // the third answer is still out
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    m_rig->fake.release();
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
     QCOMPARE(log.recorder.events(),
              QStringList({"started", "cmd:G0 X1", "cmd:G0 X2", "cmd:G0 X3", "done", "ok"}));
-    QVERIFY(ControllerRig::waitFor([&]() { return guard.isNull(); })); // deleted after its end
+    QVERIFY(ControllerBoard::waitFor([&]() { return guard.isNull(); })); // deleted after its end
 }
 
 void TestStringExecutor::programEnd_data()
@@ -204,7 +207,7 @@ void TestStringExecutor::programEnd()
     if (!isEnd)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error, program end was not sent"));
     run(*m_rig, executor);
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
 
     QCOMPARE(log.created.contains(QStringLiteral("G0 X5")), !isEnd);
     QCOMPARE(m_rig->fake.receivedCommands().contains(QStringLiteral("G0 X5")), !isEnd);
@@ -226,7 +229,7 @@ void TestStringExecutor::errorAnswerEndsRunWithOneError()
     RunLog log;
     log.watch(*executor);
     run(*m_rig, executor);
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
 
     QCOMPARE(errors.count(), 1);
     const error::Error error = errors.at(0).at(0).value<error::Error>();
@@ -271,7 +274,7 @@ void TestStringExecutor::waitForCompletion()
     RunLog log;
     log.watch(*executor);
     run(*m_rig, executor);
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
     QVERIFY(log.succeeded());
     QCOMPARE(m_rig->fake.receivedCommands(), lines);
     if (wait) {
@@ -293,7 +296,7 @@ void TestStringExecutor::carriageReturnsAndDroppedLines()
     RunLog log;
     log.watch(*executor);
     run(*m_rig, executor);
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
     QCOMPARE(log.created, QStringList({"G0", "G1"}));
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0", "G1"}));
     QVERIFY(log.succeeded());
@@ -309,7 +312,7 @@ void TestStringExecutor::unwritableLineFailsRun()
     log.watch(*executor);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused"));
     run(*m_rig, executor);
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
     QCOMPARE(errors.count(), 1);
     QVERIFY(!log.succeeded());
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0 X1"}));
@@ -333,15 +336,15 @@ void TestStringExecutor::emptySourceEndsAtOnce()
     RunLog log;
     log.watch(*executor);
     run(*m_rig, executor);
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
     QVERIFY(log.created.isEmpty());
     QCOMPARE(log.succeeded(), !checkEnd);
 }
 
 void TestStringExecutor::immediateAbortDropsUnsent()
 {
-    // The board answers slowly, so most lines are still unsent at the abort.
-    m_rig->fake.setReplyDelay(300);
+    // The board holds the first answer, so most lines are still unsent at the abort.
+    m_rig->fake.holdReplies();
     QStringList lines;
     for (int i = 0; i < 40; ++i)
         lines << QStringLiteral("G1 X%1 Y%1 Z%1").arg(i);
@@ -351,16 +354,17 @@ void TestStringExecutor::immediateAbortDropsUnsent()
     QPointer<StringExecutor> guard = executor.data();
     executor->start(m_rig->newContext());
     executor.reset();
-    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->fake.receivedCommands().size() >= 2; }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->fake.receivedCommands().size() >= 2; }));
     QVERIFY(guard);
     guard->abort(true);
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }, 20000));
+    m_rig->fake.release();
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }, 20000));
     QCOMPARE(log.recorder.events().count(QStringLiteral("done")), 1);
     QVERIFY(!log.succeeded());
     // What was written is answered; what was not is never written.
     const int written = m_rig->fake.receivedCommands().size();
     QVERIFY(written < lines.size());
-    QTest::qWait(400);
+    QVERIFY(m_rig->waitPolls(5));
     QCOMPARE(m_rig->fake.receivedCommands().size(), written);
     QCOMPARE(m_rig->queue()->pendingCount(), 0);
 }
@@ -373,7 +377,7 @@ void TestStringExecutor::contextWithoutControllerFails()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("without a controller context"));
     executor->start(new ExecutionContext);
     executor.reset();
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
     QVERIFY(!log.succeeded());
     QVERIFY(log.created.isEmpty());
 }
@@ -407,7 +411,7 @@ void TestStringExecutor::nestedExecutorRunsInPlaceOfLine()
     QSharedPointer<StringExecutor> asString = executor;
     executor.reset();
     run(*m_rig, asString);
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
     QCOMPARE(m_rig->fake.receivedCommands(), board);
     QCOMPARE(log.created, board); // the nested commands are announced as the outer's own
     QCOMPARE(log.succeeded(), ok);
@@ -426,11 +430,11 @@ void TestStringExecutor::retryHoldsExecutorAndResumes()
     QSharedPointer<StringExecutor> asString = executor;
     executor.reset();
     run(*m_rig, asString);
-    QVERIFY(ControllerRig::waitFor([&]() { return guard && guard->asked == 1; }));
-    QTest::qWait(50);
+    QVERIFY(ControllerBoard::waitFor([&]() { return guard && guard->asked == 1; }));
+    testsupport::drainPostedEvents();
     QVERIFY(guard); // the retry timer holds it
     QVERIFY(log.created.isEmpty());
-    QVERIFY(ControllerRig::waitFor([&]() { return log.ended(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0 X1"}));
     QVERIFY(log.succeeded());
 }

@@ -1,4 +1,5 @@
 #include "core/CompositeExecutable.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 
@@ -142,7 +143,7 @@ void TestCompositeExecutable::failedStepEndsWithItsError()
     watchAll(recorder, composite, "composite");
     composite.start();
     QTRY_VERIFY(recorder.events().contains("composite:done"));
-    QTest::qWait(20);
+    testsupport::drainPostedEvents();
     QCOMPARE(recorder.events(), QStringList({"composite:started", "a", "b", "composite:error", "composite:done"}));
     QCOMPARE(errors.count(), 1);
     // The failing completion keeps the step's detailed error, and the composite passes it on.
@@ -167,7 +168,7 @@ void TestCompositeExecutable::abortWhileChildPendingEndsAtOnce()
     QVERIFY(!composite.currentStep()->isRunning());
     composite.abort(false);
     QTRY_VERIFY(recorder.events().contains("composite:done"));
-    QTest::qWait(20);
+    testsupport::drainPostedEvents();
     QCOMPARE(recorder.events(), QStringList({"composite:started", "composite:done"}));
     QVERIFY(composite.isAborted());
     QVERIFY(composite.children().first()->isAborted());
@@ -185,7 +186,7 @@ void TestCompositeExecutable::abortRunningChildAbortsSequence()
     QTRY_VERIFY(held);
     composite.abort(true);
     QTRY_VERIFY(recorder.events().contains("composite:done"));
-    QTest::qWait(20);
+    testsupport::drainPostedEvents();
     QVERIFY(!recorder.events().contains("b"));
     QVERIFY(!recorder.events().contains("composite:ok"));
     QVERIFY(composite.isAborted());
@@ -201,7 +202,7 @@ void TestCompositeExecutable::abortedChildAbortsComposite()
     watchAll(recorder, composite, "composite");
     composite.start();
     QTRY_VERIFY(recorder.events().contains("composite:done"));
-    QTest::qWait(20);
+    testsupport::drainPostedEvents();
     QVERIFY(composite.isAborted());
     QVERIFY(!recorder.events().contains("b"));
     QVERIFY(!recorder.events().contains("composite:ok"));
@@ -282,7 +283,7 @@ void TestCompositeExecutable::runningChildDestroyedFailsSequence()
     QTRY_VERIFY(mine->isRunning());
     delete mine;
     QTRY_VERIFY(recorder.events().contains("composite:done"));
-    QTest::qWait(20);
+    testsupport::drainPostedEvents();
     QVERIFY(!recorder.events().contains("b"));
     QVERIFY(!recorder.events().contains("composite:ok"));
     QVERIFY(composite.error().isError());

@@ -1,5 +1,6 @@
 #include "core/Executable.h"
 #include "core/ExecutableWorkTime.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 
@@ -117,7 +118,7 @@ void TestExecutable::abortBeforeBeginCancelsSilently()
     executable.abort(false);
     QVERIFY(executable.isAborted());
     QVERIFY(!executable.context());
-    QTest::qWait(50);
+    testsupport::drainPostedEvents();
     QCOMPARE(held.calls, 0);
     QVERIFY(recorder.events().isEmpty());
     QVERIFY(!executable.isCompleted());
@@ -181,7 +182,7 @@ void TestExecutable::abortRunningBody()
     // The body's own late completion and a second abort change nothing.
     held.completion(true);
     executable.abort(true);
-    QTest::qWait(20);
+    testsupport::drainPostedEvents();
     QCOMPARE(recorder.events().size(), 2);
 }
 
@@ -197,7 +198,7 @@ void TestExecutable::disabledIgnoresStart()
     QCOMPARE(enabled.count(), 1);
     executable.start();
     QVERIFY(!executable.context());
-    QTest::qWait(50);
+    testsupport::drainPostedEvents();
     QCOMPARE(held.calls, 0);
     QVERIFY(recorder.events().isEmpty());
     executable.setEnabled(true);
@@ -217,7 +218,7 @@ void TestExecutable::startWhileActiveIgnored()
     executable.start(other); // active: the unowned context is dropped with the request
     QVERIFY(otherGuard.isNull());
     QCOMPARE(executable.context(), first.data());
-    QTest::qWait(20);
+    testsupport::drainPostedEvents();
     QCOMPARE(held.calls, 1);
     held.completion(true);
     QTRY_VERIFY(!executable.isRunning());
@@ -346,7 +347,7 @@ void TestExecutable::brokenFactoryLeavesExecutableUnchanged()
         QVERIFY_EXCEPTION_THROWN(executable.start(), std::bad_function_call);
     }
     QVERIFY(!executable.context());
-    QTest::qWait(20);
+    testsupport::drainPostedEvents();
     QCOMPARE(held.calls, 0);
     // A context given by the caller still works.
     executable.start(new ExecutionContext);
@@ -391,16 +392,18 @@ void TestExecutable::workTimeTicksWhileRunning()
 {
     HeldBody held;
     Executable executable(held.body());
+    QCOMPARE(executable.workTime()->tickInterval(), 1000); // once a second unless set
+    executable.workTime()->setTickInterval(50);
     QSignalSpy ticks(executable.executableSignals(), &ExecutableSignals::workElapsedTimeChanged);
     executable.start();
     QTRY_COMPARE(held.calls, 1);
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 20000);
-    QVERIFY(executable.workElapsedTime() >= 1000);
+    QVERIFY(executable.workElapsedTime() >= 100);
     held.completion(true);
     QTRY_VERIFY(!executable.isRunning());
     const int atEnd = ticks.count();
     const qint64 frozen = executable.workElapsedTime();
-    QTest::qWait(1500);
+    QTest::qWait(3 * executable.workTime()->tickInterval());
     QCOMPARE(ticks.count(), atEnd);
     QCOMPARE(executable.workElapsedTime(), frozen);
 }

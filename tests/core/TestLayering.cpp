@@ -101,8 +101,8 @@ void TestLayering::fixtureTrees_data()
     QTest::newRow("shared test support") << "tests/core/TestA.cpp" << "#include \"tests/support/ControllerBoard.h\"\n"
                                          << QStringList();
     QTest::newRow("tests of a later folder")
-        << "tests/core/TestA.cpp" << "#include \"tests/controller/LogCapture.h\"\n"
-        << QStringList{"tests/core/TestA.cpp:1: tests/controller/LogCapture.h"};
+        << "tests/core/TestA.cpp" << "#include \"tests/controller/Helpers.h\"\n"
+        << QStringList{"tests/core/TestA.cpp:1: tests/controller/Helpers.h"};
 }
 
 void TestLayering::fixtureTrees()

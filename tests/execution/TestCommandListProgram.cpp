@@ -1,7 +1,7 @@
 #include "core/CompositeExecutable.h"
 #include "execution/CommandListProgram.h"
 #include "settings/MainSettings.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QSignalSpy>
@@ -9,7 +9,7 @@
 
 #include <memory>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 
 // Fixed lists of commands run as a step of a larger sequence.
 class TestCommandListProgram : public QObject
@@ -25,13 +25,13 @@ private slots:
     void gracefulAbortSendsSafePositionWhenAsked();
 
 private:
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
 };
 
 void TestCommandListProgram::initTestCase()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
 }
 
 void TestCommandListProgram::init()
@@ -92,14 +92,14 @@ void TestCommandListProgram::gracefulAbortSendsSafePositionWhenAsked()
     std::unique_ptr<CompositeExecutable> step(makeCommandListExecutable({"G1 X1", "G1 X2"}, &settings));
     QSignalSpy done(step->executableSignals(), &ExecutableSignals::done);
     step->start(m_rig->newContext());
-    QVERIFY(ControllerRig::waitFor([this]() { return !m_rig->fake.receivedCommands().isEmpty(); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->fake.receivedCommands().isEmpty(); }));
     // The machine is at rest already: no stop delay to wait.
     QVERIFY(m_rig->report(QStringLiteral("Hold:0")));
     m_rig->fake.clearRecord();
 
     step->abort(false);
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
-    QVERIFY(ControllerRig::waitFor([&done]() { return done.count() > 0; }));
+    QVERIFY(ControllerBoard::waitFor([&done]() { return done.count() > 0; }));
     QVERIFY(step->isAborted());
     QStringList after = m_rig->fake.receivedCommands();
     after.removeAll(QStringLiteral("G1 X2"));

@@ -2,14 +2,14 @@
 #include "execution/ExecutionIndexesControl.h"
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramCommand.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/execution/ProgramFixture.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::ProgramFixture;
 
 namespace {
@@ -65,13 +65,13 @@ private slots:
     void commandsCarryTheirLine();
 
 private:
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
 };
 
 void TestExecutionIndexes::initTestCase()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
 }
 
 void TestExecutionIndexes::init()

@@ -4,7 +4,7 @@
 #include "execution/ExecutorWatcher.h"
 #include "execution/GCodeProgram.h"
 #include "execution/ICommandBindings.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/execution/ProgramFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 using controller::command::Command;
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::ProgramFixture;
 
 namespace {
@@ -54,13 +54,13 @@ private:
     // A program of the lines, watched from its start, running on the rig.
     ExecutorWatcher *startWatched(ProgramFixture &f, int basePeriodMs);
 
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
 };
 
 void TestExecutorWatcher::initTestCase()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
 }
 
 void TestExecutorWatcher::init()
@@ -74,12 +74,12 @@ ExecutorWatcher *TestExecutorWatcher::startWatched(ProgramFixture &f, int basePe
     // Made as the main window makes it: when the program names its executor.
     QPointer<ExecutorWatcher> watcher;
     connect(&f.program, &Program::mainExecutorChanged, this, [&f, &watcher, basePeriodMs, this]() {
-        watcher = new ExecutorWatcher(&m_rig->controller, f.program.mainExecutor());
+        watcher = new ExecutorWatcher(m_rig->controller.get(), f.program.mainExecutor());
         if (basePeriodMs > 0)
             watcher->setBasePeriodMs(basePeriodMs);
     });
     f.program.start(m_rig->newContext());
-    ControllerRig::waitFor([&watcher]() { return !watcher.isNull(); });
+    ControllerBoard::waitFor([&watcher]() { return !watcher.isNull(); });
     disconnect(&f.program, &Program::mainExecutorChanged, this, nullptr);
     return watcher;
 }
@@ -143,10 +143,13 @@ void TestExecutorWatcher::periodFollowsWaitingCommandsAndStatus()
     QPointer<ExecutorWatcher> watcher = startWatched(f, 0);
     QVERIFY(watcher);
     QCOMPARE(watcher->basePeriodMs(), ExecutorWatcher::defaultBasePeriodMs);
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P5"); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P5"); }));
     QVERIFY(watcher->isWatching());
-    // The dwell sent while watching lengthens the period under way.
-    QVERIFY2(watcher->periodMs() > 7500 && watcher->periodMs() <= 8000, qPrintable(QString::number(watcher->periodMs())));
+    // The dwell sent while watching lengthens the period under way. The
+    // remaining time of a coarse timer includes its slack of up to 5 %.
+    const int slack = ExecutorWatcher::defaultBasePeriodMs / 20;
+    QVERIFY2(watcher->periodMs() > 7500 && watcher->periodMs() <= 8000 + slack,
+             qPrintable(QString::number(watcher->periodMs())));
 
     QVERIFY(m_rig->report(QStringLiteral("Run")));
     QVERIFY(!watcher->isWatching());
@@ -156,7 +159,7 @@ void TestExecutorWatcher::periodFollowsWaitingCommandsAndStatus()
     QCOMPARE(watcher->periodMs(), 8000);
 
     f.program.abort(false);
-    QVERIFY(ControllerRig::waitFor([&watcher]() { return watcher.isNull(); }));
+    QVERIFY(ControllerBoard::waitFor([&watcher]() { return watcher.isNull(); }));
 }
 
 void TestExecutorWatcher::hangReportedOnce()
@@ -165,12 +168,12 @@ void TestExecutorWatcher::hangReportedOnce()
     m_rig->fake.dropReplies(1, QStringLiteral("X2"));
     QPointer<ExecutorWatcher> watcher = startWatched(f, 40);
     QSignalSpy hang(watcher.data(), &ExecutorWatcher::hangDetected);
-    QVERIFY(ControllerRig::waitFor([&hang]() { return hang.count() > 0; }));
+    QVERIFY(ControllerBoard::waitFor([&hang]() { return hang.count() > 0; }));
     QCOMPARE(hang.count(), 1);
     // Nothing more is watched.
     QVERIFY(!watcher->isWatching());
     f.program.abort(false);
-    QVERIFY(ControllerRig::waitFor([&watcher]() { return watcher.isNull(); }));
+    QVERIFY(ControllerBoard::waitFor([&watcher]() { return watcher.isNull(); }));
     QCOMPARE(hang.count(), 1);
 }
 
@@ -185,7 +188,7 @@ void TestExecutorWatcher::noWatchWhileMacroRuns()
     ExecutorWatcher *watcher = nullptr;
     connect(&f.program, &Program::mainExecutorChanged, this, [&]() {
         auto *main = qobject_cast<BindableExecutor *>(f.program.mainExecutor().data());
-        watcher = new ExecutorWatcher(&m_rig->controller, f.program.mainExecutor());
+        watcher = new ExecutorWatcher(m_rig->controller.get(), f.program.mainExecutor());
         // After the watcher's own handlers.
         connect(main, &BindableExecutor::cmdReplaced, this, [&](const ProgramExecutor::SPtr &r) {
             macro = r.data();
@@ -194,12 +197,12 @@ void TestExecutorWatcher::noWatchWhileMacroRuns()
         });
     });
     f.program.start(m_rig->newContext());
-    QVERIFY(ControllerRig::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P0.5"); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P0.5"); }));
     QVERIFY(macro);
     QVERIFY(!watcher->isWatching());
 
     macro->abort(false);
-    QVERIFY(ControllerRig::waitFor([&f]() { return !f.program.isRunning(); }));
+    QVERIFY(ControllerBoard::waitFor([&f]() { return !f.program.isRunning(); }));
     QVERIFY(watchingAfterMacro);
 }
 

@@ -3,7 +3,7 @@
 #include "execution/GCodeProgram.h"
 #include "execution/ICommandBindings.h"
 #include "program/GCodeModel.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/execution/ProgramFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::ProgramFixture;
 
 namespace {
@@ -47,17 +47,20 @@ private slots:
     void runsAgainWithNewExecutor();
 
 private:
-    std::unique_ptr<ControllerRig> m_rig;
+    std::unique_ptr<ControllerBoard> m_rig;
 };
 
 void TestGCodeExecutor::initTestCase()
 {
-    m_rig = std::make_unique<ControllerRig>();
-    QVERIFY(m_rig->open());
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
 }
 
 void TestGCodeExecutor::init()
 {
+    // Lines an aborted test left in flight arrive before the next poll: let
+    // them in before the record starts again.
+    QVERIFY(m_rig->waitPolls(1));
     m_rig->fake.clearRecord();
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
 }
@@ -155,7 +158,7 @@ void TestGCodeExecutor::abortDuringCallAbortsCallThenProgram()
                 [&](const ProgramExecutor::SPtr &r) { call = qobject_cast<GCodeExecutor *>(r.data()); });
     });
     f.program.start(m_rig->newContext());
-    QVERIFY(ControllerRig::waitFor([&]() { return m_rig->fake.receivedCommands().contains("G1 X1"); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->fake.receivedCommands().contains("G1 X1"); }));
     QVERIFY(call);
     QSignalSpy callDone(call->executableSignals(), &ExecutableSignals::done);
     const QPointer<ProgramExecutor> main = f.program.mainExecutor().data();
@@ -163,7 +166,7 @@ void TestGCodeExecutor::abortDuringCallAbortsCallThenProgram()
     f.program.abort(false);
     QVERIFY(call->isAborted());
     QVERIFY(main->isAborted());
-    QVERIFY(ControllerRig::waitFor([&]() { return programDone.count() > 0; }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return programDone.count() > 0; }));
     QCOMPARE(callDone.count(), 1);
     QVERIFY(f.program.isAborted());
     // Nothing after the call.
@@ -212,7 +215,7 @@ void TestGCodeExecutor::runsAgainWithNewExecutor()
     QSignalSpy changed(&f.program, &Program::mainExecutorChanged);
     QVERIFY(m_rig->runToEnd(f.program));
     const QWeakPointer<ProgramExecutor> first = f.program.mainExecutor();
-    QVERIFY(ControllerRig::waitFor([&]() { return first.isNull(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return first.isNull(); }));
     QVERIFY(m_rig->runToEnd(f.program));
     QCOMPARE(changed.count(), 2);
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0 X1", "M30", "G0 X1", "M30"}));

@@ -6,7 +6,7 @@
 #include "execution/ProgramExecutionContext.h"
 #include "execution/RadiusCorrection.h"
 #include "execution/RadiusCorrectionTransformer.h"
-#include "tests/controller/ControllerRig.h"
+#include "tests/support/ControllerBoard.h"
 #include "tests/execution/ProgramFixture.h"
 #include "settings/SettingsBase.h"
 #include "tests/support/TempDir.h"
@@ -20,7 +20,7 @@
 #include <cmath>
 #include <memory>
 
-using testsupport::ControllerRig;
+using testsupport::ControllerBoard;
 using testsupport::ProgramFixture;
 
 namespace {
@@ -284,20 +284,20 @@ void TestRadiusCorrection::passesUnchanged()
 
 void TestRadiusCorrection::transformerCorrectsStreamedLines()
 {
-    ControllerRig rig;
-    QVERIFY(rig.open());
-    QCOMPARE(rig.controller.config()->toolMode(), controller::Tool::Milling);
+    ControllerBoard rig;
+    QVERIFY(rig.openReady());
+    QCOMPARE(rig.controller->config()->toolMode(), controller::Tool::Milling);
     ProgramFixture f(QStringLiteral("G21 G90 G0 X-5 Y0\nG41 G1 X0 Y0 F500\nG1 X10 Y0\nG1 X10 Y10\nG40 G0 X20\nM30\n"));
     connect(&f.program, &Program::mainExecutorChanged, this, [&f]() { installRadiusCorrectionTransformer(&f.program); });
     FixedRadii radii;
     radii.radii.insert(0, 1.0f);
-    auto *context = new ProgramExecutionContext(&rig.controller);
+    auto *context = new ProgramExecutionContext(rig.controller.get());
     context->hold<IToolRadiusProvider>(&radii);
 
     bool done = false;
     connect(f.program.executableSignals(), &ExecutableSignals::done, this, [&done]() { done = true; });
     f.program.start(context);
-    QVERIFY(ControllerRig::waitFor([&done]() { return done; }));
+    QVERIFY(ControllerBoard::waitFor([&done]() { return done; }));
     QVERIFY(f.program.isCompleted());
     QCOMPARE(rig.fake.receivedCommands(),
              QStringList({"G21 G90 G0 X-5 Y0", "G41 G1 X0.0000Y1.0000  F500", "G1 X9.0000Y1.0000",

@@ -1,6 +1,8 @@
+#include "logger/LogAccumulator.h"
 #include "logger/LogFileWriter.h"
 #include "logger/Logger.h"
 #include "logger/LogsEmitter.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 
@@ -50,21 +52,6 @@ QStringList messages(const QStringList &lines)
     return result;
 }
 
-// A handler that stands for whatever was installed before the logger; it
-// counts the messages of the form "[burst] <n>" that reach it.
-std::vector<std::atomic<int>> *g_forwarded = nullptr;
-std::atomic<int> g_otherForwarded{0};
-
-void recordingHandler(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    if (g_forwarded && message.startsWith(QLatin1String("[burst] "))) {
-        const int n = message.mid(8).toInt();
-        (*g_forwarded)[size_t(n)].fetch_add(1);
-    } else {
-        g_otherForwarded.fetch_add(1);
-    }
-}
-
 class LoggingThread : public QThread
 {
 public:
@@ -91,6 +78,7 @@ private slots:
     void init();
     void cleanup();
 
+    void intervalDefaults();
     void messagesReachBatchesAndFiles();
     void messagesBeforeStartComeFirstInOrder();
     void settingsFilterThroughHandler();
@@ -111,6 +99,9 @@ void TestLogger::init()
     m_dir = std::make_unique<testsupport::TempDir>();
     m_logger = Logger::instance(nullptr, m_dir->filePath(QStringLiteral("Syslog")));
     QVERIFY(m_logger);
+    // Batches and writes come quickly here; the program's intervals are checked on their own.
+    m_logger->emitter()->setInterval(20);
+    m_logger->fileWriter()->setWriteInterval(40);
 }
 
 void TestLogger::cleanup()
@@ -118,6 +109,15 @@ void TestLogger::cleanup()
     delete m_logger;
     QVERIFY(!Logger::current());
     m_dir.reset();
+}
+
+void TestLogger::intervalDefaults()
+{
+    LogAccumulator accumulator;
+    LogsEmitter emitter(&accumulator);
+    QCOMPARE(emitter.interval(), 1000);
+    LogFileWriter writer(&emitter, QString());
+    QCOMPARE(writer.writeInterval(), 2000);
 }
 
 void TestLogger::messagesReachBatchesAndFiles()
@@ -242,9 +242,8 @@ void TestLogger::nothingLostWhileLoggerGoes()
     // either in the file or with the handler that was there before, once.
     delete m_logger;
     const int capacity = 4000000;
-    std::vector<std::atomic<int>> forwarded(capacity);
-    g_forwarded = &forwarded;
-    const QtMessageHandler testHandler = qInstallMessageHandler(&recordingHandler);
+    // Stands for whatever was installed before the logger.
+    testsupport::MessageCapture before;
     m_logger = Logger::instance(nullptr, m_dir->filePath(QStringLiteral("Syslog")));
     m_logger->start();
 
@@ -264,9 +263,10 @@ void TestLogger::nothingLostWhileLoggerGoes()
     QTRY_VERIFY_WITH_TIMEOUT(logged.load() > atDeletion + 1000 || logged.load() == capacity, longWait);
     stop.store(true);
     QVERIFY(thread->wait(longWait));
-    qInstallMessageHandler(testHandler);
-    g_forwarded = nullptr;
     const int count = logged.load();
+    std::vector<int> forwarded(size_t(count), 0);
+    for (const QString &message : before.startingWith(QStringLiteral("[burst] ")))
+        ++forwarded[size_t(message.mid(8).toInt())];
 
     std::vector<int> seen(size_t(count), 0);
     const QStringList lines = messages(loggedLines(folder));
@@ -277,7 +277,7 @@ void TestLogger::nothingLostWhileLoggerGoes()
     int inFile = 0;
     for (int i = 0; i < count; ++i) {
         inFile += seen[size_t(i)];
-        QVERIFY2(seen[size_t(i)] + forwarded[size_t(i)].load() == 1, qPrintable(QString::number(i)));
+        QVERIFY2(seen[size_t(i)] + forwarded[size_t(i)] == 1, qPrintable(QString::number(i)));
     }
     // Both ways were taken: the logger went while the thread logged.
     QVERIFY(inFile >= 1000);

@@ -280,7 +280,7 @@ void TestControlFunctions::secondMachineZeroWaitsForHoming()
 {
     ControlFunctions *f = m_rig->functions.get();
     m_rig->board.fake.setStatusField(QStringLiteral("H"), QStringLiteral("0"));
-    m_rig->board.fake.delayReplies(200, 1, QStringLiteral("^\\$H$"));
+    m_rig->board.fake.holdReplies(1, QStringLiteral("^\\$H$"));
     QVERIFY(!f->isHoming());
 
     f->goToMachineZero();
@@ -288,6 +288,8 @@ void TestControlFunctions::secondMachineZeroWaitsForHoming()
     QVERIFY(f->isHoming());
     f->goToMachineZero();
     f->homeAll();
+    QVERIFY(MachineRig::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
+    m_rig->board.fake.release();
     QVERIFY(MachineRig::waitFor([f]() { return !f->isHoming(); }));
     QVERIFY(m_rig->fence());
     // The second call sent nothing; the explicit homeAll is a homing of its own.

@@ -3,7 +3,7 @@
 #include "program/GCodeModel.h"
 #include "program/HeightMapInterpolator.h"
 #include "program/HeightMapSegmentList.h"
-#include "tests/controller/LogCapture.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/program/VisualizerFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -164,7 +164,7 @@ void TestHeightMapGeometry::piecesKeepTheSegmentsState()
 
 void TestHeightMapGeometry::zeroLengthSegmentStaysWhole()
 {
-    LogCapture log;
+    testsupport::MessageCapture log;
     HeightMapSegmentList list;
     list.initSegmentList(1, 1);
     list.addSegment(segment(Vector3D(2, 2, 2), Vector3D(2, 2, 2)));

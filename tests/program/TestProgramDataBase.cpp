@@ -1,6 +1,7 @@
 #include "core/AsyncTask.h"
 #include "core/AsyncTask.h"
 #include "program/AProgramData.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 
@@ -401,15 +402,6 @@ void TestProgramDataBase::tasksRegisteredTwiceOrDestroyed()
     QVERIFY(data.tasks().isEmpty());
 }
 
-namespace {
-QStringList *capturedMessages = nullptr;
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    if (capturedMessages)
-        capturedMessages->append(message);
-}
-} // namespace
-
 void TestProgramDataBase::memoryFiguresSumTheTree()
 {
     FakeData root;
@@ -421,11 +413,11 @@ void TestProgramDataBase::memoryFiguresSumTheTree()
     QCOMPARE(other->memUsageTotal(), 1536);
 
     QStringList messages;
-    capturedMessages = &messages;
-    QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-    root.printMemoryUsage();
-    qInstallMessageHandler(previous);
-    capturedMessages = nullptr;
+    {
+        testsupport::MessageCapture log;
+        root.printMemoryUsage();
+        messages = log.messages();
+    }
 
     QCOMPARE(messages.size(), 3);
     QVERIFY2(messages[0].startsWith("[aprog_data] ") && messages[0].contains("FakeData("), qPrintable(messages[0]));

@@ -5,6 +5,7 @@
 #include "program/GcodeViewParse.h"
 #include "program/VisualizerProgramData.h"
 #include "tests/program/VisualizerFixture.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCoreApplication>
@@ -121,14 +122,14 @@ void TestVisualizerProgramData::blockerSuppressesRebuilds()
         f.data.insertLines(0, 1);
     }
     QVERIFY(f.vis->isRefreshEnabled());
-    QTest::qWait(100);
+    testsupport::drainPostedEvents();
     QCOMPARE(f.loads->count(), 1);
     QCOMPARE(f.segments(), 2);
 
     // A refresh requested before the blocker still finds it in place when it runs.
     f.data.setLineText(1, QStringLiteral("G1 X6"));
     auto guard = f.vis->refreshBlocker();
-    QTest::qWait(100);
+    testsupport::drainPostedEvents();
     QCOMPARE(f.loads->count(), 1);
 }
 
@@ -181,7 +182,7 @@ void TestVisualizerProgramData::rebuildAskedDuringBuildRunsAgain()
     QCOMPARE(f.loads->count(), 1);
     QVERIFY(f.vis->isLoaded());
     QCOMPARE(f.segments(), 400000);
-    QTest::qWait(50);
+    testsupport::drainPostedEvents();
     QCOMPARE(f.loads->count(), 1);
 }
 

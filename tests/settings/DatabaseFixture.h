@@ -2,11 +2,11 @@
 
 #include "core/MainProvider.h"
 #include "settings/SettingsBase.h"
+#include "tests/support/MessageCapture.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
 
 // Helpers of the configuration database tests.
 namespace dbtest {
@@ -32,34 +32,6 @@ inline QString uniqueConnectionName()
     static int counter = 0;
     return QStringLiteral("test_connection_%1").arg(++counter);
 }
-
-// Collects the messages logged while it lives, instead of printing them.
-class CapturedMessages
-{
-public:
-    CapturedMessages() : m_previous(qInstallMessageHandler(&CapturedMessages::handler)) { s_current = this; }
-    ~CapturedMessages()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    CapturedMessages(const CapturedMessages &) = delete;
-    CapturedMessages &operator=(const CapturedMessages &) = delete;
-
-    const QStringList &criticals() const { return m_criticals; }
-    void clear() { m_criticals.clear(); }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (s_current && type == QtCriticalMsg)
-            s_current->m_criticals << message;
-    }
-
-    QtMessageHandler m_previous;
-    QStringList m_criticals;
-    static inline CapturedMessages *s_current = nullptr;
-};
 
 // Hands one database to the code under test as the application's database.
 class DatabaseProvider : public MainProvider

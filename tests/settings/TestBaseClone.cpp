@@ -141,7 +141,7 @@ void TestBaseClone::copiesControllerAndSharedRows()
     const QString mainDump = sqlite3(fixture.mainPath, ".dump");
     const QString backup = fixture.dir.filePath("config_bkp.db");
 
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     QVERIFY(CncBaseSettings::backupController(backup, controllerId));
     QVERIFY2(messages.criticals().isEmpty(), qPrintable(messages.criticals().join('\n')));
     QVERIFY(!QSqlDatabase::contains("clone"));
@@ -238,7 +238,7 @@ void TestBaseClone::refusesTheLiveDatabase()
     QVERIFY(QFile::link(fixture.mainPath, fixture.dir.filePath("link.db")));
     const QString dump = sqlite3(fixture.mainPath, ".dump");
 
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     BaseClone clone;
     QVERIFY(!clone.clone(fixture.dir.filePath(target), 1));
     QVERIFY(!clone.errorString().isEmpty());
@@ -271,7 +271,7 @@ void TestBaseClone::failureLeavesTargetAsItWas()
         QVERIFY(fixture.dir.write(target, old));
     const QStringList before = fixture.files();
 
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     BaseClone clone;
     QVERIFY(!clone.clone(fixture.dir.filePath(target), 1));
     QVERIFY(!clone.errorString().isEmpty());

@@ -133,7 +133,7 @@ void TestCncBaseSettings::failureGivesNoId()
     QVERIFY(fixture.database->execute(sabotage));
     const QString dump = sqlite3(fixture.path, ".dump");
 
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     bool isNew = true;
     QCOMPARE(CncBaseSettings().controllerId("mill_100", isNew), std::optional<int>());
     QVERIFY(!isNew);
@@ -144,7 +144,7 @@ void TestCncBaseSettings::failureGivesNoId()
 void TestCncBaseSettings::noDatabaseGivesNoId()
 {
     dbtest::DatabaseProvider provider(nullptr);
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     bool isNew = true;
     QCOMPARE(CncBaseSettings().controllerId("mill_100", isNew), std::optional<int>());
     QVERIFY(!isNew);

@@ -116,7 +116,7 @@ void TestSettingsBase::missingFileGetsDefaultDatabase()
 
     testsupport::TempDir dir;
     const QString path = dir.filePath("config.db");
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     Database db = openDatabase(path);
     QVERIFY(db);
     QVERIFY2(messages.criticals().isEmpty(), qPrintable(messages.criticals().join('\n')));
@@ -188,7 +188,7 @@ void TestSettingsBase::reopeningChangesNothing()
     const QString dump = sqlite3(path, ".dump");
     QVERIFY(!dump.startsWith("ERROR"));
 
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     QVERIFY(openDatabase(path));
     QVERIFY(openDatabase(path));
     QVERIFY(messages.criticals().isEmpty());
@@ -218,7 +218,7 @@ void TestSettingsBase::olderLayoutIsUpgraded()
             "INSERT INTO probe_params(size_x) VALUES (42);");
     QCOMPARE(sqlite3(path, fixture), QString());
 
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     QVERIFY(openDatabase(path));
     QVERIFY2(messages.criticals().isEmpty(), qPrintable(messages.criticals().join('\n')));
 
@@ -302,7 +302,7 @@ void TestSettingsBase::tableNamesIgnoreLetterCase()
     const QString path = dir.filePath("case.db");
     QCOMPARE(sqlite3(path, fixture), QString());
 
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     QVERIFY(openDatabase(path));
     // No CREATE ran for the existing table, so nothing failed.
     QVERIFY2(messages.criticals().isEmpty(), qPrintable(messages.criticals().join('\n')));
@@ -349,7 +349,7 @@ void TestSettingsBase::unusableFileIsRefused()
 
     const QString name = uniqueConnectionName();
     QString error;
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     Database db(SettingsBase::open(dir.filePath(fileName), name, true, &error));
     QVERIFY(!db);
     QVERIFY(!error.isEmpty());
@@ -365,7 +365,7 @@ void TestSettingsBase::connectionNameInUseIsRefused()
     const QString name = uniqueConnectionName();
     Database first(SettingsBase::open(dir.filePath("a.db"), name, true));
     QVERIFY(first);
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     Database second(SettingsBase::open(dir.filePath("b.db"), name, true));
     QVERIFY(!second);
     // The first object still reaches its own file.
@@ -380,7 +380,7 @@ void TestSettingsBase::failedStatementIsLogged()
     QVERIFY(db);
     QVERIFY(!db->lastError().isValid());
 
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     auto query = db->executeQuery("SELECT nosuch FROM macros WHERE id = :id", {{":id", 1}});
     QVERIFY(query);
     QVERIFY(!query->isActive());
@@ -420,7 +420,7 @@ void TestSettingsBase::insertReturnsIdOrNothing()
     QCOMPARE(db->executeInsert("INSERT INTO script_vars(name, value) VALUES ('taken', 1)"), std::optional<int>(1));
     QVERIFY(db->executeInsert("INSERT INTO controllers(board_serial) VALUES ('first_1')").has_value());
 
-    dbtest::CapturedMessages messages;
+    testsupport::MessageCapture messages;
     const std::optional<int> id = db->executeInsert(sql);
     QCOMPARE(id.has_value(), inserted);
     QCOMPARE(db->lastError().isValid(), !inserted);

@@ -2,25 +2,45 @@
 
 // The controller with its link to the fake board, over TCP on 127.0.0.1 or a
 // pseudo-terminal opened as a serial port; the controller identifies the
-// board and reads its configuration as it does in the program. Needs the
-// controller library and the fake controller.
+// board and reads its configuration as it does in the program. With it the
+// helpers the controller and executor tests share: status reports on
+// demand, waits for the poll, executors made the way the program makes
+// them and a context bound to the controller. Needs the controller library
+// and the fake controller.
 
+#include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "controller/DeviceStatus.h"
+#include "controller/SendQueue.h"
+#include "controller/connection/Connection.h"
+#include "controller/run/ControllerExecutionContext.h"
+#include "controller/run/StringExecutor.h"
+#include "core/SharedPtrDelayedDelete.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/FakeController.h"
+#include "tests/support/WaitFor.h"
 
 #include <QObject>
 #include <QSignalSpy>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport {
 
 struct ControllerBoard
 {
+    // The poll of the tests: the identification waits for the first status
+    // report, and waitPolls() counts in it.
+    static constexpr int statusIntervalMs = 20;
+
     FakeController fake;
     std::unique_ptr<controller::Controller> controller = std::make_unique<controller::Controller>();
+
+    ControllerBoard() { controller->setStatusInterval(statusIntervalMs); }
 
     // Points the controller at the fake's TCP port; false when the fake cannot listen.
     bool connectTcp()
@@ -40,8 +60,9 @@ struct ControllerBoard
         return true;
     }
 
-    // Opens the link and waits for the session of the open sequence, or with
-    // untilSession false only until the board has answered the reset.
+    // Opens the link and waits for the end of the open sequence (the session
+    // made, the configuration read over), or with untilSession false only
+    // until the board has answered the reset.
     bool openTcp(bool untilSession = true, int timeoutMs = 15000)
     {
         return open([this]() { return connectTcp(); }, untilSession, timeoutMs);
@@ -55,10 +76,70 @@ struct ControllerBoard
     // way), then forgets what the board received so far.
     bool settle(int timeoutMs = 15000)
     {
-        if (!QTest::qWaitFor([this]() { return !controller->isReadingConfig(); }, timeoutMs))
+        if (!waitFor([this]() { return !controller->isReadingConfig(); }, timeoutMs))
             return false;
         fake.clearRecord();
         return true;
+    }
+
+    // Opens over TCP, lets the open sequence end, forgets what the board
+    // received and has it report Idle: the controller is ready for commands.
+    bool openReady(int timeoutMs = 15000)
+    {
+        return openTcp(true, timeoutMs) && settle(timeoutMs) && report(QStringLiteral("Idle"), timeoutMs);
+    }
+
+    // The fake board reports the state; waits until the status shows it.
+    bool report(const QString &state, int timeoutMs = 10000)
+    {
+        fake.setState(state);
+        fake.sendLine(fake.statusReport());
+        const controller::DeviceStatus::Status expected = controller::DeviceStatus::statusFromName(state);
+        return waitFor([this, expected]() { return status()->status() == expected; }, timeoutMs);
+    }
+
+    // Waits until the board has received the given number of further status
+    // requests, then runs what is posted. Whatever the controller wrote
+    // before them has arrived, the reports before the last have been
+    // handled, and that many poll intervals have passed: what was due
+    // meanwhile has happened. False when the poll stopped.
+    bool waitPolls(int count = 3, int timeoutMs = 10000)
+    {
+        const int until = fake.statusRequests() + count;
+        if (!waitFor([this, until]() { return fake.statusRequests() >= until; }, timeoutMs))
+            return false;
+        drainPostedEvents();
+        return true;
+    }
+
+    // Runs the event loop until the condition holds; false when it did not in time.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+    {
+        return testsupport::waitFor(condition, timeoutMs);
+    }
+
+    // Runs the executable in a context of the controller until it is done;
+    // false when it did not end in time.
+    bool runToEnd(Executable &executable, int timeoutMs = 60000)
+    {
+        bool done = false;
+        QObject receiver;
+        QObject::connect(executable.executableSignals(), &ExecutableSignals::done, &receiver,
+                         [&done]() { done = true; });
+        executable.start(newContext());
+        return waitFor([&done]() { return done; }, timeoutMs);
+    }
+
+    controller::CncStatus *status() const { return controller->cncStatus(); }
+    controller::SendQueue *queue() const { return controller->queue(); }
+    controller::connection::Connection *link() const { return controller->connection(); }
+    ExecutionContext *newContext() { return new ControllerExecutionContext(controller.get()); }
+
+    QSharedPointer<StringExecutor> stringExecutor(const QStringList &lines)
+    {
+        auto executor = SharedPtrDelayedDelete::create<StringExecutor>();
+        executor->feedFromList(lines);
+        return executor;
     }
 
 private:
@@ -70,7 +151,11 @@ private:
         if (!connect())
             return false;
         QSignalSpy &awaited = untilSession ? session : reseted;
-        return (!awaited.isEmpty() || awaited.wait(timeoutMs)) && controller->isConnected();
+        if (awaited.isEmpty() && !awaited.wait(timeoutMs))
+            return false;
+        if (untilSession && !waitFor([this]() { return !controller->isReadingConfig(); }, timeoutMs))
+            return false;
+        return controller->isConnected();
     }
 };
 

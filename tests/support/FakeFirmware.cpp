@@ -261,11 +261,15 @@ void FakeFirmware::processQueue()
         QByteArray untagged;
         tagOf(m_queue.first().raw, &untagged);
         const QString command = QString::fromLatin1(untagged);
-        int delay = m_replyDelay;
-        takeFault(command, Fault::Delay, &delay);
-        if (delay > 0) {
+        if (takeFault(command, Fault::Hold)) {
             m_busy = true;
-            m_delayTimer->start(delay);
+            m_holding = true;
+            emit replyHeld(command);
+            return;
+        }
+        if (m_replyDelay > 0) {
+            m_busy = true;
+            m_delayTimer->start(m_replyDelay);
             return;
         }
         answer(m_queue.takeFirst());
@@ -402,6 +406,7 @@ void FakeFirmware::reset()
 {
     m_delayTimer->stop();
     m_busy = false;
+    m_holding = false;
     m_queue.clear();
     m_current.clear();
     m_used = 0;
@@ -463,9 +468,23 @@ void FakeFirmware::dropReplies(int count, const QString &pattern)
     m_faults.append({Fault::Drop, QRegularExpression(pattern), count, 0});
 }
 
-void FakeFirmware::delayReplies(int ms, int count, const QString &pattern)
+void FakeFirmware::holdReplies(int count, const QString &pattern)
 {
-    m_faults.append({Fault::Delay, QRegularExpression(pattern), count, ms});
+    m_faults.append({Fault::Hold, QRegularExpression(pattern), count, 0});
+}
+
+void FakeFirmware::release()
+{
+    if (!m_holding) {
+        // Most likely the held command is still on its way: wait for isHolding() first.
+        qWarning() << "FakeFirmware: release() while no reply is held";
+        return;
+    }
+    m_holding = false;
+    m_busy = false;
+    if (!m_queue.isEmpty())
+        answer(m_queue.takeFirst());
+    processQueue();
 }
 
 void FakeFirmware::failCommands(int errorCode, int count, const QString &pattern)

@@ -108,9 +108,14 @@ public:
     // The next commands (or the next ones matching the pattern) get no reply;
     // their bytes leave the buffer as if they had been answered.
     void dropReplies(int count = 1, const QString &pattern = QString());
-    // The next commands (or those matching) are answered after the delay; the
-    // lines behind them wait too.
-    void delayReplies(int ms, int count = 1, const QString &pattern = QString());
+    // The next commands (or those matching) are held: each waits for its
+    // answer until release() and the lines behind it wait too, their bytes
+    // still counted in the buffer. replyHeld tells when one is held.
+    void holdReplies(int count = 1, const QString &pattern = QString());
+    // Answers the held command and goes on with the lines behind it. Only
+    // a command that has arrived can be held: wait for isHolding() first.
+    void release();
+    bool isHolding() const { return m_holding; }
     // The next commands (or those matching) are answered "error:N".
     void failCommands(int errorCode, int count = 1, const QString &pattern = QString());
     // Commands matching the pattern get the given reply lines (the last should
@@ -119,7 +124,8 @@ public:
     void setReply(const QString &pattern, const QStringList &lines);
     // While silent, status requests are counted but not answered.
     void setStatusSilent(bool silent) { m_statusSilent = silent; }
-    // A fixed delay before every reply; 0 answers at once.
+    // A pace for streams: every reply comes this long after the one before;
+    // 0 answers at once. Waiting for a reply in a test is done with holdReplies.
     void setReplyDelay(int ms) { m_replyDelay = ms; }
     // Reports every tagged line it executes (every line but "$" commands and
     // failed ones) with a "run" line carrying the line's tag, before its
@@ -157,14 +163,15 @@ signals:
     void realTimeReceived(int byte);
     void bytesReceived(int count);
     void overflow(const QString &detail);
+    void replyHeld(const QString &command);
 
 private:
     struct Fault
     {
-        enum Kind { Drop, Delay, Fail } kind;
+        enum Kind { Drop, Hold, Fail } kind;
         QRegularExpression pattern; // empty: every command
         int remaining;
-        int value; // delay in ms or error code
+        int value; // the error code
     };
     struct Line
     {
@@ -196,6 +203,7 @@ private:
     QByteArray m_current;
     QList<Line> m_queue;
     bool m_busy = false;
+    bool m_holding = false;
     QTimer *m_delayTimer;
     int m_replyDelay = 0;
 

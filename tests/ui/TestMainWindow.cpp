@@ -12,6 +12,7 @@
 #include "ui_frmMain.h"
 #include "widgets/DynamicOrientation.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QMenuBar>
 #include <QSplitter>
@@ -39,7 +40,11 @@ private slots:
     void doubleClickOnTheMenuBar_data();
     void doubleClickOnTheMenuBar();
     void destroyingWritesSettings();
+    void settingsDialog_data();
+    void settingsDialog();
     void startsWithoutABoard();
+    void commandLineProgram_data();
+    void commandLineProgram();
 };
 
 namespace {
@@ -230,6 +235,28 @@ void TestMainWindow::destroyingWritesSettings()
     QCOMPARE(read.panelLeftVisible.value(), false);
 }
 
+void TestMainWindow::settingsDialog_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("OK writes settings.ini, also with nothing changed") << true;
+    QTest::newRow("Cancel runs none of it") << false;
+}
+
+void TestMainWindow::settingsDialog()
+{
+    QFETCH(bool, accepted);
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QDialog dialog(w);
+    w->connectSettingsDialog(&dialog);
+    dialog.open();
+    if (accepted)
+        dialog.accept();
+    else
+        dialog.reject();
+    QCOMPARE(QFile::exists(MainSettings::settingsFilePath()), accepted);
+}
+
 void TestMainWindow::startsWithoutABoard()
 {
     // No link, no board information, no configuration keys: every handler
@@ -246,6 +273,23 @@ void TestMainWindow::startsWithoutABoard()
     QVERIFY(!w->form()->actionAxis_Calibration->isEnabled());
     QCOMPARE(w->maxToolNumber(), 0);
     QVERIFY(!w->setCncTool(1, 10.0, 1.5, 1));
+}
+
+void TestMainWindow::commandLineProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("a G-code file last") << QStringList({"QuorvelCNC", "-style", "x", "/jobs/part.nc"}) << "/jobs/part.nc";
+    QTest::newRow("a drawing last") << QStringList({"QuorvelCNC", "/jobs/part.dxf"}) << QString();
+    QTest::newRow("no argument") << QStringList({"QuorvelCNC"}) << QString();
+    QTest::newRow("G-code file not last") << QStringList({"QuorvelCNC", "/jobs/part.nc", "-x"}) << QString();
+}
+
+void TestMainWindow::commandLineProgram()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, program);
+    QCOMPARE(frmMain::commandLineProgram(arguments), program);
 }
 
 QCNC_TEST(TestMainWindow)

@@ -38,6 +38,8 @@ private slots:
     void alarmButtonsAct_data();
     void alarmButtonsAct();
     void tooOldFirmware();
+    void toolTableEntry_data();
+    void toolTableEntry();
     void linkLossAndReconnectionShown();
     void boardRecordMadeOnceAndReused();
     void toolWords_data();
@@ -50,6 +52,7 @@ private slots:
     void runStreamsEveryLineAndReports();
     void failingLineHoldsAndAsks();
     void leavingCheckModeSelectsTheSystemAgain();
+    void programEndKeepsTheCoordinateSystem();
     void toolKindsFollowTheBoard_data();
     void toolKindsFollowTheBoard();
     void extensionBoardHidesTabs();
@@ -181,6 +184,33 @@ void TestMainWindowEvents::tooOldFirmware()
     delete box;
 }
 
+void TestMainWindowEvents::toolTableEntry_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("first tool") << 1 << "G10L1P1Z12.5R1.5T4";
+    QTest::newRow("highest tool") << 16 << "G10L1P16Z12.5R1.5T4";
+    QTest::newRow("zero") << 0 << QString();
+    QTest::newRow("above the board's tools") << 17 << QString();
+}
+
+void TestMainWindowEvents::toolTableEntry()
+{
+    QFETCH(int, number);
+    QFETCH(QString, sent);
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    rig.board.controller->cncInfo()->setOptions(16);
+    QCOMPARE(w->setCncTool(number, 12.5, 1.5, 4), !sent.isEmpty());
+    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
+    QStringList lines = rig.board.fake.receivedCommands();
+    lines.removeAll(QStringLiteral("G4P0"));
+    lines.removeAll(QStringLiteral("$G"));
+    QCOMPARE(lines, sent.isEmpty() ? QStringList() : QStringList{sent});
+}
+
 void TestMainWindowEvents::linkLossAndReconnectionShown()
 {
     WindowRig rig;
@@ -278,7 +308,7 @@ void TestMainWindowEvents::programEnd()
     QVERIFY(rig.open());
     rig.board.fake.setReply(QStringLiteral("^") + QRegularExpression::escape(command.toUpper()) + QStringLiteral("$"), reply);
     // A line behind the end whose answer the board holds back a while.
-    rig.board.fake.delayReplies(2000, 1, QStringLiteral("^G4P1$"));
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4P1$"));
     rig.window->setParserStateDirty(false);
     controller::Controller *c = rig.board.controller.get();
     const controller::command::TCommand ending = c->send(command);
@@ -397,6 +427,25 @@ void TestMainWindowEvents::leavingCheckModeSelectsTheSystemAgain()
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G55")); }));
     QCOMPARE(rig.board.fake.receivedCommands().first(), QStringLiteral("$C"));
     QVERIFY(rig.window->isParserStateDirty());
+}
+
+void TestMainWindowEvents::programEndKeepsTheCoordinateSystem()
+{
+    // The board falls back to G54 at a program end; the run puts G55 back.
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nM2"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    QVERIFY(rig.board.controller->coordinateSystem()->select(QStringLiteral("G55"), true));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G55")); }));
+    const QStringList lines = rig.board.fake.receivedCommands();
+    QVERIFY(lines.indexOf(QStringLiteral("G55")) > lines.indexOf(QStringLiteral("M2")));
+    rig.closeBoxes();
 }
 
 void TestMainWindowEvents::taskbarProgressFollowsTheRun()

@@ -32,6 +32,8 @@ private slots:
     void drops_data();
     void drops();
     void closeWhileRunningAsks();
+    void unreadableFileKeepsTheProgram();
+    void failedControllerBackupIsReported();
 };
 
 namespace {
@@ -226,7 +228,7 @@ void TestProgramFileActions::closeWhileRunningAsks()
     frmMain *w = rig.create();
     QVERIFY(rig.open());
     QVERIFY(w->centralView()->loadProgramFile(file.path));
-    rig.board.fake.delayReplies(3000, 1, QStringLiteral("^G4P5$"));
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4P5$"));
     w->executor()->startOrTogglePause();
     QVERIFY(rig.waitFor([&]() { return w->executor()->isProgramRunning(); }));
     rig.answers = {QMessageBox::No};
@@ -241,6 +243,44 @@ void TestProgramFileActions::closeWhileRunningAsks()
     QVERIFY(accepted.isAccepted());
     // The link is closed and the queue emptied on the way out.
     QVERIFY(rig.waitFor([&]() { return !rig.board.controller->isConnected(); }));
+}
+
+void TestProgramFileActions::unreadableFileKeepsTheProgram()
+{
+    ProgramFile file("G0 X1\nG0 X2");
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(w->centralView()->loadProgramFile(file.path));
+    QVERIFY(!w->centralView()->loadProgramFile(file.dir.filePath(QStringLiteral("gone.nc"))));
+    rig.drain();
+    // Told, and the program that was there stays with its lines and name.
+    QCOMPARE(rig.boxes().size(), 1);
+    QVERIFY(rig.boxes().first()->text().startsWith(QStringLiteral("Cannot load the program")));
+    QCOMPARE(activeData(rig)->fileName(), file.path);
+    QCOMPARE(activeData(rig)->lineCount(), 2);
+}
+
+void TestProgramFileActions::failedControllerBackupIsReported()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    rig.drain();
+    QAction *backup = w->findChild<QAction *>(QStringLiteral("actControllerBackup"));
+    QVERIFY(backup && backup->isEnabled());
+    rig.saveNames << dir.filePath(QStringLiteral("missing/folder/config_bkp.db"));
+    backup->trigger();
+    rig.drain();
+    QVERIFY(w->lastMessage());
+    QVERIFY2(w->lastMessage()->text().startsWith(QStringLiteral("Settings could not be saved to file:")),
+             qPrintable(w->lastMessage()->text()));
+    rig.closeBoxes();
+    rig.saveNames << dir.filePath(QStringLiteral("config_bkp.db"));
+    backup->trigger();
+    rig.drain();
+    QCOMPARE(w->lastMessage()->text(), QStringLiteral("Settings saved to file:\n%1").arg(dir.filePath(QStringLiteral("config_bkp.db"))));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("config_bkp.db"))));
 }
 
 QCNC_TEST(TestProgramFileActions)

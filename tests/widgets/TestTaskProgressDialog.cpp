@@ -112,6 +112,7 @@ void TestTaskProgressDialog::fastJobShowsNoDialog()
     ThreadTask task(10);
     task.start(steppedWork(10, 1));
     TaskProgressDialog dialog(m_owner);
+    QCOMPARE(dialog.showDialogAfter(), 1000); // a second unless set; the other cases set less
     dialog.exec(&task, QStringLiteral("Estimating job time..."));
     QVERIFY(!dialog.wasShown());
     QVERIFY(task.isFinished());
@@ -128,8 +129,9 @@ void TestTaskProgressDialog::jobWithoutProgressKeepsEventsFlowingWithoutDialog()
     ticker.start(20);
 
     ThreadTask task;
-    task.start([](AsyncTask *) { QThread::msleep(600); });
+    task.start([](AsyncTask *) { QThread::msleep(150); });
     TaskProgressDialog dialog(m_owner);
+    dialog.setShowDialogAfter(100);
     dialog.exec(&task, QString());
     QVERIFY(!dialog.wasShown());
     QVERIFY(task.isFinished());
@@ -138,20 +140,22 @@ void TestTaskProgressDialog::jobWithoutProgressKeepsEventsFlowingWithoutDialog()
 
 void TestTaskProgressDialog::lowFirstEstimateNeverShowsDialog()
 {
-    // The first estimate is 120 ms × (1000 ÷ 700) = 120 ms × 1, and it is never
-    // revised, so this job of well over a second never shows the dialog.
+    // The first estimate is 120 ms × (1000 ÷ 700) = 120 ms × 1, and it is
+    // never revised, so this job of well over the threshold never shows the
+    // dialog. (No estimate is made in the first 100 ms.)
     ThreadTask task(1000);
     task.start([](AsyncTask *t) {
         QThread::msleep(120);
         t->setProgress(700);
-        QThread::msleep(1300);
+        QThread::msleep(250);
         t->setProgress(1000);
     });
     TaskProgressDialog dialog(m_owner);
+    dialog.setShowDialogAfter(250);
     dialog.exec(&task, QString());
     QVERIFY(!dialog.wasShown());
     QVERIFY(task.estimatedTime() >= 120);
-    QVERIFY(task.estimatedTime() < TaskProgressDialog::kShowDialogAfterMs);
+    QVERIFY(task.estimatedTime() < dialog.showDialogAfter());
 }
 
 void TestTaskProgressDialog::longJobShowsModalDialogAndCloses()
@@ -174,10 +178,11 @@ void TestTaskProgressDialog::longJobShowsModalDialogAndCloses()
     });
     probe.start(20);
 
-    // Steps of 15 ms: the first estimate is about 1.5 s.
+    // Steps of 3 ms: the first estimate is about 300 ms.
     ThreadTask task(100);
-    task.start(steppedWork(100, 15));
+    task.start(steppedWork(100, 3));
     TaskProgressDialog dialog(m_owner);
+    dialog.setShowDialogAfter(100);
     dialog.exec(&task, QStringLiteral("Generating visualizer data..."));
 
     QVERIFY(dialog.wasShown());
@@ -235,10 +240,11 @@ void TestTaskProgressDialog::abortHidesAtOnceAndThrowsAfterWorkerReturns()
             QThread::msleep(10);
             t->setProgress(++p);
         }
-        QThread::msleep(300);
+        QThread::msleep(100);
         workerReturned = true;
     });
     TaskProgressDialog dialog(m_owner);
+    dialog.setShowDialogAfter(100);
     bool cancelled = false;
     try {
         dialog.exec(&task, QStringLiteral("Working"));
@@ -266,11 +272,12 @@ void TestTaskProgressDialog::textSetFromWorkerReachesLabel()
     probe.start(20);
 
     TaskProgressDialog dialog(m_owner);
+    dialog.setShowDialogAfter(100);
     ThreadTask task(100);
     task.start([&dialog](AsyncTask *t) {
         dialog.setText(QStringLiteral("Modifying G-code program...."));
         for (int i = 1; i <= 100; ++i) {
-            QThread::msleep(15);
+            QThread::msleep(3);
             t->setProgress(i);
         }
     });
@@ -285,13 +292,14 @@ void TestTaskProgressDialog::errorOfWorkReachesCaller()
     ThreadTask task(100);
     task.start([](AsyncTask *t) {
         for (int i = 1; i <= 100; ++i) {
-            QThread::msleep(15);
+            QThread::msleep(3);
             t->setProgress(i);
             if (i == 90)
                 throw std::runtime_error("broken program data");
         }
     });
     TaskProgressDialog dialog(m_owner);
+    dialog.setShowDialogAfter(100);
     QString message;
     try {
         dialog.exec(&task, QString());

@@ -2,6 +2,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
+#include "widgets/Slider.h"
 #include "widgets/ThemeManager.h"
 
 #include <QApplication>
@@ -61,12 +62,15 @@ private slots:
     void nothingInstalledWhileStarting();
     void draggingOutOfCheckableButton();
     void destroyedButtonForgotten();
+    void shippedThemeGivesSlidersTheirIndicator();
 
 private:
     // Writes a theme folder: settings.ini and a theme.rcc compiled from the sheet.
     void writeTheme(const QString &folder, const QString &title, const QString &sheet,
                     const QString &linkColor = QStringLiteral("#123456"));
     void setSetting(const QString &theme);
+    // The source folder's theme.qrc into the theme folder's theme.rcc.
+    static void compileTheme(const QString &source, const QString &dir);
 
     QString m_themes;
     std::unique_ptr<testsupport::TempDir> m_work;
@@ -104,6 +108,16 @@ void TestThemeManager::setSetting(const QString &theme)
     m_settings->theme.setValue(theme);
 }
 
+void TestThemeManager::compileTheme(const QString &source, const QString &dir)
+{
+    QProcess rcc;
+    rcc.setWorkingDirectory(source);
+    rcc.start(QStringLiteral(QCNC_RCC), {QStringLiteral("-binary"), QStringLiteral("theme.qrc"), QStringLiteral("-o"),
+                                          dir + QStringLiteral("/theme.rcc")});
+    QVERIFY(rcc.waitForFinished(30000));
+    QCOMPARE(rcc.exitCode(), 0);
+}
+
 void TestThemeManager::writeTheme(const QString &folder, const QString &title, const QString &sheet,
                                   const QString &linkColor)
 {
@@ -127,12 +141,7 @@ void TestThemeManager::writeTheme(const QString &folder, const QString &title, c
     QVERIFY(qrc.open(QIODevice::WriteOnly));
     qrc.write("<RCC><qresource prefix=\"/\"><file>styles/default.qss</file></qresource></RCC>\n");
     qrc.close();
-    QProcess rcc;
-    rcc.setWorkingDirectory(source);
-    rcc.start(QStringLiteral(QCNC_RCC), {QStringLiteral("-binary"), QStringLiteral("theme.qrc"), QStringLiteral("-o"),
-                                          dir + QStringLiteral("/theme.rcc")});
-    QVERIFY(rcc.waitForFinished(30000));
-    QCOMPARE(rcc.exitCode(), 0);
+    compileTheme(source, dir);
 }
 
 void TestThemeManager::listsThemesAndFindsFirstByTitle()
@@ -340,6 +349,23 @@ void TestThemeManager::destroyedButtonForgotten()
     manager.detachToolButton(&other);
     QTest::mousePress(&other, Qt::LeftButton);
     QVERIFY(!manager.isPressed());
+}
+
+void TestThemeManager::shippedThemeGivesSlidersTheirIndicator()
+{
+    // The theme as the build installs it beside the program.
+    const QString source = QStringLiteral(QCNC_THEMES_SOURCE "/dark_teal");
+    const QString dir = m_themes + QStringLiteral("dark_teal");
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(QFile::copy(source + QStringLiteral("/settings.ini"), dir + QStringLiteral("/settings.ini")));
+    compileTheme(source, dir);
+
+    ThemeManager manager;
+    QCOMPARE(manager.currentTheme().title, QStringLiteral("Dark Teal"));
+    Slider slider;
+    slider.ensurePolished();
+    QVERIFY(!slider.indicator().isNull());
+    QCOMPARE(slider.indicatorSize(), QSize(16, 16));
 }
 
 QCNC_TEST(TestThemeManager)

@@ -1,3 +1,4 @@
+#include "tests/support/EventDrain.h"
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
 #include "widgets/MessageBoxes.h"
@@ -252,7 +253,7 @@ void TestWidgetsDialog::parentDeletedBeforeShowingNeverShows()
         m_ui->createDialog(parent, ADialog::Information, QStringLiteral("T"), QStringLiteral("X"), {ADialog::Ok});
     delete parent;
     QVERIFY(dialog.isNull());
-    QTest::qWait(50);
+    testsupport::drainPostedEvents();
     QVERIFY(m_window->findChildren<QMessageBox *>().isEmpty());
 }
 

@@ -11,7 +11,6 @@ namespace testsupport {
 // A command transformer made from a function, for pipelines under test.
 class FunctionTransformer : public CmdTransformer
 {
-    Q_OBJECT
 public:
     explicit FunctionTransformer(std::function<QString(const QString &)> f) : m_f(std::move(f)) {}
     QString transform(const QString &line) override { return m_f(line); }

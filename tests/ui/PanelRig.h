@@ -1,0 +1,252 @@
+#pragma once
+
+// A panel of the central view on its own, against the fake board over TCP
+// on 127.0.0.1, with the services the main window hands it: the real
+// command facade, a recording executor whose state the test sets, the
+// active program holder and the default settings. The panel sits in a
+// host widget that the test may show (under Xvfb) and photograph.
+
+#include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/DeviceStatus.h"
+#include "core/machine/MachineDescriptor.h"
+#include "execution/ActiveProgramHolder.h"
+#include "execution/IMainExecutor.h"
+#include "execution/ProgramsOrchestrator.h"
+#include "execution/ScriptVars.h"
+#include "machine/ControlFunctions.h"
+#include "machine/MainProviderInheritable.h"
+#include "settings/MainSettings.h"
+#include "tests/support/ControllerBoard.h"
+#include "tests/support/TestMainProvider.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace uitest {
+
+// The main executor as far as the panels ask it; the test sets its state.
+class RecordingExecutor : public IMainExecutor
+{
+public:
+    bool running = false;
+    bool programRunning = false;
+    bool paused = false;
+    QStringList calls;
+    MainExecutorEvents eventsObject;
+
+    bool isRunning() const override { return running; }
+    bool isProgramRunning() const override { return programRunning; }
+    bool isPaused() const override { return paused; }
+    void stop(bool restoreOnAbort) override
+    {
+        calls << QStringLiteral("stop(%1)").arg(restoreOnAbort ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
+
+    // A macro runs (running, not a program), a program runs, nothing runs.
+    void runMacro() { set(true, false); }
+    void runProgram() { set(true, true); }
+    void idle() { set(false, false); }
+
+private:
+    void set(bool run, bool program)
+    {
+        running = run;
+        programRunning = program;
+        emit eventsObject.executionStarted(nullptr);
+    }
+};
+
+// Hands its services down as the main window does.
+class ServiceOwner : public MainProviderInheritable
+{
+public:
+    ServiceOwner(IMainExecutor *executor, IControlFunctions *functions, ScriptVars *vars, ActiveProgramHolder *holder)
+    {
+        setServices(executor, functions, vars, holder, nullptr);
+    }
+};
+
+class PanelRig
+{
+public:
+    testsupport::ControllerBoard board;
+    testsupport::TestMainProvider provider;
+    std::unique_ptr<MainSettings> settings{MainSettings::createDefault()};
+    machine::MachineDescriptor descriptor;
+    ProgramsOrchestrator orchestrator;
+    RecordingExecutor executor;
+    ScriptVars vars;
+    ActiveProgramHolder holder;
+    std::unique_ptr<ControlFunctions> functions;
+    std::unique_ptr<QWidget> host;
+
+    PanelRig()
+    {
+        descriptor.setMachineType(machine::Gantry);
+        provider.controllerObject = board.controller.get();
+        provider.mainSettingsObject = settings.get();
+        provider.machineDescriptorObject = &descriptor;
+        board.controller->setStatusInterval(5);
+        functions = std::make_unique<ControlFunctions>(nullptr);
+        ServiceOwner(&executor, functions.get(), &vars, &holder).handDownTo(functions.get());
+    }
+
+    ~PanelRig()
+    {
+        host.reset();
+        drain();
+    }
+
+    // The panel in a host widget, with the services handed down.
+    template<typename Panel>
+    Panel *create()
+    {
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        auto *panel = new Panel(host.get());
+        layout->addWidget(panel);
+        ServiceOwner(&executor, functions.get(), &vars, &holder).handDownTo(panel);
+        drain();
+        return panel;
+    }
+
+    // Opens the link, waits for the session and an Idle report, and forgets
+    // what the board received so far.
+    bool open()
+    {
+        if (!board.openTcp() || !board.settle())
+            return false;
+        if (!report(QStringLiteral("Idle")) || !fence())
+            return false;
+        drain();
+        board.fake.clearRecord();
+        return true;
+    }
+
+    // The board reports the state; waits until the status shows it.
+    bool report(const QString &state)
+    {
+        board.fake.setState(state);
+        const controller::DeviceStatus::Status expected = controller::DeviceStatus::statusFromName(state);
+        return waitFor([this, expected]() { return board.controller->cncStatus()->status() == expected; });
+    }
+
+    // A status field on every following report; waits until one was handled.
+    bool field(const QString &name, const QString &value)
+    {
+        board.fake.setStatusField(name, value);
+        return nextReport();
+    }
+
+    // Waits until a status request made after this call has been answered
+    // and its report handled: the fence's answer comes after it.
+    bool nextReport()
+    {
+        const int requests = board.fake.realTimeBytes().count('?');
+        return waitFor([this, requests]() { return board.fake.realTimeBytes().count('?') > requests; }) && fence();
+    }
+
+    // A line behind everything sent so far, answered: the earlier lines
+    // have reached the board.
+    bool fence()
+    {
+        const controller::command::TCommand command =
+            board.controller->send(QStringLiteral("G4P0"), controller::command::TCommandContext());
+        return waitFor([command]() { return command->isOk() || command->isError(); });
+    }
+
+    // The lines the board received, without the fences.
+    QStringList lines() const
+    {
+        QStringList result = board.fake.receivedCommands();
+        result.removeAll(QStringLiteral("G4P0"));
+        return result;
+    }
+
+    // The real-time bytes the board received, without the status requests.
+    QByteArray realTimeBytes() const
+    {
+        QByteArray bytes = board.fake.realTimeBytes();
+        bytes.replace('?', QByteArray());
+        return bytes;
+    }
+
+    // The build information line that starts with the prefix ("[DOUT:")
+    // replaced, or added when there is none.
+    void setBuildInfoLine(const QString &prefix, const QString &line)
+    {
+        QStringList info = board.fake.buildInfo();
+        bool replaced = false;
+        for (QString &l : info) {
+            if (l.startsWith(prefix)) {
+                l = line;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            info << line;
+        board.fake.setBuildInfo(info);
+    }
+
+    // Shows the host and saves its picture under the test program's
+    // "screenshots" folder.
+    void screenshot(const QString &name)
+    {
+        host->resize(host->sizeHint().expandedTo(QSize(320, 120)));
+        host->show();
+        QTest::qWaitForWindowExposed(host.get());
+        drain();
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        host->grab().save(folder + QStringLiteral("/%1.png").arg(name));
+    }
+
+    // Answers the next modal box with the button (Escape for NoButton),
+    // once it is open.
+    static void answerNextBox(QMessageBox::StandardButton button)
+    {
+        QTimer::singleShot(0, [button]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (button == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (QAbstractButton *b = box->button(button))
+                b->click();
+        });
+    }
+
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTest::qSleep(1);
+        }
+        return true;
+    }
+
+    static void drain()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+};
+
+} // namespace uitest
