@@ -18,17 +18,19 @@
 #include "machine/MainProviderInheritable.h"
 #include "settings/MainSettings.h"
 #include "tests/support/ControllerBoard.h"
+#include "tests/support/EventDrain.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/TestMainProvider.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <type_traits>
 #include <memory>
 
 namespace uitest {
@@ -96,7 +98,6 @@ public:
         provider.controllerObject = board.controller.get();
         provider.mainSettingsObject = settings.get();
         provider.machineDescriptorObject = &descriptor;
-        board.controller->setStatusInterval(5);
         functions = std::make_unique<ControlFunctions>(nullptr);
         ServiceOwner(&executor, functions.get(), &vars, &holder).handDownTo(functions.get());
     }
@@ -115,18 +116,17 @@ public:
         auto *layout = new QVBoxLayout(host.get());
         auto *panel = new Panel(host.get());
         layout->addWidget(panel);
-        ServiceOwner(&executor, functions.get(), &vars, &holder).handDownTo(panel);
+        if constexpr (std::is_base_of<MainProviderInheritable, Panel>::value)
+            ServiceOwner(&executor, functions.get(), &vars, &holder).handDownTo(panel);
         drain();
         return panel;
     }
 
-    // Opens the link, waits for the session and an Idle report, and forgets
-    // what the board received so far.
+    // Opens the link, waits for the session and an Idle report, lets what
+    // the session sent ("$G" among it) be answered and forgets it all.
     bool open()
     {
-        if (!board.openTcp() || !board.settle())
-            return false;
-        if (!report(QStringLiteral("Idle")) || !fence())
+        if (!board.openReady() || !fence())
             return false;
         drain();
         board.fake.clearRecord();
@@ -134,26 +134,13 @@ public:
     }
 
     // The board reports the state; waits until the status shows it.
-    bool report(const QString &state)
-    {
-        board.fake.setState(state);
-        const controller::DeviceStatus::Status expected = controller::DeviceStatus::statusFromName(state);
-        return waitFor([this, expected]() { return board.controller->cncStatus()->status() == expected; });
-    }
+    bool report(const QString &state) { return board.report(state); }
 
-    // A status field on every following report; waits until one was handled.
+    // A status field on every following report; returns once one was handled.
     bool field(const QString &name, const QString &value)
     {
         board.fake.setStatusField(name, value);
-        return nextReport();
-    }
-
-    // Waits until a status request made after this call has been answered
-    // and its report handled: the fence's answer comes after it.
-    bool nextReport()
-    {
-        const int requests = board.fake.realTimeBytes().count('?');
-        return waitFor([this, requests]() { return board.fake.realTimeBytes().count('?') > requests; }) && fence();
+        return board.waitPolls();
     }
 
     // A line behind everything sent so far, answered: the earlier lines
@@ -200,15 +187,16 @@ public:
 
     // Shows the host and saves its picture under the test program's
     // "screenshots" folder.
-    void screenshot(const QString &name)
+    bool screenshot(const QString &name)
     {
         host->resize(host->sizeHint().expandedTo(QSize(320, 120)));
         host->show();
-        QTest::qWaitForWindowExposed(host.get());
+        if (!QTest::qWaitForWindowExposed(host.get()))
+            return false;
         drain();
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
         QDir().mkpath(folder);
-        host->grab().save(folder + QStringLiteral("/%1.png").arg(name));
+        return host->grab().save(folder + QStringLiteral("/%1.png").arg(name));
     }
 
     // Answers the next modal box with the button (Escape for NoButton),
@@ -228,25 +216,10 @@ public:
 
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QTest::qSleep(1);
-        }
-        return true;
+        return testsupport::waitFor(condition, timeoutMs);
     }
 
-    static void drain()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void drain() { testsupport::drainPostedEvents(); }
 };
 
 } // namespace uitest
