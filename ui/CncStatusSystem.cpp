@@ -428,12 +428,11 @@ void CncStatusSystem::setEncodersEnabled(bool enabled)
         return;
     }
     controller::CncInfo *info = appCncInfo();
-    if (!info || info->encodersCount() <= 0) {
-        ui->w_encoders->hide();
-    } else {
-        ui->w_encoders->show();
-        createEncoderRows();
-    }
+    const bool any = info && info->encodersCount() > 0;
+    ui->w_encoders->setVisible(any);
+    // Also with none: the rows of an earlier board must not follow reports
+    // of encoders this board does not have.
+    createEncoderRows();
     if (status)
         connect(status, &controller::CncStatus::encoderChanged, this, &CncStatusSystem::updateEncoderValues,
                 Qt::UniqueConnection);

@@ -187,9 +187,9 @@ public:
 
     // Shows the host and saves its picture under the test program's
     // "screenshots" folder.
-    bool screenshot(const QString &name)
+    bool screenshot(const QString &name, const QSize &size = QSize(320, 120))
     {
-        host->resize(host->sizeHint().expandedTo(QSize(320, 120)));
+        host->resize(host->sizeHint().expandedTo(size));
         host->show();
         if (!QTest::qWaitForWindowExposed(host.get()))
             return false;
