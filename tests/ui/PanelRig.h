@@ -99,6 +99,8 @@ public:
         provider.mainSettingsObject = settings.get();
         provider.machineDescriptorObject = &descriptor;
         functions = std::make_unique<ControlFunctions>(nullptr);
+        QObject::connect(functions.get(), &ControlFunctions::doReset, board.controller.get(),
+                         &controller::Controller::reset);
         ServiceOwner(&executor, functions.get(), &vars, &holder).handDownTo(functions.get());
     }
 
@@ -109,10 +111,14 @@ public:
     }
 
     // The panel in a host widget, with the services handed down.
+    // The hook prepares the host before the panel is made (an orientation
+    // object, for instance).
     template<typename Panel>
-    Panel *create()
+    Panel *create(const std::function<void(QWidget *)> &prepareHost = {})
     {
         host = std::make_unique<QWidget>();
+        if (prepareHost)
+            prepareHost(host.get());
         auto *layout = new QVBoxLayout(host.get());
         auto *panel = new Panel(host.get());
         layout->addWidget(panel);
@@ -200,13 +206,15 @@ public:
     }
 
     // Answers the next modal box with the button (Escape for NoButton),
-    // once it is open.
-    static void answerNextBox(QMessageBox::StandardButton button)
+    // once it is open; its text goes to the list when one is given.
+    static void answerNextBox(QMessageBox::StandardButton button, QStringList *texts = nullptr)
     {
-        QTimer::singleShot(0, [button]() {
+        QTimer::singleShot(0, [button, texts]() {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
+            if (texts)
+                *texts << box->windowTitle() + QStringLiteral(": ") + box->text();
             if (button == QMessageBox::NoButton)
                 QTest::keyClick(box, Qt::Key_Escape);
             else if (QAbstractButton *b = box->button(button))
