@@ -251,18 +251,17 @@ void StatePanel::editWorkPosition(int axis)
     dialog->setInputMode(QInputDialog::TextInput);
     dialog->setTextValue(QString::number(current, 'g', 6));
     QLineEdit *edit = dialog->findChild<QLineEdit *>();
+    if (edit)
+        edit->setValidator(validator);
+    dialog->open();
+    // The dialog makes its buttons when it is first shown.
     auto *buttons = dialog->findChild<QDialogButtonBox *>();
     QPushButton *ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
-    if (edit) {
-        edit->setValidator(validator);
-        const auto check = [edit, ok]() {
-            if (ok)
-                ok->setEnabled(edit->hasAcceptableInput());
-        };
+    if (edit && ok) {
+        const auto check = [edit, ok]() { ok->setEnabled(edit->hasAcceptableInput()); };
         connect(edit, &QLineEdit::textChanged, dialog, check);
         check();
     }
-    dialog->open();
 }
 
 void StatePanel::applyWorkPosition(int axis, double current, RelativeDoubleValidator *validator)
