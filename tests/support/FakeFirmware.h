@@ -122,6 +122,9 @@ public:
     // be the completion), taking precedence over the built-in answers.
     void setHandler(const QString &pattern, Handler handler);
     void setReply(const QString &pattern, const QStringList &lines);
+    // Forgets every handler and reply set: a test whose handlers refer to
+    // its own objects removes them when it ends.
+    void clearHandlers() { m_handlers.clear(); }
     // While silent, status requests are counted but not answered.
     void setStatusSilent(bool silent) { m_statusSilent = silent; }
     // A pace for streams: every reply comes this long after the one before;

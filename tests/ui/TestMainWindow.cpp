@@ -21,6 +21,13 @@
 #include <QToolButton>
 
 #include "program/GCodeTableModel.h"
+#include "visualizer/GCodeProgramDrawer.h"
+#include "visualizer/GcodeDrawer.h"
+#include "visualizer/MainScene.h"
+#include "visualizer/ProgramToolpathDrawer.h"
+#include "visualizer/ProgramsDrawer.h"
+#include "visualizer/Renderer.h"
+#include "visualizer/VisualizerWidget.h"
 
 using uitest::WindowRig;
 
@@ -36,6 +43,7 @@ private slots:
     void title_data();
     void title();
     void saveActionsFollowTheLoadedProgram();
+    void openedProgramIsDrawn();
     void orientationRebuildsKeepingSplitters();
     void doubleClickOnTheMenuBar_data();
     void doubleClickOnTheMenuBar();
@@ -150,6 +158,26 @@ void TestMainWindow::saveActionsFollowTheLoadedProgram()
     QVERIFY(w->form()->actFileSaveAs->isEnabled());
     // Both lines, and the table's row for a new line.
     QCOMPARE(w->centralView()->tableModel()->rowCount(), 3);
+}
+
+void TestMainWindow::openedProgramIsDrawn()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X40 Y25\nG0 Z5\nM30\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.drain();
+    // The 3D view draws the active program, its toolpath built, and shows
+    // its bounds.
+    VisualizerWidget *view = w->centralView()->visualizer();
+    auto *drawer = qobject_cast<GCodeProgramDrawer *>(view->scene()->programs()->activeDrawable());
+    QVERIFY(drawer);
+    QCOMPARE(drawer->program(), w->programHolder()->activeProgram());
+    QVERIFY(drawer->toolpathDrawer());
+    const BoundingBox bounds = drawer->toolpathDrawer()->gcodeDrawer()->localBounds();
+    QCOMPARE(bounds, BoundingBox(Vector3D(0, 0, -1), Vector3D(40, 25, 5)));
+    QCOMPARE(view->renderer()->focusLocalBounds(), bounds);
 }
 
 void TestMainWindow::orientationRebuildsKeepingSplitters()

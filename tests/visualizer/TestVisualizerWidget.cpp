@@ -7,6 +7,8 @@
 #include "tests/support/TestRegistry.h"
 #include "tests/visualizer/GLView.h"
 #include "visualizer/GLWidgets.h"
+#include "visualizer/MachineBoundsDrawer.h"
+#include "visualizer/MainScene.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/TextOverlay.h"
@@ -266,12 +268,15 @@ void TestVisualizerWidget::buttonsMoveTheCamera()
         QCOMPARE(renderer->animationTarget().pitch, p.pitch);
         QCOMPARE(renderer->animationTarget().yaw, p.yaw);
     }
-    for (const char *fit : {"cmdFit", "cmdFitModel"}) {
-        QTest::mouseClick(button(*view, fit), Qt::LeftButton);
-        QVERIFY(!renderer->isAnimating());
-        QCOMPARE(renderer->distance(), 200.0);
-        QCOMPARE(renderer->centre(), Vector3D());
-    }
+    // Fit: the machine's travel box; fit toolpath without a program: the origin.
+    QTest::mouseClick(button(*view, "cmdFit"), Qt::LeftButton);
+    QVERIFY(!renderer->isAnimating());
+    QCOMPARE(renderer->centre(), view->scene()->machineBounds()->bounds().center());
+    QCOMPARE(renderer->focusBounds(), view->scene()->machineBounds()->bounds());
+    QTest::mouseClick(button(*view, "cmdFitModel"), Qt::LeftButton);
+    QVERIFY(!renderer->isAnimating());
+    QCOMPARE(renderer->distance(), 200.0);
+    QCOMPARE(renderer->centre(), Vector3D());
 }
 
 void TestVisualizerWidget::startsFittedAndTurnsToTheTopView()

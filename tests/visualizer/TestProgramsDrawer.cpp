@@ -1,0 +1,273 @@
+#include "controller/Axes.h"
+#include "controller/config/ConfigKeys.h"
+#include "execution/ActiveProgramHolder.h"
+#include "execution/GCodeProgram.h"
+#include "execution/ProgramsOrchestrator.h"
+#include "program/GCodeModel.h"
+#include "program/HeightMapData.h"
+#include "program/ProgramData.h"
+#include "program/VisualizerProgramData.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/WaitFor.h"
+#include "tests/visualizer/SceneRig.h"
+#include "visualizer/GCodeProgramDrawer.h"
+#include "visualizer/HeightmapProgramDrawer.h"
+#include "visualizer/LatheProgramDrawer.h"
+#include "visualizer/ProgramToolpathDrawer.h"
+#include "visualizer/ProgramsDrawer.h"
+#include "visualizer/RotaryProgramDrawer.h"
+#include "visualizer/VisDataInitializer.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using controller::config::ConfigKeys;
+using scenetest::OpenProgram;
+using scenetest::SceneRig;
+
+namespace {
+
+const QString kMill = QStringLiteral("G0 X0 Y0 Z5\nG1 Z-1 F100\nG1 X20 Y10\nG0 Z5\nM30\n");
+
+// The main window's services: only the active program holder.
+struct HolderOwner : MainProviderInheritable
+{
+    explicit HolderOwner(ActiveProgramHolder *holder) { setServices(nullptr, nullptr, nullptr, holder, nullptr); }
+};
+
+QString kindOf(ProgramDrawer *drawer)
+{
+    return drawer ? QString::fromLatin1(drawer->metaObject()->className()) : QString();
+}
+
+} // namespace
+
+// The drawings of the programs shown: the drawer of each program's kind, its
+// toolpath data prepared and loaded on demand, and the drawers following
+// reloads, the view being switched off and on, and the active program.
+class TestProgramsDrawer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void drawerByProgramKind_data();
+    void drawerByProgramKind();
+    void anotherProgramReplacesTheDrawing();
+    void toolModeChangeBuildsTheToolpathAgain();
+    void viewSwitchedOffAndOn();
+    void followsTheActiveProgram();
+    void dataIsPreparedOnce();
+    void highlightWithoutDrawing();
+
+private:
+    void showInScene(ProgramsDrawer &programs) { MainProviderInheritable().handDownTo(&programs); }
+
+    std::unique_ptr<SceneRig> m_rig;
+    std::unique_ptr<testsupport::RecordingUserInterface> m_ui;
+};
+
+void TestProgramsDrawer::init()
+{
+    m_rig = std::make_unique<SceneRig>();
+    m_ui = std::make_unique<testsupport::RecordingUserInterface>();
+    m_rig->provider.userInterfaceObject = m_ui.get();
+    m_rig->setConfig(ConfigKeys::TOOL_MODE, 0);
+}
+
+void TestProgramsDrawer::cleanup()
+{
+    m_rig.reset();
+    m_ui.reset();
+}
+
+void TestProgramsDrawer::drawerByProgramKind_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("axisA");
+    QTest::addColumn<bool>("lathe");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("milling") << kMill << false << false << "GCodeProgramDrawer";
+    // A machine with axis A: a program that turns it is wrapped about A.
+    QTest::newRow("rotary") << "G0 X0 Y0 Z5 A0\nG1 X10 A90 F100\nM30\n" << true << false << "RotaryProgramDrawer";
+    QTest::newRow("axis A, unused") << kMill << true << false << "GCodeProgramDrawer";
+    QTest::newRow("lathe") << "G0 X10 Z2\nG1 Z-20 F100\nM30\n" << false << true << "LatheProgramDrawer";
+}
+
+void TestProgramsDrawer::drawerByProgramKind()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, axisA);
+    QFETCH(bool, lathe);
+    QFETCH(QString, kind);
+    m_rig->controller.axes()->a()->setEnabled(axisA);
+    if (lathe) {
+        m_rig->settings->machineType.setValue(machine::Lathe);
+        m_rig->settings->showLatheRotaryPath.setValue(true);
+    }
+    OpenProgram p(text);
+    QVERIFY(p.loaded);
+    ProgramsDrawer programs;
+    showInScene(programs);
+    QSignalSpy active(&programs, &ProgramsDrawer::activeDrawableChanged);
+    programs.onProgram(&p.program);
+
+    QVERIFY(p.vis());
+    QVERIFY(p.vis()->isLoaded());
+    ProgramDrawer *drawer = ProgramDrawer::findDrawer(&p.program);
+    QCOMPARE(kindOf(drawer), kind);
+    QCOMPARE(programs.activeDrawable(), drawer);
+    QCOMPARE(programs.drawables(), QList<ADrawable *>({drawer}));
+    QCOMPARE(active.count(), 1);
+    // The toolpath data was set up by the 3D view: built while the view is on.
+    QVERIFY(p.vis()->isShown());
+    QVERIFY(qobject_cast<GCodeProgramDrawer *>(drawer)->toolpathDrawer());
+}
+
+void TestProgramsDrawer::anotherProgramReplacesTheDrawing()
+{
+    OpenProgram first(kMill);
+    OpenProgram second(QStringLiteral("G0 X5 Y5\nG1 X6 F100\nM30\n"));
+    // The probing program's drawer is the height map's.
+    OpenProgram probing(QStringLiteral("G0 Z5\n"));
+    auto *map = new HeightMapData(&probing.program);
+    map->probeSettings().gridX.setValue(2);
+    ProgramsDrawer programs;
+    showInScene(programs);
+    programs.onProgram(&first.program);
+    const QPointer<ProgramDrawer> firstDrawer = ProgramDrawer::findDrawer(&first.program);
+    QVERIFY(firstDrawer);
+    programs.onProgram(&second.program);
+    QVERIFY(firstDrawer.isNull());
+    QCOMPARE(programs.drawables().size(), 1);
+    QCOMPARE(programs.activeDrawable(), ProgramDrawer::findDrawer(&second.program));
+    programs.onProgram(&probing.program);
+    QCOMPARE(kindOf(programs.activeDrawable()), QStringLiteral("HeightmapProgramDrawer"));
+    // No program: no drawing.
+    QSignalSpy active(&programs, &ProgramsDrawer::activeDrawableChanged);
+    programs.onProgram(nullptr);
+    QVERIFY(programs.drawables().isEmpty());
+    QCOMPARE(active.count(), 1);
+    QVERIFY(!programs.activeDrawable());
+}
+
+void TestProgramsDrawer::toolModeChangeBuildsTheToolpathAgain()
+{
+    OpenProgram p(kMill);
+    ProgramsDrawer programs;
+    showInScene(programs);
+    programs.onProgram(&p.program);
+    const QPointer<ProgramDrawer> before = ProgramDrawer::findDrawer(&p.program);
+    QVERIFY(before);
+    // Laser: the toolpath is drawn by another rule, so it is built again and
+    // the drawer replaced.
+    m_rig->setConfig(ConfigKeys::TOOL_MODE, 1);
+    QVERIFY(testsupport::waitFor([&]() { return before.isNull() && ProgramDrawer::findDrawer(&p.program); }, 5000));
+    auto *drawer = qobject_cast<GCodeProgramDrawer *>(ProgramDrawer::findDrawer(&p.program));
+    QCOMPARE(programs.activeDrawable(), drawer);
+    QVERIFY(drawer->toolpathDrawer());
+    // Another setting changes nothing.
+    m_rig->setConfig(ConfigKeys::MAX_TRAVEL_VALUE_X, 321.0);
+    QCoreApplication::processEvents();
+    QCOMPARE(ProgramDrawer::findDrawer(&p.program), drawer);
+}
+
+void TestProgramsDrawer::viewSwitchedOffAndOn()
+{
+    OpenProgram p(kMill);
+    ProgramsDrawer programs;
+    showInScene(programs);
+    programs.onProgram(&p.program);
+    auto *drawer = qobject_cast<GCodeProgramDrawer *>(ProgramDrawer::findDrawer(&p.program));
+    QVERIFY(drawer && drawer->toolpathDrawer());
+    // Off: the toolpath goes, the bounds stay.
+    m_rig->settings->visualization.setValue(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!drawer->toolpathDrawer());
+    QCOMPARE(ProgramDrawer::findDrawer(&p.program), drawer);
+    // On: built again, with a new drawer that has a toolpath.
+    const QPointer<ProgramDrawer> old = drawer;
+    m_rig->settings->visualization.setValue(true);
+    QVERIFY(testsupport::waitFor([&]() { return old.isNull() && ProgramDrawer::findDrawer(&p.program); }, 5000));
+    drawer = qobject_cast<GCodeProgramDrawer *>(ProgramDrawer::findDrawer(&p.program));
+    QVERIFY(drawer->toolpathDrawer());
+    QCOMPARE(programs.activeDrawable(), drawer);
+
+    // Loaded while the view is off: only the bounds.
+    m_rig->settings->visualization.setValue(false);
+    OpenProgram hidden(kMill);
+    programs.onProgram(&hidden.program);
+    auto *bare = qobject_cast<GCodeProgramDrawer *>(ProgramDrawer::findDrawer(&hidden.program));
+    QVERIFY(bare);
+    QVERIFY(!bare->toolpathDrawer());
+    QCOMPARE(bare->drawables().size(), 1);
+}
+
+void TestProgramsDrawer::followsTheActiveProgram()
+{
+    ActiveProgramHolder holder;
+    holder.setDefaultProgram(new GCodeProgram);
+    holder.setActiveProgram();
+    OpenProgram p(kMill);
+    ProgramsDrawer programs;
+    QSignalSpy active(&programs, &ProgramsDrawer::activeDrawableChanged);
+    HolderOwner(&holder).handDownTo(&programs);
+    // The program active when the view starts is shown at once.
+    ProgramWithData *empty = holder.defaultProgram();
+    QVERIFY(ProgramDrawer::findDrawer(empty));
+    QCOMPARE(programs.activeDrawable(), ProgramDrawer::findDrawer(empty));
+
+    holder.setActiveProgram(&p.program);
+    QVERIFY(!ProgramDrawer::findDrawer(empty));
+    QCOMPARE(programs.activeDrawable(), ProgramDrawer::findDrawer(&p.program));
+    QCOMPARE(kindOf(programs.activeDrawable()), QStringLiteral("GCodeProgramDrawer"));
+
+    // Another file opened into the program: a new drawing of it.
+    const QPointer<ProgramDrawer> before = programs.activeDrawable();
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("next.nc"), "G0 X1 Y1\nG1 X2 F100\n"));
+    QCOMPARE(ProgramsOrchestrator::loadFile(&p.program, dir.filePath(QStringLiteral("next.nc"))), QString());
+    QVERIFY(before.isNull());
+    QCOMPARE(programs.activeDrawable(), ProgramDrawer::findDrawer(&p.program));
+    QVERIFY(programs.activeDrawable());
+    QCOMPARE(p.geometry()->info().bounds().max()[0], 2.0f);
+    QVERIFY(active.count() >= 3);
+}
+
+void TestProgramsDrawer::dataIsPreparedOnce()
+{
+    OpenProgram p(kMill);
+    ProgramsDrawer programs;
+    showInScene(programs);
+    VisDataInitializer::attach(&p.data, &programs);
+    VisDataInitializer *initializer = VisDataInitializer::of(&p.data);
+    QVERIFY(initializer);
+    VisDataInitializer::attach(&p.data, &programs);
+    programs.onProgram(&p.program);
+    QCOMPARE(VisDataInitializer::of(&p.data), initializer);
+    QCOMPARE(p.data.findChildren<VisDataInitializer *>().size(), 1);
+}
+
+void TestProgramsDrawer::highlightWithoutDrawing()
+{
+    ProgramsDrawer programs;
+    showInScene(programs);
+    programs.highlightUpToLine(3);
+    programs.moveHighlight(3, 1);
+    OpenProgram p(kMill);
+    programs.onProgram(&p.program);
+    auto *drawer = qobject_cast<GCodeProgramDrawer *>(ProgramDrawer::findDrawer(&p.program));
+    programs.highlightUpToLine(2);
+    QVERIFY(p.vis()->geometry()->segmentFlags().item(0)->isHighlighted());
+    // The newest G-code drawing deleted: nothing to forward to.
+    delete drawer;
+    programs.highlightUpToLine(2);
+    programs.moveHighlight(3, 1);
+}
+
+QCNC_TEST(TestProgramsDrawer)
+#include "TestProgramsDrawer.moc"

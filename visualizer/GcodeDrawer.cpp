@@ -1,0 +1,242 @@
+#include "visualizer/GcodeDrawer.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+GcodeDrawer::GcodeDrawer(QObject *parent)
+    : ShaderDrawable(parent)
+    , m_geometry(&m_emptyGeometry)
+{
+    setPointSize(defaultPointSize);
+    m_refreshTimer.setInterval(defaultRefreshInterval);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &GcodeDrawer::onRefreshTick);
+    m_refreshTimer.start();
+}
+
+GcodeDrawer::~GcodeDrawer() = default;
+
+void GcodeDrawer::setGeometry(GCodeGeometry *geometry)
+{
+    GCodeGeometry *next = geometry ? geometry : &m_emptyGeometry;
+    if (next == m_geometry)
+        return;
+    if (m_geometry != &m_emptyGeometry) {
+        disconnect(m_geometry, nullptr, this, nullptr);
+        disconnect(m_geometry->lines().events(), nullptr, this, nullptr);
+        disconnect(m_geometry->segmentFlags().events(), nullptr, this, nullptr);
+    }
+    m_geometry = next;
+    if (m_geometry != &m_emptyGeometry) {
+        // The vertices and flags refer to the geometry's segments: without
+        // them the drawer has nothing valid left to draw or patch.
+        connect(m_geometry, &QObject::destroyed, this, &QObject::deleteLater);
+        connect(m_geometry, &QObject::destroyed, this, [this]() { m_geometry = &m_emptyGeometry; });
+        connect(m_geometry->lines().events(), &GeometryEvents::cleared, this, &QObject::deleteLater);
+        connect(m_geometry->segmentFlags().events(), &GeometryEvents::cleared, this, &QObject::deleteLater);
+    }
+    update();
+}
+
+void GcodeDrawer::setColors(const ToolpathStyle &colors)
+{
+    m_style.normal = colors.normal;
+    m_style.drawn = colors.drawn;
+    m_style.highlight = colors.highlight;
+    m_style.zMovement = colors.zMovement;
+    m_style.start = colors.start;
+    m_style.end = colors.end;
+}
+
+QColor GcodeDrawer::segmentColor(int i) const
+{
+    const SegmentFlags &flags = m_geometry->segmentFlags();
+    const SegmentFlagsItem *item = flags.count() == m_geometry->lines().count() ? flags.item(i) : nullptr;
+    return ToolpathColors(m_style).qcolor(*m_geometry->lines().at(i), item);
+}
+
+int GcodeDrawer::segmentKind(int i) const
+{
+    return ::segmentKind(*m_geometry->lines().at(i));
+}
+
+void GcodeDrawer::markDirty(int first, int end)
+{
+    if (!m_built || first >= end)
+        return;
+    QPair<int, int> range(first, end);
+    for (int k = 0; k < m_dirty.size();) {
+        const QPair<int, int> &other = m_dirty.at(k);
+        if (range.second >= other.first && other.second >= range.first) {
+            range.first = std::min(range.first, other.first);
+            range.second = std::max(range.second, other.second);
+            m_dirty.remove(k);
+            k = 0;
+        } else {
+            ++k;
+        }
+    }
+    m_dirty.append(range);
+}
+
+BoundingBox GcodeDrawer::localBounds()
+{
+    return m_geometry->info().bounds();
+}
+
+void GcodeDrawer::update()
+{
+    m_dirty.clear();
+    m_built = false;
+    ShaderDrawable::update();
+}
+
+void GcodeDrawer::onRefreshTick()
+{
+    if (!m_dirty.isEmpty())
+        ShaderDrawable::update();
+}
+
+bool GcodeDrawer::updateData()
+{
+    switch (m_drawMode) {
+    case Vectors:
+        if (!m_dirty.isEmpty() && m_built && m_builtMode == Vectors)
+            return patchVectors();
+        buildVectors();
+        return true;
+    case Raster:
+        if (!m_dirty.isEmpty() && m_built) {
+            if (m_builtMode == Raster) {
+                patchRaster();
+                return false;
+            }
+            return patchVectors();
+        }
+        buildRaster();
+        return true;
+    default:
+        return true;
+    }
+}
+
+void GcodeDrawer::buildVectors()
+{
+    qDebug() << "preparing vectors" << this;
+    qDebug() << "lines count" << m_geometry->lines().count();
+    removeTexture();
+    m_image = QImage();
+    try {
+        buildToolpathVectors(*m_geometry, m_style, float(pointSize()), *this);
+    } catch (const std::bad_alloc &) {
+        // A vertex array holds at most 2 GiB (some 26 million segments): a
+        // larger toolpath is not drawn rather than ending the program in
+        // the middle of a frame.
+        lines = QVector<VertexData>();
+        points.clear();
+        qWarning() << "[visualizer]"
+                   << "Not enough memory to draw the toolpath of" << m_geometry->lines().count() << "segments";
+    }
+    m_builtMode = Vectors;
+    m_built = true;
+    m_dirty.clear();
+}
+
+void GcodeDrawer::buildRaster()
+{
+    qDebug() << "preparing raster" << this;
+    const ToolpathRaster raster(*m_geometry);
+    qDebug() << "image info" << raster.size() << raster.cellSize();
+    QImage image = raster.build(*m_geometry, m_style);
+    if (image.isNull()) {
+        // An image that cannot be made (too large, or no segment to size a
+        // pixel by) would show nothing useful: the vectors show the program.
+        buildVectors();
+        return;
+    }
+    lines.clear();
+    points.clear();
+    triangles.clear();
+    removeTexture();
+
+    // The vertices are in the drawer's own coordinates: its model matrix
+    // places them like every other vertex.
+    const BoundingBox box = localBounds();
+    const float z = box.min()[2];
+    const Vector3D red(1.0f, 0.0f, 0.0f);
+    const auto corner = [&](float x, float y, float u, float v) {
+        return VertexData(Vector3D(x, y, z), red, Vector3D(0.0f, u, v), DATA_TYPE_TRIANGLE);
+    };
+    const float x0 = box.min()[0], y0 = box.min()[1], x1 = box.max()[0], y1 = box.max()[1];
+    setTexture(image);
+    triangles << corner(x0, y0, 0, 0) << corner(x1, y1, 1, 1) << corner(x0, y1, 0, 1) << corner(x0, y0, 0, 0)
+              << corner(x1, y0, 1, 0) << corner(x1, y1, 1, 1);
+    m_image = std::move(image);
+    m_builtMode = Raster;
+    m_built = true;
+    m_dirty.clear();
+}
+
+template<typename F>
+void GcodeDrawer::forEachDirtySegment(F f) const
+{
+    const int count = m_geometry->lines().count();
+    for (const QPair<int, int> &range : m_dirty) {
+        const int first = std::max(range.first, 0);
+        const int end = std::min(range.second, count);
+        for (int i = first; i < end; ++i)
+            f(i);
+    }
+}
+
+bool GcodeDrawer::patchVectors()
+{
+    const SegmentFlags &flags = m_geometry->segmentFlags();
+    if (flags.count() != m_geometry->lines().count()) {
+        m_dirty.clear();
+        return false;
+    }
+    const ToolpathColors colors(m_style);
+    const int lineCount = lines.size();
+    // The frame's regeneration runs with the buffer bound already; without
+    // a GL buffer (no frame drawn yet) only the arrays change.
+    void *mapped = bindBuffer() ? mapBuffer() : nullptr;
+    auto *gpu = static_cast<VertexData *>(mapped);
+    VertexData *cpu = lines.data();
+    forEachDirtySegment([&](int i) {
+        const SegmentFlagsItem *item = flags.item(i);
+        const int v = item->firstVertex();
+        if (v < 0 || v + 1 >= lineCount)
+            return;
+        const Vector3D color = colors.color(*m_geometry->lines().at(i), item);
+        cpu[v].color = color;
+        cpu[v + 1].color = color;
+        if (gpu) {
+            // Vector mode holds no triangles: a line vertex's index is its
+            // place in the buffer.
+            std::memcpy(&gpu[v].color, &color, sizeof(Vector3D));
+            std::memcpy(&gpu[v + 1].color, &color, sizeof(Vector3D));
+        }
+    });
+    unmapBuffer(mapped);
+    m_dirty.clear();
+    return mapped == nullptr;
+}
+
+void GcodeDrawer::patchRaster()
+{
+    if (!m_image.isNull()) {
+        const ToolpathRaster raster(*m_geometry);
+        const ToolpathColors colors(m_style);
+        const SegmentFlags &flags = m_geometry->segmentFlags();
+        const bool hasFlags = flags.count() == m_geometry->lines().count();
+        forEachDirtySegment([&](int i) {
+            const LineSegment &segment = *m_geometry->lines().at(i);
+            raster.paint(m_image, segment, colors.qcolor(segment, hasFlags ? flags.item(i) : nullptr));
+        });
+        updateTexture(m_image);
+    }
+    m_dirty.clear();
+}

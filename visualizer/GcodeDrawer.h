@@ -1,0 +1,119 @@
+#pragma once
+
+#include "program/GCodeGeometry.h"
+#include "visualizer/ShaderDrawable.h"
+#include "visualizer/ToolpathVertexBuilder.h"
+
+#include <QImage>
+#include <QPair>
+#include <QTimer>
+#include <QVector>
+
+// The toolpath of one program geometry as vertices of the 3D view: a line per
+// segment (or per run of merged short segments) with start and end markers,
+// or, for laser engraving programs of many tiny moves, a raster image of the
+// segments' end points on a textured rectangle over the program's XY extent.
+//
+// The owner (the program's toolpath drawer) sets the style and the segment
+// flags, then calls update() for a full rebuild, or markDirty() for segments
+// whose drawn or highlighted state changed: those are re-coloured in place,
+// two vertex colours per segment written into the mapped GPU buffer (or
+// pixels into the texture), at most once per refresh interval.
+//
+// Raster mode falls back to vectors whenever no image can be made (no
+// segment of positive length, or a side above 8192 pixels), so the drawer
+// always shows the toolpath. The drawer deletes itself when its geometry is
+// destroyed or its segments or flags are cleared.
+class GcodeDrawer : public ShaderDrawable
+{
+    Q_OBJECT
+public:
+    enum DrawMode { Vectors = 0, Raster = 1 };
+    static constexpr int defaultRefreshInterval = 100;
+    static constexpr double defaultPointSize = 6.0;
+
+    explicit GcodeDrawer(QObject *parent = nullptr);
+    ~GcodeDrawer() override;
+
+    // Null: the drawer's own empty geometry.
+    void setGeometry(GCodeGeometry *geometry);
+    GCodeGeometry *geometry() const { return m_geometry; }
+
+    // None of the setters rebuilds; the caller calls update().
+    void setDrawMode(int mode) { m_drawMode = mode; }
+    int drawMode() const { return m_drawMode; }
+    // The mode of the vertices built last: vectors when raster was asked for
+    // and no image could be made.
+    int builtMode() const { return m_builtMode; }
+    void setShowRapids(bool show) { m_style.showRapids = show; }
+    bool showRapids() const { return m_style.showRapids; }
+    void setSimplify(bool simplify) { m_style.simplify = simplify; }
+    bool simplify() const { return m_style.simplify; }
+    void setSimplifyPrecision(double precision) { m_style.simplifyPrecision = precision; }
+    double simplifyPrecision() const { return m_style.simplifyPrecision; }
+    void setGrayscale(bool grayscale) { m_style.grayscale = grayscale; }
+    bool grayscale() const { return m_style.grayscale; }
+    void setGrayscaleSource(int source) { m_style.grayscaleSource = source; }
+    int grayscaleSource() const { return m_style.grayscaleSource; }
+    void setGreyMinimum(int value) { m_style.greyMinimum = value; }
+    int greyMinimum() const { return m_style.greyMinimum; }
+    void setGreyMaximum(int value) { m_style.greyMaximum = value; }
+    int greyMaximum() const { return m_style.greyMaximum; }
+    void setColorZMoves(bool on) { m_style.colorZMoves = on; }
+    bool colorZMoves() const { return m_style.colorZMoves; }
+    void setNormalColor(const QColor &color) { m_style.normal = color; }
+    QColor normalColor() const { return m_style.normal; }
+    void setDrawnColor(const QColor &color) { m_style.drawn = color; }
+    QColor drawnColor() const { return m_style.drawn; }
+    void setHighlightColor(const QColor &color) { m_style.highlight = color; }
+    QColor highlightColor() const { return m_style.highlight; }
+    void setZMovementColor(const QColor &color) { m_style.zMovement = color; }
+    QColor zMovementColor() const { return m_style.zMovement; }
+    void setStartColor(const QColor &color) { m_style.start = color; }
+    QColor startColor() const { return m_style.start; }
+    void setEndColor(const QColor &color) { m_style.end = color; }
+    QColor endColor() const { return m_style.end; }
+    // The six colours of the style.
+    void setColors(const ToolpathStyle &colors);
+    const ToolpathStyle &style() const { return m_style; }
+
+    // The colour segment i is drawn in now.
+    QColor segmentColor(int i) const;
+    int segmentKind(int i) const;
+
+    // Segments first .. end - 1 are to be re-coloured. Ignored before the
+    // first build and for an empty range; touching and overlapping ranges
+    // merge.
+    void markDirty(int first, int end);
+    const QVector<QPair<int, int>> &dirtyRanges() const { return m_dirty; }
+    bool isBuilt() const { return m_built; }
+    // The image of the last raster build; null in vector mode.
+    const QImage &rasterImage() const { return m_image; }
+
+    void setRefreshInterval(int ms) { m_refreshTimer.setInterval(ms); }
+    int refreshInterval() const { return m_refreshTimer.interval(); }
+
+    BoundingBox localBounds() override;
+    // A full rebuild at the next frame.
+    void update() override;
+    bool updateData() override;
+
+private:
+    void onRefreshTick();
+    void buildVectors();
+    void buildRaster();
+    bool patchVectors();
+    void patchRaster();
+    template<typename F>
+    void forEachDirtySegment(F f) const;
+
+    GCodeGeometry m_emptyGeometry;
+    GCodeGeometry *m_geometry;
+    int m_drawMode = Vectors;
+    int m_builtMode = Vectors;
+    ToolpathStyle m_style;
+    QTimer m_refreshTimer;
+    QImage m_image;
+    QVector<QPair<int, int>> m_dirty;
+    bool m_built = false;
+};

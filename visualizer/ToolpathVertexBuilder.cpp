@@ -1,0 +1,264 @@
+#include "visualizer/ToolpathVertexBuilder.h"
+
+#include "program/GCodeGeometry.h"
+#include "settings/MainSettings.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+ToolpathStyle toolpathColors(const MainSettings &settings)
+{
+    const auto named = [&settings](const char *name) {
+        QColor color;
+        color.setNamedColor(settings.color(QLatin1String(name)));
+        return color;
+    };
+    ToolpathStyle style;
+    style.normal = named("ToolpathNormal");
+    style.drawn = named("ToolpathDrawn");
+    style.highlight = named("ToolpathHighlight");
+    style.zMovement = named("ToolpathZMovement");
+    style.start = named("ToolpathStart");
+    style.end = named("ToolpathEnd");
+    return style;
+}
+
+ToolpathColors::ToolpathColors(const ToolpathStyle &style)
+    : m_style(style)
+    , m_normal(colorVector(style.normal))
+    , m_drawn(colorVector(style.drawn))
+    , m_highlight(colorVector(style.highlight))
+    , m_zMovement(colorVector(style.zMovement))
+{
+}
+
+ToolpathColors::Rule ToolpathColors::rule(const LineSegment &segment, const SegmentFlagsItem *flags) const
+{
+    if (flags && flags->isDrawn())
+        return Drawn;
+    if (flags && flags->isHighlighted())
+        return Highlighted;
+    const SegmentAttributes &attrs = segment.attrs();
+    if (attrs.isRapid())
+        return Normal;
+    if (m_style.colorZMoves && attrs.isZMovement())
+        return ZMovement;
+    if (m_style.grayscale
+        && (m_style.grayscaleSource == ToolpathStyle::BySpindleSpeed || m_style.grayscaleSource == ToolpathStyle::ByStartZ))
+        return Grey;
+    return Normal;
+}
+
+double ToolpathColors::greyValue(const LineSegment &segment) const
+{
+    return m_style.grayscaleSource == ToolpathStyle::BySpindleSpeed ? double(segment.attrs().spindleSpeed())
+                                                                     : double(segment.start()[2]);
+}
+
+int ToolpathColors::lightness(double value) const
+{
+    if (!std::isfinite(value))
+        return -1;
+    const double range = double(m_style.greyMaximum) - double(m_style.greyMinimum);
+    if (range == 0.0)
+        return flatRangeLightness;
+    const double l = 255.0 - 255.0 * (value - double(m_style.greyMinimum)) / range;
+    return int(std::clamp(std::trunc(l), 0.0, 255.0));
+}
+
+Vector3D ToolpathColors::color(const LineSegment &segment, const SegmentFlagsItem *flags) const
+{
+    switch (rule(segment, flags)) {
+    case Drawn:
+        return m_drawn;
+    case Highlighted:
+        return m_highlight;
+    case ZMovement:
+        return m_zMovement;
+    case Grey: {
+        const int l = lightness(greyValue(segment));
+        if (l < 0)
+            return m_normal;
+        const float v = float(l) / 255.0f;
+        return Vector3D(v, v, v);
+    }
+    case Normal:
+        break;
+    }
+    return m_normal;
+}
+
+QColor ToolpathColors::qcolor(const LineSegment &segment, const SegmentFlagsItem *flags) const
+{
+    switch (rule(segment, flags)) {
+    case Drawn:
+        return m_style.drawn;
+    case Highlighted:
+        return m_style.highlight;
+    case ZMovement:
+        return m_style.zMovement;
+    case Grey: {
+        const int l = lightness(greyValue(segment));
+        if (l < 0)
+            return m_style.normal;
+        return QColor::fromHsl(0, 0, l, 255);
+    }
+    case Normal:
+        break;
+    }
+    return m_style.normal;
+}
+
+int segmentKind(const LineSegment &segment)
+{
+    const SegmentAttributes &attrs = segment.attrs();
+    return (attrs.isRapid() ? 1 : 0) + (attrs.isZMovement() ? 2 : 0);
+}
+
+namespace {
+
+float segmentLength(const LineSegment &segment)
+{
+    return (segment.end() - segment.start()).length();
+}
+
+} // namespace
+
+void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out)
+{
+    const GeometryLines &segments = geometry.lines();
+    SegmentFlags &flagStore = geometry.segmentFlags();
+    const int n = segments.count();
+    // Flags exist only for a geometry built while the view was on.
+    const bool hasFlags = flagStore.count() == n;
+    const auto flagsOf = [&](int i) -> SegmentFlagsItem * { return hasFlags ? flagStore.item(i) : nullptr; };
+    const ToolpathColors colors(style);
+    const Vector3D pointData(pointSize, 0.0f, 0.0f);
+
+    out.triangles.clear();
+    out.points.clear();
+    out.lines.clear();
+    // Two vertices per segment at most: sized once, so nothing is copied
+    // while filling. Memory reserved and left unused is never touched.
+    out.lines.reserve(2 * n);
+
+    bool startFound = false;
+    int i = 0;
+    while (i < n) {
+        const LineSegment &segment = *segments.at(i);
+        const Vector3D end = segment.end();
+        if (std::isnan(end[2]) || !startFound) {
+            // The move from the unknown position before the program to its
+            // first point is not drawn; its end is where the program starts.
+            if (!startFound && !std::isnan(end[2]) && !std::isnan(end[0]) && !std::isnan(end[1])) {
+                out.points.append(VertexData(end, colorVector(style.start), pointData, DATA_TYPE_POINT));
+                startFound = true;
+            }
+            if (SegmentFlagsItem *f = flagsOf(i))
+                f->setFirstVertex(-1);
+            ++i;
+            continue;
+        }
+        const bool rapid = segment.attrs().isRapid();
+        if (rapid && !style.showRapids) {
+            if (SegmentFlagsItem *f = flagsOf(i))
+                f->setFirstVertex(-1);
+            ++i;
+            continue;
+        }
+
+        const int firstVertex = out.lines.size();
+        int last = i;
+        if (style.simplify && i != n - 1) {
+            const int kind = segmentKind(segment);
+            float accumulated = segmentLength(segment);
+            for (;;) {
+                if (SegmentFlagsItem *f = flagsOf(last))
+                    f->setFirstVertex(firstVertex);
+                const int next = last + 1;
+                if (next >= n)
+                    break;
+                const LineSegment &candidate = *segments.at(next);
+                if (next != n - 1)
+                    accumulated += segmentLength(candidate);
+                if (!(accumulated < float(style.simplifyPrecision)) || segmentKind(candidate) != kind)
+                    break;
+                last = next;
+            }
+        } else if (SegmentFlagsItem *f = flagsOf(i)) {
+            f->setFirstVertex(firstVertex);
+        }
+
+        const LineSegment &lastSegment = *segments.at(last);
+        const Vector3D color = colors.color(lastSegment, flagsOf(last));
+        const float type = rapid ? float(DATA_TYPE_DASH) : float(DATA_TYPE_LINE);
+        const Vector3D data = rapid ? segment.start() : Vector3D();
+        out.lines.append(VertexData(segment.start(), color, data, type));
+        out.lines.append(VertexData(lastSegment.end(), color, data, type));
+        if (last == n - 1)
+            out.points.append(VertexData(lastSegment.end(), colorVector(style.end), pointData, DATA_TYPE_POINT));
+        i = last + 1;
+    }
+}
+
+ToolpathRaster::ToolpathRaster(const GCodeGeometry &geometry)
+{
+    m_cell = geometry.minSegmentLength();
+    const BoundingBox &box = geometry.info().bounds();
+    m_minX = double(box.min()[0]);
+    m_minY = double(box.min()[1]);
+    if (!std::isfinite(m_cell) || !(m_cell > 0.0))
+        return;
+    const double w = (double(box.max()[0]) - m_minX) / m_cell + 1.0;
+    const double h = (double(box.max()[1]) - m_minY) / m_cell + 1.0;
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 1.0 || h < 1.0 || w > maxRasterSide + 1.0
+        || h > maxRasterSide + 1.0)
+        return;
+    m_width = int(w);
+    m_height = int(h);
+    m_possible = m_width <= maxRasterSide && m_height <= maxRasterSide;
+}
+
+bool ToolpathRaster::paint(QImage &image, const LineSegment &segment, const QColor &color) const
+{
+    const Vector3D end = segment.end();
+    const double cx = (double(end[0]) - m_minX) / m_cell;
+    const double cy = (double(end[1]) - m_minY) / m_cell;
+    if (std::isnan(cx) || std::isnan(cy)) {
+        qDebug() << "Error updating pixel" << cx << cy;
+        return false;
+    }
+    if (cx < 0.0 || cy < 0.0 || cx >= double(image.width()) || cy >= double(image.height()))
+        return false;
+    uchar *pixel = image.scanLine(int(cy)) + 3 * int(cx);
+    pixel[0] = uchar(color.red());
+    pixel[1] = uchar(color.green());
+    pixel[2] = uchar(color.blue());
+    return true;
+}
+
+QImage ToolpathRaster::build(const GCodeGeometry &geometry, const ToolpathStyle &style) const
+{
+    if (!m_possible)
+        return QImage();
+    QImage image(m_width, m_height, QImage::Format_RGB888);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::white);
+    const GeometryLines &segments = geometry.lines();
+    const SegmentFlags &flagStore = geometry.segmentFlags();
+    const int n = segments.count();
+    const bool hasFlags = flagStore.count() == n;
+    qDebug() << "lines count" << n;
+    const ToolpathColors colors(style);
+    for (int i = 0; i < n; ++i) {
+        const LineSegment &segment = *segments.at(i);
+        const Vector3D end = segment.end();
+        if (std::isnan(end[0]) || std::isnan(end[1]) || std::isnan(end[2]))
+            continue;
+        paint(image, segment, colors.qcolor(segment, hasFlags ? flagStore.item(i) : nullptr));
+    }
+    return image;
+}

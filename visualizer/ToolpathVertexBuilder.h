@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/Vector.h"
+#include "visualizer/VertexData.h"
+
+#include <QColor>
+#include <QImage>
+
+class GCodeGeometry;
+class LineSegment;
+class MainSettings;
+class SegmentFlagsItem;
+
+// How a toolpath is coloured and what of it is drawn: the settings of the
+// program's toolpath drawer, as one value that a build reads.
+struct ToolpathStyle
+{
+    enum GrayscaleSource { BySpindleSpeed = 0, ByStartZ = 1 };
+
+    bool showRapids = true;
+    bool simplify = false;
+    double simplifyPrecision = 0.0;
+    bool grayscale = false;
+    int grayscaleSource = BySpindleSpeed;
+    int greyMinimum = 0;
+    int greyMaximum = 255;
+    bool colorZMoves = true;
+    QColor normal;
+    QColor drawn;
+    QColor highlight;
+    QColor zMovement;
+    QColor start;
+    QColor end;
+};
+
+// The six toolpath colours named in the settings ("ToolpathNormal",
+// "ToolpathDrawn", "ToolpathHighlight", "ToolpathZMovement", "ToolpathStart",
+// "ToolpathEnd"); the rest of the style as it is by default.
+ToolpathStyle toolpathColors(const MainSettings &settings);
+
+// The colour rule of one segment, first match wins: drawn, highlighted,
+// rapid (normal colour), Z-only move (when coloured), grey scale (when on),
+// normal.
+//
+// The grey scale places the value (the segment's S, or the Z of its start)
+// between the grey minimum (white) and maximum (black):
+// lightness = 255 - 255 x (value - minimum) / (maximum - minimum), clamped to
+// 0..255. A range of no width (minimum = maximum, as a laser node whose power
+// cannot vary) has no scale to place a value on: every segment gets the one
+// middle grey. A value that is not a number gets the normal colour.
+class ToolpathColors
+{
+public:
+    static constexpr int flatRangeLightness = 128;
+
+    explicit ToolpathColors(const ToolpathStyle &style);
+
+    Vector3D color(const LineSegment &segment, const SegmentFlagsItem *flags) const;
+    // The same as a QColor (alpha 255).
+    QColor qcolor(const LineSegment &segment, const SegmentFlagsItem *flags) const;
+    // The grey-scale lightness of a value, or -1 for a value that is no number.
+    int lightness(double value) const;
+
+private:
+    enum Rule { Drawn, Highlighted, Normal, ZMovement, Grey };
+    Rule rule(const LineSegment &segment, const SegmentFlagsItem *flags) const;
+    double greyValue(const LineSegment &segment) const;
+
+    const ToolpathStyle &m_style;
+    Vector3D m_normal;
+    Vector3D m_drawn;
+    Vector3D m_highlight;
+    Vector3D m_zMovement;
+};
+
+// The merge key of a segment: 1 for a rapid plus 2 for a Z-only move.
+int segmentKind(const LineSegment &segment);
+
+// Builds the vector form of a toolpath into the arrays (lines and points are
+// replaced, triangles emptied): a point at the program's first position in
+// the start colour, one line per segment or per run of merged short
+// segments (rapids dashed, or left out), and a point at the end in the end
+// colour. Every segment's flag record gets the index of its run's first line
+// vertex, or -1 when it is not drawn, so that a colour change patches the
+// two vertices in place; a geometry without flag records (built while the
+// view was off) is drawn all the same.
+//
+// A function of the geometry and the style only: it may run on a worker
+// thread while nothing else touches the geometry. The line array is sized
+// once before it is filled, so the vertices are written once and then only
+// copied to the GPU.
+void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out);
+
+// The raster form of a laser program: one pixel per shortest segment length
+// over the program's XY extent, white, with the end point of every segment
+// painted in its colour. Null when no image can be made: no segment of
+// positive length, an extent that is not finite, or a side above
+// maxRasterSide pixels.
+class ToolpathRaster
+{
+public:
+    static constexpr int maxRasterSide = 8192;
+
+    // The cell size and image size the geometry asks for.
+    explicit ToolpathRaster(const GCodeGeometry &geometry);
+
+    bool isPossible() const { return m_possible; }
+    double cellSize() const { return m_cell; }
+    QSize size() const { return QSize(m_width, m_height); }
+
+    QImage build(const GCodeGeometry &geometry, const ToolpathStyle &style) const;
+    // Paints one segment's end point; false (and nothing painted) when it
+    // falls outside the image or has no number in X or Y.
+    bool paint(QImage &image, const LineSegment &segment, const QColor &color) const;
+
+private:
+    double m_cell = 0.0;
+    double m_minX = 0.0;
+    double m_minY = 0.0;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_possible = false;
+};

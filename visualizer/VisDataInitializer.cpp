@@ -1,0 +1,96 @@
+#include "visualizer/VisDataInitializer.h"
+
+#include "controller/AxisId.h"
+#include "controller/Axes.h"
+#include "controller/ControllerAccessors.h"
+#include "machine/IControlFunctions.h"
+#include "machine/IToolControl.h"
+#include "program/GcodeViewParse.h"
+#include "program/ProgramData.h"
+#include "program/VisualizerProgramData.h"
+#include "settings/MainSettings.h"
+#include "visualizer/OctantView.h"
+#include "visualizer/ProgramsDrawer.h"
+
+#include <QVariant>
+#include <QWidget>
+
+VisDataInitializer::VisDataInitializer(ProgramData *data, ProgramsDrawer *drawer)
+    : QObject(data)
+{
+    if (drawer) {
+        drawer->handDownTo(this);
+        for (QObject *o = drawer->parent(); o; o = o->parent())
+            m_ancestors.prepend(o);
+    }
+}
+
+void VisDataInitializer::attach(ProgramData *data, ProgramsDrawer *drawer)
+{
+    if (!data || data->property(propertyName).value<void *>())
+        return;
+    auto *initializer = new VisDataInitializer(data, drawer);
+    QPointer<VisDataInitializer> guard(initializer);
+    data->setChildInitializer<VisualizerProgramData>([guard](VisualizerProgramData *vis) {
+        if (guard)
+            guard->initData(vis);
+    });
+    data->setProperty(propertyName, QVariant::fromValue(static_cast<void *>(initializer)));
+}
+
+VisDataInitializer *VisDataInitializer::of(const ProgramData *data)
+{
+    return data ? static_cast<VisDataInitializer *>(data->property(propertyName).value<void *>()) : nullptr;
+}
+
+void VisDataInitializer::initData(VisualizerProgramData *data) const
+{
+    if (!data)
+        return;
+    // The progress dialog shows over the innermost window of the chain.
+    QObject *dialogParent = nullptr;
+    for (const QPointer<QObject> &ancestor : m_ancestors) {
+        if (qobject_cast<QWidget *>(ancestor.data()))
+            dialogParent = ancestor.data();
+    }
+    data->setDialogParent(dialogParent);
+    data->setVisibleCheck([]() {
+        MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+        return !settings || settings->visualization.value();
+    });
+    QPointer<const VisDataInitializer> self(this);
+    data->setParserConfigurator([self](GcodeViewParse *parse) {
+        if (self)
+            self->configure(parse);
+    });
+}
+
+void VisDataInitializer::configure(GcodeViewParse *parse) const
+{
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    controller::Axes *axes = MainProvider::instance() ? appAxes() : nullptr;
+    const controller::Axis *axisA = axes ? axes->a() : nullptr;
+
+    int kind = GcodeViewParse::Gantry;
+    if (settings && settings->machineType.value() == machine::Lathe)
+        kind = settings->showLatheRotaryPath.value() ? GcodeViewParse::Lathe : GcodeViewParse::Gantry;
+    else if (axisA && axisA->isEnabled())
+        kind = settings && settings->aAxisType.value() == MainSettings::RotaryTanBlade ? GcodeViewParse::Gantry
+                                                                                        : GcodeViewParse::Rotary;
+    parse->setKind(kind);
+    if (settings)
+        parse->setArcStep(settings->arcSegmentSize(), settings->arcDegreeMode.value());
+    if (OctantView *octant = MainProvider::instance() ? MainProvider::instance()->octantView() : nullptr)
+        parse->setPlaneNormals(octant->axisFactors());
+    if (axisA)
+        parse->setRotaryAxis(axisA->rotationVector());
+    int latheAxis = -1;
+    if (settings && settings->latheSpindleType.value() == machine::StepMotor) {
+        const int id = controller::axisIdFromName(settings->latheRotaryAxis.value(), controller::AxisId(0));
+        latheAxis = id == 0 ? -1 : id;
+    }
+    parse->setLatheAngleAxis(latheAxis);
+    const IControlFunctions *functions = controlFunctions();
+    const IToolControl *tool = functions ? functions->toolControl() : nullptr;
+    parse->setInitialSpindleSpeed(tool ? double(tool->speed()) : 0.0);
+}
