@@ -1,6 +1,5 @@
 #pragma once
 
-// Registers the pictures of the main view's panels (":/images/...") once;
-// the panels call it before they build their forms, so a test that makes a
-// panel on its own finds them too.
+// Registers the panels' images (":/images/...") that this static library
+// carries; safe to call any number of times.
 void initUiResources();
