@@ -3,7 +3,8 @@
 // A panel of the central view on its own, against the fake board over TCP
 // on 127.0.0.1, with the services the main window hands it: the real
 // command facade, a recording executor whose state the test sets, the
-// active program holder and the default settings. The panel sits in a
+// active program holder and the default settings; the reset and the check
+// mode reach the board as the window sends them. The panel sits in a
 // host widget that the test may show (under Xvfb) and photograph.
 
 #include "controller/CncStatus.h"
@@ -101,6 +102,9 @@ public:
         functions = std::make_unique<ControlFunctions>(nullptr);
         QObject::connect(functions.get(), &ControlFunctions::doReset, board.controller.get(),
                          &controller::Controller::reset);
+        // As the main window does: a change of check mode toggles the board's.
+        QObject::connect(&orchestrator, &ProgramsOrchestrator::checkModeChanged, board.controller.get(),
+                         [this]() { board.controller->send(QStringLiteral("$C")); });
         ServiceOwner(&executor, functions.get(), &vars, &holder).handDownTo(functions.get());
     }
 
