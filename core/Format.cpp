@@ -14,6 +14,20 @@ QString formatDuration(qint64 msec)
         .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString formatGcodeNumber(double value)
+{
+    if (!std::isfinite(value) || std::abs(value) < 0.0001)
+        return QStringLiteral("0");
+    if (std::abs(value) >= 1e6)
+        return QString::number(value, 'f', 0);
+    const QString text = QString::number(value, 'g', 6);
+    // Rounding to six digits may still carry a value to the edge of exponent
+    // notation ("0.0000999999" gives "1e-04", "999999.5" gives "1e+06").
+    if (text.contains(QLatin1Char('e')))
+        return QString::number(value, 'f', std::abs(value) < 1.0 ? 4 : 0);
+    return text;
+}
+
 QString formatByteSize(int bytes)
 {
     static const char *const units[] = {"Kb", "Mb", "Gb", "Tb"};

@@ -8,6 +8,12 @@
 QString formatDuration(qint64 msec);
 // The byte count with two decimals and the largest fitting unit ("1.50 Kb").
 QString formatByteSize(int bytes);
+// A number for a G-code word or a setting line: six significant digits
+// without trailing zeros ("80.402", "1234.57"), never in exponent notation,
+// which the controller does not read. A magnitude below 0.0001 is written
+// as "0", one from a million up as a whole number; a value that is not
+// finite as "0".
+QString formatGcodeNumber(double value);
 // Degrees reduced to 0 <= a < 360.
 double normalizeAngle(double degrees);
 // The shorter arc between two angles given in 0..360.

@@ -3,6 +3,7 @@
 #include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
 #include "controller/CoordinateSystem.h"
+#include "core/Format.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "execution/IMainExecutor.h"
 #include "machine/ConfigReads.h"
@@ -16,10 +17,11 @@
 
 namespace {
 
-// Distances and positions: up to six significant digits, no trailing zeros.
+// Distances and positions: up to six significant digits, no trailing zeros,
+// never in exponent notation.
 QString number(double value)
 {
-    return QString::number(value, 'g', 6);
+    return formatGcodeNumber(value);
 }
 
 int coordinateSystemNumber()

@@ -18,6 +18,10 @@ public:
     virtual ~IExecutiveNode() = default;
 
     virtual controller::Tool::ToolType toolType() const = 0;
+    // The controller's axes that move the head along X and Y; null means
+    // "X" and "Y".
+    virtual controller::Axis *xAxis() const { return nullptr; }
+    virtual controller::Axis *yAxis() const { return nullptr; }
     // The controller's axis that moves the head vertically; null means "Z".
     virtual controller::Axis *verticalAxis() const = 0;
     virtual int minSpindleRpm() const = 0;

@@ -9,6 +9,16 @@
 #include "execution/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "machine/AxisCalibration.h"
+#include "machine/IControlFunctions.h"
+#include "machine/JogWidget.h"
+#include "machine/OverridingPanel.h"
+#include "machine/ThcPanel.h"
+#include "machine/frmAxis.h"
+#include "machine/frmMoveAroundBorders.h"
+#include "machine/frmMoveTo.h"
+#include "program/GCodeGeometry.h"
+#include "program/VisualizerProgramData.h"
 #include "program/GCodeTableModel.h"
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
@@ -103,6 +113,9 @@ const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
         {QStringLiteral("controlWidget"), [](QWidget *parent) -> QWidget * { return new ControlPanel(parent); }},
         {QStringLiteral("coordSystemWidget"), [](QWidget *parent) -> QWidget * { return new CoordinateSystemWidget(parent); }},
         {QStringLiteral("console"), [](QWidget *parent) -> QWidget * { return new ConsoleStandIn(parent); }},
+        {QStringLiteral("jogWidget"), [](QWidget *parent) -> QWidget * { return new JogWidget(parent); }},
+        {QStringLiteral("overridingWidget"), [](QWidget *parent) -> QWidget * { return new OverridingPanel(parent); }},
+        {QStringLiteral("thcWidget"), [](QWidget *parent) -> QWidget * { return new ThcPanel(parent); }},
     };
     return factories;
 }
@@ -127,6 +140,12 @@ QList<SettingsAdapterBase *> MainView::getChildAdapters()
         children << state;
     if (ProgramControlPanel *programControl = programControlPanel())
         children << programControl;
+    if (JogWidget *jog = jogPanel())
+        children << jog;
+    if (OverridingPanel *overriding = overridingPanel())
+        children << overriding;
+    if (ThcPanel *thc = thcPanel())
+        children << thc;
     return children;
 }
 
@@ -221,15 +240,14 @@ void MainView::onInitDone()
         if (MainSettings *settings = appMainSettings())
             connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
     }
-    // The panels that show by the settings (axes shown, units, visibility).
-    if (MainSettings *settings = appMainSettings()) {
-        connect(settings->events(), &AttrEvents::changed, this, [this]() {
-            if (StatePanel *state = statePanel())
-                state->applySettings();
-            if (CoordinateSystemWidget *systems = coordinateSystemWidget())
-                systems->applySettings();
-        });
+    for (MainProviderInheritable *panel : {static_cast<MainProviderInheritable *>(jogPanel()),
+                                           static_cast<MainProviderInheritable *>(overridingPanel()),
+                                           static_cast<MainProviderInheritable *>(thcPanel())}) {
+        if (panel)
+            handDownTo(panel);
     }
+    if (MainSettings *settings = appMainSettings())
+        connect(settings->events(), &AttrEvents::changed, this, &MainView::applyPanelSettings);
     if (ThemeManager *themes = ThemeManager::instance()) {
         for (QToolButton *button : findChildren<QToolButton *>()) {
             if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
@@ -280,17 +298,95 @@ void MainView::updateState()
         control->updateControlsState();
     if (CoordinateSystemWidget *systems = coordinateSystemWidget())
         systems->updateControlsState();
+    if (JogWidget *jog = jogPanel()) {
+        jog->updateView();
+        jog->setOverrided();
+    }
+    if (OverridingPanel *overriding = overridingPanel())
+        overriding->onMpgChanged();
 }
 
 void MainView::applySettings()
 {
     if (m_visualizer)
         m_visualizer->applySettings();
+    applyPanelSettings();
+    relayout();
+}
+
+void MainView::applyPanelSettings()
+{
     if (StatePanel *state = statePanel())
         state->applySettings();
     if (CoordinateSystemWidget *systems = coordinateSystemWidget())
         systems->applySettings();
-    relayout();
+    if (JogWidget *jog = jogPanel()) {
+        jog->applyButtonSettings();
+        jog->setOverrided();
+    }
+    if (OverridingPanel *overriding = overridingPanel())
+        overriding->updateVisibility();
+}
+
+JogWidget *MainView::jogPanel() const
+{
+    return ui ? qobject_cast<JogWidget *>(ui->jogWidget) : nullptr;
+}
+
+OverridingPanel *MainView::overridingPanel() const
+{
+    return ui ? qobject_cast<OverridingPanel *>(ui->overridingWidget) : nullptr;
+}
+
+ThcPanel *MainView::thcPanel() const
+{
+    return ui ? qobject_cast<ThcPanel *>(ui->thcWidget) : nullptr;
+}
+
+// --- machine dialogs ------------------------------------------------------
+
+void MainView::showAxisCalibration(QWidget *window)
+{
+    auto *calibration = window ? window->findChild<AxisCalibration *>() : nullptr;
+    if (!calibration)
+        return;
+    MainSettings *settings = appMainSettings();
+    auto *dialog = new frmAxis(
+        calibration, [settings]() { return savedTravelResolutions(settings); }, window);
+    connect(dialog, &frmAxis::startCalibrationTest, calibration, &AxisCalibration::testStart);
+    connect(dialog, &frmAxis::startRecalculation, calibration, &AxisCalibration::recalculationStart);
+    dialog->open();
+}
+
+void MainView::showMoveTo()
+{
+    auto *dialog = new frmMoveTo(appCncDataProvider(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        IControlFunctions *functions = controlFunctions();
+        if (result == QDialog::Accepted && functions)
+            functions->moveTo(dialog->command());
+    });
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+void MainView::showMoveAroundBorders()
+{
+    IControlFunctions *functions = controlFunctions();
+    frmMoveAroundBorders::open(programBounds(), appController(), functions ? functions->jogController() : nullptr,
+                               appMainSettings(), this);
+}
+
+BoundingBox MainView::programBounds() const
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    ProgramData *data = holder ? holder->activeProgramData() : nullptr;
+    const VisualizerProgramData *visual = data ? VisualizerProgramData::of(data) : nullptr;
+    const GCodeGeometry *geometry = visual ? visual->geometry() : nullptr;
+    BoundingBox bounds = geometry ? geometry->info().bounds() : BoundingBox();
+    bounds.zeroNaN();
+    return bounds;
 }
 
 void MainView::relayout()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/MainProviderInheritable.h"
+#include "program/BoundingBox.h"
 #include "settings/SettingsAdapter.h"
 
 #include <QPointer>
@@ -12,6 +13,9 @@
 class ControlPanel;
 class CoordinateSystemWidget;
 class GCodeTableModel;
+class JogWidget;
+class OverridingPanel;
+class ThcPanel;
 class MainSettings;
 class ProgramControlPanel;
 class ProgramWithData;
@@ -74,11 +78,13 @@ public:
 // name to the function that makes it. setUi() puts each panel made there in
 // the place of the frame of that name, in the same layout or splitter slot;
 // a panel without an entry stays an empty frame. Plugging a panel in is one
-// line of that table. The view hands its services to the panels, refreshes
-// them with its own state and re-applies the settings to them. Until its
-// panel is built, the console's place holds a plain log of the lines meant
-// for the console (link lost, connection errors, the board's unsolicited
-// messages).
+// line of that table. The view hands its services to the panels,
+// refreshes them with its own state and re-applies the settings to them (on
+// every change of the settings too); the jog, override and torch height
+// control panels, the state panel and the program control panel are its
+// child adapters. Until its panel is built, the console's place holds a
+// plain log of the lines meant for the console (link lost, connection
+// errors, the board's unsolicited messages).
 //
 // File actions. A program file opened here becomes the active program (the
 // task list that will hold one task per file is not built yet; the first
@@ -123,6 +129,15 @@ public:
     // A line for the console.
     void showMessage(const QString &text);
 
+    // The machine dialogs, over the window: the axis calibration (of the
+    // window's AxisCalibration), the move to typed coordinates (handed to the
+    // facade's move on GO) and the move around the active program's bounds.
+    void showAxisCalibration(QWidget *window);
+    void showMoveTo();
+    void showMoveAroundBorders();
+    // The bounds of the active program's toolpath; the zero box without one.
+    BoundingBox programBounds() const;
+
     // The first line of a "$G" answer, for the 3D view's overlay.
     void setParserState(const QString &text);
     QString parserState() const { return m_parserState; }
@@ -152,6 +167,10 @@ protected:
     // Keeps the record (owned from now on) and plugs the panels in.
     void setUi(Ui::MainView *record);
     void onInitDone() override;
+    void applyPanelSettings();
+    JogWidget *jogPanel() const;
+    OverridingPanel *overridingPanel() const;
+    ThcPanel *thcPanel() const;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

@@ -28,7 +28,10 @@
 #include "execution/ScriptVars.h"
 #include "input/GamepadManager.h"
 #include "machine/AlarmButtons.h"
+#include "machine/AxisCalibration.h"
 #include "machine/ControlFunctions.h"
+#include "machine/JogController.h"
+#include "machine/MachineSetup.h"
 #include "machine/IToolControl.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
@@ -130,9 +133,29 @@ frmMain::frmMain(QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
 
-    m_controlFunctions = new ControlFunctions(nullptr, this);
+    m_jogController = createJogController(c, m_mainExecutor, m_settings,
+                                          MainProvider::instance() ? appExecutiveNodes() : nullptr);
+    connect(m_jogController, &IJogController::joggingChanged, this, &frmMain::updateControlsState);
+    m_controlFunctions = new ControlFunctions(m_jogController, this);
     if (c)
         connect(m_controlFunctions, &ControlFunctions::doReset, c, &controller::Controller::reset);
+    m_axisCalibration = createAxisCalibration(this, c, m_jogController);
+    // Until the control panel and the program control panel are built, their
+    // move dialogs are offered in the Machine menu.
+    m_moveToAction = new QAction(tr("Move to..."), this);
+    m_moveToAction->setObjectName(QStringLiteral("actMoveTo"));
+    ui->menuMachine->insertAction(ui->actionCNC_Controller, m_moveToAction);
+    connect(m_moveToAction, &QAction::triggered, this, [this]() {
+        if (m_view)
+            m_view->showMoveTo();
+    });
+    m_moveAroundAction = new QAction(tr("Move around the program bounds..."), this);
+    m_moveAroundAction->setObjectName(QStringLiteral("actMoveAroundBorders"));
+    ui->menuMachine->insertAction(ui->actionCNC_Controller, m_moveAroundAction);
+    connect(m_moveAroundAction, &QAction::triggered, this, [this]() {
+        if (m_view)
+            m_view->showMoveAroundBorders();
+    });
 
     // Until the settings dialog with its backup button is built, the backup of
     // the connected controller's settings is offered in the Service menu.
@@ -294,6 +317,9 @@ frmMain::~frmMain()
     delete m_view;
     m_view = nullptr;
     delete ui;
+    // Made on the controller, which may outlive the window; the facade and
+    // the panels that use it go with the window.
+    delete m_jogController;
     // Saves "cnc_cfg.ini" once more as it goes.
     m_cncSettings.reset();
 }
@@ -437,6 +463,8 @@ void frmMain::refreshControls()
     ui->actionATC->setEnabled(properties);
     ui->actionAxis_Calibration->setVisible(!extension);
     ui->actionAxis_Calibration->setEnabled(!programRunning && connected && idle);
+    m_moveToAction->setEnabled(m_controlFunctions->canSendCommands());
+    m_moveAroundAction->setEnabled(!running && connected);
     ui->actFileOpen->setText(probeMode ? tr("Open heightmap") : tr("Load G code"));
     // The restore keeper that remembers interrupted programs is not built yet.
     ui->actProgramRestore->setEnabled(false);
@@ -1066,7 +1094,8 @@ void frmMain::on_actProgramRestore_triggered()
 
 void frmMain::on_actionAxis_Calibration_triggered()
 {
-    // The axis calibration dialog is not built yet.
+    if (m_view)
+        m_view->showAxisCalibration(this);
 }
 
 void frmMain::on_actionCNC_Controller_triggered()

@@ -16,7 +16,9 @@
 #include <memory>
 
 class ActiveProgramHolder;
+class AxisCalibration;
 class ControlFunctions;
+class JogController;
 class Executable;
 class IControlFunctions;
 class MainExecutor;
@@ -56,7 +58,8 @@ public:
 // carries the menus.
 //
 // Build order: the holder with its empty default program, the executor, the
-// form, the command facade, the controller, queue, status and parser-state
+// form, the jog controller, the command facade with it, the axis
+// calibration, the controller, queue, status and parser-state
 // connections, the script variables (read from the "script_vars" table and
 // stored back on change), the executor's services, the command-line program,
 // the title, the error map, the controls refresh, the theme and last the
@@ -97,6 +100,10 @@ public:
 
     IControlFunctions *controlFunctions() const;
     ControlFunctions *functions() const { return m_controlFunctions; }
+    JogController *jogController() const { return m_jogController; }
+    AxisCalibration *axisCalibration() const { return m_axisCalibration; }
+    QAction *moveToAction() const { return m_moveToAction; }
+    QAction *moveAroundAction() const { return m_moveAroundAction; }
     MainExecutor *executor() const { return m_mainExecutor; }
     ActiveProgramHolder *programHolder() const { return m_activeProgramHolder; }
     ScriptVars *vars() const { return m_scriptVars; }
@@ -220,7 +227,11 @@ private:
     ActiveProgramHolder *m_activeProgramHolder;
     MainExecutor *m_mainExecutor;
     ScriptVars *m_scriptVars = nullptr;
+    JogController *m_jogController = nullptr;
     ControlFunctions *m_controlFunctions = nullptr;
+    AxisCalibration *m_axisCalibration = nullptr;
+    QAction *m_moveToAction = nullptr;
+    QAction *m_moveAroundAction = nullptr;
     MainView *m_view = nullptr;
     QToolBar *m_cornerToolBar = nullptr;
     QAction *m_backupAction = nullptr;

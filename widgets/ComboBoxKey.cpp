@@ -30,8 +30,16 @@ void ComboBoxKey::setEditable(bool editable)
 void ComboBoxKey::selectInDirection(int step)
 {
     // The stepping ends at the list's ends: a list that ends (or starts) with
-    // separators must not keep a hot key stepping for ever.
-    for (int i = currentIndex() + step; i >= 0 && i < count(); i += step) {
+    // separators must not keep a hot key stepping for ever. An editable box
+    // whose text was set (from the settings, or typed) keeps its old index:
+    // the step starts from the entry that shows the text, when one does.
+    int from = currentIndex();
+    if (isEditable() && itemText(from) != currentText()) {
+        const int shown = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (shown >= 0)
+            from = shown;
+    }
+    for (int i = from + step; i >= 0 && i < count(); i += step) {
         if (!itemText(i).isEmpty()) {
             setCurrentIndex(i);
             return;

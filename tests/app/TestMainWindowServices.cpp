@@ -5,10 +5,22 @@
 #include "logger/Logger.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"
+#include "machine/AxisCalibration.h"
+#include "machine/ControlFunctions.h"
+#include "machine/JogController.h"
+#include "machine/JogVector.h"
+#include "machine/JogWidget.h"
+#include "machine/OverridingPanel.h"
+#include "machine/ThcPanel.h"
+#include "machine/frmAxis.h"
+#include "machine/frmMoveTo.h"
+#include "ui/MainView.h"
 #include "ui/frmMain.h"
+#include "widgets/ComboBoxKey.h"
 #include "widgets/LogsWidget.h"
 
 #include <QAction>
+#include <QToolButton>
 #include <QSettings>
 #include <QTest>
 
@@ -26,6 +38,7 @@ private slots:
     void logViewerStartsTheLoggerAndToggles();
     void identifiedBoardGetsItsOwnRecord();
     void windowsComeBackAfterARestart();
+    void machineControlIsWired();
 
 private:
     std::unique_ptr<Application> start();
@@ -115,6 +128,62 @@ void TestMainWindowServices::windowsComeBackAfterARestart()
         QVERIFY(QTest::qWaitForWindowExposed(viewer));
         QCOMPARE(viewer->geometry(), moved);
     }
+}
+
+void TestMainWindowServices::machineControlIsWired()
+{
+    {
+        std::unique_ptr<Application> app = start();
+        QVERIFY(app);
+        frmMain *window = app->mainWindow();
+        JogController *jog = window->jogController();
+        // One jog controller: the facade's, the calibration's and the panels'.
+        QVERIFY(jog);
+        QCOMPARE(app->controlFunctions()->jogController(), jog);
+        QCOMPARE(window->axisCalibration()->jogController(), jog);
+        QCOMPARE(window->axisCalibration()->controller(), app->controller());
+        QCOMPARE(jog->parent(), app->controller());
+        QCOMPARE(jog->feedList(controller::X), (QList<int>{100, 500, 1000, 2000, 3000, 5000, 12000}));
+        QCOMPARE(jog->safePositionCommands(), (QStringList{"G21G90", "G53G0Z0"}));
+
+        // The panels stand in the central view.
+        MainView *view = window->centralView();
+        QVERIFY(view);
+        auto *jogPanel = view->findChild<JogWidget *>(QStringLiteral("jogWidget"));
+        QVERIFY(jogPanel);
+        QVERIFY(!jogPanel->isHidden());
+        auto *overriding = view->findChild<OverridingPanel *>(QStringLiteral("overridingWidget"));
+        QVERIFY(overriding);
+        QVERIFY(!overriding->isHidden());
+        // No plasma board: the torch height panel stays hidden.
+        auto *thc = view->findChild<ThcPanel *>(QStringLiteral("thcWidget"));
+        QVERIFY(thc);
+        QVERIFY(thc->isHidden());
+        // The panel's selectors reach the jog controller.
+        auto *step = jogPanel->findChild<ComboBoxKey *>(QStringLiteral("cboJogStepXYZ"));
+        step->setCurrentText(QStringLiteral("5"));
+        QCOMPARE(jog->linearVector()->storedParams().step[1], 5.0f);
+        // Not connected: the arrows are off.
+        const QList<QToolButton *> arrows = jogPanel->arrowButtons();
+        QVERIFY(!arrows.isEmpty());
+        for (QToolButton *arrow : arrows)
+            QVERIFY(!arrow->isEnabled());
+
+        window->moveToAction()->setEnabled(true);
+        window->moveToAction()->trigger();
+        QVERIFY(window->findChild<frmMoveTo *>());
+        window->findChild<frmMoveTo *>()->reject();
+        auto *calibrate = window->findChild<QAction *>(QStringLiteral("actionAxis_Calibration"));
+        calibrate->setEnabled(true);
+        calibrate->trigger();
+        auto *calibration = window->findChild<frmAxis *>();
+        QVERIFY(calibration);
+        QVERIFY(calibration->isVisible());
+        calibration->close();
+    }
+    // The panels' selectors are saved with the main settings.
+    QSettings file(m_files->path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("jogStepXYZ")).toString(), QStringLiteral("5"));
 }
 
 QCNC_TEST_NOAPP(TestMainWindowServices)

@@ -16,6 +16,8 @@ private slots:
     void byteSize();
     void angles_data();
     void angles();
+    void gcodeNumbers_data();
+    void gcodeNumbers();
     void intLists();
     void fuzzyEquality_data();
     void fuzzyEquality();
@@ -79,6 +81,33 @@ void TestFormat::angles()
     QFETCH(double, distance);
     QCOMPARE(normalizeAngle(in), normalized);
     QCOMPARE(angleDistance(normalizeAngle(in), other), distance);
+}
+
+void TestFormat::gcodeNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("whole") << 80.0 << "80";
+    QTest::newRow("six significant digits") << 80.12345 << "80.1235";
+    QTest::newRow("large coordinate") << 1234.5678 << "1234.57";
+    QTest::newRow("negative") << -12.345 << "-12.345";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("smallest written") << 0.0001 << "0.0001";
+    QTest::newRow("below 0.0001") << 0.00005 << "0";
+    QTest::newRow("below -0.0001") << -0.00009 << "0";
+    QTest::newRow("rounds up to the edge") << 0.00009999999 << "0";
+    QTest::newRow("rounds up to a million") << 999999.7 << "1000000";
+    QTest::newRow("a million and more") << 1234567.8 << "1234568";
+    QTest::newRow("not a number") << qQNaN() << "0";
+    QTest::newRow("infinite") << qInf() << "0";
+}
+
+void TestFormat::gcodeNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(formatGcodeNumber(value), text);
 }
 
 void TestFormat::intLists()

@@ -36,6 +36,7 @@ class FakeJog : public IJogController
 public:
     bool jogging = false;
     QStringList calls;
+    QList<int> feeds;
 
     void goTo(controller::AxisId axis) override { calls << QStringLiteral("goTo ") + controller::axisIdName(axis); }
     void goToMachine(controller::AxisId axis) override
@@ -49,6 +50,40 @@ public:
         jogging = on;
         emit joggingChanged();
     }
+
+    // The rest of the interface records nothing.
+    void setSteps(const Vector6D &) override {}
+    void setFeeds(const Vector6D &) override {}
+    void setOnHoldStep(double) override {}
+    void pressDirection(bool, const Vector3D &) override {}
+    void releaseDirection(bool, const Vector3D &) override {}
+    void jogAround(const Vector3D &, const Vector3D &, int, bool) override {}
+    void calibrationJog(bool, double, int, controller::AxisId) override {}
+    void attachFeedXYNext(IKeyPress *) override {}
+    void attachFeedXYPrev(IKeyPress *) override {}
+    void attachFeedZNext(IKeyPress *) override {}
+    void attachFeedZPrev(IKeyPress *) override {}
+    void attachStepNext(IKeyPress *) override {}
+    void attachStepPrev(IKeyPress *) override {}
+    void attachStop(IKeyPress *) override {}
+    void attachXYWorkZero(IKeyPress *) override {}
+    void cancelJog() override { stop(); }
+    void attachXLeft(IKeyPress *) override {}
+    void attachXRight(IKeyPress *) override {}
+    void attachYBack(IKeyPress *) override {}
+    void attachYAhead(IKeyPress *) override {}
+    void attachZDown(IKeyPress *) override {}
+    void attachZUp(IKeyPress *) override {}
+    void attachABack(IKeyPress *) override {}
+    void attachAAhead(IKeyPress *) override {}
+    void stepJog(controller::AxisId, double, double) override {}
+    void continuousJogStart(controller::AxisId, double) override {}
+    void continuousJogContinue(controller::AxisId, double) override {}
+    void continuousJogStop(controller::AxisId, double) override {}
+    bool canJog() const override { return !jogging; }
+    bool canStop() const override { return true; }
+    const QList<int> &feedList(const controller::AxisId &) const override { return feeds; }
+    void setAxisNames(const QStringList &) override {}
 };
 
 class FakeNode : public executivenode::IExecutiveNode
@@ -56,6 +91,8 @@ class FakeNode : public executivenode::IExecutiveNode
 public:
     controller::Tool::ToolType type = controller::Tool::Milling;
     controller::Axis *vertical = nullptr;
+    controller::Axis *x = nullptr;
+    controller::Axis *y = nullptr;
     int minRpm = 0;
     int maxRpm = 24000;
     int minPower = 0;
@@ -63,6 +100,8 @@ public:
 
     controller::Tool::ToolType toolType() const override { return type; }
     controller::Axis *verticalAxis() const override { return vertical; }
+    controller::Axis *xAxis() const override { return x; }
+    controller::Axis *yAxis() const override { return y; }
     int minSpindleRpm() const override { return minRpm; }
     int maxSpindleRpm() const override { return maxRpm; }
     int minLaserPower() const override { return minPower; }

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <cctype>
+#include <cmath>
 
 namespace testsupport {
 
@@ -16,6 +17,9 @@ bool isRealTime(uchar b)
     return b == '?' || b == '!' || b == '~' || b == 0x18 || b == 0x19 || (b >= 0x80 && b != tagMarker);
 }
 
+constexpr uchar jogCancel = 0x85;
+const QString axisLetters = QStringLiteral("XYZABC");
+
 // The limits of GRBL 1.1's feed and spindle overrides, in percent.
 constexpr int overrideMin = 10;
 constexpr int overrideMax = 200;
@@ -25,7 +29,11 @@ constexpr int overrideMax = 200;
 FakeFirmware::FakeFirmware(QObject *parent)
     : QObject(parent)
     , m_delayTimer(new QTimer(this))
+    , m_motionTimer(new QTimer(this))
 {
+    m_motionTimer->setInterval(5);
+    m_motionTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_motionTimer, &QTimer::timeout, this, &FakeFirmware::advanceMotion);
     m_delayTimer->setSingleShot(true);
     connect(m_delayTimer, &QTimer::timeout, this, [this]() {
         m_busy = false;
@@ -142,6 +150,10 @@ void FakeFirmware::onRealTime(uchar byte)
         break;
     case 0x18:
         reset();
+        break;
+    case jogCancel:
+        if (m_state == QLatin1String("Jog"))
+            stopMotion(QStringLiteral("Idle"));
         break;
     default:
         if (byte >= 0x90 && byte <= 0x9D)
@@ -261,6 +273,12 @@ void FakeFirmware::processQueue()
         QByteArray untagged;
         tagOf(m_queue.first().raw, &untagged);
         const QString command = QString::fromLatin1(untagged);
+        // A jog line waits in the buffer until the planner has room for it.
+        if (isJogLine(command) && m_planner.size() >= m_plannerCapacity) {
+            m_waitingPlanner = true;
+            m_busy = true;
+            return;
+        }
         if (takeFault(command, Fault::Hold)) {
             m_busy = true;
             m_holding = true;
@@ -331,6 +349,8 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     const QString ok = QStringLiteral("ok");
     if (command.isEmpty())
         return {ok};
+    if (isJogLine(command))
+        return jogReply(command);
     if (command == QLatin1String("$458"))
         return {QStringLiteral("$458=%1").arg(m_serial), ok};
     if (command == QLatin1String("$459"))
@@ -363,6 +383,15 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     const QRegularExpressionMatch mpgMatch = mpg.match(command);
     if (mpgMatch.hasMatch()) {
         setStatusField(QStringLiteral("MPG"), mpgMatch.captured(1));
+        return {ok};
+    }
+    static const QRegularExpression calibration(QStringLiteral("^\\$M=([01])$"));
+    const QRegularExpressionMatch calibrationMatch = calibration.match(command);
+    if (calibrationMatch.hasMatch()) {
+        const quint32 flags = fieldValue(QStringLiteral("Sys")).toUInt();
+        const quint32 bit = 1u << 15;
+        const bool on = calibrationMatch.captured(1) == QLatin1String("1");
+        setStatusField(QStringLiteral("Sys"), QString::number(on ? (flags | bit) : (flags & ~bit)));
         return {ok};
     }
     static const QRegularExpression write(QStringLiteral("^\\$(\\d+)=(.+)$"));
@@ -404,6 +433,9 @@ QStringList FakeFirmware::stockReply(const QString &command)
 
 void FakeFirmware::reset()
 {
+    m_planner.clear();
+    m_motionTimer->stop();
+    m_waitingPlanner = false;
     m_delayTimer->stop();
     m_busy = false;
     m_holding = false;
@@ -455,7 +487,7 @@ QString FakeFirmware::statusReport() const
     for (const auto &field : m_fields) {
         QString value = field.second;
         if (field.first == QLatin1String("Bf") && value.isEmpty())
-            value = QStringLiteral("15,%1").arg(bufferFree());
+            value = QStringLiteral("%1,%2").arg(m_plannerCapacity - m_planner.size()).arg(bufferFree());
         report += QLatin1Char('|') + field.first + QLatin1Char(':') + value;
     }
     return report + QLatin1Char('>');
@@ -540,6 +572,160 @@ void FakeFirmware::clearRecord()
     m_lines.clear();
     m_realTime.clear();
     m_statusRequests = 0;
+    m_jogLinesPlanned = 0;
+}
+
+// Jogging ---------------------------------------------------------------------
+
+void FakeFirmware::setMotionTick(int ms)
+{
+    m_motionTimer->setInterval(ms);
+}
+
+bool FakeFirmware::isJogLine(const QString &command) const
+{
+    return command.startsWith(QLatin1String("$J="));
+}
+
+QStringList FakeFirmware::jogReply(const QString &command)
+{
+    if (m_state != QLatin1String("Idle") && m_state != QLatin1String("Jog"))
+        return {QStringLiteral("error:8")};
+    const QStringList invalid{QStringLiteral("error:16")};
+    if (m_state == QLatin1String("Idle")) {
+        // The machine stands where its report says, also after a test moved it by hand.
+        QList<double> position;
+        for (const QString &v : fieldValue(QStringLiteral("MPos")).split(QLatin1Char(',')))
+            position << v.toDouble();
+        while (position.size() < 6)
+            position << 0.0;
+        m_position = position.mid(0, 6);
+    }
+    const QList<double> from = m_planner.isEmpty() ? m_position : m_planner.last().target;
+    static const QRegularExpression word(QStringLiteral("([A-Z])([-+]?(?:\\d+\\.?\\d*|\\.\\d+))"));
+    const QString body = command.mid(3);
+    bool relative = false;
+    double scale = 1.0;
+    double feed = -1.0;
+    QList<double> words{qQNaN(), qQNaN(), qQNaN(), qQNaN(), qQNaN(), qQNaN()};
+    int consumed = 0;
+    auto it = word.globalMatch(body);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() != consumed)
+            return invalid;
+        consumed = m.capturedEnd();
+        const QChar letter = m.captured(1).at(0);
+        const double value = m.captured(2).toDouble();
+        const int axis = axisLetters.indexOf(letter);
+        if (letter == QLatin1Char('G')) {
+            if (value == 90.0)
+                relative = false;
+            else if (value == 91.0)
+                relative = true;
+            else if (value == 20.0)
+                scale = 25.4;
+            else if (value == 21.0)
+                scale = 1.0;
+            else if (value != 53.0)
+                return invalid;
+        } else if (letter == QLatin1Char('F')) {
+            feed = value;
+        } else if (axis >= 0) {
+            words[axis] = value;
+        } else {
+            return invalid;
+        }
+    }
+    if (consumed != body.size())
+        return invalid;
+    QList<double> target = from;
+    int firstAxis = -1;
+    for (int i = 0; i < 6; ++i) {
+        if (std::isnan(words.at(i)))
+            continue;
+        if (firstAxis < 0)
+            firstAxis = i;
+        target[i] = (relative ? from.at(i) : 0.0) + words.at(i) * scale;
+    }
+    if (firstAxis < 0)
+        return invalid;
+    if (feed < 0.0)
+        feed = m_settings.value(110 + firstAxis).toDouble();
+    else
+        feed *= scale;
+    if (feed <= 0.0)
+        return invalid;
+    ++m_jogLinesPlanned;
+    if (target == from)
+        return {QStringLiteral("ok")};
+    m_planner.append({target, feed});
+    if (m_state != QLatin1String("Jog")) {
+        m_state = QStringLiteral("Jog");
+        m_motionClock.start();
+        m_motionLast = 0;
+        m_motionTimer->start();
+    }
+    return {QStringLiteral("ok")};
+}
+
+void FakeFirmware::advanceMotion()
+{
+    const qint64 now = m_motionClock.elapsed();
+    double minutes = double(now - m_motionLast) / 60000.0;
+    m_motionLast = now;
+    if (m_state != QLatin1String("Jog"))
+        return;
+    QList<double> position = m_position;
+    while (minutes > 0.0 && !m_planner.isEmpty()) {
+        const Block &block = m_planner.first();
+        double length = 0.0;
+        for (int i = 0; i < 6; ++i)
+            length += (block.target.at(i) - position.at(i)) * (block.target.at(i) - position.at(i));
+        length = std::sqrt(length);
+        const double needed = length / block.feed;
+        if (needed <= minutes) {
+            minutes -= needed;
+            position = block.target;
+            m_planner.removeFirst();
+            continue;
+        }
+        const double part = minutes * block.feed / length;
+        for (int i = 0; i < 6; ++i)
+            position[i] += (block.target.at(i) - position.at(i)) * part;
+        minutes = 0.0;
+    }
+    setPosition(position);
+    if (m_planner.isEmpty()) {
+        stopMotion(QStringLiteral("Idle"));
+    } else if (m_waitingPlanner && m_planner.size() < m_plannerCapacity) {
+        m_waitingPlanner = false;
+        m_busy = false;
+        processQueue();
+    }
+}
+
+void FakeFirmware::setPosition(const QList<double> &position)
+{
+    m_position = position;
+    const int count = std::max(3, int(fieldValue(QStringLiteral("MPos")).split(QLatin1Char(',')).size()));
+    QStringList values;
+    for (int i = 0; i < count && i < 6; ++i)
+        values << QString::number(position.at(i), 'f', 3);
+    setStatusField(QStringLiteral("MPos"), values.join(QLatin1Char(',')));
+}
+
+void FakeFirmware::stopMotion(const QString &state)
+{
+    m_planner.clear();
+    m_motionTimer->stop();
+    m_state = state;
+    emit motionStopped();
+    if (m_waitingPlanner) {
+        m_waitingPlanner = false;
+        m_busy = false;
+        processQueue();
+    }
 }
 
 int FakeFirmware::tagOf(const QByteArray &line, QByteArray *untagged)

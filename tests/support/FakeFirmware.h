@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -42,6 +43,17 @@ namespace testsupport {
 //   values by one, a reset taking the setting ($357, $362, $364, $365);
 // - M3, M4 and M5 switch the spindle shown in the "A:" field, and the M and S
 //   words of the lines it accepts are what "$G" reports;
+// - jog lines ("$J=" with G90 or G91, G53, G20 or G21, axis words and F) are
+//   taken in Idle and Jog (else "error:8"; a line it cannot read gets
+//   "error:16") into a planner of 15 blocks (setPlannerBlocks): the "ok"
+//   comes when the block is planned, so while the planner is full the line
+//   waits in the receive buffer. The machine then moves along the blocks in
+//   real time at their feed (the axis' maximum rate $110 + axis when a line
+//   has no F), in state Jog, and its "MPos:" follows; with the planner empty
+//   it is Idle again. The jog cancel 0x85 in Jog empties the planner and the
+//   machine stops at once (no deceleration), Idle; lines still waiting in the
+//   receive buffer are read afterwards, as they come;
+// - "$M=1" and "$M=0" switch its calibration mode, bit 15 of the "Sys:" field;
 // - it records every byte it received, for byte-exact comparisons.
 // Further commands are added with setHandler().
 //
@@ -130,6 +142,15 @@ public:
     // A pace for streams: every reply comes this long after the one before;
     // 0 answers at once. Waiting for a reply in a test is done with holdReplies.
     void setReplyDelay(int ms) { m_replyDelay = ms; }
+    // The blocks its planner holds (15 unless set).
+    void setPlannerBlocks(int blocks) { m_plannerCapacity = blocks; }
+    int plannedBlocks() const { return m_planner.size(); }
+    // The position in machine coordinates, X to C.
+    QList<double> position() const { return m_position; }
+    // The interval of the motion's simulation steps in ms (5 unless set).
+    void setMotionTick(int ms);
+    // Jog lines taken into the planner since the last clearRecord.
+    int jogLinesPlanned() const { return m_jogLinesPlanned; }
     // Reports every tagged line it executes (every line but "$" commands and
     // failed ones) with a "run" line carrying the line's tag, before its
     // completion, as the board does while it runs a program.
@@ -164,6 +185,8 @@ signals:
     void closeRequested();
     void commandReceived(const QString &command);
     void realTimeReceived(int byte);
+    // The machine stopped moving (the planner ran empty or a jog was cancelled).
+    void motionStopped();
     void bytesReceived(int count);
     void overflow(const QString &detail);
     void replyHeld(const QString &command);
@@ -195,6 +218,12 @@ private:
     void emitLine(const QString &line, const QByteArray &tag = QByteArray());
     bool takeFault(const QString &command, int kind, int *value = nullptr);
     void installDefaults();
+    // Jogging.
+    bool isJogLine(const QString &command) const;
+    QStringList jogReply(const QString &command);
+    void advanceMotion();
+    void setPosition(const QList<double> &position);
+    void stopMotion(const QString &state);
 
     bool m_stockGrbl = false;
     bool m_statusSilent = false;
@@ -221,6 +250,20 @@ private:
     QString m_state = QStringLiteral("Idle");
     QString m_stateAfterReset = QStringLiteral("Idle");
     QList<QPair<QString, QString>> m_fields;
+
+    struct Block
+    {
+        QList<double> target;
+        double feed; // units per minute
+    };
+    int m_plannerCapacity = 15;
+    QList<Block> m_planner;
+    QList<double> m_position{0, 0, 0, 0, 0, 0};
+    bool m_waitingPlanner = false;
+    QTimer *m_motionTimer;
+    QElapsedTimer m_motionClock;
+    qint64 m_motionLast = 0;
+    int m_jogLinesPlanned = 0;
 
     QList<Fault> m_faults;
     QList<QPair<QRegularExpression, Handler>> m_handlers;

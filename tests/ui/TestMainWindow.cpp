@@ -90,7 +90,7 @@ void TestMainWindow::menus()
     const QList<QAction *> service = ui->mnuService->actions();
     QCOMPARE(texts(service.mid(service.size() - 3)), QStringList({"&Console", "&Left panel", "&Visualization"}));
     QVERIFY(ui->actionConsole->isCheckable() && ui->actionLeftPanel->isCheckable() && ui->actionVisualization->isCheckable());
-    QCOMPARE(texts(ui->menuMachine->actions()), QStringList({"Axis &Calibration", "CNC controlle&r", "&Properties", "Tools"}));
+    QCOMPARE(texts(ui->menuMachine->actions()), QStringList({"Axis &Calibration", "Move to...", "Move around the program bounds...", "CNC controlle&r", "&Properties", "Tools"}));
     QCOMPARE(ui->actionATC->toolTip(), QStringLiteral("Tools"));
     QCOMPARE(texts(ui->mnuHelp->actions()), QStringList({"&Hot keys", "Documentation", "-", "&About"}));
     // A fresh installation: no recent file, so only the separator and "Clear", and the menu disabled.
@@ -184,11 +184,16 @@ void TestMainWindow::orientationRebuildsKeepingSplitters()
 {
     WindowRig rig;
     frmMain *w = rig.create();
-    // Room for both layouts: a window the portrait layout had to grow would
-    // come back to landscape with taller splitters.
-    w->resize(1024, 1024);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    DynamicOrientation *orientation = DynamicOrientation::find(w);
+    QVERIFY(orientation);
+    // One turn first: a window the portrait layout has to grow comes back to
+    // landscape taller, with taller splitters.
+    orientation->setOrientation(Qt::PortraitOrientation);
+    rig.drain();
+    orientation->setOrientation(Qt::LandscapeOrientation);
+    rig.drain();
     auto *horizontal = qobject_cast<MainViewHorizontal *>(w->centralView());
     QVERIFY(horizontal);
     QVERIFY(qobject_cast<MenuCornerWidget *>(w->menuBar()->cornerWidget(Qt::TopRightCorner)));
@@ -197,8 +202,6 @@ void TestMainWindow::orientationRebuildsKeepingSplitters()
     const QList<int> landscapeSizes = horizontal->form()->splitProgram->sizes();
     w->grab().save(screenshotFolder() + QStringLiteral("/main-window-landscape.png"));
 
-    DynamicOrientation *orientation = DynamicOrientation::find(w);
-    QVERIFY(orientation);
     orientation->setOrientation(Qt::PortraitOrientation);
     rig.drain();
     auto *vertical = qobject_cast<MainViewVertical *>(w->centralView());

@@ -18,6 +18,7 @@ private slots:
     void currentNumber();
     void stepping_data();
     void stepping();
+    void steppingFromSetText();
     void typedValueBecomesTheOneCustomItem();
     void keysWhenNotEditable();
     void itemListRoundTrip();
@@ -150,6 +151,25 @@ void TestComboBoxes::stepping()
     else
         combo.selectPreviousItem();
     QCOMPARE(combo.currentIndex(), end);
+}
+
+void TestComboBoxes::steppingFromSetText()
+{
+    // An editable box given its text (as the settings load it) keeps its old
+    // index; the step goes from the entry that shows the text.
+    ComboBoxKey combo;
+    combo.setEditable(true);
+    setComboItems(&combo, {QStringLiteral("100"), QStringLiteral("500"), QStringLiteral("1000"), QStringLiteral("2000")});
+    combo.setCurrentText(QStringLiteral("1000"));
+    combo.selectPreviousItem();
+    QCOMPARE(combo.currentText(), QStringLiteral("500"));
+    combo.setCurrentText(QStringLiteral("1000"));
+    combo.selectNextItem();
+    QCOMPARE(combo.currentText(), QStringLiteral("2000"));
+    // A typed text that no entry shows steps from the selected entry.
+    combo.setCurrentText(QStringLiteral("750"));
+    combo.selectPreviousItem();
+    QCOMPARE(combo.currentText(), QStringLiteral("1000"));
 }
 
 void TestComboBoxes::typedValueBecomesTheOneCustomItem()

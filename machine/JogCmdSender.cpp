@@ -1,0 +1,87 @@
+#include "machine/JogCmdSender.h"
+
+#include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/ISendQueue.h"
+#include "controller/RealTimeCommand.h"
+#include "controller/connection/Connection.h"
+#include "core/SharedPtrDelayedDelete.h"
+#include "core/UserInterface.h"
+#include "execution/IMainExecutor.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+using controller::command::CommandContext;
+
+JogCmdSender::JogCmdSender(controller::Controller *controller, IMainExecutor *executor)
+    : CommandSender(controller)
+    , m_executor(executor)
+    , m_jogContext(SharedPtrDelayedDelete::create<CommandContext>())
+{
+}
+
+JogCmdSender::~JogCmdSender() = default;
+
+bool JogCmdSender::isExecutorRunning() const
+{
+    return m_executor && m_executor->isRunning();
+}
+
+bool JogCmdSender::canJog() const
+{
+    controller::Controller *c = controller();
+    controller::CncStatus *status = c ? c->cncStatus() : nullptr;
+    return status && c->isConnected() && status->isJogOrIdle() && !isExecutorRunning();
+}
+
+bool JogCmdSender::canStop() const
+{
+    if (canJog())
+        return true;
+    controller::Controller *c = controller();
+    controller::CncStatus *status = c ? c->cncStatus() : nullptr;
+    return status && c->isConnected() && (status->isRun() || status->isHome() || status->isHoldComplete())
+           && !isExecutorRunning();
+}
+
+controller::command::TCommand JogCmdSender::sendJog(const QString &text)
+{
+    return send(QStringLiteral("$J=") + text, m_jogContext);
+}
+
+void JogCmdSender::sendJogAll(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        sendJog(line);
+}
+
+void JogCmdSender::stopJog()
+{
+    if (!canJog())
+        return;
+    controller::Controller *c = controller();
+    c->connection()->sendRealTime(realtime::JogCancel);
+    if (controller::ISendQueue *queue = c->sendQueue())
+        queue->removeCommands(true, m_jogContext.data());
+    qDebug() << "[jog]" << "stopJog";
+}
+
+bool JogCmdSender::isJogging() const
+{
+    return !m_jogContext->isEmpty();
+}
+
+void JogCmdSender::reportZeroFeed()
+{
+    qWarning() << "[jog]" << "Jog not sent: its feed is 0";
+    AUserInterface *ui = AUserInterface::instance();
+    if (!ui || m_zeroFeedMessage)
+        return;
+    m_zeroFeedMessage = ui->createDialog(
+        controller(), ADialog::Warning, QCoreApplication::translate("JogController", "Jog"),
+        QCoreApplication::translate("JogController",
+                                    "The jog was not sent: its feed is 0. Choose a feed above 0, and check "
+                                    "the axis' maximum rate in the controller configuration ($110 to $115)."),
+        {ADialog::Ok});
+}

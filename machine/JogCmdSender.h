@@ -1,0 +1,52 @@
+#pragma once
+
+#include "controller/command/CommandSender.h"
+
+#include <QPointer>
+
+#include <QString>
+#include <QStringList>
+
+class ADialog;
+class IMainExecutor;
+
+// The one way in which jog lines reach the controller and are cancelled.
+// Every jog line ("$J=" followed by the text) goes through the send queue in
+// one jog context of its own, so a jog context that is not empty means that
+// a jog line still waits for its answer (isJogging). The jog cancel 0x85 is
+// a real-time byte, written straight to the connection.
+class JogCmdSender : public controller::command::CommandSender
+{
+public:
+    // The executor may be null (a window without one): then nothing runs.
+    JogCmdSender(controller::Controller *controller, IMainExecutor *executor);
+    ~JogCmdSender() override;
+
+    // Connected with the host in control (the pendant's MPG mode off), the
+    // machine in Idle or Jog, and the main executor runs nothing.
+    bool canJog() const;
+    // canJog, or else connected, in Run, Home or Hold:0, with nothing running.
+    bool canStop() const;
+    // "$J=" and the text, in the jog context.
+    controller::command::TCommand sendJog(const QString &text);
+    // sendJog of each line in order; the commands are not kept.
+    void sendJogAll(const QStringList &lines);
+    // When canJog: 0x85, then the jog context's commands, waiting and sent,
+    // leave the send queue. Otherwise nothing.
+    void stopJog();
+    bool isJogging() const;
+    // A jog was not sent because its feed is 0: logged, and the operator is
+    // told (one message box at a time).
+    void reportZeroFeed();
+
+    const controller::command::TCommandContext &jogContext() const { return m_jogContext; }
+    IMainExecutor *executor() const { return m_executor; }
+
+protected:
+    bool isExecutorRunning() const;
+
+private:
+    IMainExecutor *m_executor;
+    controller::command::TCommandContext m_jogContext;
+    QPointer<ADialog> m_zeroFeedMessage;
+};

@@ -1,0 +1,404 @@
+#include "machine/JogController.h"
+
+#include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/ISendQueue.h"
+#include "controller/RealTimeCommand.h"
+#include "controller/connection/Connection.h"
+#include "core/Format.h"
+#include "core/IKeyPress.h"
+#include "execution/IMainExecutor.h"
+#include "machine/JogDelegate.h"
+#include "machine/JogVector.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+
+const Vector3D xPlus(1, 0, 0);
+const Vector3D xMinus(-1, 0, 0);
+const Vector3D yPlus(0, 1, 0);
+const Vector3D yMinus(0, -1, 0);
+const Vector3D zPlus(0, 0, 1);
+const Vector3D zMinus(0, 0, -1);
+
+bool sameDirection(const Vector3D &a, const Vector3D &b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+QList<int> toFeeds(const QStringList &texts)
+{
+    QList<int> feeds;
+    for (const QString &text : texts)
+        feeds << text.toInt(nullptr, 10);
+    return feeds;
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+JogController::JogController(controller::Controller *controller, IMainExecutor *executor)
+    : IJogController(controller)
+    , JogCmdSender(controller, executor)
+    , m_linear(new LinearJogVector(this, this))
+    , m_rotary(new RotaryJogVector(this, this))
+{
+    connect(jogContext().data(), &controller::command::CommandContext::emptyChanged, this,
+            &IJogController::joggingChanged);
+    if (executor && executor->events())
+        connect(executor->events(), &MainExecutorEvents::executionStarted, this, [this]() { releaseAll(); });
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::focusWindowChanged, this, [this]() { releaseHeldKeys(); });
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                releaseHeldKeys();
+        });
+    }
+}
+
+JogController::~JogController()
+{
+    delete m_linear;
+    delete m_rotary;
+    delete m_delegate;
+}
+
+void JogController::setDelegate(JogDelegate *delegate)
+{
+    if (delegate != m_delegate) {
+        delete m_delegate;
+        m_delegate = delegate;
+    }
+    m_linear->setDelegate(delegate);
+    m_rotary->setDelegate(delegate);
+}
+
+void JogController::setFeedLists(const QStringList &linear, const QStringList &rotary)
+{
+    m_feeds = toFeeds(linear);
+    m_feedsRotary = toFeeds(rotary);
+}
+
+void JogController::setFeedLists(const BaseAttribute<QStringList> &linear, const BaseAttribute<QStringList> &rotary)
+{
+    setFeedLists(linear.value(), rotary.value());
+}
+
+void JogController::setSafePositionCommands(const QStringList &lines)
+{
+    m_safePositionCommands = lines;
+}
+
+Vector3D JogController::unitDirection(controller::AxisId axis, double value)
+{
+    const int component = int(axis) % 3;
+    Vector3D direction;
+    direction[component] = value > 0 ? 1.0f : -1.0f;
+    return direction;
+}
+
+JogVector *JogController::vectorOf(controller::AxisId axis) const
+{
+    return int(axis) >= int(controller::A) ? m_rotary : m_linear;
+}
+
+JogVector *JogController::vectorOf(bool linear) const
+{
+    return linear ? m_linear : m_rotary;
+}
+
+void JogController::setSteps(const Vector6D &steps)
+{
+    m_linear->setSteps(Vector3D(steps[0], steps[1], steps[2]));
+    m_rotary->setSteps(Vector3D(steps[3], steps[4], steps[5]));
+}
+
+void JogController::setFeeds(const Vector6D &feeds)
+{
+    m_linear->setFeeds(Vector3D(feeds[0], feeds[1], feeds[2]));
+    m_rotary->setFeeds(Vector3D(feeds[3], feeds[4], feeds[5]));
+}
+
+void JogController::setOnHoldStep(double step)
+{
+    m_onHoldStep = step;
+}
+
+void JogController::setAxisNames(const QStringList &names)
+{
+    m_linear->setAxisNames(names);
+}
+
+const QList<int> &JogController::feedList(const controller::AxisId &axis) const
+{
+    return axis == controller::A ? m_feedsRotary : m_feeds;
+}
+
+bool JogController::isJogging() const
+{
+    return JogCmdSender::isJogging();
+}
+
+bool JogController::canJog() const
+{
+    return JogCmdSender::canJog();
+}
+
+bool JogController::canStop() const
+{
+    return JogCmdSender::canStop();
+}
+
+// Moves ------------------------------------------------------------------------
+
+void JogController::sendMove(const QString &text)
+{
+    if (!canJog()) {
+        qDebug() << "[jog]" << "Move refused, jogging is not allowed now:" << text;
+        return;
+    }
+    sendJog(text);
+}
+
+void JogController::goTo(controller::AxisId axis)
+{
+    sendMove(QStringLiteral("G21G90%1").arg(controller::axisIdName(axis)) + QLatin1Char('0'));
+}
+
+void JogController::goToMachine(controller::AxisId axis)
+{
+    sendMove(QStringLiteral("G21G90G53%1").arg(controller::axisIdName(axis)) + QLatin1Char('0'));
+}
+
+void JogController::calibrationJog(bool forward, double distance, int feedRate, controller::AxisId axis)
+{
+    qDebug() << "[jog]" << "calibrationJog...";
+    qDebug() << "[jog]" << "Distance/Rotation is" << distance << "Feed rate is" << feedRate << "Axis is"
+             << controller::axisIdName(axis) << "Jogging forward" << boolText(forward);
+    const QString d = formatGcodeNumber(forward ? distance : -distance);
+    const QString zero = formatGcodeNumber(0.0);
+    QString text;
+    if (int(axis) >= int(controller::A)) {
+        text = QStringLiteral("G21G91%1%2F%3").arg(controller::axisIdName(axis), d).arg(feedRate);
+    } else {
+        QString words[3] = {zero, zero, zero};
+        words[int(axis)] = d;
+        text = QStringLiteral("G21G91X%1Y%2Z%3F%4").arg(words[0], words[1], words[2]).arg(feedRate);
+    }
+    sendMove(text);
+}
+
+void JogController::jogAround(const Vector3D &lower, const Vector3D &upper, int feedRate, bool safePosition)
+{
+    qDebug() << "[jog]" << "jogAround: feedRate is" << feedRate << "safePos is" << boolText(safePosition)
+             << "lowerBounds is" << lower << "upperBounds is" << upper;
+    if (!canJog()) {
+        qDebug() << "[jog]" << "jogAround refused, jogging is not allowed now";
+        return;
+    }
+    if (safePosition)
+        sendAll(m_safePositionCommands, controller::command::TCommandContext());
+    auto point = [feedRate](float x, float y) {
+        return QStringLiteral("G21G90X%1Y%2F%3").arg(formatGcodeNumber(x), formatGcodeNumber(y)).arg(feedRate);
+    };
+    sendJogAll({point(lower[0], lower[1]), point(lower[0], upper[1]), point(upper[0], upper[1]),
+                point(upper[0], lower[1]), point(lower[0], lower[1])});
+}
+
+// Presses ------------------------------------------------------------------------
+
+void JogController::onHoldJog(double step, const Vector3D &direction)
+{
+    static const double steps[] = {0.01, 0.1, 1.0};
+    // Per step, the bytes of X+, Y+, Z+, X-, Y-, Z-.
+    static const uchar bytes[3][6] = {
+        {0xD3, 0xD9, 0xA7, 0xD6, 0xDC, 0xAA},
+        {0xD2, 0xD8, 0xA6, 0xD5, 0xDB, 0xA9},
+        {0xD1, 0xD7, 0xA5, 0xD4, 0xDA, 0xA8},
+    };
+    const Vector3D directions[] = {xPlus, yPlus, zPlus, xMinus, yMinus, zMinus};
+    for (int s = 0; s < 3; ++s) {
+        if (std::abs(step - steps[s]) >= 1e-7)
+            continue;
+        for (int d = 0; d < 6; ++d) {
+            if (sameDirection(direction, directions[d])) {
+                if (controller::Controller *c = controller())
+                    c->connection()->sendRealTime(bytes[s][d]);
+                return;
+            }
+        }
+        return;
+    }
+}
+
+void JogController::pressHeld(bool linear, const Vector3D &direction)
+{
+    Vector3D &held = m_held[linear ? 0 : 1];
+    for (int i = 0; i < 3; ++i) {
+        if (!JogVector::isZero(direction[i]))
+            held[i] = 1.0f;
+    }
+    vectorOf(linear)->pressStored(direction);
+}
+
+void JogController::releaseHeld(bool linear, const Vector3D &direction)
+{
+    Vector3D &held = m_held[linear ? 0 : 1];
+    for (int i = 0; i < 3; ++i) {
+        if (!JogVector::isZero(direction[i]))
+            held[i] = 0.0f;
+    }
+    vectorOf(linear)->release(direction);
+}
+
+void JogController::pressDirection(bool linear, const Vector3D &direction)
+{
+    IMainExecutor *executor = JogCmdSender::executor();
+    if (linear && executor && executor->isPaused()) {
+        onHoldJog(m_onHoldStep, direction);
+        return;
+    }
+    pressHeld(linear, direction);
+}
+
+void JogController::releaseDirection(bool linear, const Vector3D &direction)
+{
+    releaseHeld(linear, direction);
+}
+
+void JogController::releaseAll()
+{
+    m_held[0] = Vector3D();
+    m_held[1] = Vector3D();
+    m_linear->release(Vector3D(1, 1, 1));
+    m_rotary->release(Vector3D(1, 1, 1));
+}
+
+void JogController::releaseHeldKeys()
+{
+    for (const bool linear : {true, false}) {
+        const Vector3D held = m_held[linear ? 0 : 1];
+        if (held == Vector3D())
+            continue;
+        qDebug() << "[jog]" << "The window lost the focus while a jog key was held: releasing it";
+        releaseHeld(linear, held);
+    }
+}
+
+void JogController::keyHandler(IKeyPress *key, const std::function<void(bool)> &handler)
+{
+    if (!key)
+        return;
+    connect(key, &IKeyPress::pressed, this, [handler]() { handler(true); });
+    connect(key, &IKeyPress::released, this, [handler]() { handler(false); });
+}
+
+void JogController::keyJog(IKeyPress *key, bool linear, const Vector3D &direction)
+{
+    keyHandler(key, [this, linear, direction](bool pressed) {
+        if (pressed)
+            pressHeld(linear, direction);
+        else
+            releaseHeld(linear, direction);
+    });
+}
+
+void JogController::attachXLeft(IKeyPress *key) { keyJog(key, true, xMinus); }
+void JogController::attachXRight(IKeyPress *key) { keyJog(key, true, xPlus); }
+void JogController::attachYBack(IKeyPress *key) { keyJog(key, true, yMinus); }
+void JogController::attachYAhead(IKeyPress *key) { keyJog(key, true, yPlus); }
+void JogController::attachZDown(IKeyPress *key) { keyJog(key, true, zMinus); }
+void JogController::attachZUp(IKeyPress *key) { keyJog(key, true, zPlus); }
+void JogController::attachABack(IKeyPress *key) { keyJog(key, false, xMinus); }
+void JogController::attachAAhead(IKeyPress *key) { keyJog(key, false, xPlus); }
+
+namespace {
+
+void attachSignal(IJogController *jog, IKeyPress *key, void (IJogController::*signal)())
+{
+    if (key)
+        QObject::connect(key, &IKeyPress::pressed, jog, signal);
+}
+
+} // namespace
+
+void JogController::attachFeedXYNext(IKeyPress *key) { attachSignal(this, key, &IJogController::feedXYNext); }
+void JogController::attachFeedXYPrev(IKeyPress *key) { attachSignal(this, key, &IJogController::feedXYPrev); }
+void JogController::attachFeedZNext(IKeyPress *key) { attachSignal(this, key, &IJogController::feedZNext); }
+void JogController::attachFeedZPrev(IKeyPress *key) { attachSignal(this, key, &IJogController::feedZPrev); }
+void JogController::attachStepNext(IKeyPress *key) { attachSignal(this, key, &IJogController::stepNext); }
+void JogController::attachStepPrev(IKeyPress *key) { attachSignal(this, key, &IJogController::stepPrev); }
+
+void JogController::attachStop(IKeyPress *key)
+{
+    if (key)
+        connect(key, &IKeyPress::pressed, this, &JogController::cancelJog);
+}
+
+void JogController::attachXYWorkZero(IKeyPress *key)
+{
+    // The work zero of X and Y is the facade's; its hot key does nothing here.
+    Q_UNUSED(key)
+}
+
+// Jogs by axis (the pendant) -------------------------------------------------------
+
+void JogController::stepJog(controller::AxisId axis, double step, double feed)
+{
+    qDebug() << "[jog]" << "stepJog" << controller::axisIdName(axis) << step << feed;
+    const Vector3D direction = unitDirection(axis, step);
+    JogVector *vector = vectorOf(axis);
+    vector->stepJog(direction, step, feed);
+    vector->release(direction);
+}
+
+void JogController::continuousJogStart(controller::AxisId axis, double feed)
+{
+    qDebug() << "[jog]" << "continuousJogStart" << controller::axisIdName(axis) << feed;
+    vectorOf(axis)->press(unitDirection(axis, feed), feed);
+}
+
+void JogController::continuousJogContinue(controller::AxisId axis, double feed)
+{
+    qDebug() << "[jog]" << "continuousJogContinue" << controller::axisIdName(axis) << feed;
+    vectorOf(axis)->press(unitDirection(axis, feed), feed);
+}
+
+void JogController::continuousJogStop(controller::AxisId axis, double feed)
+{
+    qDebug() << "[jog]" << "continuousJogStop" << controller::axisIdName(axis) << feed;
+    vectorOf(axis)->release(unitDirection(axis, feed));
+}
+
+// Stop ------------------------------------------------------------------------------
+
+void JogController::stop()
+{
+    if (!canStop())
+        return;
+    if (canJog()) {
+        stopJog();
+        return;
+    }
+    controller::Controller *c = controller();
+    controller::CncStatus *status = c->cncStatus();
+    if (status->isRun() || status->isHome() || status->isHoldComplete()) {
+        c->connection()->sendRealTime(realtime::Stop);
+        if (controller::ISendQueue *queue = c->sendQueue())
+            queue->removeCommands(true, nullptr);
+    }
+}
+
+void JogController::cancelJog()
+{
+    stop();
+}

@@ -1,0 +1,148 @@
+#include "machine/frmMoveAroundBorders.h"
+
+#include "controller/CncDataProvider.h"
+#include "controller/CncStatus.h"
+#include "machine/IJogController.h"
+#include "machine/JogWidget.h"
+#include "settings/MainSettings.h"
+
+#include "ui_frmMoveAroundBorders.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+
+frmMoveAroundBorders *frmMoveAroundBorders::open(const BoundingBox &bounds, controller::CncDataProvider *provider,
+                                                 IJogController *jogController, MainSettings *settings,
+                                                 QWidget *parent)
+{
+    auto *dialog = new frmMoveAroundBorders(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->init(bounds, provider, jogController, settings);
+    dialog->QDialog::open();
+    return dialog;
+}
+
+frmMoveAroundBorders::frmMoveAroundBorders(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::frmMoveAroundBorders)
+{
+    ui->setupUi(this);
+}
+
+frmMoveAroundBorders::~frmMoveAroundBorders()
+{
+    delete ui;
+}
+
+void frmMoveAroundBorders::init(const BoundingBox &bounds, controller::CncDataProvider *provider,
+                                IJogController *jogController, MainSettings *settings)
+{
+    m_bounds = bounds;
+    m_provider = provider;
+    m_jogController = jogController;
+    m_settings = settings;
+    fillFeedCombo(ui->cboFeedRate, jogController, controller::X);
+    ui->checkBoxMoveToSafePos->setChecked(true);
+}
+
+int frmMoveAroundBorders::feedRate() const
+{
+    return ui->cboFeedRate->currentText().toInt(nullptr, 10);
+}
+
+bool frmMoveAroundBorders::moveToSafePosition() const
+{
+    return ui->checkBoxMoveToSafePos->isChecked();
+}
+
+void frmMoveAroundBorders::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_settings) {
+        ui->checkBoxMoveToSafePos->setChecked(m_settings->moveBordersOnSafeHeight.value());
+        ui->cboFeedRate->setCurrentIndex(m_settings->moveBordersFeedRate.value());
+    }
+    if (controller::CncStatus *status = m_provider ? m_provider->cncStatus() : nullptr) {
+        disconnect(m_statusConnection);
+        m_statusConnection =
+            connect(status, &controller::CncStatus::statusChanged, this, &frmMoveAroundBorders::onStatusChanged);
+    }
+    connect(ui->cboFeedRate, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &frmMoveAroundBorders::saveSettings, Qt::UniqueConnection);
+    connect(ui->checkBoxMoveToSafePos, &QCheckBox::stateChanged, this, &frmMoveAroundBorders::saveSettings,
+            Qt::UniqueConnection);
+    updateState();
+}
+
+void frmMoveAroundBorders::saveSettings()
+{
+    if (!m_settings)
+        return;
+    m_settings->moveBordersOnSafeHeight.setValue(ui->checkBoxMoveToSafePos->isChecked());
+    m_settings->moveBordersFeedRate.setValue(ui->cboFeedRate->currentIndex());
+    m_settings->save();
+}
+
+void frmMoveAroundBorders::updateState()
+{
+    controller::CncStatus *status = m_provider ? m_provider->cncStatus() : nullptr;
+    const bool idle = status && status->isIdle();
+    const bool startable = !m_started && idle;
+    ui->cboFeedRate->setEnabled(startable);
+    ui->checkBoxMoveToSafePos->setEnabled(startable);
+    ui->pushButtonStart->setEnabled(startable);
+    ui->pushButtonCancel->setEnabled(m_started);
+    ui->pushButtonClose->setEnabled(true);
+    setWindowTitle(idle ? tr("Move Around Borders") : tr("Move Around Borders (Machine not idle!)"));
+}
+
+void frmMoveAroundBorders::onStatusChanged()
+{
+    controller::CncStatus *status = m_provider->cncStatus();
+    if (m_started && !status->isJog())
+        m_started = false;
+    else if (status->isJog())
+        m_started = true;
+    updateState();
+}
+
+void frmMoveAroundBorders::start()
+{
+    if (m_jogController)
+        m_jogController->jogAround(m_bounds.min(), m_bounds.max(), feedRate(), moveToSafePosition());
+}
+
+void frmMoveAroundBorders::on_pushButtonStart_clicked()
+{
+    start();
+    updateState();
+}
+
+void frmMoveAroundBorders::cancelJog()
+{
+    qDebug() << "frmMoveAroundBorders::cancelJog";
+    if (m_jogController)
+        m_jogController->cancelJog();
+    m_started = false;
+}
+
+void frmMoveAroundBorders::on_pushButtonCancel_clicked()
+{
+    cancelJog();
+    updateState();
+}
+
+void frmMoveAroundBorders::on_pushButtonClose_clicked()
+{
+    if (m_started)
+        cancelJog();
+    done(0);
+}
+
+void frmMoveAroundBorders::closeEvent(QCloseEvent *event)
+{
+    if (m_started)
+        cancelJog();
+    disconnect(m_statusConnection);
+    event->accept();
+}

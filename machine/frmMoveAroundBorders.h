@@ -1,0 +1,66 @@
+#pragma once
+
+#include "program/BoundingBox.h"
+
+#include <QDialog>
+#include <QMetaObject>
+
+class IJogController;
+class MainSettings;
+namespace controller {
+class CncDataProvider;
+}
+namespace Ui {
+class frmMoveAroundBorders;
+}
+
+// Lets the machine trace the rectangle the program occupies in X and Y: a
+// feed from the jog feeds and whether to go to the safe position first,
+// then Start has the jog controller send the safe-position lines and five
+// absolute jog moves along the four sides (jogAround); Cancel stops them with
+// the jog controller's stop. Start is offered only while the machine is
+// idle, and the title says when it is not. The dialog counts as started
+// while the status reports Jog. The two choices are kept in the settings
+// ("moveBordersOnSafeHeight", and the index of the feed in
+// "moveBordersFeedRate"), written at each change.
+class frmMoveAroundBorders : public QDialog
+{
+    Q_OBJECT
+public:
+    // Opens a new dialog window-modal over the parent; it deletes itself when closed.
+    static frmMoveAroundBorders *open(const BoundingBox &bounds, controller::CncDataProvider *provider,
+                                      IJogController *jogController, MainSettings *settings, QWidget *parent);
+
+    explicit frmMoveAroundBorders(QWidget *parent = nullptr);
+    ~frmMoveAroundBorders() override;
+
+    void init(const BoundingBox &bounds, controller::CncDataProvider *provider, IJogController *jogController,
+              MainSettings *settings);
+    int feedRate() const;
+    bool moveToSafePosition() const;
+    bool isStarted() const { return m_started; }
+
+public slots:
+    void on_pushButtonStart_clicked();
+    void on_pushButtonCancel_clicked();
+    void on_pushButtonClose_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void start();
+    void cancelJog();
+    void updateState();
+    void onStatusChanged();
+    void saveSettings();
+
+    Ui::frmMoveAroundBorders *ui;
+    controller::CncDataProvider *m_provider = nullptr;
+    IJogController *m_jogController = nullptr;
+    bool m_started = false;
+    BoundingBox m_bounds;
+    MainSettings *m_settings = nullptr;
+    QMetaObject::Connection m_statusConnection;
+};

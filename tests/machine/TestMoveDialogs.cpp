@@ -1,0 +1,277 @@
+#include "machine/frmMoveAroundBorders.h"
+#include "machine/frmMoveTo.h"
+#include "tests/machine/JogRig.h"
+#include "tests/support/FilesBesideProgram.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace machinetest;
+using Values = QMap<QString, double>;
+Q_DECLARE_METATYPE(BoundingBox)
+
+// The move-to dialog's lines and its GO button, and the move around the
+// program bounds with its dialog, against the fake board.
+class TestMoveDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void moveToCommand_data();
+    void moveToCommand();
+    void moveToGoButton_data();
+    void moveToGoButton();
+    void moveToShowsTravelAndStartsAfresh();
+    void aroundStartsTheMoves_data();
+    void aroundStartsTheMoves();
+    void aroundFollowsTheMachine();
+    void aroundCancel();
+    void aroundSettings();
+
+private:
+    frmMoveTo *openMoveTo();
+    frmMoveAroundBorders *openAround(const BoundingBox &bounds, MainSettings *settings);
+    template<typename W>
+    W *child(QWidget *dialog, const QString &name) const
+    {
+        return dialog->findChild<W *>(name);
+    }
+
+    std::unique_ptr<JogRig> m_rig;
+    QPointer<QDialog> m_dialog;
+};
+
+void TestMoveDialogs::init()
+{
+    m_rig = std::make_unique<JogRig>();
+}
+
+void TestMoveDialogs::cleanup()
+{
+    delete m_dialog;
+    m_rig.reset();
+}
+
+frmMoveTo *TestMoveDialogs::openMoveTo()
+{
+    auto *dialog = new frmMoveTo(m_rig->controller());
+    m_dialog = dialog;
+    dialog->show();
+    return dialog;
+}
+
+frmMoveAroundBorders *TestMoveDialogs::openAround(const BoundingBox &bounds, MainSettings *settings)
+{
+    frmMoveAroundBorders *dialog =
+        frmMoveAroundBorders::open(bounds, m_rig->controller(), m_rig->jogController.get(), settings, nullptr);
+    m_dialog = dialog;
+    return dialog;
+}
+
+void TestMoveDialogs::moveToCommand_data()
+{
+    QTest::addColumn<int>("axes"); // the board's axis count
+    QTest::addColumn<bool>("machine");
+    QTest::addColumn<Values>("chosen");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("work X and Z") << 4 << false << Values{{"X", 10}, {"Z", -2.5}} << "G90G0X10Z-2.5";
+    QTest::newRow("machine, six significant digits") << 4 << true << Values{{"X", 1234.567}} << "G90G53G0X1234.57";
+    QTest::newRow("machine X and Y 0") << 4 << true << Values{{"X", -12.345}, {"Y", 0}} << "G90G53G0X-12.345Y0";
+    QTest::newRow("A on a four-axis board") << 4 << false << Values{{"Y", 5}, {"A", 90}} << "G90G0Y5A90";
+    QTest::newRow("A on a three-axis board") << 3 << false << Values{{"Y", 5}, {"A", 90}} << "G90G0Y5";
+}
+
+void TestMoveDialogs::moveToCommand()
+{
+    QFETCH(int, axes);
+    QFETCH(bool, machine);
+    QFETCH(Values, chosen);
+    QFETCH(QString, expected);
+
+    if (axes == 3) {
+        QStringList info = m_rig->board.fake.buildInfo();
+        info.replaceInStrings(QStringLiteral("[N_AXIS:4]"), QStringLiteral("[N_AXIS:3]"));
+        m_rig->board.fake.setBuildInfo(info);
+    }
+    m_rig->board.fake.setSetting(130, QStringLiteral("2000.000"));
+    QVERIFY(m_rig->open());
+    frmMoveTo *dialog = openMoveTo();
+    child<QRadioButton>(dialog, machine ? "radButtonCoordinatesMachine" : "radButtonCoordinatesWork")->setChecked(true);
+    for (auto it = chosen.constBegin(); it != chosen.constEnd(); ++it) {
+        child<QCheckBox>(dialog, QStringLiteral("checkBoxEnabled") + it.key())->setChecked(true);
+        child<QDoubleSpinBox>(dialog, QStringLiteral("doubleSpinBoxValue") + it.key())->setValue(it.value());
+    }
+    QCOMPARE(dialog->command(), expected);
+}
+
+void TestMoveDialogs::moveToGoButton_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("idle, X") << "Idle" << QStringList{"X"} << true;
+    QTest::newRow("idle, A") << "Idle" << QStringList{"A"} << true;
+    QTest::newRow("idle, nothing chosen") << "Idle" << QStringList() << false;
+    QTest::newRow("running") << "Run" << QStringList{"X"} << false;
+    QTest::newRow("jogging") << "Jog" << QStringList{"Z"} << false;
+}
+
+void TestMoveDialogs::moveToGoButton()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, chosen);
+    QFETCH(bool, enabled);
+
+    QVERIFY(m_rig->open());
+    frmMoveTo *dialog = openMoveTo();
+    QPushButton *go = child<QDialogButtonBox>(dialog, QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+    QCOMPARE(go->text(), QStringLiteral("GO"));
+    for (const QString &axis : chosen)
+        child<QCheckBox>(dialog, QStringLiteral("checkBoxEnabled") + axis)->setChecked(true);
+    // A status report that leaves Idle disables GO at once.
+    QVERIFY(m_rig->report(state));
+    QCOMPARE(go->isEnabled(), enabled);
+}
+
+void TestMoveDialogs::moveToShowsTravelAndStartsAfresh()
+{
+    m_rig->board.fake.setSetting(130, QStringLiteral("300.000"));
+    QVERIFY(m_rig->open());
+    frmMoveTo *dialog = openMoveTo();
+    auto *x = child<QDoubleSpinBox>(dialog, QStringLiteral("doubleSpinBoxValueX"));
+    QCOMPARE(x->minimum(), -300.0);
+    QCOMPARE(x->maximum(), 300.0);
+    QVERIFY(!x->isEnabled());
+    QVERIFY(child<QRadioButton>(dialog, QStringLiteral("radButtonCoordinatesWork"))->isChecked());
+    QVERIFY(child<QWidget>(dialog, QStringLiteral("widgetA"))->isVisibleTo(dialog));
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxEnabledX"))->setChecked(true);
+    QVERIFY(x->isEnabled());
+    x->setValue(12);
+    child<QRadioButton>(dialog, QStringLiteral("radButtonCoordinatesMachine"))->setChecked(true);
+    dialog->hide();
+    dialog->show();
+    QCOMPARE(dialog->command(), QStringLiteral("G90G0"));
+    QCOMPARE(x->value(), 0.0);
+    QVERIFY(!x->isEnabled());
+}
+
+void TestMoveDialogs::aroundStartsTheMoves_data()
+{
+    QTest::addColumn<bool>("safe");
+    QTest::addColumn<int>("feedIndex");
+    QTest::addColumn<BoundingBox>("bounds");
+    QTest::addColumn<QStringList>("expected");
+
+    const BoundingBox program(Vector3D(10, -5, -3), Vector3D(110, 45, 2));
+    const QStringList moves{"$J=G21G90X10Y-5F1000", "$J=G21G90X10Y45F1000", "$J=G21G90X110Y45F1000",
+                            "$J=G21G90X110Y-5F1000", "$J=G21G90X10Y-5F1000"};
+    QTest::newRow("without safe position") << false << 2 << program << moves;
+    QTest::newRow("safe position first") << true << 2 << program << QStringList{"G21G90", "G53G0Z0"} + moves;
+    QTest::newRow("no program: to X0 Y0") << false << 0 << BoundingBox()
+                                          << QStringList{"$J=G21G90X0Y0F100", "$J=G21G90X0Y0F100", "$J=G21G90X0Y0F100",
+                                                         "$J=G21G90X0Y0F100", "$J=G21G90X0Y0F100"};
+}
+
+void TestMoveDialogs::aroundStartsTheMoves()
+{
+    QFETCH(bool, safe);
+    QFETCH(int, feedIndex);
+    QFETCH(BoundingBox, bounds);
+    QFETCH(QStringList, expected);
+
+    QVERIFY(m_rig->open());
+    m_rig->jogController->setSafePositionCommands(m_rig->settings->safePositionCommands());
+    m_rig->settings->moveBordersOnSafeHeight.setValue(safe);
+    m_rig->settings->moveBordersFeedRate.setValue(feedIndex);
+    frmMoveAroundBorders *dialog = openAround(bounds, nullptr);
+    // Without settings the form's own defaults: safe position, first feed.
+    QVERIFY(dialog->moveToSafePosition());
+    QCOMPARE(dialog->feedRate(), 100);
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(safe);
+    child<QComboBox>(dialog, QStringLiteral("cboFeedRate"))->setCurrentIndex(feedIndex);
+    child<QPushButton>(dialog, QStringLiteral("pushButtonStart"))->click();
+    QVERIFY(m_rig->waitFor([&]() { return m_rig->lines().size() >= expected.size(); }));
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->lines(), expected);
+}
+
+void TestMoveDialogs::aroundFollowsTheMachine()
+{
+    QVERIFY(m_rig->open());
+    frmMoveAroundBorders *dialog = openAround(BoundingBox(), nullptr);
+    auto *start = child<QPushButton>(dialog, QStringLiteral("pushButtonStart"));
+    auto *cancel = child<QPushButton>(dialog, QStringLiteral("pushButtonCancel"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Move Around Borders"));
+    QVERIFY(start->isEnabled() && !cancel->isEnabled());
+
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Move Around Borders (Machine not idle!)"));
+    QVERIFY(!start->isEnabled() && !cancel->isEnabled());
+    QVERIFY(!child<QWidget>(dialog, QStringLiteral("cboFeedRate"))->isEnabled());
+    QVERIFY(!child<QWidget>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->isEnabled());
+
+    QVERIFY(m_rig->report(QStringLiteral("Jog")));
+    QVERIFY(dialog->isStarted());
+    QVERIFY(!start->isEnabled() && cancel->isEnabled());
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(!dialog->isStarted());
+    QVERIFY(start->isEnabled() && !cancel->isEnabled());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Move Around Borders"));
+}
+
+void TestMoveDialogs::aroundCancel()
+{
+    QVERIFY(m_rig->open());
+    // Long moves at 100 mm/min: the cancel comes while they run.
+    frmMoveAroundBorders *dialog = openAround(BoundingBox(Vector3D(10, 10, 0), Vector3D(200, 200, 0)), nullptr);
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(false);
+    child<QPushButton>(dialog, QStringLiteral("pushButtonStart"))->click();
+    QVERIFY(m_rig->waitFor([&]() { return dialog->isStarted(); }));
+    child<QPushButton>(dialog, QStringLiteral("pushButtonCancel"))->click();
+    QVERIFY(!dialog->isStarted());
+    QVERIFY(m_rig->waitRealTime(0x85));
+    QVERIFY(!m_rig->jogController->isJogging() || m_rig->waitFor([&]() { return !m_rig->jogController->isJogging(); }));
+    QVERIFY(m_rig->waitFor([&]() { return m_rig->status()->isIdle(); }));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Move Around Borders"));
+    // Closing while started cancels too.
+    child<QPushButton>(dialog, QStringLiteral("pushButtonStart"))->click();
+    QVERIFY(m_rig->waitFor([&]() { return dialog->isStarted(); }));
+    m_rig->board.fake.clearRecord();
+    child<QPushButton>(dialog, QStringLiteral("pushButtonClose"))->click();
+    QVERIFY(m_rig->waitRealTime(0x85));
+}
+
+void TestMoveDialogs::aroundSettings()
+{
+    testsupport::FilesBesideProgram files({"settings.ini"});
+    std::unique_ptr<MainSettings> settings(MainSettings::create());
+    settings->moveBordersOnSafeHeight.setValue(false);
+    settings->moveBordersFeedRate.setValue(3);
+    QVERIFY(m_rig->open());
+    frmMoveAroundBorders *dialog = openAround(BoundingBox(), settings.get());
+    QVERIFY(!dialog->moveToSafePosition());
+    QCOMPARE(dialog->feedRate(), 2000);
+    // Each change is stored and written at once.
+    child<QComboBox>(dialog, QStringLiteral("cboFeedRate"))->setCurrentIndex(5);
+    QCOMPARE(settings->moveBordersFeedRate.value(), 5);
+    QFile file(MainSettings::settingsFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("moveBordersFeedRate=5"));
+    file.close();
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(true);
+    QVERIFY(settings->moveBordersOnSafeHeight.value());
+}
+
+QCNC_TEST(TestMoveDialogs)
+#include "TestMoveDialogs.moc"

@@ -1,0 +1,121 @@
+#include "machine/AxisCalibration.h"
+#include "machine/JogController.h"
+#include "machine/JogWidget.h"
+#include "machine/OverridingPanel.h"
+#include "machine/ThcPanel.h"
+#include "machine/frmAxis.h"
+#include "machine/frmMoveTo.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/ui/WindowRig.h"
+#include "ui/MainView.h"
+#include "ui/MainViewHorizontal.h"
+#include "ui/MainViewVertical.h"
+#include "widgets/ComboBoxKey.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace uitest;
+
+// The machine control in the main window against the fake board: the jog,
+// override and torch height control panels in both layouts of the central
+// view, the jog panel's arrows reaching the board through the window's jog
+// controller, and the move and calibration dialogs of the Machine menu.
+class TestMachineInWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void panelsInBothLayouts();
+    void jogArrowReachesTheBoard();
+    void moveToFromTheMenu();
+    void axisCalibrationFromTheMenu();
+
+private:
+    static QStringList jogLines(const WindowRig &rig)
+    {
+        return rig.board.fake.receivedCommands().filter(QRegularExpression(QStringLiteral("^\\$J=")));
+    }
+};
+
+void TestMachineInWindow::panelsInBothLayouts()
+{
+    MainViewHorizontal horizontal;
+    MainViewVertical vertical;
+    for (MainView *view : {static_cast<MainView *>(&horizontal), static_cast<MainView *>(&vertical)}) {
+        QVERIFY(qobject_cast<JogWidget *>(view->panels()->jogWidget));
+        QVERIFY(qobject_cast<OverridingPanel *>(view->panels()->overridingWidget));
+        QVERIFY(qobject_cast<ThcPanel *>(view->panels()->thcWidget));
+        // Their settings go with the view's.
+        const QList<SettingsAdapterBase *> children = view->getChildAdapters();
+        QVERIFY(children.contains(qobject_cast<JogWidget *>(view->panels()->jogWidget)));
+        QVERIFY(children.contains(qobject_cast<OverridingPanel *>(view->panels()->overridingWidget)));
+        QVERIFY(children.contains(qobject_cast<ThcPanel *>(view->panels()->thcWidget)));
+    }
+}
+
+void TestMachineInWindow::jogArrowReachesTheBoard()
+{
+    WindowRig rig;
+    rig.settings->jogStepXYZ.setValue(QStringLiteral("1"));
+    rig.settings->jogFeedXY.setValue(QStringLiteral("500"));
+    frmMain *window = rig.create();
+    window->show();
+    auto *jog = window->centralView()->findChild<JogWidget *>(QStringLiteral("jogWidget"));
+    QVERIFY(jog);
+    auto *arrow = jog->findChild<QToolButton *>(QStringLiteral("cmdXPlus"));
+    QVERIFY(arrow);
+    QVERIFY(!arrow->isEnabled());
+    // Connected and idle: the refresh enables the arrows.
+    QVERIFY(rig.open());
+    QVERIFY(rig.waitFor([arrow]() { return arrow->isEnabled(); }));
+    QTest::mouseClick(arrow, Qt::LeftButton);
+    QVERIFY(rig.waitFor([&rig]() { return !jogLines(rig).isEmpty(); }));
+    QCOMPARE(jogLines(rig), QStringList{QStringLiteral("$J=G21G91X1.0000F500")});
+    // The selectors were loaded from the settings and saved back.
+    jog->findChild<ComboBoxKey *>(QStringLiteral("cboJogStepXYZ"))->setCurrentText(QStringLiteral("0.1"));
+    window->saveSettingsState();
+    QCOMPARE(rig.settings->jogStepXYZ.value(), QStringLiteral("0.1"));
+}
+
+void TestMachineInWindow::moveToFromTheMenu()
+{
+    WindowRig rig;
+    frmMain *window = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(rig.waitFor([window]() { return window->moveToAction()->isEnabled(); }));
+    window->moveToAction()->trigger();
+    auto *dialog = window->findChild<frmMoveTo *>();
+    QVERIFY(dialog);
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxEnabledX"))->setChecked(true);
+    dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxValueX"))->setValue(12.5);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G90G0X12.5")); }));
+}
+
+void TestMachineInWindow::axisCalibrationFromTheMenu()
+{
+    WindowRig rig;
+    frmMain *window = rig.create();
+    QVERIFY(window->axisCalibration());
+    QCOMPARE(window->axisCalibration()->jogController(), window->jogController());
+    QVERIFY(rig.open());
+    auto *action = window->findChild<QAction *>(QStringLiteral("actionAxis_Calibration"));
+    QVERIFY(rig.waitFor([action]() { return action->isEnabled(); }));
+    action->trigger();
+    auto *dialog = window->findChild<frmAxis *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    auto *axes = dialog->findChild<QComboBox *>(QStringLiteral("cboAxisSelect"));
+    QCOMPARE(axes->count(), 4);
+    dialog->close();
+    QVERIFY(rig.waitFor([window]() { return !window->findChild<frmAxis *>(); }));
+}
+
+QCNC_TEST(TestMachineInWindow)
+#include "TestMachineInWindow.moc"
