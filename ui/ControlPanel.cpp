@@ -5,6 +5,7 @@
 #include "controller/CncStatus.h"
 #include "controller/ControllerAccessors.h"
 #include "machine/IControlFunctions.h"
+#include "machine/frmMoveTo.h"
 #include "settings/MainSettings.h"
 #include "ui/DialogConfirmZeroWork.h"
 #include "ui/UiResources.h"
@@ -98,6 +99,15 @@ void ControlPanel::on_cmdZeroXY_clicked()
 
 void ControlPanel::on_cmdMoveTo_clicked()
 {
+    auto *dialog = new frmMoveTo(appCncDataProvider(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        if (result != QDialog::Accepted)
+            return;
+        if (IControlFunctions *functions = controlFunctions())
+            functions->moveTo(dialog->command());
+    });
+    dialog->open();
 }
 
 void ControlPanel::on_cmdAxisReturn_clicked()

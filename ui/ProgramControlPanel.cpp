@@ -9,7 +9,11 @@
 #include "execution/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "machine/IControlFunctions.h"
+#include "machine/frmMoveAroundBorders.h"
+#include "program/GCodeModel.h"
 #include "program/ProgramData.h"
+#include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
 #include "ui/FileDialog.h"
 #include "ui/UiResources.h"
@@ -256,6 +260,17 @@ void ProgramControlPanel::on_chkTestMode_clicked(bool)
 
 void ProgramControlPanel::on_cmdMoveAroundBorders_clicked()
 {
+    IControlFunctions *functions = controlFunctions();
+    frmMoveAroundBorders::open(activeProgramBounds(), appCncDataProvider(),
+                               functions ? functions->jogController() : nullptr, appMainSettings(), this);
+}
+
+BoundingBox ProgramControlPanel::activeProgramBounds() const
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    const VisualizerProgramData *data = VisualizerProgramData::of(holder ? holder->activeProgramData() : nullptr);
+    const GCodeGeometry *geometry = data && data->model() ? data->model()->geometry() : nullptr;
+    return geometry ? geometry->info().bounds() : BoundingBox();
 }
 
 void ProgramControlPanel::on_cmdFileAbort_clicked()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/MainProviderInheritable.h"
+#include "program/BoundingBox.h"
 #include "settings/SettingsAdapter.h"
 
 #include <QWidget>
@@ -79,6 +80,8 @@ private:
     bool confirmStart(int id);
     void setStartChecked(bool checked);
     bool canTogglePause() const;
+    // The active program's toolpath bounds; the cleared box without a toolpath.
+    BoundingBox activeProgramBounds() const;
     void startOrTogglePause();
 
     Ui::ProgramControlPanel *ui;

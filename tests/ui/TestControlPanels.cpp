@@ -3,6 +3,7 @@
 
 #include "controller/CoordinateSystem.h"
 #include "controller/config/ConfigKeys.h"
+#include "machine/frmMoveTo.h"
 #include "ui/ControlPanel.h"
 #include "ui/CoordinateSystemWidget.h"
 #include "ui_ControlPanel.h"
@@ -10,6 +11,8 @@
 #include "widgets/DynamicOrientation.h"
 #include "widgets/WidgetUtils.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QToolButton>
 
@@ -32,6 +35,8 @@ private slots:
     void buttonsSendTheirCommands();
     void buttonsFollowTheFacade_data();
     void buttonsFollowTheFacade();
+    void moveToSendsTheTypedPosition_data();
+    void moveToSendsTheTypedPosition();
     void homeShowsTheHomedMachine();
     void latheTexts();
     void portraitStacksTheButtons();
@@ -158,6 +163,41 @@ void TestControlPanels::buttonsFollowTheFacade()
         shown += buttons.at(i)->isEnabled() ? QStringLiteral("HTZMASU").at(i) : QLatin1Char('-');
     QCOMPARE(shown, enabled);
     QVERIFY(ui->cmdReset->isEnabled());
+}
+
+void TestControlPanels::moveToSendsTheTypedPosition_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("GO") << true << QStringList{"G90G0X10Z-2.5"};
+    QTest::newRow("cancelled") << false << QStringList();
+}
+
+void TestControlPanels::moveToSendsTheTypedPosition()
+{
+    QFETCH(bool, accept);
+    QFETCH(QStringList, sent);
+    PanelRig rig;
+    auto *panel = rig.create<ControlPanel>();
+    QVERIFY(rig.open());
+    panel->updateControlsState();
+    panel->form()->cmdMoveTo->click();
+    auto *dialog = panel->findChild<frmMoveTo *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible() && dialog->isModal());
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxEnabledX"))->setChecked(true);
+    dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxValueX"))->setValue(10);
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxEnabledZ"))->setChecked(true);
+    dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxValueZ"))->setValue(-2.5);
+    if (accept)
+        dialog->accept();
+    else
+        dialog->reject();
+    QVERIFY(rig.fence());
+    QCOMPARE(rig.lines(), sent);
+    // The dialog goes when it closes.
+    rig.drain();
+    QVERIFY(!panel->findChild<frmMoveTo *>());
 }
 
 void TestControlPanels::homeShowsTheHomedMachine()

@@ -4,6 +4,7 @@
 
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramWithData.h"
+#include "machine/frmMoveAroundBorders.h"
 #include "ui/FileDialog.h"
 #include "ui/ProgramControlPanel.h"
 #include "ui_ProgramControlPanel.h"
@@ -55,6 +56,11 @@ struct Strip
     Ui::ProgramControlPanel *form() const { return panel->form(); }
 };
 
+bool rigWaitVisible(QWidget *widget)
+{
+    return PanelRig::waitFor([widget]() { return widget->isVisible(); });
+}
+
 } // namespace
 
 // The program control strip against the fake board: which of its controls
@@ -69,6 +75,7 @@ private slots:
     void controlsFollowTheState_data();
     void controlsFollowTheState();
     void buttonsReachTheExecutorAndTheProgram();
+    void moveAroundBordersOpensItsDialog();
     void startKeyAsksFirst();
     void checkModeFollowsTheBoard();
     void autoScrollIsKept();
@@ -181,6 +188,24 @@ void TestProgramControlPanel::buttonsReachTheExecutorAndTheProgram()
     s.form()->cmdFileAbort->click();
     s.form()->cmdFileAbortAndRemember->click();
     QCOMPARE(s.rig.executor.calls, QStringList({"stop(false)", "stop(true)"}));
+}
+
+void TestProgramControlPanel::moveAroundBordersOpensItsDialog()
+{
+    Strip s;
+    QVERIFY(s.load());
+    s.create();
+    QVERIFY(s.rig.open());
+    s.panel->updateControlsState();
+    QVERIFY(s.form()->cmdMoveAroundBorders->isEnabled());
+    s.form()->cmdMoveAroundBorders->click();
+    auto *dialog = s.panel->findChild<frmMoveAroundBorders *>();
+    QVERIFY(dialog);
+    QVERIFY(rigWaitVisible(dialog));
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    dialog->close();
+    s.rig.drain();
+    QVERIFY(!s.panel->findChild<frmMoveAroundBorders *>());
 }
 
 void TestProgramControlPanel::startKeyAsksFirst()
