@@ -246,7 +246,11 @@ void TestController::killedPeerIsReopenedAndTheStateCleared()
     QElapsedTimer sinceClosed;
     QSignalSpy closed(board.controller->connection(), &connection::Connection::closed);
     connect(board.controller->connection(), &connection::Connection::closed, &board.fake,
-            [&]() { sinceClosed.start(); });
+            [&]() {
+                // A lost link may report its close more than once; the delay counts from the first.
+                if (!sinceClosed.isValid())
+                    sinceClosed.start();
+            });
     QSignalSpy opened(board.controller->connection(), &connection::Connection::opened);
     board.fake.clearRecord();
     board.fake.closeLink();
