@@ -11,7 +11,9 @@
 #include "controller/run/ControllerExecutionContext.h"
 #include "core/machine/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
-#include "execution/MacroProgram.h"
+#include "execution/ProgramExecutionContext.h"
+#include "macros/MacroProgram.h"
+#include "tasks/MainExecutor.h"
 #include "input/Actions.h"
 #include "input/RemoteControl.h"
 #include "logger/Logger.h"
@@ -209,6 +211,14 @@ void Application::startUp()
     new ToolConsistency(controller(), machineDescriptor());
 }
 
+ExecutionContext *Application::createSessionContext(controller::Controller *owner) const
+{
+    MainExecutor *executor = m_mainWindow ? m_mainWindow->executor() : nullptr;
+    if (executor && executor->controller() == owner)
+        return executor->createExecutionContext();
+    return new ControllerExecutionContext(owner);
+}
+
 void Application::initController()
 {
     controller::Controller *c = controller();
@@ -217,15 +227,15 @@ void Application::initController()
     // background tasks run macros.
     MainSettings *settings = m_mainSettings;
     c->sessionFactories().registerCreator<controller::ControllerSession>(
-        std::function<controller::ControllerSession *(controller::Controller *)>([settings](controller::Controller *owner) {
+        std::function<controller::ControllerSession *(controller::Controller *)>([this, settings](controller::Controller *owner) {
             auto *session = new AppCncSession(owner, settings);
             controller::BackgroundTasks *tasks = session->backgroundTasks();
             tasks->executableFactory().registerCreator<Executable>(std::function<Executable *(QString)>(
                 [](QString macroId) -> Executable * { return new MacroProgram(macroId); }));
-            // Placeholder until the main executor is built: a plain context of
-            // the controller in place of the main executor's program context.
+            // The runs of the background tasks get the context of the main
+            // executor's runs (settings, macro variables, tool radii).
             tasks->contextFactory().registerCreator<ExecutionContext>(std::function<ExecutionContext *()>(
-                [owner]() -> ExecutionContext * { return new ControllerExecutionContext(owner); }));
+                [this, owner]() -> ExecutionContext * { return createSessionContext(owner); }));
             return session;
         }));
     connectControllerSettings(m_mainSettings, c);

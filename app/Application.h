@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+class ExecutionContext;
 class frmMain;
 class Managers;
 class OctantView;
@@ -69,6 +70,9 @@ protected:
 private:
     void wireLogSettings();
     void initController();
+    // The context of a run the controller's session starts on its own: the
+    // main executor's, once the main window exists.
+    ExecutionContext *createSessionContext(controller::Controller *owner) const;
 
     frmMain *m_mainWindow = nullptr;
     Managers *m_managers = nullptr;

@@ -11,7 +11,7 @@
 #include "controller/connection/Connection.h"
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ActiveProgramHolder.h"
-#include "execution/MainExecutor.h"
+#include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "input/GamepadManager.h"

@@ -1,65 +1,80 @@
 #pragma once
 
+#include "execution/ProgramWithData.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
-
-#include "execution/ProgramWithData.h"
-class ProgramData;
+#include <QString>
 
 // The signals of the active program holder.
 class ActiveProgramEvents : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    ActiveProgramEvents() : QObject(nullptr) {}
 
 signals:
     void activeProgramChanged();
     void probeModeChanged();
+    // While probe mode is on: the program to return to has changed.
     void probeBackgroundProgramChanged();
-    // The executor of the active program changed (a run was prepared).
+    // The active program has a new main executor (announced before it
+    // starts), or a program with one became active.
     void mainExecutorChanged();
 };
 
-// The program that is shown and run: the active one, and the default program
-// that is active when no other is. Its context object is renewed on every
-// change of the active program, so that connections made with it as context
-// end with that program.
+// The program the main window shows and runs: normally the main window's
+// G-code program (or another G-code program made active), in probe mode the
+// probing program of the height map; leaving probe mode returns to the
+// program shown before. The views, the 3D scene, the program table and the
+// main executor follow it through events().
 //
-// Placeholder until the program classes are built: there is no probe program
-// (never in probe mode) and no probe background program; the holder knows its
-// default program and the programs made active through it.
-class ActiveProgramHolder : public QObject
+// activeProgramContext() is a new object for every change of the active
+// program, a child of that program: connections made with it as receiver
+// end by themselves when the program stops being active or goes away.
+class ActiveProgramHolder
 {
-    Q_OBJECT
 public:
-    explicit ActiveProgramHolder(QObject *parent = nullptr);
-    ~ActiveProgramHolder() override;
+    // Takes the probing program (which must have no parent); without one the
+    // holder makes a program that has no lines until the height map's
+    // probing fills it.
+    explicit ActiveProgramHolder(ProgramWithData *probeProgram = nullptr);
+    virtual ~ActiveProgramHolder();
+    ActiveProgramHolder(const ActiveProgramHolder &) = delete;
+    ActiveProgramHolder &operator=(const ActiveProgramHolder &) = delete;
 
-    ActiveProgramEvents *events() const { return m_events; }
-
-    ProgramWithData *activeProgram() const { return m_active; }
-    ProgramData *activeProgramData() const;
-    ProgramWithData *defaultProgram() const { return m_default; }
-    // Takes ownership; G-code program data is attached to it (when it has
-    // none) and loaded with empty text, once.
-    void setDefaultProgram(ProgramWithData *program);
-    // Null makes the default program active. Always announces the change.
+    // Once only: takes the main window's G-code program (owned from now on)
+    // and gives it new G-code program data, loaded with no text. The caller
+    // then makes it active with setActiveProgram(nullptr).
+    void setMainProgram(ProgramWithData *program);
+    // Null stands for the main program. In probe mode the probing program
+    // stays active and the program is only remembered to return to.
     void setActiveProgram(ProgramWithData *program = nullptr);
+    void setProbeMode(bool on);
 
-    bool isProbeMode() const { return false; }
-    ProgramWithData *probeProgram() const { return nullptr; }
+    bool isProbeMode() const;
+    ProgramWithData *probeProgram() const { return m_probeProgram; }
+    ProgramWithData *activeProgram() const { return m_active.data(); }
+    // The active program's data; null without an active program.
+    ProgramData *activeProgramData() const;
+    ProgramWithData *backgroundProgram() const { return m_background.data(); }
+    ProgramWithData *mainProgram() const { return m_mainProgram; }
+    ActiveProgramEvents *events() const { return m_events; }
+    QObject *activeProgramContext() const { return m_context.data(); }
 
-    // Renewed on every change of the active program.
-    QObject *activeProgramContext() const { return m_context; }
-    // Every program the holder knows, each once.
-    QList<ProgramWithData *> programs() const;
+    // The distinct programs among the main, background, active and probing
+    // ones whose data is loaded; in no particular order.
+    QList<ProgramWithData *> loadedPrograms() const;
 
 private:
+    void changeActiveProgram(ProgramWithData *program);
+    void announceMainExecutor();
+
     ActiveProgramEvents *m_events;
-    QPointer<ProgramWithData> m_default;
     QPointer<ProgramWithData> m_active;
-    QList<QPointer<ProgramWithData>> m_known;
-    QObject *m_context = nullptr;
+    QPointer<ProgramWithData> m_background;
+    ProgramWithData *m_mainProgram = nullptr;
+    ProgramWithData *m_probeProgram;
+    QPointer<QObject> m_context;
 };

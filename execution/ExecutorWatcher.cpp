@@ -7,9 +7,11 @@
 #include "execution/GCodeExecutor.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 using controller::command::Command;
@@ -23,6 +25,7 @@ ExecutorWatcher::ExecutorWatcher(controller::CncDataProvider *dataProvider, cons
 {
     m_watchTimer->setSingleShot(true);
     connect(m_watchTimer, &QTimer::timeout, this, &ExecutorWatcher::onIdleTick);
+    setClock(nullptr);
     if (ProgramExecutor *e = executor.data()) {
         connect(e, &ProgramExecutor::cmdCreated, this, &ExecutorWatcher::watchCommand);
         connect(e->executableSignals(), &ExecutableSignals::started, this, &ExecutorWatcher::onStarted);
@@ -83,10 +86,10 @@ void ExecutorWatcher::watchCommand(const TCommand &command)
         const int extra = safeExtraDelay(*c);
         if (extra < 1)
             return;
-        const int remaining = qMax(0, m_watchTimer->remainingTime());
+        const int remaining = remainingMs();
         qDebug() << "[prog_watch]"
                  << "watch timer interval corrected with +" << extra << (remaining + extra);
-        m_watchTimer->start(remaining + extra);
+        startPeriod(remaining + extra);
     });
     connect(c, &Command::done, this, [this]() {
         if (m_watchTimer->isActive())
@@ -103,9 +106,40 @@ void ExecutorWatcher::startNextTick(ProgramExecutor *executor)
                 extra += safeExtraDelay(*c);
         }
     }
-    m_watchTimer->start(m_basePeriodMs + extra);
+    startPeriod(m_basePeriodMs + extra);
     qDebug() << "[prog_watch]"
              << "startNextTick" << m_watchTimer->interval() << extra;
+}
+
+void ExecutorWatcher::setClock(Clock clock)
+{
+    if (clock) {
+        m_clock = std::move(clock);
+        return;
+    }
+    auto elapsed = std::make_shared<QElapsedTimer>();
+    elapsed->start();
+    m_clock = [elapsed]() { return elapsed->elapsed(); };
+}
+
+void ExecutorWatcher::startPeriod(int ms)
+{
+    m_deadline = m_clock() + ms;
+    m_watchTimer->start(ms);
+}
+
+int ExecutorWatcher::remainingMs() const
+{
+    const qint64 left = m_deadline - m_clock();
+    return int(qBound<qint64>(0, left, m_watchTimer->interval()));
+}
+
+void ExecutorWatcher::expirePeriod()
+{
+    if (!m_watchTimer->isActive())
+        return;
+    m_watchTimer->stop();
+    onIdleTick();
 }
 
 void ExecutorWatcher::onIdleTick()

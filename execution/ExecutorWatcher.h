@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QWeakPointer>
 
+#include <functional>
+
 class QTimer;
 
 namespace controller {
@@ -20,11 +22,16 @@ class CncDataProvider;
 // line nothing is watched (a macro may wait on its own); commands of
 // subprogram calls count like the program's own. hangDetected() comes once,
 // and the watch ends there. A child of the executor.
+//
+// The period under way is kept against a clock of milliseconds (a monotonic
+// one unless set), so that what remains of it when a command lengthens it is
+// exact; its timer only wakes the watcher when it runs out.
 class ExecutorWatcher : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int defaultBasePeriodMs = 3000;
+    using Clock = std::function<qint64()>;
 
     ExecutorWatcher(controller::CncDataProvider *dataProvider, const ProgramExecutor::SPtr &executor);
     ~ExecutorWatcher() override;
@@ -43,6 +50,10 @@ public:
 
     int basePeriodMs() const { return m_basePeriodMs; }
     void setBasePeriodMs(int ms) { m_basePeriodMs = ms; }
+    // The time source of the periods; null restores the monotonic clock.
+    void setClock(Clock clock);
+    // Ends the period under way now, as its timer does when it runs out.
+    void expirePeriod();
 
 signals:
     void hangDetected();
@@ -54,6 +65,9 @@ private:
     // extraDelay without letting a configuration fault out into the event loop.
     int safeExtraDelay(const controller::command::Command &command) const;
     static const char *flag(bool value) { return value ? "true" : "false"; }
+    void startPeriod(int ms);
+    // What is left of the period under way, never more than its interval.
+    int remainingMs() const;
 
     controller::CncDataProvider *m_dataProvider;
     QWeakPointer<ProgramExecutor> m_executor;
@@ -62,4 +76,6 @@ private:
     bool m_macroRunning = false;
     int m_basePeriodMs = defaultBasePeriodMs;
     QMetaObject::Connection m_statusConnection;
+    Clock m_clock;
+    qint64 m_deadline = 0;
 };

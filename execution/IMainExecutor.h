@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QUuid>
 
 #include "core/Executable.h"
 
-// Marks the start and the end of every run of the main executor.
+// Marks the start and the end of every run of the main executor, and of
+// every macro it runs (with the macro's id text).
 class MainExecutorEvents : public QObject
 {
     Q_OBJECT
@@ -12,30 +15,56 @@ public:
     using QObject::QObject;
 
 signals:
+    void macroStarted(QString id);
+    void macroDone(QString id);
     void executionStarted(Executable *executable);
     void executionDone(Executable *executable);
 };
 
-// The same executor seen as the runner of macros.
+// The main executor seen as the runner of user macros.
 class IMainMacroExecutor
 {
 public:
     virtual ~IMainMacroExecutor() = default;
+
+    // Nothing runs or jogs, the controller is connected and idle.
+    virtual bool canRunMacro() const = 0;
+    // canRunMacro, or a macro runs (then toggling stops it).
+    virtual bool canToggleMacro() const = 0;
+    virtual void toggleMacro(int index) = 0;
+    // The user macro at the index, when the machine may take commands.
+    virtual void runMacro(int index) = 0;
+    virtual void runMacro(const QString &uuidText) = 0;
+    virtual void runMacro(const QUuid &id) = 0;
+    // Writes the stop byte (0x19) and aborts the running macro at once.
+    virtual void stopMacro() = 0;
+    virtual bool isMacroRunning() const = 0;
 };
 
-// The executor that runs programs and task lists against the controller.
+// The one front door through which the operator's controls start, pause,
+// resume and stop what runs on the machine: the task list, the active
+// program, a resume or a macro.
 class IMainExecutor : public IMainMacroExecutor
 {
 public:
     ~IMainExecutor() override = default;
-    // An executable (program or macro) runs.
+
+    // Connected, a program (not a macro) runs, and the controller is not in
+    // check mode.
+    virtual bool canTogglePause() const = 0;
     virtual bool isRunning() const = 0;
-    // One runs and it is not a macro.
     virtual bool isProgramRunning() const = 0;
-    // A program (not a macro) runs and the controller holds (Hold:0, Hold:1) or queues.
+    // A program runs and the controller holds (Hold:0, Hold:1 or Queue).
     virtual bool isPaused() const = 0;
-    // The operator's stop of the running program; with restoreOnAbort the
-    // program is kept to be resumed later.
+    // Starts the executable (null: the task list or the active program) on a
+    // later turn of the event loop, when connected and nothing runs.
+    virtual void start(Executable *executable = nullptr) = 0;
+    virtual void abortImmediately() = 0;
+    // The operator's stop: graceful; restoreOnAbort asks the interrupted
+    // program to be kept for a resume.
     virtual void stop(bool restoreOnAbort) = 0;
+    virtual void togglePause() = 0;
+    // The start/pause key: pause or resume the running program, or start.
+    virtual void startOrTogglePause() = 0;
     virtual MainExecutorEvents *events() const = 0;
 };

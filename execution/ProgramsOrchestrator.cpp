@@ -3,6 +3,8 @@
 #include "execution/ProgramWithData.h"
 #include "program/GCodeProgramData.h"
 
+#include <QPointer>
+
 namespace {
 QPointer<ProgramsOrchestrator> s_instance;
 }
@@ -19,6 +21,11 @@ ProgramsOrchestrator::~ProgramsOrchestrator() = default;
 ProgramsOrchestrator *ProgramsOrchestrator::instance()
 {
     return s_instance;
+}
+
+void ProgramsOrchestrator::setHeightMapFile(const QString &fileName)
+{
+    m_heightMapFile = fileName;
 }
 
 void ProgramsOrchestrator::setUseHeightMap(bool use)

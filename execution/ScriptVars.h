@@ -42,12 +42,15 @@ public:
     ParserState *parserState() const { return m_parserState; }
 
     int currentTool() const { return m_currentTool; }
-    int nextTool() const { return m_nextTool; }
-    // The current and the next tool become the number.
+    // The tool requested next ($.tn): by a tool word of a line that macros
+    // replace, or by a tool change.
+    int newTool() const { return m_newTool; }
+    void setNewTool(int tool) { m_newTool = tool; }
+    // The tool now in the spindle, which is then also the requested one.
     void setTool(int tool)
     {
         m_currentTool = tool;
-        m_nextTool = tool;
+        m_newTool = tool;
     }
 
     // The coordinates of the last "PRB:" answer ("prb").
@@ -72,7 +75,7 @@ signals:
 private:
     ParserState *m_parserState;
     int m_currentTool = 0;
-    int m_nextTool = 0;
+    int m_newTool = 0;
     Vector6D m_probe;
     QVariantMap m_vars;
 };

@@ -10,10 +10,23 @@
 
 namespace executivenode {
 
+// How a node's tool is driven: 0 not set, 1 pneumatic, 2 stepper. A
+// pneumatic tool is switched by the G-code words bound to its activation and
+// deactivation (empty when none is bound).
+struct ToolDriver
+{
+    enum Type { NotSet = 0, Pneumatic = 1, Stepper = 2 };
+    int type = NotSet;
+    QString activationCommand;
+    QString deactivationCommand;
+    bool isPneumatic() const { return type == Pneumatic; }
+};
+
 // One working head of the machine (spindle, laser, plasma torch, blade).
 // Placeholder until the executive nodes are built: it holds its kind and
-// name, the machine axes that move it (the vertical one none means "Z") and
-// the speed and power ranges with their defaults (0 to 24000 rpm, 0 to 1000).
+// name, the machine axes that move it (the vertical one none means "Z"), the
+// speed and power ranges with their defaults (0 to 24000 rpm, 0 to 1000), its
+// work profile and driver, and the rates the task programs read.
 class ExecutiveNode : public QObject, public IExecutiveNode
 {
     Q_OBJECT
@@ -50,6 +63,20 @@ public:
     int maxLaserPower() const override { return m_maxLaserPower; }
     void setMaxLaserPower(int power) { m_maxLaserPower = power; }
 
+    controller::Axis *rotaryAxis() const { return m_rotaryAxis; }
+    void setRotaryAxis(controller::Axis *axis) { m_rotaryAxis = axis; }
+
+    int workProfileId() const { return m_workProfileId; }
+    void setWorkProfileId(int id) { m_workProfileId = id; }
+    // The XY feed rate of the node's work profile (mm/min; -1: none).
+    double xyFeedRate() const { return m_xyFeedRate; }
+    void setXyFeedRate(double rate) { m_xyFeedRate = rate; }
+    // The G0 rate of its rotary axis; 0 without a rotary axis.
+    double rotaryMaxRate() const { return m_rotaryAxis ? m_rotaryMaxRate : 0.0; }
+    void setRotaryMaxRate(double rate) { m_rotaryMaxRate = rate; }
+    const ToolDriver &toolDriver() const { return m_toolDriver; }
+    void setToolDriver(const ToolDriver &driver) { m_toolDriver = driver; }
+
 private:
     controller::Tool::ToolType m_toolType;
     int m_id = 0;
@@ -60,6 +87,11 @@ private:
     int m_maxSpindleRpm = 24000;
     int m_minLaserPower = 0;
     int m_maxLaserPower = 1000;
+    QPointer<controller::Axis> m_rotaryAxis;
+    int m_workProfileId = -1;
+    double m_xyFeedRate = -1.0;
+    double m_rotaryMaxRate = 0.0;
+    ToolDriver m_toolDriver;
 };
 
 } // namespace executivenode

@@ -59,6 +59,13 @@ public:
         return found;
     }
 
+    // Activates the node with the id, when there is one.
+    void setActiveNode(int id)
+    {
+        if (executivenode::ExecutiveNode *node = nodeById(id))
+            setActiveNode(node);
+    }
+
     // The heads of a controller seen for the first time: a spindle, and one
     // head of each extra kind.
     void createDefaultNodes(const QList<controller::Tool::ToolType> &extraKinds)

@@ -6,7 +6,7 @@
 #include "controller/AdvancedMode.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/IMainExecutor.h"
-#include "execution/MainExecutor.h"
+#include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "machine/AxisCalibration.h"
@@ -411,7 +411,7 @@ bool MainView::loadProgramFile(const QString &path)
     ActiveProgramHolder *holder = activeProgramHolder();
     if (!holder || path.isEmpty())
         return false;
-    ProgramWithData *program = holder->activeProgram() ? holder->activeProgram() : holder->defaultProgram();
+    ProgramWithData *program = holder->activeProgram() ? holder->activeProgram() : holder->mainProgram();
     const QString error = ProgramsOrchestrator::loadFile(program, path);
     if (!error.isEmpty()) {
         qWarning() << "Cannot load program" << path << error;
@@ -540,7 +540,7 @@ bool MainView::maybeSaveAll()
     ActiveProgramHolder *holder = activeProgramHolder();
     if (!holder)
         return true;
-    for (ProgramWithData *program : holder->programs()) {
+    for (ProgramWithData *program : holder->loadedPrograms()) {
         if (!maybeSave(program))
             return false;
     }

@@ -19,12 +19,13 @@
 #include "core/ObjectHelpers.h"
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ActiveProgramHolder.h"
-#include "execution/MainExecutor.h"
 #include "execution/ExecutorWatcher.h"
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramCommand.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "tasks/MainExecutor.h"
+#include "tasks/TaskListHolder.h"
 #include "execution/ScriptVars.h"
 #include "input/GamepadManager.h"
 #include "machine/AlarmButtons.h"
@@ -122,8 +123,9 @@ frmMain::frmMain(QWidget *parent)
     , settings_adapter::frmMain([this]() { return ui; })
     , ui(new Ui::frmMain)
     , m_settings(MainProvider::instance() ? appMainSettings() : nullptr)
-    , m_activeProgramHolder(new ActiveProgramHolder(this))
-    , m_mainExecutor(new MainExecutor(nullptr, m_activeProgramHolder, this))
+    , m_taskListHolder(new TaskListHolder(this))
+    , m_activeProgramHolder(new ActiveProgramHolder())
+    , m_mainExecutor(new MainExecutor(m_taskListHolder, m_activeProgramHolder, this))
     , m_cncSettings(std::make_unique<CncSettings>())
 {
     controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
@@ -193,8 +195,8 @@ frmMain::frmMain(QWidget *parent)
         }
     }
 
-    // An empty default program, active until another one is.
-    m_activeProgramHolder->setDefaultProgram(new GCodeProgram);
+    // The window's G-code program, empty until a file is opened.
+    m_activeProgramHolder->setMainProgram(new GCodeProgram);
     connect(m_activeProgramHolder->events(), &ActiveProgramEvents::activeProgramChanged, this,
             &frmMain::onActiveProgramChanged);
     connect(m_activeProgramHolder->events(), &ActiveProgramEvents::mainExecutorChanged, this,
@@ -207,7 +209,8 @@ frmMain::frmMain(QWidget *parent)
     m_scriptVars = new ScriptVars(this);
     loadScriptVars();
 
-    setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, nullptr);
+    setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, m_taskListHolder);
+    handDownTo(m_mainExecutor);
     handDownTo(m_controlFunctions);
 
     connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, [this](Executable *executable) {
@@ -322,6 +325,11 @@ frmMain::~frmMain()
     delete m_jogController;
     // Saves "cnc_cfg.ini" once more as it goes.
     m_cncSettings.reset();
+    // The executor refers to the programs, which the holder owns.
+    delete m_mainExecutor;
+    m_mainExecutor = nullptr;
+    delete m_activeProgramHolder;
+    m_activeProgramHolder = nullptr;
 }
 
 CncSettings::CncConfig &frmMain::cncSettings()

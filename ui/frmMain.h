@@ -25,6 +25,7 @@ class MainExecutor;
 class MainSettings;
 class MainView;
 class ScriptVars;
+class TaskListHolder;
 class TaskbarProgress;
 class QDialog;
 class QToolBar;
@@ -51,13 +52,15 @@ public:
 } // namespace settings_adapter
 
 // The application's one main window. It creates and owns what runs the
-// machine on the operator's behalf (the active program holder, the main
-// executor, the command facade and the macro API's variables), hands them to
+// machine on the operator's behalf (the task list holder, the active program
+// holder, the main executor, the command facade and the macro API's
+// variables), hands them to
 // the central view as the five services, turns the controller's events into
 // messages, keeps the macro variables in step with the commands sent, and
 // carries the menus.
 //
-// Build order: the holder with its empty default program, the executor, the
+// Build order: the task list holder, the program holder with the window's
+// empty G-code program, the executor, the
 // form, the jog controller, the command facade with it, the axis
 // calibration, the controller, queue, status and parser-state
 // connections, the script variables (read from the "script_vars" table and
@@ -106,6 +109,7 @@ public:
     QAction *moveAroundAction() const { return m_moveAroundAction; }
     MainExecutor *executor() const { return m_mainExecutor; }
     ActiveProgramHolder *programHolder() const { return m_activeProgramHolder; }
+    TaskListHolder *taskLists() const { return m_taskListHolder; }
     ScriptVars *vars() const { return m_scriptVars; }
     MainView *centralView() const { return m_view; }
     QToolBar *cornerToolBar() const { return m_cornerToolBar; }
@@ -224,6 +228,7 @@ private:
     bool m_parserStateDirty = false;
     QMap<int, bool> m_shownErrors;
     MainSettings *m_settings;
+    TaskListHolder *m_taskListHolder;
     ActiveProgramHolder *m_activeProgramHolder;
     MainExecutor *m_mainExecutor;
     ScriptVars *m_scriptVars = nullptr;

@@ -8,6 +8,7 @@
 #include "controller/Tool.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "execution/ActiveProgramHolder.h"
 #include "program/AProgramData.h"
 #include "program/EstimatedTimeUpdater.h"
 #include "program/PlannerParser.h"
@@ -214,6 +215,14 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
             }
             arcs.setPlaneNormals(octant->axisFactors());
         });
+        if (ActiveProgramHolder *holder = activeProgramHolder()) {
+            const auto follow = [this, holder]() {
+                ProgramWithData *active = holder->activeProgram();
+                estimator->setData(active ? active->programData() : nullptr);
+            };
+            connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, follow);
+            follow();
+        }
     }
 
     if (controller::config::Config *config = currentConfig()) {
@@ -488,6 +497,11 @@ MainScene *VisualizerWidget::scene() const
 TextOverlay *VisualizerWidget::overlay() const
 {
     return m_impl->overlay;
+}
+
+EstimatedTimeUpdater *VisualizerWidget::estimator() const
+{
+    return m_impl->estimator;
 }
 
 QWidget *VisualizerWidget::glWidget() const

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class EstimatedTimeUpdater;
 class MainScene;
 class Renderer;
 class TextOverlay;
@@ -33,7 +34,9 @@ public:
 // setting "useDeprecatedGLWidget" chooses QGLWidget, else QOpenGLWidget),
 // floats seven view buttons over the picture, and keeps the overlay's lines
 // (feed, spindle, inputs, outputs, extension board, analog inputs, tool,
-// send buffer) in step with the controller. The GL context is made when the
+// send buffer) in step with the controller, with the job time estimate of
+// the active program (re-estimated whenever another program becomes active,
+// its text changes or it is loaded again). The GL context is made when the
 // view is first shown; a view that is never shown does no GL work at all.
 //
 // The view buttons sit in the top right corner, 8 pixels apart:
@@ -71,6 +74,8 @@ public:
     MainScene *scene() const;
     TextOverlay *overlay() const;
     QWidget *glWidget() const;
+    // The job time estimate; also null without a controller.
+    EstimatedTimeUpdater *estimator() const;
 
     // How often the send buffer line is refreshed.
     void setBufferRefreshInterval(int ms);

@@ -54,7 +54,7 @@ bool LinePipeline::isSkipped(const QString &line) const
     const QList<QRegularExpression *> &patterns = m_rules->m_skipPatterns;
     if (patterns.isEmpty())
         return false;
-    const QString upper = line.toUpper();
+    const QString upper = (m_rules->m_skipView ? m_rules->m_skipView(line) : line).toUpper();
     for (const QRegularExpression *pattern : patterns) {
         if (pattern->match(upper).hasMatch())
             return true;

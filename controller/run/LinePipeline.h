@@ -40,6 +40,10 @@ public:
 
     // Compiled once here.
     void addSkipPattern(const QString &pattern);
+    // What the skip patterns see of a line (the line itself unless set): a
+    // program's tool-change patterns look at the line without its comments,
+    // so that a comment naming a tool does not drop the move it annotates.
+    void setSkipView(std::function<QString(const QString &)> view) { m_skipView = std::move(view); }
     // Takes ownership.
     void addTransformer(CmdTransformer *transformer);
     const QList<CmdTransformer *> &transformers() const { return m_rules->m_transformers; }
@@ -60,5 +64,6 @@ private:
     const LinePipeline *m_rules = this;
     LineSource m_source;
     QList<QRegularExpression *> m_skipPatterns;
+    std::function<QString(const QString &)> m_skipView;
     QList<CmdTransformer *> m_transformers;
 };

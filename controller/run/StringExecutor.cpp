@@ -27,6 +27,11 @@ void StringExecutor::feedFromText(const QString &text)
     feedFromList(LinePipeline::splitText(text));
 }
 
+void StringExecutor::setSkipView(std::function<QString(const QString &)> view)
+{
+    m_pipeline.setSkipView(std::move(view));
+}
+
 void StringExecutor::addSkipPattern(const QString &pattern)
 {
     m_pipeline.addSkipPattern(pattern);

@@ -31,6 +31,8 @@ public:
     void feedFromText(const QString &text);
     // Tested against the upper-cased line.
     void addSkipPattern(const QString &pattern);
+    // What the skip patterns see of a line; see LinePipeline::setSkipView.
+    void setSkipView(std::function<QString(const QString &)> view);
     // Takes ownership.
     void addTransformer(CmdTransformer *transformer);
 

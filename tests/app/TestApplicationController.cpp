@@ -2,7 +2,7 @@
 #include "app/CncSession.h"
 #include "controller/BackgroundTasks.h"
 #include "controller/Controller.h"
-#include "execution/MacroProgram.h"
+#include "macros/MacroProgram.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
 #include "tests/support/FakeController.h"

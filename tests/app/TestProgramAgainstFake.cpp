@@ -69,6 +69,8 @@ struct ProgramAndBoard
                               .arg(port.captured(1), moreSettings)
                               .toLatin1()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Logs and crash reports go to the test's folder, never the user's.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         app.process.setProcessEnvironment(env);
         app.process.setWorkingDirectory(dir.path());

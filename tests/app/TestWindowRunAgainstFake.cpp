@@ -92,6 +92,8 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
 
     Child app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Logs and crash reports go to the test's folder, never the user's.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     app.process.setProcessEnvironment(env);

@@ -46,15 +46,18 @@ private slots:
     void extraDelay_data();
     void extraDelay();
     void configFaultStaysInsideWatcher();
+    void lengthenedPeriodKeepsWhatRemains();
     void periodFollowsWaitingCommandsAndStatus();
     void hangReportedOnce();
     void noWatchWhileMacroRuns();
 
 private:
-    // A program of the lines, watched from its start, running on the rig.
-    ExecutorWatcher *startWatched(ProgramFixture &f, int basePeriodMs);
+    // A program of the lines, watched from its start, running on the rig;
+    // the watcher's periods run on m_now, which only the test moves.
+    ExecutorWatcher *startWatched(ProgramFixture &f);
 
     std::unique_ptr<ControllerBoard> m_rig;
+    qint64 m_now = 0;
 };
 
 void TestExecutorWatcher::initTestCase()
@@ -67,16 +70,16 @@ void TestExecutorWatcher::init()
 {
     m_rig->fake.clearRecord();
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    m_now = 0;
 }
 
-ExecutorWatcher *TestExecutorWatcher::startWatched(ProgramFixture &f, int basePeriodMs)
+ExecutorWatcher *TestExecutorWatcher::startWatched(ProgramFixture &f)
 {
     // Made as the main window makes it: when the program names its executor.
     QPointer<ExecutorWatcher> watcher;
-    connect(&f.program, &Program::mainExecutorChanged, this, [&f, &watcher, basePeriodMs, this]() {
+    connect(&f.program, &Program::mainExecutorChanged, this, [&f, &watcher, this]() {
         watcher = new ExecutorWatcher(m_rig->controller.get(), f.program.mainExecutor());
-        if (basePeriodMs > 0)
-            watcher->setBasePeriodMs(basePeriodMs);
+        watcher->setClock([this]() { return m_now; });
     });
     f.program.start(m_rig->newContext());
     ControllerBoard::waitFor([&watcher]() { return !watcher.isNull(); });
@@ -136,20 +139,40 @@ void TestExecutorWatcher::configFaultStaysInsideWatcher()
     QCOMPARE(watcher.periodMs(), ExecutorWatcher::defaultBasePeriodMs);
 }
 
+void TestExecutorWatcher::lengthenedPeriodKeepsWhatRemains()
+{
+    auto executor = SharedPtrDelayedDelete::create<StringExecutor>();
+    ExecutorWatcher watcher(nullptr, executor);
+    watcher.setClock([this]() { return m_now; });
+    watcher.startNextTick(executor.data());
+    QCOMPARE(watcher.periodMs(), ExecutorWatcher::defaultBasePeriodMs);
+
+    const auto dwell = SharedPtrDelayedDelete::create<Command>(QStringLiteral("G4 P5"), executor);
+    emit executor->cmdCreated(dwell);
+    m_now = 1200;
+    emit dwell->sent(dwell);
+    QCOMPARE(watcher.periodMs(), 1800 + 5000);
+
+    // A period already run out adds nothing of its own.
+    const auto late = SharedPtrDelayedDelete::create<Command>(QStringLiteral("G4 P1"), executor);
+    emit executor->cmdCreated(late);
+    m_now = 60000;
+    emit late->sent(late);
+    QCOMPARE(watcher.periodMs(), 1000);
+}
+
 void TestExecutorWatcher::periodFollowsWaitingCommandsAndStatus()
 {
     ProgramFixture f(QStringLiteral("G4 P5\nM30\n"));
     m_rig->fake.dropReplies(1, QStringLiteral("G4"));
-    QPointer<ExecutorWatcher> watcher = startWatched(f, 0);
+    QPointer<ExecutorWatcher> watcher = startWatched(f);
     QVERIFY(watcher);
     QCOMPARE(watcher->basePeriodMs(), ExecutorWatcher::defaultBasePeriodMs);
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G4 P5"); }));
     QVERIFY(watcher->isWatching());
-    // The dwell sent while watching lengthens the period under way. The
-    // remaining time of a coarse timer includes its slack of up to 5 %.
-    const int slack = ExecutorWatcher::defaultBasePeriodMs / 20;
-    QVERIFY2(watcher->periodMs() > 7500 && watcher->periodMs() <= 8000 + slack,
-             qPrintable(QString::number(watcher->periodMs())));
+    // The dwell sent while watching lengthens the period under way, of
+    // which no time has passed.
+    QCOMPARE(watcher->periodMs(), 8000);
 
     QVERIFY(m_rig->report(QStringLiteral("Run")));
     QVERIFY(!watcher->isWatching());
@@ -166,12 +189,21 @@ void TestExecutorWatcher::hangReportedOnce()
 {
     ProgramFixture f(QStringLiteral("G1 X1\nG1 X2\nM30\n"));
     m_rig->fake.dropReplies(1, QStringLiteral("X2"));
-    QPointer<ExecutorWatcher> watcher = startWatched(f, 40);
+    QPointer<ExecutorWatcher> watcher = startWatched(f);
     QSignalSpy hang(watcher.data(), &ExecutorWatcher::hangDetected);
-    QVERIFY(ControllerBoard::waitFor([&hang]() { return hang.count() > 0; }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G1 X2"); }));
+    // A period in which a command completed is followed by a new one; the
+    // first in which none did reports the hang.
+    for (int period = 0; period < 3 && hang.isEmpty(); ++period) {
+        QVERIFY(watcher->isWatching());
+        watcher->expirePeriod();
+    }
     QCOMPARE(hang.count(), 1);
     // Nothing more is watched.
     QVERIFY(!watcher->isWatching());
+    watcher->expirePeriod();
+    QCoreApplication::processEvents();
+    QCOMPARE(hang.count(), 1);
     f.program.abort(false);
     QVERIFY(ControllerBoard::waitFor([&watcher]() { return watcher.isNull(); }));
     QCOMPARE(hang.count(), 1);

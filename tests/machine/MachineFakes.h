@@ -29,6 +29,21 @@ public:
         calls << QStringLiteral("stop(%1)").arg(restoreOnAbort ? QStringLiteral("true") : QStringLiteral("false"));
     }
     MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
+
+    // Nothing below is asked by the machine control.
+    bool canRunMacro() const override { return false; }
+    bool canToggleMacro() const override { return false; }
+    void toggleMacro(int) override {}
+    void runMacro(int) override {}
+    void runMacro(const QString &) override {}
+    void runMacro(const QUuid &) override {}
+    void stopMacro() override {}
+    bool isMacroRunning() const override { return false; }
+    bool canTogglePause() const override { return false; }
+    void start(Executable *) override {}
+    void abortImmediately() override {}
+    void togglePause() override {}
+    void startOrTogglePause() override {}
 };
 
 class FakeJog : public IJogController

@@ -57,6 +57,7 @@ private slots:
     void canRunCommands_data();
     void canRunCommands();
     void availabilityFollowsEventsUntilContextDies();
+    void missingServicesAreNoFault();
 
 private:
     FakeProvider *m_provider = nullptr;
@@ -140,6 +141,21 @@ void TestMainProviderInheritable::availabilityFollowsEventsUntilContextDies()
     emit m_executor.eventsObject.executionStarted(nullptr);
     m_jog.setJogging(false);
     QCOMPARE(calls, 3);
+}
+
+void TestMainProviderInheritable::missingServicesAreNoFault()
+{
+    // An owner without executor or facade, and a facade without a jog
+    // controller: the tests and the wiring skip what is missing.
+    ControlFunctions withoutJog{nullptr};
+    for (IControlFunctions *functions : {static_cast<IControlFunctions *>(nullptr),
+                                         static_cast<IControlFunctions *>(&withoutJog)}) {
+        Owner owner(nullptr, functions, nullptr);
+        QCOMPARE(owner.canRunCommands(), false);
+        QCOMPARE(owner.canSendCommands(), false);
+        QObject context;
+        owner.connectAvailability(&context, []() {});
+    }
 }
 
 QCNC_TEST(TestMainProviderInheritable)

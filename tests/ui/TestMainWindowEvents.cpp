@@ -6,7 +6,7 @@
 #include "controller/config/Config.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "execution/ActiveProgramHolder.h"
-#include "execution/MainExecutor.h"
+#include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ScriptVars.h"
 #include "tests/support/TempDir.h"
@@ -280,7 +280,7 @@ void TestMainWindowEvents::toolWords()
     sent.reset();
     QVERIFY(rig.waitFor([&]() { return rig.window->vars()->currentTool() == tool; }, 3000));
     QCOMPARE(rig.window->vars()->currentTool(), tool);
-    QCOMPARE(rig.window->vars()->nextTool(), tool);
+    QCOMPARE(rig.window->vars()->newTool(), tool);
     rig.closeBoxes();
 }
 

@@ -2,7 +2,7 @@
 #include "tests/ui/WindowRig.h"
 
 #include "execution/ActiveProgramHolder.h"
-#include "execution/MainExecutor.h"
+#include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "program/ProgramData.h"
 #include "tests/support/TempDir.h"

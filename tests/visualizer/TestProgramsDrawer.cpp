@@ -210,14 +210,14 @@ void TestProgramsDrawer::viewSwitchedOffAndOn()
 void TestProgramsDrawer::followsTheActiveProgram()
 {
     ActiveProgramHolder holder;
-    holder.setDefaultProgram(new GCodeProgram);
+    holder.setMainProgram(new GCodeProgram);
     holder.setActiveProgram();
     OpenProgram p(kMill);
     ProgramsDrawer programs;
     QSignalSpy active(&programs, &ProgramsDrawer::activeDrawableChanged);
     HolderOwner(&holder).handDownTo(&programs);
     // The program active when the view starts is shown at once.
-    ProgramWithData *empty = holder.defaultProgram();
+    ProgramWithData *empty = holder.mainProgram();
     QVERIFY(ProgramDrawer::findDrawer(empty));
     QCOMPARE(programs.activeDrawable(), ProgramDrawer::findDrawer(empty));
 

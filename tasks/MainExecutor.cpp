@@ -1,0 +1,279 @@
+#include "tasks/MainExecutor.h"
+
+#include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/connection/Connection.h"
+#include "core/MainProvider.h"
+#include "execution/ActiveProgramHolder.h"
+#include "execution/DBToolRadiusProvider.h"
+#include "execution/ProgramExecutionContext.h"
+#include "execution/ProgramWithData.h"
+#include "machine/IControlFunctions.h"
+#include "machine/IJogController.h"
+#include "macros/MacroManager.h"
+#include "macros/MacroProgram.h"
+#include "execution/ScriptVars.h"
+#include "settings/MainSettings.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/TaskListHolder.h"
+
+#include <QPointer>
+
+namespace {
+constexpr int holdByte = '!';
+constexpr int resumeByte = '~';
+constexpr int stopByte = 0x19;
+} // namespace
+
+MainExecutor::MainExecutor(TaskListHolder *taskListHolder, ActiveProgramHolder *activeProgramHolder, QObject *parent)
+    : QObject(parent)
+    , Postable(this)
+    , m_events(new MainExecutorEvents())
+    , m_taskListHolder(taskListHolder)
+    , m_activeProgramHolder(activeProgramHolder)
+    , m_macroParent(taskListHolder)
+    , m_connectionContext(new QObject())
+{
+}
+
+MainExecutor::~MainExecutor()
+{
+    delete m_connectionContext;
+    delete m_events;
+}
+
+controller::Controller *MainExecutor::controller() const
+{
+    if (m_controller)
+        return m_controller;
+    return MainProvider::instance() ? appController() : nullptr;
+}
+
+bool MainExecutor::isConnected() const
+{
+    controller::Controller *c = controller();
+    return c && c->isConnected();
+}
+
+bool MainExecutor::canSendCommands() const
+{
+    if (isRunning() || !isConnected())
+        return false;
+    // The jog controller is the main window's; without one nothing jogs.
+    if (IControlFunctions *functions = controlFunctions()) {
+        if (IJogController *jog = functions->jogController(); jog && jog->isJogging())
+            return false;
+    }
+    const controller::CncStatus *status = controller()->cncStatus();
+    return status && status->isIdle();
+}
+
+bool MainExecutor::isMacro(const Executable *executable) const
+{
+    return dynamic_cast<const MacroProgram *>(executable) != nullptr;
+}
+
+bool MainExecutor::canRunMacro() const
+{
+    return canSendCommands();
+}
+
+bool MainExecutor::canToggleMacro() const
+{
+    return canSendCommands() || isMacroRunning();
+}
+
+void MainExecutor::toggleMacro(int index)
+{
+    if (isMacroRunning())
+        stopMacro();
+    else
+        runMacro(index);
+}
+
+void MainExecutor::runMacro(int index)
+{
+    MacroManager *macros = MacroManager::instance();
+    if (!canSendCommands() || !macros || !macros->hasUserMacroAt(index))
+        return;
+    runMacroProgram(macros->userMacroAt(index)->id.toString());
+}
+
+void MainExecutor::runMacro(const QString &uuidText)
+{
+    if (!canSendCommands())
+        return;
+    runMacroProgram(QUuid(uuidText).toString());
+}
+
+void MainExecutor::runMacro(const QUuid &id)
+{
+    runMacro(id.toString());
+}
+
+void MainExecutor::runMacroProgram(const QString &id)
+{
+    auto *program = new MacroProgram(m_macroParent);
+    program->deleteOnDone();
+    program->setMacroId(id);
+    detachCurrent();
+    m_current = program;
+    attach(program, false);
+    QPointer<MacroProgram> guard(program);
+    const auto idText = [guard]() { return guard ? guard->macroId() : QString(); };
+    ExecutableSignals *signals_ = program->executableSignals();
+    connect(signals_, &ExecutableSignals::started, m_connectionContext,
+            [this, idText]() { emit m_events->macroStarted(idText()); });
+    connect(signals_, &ExecutableSignals::done, m_connectionContext,
+            [this, idText]() { emit m_events->macroDone(idText()); });
+}
+
+void MainExecutor::stopMacro()
+{
+    if (!isMacroRunning())
+        return;
+    if (controller::connection::Connection *link = controller()->connection())
+        link->writeByte(stopByte);
+    m_current->abort(true);
+}
+
+bool MainExecutor::isMacroRunning() const
+{
+    return m_current && m_current->isRunning() && isMacro(m_current);
+}
+
+bool MainExecutor::canTogglePause() const
+{
+    if (!isConnected() || !isProgramRunning())
+        return false;
+    const controller::CncStatus *status = controller()->cncStatus();
+    return status && !status->isCheck();
+}
+
+bool MainExecutor::isRunning() const
+{
+    return m_current && m_current->isRunning();
+}
+
+bool MainExecutor::isProgramRunning() const
+{
+    return isRunning() && !isMacro(m_current);
+}
+
+bool MainExecutor::isPaused() const
+{
+    if (!isProgramRunning())
+        return false;
+    controller::Controller *c = controller();
+    const controller::CncStatus *status = c ? c->cncStatus() : nullptr;
+    return status && status->isHoldOrQueue();
+}
+
+Executable *MainExecutor::defaultExecutable() const
+{
+    if (m_activeProgramHolder && !m_activeProgramHolder->isProbeMode() && m_taskListHolder) {
+        ProgramTaskList *list = m_taskListHolder->taskList();
+        if (list && list->hasEnabledTasks())
+            return list->work();
+    }
+    ProgramWithData *active = m_activeProgramHolder ? m_activeProgramHolder->activeProgram() : nullptr;
+    if (active && active->isDataLoaded())
+        return active;
+    return nullptr;
+}
+
+void MainExecutor::start(Executable *executable)
+{
+    if (!executable)
+        executable = defaultExecutable();
+    if (!executable)
+        return;
+    // The executable may go before the posted step runs (a task list
+    // replaced meanwhile); its signals object tells.
+    QPointer<ExecutableSignals> alive(executable->executableSignals());
+    post([this, executable, alive]() {
+        if (!alive || !isConnected() || isRunning())
+            return;
+        detachCurrent();
+        m_current = executable;
+        attach(executable, true);
+    });
+}
+
+void MainExecutor::detachCurrent()
+{
+    if (m_current)
+        QObject::disconnect(m_current->executableSignals(), nullptr, m_connectionContext, nullptr);
+}
+
+void MainExecutor::attach(Executable *executable, bool workReport)
+{
+    ExecutableSignals *signals_ = executable->executableSignals();
+    connect(signals_, &ExecutableSignals::started, m_connectionContext,
+            [this, executable]() { emit m_events->executionStarted(executable); });
+    connect(signals_, &ExecutableSignals::done, m_connectionContext,
+            [this, executable]() { emit m_events->executionDone(executable); });
+    if (workReport) {
+        connect(signals_, &ExecutableSignals::doneSuccessfully, m_connectionContext,
+                [this, executable]() { emit showWorkReport(executable); });
+    }
+    connect(signals_, &QObject::destroyed, m_connectionContext, [this, executable]() {
+        if (m_current == executable)
+            m_current = nullptr;
+    });
+    executable->start(createExecutionContext());
+}
+
+void MainExecutor::abortImmediately()
+{
+    if (m_current)
+        m_current->abort(true);
+}
+
+void MainExecutor::stop(bool restoreOnAbort)
+{
+    if (!m_current || m_current->isAborted())
+        return;
+    if (m_current->isRunning() && !isMacro(m_current))
+        emit setRestoreOnAbort(restoreOnAbort);
+    m_current->abort(false);
+}
+
+void MainExecutor::togglePause()
+{
+    if (canTogglePause())
+        toggleHold();
+}
+
+void MainExecutor::startOrTogglePause()
+{
+    if (isRunning()) {
+        if (canTogglePause())
+            toggleHold();
+        return;
+    }
+    if (isConnected())
+        start(nullptr);
+}
+
+void MainExecutor::toggleHold()
+{
+    controller::Controller *c = controller();
+    controller::connection::Connection *link = c ? c->connection() : nullptr;
+    if (!link)
+        return;
+    const controller::CncStatus *status = c->cncStatus();
+    link->writeByte(status && status->isHoldOrQueue() ? resumeByte : holdByte);
+}
+
+ProgramExecutionContext *MainExecutor::createExecutionContext()
+{
+    auto *context = new ProgramExecutionContext(controller());
+    new DBToolRadiusProvider(context);
+    context->hold<MainSettings>(MainProvider::instance() ? appMainSettings() : nullptr);
+    context->hold<ScriptVars>(scriptVars());
+    context->hold<IMainExecutor>(this);
+    context->hold<TaskListHolder>(m_taskListHolder);
+    context->hold<IToolRadiusProvider>(context->findChild<DBToolRadiusProvider *>());
+    return context;
+}

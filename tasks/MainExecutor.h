@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/Postable.h"
+#include "execution/IMainExecutor.h"
+#include "machine/MainProviderInheritable.h"
+
+#include <QObject>
+
+class ActiveProgramHolder;
+class MacroProgram;
+class ProgramExecutionContext;
+class TaskListHolder;
+
+namespace controller {
+class Controller;
+}
+
+// The single front door through which the operator's controls start,
+// pause, resume and stop what runs on the machine. It tracks one executable
+// at a time, the current one: the task list's run, the active program, a
+// resume or a macro.
+//
+// start() defers the start to a later turn of the event loop and then drops
+// it silently when the controller is not connected or the current
+// executable still runs. Pause and resume are the real-time bytes '!' and
+// '~', written straight to the link; a macro stop writes 0x19 first. The
+// current executable's start and end are re-published through events().
+// Every run gets a new ProgramExecutionContext, which hands the run's code
+// the settings, the macro variables, this executor, the task lists and a
+// tool radius provider of its own.
+//
+// The owner (the main window) hands it the five services of
+// MainProviderInheritable right after making it: the macro variables are the
+// third, and the command facade's jog controller tells whether a jog runs.
+//
+// Macros run only when the machine may take commands: nothing runs or
+// jogs, connected, idle. That holds for the macros started by id as well as
+// by index, so a macro never takes the place of a running program (Stop
+// would then no longer reach the program).
+class MainExecutor : public QObject, public IMainExecutor, public MainProviderInheritable, public Postable
+{
+    Q_OBJECT
+public:
+    MainExecutor(TaskListHolder *taskListHolder, ActiveProgramHolder *activeProgramHolder,
+                 QObject *parent = nullptr);
+    ~MainExecutor() override;
+
+    // The controller the runs talk to; the application's unless set.
+    void setController(controller::Controller *controller) { m_controller = controller; }
+    controller::Controller *controller() const;
+
+    bool canRunMacro() const override;
+    bool canToggleMacro() const override;
+    void toggleMacro(int index) override;
+    void runMacro(int index) override;
+    void runMacro(const QString &uuidText) override;
+    void runMacro(const QUuid &id) override;
+    void stopMacro() override;
+    bool isMacroRunning() const override;
+
+    bool canTogglePause() const override;
+    bool isRunning() const override;
+    bool isProgramRunning() const override;
+    bool isPaused() const override;
+    void start(Executable *executable = nullptr) override;
+    void abortImmediately() override;
+    void stop(bool restoreOnAbort) override;
+    void togglePause() override;
+    void startOrTogglePause() override;
+    MainExecutorEvents *events() const override { return m_events; }
+
+    // Hold when running, resume ('~') when holding.
+    void toggleHold();
+    // A new context of a run, owned by whoever starts with it.
+    ProgramExecutionContext *createExecutionContext();
+
+    Executable *current() const { return m_current; }
+
+signals:
+    void setRestoreOnAbort(bool restoreOnAbort);
+    void showWorkReport(Executable *executable);
+
+private:
+    Executable *defaultExecutable() const;
+    bool isConnected() const;
+    // No run, no jog, connected and idle.
+    bool canSendCommands() const;
+    bool isMacro(const Executable *executable) const;
+    void detachCurrent();
+    void attach(Executable *executable, bool workReport);
+    void runMacroProgram(const QString &id);
+
+    MainExecutorEvents *m_events;
+    TaskListHolder *m_taskListHolder;
+    ActiveProgramHolder *m_activeProgramHolder;
+    QObject *m_macroParent;
+    QObject *m_connectionContext;
+    Executable *m_current = nullptr;
+    controller::Controller *m_controller = nullptr;
+};

@@ -1,0 +1,248 @@
+#include "tasks/PreExecutable.h"
+
+#include "controller/AdvancedMode.h"
+#include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/command/Command.h"
+#include "controller/run/ControllerExecutionContext.h"
+#include "core/ObjectHelpers.h"
+#include "core/UserInterface.h"
+#include "execution/VisDataAccess.h"
+#include "macros/MacroProgram.h"
+#include "nodes/WorkProfileManager.h"
+#include "settings/MainSettings.h"
+#include "tasks/ModeChange.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/SubLoader.h"
+#include "tasks/TaskProgram.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+controller::Controller *controllerOf(ExecutionContext *context)
+{
+    auto *c = qobject_cast<ControllerExecutionContext *>(context);
+    return c ? c->controller() : nullptr;
+}
+
+// Sends the query and goes on once it is done, whatever the answer.
+void readBack(Executable *step, const Executable::Completion &complete,
+              controller::command::TCommand (controller::Controller::*request)())
+{
+    controller::Controller *c = controllerOf(step->context());
+    if (!c) {
+        complete(false);
+        return;
+    }
+    const controller::command::TCommand command = (c->*request)();
+    if (!command) {
+        complete(true);
+        return;
+    }
+    QObject::connect(command.data(), &controller::command::Command::done, step->context(),
+                     [complete]() { complete(true); });
+}
+
+} // namespace
+
+PreExecutable::PreExecutable(ProgramTask *task)
+    : QObject(nullptr)
+    , TaskProgramBase(task)
+{
+}
+
+void PreExecutable::doStart(ExecutionContext *context)
+{
+    clear();
+    const bool listRun = isListRun();
+    const bool restoreRun = isRestoredRun();
+    AdvancedMode *mode = AdvancedMode::instance();
+    const bool advanced = mode && mode->isEnabled();
+
+    createExecutorsCheck();
+    createWaitIdle();
+    createToolsTableReader();
+    if (advanced)
+        createWorkProfileApply(restoreRun);
+    if (!restoreRun)
+        createLimitsCheck();
+    // A resume's own step joins here once the interrupted-program keeper
+    // exists to make it.
+    if (listRun) {
+        createPause();
+        adoptExecutable(new ModeChange(task()));
+        const ProgramTask *t = task();
+        if (t && t->attributes.macroCallBefore)
+            addMacroPrograms(this, t->attributes.macroBefore);
+    }
+    createParserStateReader();
+    createParserSetter(restoreRun, listRun);
+    CompositeExecutable::doStart(context);
+}
+
+void PreExecutable::ask(Executable *step, int kind, const QString &title, const QString &text,
+                        const QList<int> &actions, std::function<void(int)> answer)
+{
+    AUserInterface *ui = userInterface();
+    if (!ui) {
+        answer(ADialog::None);
+        return;
+    }
+    QList<ADialog::Action> list;
+    for (int a : actions)
+        list << ADialog::Action(a);
+    ADialog *dialog = ui->createDialog(this, kind, title, text, list);
+    QObject::connect(dialog, &ADialog::finished, step->context(), [answer](ADialog::Action action) { answer(action); });
+}
+
+void PreExecutable::createExecutorsCheck()
+{
+    addStep([this](const Completion &complete, Executable *step) {
+        const ProgramTask *t = task();
+        if (t && !t->attributes.selectedExecutors.isEmpty()) {
+            complete(true);
+            return;
+        }
+        ask(step, ADialog::Critical, QString(), tr("At least one executor should be selected"), {},
+            [complete](int) { complete(false); });
+    });
+}
+
+void PreExecutable::createWaitIdle()
+{
+    addStep([](const Completion &complete, Executable *step) {
+        controller::Controller *c = controllerOf(step->context());
+        controller::CncStatus *status = c ? c->cncStatus() : nullptr;
+        if (!status || !status->isValid()) {
+            complete(false);
+            return;
+        }
+        if (status->isIdleAlarmOrCheck()) {
+            complete(true);
+            return;
+        }
+        // No time limit: an abort deletes the run's context, and the wait with it.
+        auto *wait = new AutoDeleteConnection(status);
+        QObject::connect(step->context(), &QObject::destroyed, wait, &QObject::deleteLater);
+        wait->setConnection(QObject::connect(status, &controller::CncStatus::statusChanged, wait,
+                                             [status, wait, complete]() {
+                                                 if (!status->isValid()) {
+                                                     wait->deleteLater();
+                                                     complete(false);
+                                                 } else if (status->isIdleAlarmOrCheck()) {
+                                                     wait->deleteLater();
+                                                     complete(true);
+                                                 }
+                                             }));
+    });
+}
+
+void PreExecutable::createToolsTableReader()
+{
+    addStep([](const Completion &complete, Executable *step) {
+        readBack(step, complete, &controller::Controller::requestGrblParams);
+    });
+}
+
+void PreExecutable::createParserStateReader()
+{
+    addStep([](const Completion &complete, Executable *step) {
+        readBack(step, complete, &controller::Controller::requestParserState);
+    });
+}
+
+void PreExecutable::createWorkProfileApply(bool restoreRun)
+{
+    auto *holder = new CompositeExecutable();
+    addStep([this, holder, restoreRun](const Completion &complete, Executable *step) {
+        const WorkProfile *profile = WorkProfileSettings::profileFor(task());
+        if (profile) {
+            controller::Controller *c = controllerOf(step->context());
+            if (WorkProfileManager *profiles = WorkProfileManager::instance())
+                profiles->applyProfile(profile, c ? c->config() : nullptr);
+            if (!restoreRun)
+                holder->adoptExecutable(commandsProgram({QStringLiteral("F%1").arg(qint64(profile->xyFeedRate))}));
+        }
+        complete(true);
+    });
+    adoptExecutable(holder);
+}
+
+void PreExecutable::createLimitsCheck()
+{
+    addStep([this](const Completion &complete, Executable *step) {
+        MainSettings *settings = mainSettings();
+        if (settings && !settings->gCodeCheckLimitsBeforeStart.value()) {
+            complete(true);
+            return;
+        }
+        ProgramTask *t = task();
+        if (!VisDataAccess(t ? t->taskProgram() : nullptr, t).exceedsMachineBounds()) {
+            complete(true);
+            return;
+        }
+        ask(step, ADialog::Warning, QString(),
+            tr("G code program violates your CNC machine hard limits. Continue anyway?"), {ADialog::Yes, ADialog::No},
+            [complete](int action) { complete(action == ADialog::Yes); });
+    });
+}
+
+void PreExecutable::createPause()
+{
+    const ProgramTask *t = task();
+    if (!t || !t->attributes.pauseBeforeTaskStart)
+        return;
+    addStep([this](const Completion &complete, Executable *step) {
+        const ProgramTask *t = task();
+        const QString text = tr("Pause before starting next task %1.").arg(t ? t->attributes.fileName() : QString())
+            + QLatin1Char('\n') + tr("Press OK to continue.");
+        ask(step, ADialog::Question, tr("Pause"), text, {ADialog::Ok, ADialog::Cancel},
+            [complete](int action) { complete(action == ADialog::Ok); });
+    });
+}
+
+void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
+{
+    MainSettings *settings = mainSettings();
+    const bool autoLine = !settings || settings->autoLine.value();
+    if (!restoreRun && (listRun || !autoLine))
+        return;
+    auto *holder = new CompositeExecutable();
+    addStep([this, holder, restoreRun](const Completion &complete, Executable *step) {
+        ProgramTask *t = task();
+        StartLineSettings lineSettings = StartLineSettings::fromApplication();
+        if (t) {
+            const TaskAttributes &a = t->attributes;
+            lineSettings.hasTask = true;
+            lineSettings.setLaserHeight = a.setLaserHeight;
+            lineSettings.laserHeight = a.laserHeight;
+            lineSettings.taskFeedRate = taskFeedRate(t);
+        }
+        const StartLineCommands result
+            = VisDataAccess(t ? t->taskProgram() : nullptr, t).commandsBeforeStartLine(lineSettings);
+        if (!result.ok()) {
+            // The commands would need a value nobody knows (the tool mode,
+            // a position): the program must not start from the line blind.
+            ask(step, ADialog::Critical, QString(), result.error, {}, [complete](int) { complete(false); });
+            return;
+        }
+        if (result.commands.isEmpty()) {
+            complete(true);
+            return;
+        }
+        holder->adoptExecutable(commandsProgram(result.commands));
+        if (restoreRun) {
+            complete(true);
+            return;
+        }
+        ask(step, ADialog::Information, QString(),
+            tr("Following commands will be sent before selected line:\n") + result.commands.join(QLatin1Char('\n')),
+            {ADialog::Ok, ADialog::Cancel, ADialog::Skip}, [complete, holder](int action) {
+                if (action == ADialog::Skip)
+                    holder->setEnabled(false);
+                complete(action == ADialog::Ok || action == ADialog::Skip);
+            });
+    });
+    adoptExecutable(holder);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/CompositeExecutable.h"
+#include "tasks/TaskProgramBase.h"
+
+#include <QObject>
+
+// What runs before a task's G-code, each step on the event loop, the first
+// failure ending the chain (and so the task) without a message of its own:
+//   executors check     the task names at least one executive node;
+//   wait for idle       the controller is Idle, Alarm or Check (Unknown fails);
+//   "$#"                the parameters are read back;
+//   work profile        (advanced mode) the profile's rates, then "F<rate>"
+//                       unless the run is a resume;
+//   limits check        (not a resume) the program inside the machine's
+//                       travel, or the operator's consent;
+//   resume              (a resume; made by the interrupted-program keeper)
+//   pause question      (list run, when the task asks for it)
+//   mode change         (list run) node, tool mode, tool change;
+//   before-macros       (list run, when the task asks for them);
+//   "$G"                the parser state is read back;
+//   start-line commands (a resume, or a task run alone with "autoLine") the
+//                       commands leading to the start line, shown to the
+//                       operator first unless resuming; Skip drops them.
+// The steps are rebuilt at every start, so the settings and modes are read
+// afresh for every run, and the profile, the commands and the limits when
+// their step runs. The limits and the start-line commands come from the task
+// program's parsed toolpath, which the 3D view makes for the programs it
+// draws; a program without one has no limits to break and no commands to
+// lead to its start line.
+class PreExecutable : public QObject, public CompositeExecutable, public TaskProgramBase
+{
+    Q_OBJECT
+public:
+    explicit PreExecutable(ProgramTask *task);
+
+protected:
+    void doStart(ExecutionContext *context) override;
+
+private:
+    void createExecutorsCheck();
+    void createWaitIdle();
+    void createToolsTableReader();
+    void createWorkProfileApply(bool restoreRun);
+    void createLimitsCheck();
+    void createPause();
+    void createParserStateReader();
+    void createParserSetter(bool restoreRun, bool listRun);
+
+    // Asks the question; the answer handler runs only while the run lives.
+    void ask(Executable *step, int kind, const QString &title, const QString &text,
+             const QList<int> &actions, std::function<void(int)> answer);
+};

@@ -1,0 +1,27 @@
+#include "tasks/ProgramTask.h"
+
+#include "tasks/TaskProgram.h"
+
+ProgramTask::ProgramTask(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ProgramTask::~ProgramTask() = default;
+
+TaskProgram *ProgramTask::taskProgram()
+{
+    if (!m_program)
+        m_program = new TaskProgram(this);
+    return m_program;
+}
+
+Executable *ProgramTask::executable()
+{
+    return taskProgram();
+}
+
+void ProgramTask::load(bool force)
+{
+    taskProgram()->load(force);
+}

@@ -1,0 +1,17 @@
+#include "tasks/TaskListHolder.h"
+
+#include "tasks/ProgramTaskList.h"
+
+TaskListHolder::~TaskListHolder()
+{
+    delete m_list.data();
+}
+
+ProgramTaskList *TaskListHolder::createTaskList(const QString &file)
+{
+    delete m_list.data();
+    m_list = new ProgramTaskList(this);
+    m_list->setFileName(file);
+    emit newCreated();
+    return m_list.data();
+}

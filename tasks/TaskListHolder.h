@@ -1,0 +1,29 @@
+#pragma once
+
+#include "tasks/ProgramTaskList.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// Holds the current task list of the main window.
+// Placeholder until the task lists are built: a new list is empty; its file
+// name is kept, not read.
+class TaskListHolder : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~TaskListHolder() override;
+
+    // The current list; null before one was made.
+    ProgramTaskList *taskList() const { return m_list.data(); }
+    // Deletes the current list and makes a new current one for the file.
+    ProgramTaskList *createTaskList(const QString &file = QString());
+
+signals:
+    void newCreated();
+
+private:
+    QPointer<ProgramTaskList> m_list;
+};

@@ -1,0 +1,141 @@
+#include "tasks/TaskProgram.h"
+
+#include "controller/run/StringExecutor.h"
+#include "execution/ExecutiveNodeAxisTransformer.h"
+#include "execution/GCodeProgram.h"
+#include "execution/RadiusCorrectionTransformer.h"
+#include "program/GCodeProgramData.h"
+#include "program/GcodeLineLexer.h"
+#include "settings/MainSettings.h"
+#include "tasks/PreExecutable.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/SubLoader.h"
+
+namespace {
+int g_loadsInProgress = 0;
+}
+
+TaskProgram::TaskProgram(ProgramTask *task)
+    : ProgramWithData(task)
+    , TaskProgramBase(task)
+    , m_loader(new CompositeExecutable())
+{
+    setData(new GCodeProgramData(this, this));
+    connect(m_loader->executableSignals(), &ExecutableSignals::doneSuccessfully, this, &TaskProgram::loaded);
+    makeUnloader();
+}
+
+TaskProgram::~TaskProgram()
+{
+    // Out of this program's own steps first: the composite must not reach
+    // the loader once it is gone.
+    removeExecutable(m_loader);
+    delete m_loader;
+    delete m_subLoader.data();
+    delete m_unloader;
+}
+
+SubLoader *TaskProgram::subLoader() const
+{
+    return m_subLoader.data();
+}
+
+int TaskProgram::loadsInProgress()
+{
+    return g_loadsInProgress;
+}
+
+GCodeProgramData *TaskProgram::gcodeData() const
+{
+    return qobject_cast<GCodeProgramData *>(programData());
+}
+
+void TaskProgram::makeUnloader()
+{
+    m_unloader = new Executable([this](const Completion &complete, Executable *) {
+        if (ProgramData *data = programData())
+            data->unload();
+        complete(true);
+    });
+    connect(m_unloader->executableSignals(), &ExecutableSignals::doneSuccessfully, this, &TaskProgram::unloaded);
+}
+
+bool TaskProgram::isLoaded() const
+{
+    const ProgramData *data = programData();
+    return data && data->isLoaded();
+}
+
+void TaskProgram::unload()
+{
+    if (isLoaded())
+        m_unloader->start();
+}
+
+void TaskProgram::load(bool force)
+{
+    if ((isLoaded() && !force) || g_loadsInProgress > 0)
+        return;
+    rebuildLoader(force);
+    m_loader->start();
+    // The count drops once the loader's run has let its context go.
+    if (ExecutionContext *context = m_loader->context()) {
+        connect(context, &QObject::destroyed, []() { --g_loadsInProgress; });
+        ++g_loadsInProgress;
+    }
+}
+
+void TaskProgram::rebuildLoader(bool force)
+{
+    removeExecutable(m_loader);
+    if (isLoaded() && !force)
+        return;
+    m_loader->clear();
+    if (ProgramTaskList *list = taskList()) {
+        if (TaskProgram *loadedProgram = list->loadedTaskProgram())
+            m_loader->addExecutable(loadedProgram->unloader());
+    }
+    delete m_subLoader.data();
+    m_subLoader = new SubLoader(gcodeData(), task());
+    m_loader->addExecutable(m_subLoader.data());
+    addExecutable(m_loader);
+}
+
+void TaskProgram::buildSteps(ExecutionContext *context)
+{
+    Q_UNUSED(context)
+    const bool listRun = isListRun();
+    rebuildLoader(false);
+    adoptExecutable(new PreExecutable(task()));
+
+    auto *inner = new GCodeProgram(this);
+    inner->setData(programData());
+    inner->shareState(this);
+    connect(inner, &Program::mainExecutorChanged, this, [this, inner]() { onInnerExecutorChanged(inner); });
+    adoptExecutable(inner);
+
+    const ProgramTask *t = task();
+    if (listRun && t && t->attributes.macroCallAfter)
+        addMacroPrograms(this, t->attributes.macroAfter);
+}
+
+void TaskProgram::onInnerExecutorChanged(ProgramWithData *inner)
+{
+    const ProgramExecutor::SPtr main = inner->mainExecutor();
+    auto *executor = qobject_cast<StringExecutor *>(main.data());
+    setMainExecutor(main);
+    if (!executor)
+        return;
+    if (ProgramTaskList *list = taskList(); list && list->ignoreM6TCommand()) {
+        // A comment that names a tool must not drop the move it annotates.
+        executor->setSkipView([](const QString &line) { return stripComments(line); });
+        executor->addSkipPattern(QStringLiteral("^.*(M0*6)(?!\\d)"));
+        executor->addSkipPattern(QStringLiteral("^.*T(\\d+)(?!\\d)"));
+    }
+    if (const ProgramTask *t = task())
+        installExecutiveNodeAxisTransformer(executor, t->attributes.selectedExecutors);
+    MainSettings *settings = mainSettings();
+    if (settings && settings->radiusCompensation.value())
+        installRadiusCorrectionTransformer(inner);
+}

@@ -1,0 +1,107 @@
+#include "tasks/TaskProgramBase.h"
+
+#include "controller/ControllerAccessors.h"
+#include "core/CompositeExecutable.h"
+#include "core/UserInterface.h"
+#include "execution/CommandListProgram.h"
+#include "macros/MacroProgram.h"
+#include "nodes/ExecutiveNodeManager.h"
+#include "nodes/WorkProfileManager.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/TaskProgram.h"
+
+TaskProgramBase::TaskProgramBase(ProgramTask *task)
+    : m_task(task)
+{
+    for (QObject *o = task ? task->parent() : nullptr; o; o = o->parent()) {
+        if (auto *list = qobject_cast<ProgramTaskList *>(o)) {
+            m_taskList = list;
+            break;
+        }
+    }
+}
+
+TaskProgramBase::~TaskProgramBase() = default;
+
+ProgramTask *TaskProgramBase::task() const
+{
+    return m_task.data();
+}
+
+ProgramTaskList *TaskProgramBase::taskList() const
+{
+    return m_taskList.data();
+}
+
+bool TaskProgramBase::isListRun() const
+{
+    return m_taskList && m_taskList->work()->isRunning();
+}
+
+bool TaskProgramBase::isRestoredRun() const
+{
+    Executable *executable = m_task ? m_task->executable() : nullptr;
+    return executable && executable->runObject()->property("restored").toBool();
+}
+
+AUserInterface *TaskProgramBase::userInterface()
+{
+    return MainProvider::instance() ? appUserInterface() : nullptr;
+}
+
+controller::CncDataProvider *TaskProgramBase::cncDataProvider()
+{
+    return MainProvider::instance() ? appCncDataProvider() : nullptr;
+}
+
+MainSettings *TaskProgramBase::mainSettings()
+{
+    return MainProvider::instance() ? appMainSettings() : nullptr;
+}
+
+CompositeExecutable *TaskProgramBase::commandsProgram(const QStringList &commands)
+{
+    return makeCommandListExecutable(commands, mainSettings());
+}
+
+Executable *TaskProgramBase::macroProgram(const QString &macroId)
+{
+    return new MacroProgram(macroId);
+}
+
+void TaskProgramBase::addMacroPrograms(CompositeExecutable *composite, const QStringList &macroIds)
+{
+    for (const QString &id : macroIds)
+        composite->adoptExecutable(macroProgram(id));
+}
+
+const WorkProfile *WorkProfileSettings::profileFor(const ProgramTask *task)
+{
+    WorkProfileManager *profiles = WorkProfileManager::instance();
+    if (!task || !profiles)
+        return nullptr;
+    const TaskAttributes &a = task->attributes;
+    if (a.overrideWorkProfile)
+        return profiles->profileById(a.workProfile);
+    ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr;
+    const executivenode::ExecutiveNode *node = nodes && !a.selectedExecutors.isEmpty()
+        ? nodes->nodeById(a.selectedExecutors.first())
+        : nullptr;
+    return node ? profiles->profileById(node->workProfileId()) : nullptr;
+}
+
+double taskFeedRate(const QObject *taskOrProgram)
+{
+    const auto *task = qobject_cast<const ProgramTask *>(taskOrProgram);
+    if (!task) {
+        const auto *program = qobject_cast<const TaskProgram *>(taskOrProgram);
+        task = program ? program->task() : nullptr;
+    }
+    if (!task)
+        return 0.0;
+    if (task->attributes.overrideXYFeedRate)
+        return task->attributes.XYFeedRate;
+    const WorkProfile *profile = WorkProfileSettings::profileFor(task);
+    return profile && profile->overrideFeedRate ? profile->xyFeedRate : 0.0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+
+class QObject;
+
+class AUserInterface;
+class CompositeExecutable;
+class Executable;
+class MainSettings;
+class ProgramTask;
+class ProgramTaskList;
+struct WorkProfile;
+
+namespace controller {
+class CncDataProvider;
+}
+
+// What every executable of a task knows: the task, and the task list it
+// belongs to (its nearest ancestor that is a list; null for a task outside
+// any list), with the helpers those executables share.
+class TaskProgramBase
+{
+public:
+    explicit TaskProgramBase(ProgramTask *task);
+    virtual ~TaskProgramBase();
+
+    ProgramTask *task() const;
+    ProgramTaskList *taskList() const;
+
+    // The task runs as a step of its list's run (not alone).
+    bool isListRun() const;
+    // The task's run resumes an interrupted one (its run carries "restored").
+    bool isRestoredRun() const;
+
+    static AUserInterface *userInterface();
+    static controller::CncDataProvider *cncDataProvider();
+    static MainSettings *mainSettings();
+    // A new step that sends the commands, one by one.
+    static CompositeExecutable *commandsProgram(const QStringList &commands);
+    // A new program of the macro with the id.
+    static Executable *macroProgram(const QString &macroId);
+    // A macro program per id, in order, adopted at the end of the composite.
+    static void addMacroPrograms(CompositeExecutable *composite, const QStringList &macroIds);
+
+private:
+    QPointer<ProgramTask> m_task;
+    QPointer<ProgramTaskList> m_taskList;
+};
+
+// The work profile settings of tasks.
+struct WorkProfileSettings
+{
+    // The work profile of a task: its own when it overrides the profile,
+    // else that of its first selected executive node; null when neither.
+    static const WorkProfile *profileFor(const ProgramTask *task);
+};
+
+// The feed rate a task imposes on its program: its own XY feed rate when it
+// overrides it, else the feed rate of its work profile when the profile
+// overrides feeds; 0 when none. The object is the task or its task program;
+// anything else gives 0.
+double taskFeedRate(const QObject *taskOrProgram);

@@ -1,0 +1,123 @@
+#pragma once
+
+// The controller on the fake board with the services a run reads through the
+// application's accessors: settings, the dialogs (recorded, answered by the
+// test), the node and profile managers; and the window's program services:
+// task lists, active program holder, main executor.
+
+#include "execution/ActiveProgramHolder.h"
+#include "execution/GCodeProgram.h"
+#include "execution/ProgramsOrchestrator.h"
+#include "macros/MacroManager.h"
+#include "execution/ScriptVars.h"
+#include "nodes/ExecutiveNodeManager.h"
+#include "nodes/WorkProfileManager.h"
+#include "program/GcodeViewParse.h"
+#include "program/ProgramData.h"
+#include "program/VisualizerProgramData.h"
+#include "settings/MainSettings.h"
+#include "tasks/MainExecutor.h"
+#include "tasks/TaskListHolder.h"
+#include "tests/support/ControllerBoard.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TestMainProvider.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace testsupport {
+
+// Hands its services down as the main window does.
+class ServicesOwner : public MainProviderInheritable
+{
+public:
+    void setUp(IMainExecutor *executor, ScriptVars *vars, ActiveProgramHolder *holder, TaskListHolder *lists)
+    {
+        setServices(executor, nullptr, vars, holder, lists);
+    }
+};
+
+struct TaskRig
+{
+    TaskRig()
+    {
+        provider.controllerObject = board.controller.get();
+        provider.mainSettingsObject = settings.get();
+        provider.userInterfaceObject = &ui;
+        provider.executiveNodeManagerObject = &nodes;
+        holder.setMainProgram(new GCodeProgram());
+        withToolpath(holder.mainProgram()->programData());
+        holder.setActiveProgram(nullptr);
+        window.setUp(&executor, &vars, &holder, &taskLists);
+        window.handDownTo(&executor);
+        QObject::connect(executor.events(), &MainExecutorEvents::executionDone, &runs, [this]() { ++runsDone; });
+    }
+
+    bool open() { return board.openReady(); }
+
+    // The data gets its toolpath from every load on, as the 3D view gives it
+    // to the programs it draws, without a dialog.
+    static void withToolpath(ProgramData *data)
+    {
+        data->setChildInitializer<VisualizerProgramData>([](VisualizerProgramData *vis) {
+            vis->setVisibleCheck([]() { return false; });
+            vis->setParserConfigurator([](GcodeViewParse *parse) { parse->setArcStep(1.0, false); });
+        });
+        data->ensureChild<VisualizerProgramData>();
+    }
+
+    // Opens a file of the text as the main program, as the window opens
+    // one; true when it loaded.
+    bool loadMain(const QString &text)
+    {
+        const QString path = files.filePath(QStringLiteral("main%1.nc").arg(++fileCount));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) != text.toUtf8().size())
+            return false;
+        file.close();
+        if (!ProgramsOrchestrator::loadFile(holder.mainProgram(), path).isEmpty())
+            return false;
+        holder.setActiveProgram(nullptr);
+        return true;
+    }
+
+    // Waits for the end of the next run of the main executor, one not seen
+    // by an earlier wait; a test starts by forgetting the runs before it.
+    bool waitDone(int timeoutMs = 30000)
+    {
+        if (!ControllerBoard::waitFor([this]() { return runsDone > runsSeen; }, timeoutMs))
+            return false;
+        runsSeen = runsDone;
+        return true;
+    }
+    void forgetRuns() { runsSeen = runsDone; }
+
+    bool waitRunning(int timeoutMs = 10000)
+    {
+        return ControllerBoard::waitFor([this]() { return executor.isRunning(); }, timeoutMs);
+    }
+
+    ControllerBoard board;
+    TestMainProvider provider;
+    std::unique_ptr<MainSettings> settings{MainSettings::createDefault()};
+    RecordingUserInterface ui;
+    ExecutiveNodeManager nodes;
+    WorkProfileManager profiles;
+    MacroManager macros;
+    ScriptVars vars;
+    ProgramsOrchestrator orchestrator;
+    TaskListHolder taskLists;
+    ActiveProgramHolder holder;
+    MainExecutor executor{&taskLists, &holder};
+    ServicesOwner window;
+    QObject runs;
+    int runsDone = 0;
+    int runsSeen = 0;
+    QTemporaryDir files;
+    int fileCount = 0;
+};
+
+} // namespace testsupport

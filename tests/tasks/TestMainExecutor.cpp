@@ -1,0 +1,404 @@
+#include "controller/Controller.h"
+#include "execution/IToolRadiusProvider.h"
+#include "execution/ProgramExecutionContext.h"
+#include "tasks/ProgramTaskList.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/tasks/TaskRig.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+
+using testsupport::ControllerBoard;
+using testsupport::TaskRig;
+
+namespace {
+
+const QString program = QStringLiteral("G0 X1\nG1 X2 F100\nG4 P0.1\nG1 Y3\nM30\n");
+const QStringList programLines = {"G0 X1", "G1 X2 F100", "G4 P0.1", "G1 Y3", "M30"};
+
+// Runs what the event loop has queued, several rounds deep (a posted step
+// that posts the next one), without waiting for time to pass.
+void drainEvents()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Records the main executor's signals by name, in order.
+struct ExecutorLog
+{
+    explicit ExecutorLog(MainExecutor &executor)
+    {
+        MainExecutorEvents *events = executor.events();
+        QObject::connect(events, &MainExecutorEvents::executionStarted, &receiver,
+                         [this](Executable *e) { add("started", e); });
+        QObject::connect(events, &MainExecutorEvents::executionDone, &receiver,
+                         [this](Executable *e) { add("done", e); });
+        QObject::connect(&executor, &MainExecutor::showWorkReport, &receiver, [this](Executable *e) { add("report", e); });
+        QObject::connect(events, &MainExecutorEvents::macroStarted, &receiver,
+                         [this](const QString &id) { names << "macro started " + id; });
+        QObject::connect(events, &MainExecutorEvents::macroDone, &receiver,
+                         [this](const QString &id) { names << "macro done " + id; });
+    }
+
+    void add(const char *name, Executable *e)
+    {
+        names << QString::fromLatin1(name);
+        executables << e;
+    }
+
+    QObject receiver;
+    QStringList names;
+    QList<Executable *> executables;
+};
+
+} // namespace
+
+// The main executor against the fake board: programs started, paused,
+// resumed and stopped through it, the macros it runs, and what it refuses.
+class TestMainExecutor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void runStreamsEveryLineAndReportsWork();
+    void failedRunHasNoWorkReport();
+    void startsNothing_data();
+    void startsNothing();
+    void secondStartWhileRunningIsDropped();
+    void startOrTogglePauseWritesByState_data();
+    void startOrTogglePauseWritesByState();
+    void stopAsksForRestoreOnceAndAbortsGracefully();
+    void macroByIdRefusedWhileProgramRuns_data();
+    void macroByIdRefusedWhileProgramRuns();
+    void macroRunsAndStopsWithItsId();
+    void unknownMacroRunsNothing();
+    void macroRefusals();
+    void probeModeStartsProbeProgramNotTaskList();
+    void contextHoldsTheRunsServices();
+
+private:
+    // Starts the main program with its G4 line held unanswered, so that it keeps running.
+    bool startHeldProgram();
+    // Answers the line the board holds, and those behind it.
+    void releaseHeldLine()
+    {
+        QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
+        m_rig->board.fake.release();
+    }
+
+    std::unique_ptr<TaskRig> m_rig;
+};
+
+void TestMainExecutor::initTestCase()
+{
+    m_rig = std::make_unique<TaskRig>();
+    QVERIFY(m_rig->open());
+}
+
+void TestMainExecutor::init()
+{
+    m_rig->board.fake.clearRecord();
+    m_rig->forgetRuns();
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    QVERIFY(m_rig->loadMain(program));
+}
+
+void TestMainExecutor::cleanup()
+{
+    if (m_rig->executor.isRunning()) {
+        // The graceful stop takes the unanswered line out of the queue.
+        m_rig->executor.stop(false);
+        QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+        QVERIFY(m_rig->waitDone());
+    }
+    // The board answers what it still holds, for lines the host has let go,
+    // and empties its buffer before the next test.
+    if (m_rig->board.fake.isHolding())
+        m_rig->board.fake.release();
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.bufferUsed() == 0; }));
+    m_rig->ui.dialogs.clear();
+}
+
+bool TestMainExecutor::startHeldProgram()
+{
+    m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
+    m_rig->executor.start(m_rig->holder.activeProgram());
+    return m_rig->waitRunning()
+        && ControllerBoard::waitFor([this]() { return m_rig->board.fake.receivedCommands().contains("G4 P0.1"); });
+}
+
+void TestMainExecutor::runStreamsEveryLineAndReportsWork()
+{
+    ExecutorLog log(m_rig->executor);
+    m_rig->executor.start();
+    // Deferred: nothing has started yet.
+    QVERIFY(!m_rig->executor.isRunning());
+    QVERIFY(m_rig->waitDone());
+
+    QCOMPARE(m_rig->board.fake.receivedCommands(), programLines);
+    QCOMPARE(log.names, (QStringList{"started", "done", "report"}));
+    Executable *active = m_rig->holder.activeProgram();
+    QCOMPARE(log.executables, (QList<Executable *>{active, active, active}));
+    QCOMPARE(m_rig->executor.current(), active);
+    QCOMPARE(m_rig->holder.activeProgram()->doneCommandIndex(), programLines.size() - 1);
+}
+
+void TestMainExecutor::failedRunHasNoWorkReport()
+{
+    ExecutorLog log(m_rig->executor);
+    m_rig->board.fake.failCommands(20, 1, QStringLiteral("G1 Y3"));
+    m_rig->executor.start();
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(log.names, (QStringList{"started", "done"}));
+    QVERIFY(!m_rig->holder.activeProgram()->isCompleted());
+}
+
+void TestMainExecutor::startsNothing_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("controller not connected") << false << true;
+    QTest::newRow("no task list, active program without lines") << true << false;
+}
+
+void TestMainExecutor::startsNothing()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, loaded);
+    controller::Controller offline;
+    ActiveProgramHolder holder;
+    holder.setMainProgram(new GCodeProgram());
+    holder.setActiveProgram(nullptr);
+    if (loaded)
+        QVERIFY(holder.mainProgram()->programData()->setText(QStringLiteral("G0 X5\nM30\n")).isEmpty());
+    MainExecutor executor(&m_rig->taskLists, &holder);
+    executor.setController(connected ? m_rig->board.controller.get() : &offline);
+    ExecutorLog log(executor);
+
+    executor.start();
+    executor.startOrTogglePause();
+    drainEvents();
+    QVERIFY(log.names.isEmpty());
+    QVERIFY(!executor.isRunning());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+void TestMainExecutor::secondStartWhileRunningIsDropped()
+{
+    ExecutorLog log(m_rig->executor);
+    m_rig->executor.start();
+    m_rig->executor.start();
+    QVERIFY(m_rig->waitDone());
+    drainEvents();
+    QCOMPARE(log.names.count("started"), 1);
+    QCOMPARE(m_rig->board.fake.receivedCommands(), programLines);
+}
+
+void TestMainExecutor::startOrTogglePauseWritesByState_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("running: feed hold") << "Run" << QByteArray("!");
+    QTest::newRow("holding: resume") << "Hold:0" << QByteArray("~");
+    QTest::newRow("hold in progress: resume") << "Hold:1" << QByteArray("~");
+    QTest::newRow("queued: resume") << "Queue" << QByteArray("~");
+    QTest::newRow("check mode: nothing") << "Check" << QByteArray();
+}
+
+void TestMainExecutor::startOrTogglePauseWritesByState()
+{
+    QFETCH(QString, state);
+    QFETCH(QByteArray, written);
+    QVERIFY(startHeldProgram());
+    QVERIFY(m_rig->board.report(state));
+    QCOMPARE(m_rig->executor.isPaused(), written == "~");
+    QCOMPARE(m_rig->executor.canTogglePause(), !written.isEmpty());
+
+    const auto sentBytes = [this]() {
+        QByteArray bytes = m_rig->board.fake.realTimeBytes();
+        return bytes.replace('?', QByteArray());
+    };
+    const QByteArray before = sentBytes();
+    m_rig->executor.startOrTogglePause();
+    // A status request written after the key: once it arrived, so did the
+    // key's byte.
+    const int polls = m_rig->board.fake.statusRequests();
+    m_rig->board.link()->writeByte('?');
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.statusRequests() > polls; }));
+    QCOMPARE(sentBytes().mid(before.size()), written);
+    // Still the same run: a pause is no new start.
+    QVERIFY(m_rig->executor.isProgramRunning());
+    releaseHeldLine();
+    QVERIFY(m_rig->waitDone());
+}
+
+void TestMainExecutor::stopAsksForRestoreOnceAndAbortsGracefully()
+{
+    ExecutorLog log(m_rig->executor);
+    QSignalSpy restore(&m_rig->executor, &MainExecutor::setRestoreOnAbort);
+    QVERIFY(startHeldProgram());
+    Executable *running = m_rig->executor.current();
+
+    m_rig->executor.stop(true);
+    m_rig->executor.stop(true); // a second stop during the abort does nothing
+    QCOMPARE(restore.count(), 1);
+    QCOMPARE(restore.at(0).at(0).toBool(), true);
+    QVERIFY(running->isAborted());
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(log.names, (QStringList{"started", "done"}));
+    // The graceful abort emptied the queue, the unanswered line included.
+    QCOMPARE(m_rig->board.queue()->sentCount(), 0);
+    QCOMPARE(m_rig->board.queue()->pendingCount(), 0);
+}
+
+void TestMainExecutor::macroByIdRefusedWhileProgramRuns_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("by index") << 0;
+    QTest::newRow("by id text") << 1;
+    QTest::newRow("by id") << 2;
+}
+
+void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
+{
+    QFETCH(int, how);
+    const Macro macro{QUuid::createUuid(), QStringLiteral("spindle"), QStringLiteral("M3 S100")};
+    m_rig->macros.addMacro(macro);
+    QVERIFY(startHeldProgram());
+    Executable *program = m_rig->executor.current();
+    ExecutorLog log(m_rig->executor);
+
+    QVERIFY(!m_rig->executor.canRunMacro());
+    QVERIFY(!m_rig->executor.canToggleMacro());
+    if (how == 0)
+        m_rig->executor.runMacro(m_rig->macros.macros().size() - 1);
+    else if (how == 1)
+        m_rig->executor.runMacro(macro.id.toString());
+    else
+        m_rig->executor.runMacro(macro.id);
+    drainEvents();
+
+    // The program stays the one Stop reaches.
+    QCOMPARE(m_rig->executor.current(), program);
+    QVERIFY(!m_rig->executor.isMacroRunning());
+    QVERIFY(log.names.isEmpty());
+    QVERIFY(!m_rig->board.fake.receivedCommands().contains("M3 S100"));
+    releaseHeldLine();
+    QVERIFY(m_rig->waitDone());
+}
+
+void TestMainExecutor::macroRunsAndStopsWithItsId()
+{
+    const Macro macro{QUuid::createUuid(), QStringLiteral("dwell"), QStringLiteral("G4 P5")};
+    m_rig->macros.addMacro(macro);
+    const QString id = macro.id.toString();
+    ExecutorLog log(m_rig->executor);
+
+    m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
+    m_rig->executor.runMacro(id.mid(1, id.size() - 2)); // the id without its braces
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->executor.isMacroRunning(); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.receivedCommands().contains("G4 P5"); }));
+    QVERIFY(m_rig->executor.isRunning());
+    QVERIFY(!m_rig->executor.isProgramRunning());
+    QVERIFY(m_rig->executor.canToggleMacro());
+    // A macro is not paused by the start/pause key, nor reported as paused.
+    QVERIFY(m_rig->board.report(QStringLiteral("Hold:0")));
+    QVERIFY(!m_rig->executor.canTogglePause());
+    QVERIFY(!m_rig->executor.isPaused());
+    const int bytes = m_rig->board.fake.realTimeBytes().count('~');
+    m_rig->executor.startOrTogglePause();
+
+    // Toggling a running macro stops it: the stop byte, then the immediate
+    // abort, which leaves the line the board is working on to its answer.
+    m_rig->executor.toggleMacro(0);
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); }));
+    QCOMPARE(m_rig->board.fake.realTimeBytes().count('~'), bytes);
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    releaseHeldLine();
+    QVERIFY(ControllerBoard::waitFor([&log]() { return log.names.size() == 4; }));
+    QCOMPARE(log.names, (QStringList{"started", "macro started " + id, "done", "macro done " + id}));
+    // The macro program deletes itself after its run.
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->executor.current() == nullptr; }));
+    QVERIFY(!m_rig->executor.isRunning());
+}
+
+void TestMainExecutor::unknownMacroRunsNothing()
+{
+    ExecutorLog log(m_rig->executor);
+    const QString id = QUuid::createUuid().toString();
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("macro with Id '%1' not found").arg(id)));
+    m_rig->executor.runMacro(id);
+    QVERIFY(ControllerBoard::waitFor([&log]() { return log.names.size() == 4; }));
+    QCOMPARE(log.names, (QStringList{"started", "macro started " + id, "done", "macro done " + id}));
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+void TestMainExecutor::macroRefusals()
+{
+    ExecutorLog log(m_rig->executor);
+    const int bytes = m_rig->board.fake.realTimeBytes().size();
+    // Without a running macro, stopping one writes nothing.
+    m_rig->executor.stopMacro();
+    // An index past the user macros runs nothing.
+    m_rig->executor.runMacro(m_rig->macros.macros().size());
+    m_rig->executor.runMacro(-1);
+    // Not while the machine moves.
+    QVERIFY(m_rig->board.report(QStringLiteral("Run")));
+    QVERIFY(!m_rig->executor.canRunMacro());
+    m_rig->macros.addMacro({QUuid::createUuid(), QStringLiteral("spindle"), QStringLiteral("M3 S100")});
+    m_rig->executor.runMacro(m_rig->macros.macros().size() - 1);
+    m_rig->executor.runMacro(m_rig->macros.macros().last().id);
+    drainEvents();
+    QVERIFY(log.names.isEmpty());
+    QVERIFY(!m_rig->executor.isRunning());
+    QCOMPARE(m_rig->board.fake.realTimeBytes().mid(bytes).replace('?', QByteArray()), QByteArray());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+void TestMainExecutor::probeModeStartsProbeProgramNotTaskList()
+{
+    ProgramTaskList *list = m_rig->taskLists.createTaskList();
+    list->addTask(QStringLiteral("never.nc"));
+    QVERIFY(m_rig->holder.probeProgram()->programData()->setText(QStringLiteral("G0 Z5\nM30\n")).isEmpty());
+    m_rig->holder.setProbeMode(true);
+
+    m_rig->executor.startOrTogglePause();
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(m_rig->executor.current(), static_cast<Executable *>(m_rig->holder.probeProgram()));
+
+    m_rig->holder.setProbeMode(false);
+    // Out of probe mode the list with an enabled task is what starts; its
+    // missing file fails the task.
+    m_rig->executor.start();
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->executor.current() == list->work(); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+
+    // Replacing the list destroys its work: the executor forgets it.
+    m_rig->taskLists.createTaskList();
+    QCOMPARE(m_rig->executor.current(), nullptr);
+    QVERIFY(!m_rig->executor.isRunning());
+}
+
+void TestMainExecutor::contextHoldsTheRunsServices()
+{
+    std::unique_ptr<ProgramExecutionContext> context(m_rig->executor.createExecutionContext());
+    QCOMPARE(context->controller(), m_rig->board.controller.get());
+    QCOMPARE(context->held<MainSettings>(), m_rig->settings.get());
+    QCOMPARE(context->held<ScriptVars>(), &m_rig->vars);
+    QCOMPARE(context->held<IMainExecutor>(), static_cast<IMainExecutor *>(&m_rig->executor));
+    QCOMPARE(context->held<TaskListHolder>(), &m_rig->taskLists);
+    IToolRadiusProvider *radii = context->held<IToolRadiusProvider>();
+    QVERIFY(radii);
+    QCOMPARE(radii->parent(), context.get());
+}
+
+QCNC_TEST(TestMainExecutor)
+#include "TestMainExecutor.moc"

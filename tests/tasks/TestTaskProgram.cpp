@@ -1,0 +1,508 @@
+#include "controller/AdvancedMode.h"
+#include "controller/CncInfo.h"
+#include "controller/config/Config.h"
+#include "tasks/ModeChange.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/TaskProgram.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/tasks/TaskRig.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using testsupport::ControllerBoard;
+using testsupport::TaskRig;
+
+// Task programs against the fake board: the loader, the steps before the
+// G-code with their questions, the mode and tool change, and the G-code with
+// the task's options.
+class TestTaskProgram : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void taskWithoutExecutorFailsBeforeTheController();
+    void stepOrder_data();
+    void stepOrder();
+    void limitsQuestion_data();
+    void limitsQuestion();
+    void startLineQuestion_data();
+    void startLineQuestion();
+    void ignoredToolChangesLookPastComments();
+    void loadingTaskBUnloadsTaskA();
+    void loadRewritesFeeds_data();
+    void loadRewritesFeeds();
+    void manualToolChange_data();
+    void manualToolChange();
+    void automaticToolChangeRunsItsMacros();
+    void toolModeChangeWritesSetting32();
+
+private:
+    // A file in the temporary folder with the text.
+    QString file(const QString &name, const QString &text);
+    // A new list with one task of the text, whose program gets its toolpath
+    // as a drawn program does; the task names node 1.
+    ProgramTask *newTask(const QString &text);
+    // Answers the next question with the action, after checking its text.
+    bool answerNext(const QString &text, ADialog::Action action);
+
+    std::unique_ptr<TaskRig> m_rig;
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+void TestTaskProgram::initTestCase()
+{
+    m_rig = std::make_unique<TaskRig>();
+    QVERIFY(m_rig->open());
+    auto *node = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("spindle"));
+    node->setId(1);
+    m_rig->nodes.addNode(node);
+}
+
+void TestTaskProgram::init()
+{
+    m_rig->board.fake.clearRecord();
+    m_rig->forgetRuns();
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    m_rig->settings->autoLine.setValue(false);
+    m_rig->ui.dialogs.clear();
+}
+
+void TestTaskProgram::cleanup()
+{
+    if (m_rig->executor.isRunning()) {
+        m_rig->executor.abortImmediately();
+        QVERIFY(m_rig->waitDone());
+    }
+}
+
+QString TestTaskProgram::file(const QString &name, const QString &text)
+{
+    const QString path = m_dir.filePath(QString::number(++m_files) + name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text.toUtf8());
+    return path;
+}
+
+ProgramTask *TestTaskProgram::newTask(const QString &text)
+{
+    ProgramTaskList *list = m_rig->taskLists.createTaskList();
+    ProgramTask *task = list->addTask(file(QStringLiteral("task.nc"), text));
+    task->attributes.selectedExecutors = {1};
+    TaskRig::withToolpath(task->taskProgram()->programData());
+    return task;
+}
+
+bool TestTaskProgram::answerNext(const QString &text, ADialog::Action action)
+{
+    const int before = m_rig->ui.dialogs.size();
+    if (!ControllerBoard::waitFor([&]() { return m_rig->ui.dialogs.size() > before; }))
+        return false;
+    if (m_rig->ui.dialogs.last().text != text) {
+        qWarning() << "question:" << m_rig->ui.dialogs.last().text;
+        return false;
+    }
+    m_rig->ui.last->answer(action);
+    return true;
+}
+
+void TestTaskProgram::taskWithoutExecutorFailsBeforeTheController()
+{
+    ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
+    task->attributes.selectedExecutors.clear();
+    m_rig->executor.start(task->executable());
+    QVERIFY(answerNext(QStringLiteral("At least one executor should be selected"), ADialog::Ok));
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
+    QVERIFY(!task->executable()->isCompleted());
+    // Loaded, but nothing reached the controller.
+    QVERIFY(task->taskProgram()->isLoaded());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+void TestTaskProgram::stepOrder_data()
+{
+    // What reaches the board and the operator, in order: the queries "$#"
+    // and "$G", the work profile's max rate of X ($110) and feed (F1500), the
+    // questions ("? ..."),
+    // the before-macro (M7), the program from its start line and the
+    // after-macro (M9); "preamble" stands for the start-line commands.
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList fromLine = {"G1 Y5", "M30"};
+    const QStringList whole = QStringList{"G0 X100000", "G1 X5 F100"} + fromLine;
+    QTest::newRow("task alone") << "alone" << false
+                                << QStringList{"$#", "? limits", "$G", "? start line", "preamble"} + fromLine;
+    const QString rate = QStringLiteral("$110=4321.000000");
+    QTest::newRow("task alone, advanced")
+        << "alone" << true << QStringList{"$#", rate, "F1500", "? limits", "$G", "? start line", "preamble"} + fromLine;
+    QTest::newRow("list run") << "list" << false
+                              << QStringList{"$#", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
+    QTest::newRow("list run, advanced")
+        << "list" << true
+        << QStringList{"$#", rate, "F1500", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
+    QTest::newRow("restore run") << "restore" << false << QStringList{"$#", "$G", "preamble"} + fromLine;
+    QTest::newRow("restore run, advanced: profile without its feed")
+        << "restore" << true << QStringList{"$#", rate, "$G", "preamble"} + fromLine;
+}
+
+void TestTaskProgram::stepOrder()
+{
+    QFETCH(QString, run);
+    QFETCH(bool, advanced);
+    QFETCH(QStringList, expected);
+    const Macro before{QUuid::createUuid(), QStringLiteral("before"), QStringLiteral("M7")};
+    const Macro after{QUuid::createUuid(), QStringLiteral("after"), QStringLiteral("M9")};
+    m_rig->macros.addMacro(before);
+    m_rig->macros.addMacro(after);
+    WorkProfile profile;
+    profile.id = 5;
+    profile.xyFeedRate = 1500;
+    profile.maxRates.insert(QStringLiteral("X"), 4321);
+    m_rig->profiles.addProfile(profile);
+    m_rig->nodes.nodeById(1)->setWorkProfileId(5);
+    controller::config::Config *config = m_rig->board.controller->config();
+    const double rateX = config->doubleValue(110);
+    controller::CncInfo *info = m_rig->board.controller->cncInfo();
+    const int model = info->deviceId();
+    info->setDeviceId(advanced ? int(controller::CncInfoState::SERA_4E) : model);
+    m_rig->settings->advancedMode.setValue(advanced);
+    AdvancedMode mode;
+    m_rig->provider.advancedModeObject = &mode;
+    QCOMPARE(mode.isEnabled(), advanced);
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(true);
+    m_rig->settings->autoLine.setValue(true);
+
+    ProgramTask *task = newTask(QStringLiteral("G0 X100000\nG1 X5 F100\nG1 Y5\nM30\n"));
+    TaskAttributes &a = task->attributes;
+    a.pauseBeforeTaskStart = true;
+    a.macroCallBefore = true;
+    a.macroBefore = QStringList{before.id.toString()};
+    a.macroCallAfter = true;
+    a.macroAfter = QStringList{after.id.toString()};
+    if (run != QLatin1String("list")) {
+        task->load();
+        QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+        task->taskProgram()->setStartIndex(2);
+    }
+
+    QStringList events;
+    QObject receiver;
+    connect(&m_rig->board.fake, &testsupport::FakeController::commandReceived, &receiver,
+            [&events](const QString &command) { events << command; });
+    connect(&m_rig->ui, &testsupport::RecordingUserInterface::dialogCreated, &receiver, [&]() {
+        const QString text = m_rig->ui.dialogs.last().text;
+        const bool limits = text.startsWith(QLatin1String("G code program violates"));
+        events << (limits                                             ? QStringLiteral("? limits")
+                   : text.startsWith(QLatin1String("Pause before"))   ? QStringLiteral("? pause")
+                   : text.startsWith(QLatin1String("Following"))      ? QStringLiteral("? start line")
+                                                                      : QStringLiteral("? ") + text);
+        // Answered once the step listens.
+        testsupport::RecordingUserInterface::Dialog *dialog = m_rig->ui.last;
+        QMetaObject::invokeMethod(
+            dialog, [dialog, limits]() { dialog->answer(limits ? ADialog::Yes : ADialog::Ok); }, Qt::QueuedConnection);
+    });
+
+    if (run == QLatin1String("list")) {
+        m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
+    } else {
+        if (run == QLatin1String("restore"))
+            task->executable()->runObject()->setProperty("restored", true);
+        m_rig->executor.start(task->executable());
+    }
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(task->executable()->isCompleted());
+
+    // The start-line commands come between "$G" and the start line.
+    const int parser = events.indexOf(QStringLiteral("$G"));
+    const int start = events.indexOf(expected.at(expected.indexOf(QStringLiteral("preamble")) + 1), parser);
+    if (expected.contains(QStringLiteral("preamble"))) {
+        QVERIFY2(parser >= 0 && start > parser, qPrintable(events.join('|')));
+        const int question = events.indexOf(QStringLiteral("? start line"), parser);
+        const int first = qMax(parser, question) + 1;
+        QVERIFY2(start > first, qPrintable(events.join('|')));
+        events.erase(events.begin() + first, events.begin() + start);
+        events.insert(first, QStringLiteral("preamble"));
+    }
+    QVERIFY2(events == expected, qPrintable(events.join('|')));
+    QCOMPARE(config->doubleValue(110), advanced ? 4321.0 : rateX);
+
+    disconnect(&m_rig->board.fake, nullptr, &receiver, nullptr);
+    if (advanced) {
+        // The board gets its rate back before the next test listens.
+        m_rig->board.fake.clearRecord();
+        config->setValue(110, rateX);
+        QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->board.fake.receivedCommands().isEmpty(); }));
+    }
+    m_rig->provider.advancedModeObject = nullptr;
+    m_rig->settings->advancedMode.setValue(false);
+    info->setDeviceId(model);
+    m_rig->nodes.nodeById(1)->setWorkProfileId(-1);
+}
+
+void TestTaskProgram::limitsQuestion_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("Yes runs the program") << true << int(ADialog::Yes) << true;
+    QTest::newRow("No fails the task") << true << int(ADialog::No) << false;
+    QTest::newRow("closed box fails the task") << true << int(ADialog::None) << false;
+    QTest::newRow("check off: no question") << false << -1 << true;
+}
+
+void TestTaskProgram::limitsQuestion()
+{
+    QFETCH(bool, check);
+    QFETCH(int, answer);
+    QFETCH(bool, runs);
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(check);
+    ProgramTask *task = newTask(QStringLiteral("G0 X100000\nM30\n"));
+    m_rig->executor.start(task->executable());
+    if (answer >= 0) {
+        QVERIFY(answerNext(QStringLiteral("G code program violates your CNC machine hard limits. Continue anyway?"),
+                           ADialog::Action(answer)));
+        QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Warning));
+    }
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(m_rig->ui.dialogs.isEmpty(), answer < 0);
+    QCOMPARE(m_rig->board.fake.receivedCommands().contains("G0 X100000"), runs);
+    // The parameters are read back before the question either way.
+    QCOMPARE(m_rig->board.fake.receivedCommands().value(0), QStringLiteral("$#"));
+}
+
+void TestTaskProgram::startLineQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("preamble");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("Ok sends the commands") << int(ADialog::Ok) << true << true;
+    QTest::newRow("Skip drops them") << int(ADialog::Skip) << false << true;
+    QTest::newRow("Cancel fails the task") << int(ADialog::Cancel) << false << false;
+}
+
+void TestTaskProgram::startLineQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, preamble);
+    QFETCH(bool, runs);
+    m_rig->settings->autoLine.setValue(true);
+    ProgramTask *task = newTask(QStringLiteral("G0 X1 Y1\nG1 X5 F300\nG1 Y5\nM30\n"));
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    task->taskProgram()->setStartIndex(2);
+
+    m_rig->executor.start(task->executable());
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    const QString text = m_rig->ui.dialogs.last().text;
+    const QString head = QStringLiteral("Following commands will be sent before selected line:\n");
+    QVERIFY2(text.startsWith(head), qPrintable(text));
+    const QStringList commands = text.mid(head.size()).split(QLatin1Char('\n'));
+    QVERIFY(!commands.isEmpty());
+    m_rig->ui.last->answer(ADialog::Action(answer));
+    QVERIFY(m_rig->waitDone());
+
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QCOMPARE(sent.contains(commands.last().toUpper()), preamble);
+    QCOMPARE(sent.contains("G1 Y5"), runs);
+    // The program starts at the selected line.
+    QVERIFY(!sent.contains("G1 X5 F300"));
+}
+
+void TestTaskProgram::ignoredToolChangesLookPastComments()
+{
+    ProgramTask *task = newTask(QStringLiteral("T2 M6\nG0 X0 T3\nM61\nM600\nG1 X5 (T1)\nG1 X6 ; M6 here\nM30\n"));
+    qobject_cast<ProgramTaskList *>(task->parent())->setIgnoreM6TCommand(true);
+    m_rig->executor.start(task->executable());
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(task->executable()->isCompleted());
+    QCOMPARE(m_rig->board.fake.receivedCommands(),
+             (QStringList{"$#", "$G", "M61", "M600", "G1 X5", "G1 X6", "M30"}));
+}
+
+void TestTaskProgram::loadingTaskBUnloadsTaskA()
+{
+    ProgramTaskList *list = m_rig->taskLists.createTaskList();
+    ProgramTask *a = list->addTask(file(QStringLiteral("a.nc"), QStringLiteral("G0 X1\nM30\n")));
+    ProgramTask *b = list->addTask(file(QStringLiteral("b.nc"), QStringLiteral("G0 X2\nM30\n")));
+    QStringList order;
+    QObject receiver;
+    for (ProgramTask *t : {a, b}) {
+        const QString name = t == a ? QStringLiteral("A") : QStringLiteral("B");
+        connect(t->taskProgram(), &TaskProgram::loaded, &receiver, [&order, name]() { order << name + " loaded"; });
+        connect(t->taskProgram(), &TaskProgram::unloaded, &receiver, [&order, name]() { order << name + " unloaded"; });
+    }
+    connect(list, &ProgramTaskList::taskAboutToLoad, &receiver,
+            [&order, a](ProgramTask *t) { order << (t == a ? "A about to load" : "B about to load"); });
+
+    a->load();
+    QVERIFY(ControllerBoard::waitFor([a]() { return a->taskProgram()->isLoaded(); }));
+    a->load(); // loaded: nothing
+    b->load();
+    QVERIFY(ControllerBoard::waitFor([b]() { return b->taskProgram()->isLoaded(); }));
+    QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
+    QCOMPARE(order, (QStringList{"A about to load", "A loaded", "A unloaded", "B about to load", "B loaded"}));
+    QVERIFY(!a->taskProgram()->isLoaded());
+    QCOMPARE(list->loadedTaskProgram(), b->taskProgram());
+
+    // A forced load of the loaded task unloads and reloads it.
+    order.clear();
+    b->load(true);
+    QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
+    QCOMPARE(order, (QStringList{"B unloaded", "B about to load", "B loaded"}));
+}
+
+void TestTaskProgram::loadRewritesFeeds_data()
+{
+    // The program: two XY moves and a rotary one, each with its feed.
+    QTest::addColumn<bool>("taskFeed");
+    QTest::addColumn<bool>("blade");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("as written") << false << false
+                                << QStringList{"G1 X5 F100", "G1 Y5 F200", "G1 A90 F50", "M30"};
+    QTest::newRow("the task's XY feed, rotary feeds kept")
+        << true << false << QStringList{"G1 X5 F800", "G1 Y5 F800", "G1 A90 F50", "M30"};
+    QTest::newRow("tangential blade without its rates")
+        << false << true << QStringList{"G1 X5 F2000", "G1 Y5 F2000", "G1 A90 F5760", "M30"};
+}
+
+void TestTaskProgram::loadRewritesFeeds()
+{
+    QFETCH(bool, taskFeed);
+    QFETCH(bool, blade);
+    QFETCH(QStringList, lines);
+    if (!m_rig->nodes.nodeById(2)) {
+        auto *knife = new executivenode::ExecutiveNode(controller::Tool::TangentialBlade, QStringLiteral("knife"));
+        knife->setId(2);
+        m_rig->nodes.addNode(knife);
+    }
+    const QString text = QStringLiteral("G1 X5 F100\nG1 Y5 F200\nG1 A90 F50\nM30\n");
+    ProgramTask *task = newTask(text);
+    task->attributes.overrideXYFeedRate = taskFeed;
+    task->attributes.XYFeedRate = 800;
+    if (blade)
+        task->attributes.selectedExecutors = {2};
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+
+    const ProgramData *data = task->taskProgram()->programData();
+    QStringList loaded;
+    for (int i = 0; i < data->lineCount(); ++i)
+        loaded << data->line(i)->toString();
+    QCOMPARE(loaded, lines);
+    // The rewrite is no change of the operator's: the program stays saved,
+    // the file as it was.
+    QVERIFY(data->contentSaved());
+    QFile file(task->attributes.gcodeFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), text);
+}
+
+void TestTaskProgram::manualToolChange_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Ok installs the tool and runs") << int(ADialog::Ok);
+    QTest::newRow("Cancel fails the task") << int(ADialog::Cancel);
+}
+
+void TestTaskProgram::manualToolChange()
+{
+    QFETCH(int, answer);
+    m_rig->settings->manualToolChangePositionX.setValue(10);
+    m_rig->settings->manualToolChangePositionY.setValue(20);
+    m_rig->settings->manualToolChangePositionZ.setValue(-5);
+    m_rig->vars.setTool(1);
+    ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
+    TaskAttributes &a = task->attributes;
+    a.toolChange = true;
+    a.toolChangeType = TaskAttributes::Manual;
+    a.moveToToolChangePosition = true;
+    a.toolNumber = 3;
+
+    // The task runs as a step of its list's run: the mode change is part of it.
+    m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
+    QVERIFY(answerNext(QStringLiteral("Install the tool number 3 and press Ok to continue."), ADialog::Action(answer)));
+    QCOMPARE(m_rig->ui.dialogs.last().title, QStringLiteral("Tool Change"));
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Question));
+    QVERIFY(m_rig->waitDone());
+
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    const QStringList moves = m_rig->settings->safePositionCommands() + QStringList{"G0G53X10Y20", "G0G53Z-5"};
+    const int first = sent.indexOf(moves.first().toUpper());
+    QVERIFY2(first > 0, qPrintable(sent.join('|')));
+    for (int i = 0; i < moves.size(); ++i)
+        QCOMPARE(sent.value(first + i), moves.at(i).toUpper());
+    QCOMPARE(m_rig->nodes.activeNode()->id(), 1);
+    const bool ok = answer == ADialog::Ok;
+    QCOMPARE(sent.contains("G0 X1"), ok);
+    QCOMPARE(m_rig->vars.currentTool(), ok ? 3 : 1);
+    QCOMPARE(task->executable()->isCompleted(), ok);
+}
+
+void TestTaskProgram::automaticToolChangeRunsItsMacros()
+{
+    const Macro change{QUuid::createUuid(), QStringLiteral("change"), QStringLiteral("M7")};
+    const Macro measure{QUuid::createUuid(), QStringLiteral("measure"), QStringLiteral("M9")};
+    m_rig->macros.addMacro(change);
+    m_rig->macros.addMacro(measure);
+    m_rig->vars.setTool(1);
+    ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
+    TaskAttributes &a = task->attributes;
+    a.toolChange = true;
+    a.toolChangeType = TaskAttributes::Auto;
+    a.toolChangeMacro = change.id.toString();
+    a.toolMeasureMacro = measure.id.toString();
+    a.toolNumber = 4;
+    // The tool the change macro is asked for, as the board sees its line.
+    int requested = -1;
+    QObject receiver;
+    connect(&m_rig->board.fake, &testsupport::FakeController::commandReceived, &receiver,
+            [&](const QString &command) {
+                if (command == QLatin1String("M7"))
+                    requested = m_rig->vars.newTool();
+            });
+
+    m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(task->executable()->isCompleted());
+    QCOMPARE(requested, 4);
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QVERIFY2(sent.indexOf("M7") >= 0 && sent.indexOf("M7") < sent.indexOf("M9")
+                 && sent.indexOf("M9") < sent.indexOf("G0 X1"),
+             qPrintable(sent.join('|')));
+    // No question: the macros change the tool.
+    QVERIFY(m_rig->ui.dialogs.isEmpty());
+}
+
+void TestTaskProgram::toolModeChangeWritesSetting32()
+{
+    controller::config::Config *config = m_rig->board.controller->config();
+    config->setToolMode(controller::Tool::Milling);
+
+    ProgramTask *task = newTask(QString());
+    task->attributes.selectedExecutors.clear();
+    task->attributes.mode = controller::Tool::Laser;
+    task->attributes.setLaserHeight = true;
+    task->attributes.laserHeight = 12.5;
+    ModeChange change(task);
+    QVERIFY(m_rig->board.runToEnd(change));
+    QVERIFY(change.isCompleted());
+    // The tool mode goes to the board, and the board is waited for before the
+    // laser is raised.
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"$32=1", "G0Z12.5"}));
+    QCOMPARE(config->toolMode(), controller::Tool::Laser);
+}
+
+QCNC_TEST(TestTaskProgram)
+#include "TestTaskProgram.moc"
