@@ -9,6 +9,14 @@ ProgramTask::ProgramTask(QObject *parent)
 
 ProgramTask::~ProgramTask() = default;
 
+void ProgramTask::setEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    emit enabledChanged();
+}
+
 TaskProgram *ProgramTask::taskProgram()
 {
     if (!m_program)

@@ -21,13 +21,17 @@ public:
     TaskAttributes attributes;
 
     bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool enabled) { m_enabled = enabled; }
+    // enabledChanged() follows a change.
+    void setEnabled(bool enabled);
 
     TaskProgram *taskProgram();
     // The task program as an executable.
     Executable *executable();
     // Loads the task's file into its program (force: also when loaded).
     void load(bool force = false);
+
+signals:
+    void enabledChanged();
 
 private:
     bool m_enabled = true;

@@ -21,7 +21,7 @@ void ProgramTaskList::TaskListWork::doStart(ExecutionContext *context)
 }
 
 ProgramTaskList::ProgramTaskList(QObject *parent)
-    : QObject(parent)
+    : RepeatTaskListAttributes(parent)
     , m_work(new TaskListWork(this))
 {
 }
@@ -42,6 +42,8 @@ ProgramTask *ProgramTaskList::addTask(const QString &file, int row)
         m_tasks.append(task);
     else
         m_tasks.insert(row, task);
+    connect(task, &ProgramTask::enabledChanged, this, &ProgramTaskList::hasEnabledTasksChanged);
+    emit hasEnabledTasksChanged();
     return task;
 }
 

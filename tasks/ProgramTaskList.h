@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CompositeExecutable.h"
+#include "execution/RepeatTaskListAttributes.h"
 
 #include <QObject>
 #include <QString>
@@ -11,7 +12,9 @@ class TaskProgram;
 // An ordered list of tasks and the executable that runs them as one job.
 // Placeholder until the task lists are built: tasks are added in memory; the
 // list file, repetition, saved states and spent times come with the lists.
-class ProgramTaskList : public QObject
+// It is its own repeat attributes, as the views below the lists know them;
+// hasEnabledTasksChanged() follows every task added, enabled or disabled.
+class ProgramTaskList : public RepeatTaskListAttributes
 {
     Q_OBJECT
 public:
@@ -38,7 +41,7 @@ public:
     int indexOfTask(ProgramTask *task) const { return m_tasks.indexOf(task); }
     // A new task for the file at the row (-1 appends).
     ProgramTask *addTask(const QString &file, int row = -1);
-    bool hasEnabledTasks() const;
+    bool hasEnabledTasks() const override;
 
     TaskListWork *work() const { return m_work; }
     // The task program whose data is loaded; null when none is.

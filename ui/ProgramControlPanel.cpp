@@ -6,15 +6,16 @@
 #include "controller/ControllerAccessors.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/IMainExecutor.h"
-#include "execution/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "execution/VisDataAccess.h"
 #include "machine/IControlFunctions.h"
 #include "machine/frmMoveAroundBorders.h"
-#include "program/GCodeModel.h"
 #include "program/ProgramData.h"
-#include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/TaskListHolder.h"
+#include "tasks/TaskListRepeaterInfo.h"
 #include "ui/FileDialog.h"
 #include "ui/UiResources.h"
 
@@ -75,6 +76,11 @@ ProgramControlPanel::~ProgramControlPanel()
 
 void ProgramControlPanel::onInitDone()
 {
+    if (TaskListHolder *holder = taskListHolder()) {
+        createTaskListRepeaterInfo(holder, MainProvider::instance() ? appMainSettings() : nullptr);
+        connect(holder, &TaskListHolder::newCreated, this, [this, holder]() { attachTaskList(holder->taskList()); });
+        attachTaskList(holder->taskList());
+    }
     if (ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance()) {
         // Checked before the connection is made, so it does not echo back.
         ui->chkTestMode->setChecked(orchestrator->isCheckMode());
@@ -83,15 +89,32 @@ void ProgramControlPanel::onInitDone()
     }
 }
 
+void ProgramControlPanel::attachTaskList(ProgramTaskList *list)
+{
+    if (!list)
+        return;
+    // The connections end with the list.
+    connect(list, &ProgramTaskList::hasEnabledTasksChanged, this, &ProgramControlPanel::updateStartEnabled);
+    updateStartEnabled();
+    const auto followRepeat = [this, list]() {
+        const bool off = list->repeatTaskListMode() == RepeatTaskListAttributes::Off;
+        if (!off)
+            ui->chkRepeat->setChecked(false);
+        ui->chkRepeat->setEnabled(off);
+    };
+    connect(list, &RepeatTaskListAttributes::changed, this, followRepeat);
+    followRepeat();
+}
+
 bool ProgramControlPanel::canTogglePause() const
 {
-    auto *executor = dynamic_cast<MainExecutor *>(mainExecutor());
+    IMainExecutor *executor = mainExecutor();
     return executor && executor->canTogglePause();
 }
 
 void ProgramControlPanel::startOrTogglePause()
 {
-    if (auto *executor = dynamic_cast<MainExecutor *>(mainExecutor()))
+    if (IMainExecutor *executor = mainExecutor())
         executor->startOrTogglePause();
 }
 
@@ -156,9 +179,20 @@ void ProgramControlPanel::updateStartEnabled()
     }
     IMainExecutor *executor = mainExecutor();
     const bool macroRunning = executor && executor->isRunning() && !executor->isProgramRunning();
+    ui->cmdFileSend->setEnabled(connected && !macroRunning && hasWork());
+}
+
+bool ProgramControlPanel::hasWork() const
+{
+    // What the main executor starts: the task list's enabled tasks, else
+    // the active program once it has lines.
+    TaskListHolder *lists = taskListHolder();
+    ProgramTaskList *list = lists ? lists->taskList() : nullptr;
+    if (list && list->hasEnabledTasks())
+        return true;
+    ActiveProgramHolder *holder = activeProgramHolder();
     ProgramWithData *program = holder ? holder->activeProgram() : nullptr;
-    const bool work = program && program->isDataLoaded();
-    ui->cmdFileSend->setEnabled(connected && !macroRunning && work);
+    return program && program->isDataLoaded();
 }
 
 void ProgramControlPanel::updateStartPauseState()
@@ -250,12 +284,16 @@ void ProgramControlPanel::adjustCheckBoxWidths()
         box->setMinimumWidth(box->sizeHint().width());
 }
 
-void ProgramControlPanel::on_chkRepeat_stateChanged(int)
+void ProgramControlPanel::on_chkRepeat_stateChanged(int state)
 {
+    if (TaskListRepeaterInfo *info = findTaskListRepeaterInfo(taskListHolder()))
+        info->setRepeat(state == Qt::Checked);
 }
 
-void ProgramControlPanel::on_chkTestMode_clicked(bool)
+void ProgramControlPanel::on_chkTestMode_clicked(bool checked)
 {
+    if (TaskListRepeaterInfo *info = findTaskListRepeaterInfo(taskListHolder()))
+        info->setTestMode(checked);
 }
 
 void ProgramControlPanel::on_cmdMoveAroundBorders_clicked()
@@ -268,9 +306,7 @@ void ProgramControlPanel::on_cmdMoveAroundBorders_clicked()
 BoundingBox ProgramControlPanel::activeProgramBounds() const
 {
     ActiveProgramHolder *holder = activeProgramHolder();
-    const VisualizerProgramData *data = VisualizerProgramData::of(holder ? holder->activeProgramData() : nullptr);
-    const GCodeGeometry *geometry = data && data->model() ? data->model()->geometry() : nullptr;
-    return geometry ? geometry->info().bounds() : BoundingBox();
+    return VisDataAccess(holder ? holder->activeProgram() : nullptr).bounds();
 }
 
 void ProgramControlPanel::on_cmdFileAbort_clicked()

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class ProgramTaskList;
 class QButtonGroup;
 
 namespace Ui {
@@ -29,9 +30,13 @@ public:
 // running line in the table.
 //
 // The panel runs nothing itself: every action goes to the main executor,
-// the active program or the programs orchestrator, and every enabled,
-// checked and caption state is recomputed from them on each refresh
-// (updateControlsState); nothing is remembered between refreshes.
+// the active program, the task list holder (its repeat and check-mode
+// wishes) or the programs orchestrator, and every enabled, checked and
+// caption state is recomputed from them on each refresh
+// (updateControlsState); nothing is remembered between refreshes. Start is
+// offered when there is work, as the executor finds it: the task list's
+// enabled tasks, or else the active program once it has lines. "Repeat"
+// is off and locked while the task list repeats by its own mode.
 //
 // Start and Pause are one exclusive pair. Start starts the work, or resumes
 // a held program, without a question, except in probe mode, where it first
@@ -74,7 +79,9 @@ private slots:
     void on_cmdFileReset_clicked();
 
 private:
+    void attachTaskList(ProgramTaskList *list);
     void updateStartEnabled();
+    bool hasWork() const;
     void updateStartPauseState();
     void onStartPauseToggled(int id, bool checked);
     bool confirmStart(int id);

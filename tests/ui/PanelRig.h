@@ -18,6 +18,7 @@
 #include "machine/ControlFunctions.h"
 #include "machine/MainProviderInheritable.h"
 #include "settings/MainSettings.h"
+#include "tasks/TaskListHolder.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/WaitFor.h"
@@ -36,23 +37,38 @@
 
 namespace uitest {
 
-// The main executor as far as the panels ask it; the test sets its state.
+// The main executor as far as the panels ask it; the test sets its state
+// and reads the calls.
 class RecordingExecutor : public IMainExecutor
 {
 public:
     bool running = false;
     bool programRunning = false;
     bool paused = false;
+    bool pauseAllowed = false;
     QStringList calls;
     MainExecutorEvents eventsObject;
 
+    bool canRunMacro() const override { return !running; }
+    bool canToggleMacro() const override { return true; }
+    void toggleMacro(int) override { calls << QStringLiteral("toggleMacro"); }
+    void runMacro(int) override { calls << QStringLiteral("runMacro"); }
+    void runMacro(const QString &) override { calls << QStringLiteral("runMacro"); }
+    void runMacro(const QUuid &) override { calls << QStringLiteral("runMacro"); }
+    void stopMacro() override { calls << QStringLiteral("stopMacro"); }
+    bool isMacroRunning() const override { return running && !programRunning; }
+    bool canTogglePause() const override { return pauseAllowed; }
     bool isRunning() const override { return running; }
     bool isProgramRunning() const override { return programRunning; }
     bool isPaused() const override { return paused; }
+    void start(Executable *) override { calls << QStringLiteral("start"); }
+    void abortImmediately() override { calls << QStringLiteral("abortImmediately"); }
     void stop(bool restoreOnAbort) override
     {
         calls << QStringLiteral("stop(%1)").arg(restoreOnAbort ? QStringLiteral("true") : QStringLiteral("false"));
     }
+    void togglePause() override { calls << QStringLiteral("togglePause"); }
+    void startOrTogglePause() override { calls << QStringLiteral("startOrTogglePause"); }
     MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
 
     // A macro runs (running, not a program), a program runs, nothing runs.
@@ -73,9 +89,10 @@ private:
 class ServiceOwner : public MainProviderInheritable
 {
 public:
-    ServiceOwner(IMainExecutor *executor, IControlFunctions *functions, ScriptVars *vars, ActiveProgramHolder *holder)
+    ServiceOwner(IMainExecutor *executor, IControlFunctions *functions, ScriptVars *vars, ActiveProgramHolder *holder,
+                 TaskListHolder *taskLists)
     {
-        setServices(executor, functions, vars, holder, nullptr);
+        setServices(executor, functions, vars, holder, taskLists);
     }
 };
 
@@ -90,6 +107,7 @@ public:
     RecordingExecutor executor;
     ScriptVars vars;
     ActiveProgramHolder holder;
+    TaskListHolder taskLists;
     std::unique_ptr<ControlFunctions> functions;
     std::unique_ptr<QWidget> host;
 
@@ -105,7 +123,7 @@ public:
         // As the main window does: a change of check mode toggles the board's.
         QObject::connect(&orchestrator, &ProgramsOrchestrator::checkModeChanged, board.controller.get(),
                          [this]() { board.controller->send(QStringLiteral("$C")); });
-        ServiceOwner(&executor, functions.get(), &vars, &holder).handDownTo(functions.get());
+        ServiceOwner(&executor, functions.get(), &vars, &holder, &taskLists).handDownTo(functions.get());
     }
 
     ~PanelRig()
@@ -127,7 +145,7 @@ public:
         auto *panel = new Panel(host.get());
         layout->addWidget(panel);
         if constexpr (std::is_base_of<MainProviderInheritable, Panel>::value)
-            ServiceOwner(&executor, functions.get(), &vars, &holder).handDownTo(panel);
+            ServiceOwner(&executor, functions.get(), &vars, &holder, &taskLists).handDownTo(panel);
         drain();
         return panel;
     }

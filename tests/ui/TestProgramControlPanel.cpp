@@ -5,6 +5,9 @@
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramWithData.h"
 #include "machine/frmMoveAroundBorders.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/TaskListRepeaterInfo.h"
 #include "ui/FileDialog.h"
 #include "ui/ProgramControlPanel.h"
 #include "ui_ProgramControlPanel.h"
@@ -14,6 +17,8 @@
 #include <QToolButton>
 
 using uitest::PanelRig;
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 
 namespace {
 
@@ -29,7 +34,7 @@ struct Strip
 
     Strip()
     {
-        rig.holder.setDefaultProgram(new GCodeProgram);
+        rig.holder.setMainProgram(new GCodeProgram);
         rig.holder.setActiveProgram();
         FileDialog::setAskFunction([this](QWidget *, QMessageBox::Icon, const QString &title, const QString &text,
                                           QMessageBox::StandardButtons) {
@@ -75,6 +80,11 @@ private slots:
     void controlsFollowTheState_data();
     void controlsFollowTheState();
     void buttonsReachTheExecutorAndTheProgram();
+    void startAndPauseReachTheExecutor();
+    void probeModeAsksAboutTheWorkZero_data();
+    void probeModeAsksAboutTheWorkZero();
+    void taskListDecidesTheStart();
+    void repeatFollowsTheListsMode();
     void moveAroundBordersOpensItsDialog();
     void startKeyAsksFirst();
     void checkModeFollowsTheBoard();
@@ -188,6 +198,145 @@ void TestProgramControlPanel::buttonsReachTheExecutorAndTheProgram()
     s.form()->cmdFileAbort->click();
     s.form()->cmdFileAbortAndRemember->click();
     QCOMPARE(s.rig.executor.calls, QStringList({"stop(false)", "stop(true)"}));
+}
+
+void TestProgramControlPanel::startAndPauseReachTheExecutor()
+{
+    Strip s;
+    QVERIFY(s.load());
+    s.create();
+    QVERIFY(s.rig.open());
+    s.panel->updateControlsState();
+    s.rig.host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.rig.host.get()));
+    // Start asks nothing outside probe mode.
+    QTest::mouseClick(s.form()->cmdFileSend, Qt::LeftButton);
+    QCOMPARE(s.rig.executor.calls, QStringList{"startOrTogglePause"});
+    QCOMPARE(s.questions, QStringList());
+
+    s.rig.executor.runProgram();
+    s.rig.executor.pauseAllowed = true;
+    s.panel->updateControlsState();
+    QVERIFY(s.form()->cmdFilePause->isEnabled());
+    QTest::mouseClick(s.form()->cmdFilePause, Qt::LeftButton);
+    QCOMPARE(s.rig.executor.calls, QStringList({"startOrTogglePause", "startOrTogglePause"}));
+    QVERIFY(!s.form()->cmdFileSend->isChecked());
+
+    // Held: the start key resumes without a question.
+    QVERIFY(s.rig.report(QStringLiteral("Hold:0")));
+    s.rig.executor.paused = true;
+    s.panel->updateControlsState();
+    s.rig.executor.calls.clear();
+    s.panel->requestStart();
+    QCOMPARE(s.rig.executor.calls, QStringList{"startOrTogglePause"});
+    QCOMPARE(s.questions, QStringList());
+
+    // Idle again: the key asks, and Yes starts.
+    QVERIFY(s.rig.report(QStringLiteral("Idle")));
+    s.rig.executor.idle();
+    s.rig.executor.paused = false;
+    s.panel->updateControlsState();
+    s.rig.executor.calls.clear();
+    s.answers << QMessageBox::Yes;
+    s.panel->requestStart();
+    QCOMPARE(s.questions.size(), 1);
+    QCOMPARE(s.rig.executor.calls, QStringList{"startOrTogglePause"});
+}
+
+void TestProgramControlPanel::probeModeAsksAboutTheWorkZero_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("yes") << QMessageBox::Yes << QStringList{"startOrTogglePause"};
+    QTest::newRow("cancel") << QMessageBox::Cancel << QStringList();
+    QTest::newRow("closed") << QMessageBox::NoButton << QStringList();
+}
+
+void TestProgramControlPanel::probeModeAsksAboutTheWorkZero()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QStringList, calls);
+    Strip s;
+    s.create();
+    QVERIFY(s.rig.open());
+    s.rig.holder.setProbeMode(true);
+    s.panel->updateControlsState();
+    Ui::ProgramControlPanel *ui = s.form();
+    QCOMPARE(ui->cmdFileSend->text(), QStringLiteral("Probe"));
+    QCOMPARE(ui->cmdFileOpen->toolTip(), QStringLiteral("Open heightmap"));
+    QVERIFY(ui->programCheckboxesWidget->isHidden());
+    QVERIFY(!ui->cmdFileAbortAndRemember->isEnabled());
+    // Start needs only the link in probe mode.
+    QVERIFY(ui->cmdFileSend->isEnabled());
+
+    s.answers << answer;
+    ui->cmdFileSend->click();
+    QCOMPARE(s.questions,
+             QStringList{"Warning: Before start please make sure that work zero of Z axis is set on the workpiece "
+                         "surface and Zt is on safe height."});
+    QCOMPARE(s.rig.executor.calls, calls);
+    QCOMPARE(ui->cmdFileSend->isChecked(), !calls.isEmpty());
+
+    // A probe that runs resumes without the question.
+    s.questions.clear();
+    s.rig.executor.runProgram();
+    s.panel->updateControlsState();
+    ui->cmdFileSend->setChecked(false);
+    ui->cmdFileSend->click();
+    QCOMPARE(s.questions, QStringList());
+}
+
+void TestProgramControlPanel::taskListDecidesTheStart()
+{
+    Strip s;
+    s.create();
+    QVERIFY(s.rig.open());
+    s.panel->updateControlsState();
+    QVERIFY(!s.form()->cmdFileSend->isEnabled());
+    // A list made later is followed: an enabled task enables Start at once.
+    ProgramTaskList *list = s.rig.taskLists.createTaskList();
+    QVERIFY(!s.form()->cmdFileSend->isEnabled());
+    ProgramTask *task = list->addTask(s.dir.filePath(QStringLiteral("part.nc")));
+    QVERIFY(s.form()->cmdFileSend->isEnabled());
+    task->setEnabled(false);
+    QVERIFY(!s.form()->cmdFileSend->isEnabled());
+    task->setEnabled(true);
+    // A running macro keeps Start off; a running program leaves it on.
+    s.rig.executor.runMacro();
+    s.panel->updateControlsState();
+    QVERIFY(!s.form()->cmdFileSend->isEnabled());
+    s.rig.executor.runProgram();
+    s.panel->updateControlsState();
+    QVERIFY(s.form()->cmdFileSend->isEnabled());
+}
+
+void TestProgramControlPanel::repeatFollowsTheListsMode()
+{
+    Strip s;
+    ProgramTaskList *list = s.rig.taskLists.createTaskList();
+    s.create();
+    TaskListRepeaterInfo *info = findTaskListRepeaterInfo(&s.rig.taskLists);
+    QVERIFY(info);
+    QCheckBox *repeat = s.form()->chkRepeat;
+    repeat->setChecked(true);
+    QVERIFY(info->repeat());
+
+    list->setRepeatTaskListMode(RepeatTaskListAttributes::Cyclic);
+    QVERIFY(s.rig.waitFor([repeat]() { return !repeat->isEnabled(); }));
+    QVERIFY(!repeat->isChecked());
+    QVERIFY(!info->repeat());
+    list->setRepeatTaskListMode(RepeatTaskListAttributes::ByGrid);
+    s.rig.drain();
+    QVERIFY(!repeat->isEnabled());
+    list->setRepeatTaskListMode(RepeatTaskListAttributes::Off);
+    QVERIFY(s.rig.waitFor([repeat]() { return repeat->isEnabled(); }));
+    QVERIFY(!repeat->isChecked());
+
+    // Check mode clicked by the operator is the repeater's wish too.
+    QVERIFY(s.rig.open());
+    s.panel->updateControlsState();
+    s.form()->chkTestMode->click();
+    QVERIFY(info->testMode());
 }
 
 void TestProgramControlPanel::moveAroundBordersOpensItsDialog()
