@@ -9,20 +9,12 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/connection/Connection.h"
-#include "core/machine/MachineDescriptor.h"
 #include "execution/ActiveProgramHolder.h"
 #include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
-#include "execution/ProgramsOrchestrator.h"
-#include "input/GamepadManager.h"
-#include "macros/CommandBindingManager.h"
-#include "macros/MacroManager.h"
-#include "nodes/ExecutiveNodeManager.h"
-#include "nodes/WorkProfileManager.h"
 #include "settings/MainSettings.h"
-#include "settings/SettingsBase.h"
+#include "tests/support/WindowServices.h"
 #include "tests/support/FakeController.h"
-#include "tests/support/TestMainProvider.h"
 #include "ui/MainView.h"
 #include "ui/frmMain.h"
 #include "visualizer/VisualizerWidget.h"
@@ -156,29 +148,9 @@ int main(int argc, char **argv)
     const quint16 port = board.listen();
     if (!port)
         return 1;
-    testsupport::TestMainProvider provider;
-    std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
-    std::unique_ptr<SettingsBase> database(SettingsBase::openTemporaryDefault(QStringLiteral("main")));
-    machine::MachineDescriptor descriptor;
-    descriptor.setMachineType(machine::Gantry);
-    ProgramsOrchestrator orchestrator;
-    MacroManager macros;
-    CommandBindingManager bindings;
-    WorkProfileManager profiles;
-    ExecutiveNodeManager nodes;
-    GamepadManager pads;
     controller::Controller controller;
-    controller.setStatusInterval(settings->queryStateTime.value());
-    provider.controllerObject = &controller;
-    provider.mainSettingsObject = settings.get();
-    provider.settingsBaseObject = database.get();
-    provider.machineDescriptorObject = &descriptor;
-    provider.executiveNodeManagerObject = &nodes;
-    provider.executiveNodesObject = &nodes;
-    provider.macroManagerObject = &macros;
-    provider.commandBindingManagerObject = &bindings;
-    provider.workProfileManagerObject = &profiles;
-    provider.gamepadManagerObject = &pads;
+    testsupport::WindowServices services(&controller);
+    MainSettings *settings = services.settings.get();
 
     frmMain window;
     window.show();

@@ -1,7 +1,8 @@
 #include "core/AsyncTask.h"
 
+#include "core/Thread.h"
+
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <atomic>
 
@@ -111,7 +112,7 @@ qint64 AsyncTask::estimateDuration(qint64 elapsedMs, int maximum, int progress)
 }
 
 ThreadTask::ThreadTask()
-    : m_thread(new QThread())
+    : m_thread(new Thread())
 {
     m_thread->setObjectName(QStringLiteral("ThreadTask"));
     connect(

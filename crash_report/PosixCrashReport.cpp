@@ -1,5 +1,6 @@
 #include "crash_report/PosixCrashReport.h"
 
+#include "core/SignalStack.h"
 #include "crash_report/ReportText.h"
 
 #include <QFile>
@@ -55,7 +56,6 @@ std::atomic<long> g_reportingThread{0};
 struct sigaction g_previousFatal[kFatalSignalCount];
 struct sigaction g_previousCapture;
 
-alignas(64) char g_alternateStack[256 * 1024];
 char g_writeBuffer[16 * 1024];
 
 struct ThreadCapture
@@ -564,15 +564,8 @@ void PosixCrashReport::install()
     g_failing.frameCount = 0;
 
     // An overflowed stack has no room for the handler: it runs on a stack
-    // of its own (unless the thread has one already).
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
-        stack_t alternate{};
-        alternate.ss_sp = g_alternateStack;
-        alternate.ss_size = sizeof(g_alternateStack);
-        alternate.ss_flags = 0;
-        ::sigaltstack(&alternate, nullptr);
-    }
+    // of its own. The program's other threads get theirs as they start.
+    installSignalStack();
 
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));

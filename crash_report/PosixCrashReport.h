@@ -26,10 +26,11 @@ namespace crash_report {
 // head of the report and the buffers are prepared by install(), the file is
 // written with plain system calls, the local time is taken from the offset
 // to UTC measured at install (a change of daylight saving time later in the
-// run is not followed). The thread that installs gets an alternate signal
-// stack, so a stack overflow there is still reported; threads created by the
-// toolkit have none, and an overflow of their stack ends the process without
-// a report.
+// run is not followed). A stack overflow is reported on every thread that
+// has a signal stack of its own (installSignalStack): the thread that
+// installs gets one here, the program's other threads as they start
+// (Thread). A thread the toolkit starts for itself has none, and an
+// overflow of its stack ends the process without a report.
 class PosixCrashReport : public CrashReportBase
 {
 public:

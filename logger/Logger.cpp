@@ -1,6 +1,7 @@
 #include "logger/Logger.h"
 
 #include "core/Postable.h"
+#include "core/Thread.h"
 #include "logger/LogAccumulator.h"
 #include "logger/LogEvent.h"
 #include "logger/LogFileWriter.h"
@@ -96,7 +97,7 @@ Logger::Logger(QObject *parent, const QString &logsDirectory)
     m_accumulator = new LogAccumulator();
     m_emitter = new LogsEmitter(m_accumulator);
     m_fileWriter = new LogFileWriter(m_emitter, logsDirectory);
-    m_thread = new QThread(this);
+    m_thread = new Thread(this);
     qRegisterMetaType<TLogs>("logger::TLogs");
     qRegisterMetaType<TCategorizedLogs>("logger::TCategorizedLogs");
     g_logger.store(this);

@@ -17,7 +17,7 @@ IJogController *jogOf(const IControlFunctions *functions)
 
 void MainProviderInheritable::setServices(IMainExecutor *mainExecutor, IControlFunctions *controlFunctions,
                                           ScriptVars *scriptVars, ActiveProgramHolder *activeProgramHolder,
-                                          TaskListHolder *taskListHolder)
+                                          ATaskListHolder *taskListHolder)
 {
     m_mainExecutor = mainExecutor;
     m_controlFunctions = controlFunctions;

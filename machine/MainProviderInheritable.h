@@ -7,14 +7,16 @@ class IMainExecutor;
 class IControlFunctions;
 class ScriptVars;
 class ActiveProgramHolder;
-class TaskListHolder;
+class ATaskListHolder;
 
 // The five services of the main window, handed down by an owner to the
 // panels, drawers and command objects it creates: the main executor, the
 // command facade, the macro API's variables, the active program holder and
 // the task list holder. The jog controller is not among them: it is the
 // command facade's (IControlFunctions::jogController). An object must not
-// touch them before its onInitDone() runs.
+// touch them before its onInitDone() runs. The task list holder is kept as
+// its base, which is what the libraries below the task lists can use; the
+// window and the task lists' own code hold the TaskListHolder itself.
 class MainProviderInheritable
 {
 public:
@@ -24,7 +26,7 @@ public:
     IControlFunctions *controlFunctions() const { return m_controlFunctions; }
     ScriptVars *scriptVars() const { return m_scriptVars; }
     ActiveProgramHolder *activeProgramHolder() const { return m_activeProgramHolder; }
-    TaskListHolder *taskListHolder() const { return m_taskListHolder; }
+    ATaskListHolder *taskListHolder() const { return m_taskListHolder; }
 
     // Copies the owner's five services into the child, then tells the child.
     void handDownTo(MainProviderInheritable *child) const;
@@ -43,12 +45,12 @@ protected:
     virtual void onInitDone() {}
 
     void setServices(IMainExecutor *mainExecutor, IControlFunctions *controlFunctions, ScriptVars *scriptVars,
-                     ActiveProgramHolder *activeProgramHolder, TaskListHolder *taskListHolder);
+                     ActiveProgramHolder *activeProgramHolder, ATaskListHolder *taskListHolder);
 
 private:
     IMainExecutor *m_mainExecutor = nullptr;
     IControlFunctions *m_controlFunctions = nullptr;
     ScriptVars *m_scriptVars = nullptr;
     ActiveProgramHolder *m_activeProgramHolder = nullptr;
-    TaskListHolder *m_taskListHolder = nullptr;
+    ATaskListHolder *m_taskListHolder = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "program/TableProgramData.h"
 
+#include <algorithm>
+
 GCodeTableModel::GCodeTableModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_headers{tr("#"), tr("Command"), tr("State"), tr("Response")}
@@ -179,6 +181,16 @@ void GCodeTableModel::setLineResponse(const QString &text, int row)
 {
     setData(index(row, StateColumn), TableProgramData::Processed, Qt::EditRole);
     setData(index(row, ResponseColumn), text, Qt::EditRole);
+}
+
+void GCodeTableModel::linesChanged(int first, int last)
+{
+    if (!m_data || first < 0 || last < first)
+        return;
+    last = std::min(last, m_data->lineCount() - 1);
+    if (last < first)
+        return;
+    emit dataChanged(index(first, StateColumn), index(last, ResponseColumn));
 }
 
 void GCodeTableModel::resetStates(int n, bool resumed)

@@ -42,6 +42,10 @@ public:
     void setLineResponse(const QString &text, int row);
     // Prepares the marks for a run from line n (see TableProgramData::reset).
     void resetStates(int n, bool resumed);
+    // Announces the states and responses of lines first to last, written
+    // straight into the table data: a run's marks reach the view in one
+    // change per batch instead of one per line.
+    void linesChanged(int first, int last);
 
 private:
     QStringList m_headers;

@@ -11,7 +11,7 @@ ProgramTask::~ProgramTask() = default;
 
 void ProgramTask::setEnabled(bool enabled)
 {
-    if (m_enabled == enabled)
+    if (enabled == m_enabled)
         return;
     m_enabled = enabled;
     emit enabledChanged();

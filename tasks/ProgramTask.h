@@ -21,7 +21,7 @@ public:
     TaskAttributes attributes;
 
     bool isEnabled() const { return m_enabled; }
-    // enabledChanged() follows a change.
+    // Emits enabledChanged only when the flag changes.
     void setEnabled(bool enabled);
 
     TaskProgram *taskProgram();

@@ -42,9 +42,18 @@ ProgramTask *ProgramTaskList::addTask(const QString &file, int row)
         m_tasks.append(task);
     else
         m_tasks.insert(row, task);
-    connect(task, &ProgramTask::enabledChanged, this, &ProgramTaskList::hasEnabledTasksChanged);
-    emit hasEnabledTasksChanged();
+    connect(task, &ProgramTask::enabledChanged, this, &ProgramTaskList::updateHasEnabledTasks);
+    updateHasEnabledTasks();
     return task;
+}
+
+void ProgramTaskList::updateHasEnabledTasks()
+{
+    const bool enabled = hasEnabledTasks();
+    if (enabled == m_hasEnabledTasks)
+        return;
+    m_hasEnabledTasks = enabled;
+    emit hasEnabledTasksChanged();
 }
 
 bool ProgramTaskList::hasEnabledTasks() const

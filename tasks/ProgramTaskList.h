@@ -9,11 +9,11 @@
 class ProgramTask;
 class TaskProgram;
 
-// An ordered list of tasks and the executable that runs them as one job.
+// An ordered list of tasks and the executable that runs them as one job,
+// with the settings of its repetition (the 3D view draws its grid).
 // Placeholder until the task lists are built: tasks are added in memory; the
-// list file, repetition, saved states and spent times come with the lists.
-// It is its own repeat attributes, as the views below the lists know them;
-// hasEnabledTasksChanged() follows every task added, enabled or disabled.
+// list file, the runs of the repetition, saved states and spent times come
+// with the lists.
 class ProgramTaskList : public RepeatTaskListAttributes
 {
     Q_OBJECT
@@ -41,6 +41,8 @@ public:
     int indexOfTask(ProgramTask *task) const { return m_tasks.indexOf(task); }
     // A new task for the file at the row (-1 appends).
     ProgramTask *addTask(const QString &file, int row = -1);
+    // hasEnabledTasksChanged tells when the answer changes: a task added,
+    // a task switched on or off.
     bool hasEnabledTasks() const override;
 
     TaskListWork *work() const { return m_work; }
@@ -59,7 +61,10 @@ signals:
     void taskAboutToLoad(ProgramTask *task);
 
 private:
+    void updateHasEnabledTasks();
+
     QList<ProgramTask *> m_tasks;
+    bool m_hasEnabledTasks = false;
     TaskListWork *m_work;
     bool m_ignoreM6TCommand = false;
     QString m_fileName;

@@ -12,6 +12,6 @@ ProgramTaskList *TaskListHolder::createTaskList(const QString &file)
     delete m_list.data();
     m_list = new ProgramTaskList(this);
     m_list->setFileName(file);
-    emit newCreated();
+    emit newCreated(m_list.data());
     return m_list.data();
 }

@@ -1,12 +1,12 @@
 #include "tasks/TaskListRepeaterInfo.h"
 
-#include "tasks/TaskListHolder.h"
+#include "execution/ATaskListHolder.h"
 
-TaskListRepeaterInfo::TaskListRepeaterInfo(TaskListHolder *holder) : QObject(holder)
+TaskListRepeaterInfo::TaskListRepeaterInfo(ATaskListHolder *holder) : QObject(holder)
 {
 }
 
-TaskListRepeaterInfo *createTaskListRepeaterInfo(TaskListHolder *holder, MainSettings *)
+TaskListRepeaterInfo *createTaskListRepeaterInfo(ATaskListHolder *holder, MainSettings *)
 {
     if (!holder)
         return nullptr;
@@ -15,7 +15,7 @@ TaskListRepeaterInfo *createTaskListRepeaterInfo(TaskListHolder *holder, MainSet
     return new TaskListRepeaterInfo(holder);
 }
 
-TaskListRepeaterInfo *findTaskListRepeaterInfo(const TaskListHolder *holder)
+TaskListRepeaterInfo *findTaskListRepeaterInfo(const ATaskListHolder *holder)
 {
     return holder ? holder->findChild<TaskListRepeaterInfo *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }

@@ -3,7 +3,7 @@
 #include <QObject>
 
 class MainSettings;
-class TaskListHolder;
+class ATaskListHolder;
 
 // The operator's two wishes for a task list that ends: run it again
 // ("Repeat" of the program control strip) and run it in check mode. The
@@ -15,7 +15,7 @@ class TaskListRepeaterInfo : public QObject
 {
     Q_OBJECT
 public:
-    explicit TaskListRepeaterInfo(TaskListHolder *holder);
+    explicit TaskListRepeaterInfo(ATaskListHolder *holder);
 
     bool repeat() const { return m_repeat; }
     void setRepeat(bool on) { m_repeat = on; }
@@ -28,6 +28,6 @@ private:
 };
 
 // The holder's info, made on the first call; null without a holder.
-TaskListRepeaterInfo *createTaskListRepeaterInfo(TaskListHolder *holder, MainSettings *settings);
+TaskListRepeaterInfo *createTaskListRepeaterInfo(ATaskListHolder *holder, MainSettings *settings);
 // The holder's info, or null when none was made.
-TaskListRepeaterInfo *findTaskListRepeaterInfo(const TaskListHolder *holder);
+TaskListRepeaterInfo *findTaskListRepeaterInfo(const ATaskListHolder *holder);

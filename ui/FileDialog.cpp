@@ -74,12 +74,13 @@ QString FileDialog::getSaveFileName(QWidget *parent, const QString &caption, con
 }
 
 QMessageBox::StandardButton FileDialog::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                            const QString &text, QMessageBox::StandardButtons buttons)
+                                            const QString &text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton)
 {
     if (askFunction())
         return askFunction()(parent, icon, title, text, buttons);
     QMessageBox box(icon, title, text, buttons, parent);
-    box.setDefaultButton(QMessageBox::NoButton);
+    box.setDefaultButton(defaultButton);
     const int result = box.exec();
     return static_cast<QMessageBox::StandardButton>(result);
 }

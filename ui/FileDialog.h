@@ -34,8 +34,10 @@ public:
     static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
     // A modal question; the button chosen (NoButton when closed without one).
+    // Without a default button Return chooses none.
     static QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                           const QString &text, QMessageBox::StandardButtons buttons);
+                                           const QString &text, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // Empty functions restore the standard dialogs.
     static void setOpenFunction(OpenFunction function);

@@ -9,6 +9,7 @@
 #include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "input/Actions.h"
 #include "machine/AxisCalibration.h"
 #include "machine/IControlFunctions.h"
 #include "machine/JogWidget.h"
@@ -24,16 +25,22 @@
 #include "program/ProgramHelpers.h"
 #include "program/TableProgramData.h"
 #include "settings/MainSettings.h"
+#include "ui/Console.h"
 #include "ui/ControlPanel.h"
 #include "ui/CoordinateSystemWidget.h"
 #include "ui/FileDialog.h"
 #include "ui/ProgramControlPanel.h"
+#include "ui/RevolvingAxisPanel.h"
 #include "ui/StatePanel.h"
+#include "ui/ToolPanel.h"
+#include "ui/UserCommandsPanel.h"
+#include "ui/ViewPanel.h"
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ThemeManager.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
@@ -43,46 +50,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-// Until the console panel is built, its place shows the lines the view and
-// the controller give it, a line repeated at once counted instead of
-// written again ("Disconnected (x3)").
-class ConsoleStandIn : public QPlainTextEdit
-{
-public:
-    explicit ConsoleStandIn(QWidget *parent) : QPlainTextEdit(parent)
-    {
-        setReadOnly(true);
-        setMaximumBlockCount(1000);
-    }
-    void appendLine(const QString &line)
-    {
-        if (line == m_last && !m_last.isEmpty()) {
-            ++m_repeats;
-            QTextCursor cursor(document()->lastBlock());
-            cursor.select(QTextCursor::BlockUnderCursor);
-            cursor.removeSelectedText();
-            appendPlainText(QStringLiteral("%1 (x%2)").arg(line).arg(m_repeats));
-            return;
-        }
-        m_last = line;
-        m_repeats = 1;
-        appendPlainText(line);
-    }
-
-private:
-    QString m_last;
-    int m_repeats = 0;
-};
-
-} // namespace
 
 ProgramControlPanel *MainView::programControlPanel() const
 {
@@ -107,12 +78,15 @@ CoordinateSystemWidget *MainView::coordinateSystemWidget() const
 const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
 {
     static const QHash<QString, PanelFactory> factories{
-        {QStringLiteral("viewWidget"), [](QWidget *parent) -> QWidget * { return new VisualizerWidget(parent); }},
+        {QStringLiteral("viewWidget"), [](QWidget *parent) -> QWidget * { return new ViewPanel(parent); }},
         {QStringLiteral("programControlWidget"), [](QWidget *parent) -> QWidget * { return new ProgramControlPanel(parent); }},
         {QStringLiteral("stateWidget"), [](QWidget *parent) -> QWidget * { return new StatePanel(parent); }},
         {QStringLiteral("controlWidget"), [](QWidget *parent) -> QWidget * { return new ControlPanel(parent); }},
         {QStringLiteral("coordSystemWidget"), [](QWidget *parent) -> QWidget * { return new CoordinateSystemWidget(parent); }},
-        {QStringLiteral("console"), [](QWidget *parent) -> QWidget * { return new ConsoleStandIn(parent); }},
+        {QStringLiteral("console"), [](QWidget *parent) -> QWidget * { return new Console(parent); }},
+        {QStringLiteral("userCommandsWidget"), [](QWidget *parent) -> QWidget * { return new UserCommandsPanel(parent); }},
+        {QStringLiteral("revolvingAxisWidget"), [](QWidget *parent) -> QWidget * { return new RevolvingAxisPanel(parent); }},
+        {QStringLiteral("toolWidget"), [](QWidget *parent) -> QWidget * { return new ToolPanel(parent); }},
         {QStringLiteral("jogWidget"), [](QWidget *parent) -> QWidget * { return new JogWidget(parent); }},
         {QStringLiteral("overridingWidget"), [](QWidget *parent) -> QWidget * { return new OverridingPanel(parent); }},
         {QStringLiteral("thcWidget"), [](QWidget *parent) -> QWidget * { return new ThcPanel(parent); }},
@@ -125,27 +99,37 @@ QList<ui_binders::UIBinder *> settings_adapter::MainView::getBinders(Ui::MainVie
     if (!form)
         return {};
     QWidget *console = form->console;
+    auto *history = dynamic_cast<Console *>(console);
     return {new ui_binders::State<QHeaderView>(form->tblProgram->horizontalHeader(), &settings->header),
             (new ui_binders::UIBinder)->setAfterLoad([console, settings]() {
                 console->setVisible(settings->panelConsoleVisible.value());
-            })};
+            }),
+            (new ui_binders::UIBinder)
+                ->setAfterLoad([history, settings]() {
+                    if (history)
+                        history->setCommandHistory(settings->recentCommands.value());
+                })
+                ->setAfterSave([history, settings]() {
+                    if (history && history->commandHistory() != settings->recentCommands.value())
+                        settings->recentCommands.setValue(history->commandHistory());
+                })};
 }
 
 QList<SettingsAdapterBase *> MainView::getChildAdapters()
 {
+    // The 3D view first, then the panels in their fixed order; a panel not
+    // built yet (an empty frame) has none.
     QList<SettingsAdapterBase *> children;
     if (m_visualizer)
         children << m_visualizer;
-    if (StatePanel *state = statePanel())
-        children << state;
-    if (ProgramControlPanel *programControl = programControlPanel())
-        children << programControl;
-    if (JogWidget *jog = jogPanel())
-        children << jog;
-    if (OverridingPanel *overriding = overridingPanel())
-        children << overriding;
-    if (ThcPanel *thc = thcPanel())
-        children << thc;
+    if (!ui)
+        return children;
+    for (QWidget *panel : {ui->toolWidget, ui->jogWidget, ui->stateWidget, ui->overridingWidget, ui->heightmapWidget,
+                           ui->userCommandsWidget, ui->revolvingAxisWidget, ui->heightMapDataWidget,
+                           ui->programControlWidget, ui->tasksWidget, ui->thcWidget}) {
+        if (auto *adapter = dynamic_cast<SettingsAdapterBase *>(panel))
+            children << adapter;
+    }
     return children;
 }
 
@@ -159,8 +143,12 @@ MainView::MainView(QWidget *parent)
     , settings_adapter::MainView([this]() { return ui; })
     , m_model(new GCodeTableModel(this))
     , m_tableMenu(new QMenu(this))
+    , m_flushTimer(new QTimer(this))
 {
     setAcceptDrops(true);
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(defaultFollowInterval);
+    connect(m_flushTimer, &QTimer::timeout, this, &MainView::flushRunMarks);
 }
 
 MainView::~MainView()
@@ -184,7 +172,11 @@ QWidget *MainView::plug(QWidget *placeholder)
     panel->setObjectName(placeholder->objectName());
     panel->setSizePolicy(placeholder->sizePolicy());
     if (auto *splitter = qobject_cast<QSplitter *>(parent)) {
+        const bool hidden = placeholder->isHidden();
         splitter->replaceWidget(splitter->indexOf(placeholder), panel);
+        // A splitter not shown yet leaves the new pane hidden, as taking a
+        // parent does, and never shows it; a layout would.
+        panel->setVisible(!hidden);
     } else if (parent && parent->layout()) {
         // The frame may sit in a nested layout of its parent's.
         QLayoutItem *old = parent->layout()->replaceWidget(placeholder, panel, Qt::FindChildrenRecursively);
@@ -204,21 +196,48 @@ void MainView::setUi(Ui::MainView *record)
                           &ui->toolChangeWidget};
     for (QWidget **panel : panels)
         *panel = plug(*panel);
-    m_visualizer = qobject_cast<VisualizerWidget *>(ui->viewWidget);
+    auto *view = qobject_cast<ViewPanel *>(ui->viewWidget);
+    m_visualizer = view ? view->visualizerWidget() : nullptr;
     ui->tblProgram->setModel(m_model);
     ui->tblProgram->horizontalHeader()->setMinimumSectionSize(50);
     // The style sheet styles the table's cell editors.
     markInlineLineEdits({ui->tblProgram});
 }
 
+ViewPanel *MainView::viewPanel() const
+{
+    return ui ? qobject_cast<ViewPanel *>(ui->viewWidget) : nullptr;
+}
+
+Console *MainView::console() const
+{
+    return ui ? qobject_cast<Console *>(ui->console) : nullptr;
+}
+
+RevolvingAxisPanel *MainView::revolvingAxisPanel() const
+{
+    return ui ? qobject_cast<RevolvingAxisPanel *>(ui->revolvingAxisWidget) : nullptr;
+}
+
+QList<QWidget *> MainView::panelsInInitOrder() const
+{
+    return {ui->programControlWidget, ui->jogWidget, ui->macroPanel, ui->toolWidget, ui->controlWidget, ui->console,
+            ui->coordSystemWidget, ui->stateWidget, ui->overridingWidget, ui->heightMapDataWidget,
+            ui->revolvingAxisWidget, ui->userCommandsWidget, ui->heightmapWidget, ui->viewWidget, ui->thcWidget,
+            ui->toolChangeWidget};
+}
+
 void MainView::onInitDone()
 {
-    if (ActiveProgramHolder *holder = activeProgramHolder())
+    if (ActiveProgramHolder *holder = activeProgramHolder()) {
         connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, &MainView::onActiveProgramChanged);
-    for (QWidget *panel : {ui->programControlWidget, ui->stateWidget, ui->controlWidget, ui->coordSystemWidget}) {
+        connect(holder->events(), &ActiveProgramEvents::mainExecutorChanged, this, &MainView::attachExecutor);
+    }
+    for (QWidget *panel : panelsInInitOrder()) {
         if (auto *receiver = dynamic_cast<MainProviderInheritable *>(panel))
             handDownTo(receiver);
     }
+    setUpProgramTable();
     if (ProgramControlPanel *programControl = programControlPanel()) {
         connect(programControl, &ProgramControlPanel::fileOpenClicked, this, &MainView::fileOpen);
         connect(programControl, &ProgramControlPanel::fileResetClicked, ui->tblProgram, &QTableView::scrollToTop);
@@ -233,50 +252,66 @@ void MainView::onInitDone()
         connect(link, &controller::connection::Connection::closed, this, message, Qt::QueuedConnection);
         connect(link, &controller::connection::Connection::openError, this, message, Qt::QueuedConnection);
     }
-    if (controller::Controller *c = appController())
+    if (controller::Controller *c = appController()) {
+        connect(c, &controller::Controller::reseting, this, [this]() { m_safePositionAsked = false; });
         connect(c, &controller::Controller::floatingResponse, this, &MainView::showMessage);
+    }
     if (m_visualizer) {
-        handDownTo(m_visualizer);
         if (MainSettings *settings = appMainSettings())
             connect(settings->events(), &AttrEvents::changed, m_visualizer, [this]() { m_visualizer->applySettings(); });
     }
-    for (MainProviderInheritable *panel : {static_cast<MainProviderInheritable *>(jogPanel()),
-                                           static_cast<MainProviderInheritable *>(overridingPanel()),
-                                           static_cast<MainProviderInheritable *>(thcPanel())}) {
-        if (panel)
-            handDownTo(panel);
+    if (MainSettings *settings = appMainSettings()) {
+        connect(settings->events(), &AttrEvents::changed, this, [this]() {
+            applyPanelSettings();
+            applyKeyboardControl();
+        });
     }
-    if (MainSettings *settings = appMainSettings())
-        connect(settings->events(), &AttrEvents::changed, this, &MainView::applyPanelSettings);
     if (ThemeManager *themes = ThemeManager::instance()) {
         for (QToolButton *button : findChildren<QToolButton *>()) {
             if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
                 themes->attachToolButton(button);
         }
-        // A new look may change every size: the layouts are run again.
-        connect(themes, &ThemeManager::updated, this, &MainView::relayout);
+        // A new look may change every size: the console's buttons follow
+        // the command line's height, then the layouts are run again.
+        connect(themes, &ThemeManager::updated, this, [this]() {
+            if (Console *panel = console())
+                panel->adjustButtonSizes();
+            relayout();
+        });
     }
+    if (Console *panel = console())
+        panel->adjustButtonSizes();
     onActiveProgramChanged();
 }
 
 void MainView::showMessage(const QString &text)
 {
-    if (auto *console = dynamic_cast<ConsoleStandIn *>(ui->console))
-        console->appendLine(text);
+    if (Console *panel = console())
+        panel->appendMessage(text);
 }
 
 QString MainView::consoleText() const
 {
-    auto *console = dynamic_cast<ConsoleStandIn *>(ui->console);
-    return console ? console->toPlainText() : QString();
+    Console *panel = console();
+    return panel ? panel->text() : QString();
 }
 
-void MainView::onActiveProgramChanged()
+void MainView::beforeConfigApply(controller::config::Config *difference)
 {
-    ActiveProgramHolder *holder = activeProgramHolder();
-    ProgramData *data = holder ? holder->activeProgramData() : nullptr;
-    m_model->setTableData(data ? data->ensureChild<TableProgramData>() : nullptr);
-    updateState();
+    if (RevolvingAxisPanel *panel = revolvingAxisPanel())
+        panel->beforeConfigApply(difference);
+}
+
+bool MainView::isAutoScroll() const
+{
+    ProgramControlPanel *panel = programControlPanel();
+    return panel && panel->isAutoScroll();
+}
+
+void MainView::setAutoScroll(bool on)
+{
+    if (ProgramControlPanel *panel = programControlPanel())
+        panel->setAutoScroll(on);
 }
 
 void MainView::updateState()
@@ -298,12 +333,19 @@ void MainView::updateState()
         control->updateControlsState();
     if (CoordinateSystemWidget *systems = coordinateSystemWidget())
         systems->updateControlsState();
-    if (JogWidget *jog = jogPanel()) {
+    if (JogWidget *jog = jogPanel())
         jog->updateView();
-        jog->setOverrided();
-    }
+    if (Console *panel = console())
+        panel->updateControlsState();
     if (OverridingPanel *overriding = overridingPanel())
         overriding->onMpgChanged();
+    if (RevolvingAxisPanel *panel = revolvingAxisPanel())
+        panel->updateEnabled();
+    if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
+        panel->updateControlsState();
+    // The overlay's keyboard line also shows while the controller's state is
+    // known, and the jog panel's look depends on the run and the state too.
+    showKeyboardControl();
 }
 
 void MainView::applySettings()
@@ -311,7 +353,16 @@ void MainView::applySettings()
     if (m_visualizer)
         m_visualizer->applySettings();
     applyPanelSettings();
+    if (Console *panel = console())
+        panel->applySettings();
+    if (ViewPanel *panel = viewPanel())
+        panel->applySettings();
+    if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
+        panel->applySettings();
+    if (RevolvingAxisPanel *panel = revolvingAxisPanel())
+        panel->applySettings();
     relayout();
+    applyKeyboardControl();
 }
 
 void MainView::applyPanelSettings()
@@ -320,12 +371,35 @@ void MainView::applyPanelSettings()
         state->applySettings();
     if (CoordinateSystemWidget *systems = coordinateSystemWidget())
         systems->applySettings();
-    if (JogWidget *jog = jogPanel()) {
+    if (JogWidget *jog = jogPanel())
         jog->applyButtonSettings();
-        jog->setOverrided();
-    }
     if (OverridingPanel *overriding = overridingPanel())
         overriding->updateVisibility();
+}
+
+bool MainView::isKeyboardControlOn() const
+{
+    if (hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr)
+        return actions->isEnabled();
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    return settings && settings->keyboardControl.value();
+}
+
+void MainView::applyKeyboardControl()
+{
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr;
+    if (settings && actions)
+        actions->setEnabled(settings->keyboardControl.value());
+    showKeyboardControl();
+}
+
+void MainView::showKeyboardControl()
+{
+    if (m_visualizer)
+        m_visualizer->updateOverlayState(isKeyboardControlOn());
+    if (JogWidget *jog = jogPanel())
+        jog->setOverrided();
 }
 
 JogWidget *MainView::jogPanel() const
@@ -351,8 +425,12 @@ void MainView::showAxisCalibration(QWidget *window)
     if (!calibration)
         return;
     MainSettings *settings = appMainSettings();
+    // The revolving axis panel knows the linear resolutions while X or Y turns a workpiece.
+    QPointer<RevolvingAxisPanel> revolving = revolvingAxisPanel();
     auto *dialog = new frmAxis(
-        calibration, [settings]() { return savedTravelResolutions(settings); }, window);
+        calibration,
+        [settings, revolving]() { return revolving ? revolving->travelResolutions() : savedTravelResolutions(settings); },
+        window);
     connect(dialog, &frmAxis::startCalibrationTest, calibration, &AxisCalibration::testStart);
     connect(dialog, &frmAxis::startRecalculation, calibration, &AxisCalibration::recalculationStart);
     dialog->open();

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class Console;
 class ControlPanel;
 class CoordinateSystemWidget;
 class GCodeTableModel;
@@ -17,14 +18,25 @@ class JogWidget;
 class OverridingPanel;
 class ThcPanel;
 class MainSettings;
+class ObjectsTracker;
 class ProgramControlPanel;
 class ProgramWithData;
+class QAction;
 class QCloseEvent;
 class QMenu;
+class QModelIndex;
+class QPoint;
 class QSplitter;
 class QTableView;
+class QTimer;
+class RevolvingAxisPanel;
 class StatePanel;
+class ViewPanel;
 class VisualizerWidget;
+
+namespace controller::config {
+class Config;
+}
 
 namespace Ui {
 // The panels of the central view as a layout builds them, in a fixed order.
@@ -54,10 +66,11 @@ struct MainView
 } // namespace Ui
 
 namespace settings_adapter {
-// The view's own settings: the program table's header under "header" and the
-// console's visibility from "panelConsoleVisible" (on load only); its child
-// adapters are those of its panels (today the 3D view's). The layouts add
-// their splitters' states.
+// The view's own settings: the program table's header under "header", the
+// console's visibility from "panelConsoleVisible" (on load only) and the
+// console's command history under "recentCommands"; its child adapters are
+// those of its panels, the 3D view's first. The layouts add their
+// splitters' states.
 class MainView : public SettingsAdapter<Ui::MainView>
 {
 public:
@@ -80,11 +93,11 @@ public:
 // a panel without an entry stays an empty frame. Plugging a panel in is one
 // line of that table. The view hands its services to the panels,
 // refreshes them with its own state and re-applies the settings to them (on
-// every change of the settings too); the jog, override and torch height
-// control panels, the state panel and the program control panel are its
-// child adapters. Until its panel is built, the console's place holds a
-// plain log of the lines meant for the console (link lost, connection
-// errors, the board's unsolicited messages).
+// every change of the settings too); the panels with settings of their own
+// are its child adapters. Keyboard control: applySettings and every change
+// of the settings hand the "keyboardControl" setting to the hot keys'
+// switch; every refresh shows the switch in the 3D view's overlay and in the
+// jog panel's look.
 //
 // File actions. A program file opened here becomes the active program (the
 // task list that will hold one task per file is not built yet; the first
@@ -107,8 +120,11 @@ public:
 
     Ui::MainView *panels() const { return ui; }
     GCodeTableModel *tableModel() const { return m_model; }
-    // The 3D view; it stands in the view panel's place until that panel is built.
+    // The 3D view of the view panel.
     VisualizerWidget *visualizer() const { return m_visualizer; }
+    ViewPanel *viewPanel() const;
+    Console *console() const;
+    RevolvingAxisPanel *revolvingAxisPanel() const;
     // The panels in their places (null before the layout has built them).
     ProgramControlPanel *programControlPanel() const;
     StatePanel *statePanel() const;
@@ -120,6 +136,9 @@ public:
     virtual void updateState();
     // Re-applies the settings to the panels.
     virtual void applySettings();
+    // Keyboard control as the hot keys have it (the "keyboardControl"
+    // setting until the hot keys exist).
+    bool isKeyboardControlOn() const;
     // Every layout below the view updated and run again.
     void relayout();
     QList<SettingsAdapterBase *> getChildAdapters() override;
@@ -141,6 +160,30 @@ public:
     // The first line of a "$G" answer, for the 3D view's overlay.
     void setParserState(const QString &text);
     QString parserState() const { return m_parserState; }
+    // A difference the controller properties dialog is about to write.
+    void beforeConfigApply(controller::config::Config *difference);
+
+    // The program table and its line actions.
+    void resetLineStates();
+    // Row -1 is the active program's next line.
+    void selectLine(int row);
+    void scrollToRunningLine(int line);
+    void insertLine();
+    void deleteLines();
+    void startFromCurrentLine();
+    void moveToCurrentLine();
+    void jumpToLine();
+    void showTableMenu(const QPoint &position);
+    QMenu *tableMenu() const { return m_tableMenu; }
+    // Whether the table follows the running line.
+    bool isAutoScroll() const;
+    void setAutoScroll(bool on);
+    // How long a run's line marks and the running line may wait before the
+    // table shows them (40 ms unless set): at thousands of lines a second
+    // the table changes once per interval, not once per line.
+    static constexpr int defaultFollowInterval = 40;
+    void setFollowInterval(int ms);
+    int followInterval() const;
 
     // File actions.
     void fileNew();
@@ -168,6 +211,10 @@ protected:
     void setUi(Ui::MainView *record);
     void onInitDone() override;
     void applyPanelSettings();
+    // The "keyboardControl" setting given to the hot keys, then shown.
+    void applyKeyboardControl();
+    // Keyboard control in the 3D view's overlay and in the jog panel's look.
+    void showKeyboardControl();
     JogWidget *jogPanel() const;
     OverridingPanel *overridingPanel() const;
     ThcPanel *thcPanel() const;
@@ -180,11 +227,41 @@ protected:
 
 private:
     void onActiveProgramChanged();
+    void attachExecutor();
+    void connectExecutorSignals();
+    void setUpProgramTable();
+    void addTableMenuActions();
+    void onCommandAnswered(const QString &commandText);
+    // A run's marks go straight into the table data; the view learns of them
+    // at the next flush.
+    void markLine(int line, quint8 state);
+    void markResponse(int line, const QString &text);
+    void scheduleFlush();
+    void flushRunMarks();
+    bool onTableKey(QEvent *event);
+    QModelIndex clampedToProgram(const QModelIndex &index) const;
+    // The panels in the order in which they get the services.
+    QList<QWidget *> panelsInInitOrder() const;
     QWidget *plug(QWidget *placeholder);
 
     Ui::MainView *ui = nullptr;
     GCodeTableModel *m_model;
     QMenu *m_tableMenu;
+    QAction *m_insertLineAction = nullptr;
+    QAction *m_deleteLineAction = nullptr;
     QString m_parserState;
     VisualizerWidget *m_visualizer = nullptr;
+    // "Move to safe position first?" has been answered; cleared when the
+    // operator leaves the table and at every reset of the controller.
+    bool m_safePositionAsked = false;
+    // The context of the connections to the current executor, and the
+    // executor and program it follows.
+    QPointer<ObjectsTracker> m_trackedExecutor;
+    QPointer<QObject> m_attachedExecutor;
+    QPointer<QObject> m_attachedProgram;
+    QTimer *m_flushTimer;
+    // The lines marked since the last flush, and the running line to show.
+    int m_dirtyFirst = -1;
+    int m_dirtyLast = -1;
+    int m_pendingRunningLine = -1;
 };

@@ -13,8 +13,8 @@
 #include "machine/frmMoveAroundBorders.h"
 #include "program/ProgramData.h"
 #include "settings/MainSettings.h"
-#include "tasks/ProgramTaskList.h"
-#include "tasks/TaskListHolder.h"
+#include "execution/ATaskListHolder.h"
+#include "execution/RepeatTaskListAttributes.h"
 #include "tasks/TaskListRepeaterInfo.h"
 #include "ui/FileDialog.h"
 #include "ui/UiResources.h"
@@ -76,9 +76,9 @@ ProgramControlPanel::~ProgramControlPanel()
 
 void ProgramControlPanel::onInitDone()
 {
-    if (TaskListHolder *holder = taskListHolder()) {
+    if (ATaskListHolder *holder = taskListHolder()) {
         createTaskListRepeaterInfo(holder, MainProvider::instance() ? appMainSettings() : nullptr);
-        connect(holder, &TaskListHolder::newCreated, this, [this, holder]() { attachTaskList(holder->taskList()); });
+        connect(holder, &ATaskListHolder::newCreated, this, &ProgramControlPanel::attachTaskList);
         attachTaskList(holder->taskList());
     }
     if (ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance()) {
@@ -89,12 +89,12 @@ void ProgramControlPanel::onInitDone()
     }
 }
 
-void ProgramControlPanel::attachTaskList(ProgramTaskList *list)
+void ProgramControlPanel::attachTaskList(RepeatTaskListAttributes *list)
 {
     if (!list)
         return;
     // The connections end with the list.
-    connect(list, &ProgramTaskList::hasEnabledTasksChanged, this, &ProgramControlPanel::updateStartEnabled);
+    connect(list, &RepeatTaskListAttributes::hasEnabledTasksChanged, this, &ProgramControlPanel::updateStartEnabled);
     updateStartEnabled();
     const auto followRepeat = [this, list]() {
         const bool off = list->repeatTaskListMode() == RepeatTaskListAttributes::Off;
@@ -186,8 +186,8 @@ bool ProgramControlPanel::hasWork() const
 {
     // What the main executor starts: the task list's enabled tasks, else
     // the active program once it has lines.
-    TaskListHolder *lists = taskListHolder();
-    ProgramTaskList *list = lists ? lists->taskList() : nullptr;
+    ATaskListHolder *lists = taskListHolder();
+    RepeatTaskListAttributes *list = lists ? lists->taskList() : nullptr;
     if (list && list->hasEnabledTasks())
         return true;
     ActiveProgramHolder *holder = activeProgramHolder();

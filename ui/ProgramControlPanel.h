@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-class ProgramTaskList;
+class RepeatTaskListAttributes;
 class QButtonGroup;
 
 namespace Ui {
@@ -79,7 +79,7 @@ private slots:
     void on_cmdFileReset_clicked();
 
 private:
-    void attachTaskList(ProgramTaskList *list);
+    void attachTaskList(RepeatTaskListAttributes *list);
     void updateStartEnabled();
     bool hasWork() const;
     void updateStartPauseState();

@@ -70,10 +70,17 @@ ProgramWithData *ProgramsDrawer::ProgramsDrawerImpl::activeProgram() const
 void ProgramsDrawer::ProgramsDrawerImpl::onInitDone()
 {
     if (ActiveProgramHolder *holder = activeProgramHolder()) {
-        connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, [this]() {
-            if (ActiveProgramHolder *h = activeProgramHolder())
-                onProgram(h->activeProgram());
-        });
+        connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this,
+                [this, holder]() { onProgram(holder->activeProgram()); });
+        // In probe mode the operator may open another G-code program: it
+        // becomes the one under the height map.
+        connect(holder->events(), &ActiveProgramEvents::probeBackgroundProgramChanged, this,
+                [this, holder]() { onProgram(holder->backgroundProgram()); });
+        // A view made in probe mode shows the program under the map too.
+        // Outside probe mode the program shown before is not drawn: the
+        // active one would drop it at once.
+        if (ProgramWithData *background = holder->backgroundProgram(); background && holder->isProbeMode())
+            onProgram(background);
         if (ProgramWithData *program = holder->activeProgram())
             onProgram(program);
     }

@@ -15,6 +15,8 @@ class ProgramWithData;
 // height map for the probing program, rotary or lathe by the geometry the
 // program was parsed into, else the plain G-code drawer. A drawer goes when
 // its data unloads and a new one comes when the data has loaded again.
+// Given the services, it shows the active program of the holder, and in
+// probe mode also each program the operator opens to go under the map.
 class ProgramsDrawer : public CompositeDrawable, public MainProviderInheritable
 {
     Q_OBJECT

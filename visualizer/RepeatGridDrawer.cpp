@@ -2,6 +2,7 @@
 
 #include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
+#include "execution/ATaskListHolder.h"
 #include "execution/RepeatTaskListAttributes.h"
 #include "settings/MainSettings.h"
 
@@ -21,6 +22,10 @@ void RepeatGridDrawer::onInitDone()
 {
     if (controller::CncStatus *status = MainProvider::instance() ? appCncStatus() : nullptr)
         connect(status, &controller::CncStatus::workOffsetChanged, this, &RepeatGridDrawer::updatePosition);
+    if (ATaskListHolder *holder = taskListHolder()) {
+        connect(holder, &ATaskListHolder::newCreated, this, &RepeatGridDrawer::setTaskList);
+        setTaskList(holder->taskList());
+    }
 }
 
 void RepeatGridDrawer::setTaskList(RepeatTaskListAttributes *list)

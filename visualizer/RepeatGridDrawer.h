@@ -14,7 +14,8 @@ class RepeatTaskListAttributes;
 // drawn as dashed lines in work coordinates, with a cross over every cell
 // done. It follows one task list at a time: its repeat settings, whether it
 // has enabled tasks, and its repeater's passes, whose counter it forwards
-// for the view's text.
+// for the view's text. Given the services, it follows the current list of
+// the task list holder, and the next one each time a new list is made.
 class RepeatGridDrawer : public ShaderDrawable, public MainProviderInheritable
 {
     Q_OBJECT

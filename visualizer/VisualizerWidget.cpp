@@ -9,6 +9,8 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "execution/ActiveProgramHolder.h"
+#include "machine/IControlFunctions.h"
+#include "machine/IOverriding.h"
 #include "program/AProgramData.h"
 #include "program/EstimatedTimeUpdater.h"
 #include "program/PlannerParser.h"
@@ -200,8 +202,11 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
     updateTool();
 
     if (controller::CncDataProvider *provider = MainProvider::instance() ? appCncDataProvider() : nullptr) {
-        // The overrides follow once the machine control hands them over.
-        estimator = new EstimatedTimeUpdater(provider, nullptr, nullptr, this);
+        // The feed and rapid overrides in force change the estimate; without
+        // the machine control none applies.
+        IOverriding *overriding = controlFunctions() ? controlFunctions()->overriding() : nullptr;
+        estimator = new EstimatedTimeUpdater(provider, overriding ? overriding->feed() : nullptr,
+                                             overriding ? overriding->rapid() : nullptr, this);
         connect(estimator, &EstimatedTimeUpdater::timeUpdated, this, [this](qlonglong milliseconds) {
             overlay->setElapsed(0);
             overlay->setEstimate(milliseconds);

@@ -36,7 +36,8 @@ public:
 // (feed, spindle, inputs, outputs, extension board, analog inputs, tool,
 // send buffer) in step with the controller, with the job time estimate of
 // the active program (re-estimated whenever another program becomes active,
-// its text changes or it is loaded again). The GL context is made when the
+// its text changes or it is loaded again, and whenever the operator changes
+// the feed or rapid override or switches one on or off). The GL context is made when the
 // view is first shown; a view that is never shown does no GL work at all.
 //
 // The view buttons sit in the top right corner, 8 pixels apart:

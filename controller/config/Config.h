@@ -142,6 +142,9 @@ public:
     // an integer key.
     bool setValue(int key, int value);
     bool setValue(int key, double value);
+    // Drops the key without reporting a change: for a difference that is
+    // being prepared before it is written.
+    void remove(int key) { m_values.remove(key); }
 
 signals:
     void changed(controller::config::Config::SPtr difference);

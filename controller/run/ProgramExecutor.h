@@ -49,6 +49,8 @@ public:
     bool isWaitForCompletion() const { return m_waitForCompletion; }
     // A run that ends active without having sent M2/M30 fails.
     void enableProgramEndCheck() { m_checkProgramEnd = true; }
+    // Whether it does, as the operator chose for the programs of the window.
+    void setCheckProgramEnd(bool check) { m_checkProgramEnd = check; }
     bool isProgramEndSent() const { return m_programEndSent; }
 
     // The graceful stop sequence; becomes a child of the executor.

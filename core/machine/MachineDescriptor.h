@@ -75,8 +75,10 @@ public:
     // and, from the event loop, availableToolsChanged.
     void setMachineType(MachineType type);
 
-    // Requires a current machine: the application selects one at start-up.
-    MachineType machineType() const { return m_current->type(); }
+    // The gantry until the first selection: the kind the setting
+    // "machineType" starts with, so that whatever asks before the
+    // application's start-up has selected one sees the kind it will select.
+    MachineType machineType() const { return m_current ? m_current->type() : Gantry; }
     // Null until the first selection.
     Machine *machine() const { return m_current; }
     LatheMachine *lathe() const { return m_lathe; }

@@ -4,6 +4,9 @@
 #include "execution/ActiveProgramHolder.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "execution/VisDataAccess.h"
+#include "core/OverridingValue.h"
+#include "machine/IControlFunctions.h"
+#include "machine/IOverriding.h"
 #include "program/EstimatedTimeUpdater.h"
 #include "program/GCodeGeometry.h"
 #include "program/ProgramData.h"
@@ -16,6 +19,7 @@
 #include "tests/support/WaitFor.h"
 #include "ui/MainView.h"
 #include "ui/frmMain.h"
+#include "visualizer/TextOverlay.h"
 #include "visualizer/VisualizerWidget.h"
 
 #include <QSignalSpy>
@@ -39,6 +43,7 @@ private slots:
     void openedProgramIsParsedForTheMachine_data();
     void openedProgramIsParsedForTheMachine();
     void estimateFollowsTheActiveProgram();
+    void estimateFollowsTheFeedOverride();
     void runStreamsEveryLinePausesAndResumes();
     void stopIsGraceful();
 
@@ -193,6 +198,38 @@ void TestProgramRuns::estimateFollowsTheActiveProgram()
     QCOMPARE(estimator->data(), m_holder->probeProgram()->programData());
     m_holder->setProbeMode(false);
     QCOMPARE(estimator->data(), m_holder->mainProgram()->programData());
+}
+
+void TestProgramRuns::estimateFollowsTheFeedOverride()
+{
+    VisualizerWidget *view = m_window->centralView()->visualizer();
+    EstimatedTimeUpdater *estimator = view->estimator();
+    QVERIFY(estimator);
+    AOverridingValue *feed = m_window->controlFunctions()->overriding()->feed();
+    QVERIFY(feed);
+    QVERIFY(!feed->isEnabled());
+    QSignalSpy estimates(estimator, &EstimatedTimeUpdater::timeUpdated);
+    // Feed moves only: 200 mm at 600 mm/min.
+    QVERIFY(open(QStringLiteral("G1 X100 F600\nG1 X0\n")));
+    QVERIFY(waitFor([&estimates]() { return !estimates.isEmpty() && estimates.last().at(0).toLongLong() > 0; }));
+    const qint64 programmed = view->overlay()->estimate();
+    QCOMPARE(programmed, estimates.last().at(0).toLongLong());
+
+    // Half the feed: the moves take twice as long at full speed (the
+    // accelerations, at the lower speed, less), on the overlay.
+    feed->setEnabled(true);
+    feed->setValue(50);
+    QVERIFY(waitFor([view, programmed]() { return view->overlay()->estimate() > programmed; }));
+    const qint64 halved = view->overlay()->estimate();
+    QVERIFY2(halved >= programmed * 3 / 2 && halved <= programmed * 2,
+             qPrintable(QStringLiteral("%1 then %2").arg(programmed).arg(halved)));
+
+    // Switched off: the programmed feed again. The board is walked back to
+    // it before the next test.
+    feed->setEnabled(false);
+    QVERIFY(waitFor([view, programmed]() { return view->overlay()->estimate() == programmed; }));
+    feed->setValue(100);
+    QVERIFY(waitFor([feed]() { return feed->cncValue() == 100; }));
 }
 
 void TestProgramRuns::runStreamsEveryLinePausesAndResumes()

@@ -18,6 +18,7 @@ private slots:
     void setAvailableTools();
     void sameAvailableListEmitsNothing();
     void selectingSameKindTwiceEmitsChangedOnce();
+    void askedBeforeTheFirstSelection();
     void switchForwardsAvailableToolsOnceFromEventLoop();
     void burstOfToolChangesGivesOneEmission();
     void unknownTypeSelectsGantry();
@@ -108,6 +109,22 @@ void TestMachineDescriptor::selectingSameKindTwiceEmitsChangedOnce()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(descriptor.machineType(), Lathe);
     QCOMPARE(descriptor.machine(), static_cast<Machine *>(descriptor.lathe()));
+}
+
+void TestMachineDescriptor::askedBeforeTheFirstSelection()
+{
+    MachineDescriptor descriptor;
+    // The kind the setting starts with, and still no machine.
+    QCOMPARE(descriptor.machineType(), Gantry);
+    QVERIFY(descriptor.machine() == nullptr);
+    // Selecting that kind is still the first selection.
+    QSignalSpy changed(&descriptor, &MachineDescriptor::changed);
+    QSignalSpy tools(&descriptor, &MachineDescriptor::availableToolsChanged);
+    descriptor.setMachineType(Gantry);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(descriptor.machine(), static_cast<Machine *>(descriptor.gantry()));
+    QCoreApplication::processEvents();
+    QCOMPARE(tools.count(), 1);
 }
 
 void TestMachineDescriptor::switchForwardsAvailableToolsOnceFromEventLoop()

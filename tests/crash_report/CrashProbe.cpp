@@ -6,10 +6,12 @@
 //   null         writes through a null pointer on the main thread
 //   thread-null  the same on a second thread
 //   recursion    recurses until the main thread's stack overflows
+//   thread-recursion  the same on a second thread the program starts (Thread)
 //   divide       divides an integer by zero
 //   terminate    lets an exception escape main (std::terminate)
 //   anonymous    fails in code that belongs to no module
 // The application data folder comes from XDG_DATA_HOME.
+#include "core/Thread.h"
 #include "crash_report/CrashReport.h"
 
 #include <QCoreApplication>
@@ -131,6 +133,14 @@ int main(int argc, char **argv)
     } else if (mode == QLatin1String("recursion")) {
         printFunction(reinterpret_cast<const void *>(&recurse));
         recurse(0);
+    } else if (mode == QLatin1String("thread-recursion")) {
+        printFunction(reinterpret_cast<const void *>(&recurse));
+        Thread failing([]() {
+            printValue("failing", threadId(), false);
+            recurse(0);
+        });
+        failing.start();
+        failing.wait();
     } else if (mode == QLatin1String("divide")) {
         printFunction(reinterpret_cast<const void *>(&divideByZero));
         divideByZero();

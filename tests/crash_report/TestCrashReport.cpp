@@ -118,6 +118,8 @@ void TestCrashReport::reportOfEachFailure_data()
     QTest::newRow("std::terminate") << "terminate" << "Unrecognized Exception" << "" << "main";
     QTest::newRow("code in no module") << "anonymous" << "EXCEPTION_ACCESS_VIOLATION" << "none" << "main";
     QTest::newRow("runaway recursion") << "recursion" << "EXCEPTION_STACK_OVERFLOW" << "" << "main";
+    QTest::newRow("runaway recursion on a thread") << "thread-recursion" << "EXCEPTION_STACK_OVERFLOW" << ""
+                                                   << "failing";
 }
 
 void TestCrashReport::reportOfEachFailure()
@@ -156,7 +158,7 @@ void TestCrashReport::reportOfEachFailure()
     QCOMPARE(lines.value(13), exception);
     QCOMPARE(lines.value(14), QString());
 
-    if (mode == QLatin1String("recursion")) {
+    if (exception == QLatin1String("EXCEPTION_STACK_OVERFLOW")) {
         // Only the faulting instruction, which lies in the recursive function.
         QCOMPARE(lines.size(), 16);
         QVERIFY(lines[15].startsWith(QLatin1String("0x")));

@@ -1,3 +1,4 @@
+#include "core/SignalStack.h"
 #include "logger/LogAccumulator.h"
 #include "logger/LogFileWriter.h"
 #include "logger/Logger.h"
@@ -85,6 +86,7 @@ private slots:
     void lastMessagesReachFileWhenLoggerGoes_data();
     void lastMessagesReachFileWhenLoggerGoes();
     void messagesFromOtherThreads();
+    void workersRunWithASignalStack();
     void nothingLostWhileLoggerGoes();
     void instanceIsOnePerProcess();
 
@@ -234,6 +236,23 @@ void TestLogger::messagesFromOtherThreads()
         }
         QCOMPARE(next, 500);
     }
+}
+
+void TestLogger::workersRunWithASignalStack()
+{
+    // An overflow of the logger's stack is reported like any other thread's.
+    m_logger->start();
+    QThread *own = nullptr;
+    bool stack = false;
+    QMetaObject::invokeMethod(
+        m_logger->emitter(),
+        [&own, &stack]() {
+            own = QThread::currentThread();
+            stack = hasSignalStack();
+        },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(own && own != thread());
+    QVERIFY(stack);
 }
 
 void TestLogger::nothingLostWhileLoggerGoes()

@@ -28,7 +28,7 @@ class Owner : public MainProviderInheritable
 public:
     Owner(IMainExecutor *e, IControlFunctions *c, ScriptVars *v)
     {
-        setServices(e, c, v, reinterpret_cast<ActiveProgramHolder *>(0x10), reinterpret_cast<TaskListHolder *>(0x20));
+        setServices(e, c, v, reinterpret_cast<ActiveProgramHolder *>(0x10), reinterpret_cast<ATaskListHolder *>(0x20));
     }
 };
 

@@ -26,6 +26,7 @@ public:
     WorkProfileManager *workProfileManager() const override { return workProfileManagerObject; }
     GamepadManager *gamepadManager() const override { return gamepadManagerObject; }
     OctantView *octantView() const override { return octantViewObject; }
+    hotkey::Actions *actions() const override { return actionsObject; }
 
     bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
@@ -46,6 +47,7 @@ public:
     WorkProfileManager *workProfileManagerObject = nullptr;
     GamepadManager *gamepadManagerObject = nullptr;
     OctantView *octantViewObject = nullptr;
+    hotkey::Actions *actionsObject = nullptr;
 };
 
 } // namespace testsupport

@@ -10,6 +10,8 @@
 #include "ui/MainView.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui/MainViewVertical.h"
+#include "visualizer/TextOverlay.h"
+#include "visualizer/VisualizerWidget.h"
 #include "widgets/ComboBoxKey.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -33,6 +36,7 @@ class TestMachineInWindow : public QObject
 private slots:
     void panelsInBothLayouts();
     void jogArrowReachesTheBoard();
+    void keyboardControlReachesTheOverlayAndTheJogPanel();
     void moveToFromTheMenu();
     void axisCalibrationFromTheMenu();
 
@@ -81,6 +85,47 @@ void TestMachineInWindow::jogArrowReachesTheBoard()
     jog->findChild<ComboBoxKey *>(QStringLiteral("cboJogStepXYZ"))->setCurrentText(QStringLiteral("0.1"));
     window->saveSettingsState();
     QCOMPARE(rig.settings->jogStepXYZ.value(), QStringLiteral("0.1"));
+}
+
+void TestMachineInWindow::keyboardControlReachesTheOverlayAndTheJogPanel()
+{
+    WindowRig rig;
+    rig.settings->keyboardControl.setValue(false);
+    frmMain *window = rig.create();
+    TextOverlay *overlay = window->centralView()->visualizer()->overlay();
+    QVERIFY(overlay);
+    auto *group = window->centralView()->findChild<QGroupBox *>(QStringLiteral("grpJog"));
+    QVERIFY(group);
+    const auto keyboardLine = [overlay]() -> QString {
+        for (const TextOverlay::Text &t : overlay->layout(QFontMetrics(QFont()), 800, 600).texts) {
+            if (t.text.startsWith(QLatin1String("Keyboard")))
+                return t.text;
+        }
+        return QString();
+    };
+    const auto overrided = [group]() { return group->property("overrided").toBool(); };
+    // The hot keys start on; the window gives them the operator's setting.
+    QVERIFY(!rig.actions.isEnabled());
+    // Off, and the controller's state unknown: no line.
+    QCOMPARE(keyboardLine(), QString());
+    QVERIFY(!overrided());
+
+    rig.settings->keyboardControl.setValue(true);
+    rig.drain();
+    QVERIFY(rig.actions.isEnabled());
+    QCOMPARE(keyboardLine(), QStringLiteral("Keyboard control: on"));
+    // Keyboard jogging needs a known state.
+    QVERIFY(!overrided());
+    QVERIFY(rig.open());
+    QVERIFY(rig.waitFor(overrided));
+    QCOMPARE(keyboardLine(), QStringLiteral("Keyboard control: on"));
+
+    rig.settings->keyboardControl.setValue(false);
+    rig.drain();
+    QVERIFY(!rig.actions.isEnabled());
+    // The state is known: the line stays and says so.
+    QCOMPARE(keyboardLine(), QStringLiteral("Keyboard control: off"));
+    QVERIFY(!overrided());
 }
 
 void TestMachineInWindow::moveToFromTheMenu()

@@ -21,11 +21,14 @@
 #include <QToolButton>
 
 #include "program/GCodeTableModel.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/TaskListHolder.h"
 #include "visualizer/GCodeProgramDrawer.h"
 #include "visualizer/GcodeDrawer.h"
 #include "visualizer/MainScene.h"
 #include "visualizer/ProgramToolpathDrawer.h"
 #include "visualizer/ProgramsDrawer.h"
+#include "visualizer/RepeatGridDrawer.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/VisualizerWidget.h"
 
@@ -44,6 +47,7 @@ private slots:
     void title();
     void saveActionsFollowTheLoadedProgram();
     void openedProgramIsDrawn();
+    void taskListGridFollowsTheWindowsList();
     void orientationRebuildsKeepingSplitters();
     void doubleClickOnTheMenuBar_data();
     void doubleClickOnTheMenuBar();
@@ -178,6 +182,33 @@ void TestMainWindow::openedProgramIsDrawn()
     const BoundingBox bounds = drawer->toolpathDrawer()->gcodeDrawer()->localBounds();
     QCOMPARE(bounds, BoundingBox(Vector3D(0, 0, -1), Vector3D(40, 25, 5)));
     QCOMPARE(view->renderer()->focusLocalBounds(), bounds);
+}
+
+void TestMainWindow::taskListGridFollowsTheWindowsList()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    RepeatGridDrawer *grid = w->centralView()->visualizer()->scene()->repeatGrid();
+    QVERIFY(!grid->taskList());
+    ProgramTaskList *list = w->taskLists()->createTaskList();
+    QCOMPARE(grid->taskList(), list);
+    list->setRepeatTaskListMode(RepeatTaskListAttributes::ByGrid);
+    list->setGridSizeX(3);
+    list->setGridSizeY(2);
+    rig.drain();
+    // A list that would run nothing has no grid to show.
+    QCOMPARE(grid->gridSizeX(), 0);
+    list->addTask(QStringLiteral("part.nc"));
+    QCOMPARE(grid->gridSizeX(), 3);
+    QCOMPARE(grid->gridSizeY(), 2);
+    list->task(0)->setEnabled(false);
+    QCOMPARE(grid->gridSizeX(), 0);
+    list->task(0)->setEnabled(true);
+    QCOMPARE(grid->gridSizeX(), 3);
+    // A new list of the window takes the old one's place in the view.
+    ProgramTaskList *next = w->taskLists()->createTaskList();
+    QCOMPARE(grid->taskList(), next);
+    QCOMPARE(grid->gridSizeX(), 0);
 }
 
 void TestMainWindow::orientationRebuildsKeepingSplitters()

@@ -10,18 +10,10 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/DeviceStatus.h"
-#include "core/machine/MachineDescriptor.h"
-#include "execution/ProgramsOrchestrator.h"
-#include "input/GamepadManager.h"
-#include "macros/CommandBindingManager.h"
-#include "macros/MacroManager.h"
-#include "nodes/ExecutiveNodeManager.h"
-#include "nodes/WorkProfileManager.h"
 #include "settings/MainSettings.h"
-#include "settings/SettingsBase.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/FilesBesideProgram.h"
-#include "tests/support/TestMainProvider.h"
+#include "tests/support/WindowServices.h"
 #include "ui/FileDialog.h"
 #include "ui/UrlOpener.h"
 #include "ui/frmMain.h"
@@ -36,22 +28,17 @@
 
 namespace uitest {
 
-class WindowRig
+// Made before the services: the settings are read from the file put aside.
+struct WindowRigBoard
 {
-public:
     // Kept aside and put back: the window writes "settings.ini" beside the program.
     testsupport::FilesBesideProgram files{"settings.ini"};
     testsupport::ControllerBoard board;
-    testsupport::TestMainProvider provider;
-    std::unique_ptr<MainSettings> settings{MainSettings::create()};
-    std::unique_ptr<SettingsBase> database{SettingsBase::openTemporaryDefault(QStringLiteral("main"))};
-    machine::MachineDescriptor descriptor;
-    ProgramsOrchestrator orchestrator;
-    MacroManager macros;
-    CommandBindingManager bindings;
-    WorkProfileManager profiles;
-    ExecutiveNodeManager nodes;
-    GamepadManager pads;
+};
+
+class WindowRig : public WindowRigBoard, public testsupport::WindowServices
+{
+public:
     std::unique_ptr<frmMain> window;
 
     // The answers of the modal questions, taken in order; NoButton when none is left.
@@ -62,19 +49,8 @@ public:
     QStringList openNames;
     QList<QUrl> openedUrls;
 
-    WindowRig()
+    WindowRig() : WindowServices(board.controller.get(), std::unique_ptr<MainSettings>(MainSettings::create()))
     {
-        descriptor.setMachineType(machine::Gantry);
-        provider.controllerObject = board.controller.get();
-        provider.mainSettingsObject = settings.get();
-        provider.settingsBaseObject = database.get();
-        provider.machineDescriptorObject = &descriptor;
-        provider.executiveNodeManagerObject = &nodes;
-        provider.executiveNodesObject = &nodes;
-        provider.macroManagerObject = &macros;
-        provider.commandBindingManagerObject = &bindings;
-        provider.workProfileManagerObject = &profiles;
-        provider.gamepadManagerObject = &pads;
         board.controller->setStatusInterval(5);
         FileDialog::setAskFunction([this](QWidget *, QMessageBox::Icon, const QString &, const QString &text,
                                           QMessageBox::StandardButtons) {

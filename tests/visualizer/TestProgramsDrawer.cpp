@@ -61,6 +61,7 @@ private slots:
     void toolModeChangeBuildsTheToolpathAgain();
     void viewSwitchedOffAndOn();
     void followsTheActiveProgram();
+    void probeModeDrawsTheProgramUnderTheMap();
     void dataIsPreparedOnce();
     void highlightWithoutDrawing();
 
@@ -236,6 +237,58 @@ void TestProgramsDrawer::followsTheActiveProgram()
     QVERIFY(programs.activeDrawable());
     QCOMPARE(p.geometry()->info().bounds().max()[0], 2.0f);
     QVERIFY(active.count() >= 3);
+}
+
+void TestProgramsDrawer::probeModeDrawsTheProgramUnderTheMap()
+{
+    // The holder's probing program carries the height map.
+    auto *probing = new GCodeProgram;
+    auto *probingData = new ProgramData(probing, probing);
+    probing->setData(probingData);
+    QVERIFY(probingData->setText(QStringLiteral("G0 Z5\n")).isNull());
+    (new HeightMapData(probing))->probeSettings().gridX.setValue(2);
+    ActiveProgramHolder holder(probing);
+    holder.setMainProgram(new GCodeProgram);
+    OpenProgram first(kMill);
+    OpenProgram second(QStringLiteral("G0 X5 Y5\nG1 X6 F100\nM30\n"));
+    holder.setActiveProgram(&first.program);
+    const auto drawnAsDone = [](OpenProgram &p) { return p.geometry()->segmentFlags().item(0)->isDrawn(); };
+
+    auto programs = std::make_unique<ProgramsDrawer>();
+    HolderOwner(&holder).handDownTo(programs.get());
+    QCOMPARE(kindOf(programs->activeDrawable()), QStringLiteral("GCodeProgramDrawer"));
+    QVERIFY(!drawnAsDone(first));
+
+    // Probe mode: the map over the program shown before, which shows as done.
+    holder.setProbeMode(true);
+    QCOMPARE(kindOf(programs->activeDrawable()), QStringLiteral("HeightmapProgramDrawer"));
+    QCOMPARE(programs->drawables().size(), 2);
+    QVERIFY(ProgramDrawer::findDrawer(&first.program));
+    QVERIFY(drawnAsDone(first));
+
+    // Another program opened in probe mode goes under the map in its place.
+    const QPointer<ProgramDrawer> map = programs->activeDrawable();
+    holder.setActiveProgram(&second.program);
+    QVERIFY(!ProgramDrawer::findDrawer(&first.program));
+    QVERIFY(ProgramDrawer::findDrawer(&second.program));
+    QVERIFY(drawnAsDone(second));
+    QCOMPARE(programs->activeDrawable(), map.data());
+    QCOMPARE(programs->drawables().size(), 2);
+
+    // A view made in probe mode shows both at once.
+    programs.reset();
+    QVERIFY(!ProgramDrawer::findDrawer(&second.program));
+    programs = std::make_unique<ProgramsDrawer>();
+    HolderOwner(&holder).handDownTo(programs.get());
+    QCOMPARE(programs->drawables().size(), 2);
+    QCOMPARE(kindOf(programs->activeDrawable()), QStringLiteral("HeightmapProgramDrawer"));
+    QVERIFY(ProgramDrawer::findDrawer(&second.program));
+
+    // Out of probe mode: the program alone.
+    holder.setProbeMode(false);
+    QCOMPARE(programs->drawables().size(), 1);
+    QCOMPARE(programs->activeDrawable(), ProgramDrawer::findDrawer(&second.program));
+    QCOMPARE(kindOf(programs->activeDrawable()), QStringLiteral("GCodeProgramDrawer"));
 }
 
 void TestProgramsDrawer::dataIsPreparedOnce()

@@ -1,9 +1,11 @@
+#include "execution/ATaskListHolder.h"
 #include "execution/RepeatTaskListAttributes.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/visualizer/Near.h"
 #include "tests/visualizer/SceneRig.h"
 #include "visualizer/RepeatGridDrawer.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,6 +29,25 @@ public:
 
     bool enabled = true;
     TaskListRepeater *repeater;
+};
+
+// The main window's holder of the current list, as the drawer sees it.
+class Holder : public ATaskListHolder
+{
+public:
+    RepeatTaskListAttributes *taskList() const override { return current.data(); }
+    void replace(RepeatTaskListAttributes *list)
+    {
+        current = list;
+        emit newCreated(list);
+    }
+    QPointer<RepeatTaskListAttributes> current;
+};
+
+// Hands down the holder as the one service.
+struct HolderOwner : MainProviderInheritable
+{
+    explicit HolderOwner(ATaskListHolder *holder) { setServices(nullptr, nullptr, nullptr, nullptr, holder); }
 };
 
 void setGrid(GridList &list, int nx, int ny, double cx, double cy, const QPointF &origin)
@@ -78,6 +99,7 @@ private slots:
     void onlyByGridWithEnabledTasks();
     void completedCellsFromTheIterationCount();
     void followsTheRepeaterAndTheOffset();
+    void followsTheHoldersCurrentList();
 
 private:
     std::unique_ptr<SceneRig> m_rig;
@@ -195,6 +217,38 @@ void TestRepeatGrid::followsTheRepeaterAndTheOffset()
     grid.setTaskList(&other);
     emit list.repeater->iteration(3, 4);
     QCOMPARE(iterations.count(), 2);
+}
+
+void TestRepeatGrid::followsTheHoldersCurrentList()
+{
+    GridList first;
+    setGrid(first, 3, 2, 50, 40, QPointF(100, 200));
+    Holder holder;
+    holder.current = &first;
+    RepeatGridDrawer grid;
+    QSignalSpy iterations(&grid, &RepeatGridDrawer::taskListIteration);
+    HolderOwner(&holder).handDownTo(&grid);
+    // The list current when the view starts is drawn at once.
+    QCOMPARE(grid.taskList(), &first);
+    QCOMPARE(countLines(regeneratedLines(&grid)).dashes, 7);
+
+    // A new list takes its place: drawn from its own settings (a cyclic list
+    // draws nothing), the first one no longer reaches the drawer.
+    GridList second;
+    second.setRepeatTaskListMode(RepeatTaskListAttributes::Cyclic);
+    holder.replace(&second);
+    QCOMPARE(grid.taskList(), &second);
+    QVERIFY(regeneratedLines(&grid).isEmpty());
+    emit first.repeater->iteration(2, 6);
+    first.setEnabled(false);
+    first.setEnabled(true);
+    QVERIFY(iterations.isEmpty());
+    QVERIFY(regeneratedLines(&grid).isEmpty());
+    setGrid(second, 2, 2, 10, 10, QPointF());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(countLines(regeneratedLines(&grid)).dashes, 6);
+    emit second.repeater->iteration(1, 4);
+    QCOMPARE(iterations.count(), 1);
 }
 
 QCNC_TEST(TestRepeatGrid)

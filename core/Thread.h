@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QThread>
+
+#include <functional>
+
+// A thread of the program: everything it runs, from its first call to its
+// finishing steps, has a signal stack of its own (installSignalStack), so
+// that an overflow of the thread's stack is reported by the crash report
+// like a failure of the GUI thread. The program starts its threads as
+// Thread objects: the logger's thread, the worker of every background job.
+//
+// Made with a function, the thread runs it and ends (QThread::create);
+// otherwise it runs an event loop like a plain QThread.
+class Thread : public QThread
+{
+    Q_OBJECT
+public:
+    explicit Thread(QObject *parent = nullptr);
+    explicit Thread(std::function<void()> body, QObject *parent = nullptr);
+    ~Thread() override;
+
+protected:
+    void run() override;
+
+private:
+    std::function<void()> m_body;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+class RepeatTaskListAttributes;
+
+// The task list holder of the main window as the libraries below the task
+// lists see it (the 3D view's repeat grid among them): which list is the
+// current one, as far as its repetition goes, and the news that a new list
+// has taken the place of the old one. TaskListHolder is the holder itself.
+class ATaskListHolder : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The current list; null before one was made.
+    virtual RepeatTaskListAttributes *taskList() const = 0;
+
+signals:
+    // A new current list, already in place; the one before it is gone.
+    void newCreated(RepeatTaskListAttributes *list);
+};

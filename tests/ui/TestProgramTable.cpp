@@ -1,0 +1,484 @@
+#include "tests/support/TestRegistry.h"
+#include "tests/ui/WindowRig.h"
+
+#include "controller/SendQueue.h"
+#include "controller/run/StringExecutor.h"
+#include "core/SharedPtrDelayedDelete.h"
+#include "execution/ActiveProgramHolder.h"
+#include "execution/ICommandBindings.h"
+#include "tasks/MainExecutor.h"
+#include "execution/ProgramWithData.h"
+#include "program/GCodeTableModel.h"
+#include "program/ProgramData.h"
+#include "program/TableProgramData.h"
+#include "program/GCodeGeometry.h"
+#include "program/GCodeModel.h"
+#include "program/VisualizerProgramData.h"
+#include "tests/support/TempDir.h"
+#include "ui/MainView.h"
+
+#include <QAction>
+#include <QRegularExpression>
+#include <QInputDialog>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+
+using uitest::WindowRig;
+
+// The program table of the main window against the fake board: the run
+// marks of every line, runs started from a line, the table following the
+// running line, the line actions and what they refuse while the machine is
+// busy.
+class TestProgramTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void runMarksEveryLine();
+    void startFromLineSkipsEarlierLines();
+    void programEndCheckFollowsTheSetting_data();
+    void programEndCheckFollowsTheSetting();
+    void replacedLinesShowTheirKind();
+    void followsTheRunUntilTheOperatorScrolls();
+    void searchLineByNumber_data();
+    void searchLineByNumber();
+    void moveToLineAsksOnceForTheSafePosition();
+    void nothingMovesWhileARunIsUnderWay();
+    void programEndSetsTheFirstLine_data();
+    void programEndSetsTheFirstLine();
+    void deleteLines_data();
+    void deleteLines();
+    void insertAndEditMarkTheProgramChanged();
+    void contextMenu();
+};
+
+namespace {
+
+struct TableRig
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    MainView *view = nullptr;
+    QTableView *table = nullptr;
+    GCodeTableModel *model = nullptr;
+
+    bool load(const QStringList &lines, bool connect = true)
+    {
+        rig.create();
+        if (connect && !rig.open())
+            return false;
+        view = rig.window->centralView();
+        table = view->panels()->tblProgram;
+        model = view->tableModel();
+        if (!dir.write(QStringLiteral("part.nc"), lines.join(QLatin1Char('\n')).toLatin1()))
+            return false;
+        if (!view->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))))
+            return false;
+        rig.drain();
+        rig.board.fake.clearRecord();
+        return model->rowCount() == lines.size() + 1;
+    }
+
+    ProgramWithData *program() const { return rig.window->programHolder()->activeProgram(); }
+    ProgramData *data() const { return program()->programData(); }
+    int state(int row) const { return model->tableData()->state(row); }
+    QString response(int row) const { return model->index(row, GCodeTableModel::ResponseColumn).data().toString(); }
+    void setCurrentRow(int row) { table->setCurrentIndex(model->index(row, GCodeTableModel::CommandColumn)); }
+
+    // Ends a run held by the board: the abort, and the unanswered line let go.
+    void stopRun()
+    {
+        rig.window->executor()->abortImmediately();
+        rig.board.controller->queue()->removeCommands(true, nullptr);
+    }
+
+    bool runToEnd(const std::function<void()> &start)
+    {
+        QSignalSpy done(rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+        start();
+        const bool ended = rig.waitFor([&]() { return !done.isEmpty(); });
+        rig.drain();
+        return ended;
+    }
+};
+
+// Ctrl with the key, as the table sees it. The application keeps the
+// modifiers of the last key press it delivered: a plain key press elsewhere
+// leaves it without Ctrl, so that later selections are plain ones.
+void controlKey(QWidget *widget, int key)
+{
+    QTest::keyClick(widget, Qt::Key(key), Qt::ControlModifier);
+    QWidget elsewhere;
+    QTest::keyClick(&elsewhere, Qt::Key_Escape);
+}
+
+QStringList numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("G1 X%1 Y%2 F1000").arg(i).arg(i % 7);
+    return lines;
+}
+
+// The toolpath of the program, as the 3D view has it built.
+bool buildToolpath(ProgramData *data)
+{
+    data->setChildInitializer<VisualizerProgramData>([](VisualizerProgramData *toolpath) {
+        toolpath->setParserConfigurator([](GcodeViewParse *) {});
+    });
+    VisualizerProgramData *toolpath = data->ensureChild<VisualizerProgramData>();
+    return toolpath && toolpath->geometry() && toolpath->geometry()->lines().count() > 0;
+}
+
+// What the board received but the window's own "$" queries (the parser state after a move).
+QStringList moves(const TableRig &t)
+{
+    QStringList lines = t.rig.board.fake.receivedCommands();
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QString &line) { return line.startsWith('$'); }),
+                lines.end());
+    return lines;
+}
+
+} // namespace
+
+void TestProgramTable::runMarksEveryLine()
+{
+    TableRig t;
+    QVERIFY(t.load(numberedLines(6) << "M30"));
+    QVERIFY(t.runToEnd([&]() { t.rig.window->executor()->startOrTogglePause(); }));
+    for (int row = 0; row < 7; ++row) {
+        QCOMPARE(t.state(row), int(TableProgramData::Completed));
+        QCOMPARE(t.response(row), QStringLiteral("ok"));
+    }
+    // The answered program end puts the current row back on the first line.
+    QCOMPARE(t.table->currentIndex().row(), 0);
+}
+
+void TestProgramTable::startFromLineSkipsEarlierLines()
+{
+    TableRig t;
+    const QStringList lines = numberedLines(20) << "M30";
+    QVERIFY(t.load(lines));
+    t.setCurrentRow(10);
+    QVERIFY(t.runToEnd([&]() { t.view->startFromCurrentLine(); }));
+    QCOMPARE(t.rig.board.fake.receivedCommands().first(), lines.at(10));
+    for (int row = 0; row < 10; ++row)
+        QCOMPARE(t.state(row), int(TableProgramData::Skipped));
+    for (int row = 10; row < lines.size(); ++row)
+        QCOMPARE(t.state(row), int(TableProgramData::Completed));
+}
+
+namespace {
+// A macro bound to M6: two moves in place of the line.
+class ToolChangeBinding : public ICommandBindings
+{
+public:
+    ProgramExecutor::SPtr bindExecutor(const QString &line, const ProgramExecutor::SPtr &owner, QObject *) override
+    {
+        if (!line.contains(QLatin1String("M6")))
+            return {};
+        auto macro = SharedPtrDelayedDelete::create<StringExecutor>(owner);
+        macro->feedFromList({"G53 G0 Z0", "G4 P0"});
+        return macro;
+    }
+};
+} // namespace
+
+void TestProgramTable::replacedLinesShowTheirKind()
+{
+    TableRig t;
+    ToolChangeBinding bindings;
+    t.rig.provider.commandBindingsObject = &bindings;
+    QVERIFY(t.load({"G1 X1", "T2 M6", "M98 P100", "G1 X3", "M30", "O100", "G1 X2", "M17"}));
+    // The calls are found in the parsed program.
+    QVERIFY(buildToolpath(t.data()));
+    // The board holds the last line of each replacing run until released.
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G4 P0"));
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X2"));
+    QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+    t.rig.window->executor()->startOrTogglePause();
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.isHolding(); }));
+    QCOMPARE(t.rig.board.fake.receivedCommands().last(), QStringLiteral("G4 P0"));
+    QCOMPARE(t.state(1), int(TableProgramData::Replaced));
+    QCOMPARE(t.response(1), QStringLiteral("M"));
+    t.rig.board.fake.release();
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.isHolding(); }));
+    QCOMPARE(t.rig.board.fake.receivedCommands().last(), QStringLiteral("G1 X2"));
+    QCOMPARE(t.state(2), int(TableProgramData::Replaced));
+    QCOMPARE(t.response(2), QStringLiteral("P"));
+    t.rig.board.fake.release();
+    QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }));
+    QCOMPARE(moves(t), QStringList({"G1 X1", "G53 G0 Z0", "G4 P0", "G1 X2", "G1 X3", "M30"}));
+    // Done once the replacing run has ended; the kind stays in the response.
+    QCOMPARE(t.state(1), int(TableProgramData::Completed));
+    QCOMPARE(t.response(1), QStringLiteral("M"));
+    QCOMPARE(t.response(2), QStringLiteral("P"));
+    t.rig.provider.commandBindingsObject = nullptr;
+}
+
+void TestProgramTable::programEndCheckFollowsTheSetting_data()
+{
+    QTest::addColumn<bool>("sequential");
+    QTest::newRow("checked") << true;
+    QTest::newRow("not checked") << false;
+}
+
+void TestProgramTable::programEndCheckFollowsTheSetting()
+{
+    QFETCH(bool, sequential);
+    TableRig t;
+    t.rig.settings->gCodeSequentialMode.setValue(sequential);
+    QVERIFY(t.load(numberedLines(3)));
+    bool failed = false;
+    QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+    connect(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone, this,
+            [&failed](Executable *run) { failed = run && run->error().isError(); });
+    if (sequential)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("program end was not sent"));
+    t.rig.window->executor()->startOrTogglePause();
+    QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }));
+    t.rig.closeBoxes();
+    // Without M30 the run fails only when the program end is required.
+    QCOMPARE(failed, sequential);
+}
+
+void TestProgramTable::followsTheRunUntilTheOperatorScrolls()
+{
+    TableRig t;
+    const QStringList lines = numberedLines(400) << "M30";
+    QVERIFY(t.load(lines));
+    t.rig.window->show();
+    t.table->resize(400, 200);
+    t.view->setAutoScroll(true);
+    t.rig.board.fake.setRunReports(true);
+    // The board holds line 300 until released.
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X300 "));
+    QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+    t.rig.window->executor()->startOrTogglePause();
+    // The line before it runs until the board reports line 300.
+    QVERIFY(t.rig.waitFor([&]() { return t.state(299) == TableProgramData::Running; }));
+    // The running line becomes current and comes into view, with the next one
+    // below it, at the next showing of the run's progress.
+    QVERIFY(t.rig.waitFor([&]() { return t.table->currentIndex().row() == 299; }));
+    const int firstShown = t.table->rowAt(0);
+    const int lastShown = t.table->rowAt(t.table->viewport()->height() - 1);
+    QVERIFY2(firstShown <= 299 && lastShown >= 300, qPrintable(QStringLiteral("%1..%2").arg(firstShown).arg(lastShown)));
+
+    // A key that moves in the table ends the following, and so does a scroll.
+    QTest::keyClick(t.table, Qt::Key_PageUp);
+    QVERIFY(!t.view->isAutoScroll());
+    t.view->setAutoScroll(true);
+    t.table->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QVERIFY(!t.view->isAutoScroll());
+    const int scrolled = t.table->verticalScrollBar()->value();
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.isHolding(); }));
+    t.rig.board.fake.release();
+    QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }, 15000));
+    t.rig.drain();
+    QCOMPARE(t.table->verticalScrollBar()->value(), scrolled);
+}
+
+void TestProgramTable::searchLineByNumber_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("row");
+    QTest::newRow("0: the next line") << 0 << 7;
+    QTest::newRow("first") << 1 << 0;
+    QTest::newRow("fifth") << 5 << 4;
+    QTest::newRow("last") << 12 << 11;
+}
+
+void TestProgramTable::searchLineByNumber()
+{
+    QFETCH(int, number);
+    QFETCH(int, row);
+    TableRig t;
+    QVERIFY(t.load(numberedLines(12), false));
+    t.program()->setStartIndex(7);
+    t.view->jumpToLine();
+    t.rig.drain();
+    QInputDialog *dialog = t.view->findChild<QInputDialog *>();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Search line by number"));
+    QCOMPARE(dialog->intMaximum(), 12);
+    dialog->setIntValue(number);
+    dialog->accept();
+    t.rig.drain();
+    QCOMPARE(t.table->selectionModel()->selectedRows().value(0).row(), row);
+}
+
+void TestProgramTable::moveToLineAsksOnceForTheSafePosition()
+{
+    TableRig t;
+    QVERIFY(t.load({"G0 X5 Y6", "G1 X10 Y20 F100", "G1 X30 Y40", "M30"}));
+    // The toolpath, as the 3D view builds it.
+    QVERIFY(buildToolpath(t.data()));
+    t.setCurrentRow(2);
+    t.rig.answers = {QMessageBox::Yes};
+    t.view->moveToCurrentLine();
+    QCOMPARE(t.rig.questions, QStringList("Move to safe position first?"));
+    QVERIFY2(t.rig.waitFor([&]() { return moves(t).size() == 3; }), qPrintable(moves(t).join(", ")));
+    QCOMPARE(moves(t), QStringList({"G21G90", "G53G0Z0", "G21 G90 G0 X10.0000 Y20.0000"}));
+
+    // Asked once while the operator stays in the table; No counts as an answer too.
+    t.rig.board.fake.clearRecord();
+    t.view->moveToCurrentLine();
+    QCOMPARE(t.rig.questions.size(), 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(t.table, &leave);
+    t.rig.answers = {QMessageBox::No};
+    t.view->moveToCurrentLine();
+    t.view->moveToCurrentLine();
+    QCOMPARE(t.rig.questions.size(), 2);
+    // A reset of the controller asks again.
+    emit t.rig.board.controller->reseting(false);
+    t.rig.answers = {QMessageBox::No};
+    t.view->moveToCurrentLine();
+    QCOMPARE(t.rig.questions.size(), 3);
+    QVERIFY(t.rig.waitFor([&]() { return moves(t).size() == 4; }));
+    QCOMPARE(moves(t), QStringList(QVector<QString>(4, "G21 G90 G0 X10.0000 Y20.0000").toList()));
+}
+
+void TestProgramTable::nothingMovesWhileARunIsUnderWay()
+{
+    TableRig t;
+    QVERIFY(t.load(numberedLines(10) << "M30"));
+    QVERIFY(buildToolpath(t.data()));
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X3 "));
+    QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+    t.rig.window->executor()->startOrTogglePause();
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.receivedCommands().contains("G1 X3 Y3 F1000"); }));
+    const int next = t.program()->nextIndex();
+    t.setCurrentRow(8);
+    t.view->moveToCurrentLine();
+    t.view->startFromCurrentLine();
+    controlKey(t.table, Qt::Key_Down);
+    t.rig.drain();
+    QVERIFY(t.rig.questions.isEmpty());
+    QCOMPARE(t.program()->nextIndex(), next);
+    t.stopRun();
+    QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }));
+    const QStringList received = t.rig.board.fake.receivedCommands();
+    QVERIFY2(!received.join(' ').contains(QStringLiteral("G21 G90 G0")), qPrintable(received.join(", ")));
+    QVERIFY(!received.contains(QStringLiteral("G1 X8 Y1 F1000")));
+}
+
+void TestProgramTable::programEndSetsTheFirstLine_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("row");
+    QTest::newRow("M30") << "M30" << 0;
+    QTest::newRow("M2 after a move") << "G0 X1 M2" << 0;
+    QTest::newRow("M02") << "M02" << 0;
+    QTest::newRow("M300 is no program end") << "M300" << 3;
+    QTest::newRow("in a comment") << "G4 P0 (M30)" << 3;
+}
+
+void TestProgramTable::programEndSetsTheFirstLine()
+{
+    QFETCH(QString, command);
+    QFETCH(int, row);
+    TableRig t;
+    QVERIFY(t.load(numberedLines(5)));
+    t.setCurrentRow(3);
+    const controller::command::TCommand sent =
+        t.rig.board.controller->send(command, controller::command::TCommandContext());
+    QVERIFY(t.rig.waitFor([&]() { return sent->isOk() || sent->isError(); }));
+    t.rig.drain();
+    QCOMPARE(t.table->currentIndex().row(), row);
+}
+
+void TestProgramTable::deleteLines_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("left");
+    const QStringList all{"A", "B", "C", "D"};
+    QTest::newRow("two lines") << 1 << 2 << true << QStringList({"A", "D"});
+    QTest::newRow("up to the trailing row") << 2 << 4 << true << QStringList({"A", "B"});
+    QTest::newRow("from the trailing row") << 4 << 4 << true << all;
+    QTest::newRow("answered No") << 0 << 1 << false << all;
+}
+
+void TestProgramTable::deleteLines()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, left);
+    TableRig t;
+    QVERIFY(t.load({"A", "B", "C", "D"}, false));
+    t.table->selectionModel()->select(QItemSelection(t.model->index(first, 0), t.model->index(last, 0)),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    t.rig.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+    t.view->deleteLines();
+    QCOMPARE(t.rig.questions, QStringList("Delete lines?"));
+    QStringList lines;
+    for (int i = 0; i < t.data()->lineCount(); ++i)
+        lines << t.data()->line(i)->toString();
+    QCOMPARE(lines, left);
+    QCOMPARE(t.model->rowCount(), left.size() + 1);
+}
+
+void TestProgramTable::insertAndEditMarkTheProgramChanged()
+{
+    TableRig t;
+    QVERIFY(t.load({}, false));
+    QCOMPARE(t.model->rowCount(), 1);
+    t.table->selectRow(0);
+    // An empty program: the line goes before the trailing row.
+    t.view->insertLine();
+    QCOMPARE(t.data()->lineCount(), 1);
+    QCOMPARE(t.model->rowCount(), 2);
+    QVERIFY(!t.data()->contentSaved());
+
+    QVERIFY(t.dir.write(QStringLiteral("saved.nc"), "G0 X1\nG0 X2"));
+    t.rig.answers = {QMessageBox::No};
+    t.view->openFile(t.dir.filePath(QStringLiteral("saved.nc")));
+    QCOMPARE(t.rig.questions, QStringList("G-code program file was changed. Save?"));
+    QVERIFY(t.data()->contentSaved());
+    QVERIFY(t.model->setData(t.model->index(1, GCodeTableModel::CommandColumn), QStringLiteral("G0 X3")));
+    QCOMPARE(t.data()->line(1)->toString(), QStringLiteral("G0 X3"));
+    QVERIFY(!t.data()->contentSaved());
+}
+
+void TestProgramTable::contextMenu()
+{
+    TableRig t;
+    QVERIFY(t.load({"G0 X1", "G0 X2", "M30"}));
+    QMenu *menu = t.view->tableMenu();
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 5);
+    QCOMPARE(actions.at(2)->text(), QStringLiteral("Start from current line"));
+    QCOMPARE(actions.at(3)->text(), QStringLiteral("Move to current line"));
+    QCOMPARE(actions.at(4)->text(), QStringLiteral("Search line by number"));
+
+    t.table->selectRow(3);
+    t.view->showTableMenu(QPoint(5, 5));
+    QVERIFY(menu->isVisible());
+    QVERIFY(actions.at(0)->isEnabled());
+    QVERIFY(!actions.at(1)->isEnabled());
+    menu->hide();
+    t.table->selectRow(1);
+    t.view->showTableMenu(QPoint(5, 5));
+    QVERIFY(actions.at(1)->isEnabled());
+    menu->hide();
+
+    // Not while a program runs.
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G0 X2"));
+    QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+    t.rig.window->executor()->startOrTogglePause();
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.window->executor()->isProgramRunning(); }));
+    t.view->showTableMenu(QPoint(5, 5));
+    QVERIFY(!menu->isVisible());
+    t.table->selectRow(1);
+    t.view->insertLine();
+    QCOMPARE(t.data()->lineCount(), 3);
+    t.stopRun();
+    QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }));
+}
+
+QCNC_TEST(TestProgramTable)
+#include "TestProgramTable.moc"
