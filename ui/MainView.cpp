@@ -26,8 +26,12 @@
 #include "program/TableProgramData.h"
 #include "settings/MainSettings.h"
 #include "ui/Console.h"
+#include "ui/ControlPanel.h"
+#include "ui/CoordinateSystemWidget.h"
 #include "ui/FileDialog.h"
+#include "ui/ProgramControlPanel.h"
 #include "ui/RevolvingAxisPanel.h"
+#include "ui/StatePanel.h"
 #include "ui/ToolPanel.h"
 #include "ui/UserCommandsPanel.h"
 #include "ui/ViewPanel.h"
@@ -51,52 +55,34 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace {
-
-// Until the program control panel is built, its place offers the controls
-// the operator cannot do without: starting the active program through the
-// main executor, by the button or by Alt+T, and the program table's
-// autoscroll switch, kept under "autoScroll".
-class ProgramStartStandIn : public QFrame
+ProgramControlPanel *MainView::programControlPanel() const
 {
-public:
-    explicit ProgramStartStandIn(QWidget *parent) : QFrame(parent)
-    {
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        autoScroll = new QCheckBox(MainView::tr("Autoscroll"), this);
-        autoScroll->setObjectName(QStringLiteral("chkAutoScroll"));
-        if (MainProvider::instance() && appMainSettings())
-            autoScroll->setChecked(appMainSettings()->autoScroll.value());
-        QObject::connect(autoScroll, &QCheckBox::toggled, autoScroll, [](bool on) {
-            if (MainProvider::instance() && appMainSettings())
-                appMainSettings()->autoScroll.setValue(on);
-        });
-        layout->addWidget(autoScroll);
-        layout->addStretch(1);
-        start = new QToolButton(this);
-        start->setObjectName(QStringLiteral("cmdFileSend"));
-        start->setText(MainView::tr("S&tart"));
-        start->setToolTip(MainView::tr("Start program"));
-        layout->addWidget(start);
-        setFocusProxy(start);
-    }
-    QToolButton *start;
-    QCheckBox *autoScroll;
-};
-
-MainExecutor *asMainExecutor(IMainExecutor *executor)
-{
-    return dynamic_cast<MainExecutor *>(executor);
+    return ui ? qobject_cast<ProgramControlPanel *>(ui->programControlWidget) : nullptr;
 }
 
-} // namespace
+StatePanel *MainView::statePanel() const
+{
+    return ui ? qobject_cast<StatePanel *>(ui->stateWidget) : nullptr;
+}
+
+ControlPanel *MainView::controlPanel() const
+{
+    return ui ? qobject_cast<ControlPanel *>(ui->controlWidget) : nullptr;
+}
+
+CoordinateSystemWidget *MainView::coordinateSystemWidget() const
+{
+    return ui ? qobject_cast<CoordinateSystemWidget *>(ui->coordSystemWidget) : nullptr;
+}
 
 const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
 {
     static const QHash<QString, PanelFactory> factories{
         {QStringLiteral("viewWidget"), [](QWidget *parent) -> QWidget * { return new ViewPanel(parent); }},
-        {QStringLiteral("programControlWidget"), [](QWidget *parent) -> QWidget * { return new ProgramStartStandIn(parent); }},
+        {QStringLiteral("programControlWidget"), [](QWidget *parent) -> QWidget * { return new ProgramControlPanel(parent); }},
+        {QStringLiteral("stateWidget"), [](QWidget *parent) -> QWidget * { return new StatePanel(parent); }},
+        {QStringLiteral("controlWidget"), [](QWidget *parent) -> QWidget * { return new ControlPanel(parent); }},
+        {QStringLiteral("coordSystemWidget"), [](QWidget *parent) -> QWidget * { return new CoordinateSystemWidget(parent); }},
         {QStringLiteral("console"), [](QWidget *parent) -> QWidget * { return new Console(parent); }},
         {QStringLiteral("userCommandsWidget"), [](QWidget *parent) -> QWidget * { return new UserCommandsPanel(parent); }},
         {QStringLiteral("revolvingAxisWidget"), [](QWidget *parent) -> QWidget * { return new RevolvingAxisPanel(parent); }},
@@ -252,12 +238,13 @@ void MainView::onInitDone()
             handDownTo(receiver);
     }
     setUpProgramTable();
-    if (auto *stand = dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget)) {
-        connect(stand->start, &QToolButton::clicked, this, [this]() {
-            if (MainExecutor *executor = asMainExecutor(mainExecutor()))
-                executor->startOrTogglePause();
-        });
+    if (ProgramControlPanel *programControl = programControlPanel()) {
+        connect(programControl, &ProgramControlPanel::fileOpenClicked, this, &MainView::fileOpen);
+        connect(programControl, &ProgramControlPanel::fileResetClicked, ui->tblProgram, &QTableView::scrollToTop);
+        programControl->adjustCheckBoxWidths();
     }
+    if (StatePanel *state = statePanel())
+        state->adjustButtonSizes();
     if (controller::connection::Connection *link = appConnection()) {
         auto message = [this](const QString &text) {
             showMessage(text.isEmpty() ? tr("Disconnected") : tr("Connection error ") + text);
@@ -275,7 +262,7 @@ void MainView::onInitDone()
     }
     if (MainSettings *settings = appMainSettings()) {
         connect(settings->events(), &AttrEvents::changed, this, [this]() {
-            applyMachinePanelSettings();
+            applyPanelSettings();
             applyKeyboardControl();
         });
     }
@@ -317,14 +304,14 @@ void MainView::beforeConfigApply(controller::config::Config *difference)
 
 bool MainView::isAutoScroll() const
 {
-    auto *stand = ui ? dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget) : nullptr;
-    return stand && stand->autoScroll->isChecked();
+    ProgramControlPanel *panel = programControlPanel();
+    return panel && panel->isAutoScroll();
 }
 
 void MainView::setAutoScroll(bool on)
 {
-    if (auto *stand = ui ? dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget) : nullptr)
-        stand->autoScroll->setChecked(on);
+    if (ProgramControlPanel *panel = programControlPanel())
+        panel->setAutoScroll(on);
 }
 
 void MainView::updateState()
@@ -338,9 +325,14 @@ void MainView::updateState()
     ui->tblProgram->setEditTriggers(running ? QAbstractItemView::NoEditTriggers
                                             : QAbstractItemView::EditTriggers(30));
     ui->tblProgram->setVisible(!probe);
-    if (auto *stand = dynamic_cast<ProgramStartStandIn *>(ui->programControlWidget))
-        stand->start->setEnabled(holder && holder->activeProgram() && holder->activeProgram()->isDataLoaded()
-                                 && canRunCommands());
+    if (ProgramControlPanel *programControl = programControlPanel())
+        programControl->updateControlsState();
+    if (StatePanel *state = statePanel())
+        state->updateControlsState();
+    if (ControlPanel *control = controlPanel())
+        control->updateControlsState();
+    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+        systems->updateControlsState();
     if (JogWidget *jog = jogPanel())
         jog->updateView();
     if (Console *panel = console())
@@ -360,7 +352,7 @@ void MainView::applySettings()
 {
     if (m_visualizer)
         m_visualizer->applySettings();
-    applyMachinePanelSettings();
+    applyPanelSettings();
     if (Console *panel = console())
         panel->applySettings();
     if (ViewPanel *panel = viewPanel())
@@ -373,8 +365,12 @@ void MainView::applySettings()
     applyKeyboardControl();
 }
 
-void MainView::applyMachinePanelSettings()
+void MainView::applyPanelSettings()
 {
+    if (StatePanel *state = statePanel())
+        state->applySettings();
+    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+        systems->applySettings();
     if (JogWidget *jog = jogPanel())
         jog->applyButtonSettings();
     if (OverridingPanel *overriding = overridingPanel())

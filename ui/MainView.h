@@ -11,12 +11,15 @@
 #include <functional>
 
 class Console;
+class ControlPanel;
+class CoordinateSystemWidget;
 class GCodeTableModel;
 class JogWidget;
 class OverridingPanel;
 class ThcPanel;
 class MainSettings;
 class ObjectsTracker;
+class ProgramControlPanel;
 class ProgramWithData;
 class QAction;
 class QCloseEvent;
@@ -27,6 +30,7 @@ class QSplitter;
 class QTableView;
 class QTimer;
 class RevolvingAxisPanel;
+class StatePanel;
 class ViewPanel;
 class VisualizerWidget;
 
@@ -87,16 +91,13 @@ public:
 // name to the function that makes it. setUi() puts each panel made there in
 // the place of the frame of that name, in the same layout or splitter slot;
 // a panel without an entry stays an empty frame. Plugging a panel in is one
-// line of that table. The jog, override and torch height control panels
-// are handed the services with the 3D view, loaded and saved as its child
-// adapters, and refreshed by updateState and applySettings (and by every
-// change of the settings). Keyboard control: applySettings and every change
+// line of that table. The view hands its services to the panels,
+// refreshes them with its own state and re-applies the settings to them (on
+// every change of the settings too); the panels with settings of their own
+// are its child adapters. Keyboard control: applySettings and every change
 // of the settings hand the "keyboardControl" setting to the hot keys'
 // switch; every refresh shows the switch in the 3D view's overlay and in the
-// jog panel's look. Until their panels are built, the program control's
-// place offers a start control and the console's place a plain log of the
-// lines meant for the console (link lost, connection errors, the board's
-// unsolicited messages).
+// jog panel's look.
 //
 // File actions. A program file opened here becomes the active program (the
 // task list that will hold one task per file is not built yet; the first
@@ -124,6 +125,11 @@ public:
     ViewPanel *viewPanel() const;
     Console *console() const;
     RevolvingAxisPanel *revolvingAxisPanel() const;
+    // The panels in their places (null before the layout has built them).
+    ProgramControlPanel *programControlPanel() const;
+    StatePanel *statePanel() const;
+    ControlPanel *controlPanel() const;
+    CoordinateSystemWidget *coordinateSystemWidget() const;
 
     // Refreshes the panels' enabled state; the window calls it at the end of
     // each refresh of its own controls.
@@ -204,7 +210,7 @@ protected:
     // Keeps the record (owned from now on) and plugs the panels in.
     void setUi(Ui::MainView *record);
     void onInitDone() override;
-    void applyMachinePanelSettings();
+    void applyPanelSettings();
     // The "keyboardControl" setting given to the hot keys, then shown.
     void applyKeyboardControl();
     // Keyboard control in the 3D view's overlay and in the jog panel's look.

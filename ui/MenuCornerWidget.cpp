@@ -6,7 +6,6 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 
-#include <QMenuBar>
 
 namespace {
 const QString blanks = QStringLiteral("    ");
@@ -26,9 +25,8 @@ MenuCornerWidget::MenuCornerWidget(controller::Controller *controller, QWidget *
         if (controller::CncStatus *status = controller->cncStatus())
             connect(status, &controller::CncStatus::uptimeChanged, this, &MenuCornerWidget::updateUptime);
     }
-    updateInfo();
-    ui->uptimeLineEdit->setText(blanks);
     m_lastHint = sizeHint();
+    updateInfo();
 }
 
 MenuCornerWidget::~MenuCornerWidget()
@@ -42,7 +40,7 @@ QString MenuCornerWidget::uptimeText() const { return ui->uptimeLineEdit->text()
 
 QString MenuCornerWidget::formatUptime(ulong seconds)
 {
-    return QStringLiteral("%1 days, %2:%3:%4")
+    return tr("%1 days, %2:%3:%4")
         .arg(seconds / 86400)
         .arg((seconds / 3600) % 24, 2, 10, QLatin1Char('0'))
         .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
@@ -55,11 +53,13 @@ void MenuCornerWidget::updateInfo()
     const bool known = info && info->isInitialized();
     ui->deviceLineEdit->setText(known ? info->modelName() : blanks);
     ui->serialLineEdit->setText(known ? info->boardSerial() : blanks);
-    post([this]() { checkSize(); });
+    // The uptime of a board no longer known must not stay on show.
+    updateUptime(m_uptime);
 }
 
 void MenuCornerWidget::updateUptime(ulong seconds)
 {
+    m_uptime = seconds;
     controller::CncInfo *info = m_controller ? m_controller->cncInfo() : nullptr;
     ui->uptimeLineEdit->setText(info && info->isInitialized() ? formatUptime(seconds) : blanks);
     post([this]() { checkSize(); });
@@ -72,6 +72,7 @@ void MenuCornerWidget::checkSize()
         return;
     m_lastHint = hint;
     updateGeometry();
-    if (auto *bar = qobject_cast<QMenuBar *>(parentWidget()))
-        bar->adjustSize();
+    // The menu bar, or the tool bar that holds the widget in portrait.
+    if (QWidget *holder = parentWidget())
+        holder->adjustSize();
 }

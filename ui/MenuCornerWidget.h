@@ -14,8 +14,10 @@ class Controller;
 // The board's model, serial number and uptime beside the menus: in the top
 // right corner of the menu bar in landscape, in a tool bar of its own in
 // portrait. The fields show four blanks while the board information is not
-// complete. After a change whose size hint differs, the menu bar is asked
-// to lay itself out again on the next turn.
+// complete (the last uptime reported is shown again once it is). After a
+// change whose size hint differs, the bar that holds the widget is asked to
+// lay itself out again on the next turn, so it adjusts once per change of
+// size and not on every uptime report.
 class MenuCornerWidget : public QWidget, public Postable
 {
     Q_OBJECT
@@ -38,4 +40,5 @@ private:
     Ui::MenuCornerWidget *ui;
     controller::Controller *m_controller;
     QSize m_lastHint;
+    ulong m_uptime = 0;
 };

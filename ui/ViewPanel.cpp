@@ -6,17 +6,23 @@
 #include "controller/ControllerAccessors.h"
 #include "controller/config/Config.h"
 #include "settings/MainSettings.h"
+#include "ui/CncStatusSystem.h"
+#include "ui/ExtentionBoardStatus.h"
+#include "ui/IOStatus.h"
 #include "visualizer/VisualizerWidget.h"
 
 #include <QDebug>
-#include <QMetaMethod>
 #include <QTabWidget>
 
 #include <exception>
 
 const QHash<QString, ViewPanel::PageFactory> &ViewPanel::pageFactories()
 {
-    static const QHash<QString, PageFactory> factories;
+    static const QHash<QString, PageFactory> factories{
+        {QStringLiteral("state"), [](QWidget *parent) -> QWidget * { return new CncStatusSystem(parent); }},
+        {QStringLiteral("iostatus"), [](QWidget *parent) -> QWidget * { return new IOStatus(parent); }},
+        {QStringLiteral("extStatus"), [](QWidget *parent) -> QWidget * { return new ExtentionBoardStatus(parent); }},
+    };
     return factories;
 }
 
@@ -107,8 +113,6 @@ void ViewPanel::updateExtensionBoardTab()
 
 void ViewPanel::applySettings()
 {
-    // The status page, once plugged in, re-reads its own settings.
-    const int method = ui->state->metaObject()->indexOfMethod("applySettings()");
-    if (method >= 0)
-        ui->state->metaObject()->method(method).invoke(ui->state);
+    if (auto *status = qobject_cast<CncStatusSystem *>(ui->state))
+        status->applySettings();
 }

@@ -14,9 +14,9 @@ using testsupport::visibleWindows;
 
 // The built program and the built fake board as two processes on one X
 // display, driven as an operator would with the keyboard: the program named
-// on the command line is loaded, started, every line reaches the board in
-// order, the end of the run shows its report, and leaving through the File
-// menu writes "settings.ini".
+// on the command line is loaded, started with the start key and its
+// question, every line reaches the board in order, the end of the run shows
+// its report, and leaving through the File menu writes "settings.ini".
 class TestWindowRunAgainstFake : public QObject
 {
     Q_OBJECT
@@ -69,9 +69,14 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     const QString window = visibleWindows(QStringLiteral("part.nc - ")).first();
     QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $G")), 20000);
 
-    // Start (Alt+T): every line reaches the board, in order.
+    // Start (Alt+T) asks "Run G code program ...?" first; Return answers Yes.
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+t")});
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleDialogs(QStringLiteral("part.nc - ")).size() == 1, 20000);
+    const QString question = testsupport::visibleDialogs(QStringLiteral("part.nc - ")).first();
+    testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    // Every line reaches the board, in order.
     QStringList expected;
     for (const QString &line : program)
         expected << QStringLiteral("< ") + line.toUpper();

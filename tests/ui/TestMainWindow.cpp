@@ -219,6 +219,14 @@ void TestMainWindow::orientationRebuildsKeepingSplitters()
     frmMain *w = rig.create();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    DynamicOrientation *orientation = DynamicOrientation::find(w);
+    QVERIFY(orientation);
+    // One turn first: a window the portrait layout has to grow comes back to
+    // landscape taller, with taller splitters.
+    orientation->setOrientation(Qt::PortraitOrientation);
+    rig.drain();
+    orientation->setOrientation(Qt::LandscapeOrientation);
+    rig.drain();
     auto *horizontal = qobject_cast<MainViewHorizontal *>(w->centralView());
     QVERIFY(horizontal);
     QVERIFY(qobject_cast<MenuCornerWidget *>(w->menuBar()->cornerWidget(Qt::TopRightCorner)));
@@ -227,8 +235,6 @@ void TestMainWindow::orientationRebuildsKeepingSplitters()
     const QList<int> landscapeSizes = horizontal->form()->splitProgram->sizes();
     w->grab().save(screenshotFolder() + QStringLiteral("/main-window-landscape.png"));
 
-    DynamicOrientation *orientation = DynamicOrientation::find(w);
-    QVERIFY(orientation);
     orientation->setOrientation(Qt::PortraitOrientation);
     rig.drain();
     auto *vertical = qobject_cast<MainViewVertical *>(w->centralView());

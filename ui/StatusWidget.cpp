@@ -1,0 +1,106 @@
+#include "ui/StatusWidget.h"
+
+#include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/ControllerSession.h"
+#include "controller/connection/Connection.h"
+#include "ui/StatusColors.h"
+
+#include <QPointer>
+
+namespace {
+
+QString paletteStyleSheet()
+{
+    return QStringLiteral("background-color: palette(button); color: palette(text);");
+}
+
+} // namespace
+
+// The field's behaviour. The connections for the attached controller hang
+// on a context object of their own, replaced at each attachment, so that
+// deleting it drops all of them at once.
+class StatusWidget::Impl : public QObject
+{
+public:
+    explicit Impl(StatusWidget *owner) : m_owner(owner) {}
+
+    void setController(controller::Controller *controller)
+    {
+        delete m_context;
+        m_context = new QObject(this);
+        m_controller = controller;
+        if (!controller) {
+            updateConnectionState();
+            return;
+        }
+        const auto update = [this]() { updateConnectionState(); };
+        if (controller::connection::Connection *link = controller->connection()) {
+            connect(link, &controller::connection::Connection::opened, m_context, update);
+            connect(link, &controller::connection::Connection::closed, m_context, update);
+            connect(link, &controller::connection::Connection::openError, m_context, update);
+        }
+        if (controller::CncStatus *status = controller->cncStatus())
+            connect(status, &controller::CncStatus::statusChanged, m_context, update);
+        connect(controller, &controller::Controller::newSession, m_context,
+                [this](controller::ControllerSession *session) {
+                    followSession(session);
+                    updateConnectionState();
+                });
+        followSession(controller->session());
+        updateConnectionState();
+    }
+
+    // A session that is being deleted is still the controller's while its
+    // destroyed() signal runs: it counts as gone.
+    void updateConnectionState(QObject *endingSession = nullptr)
+    {
+        controller::connection::Connection *link = m_controller ? m_controller->connection() : nullptr;
+        if (!link || !link->isConnected()) {
+            show(tr("Disconnected"), paletteStyleSheet());
+            return;
+        }
+        controller::ControllerSession *session = m_controller->session();
+        if (!session || session == endingSession) {
+            show(tr("Connected"), paletteStyleSheet());
+            return;
+        }
+        controller::CncStatus *status = m_controller->cncStatus();
+        const controller::DeviceStatus::Status state = status ? status->status() : controller::DeviceStatus::UNKNOWN;
+        show(controller::DeviceStatus::statusText(state), statusStyleSheet(state));
+    }
+
+    // The texts belong to the field's own context.
+    static QString tr(const char *text) { return StatusWidget::tr(text); }
+
+private:
+    void followSession(controller::ControllerSession *session)
+    {
+        if (session)
+            connect(session, &QObject::destroyed, m_context, [this](QObject *ending) { updateConnectionState(ending); });
+    }
+
+    void show(const QString &text, const QString &styleSheet)
+    {
+        m_owner->setText(text);
+        m_owner->setStyleSheet(styleSheet);
+    }
+
+    StatusWidget *m_owner;
+    QObject *m_context = nullptr;
+    QPointer<controller::Controller> m_controller;
+};
+
+StatusWidget::StatusWidget(QWidget *parent) : QLineEdit(parent), m_impl(new Impl(this))
+{
+}
+
+StatusWidget::~StatusWidget()
+{
+    delete m_impl;
+}
+
+void StatusWidget::setController(controller::Controller *controller)
+{
+    m_impl->setController(controller);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace controller {
+class Controller;
+}
+
+// The field that shows the link to the board at a glance: "Disconnected"
+// until the link opens (and after an opening error), "Connected" while the
+// board is being identified, and then the machine state's text in the
+// state's colours (ui/StatusColors.h), updated on every state change. The
+// first two use the palette's button and text colours.
+//
+// Every update sets both the text and the style sheet from the controller
+// as it is now: the field keeps nothing of its own. A field attached again
+// drops the connections made for the earlier attachment first, so it never
+// reacts twice to one signal; it keeps no pointer to the controller's
+// session, whose end it learns from the session's destroyed() signal.
+class StatusWidget : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit StatusWidget(QWidget *parent = nullptr);
+    ~StatusWidget() override;
+
+    void setController(controller::Controller *controller);
+
+    class Impl;
+
+private:
+    Impl *m_impl;
+};
