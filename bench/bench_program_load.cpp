@@ -9,6 +9,14 @@
 // stage is one function below and reports through the same table. Arcs are
 // split as the program does by default: 5-degree pieces.
 //
+// First of all (in a fresh process, so that the peak memory is its own) it
+// opens the program as the program does with the 3D view on: the text, then
+// the toolpath model with the view's vertex data built in the model's worker
+// as soon as the model is ready, and the job time estimate alongside, all
+// under one wait. It prints the wall time from opening the file until model,
+// estimate and vertex data are all ready, the peak resident memory then, and
+// that peak against the bytes of the segment records themselves.
+//
 // With repeats > 0 the whole load and parse runs that many times more and the
 // best times are printed as well. The allocator then keeps freed memory, so
 // the repeats show the work without the first-touch page faults of fresh
@@ -16,22 +24,29 @@
 
 #include "core/AsyncTask.h"
 #include "core/Format.h"
+#include "bench/BenchReport.h"
+#include "program/EstimatedTimeUpdater.h"
 #include "program/GCodeModel.h"
+#include "program/GCodeProgramData.h"
 #include "program/GcodeParser.h"
 #include "program/GcodeViewParse.h"
 #include "program/ParserLineSource.h"
 #include "program/PlannerParser.h"
-#include "bench/BenchReport.h"
-#include "program/GCodeProgramData.h"
+#include "program/VisualizerProgramData.h"
+#include "settings/MainSettings.h"
+#include "visualizer/ToolpathVertexBuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -172,6 +187,73 @@ void estimateStage(const ProgramData &data, Report &report)
     usage.report(report, "  user CPU", "  system CPU", "  page faults");
 }
 
+// The whole load with the 3D view on: model, vertex data and estimate.
+bool wholeLoadStage(const QString &path, Report &report)
+{
+    GCodeProgramData data;
+    VisualizerProgramData *vis = data.ensureChild<VisualizerProgramData>();
+    vis->setParserConfigurator([](GcodeViewParse *parse) {
+        parse->setKind(GcodeViewParse::Gantry);
+        parse->setArcStep(kArcStepDegrees, true);
+        parse->setPlaneNormals(Vector3D(1.0f, 1.0f, 1.0f));
+    });
+    const std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
+    const ToolpathStyle style = toolpathColors(*settings);
+    Vertexes vertexes;
+    QElapsedTimer timer;
+    std::atomic<qint64> vertexReadyNs{0};
+    vis->setModelFinisher([&]() -> VisualizerProgramData::ModelFinisher {
+        return [&](GCodeModel &model, AsyncTask *task) {
+            buildToolpathVectors(*model.geometry(), style, 6.0f, vertexes, task);
+            vertexReadyNs.store(timer.nsecsElapsed());
+        };
+    });
+
+    EstimatedTimeUpdater estimator(nullptr, nullptr, nullptr);
+    estimator.setParserInitializer([](PlannerParser *parser) {
+        parser->arcInterpolator().setStep(kArcStepDegrees);
+        parser->arcInterpolator().setDegreeMode(true);
+    });
+    qint64 estimateMs = -1;
+    qint64 estimateReadyNs = 0;
+    QObject::connect(&estimator, &EstimatedTimeUpdater::timeUpdated, [&](qlonglong ms) {
+        if (data.lineCount() <= 0)
+            return; // the estimate of the empty data before the load
+        estimateMs = ms;
+        estimateReadyNs = timer.nsecsElapsed();
+    });
+    estimator.setData(&data);
+    QCoreApplication::processEvents(); // the estimate of the data before the load
+
+    const StageUsage usage;
+    timer.start();
+    const QString error = data.open(path);
+    const qint64 modelReadyNs = timer.nsecsElapsed();
+    if (!error.isNull()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    while (estimateMs < 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double ms = double(std::max({modelReadyNs, estimateReadyNs, vertexReadyNs.load()})) / 1e6;
+
+    const qint64 segments = vis->geometry()->lines().count();
+    const double recordsMiB = double(segments) * double(sizeof(LineSegment)) / 1048576.0;
+    const double peak = peakResidentMiB();
+    report.add("WHOLE LOAD, view on", ms, "ms (open until model, estimate and vertices are ready)");
+    report.add("  model ready", double(modelReadyNs) / 1e6, "ms");
+    report.add("  vertex data ready", double(vertexReadyNs.load()) / 1e6, "ms");
+    report.add("  estimate ready", double(estimateReadyNs) / 1e6, "ms");
+    usage.report(report, "  user CPU", "  system CPU", "  page faults");
+    report.add("  segments", double(segments), "");
+    report.add("  line vertices", double(vertexes.lines.size()), "");
+    report.add("  estimated job time", double(estimateMs) / 1e3, "s");
+    report.add("  segment records", recordsMiB, "MiB");
+    report.add("  peak resident memory", peak, "MiB");
+    report.add("  peak / segment records", recordsMiB > 0 ? peak / recordsMiB : 0.0, "");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -191,6 +273,8 @@ int main(int argc, char **argv)
 
     Report report;
     report.add("file size", double(QFileInfo(path).size()) / (1024.0 * 1024.0), "MiB");
+    if (!wholeLoadStage(path, report))
+        return 1;
     QElapsedTimer total;
     total.start();
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <limits>
 
 class AsyncTask::AsyncTaskImpl
 {
@@ -125,6 +126,7 @@ ThreadTask::ThreadTask()
             m_thread->exit(0);
         },
         Qt::DirectConnection);
+    connect(m_thread, &QThread::finished, this, &ThreadTask::ended);
 }
 
 ThreadTask::ThreadTask(int maximum)
@@ -154,4 +156,115 @@ void ThreadTask::start(WorkFunction work)
 void ThreadTask::wait()
 {
     m_thread->wait();
+}
+
+void TaskGroup::add(AsyncTask *task)
+{
+    if (!task || m_members.contains(task))
+        return;
+    m_members.append(task);
+    if (m_cancelled || m_failed)
+        task->cancel();
+}
+
+QList<AsyncTask *> TaskGroup::members() const
+{
+    QList<AsyncTask *> list;
+    for (const QPointer<AsyncTask> &member : m_members) {
+        if (member)
+            list.append(member.data());
+    }
+    return list;
+}
+
+int TaskGroup::progress() const
+{
+    qint64 sum = 0;
+    for (const QPointer<AsyncTask> &member : m_members) {
+        if (member)
+            sum += member->progress();
+    }
+    return int(qMin<qint64>(sum, std::numeric_limits<int>::max()));
+}
+
+int TaskGroup::maximum() const
+{
+    qint64 sum = 0;
+    for (const QPointer<AsyncTask> &member : m_members) {
+        if (member)
+            sum += qMax(0, member->maximum());
+    }
+    return int(qMin<qint64>(sum, std::numeric_limits<int>::max()));
+}
+
+void TaskGroup::cancel()
+{
+    m_cancelled = true;
+    for (const QPointer<AsyncTask> &member : m_members) {
+        if (member)
+            member->cancel();
+    }
+}
+
+bool TaskGroup::isCancelled() const
+{
+    return m_cancelled;
+}
+
+void TaskGroup::stopOnFailure() const
+{
+    if (m_failed)
+        return;
+    for (const QPointer<AsyncTask> &member : m_members) {
+        if (member && member->error()) {
+            m_failed = true;
+            break;
+        }
+    }
+    if (!m_failed)
+        return;
+    for (const QPointer<AsyncTask> &member : m_members) {
+        if (member)
+            member->cancel();
+    }
+}
+
+bool TaskGroup::isFinished() const
+{
+    stopOnFailure();
+    for (const QPointer<AsyncTask> &member : m_members) {
+        if (member && !member->isFinished())
+            return false;
+    }
+    return true;
+}
+
+void TaskGroup::wait()
+{
+    // A member may be deleted while another is waited for.
+    for (int i = 0; i < m_members.size(); ++i) {
+        if (AsyncTask *member = m_members.at(i).data())
+            member->wait();
+    }
+}
+
+qint64 TaskGroup::estimatedTime() const
+{
+    qint64 longest = 0;
+    for (const QPointer<AsyncTask> &member : m_members) {
+        if (member)
+            longest = qMax(longest, member->estimatedTime());
+    }
+    return longest;
+}
+
+std::exception_ptr TaskGroup::error() const
+{
+    for (const QPointer<AsyncTask> &member : m_members) {
+        if (member) {
+            if (std::exception_ptr e = member->error())
+                return e;
+        }
+    }
+    return nullptr;
 }

@@ -64,8 +64,7 @@ void TaskProgressDialog::exec(QObject *taskObject, const QString &text)
     // job still runs until its work returns.
     if (!m_dialog || !task->isCancelled())
         waitUntilFinished(task);
-    if (auto *threadTask = qobject_cast<ThreadTask *>(task))
-        threadTask->wait();
+    task->wait();
 
     const std::exception_ptr error = task->error();
     if (task->isCancelled()) {

@@ -3,7 +3,6 @@
 #include "core/AsyncTask.h"
 #include "core/Format.h"
 #include "core/ObjectHelpers.h"
-#include "core/AsyncTask.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -39,6 +38,9 @@ QString AProgramData::load()
     timer.start();
     m_state = LOADING;
     ScopeGuard failure([this]() {
+        // Jobs started for this load may still read the data: they end
+        // before it is freed, as on an unload.
+        stopTasks();
         unloadImpl();
         m_state = UNLOADED;
         emit loadEnd(false);
@@ -125,8 +127,7 @@ void AProgramData::stopTasks()
     for (AsyncTask *task : tasks) {
         disconnect(task, nullptr, this, nullptr);
         task->cancel();
-        if (auto *threadTask = qobject_cast<ThreadTask *>(task))
-            threadTask->wait();
+        task->wait();
     }
     m_tasks.clear();
 }

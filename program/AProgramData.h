@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 class AsyncTask;
+class TaskGroup;
 
 // Base of everything derived from a loaded program: the text and its lines,
 // the per-line run states, the toolpath model. A root data object is loaded by
@@ -54,6 +56,13 @@ public:
     // waits for its thread before anything is freed.
     void addTask(AsyncTask *task);
     const QList<AsyncTask *> &tasks() const { return m_tasks; }
+
+    // The jobs a load in progress waits for as one, while it waits; null
+    // otherwise. A background job reading this data joins them instead of
+    // waiting on its own, so that it runs alongside and shares the one
+    // progress and cancel.
+    std::shared_ptr<TaskGroup> loadJobs() const { return m_loadJobs; }
+    void setLoadJobs(std::shared_ptr<TaskGroup> jobs) { m_loadJobs = std::move(jobs); }
 
     virtual int memUsage() const { return 0; }
     int memUsageTotal() const;
@@ -118,4 +127,5 @@ private:
     State m_state = UNLOADED;
     QHash<quint64, std::function<AProgramData *(AProgramData *)>> m_childInitializers;
     QList<AsyncTask *> m_tasks;
+    std::shared_ptr<TaskGroup> m_loadJobs;
 };

@@ -205,7 +205,7 @@ private:
         Block *b = m_first;
         while (b) {
             Block *next = b->m_next;
-            storage_detail::deallocate(b->m_data);
+            storage_detail::deallocate(b->m_data, b->m_allocated);
             delete b;
             b = next;
         }

@@ -15,6 +15,7 @@
 #include "program/ProgramData.h"
 
 #include <QDebug>
+#include <QTimer>
 
 #include <cmath>
 #include <exception>
@@ -24,6 +25,9 @@ namespace {
 
 // The channel of the queued estimate below this object.
 constexpr quint64 kUpdateChannelId = 0x45737454696d65ULL;
+// How often an estimate that joined a load looks whether the load's other
+// jobs have ended.
+constexpr int kJoinedPollMs = 10;
 
 } // namespace
 
@@ -42,6 +46,33 @@ EstimatedTimeUpdater::EstimatedTimeUpdater(controller::CncDataProvider *provider
     }
 }
 
+// An estimate that runs as a member of a load's jobs: everything its worker
+// reads lives here until the worker has ended.
+struct EstimatedTimeUpdater::JoinedRun
+{
+    JoinedRun(ProgramData *data, const TimePlannerSettings &settings)
+        : planner(settings)
+        , task(data->lineCount())
+        , source(data, &task)
+    {
+        parser.setLineSource(&source);
+    }
+    // The worker reads the parser and the source: it ends first.
+    ~JoinedRun()
+    {
+        task.cancel();
+        task.wait();
+    }
+
+    TimePlanner planner;
+    PlannerParser parser;
+    ThreadTask task;
+    ParserLineSource source;
+    std::shared_ptr<TaskGroup> jobs;
+    double minutes = 0.0;
+    bool polling = false;
+};
+
 EstimatedTimeUpdater::~EstimatedTimeUpdater() = default;
 
 void EstimatedTimeUpdater::setParserInitializer(ParserInitializer initializer)
@@ -54,8 +85,12 @@ void EstimatedTimeUpdater::setData(AProgramData *data)
     if (m_data)
         disconnect(m_data, nullptr, this, nullptr);
     m_data = data;
+    m_joinedLoad = false;
     if (data) {
-        connect(data, &AProgramData::loadEnd, this, &EstimatedTimeUpdater::queueUpdate);
+        // Queued at the start of a load, the estimate runs once the load
+        // waits for its jobs, and joins them.
+        connect(data, &AProgramData::loadStart, this, &EstimatedTimeUpdater::queueUpdate);
+        connect(data, &AProgramData::loadEnd, this, &EstimatedTimeUpdater::onLoadEnd);
         connect(data, &AProgramData::unloadEnd, this, &EstimatedTimeUpdater::queueUpdate);
         if (auto *lines = qobject_cast<AProgramDataLines *>(data)) {
             connect(lines, &AProgramDataLines::resetEnd, this, &EstimatedTimeUpdater::queueUpdate);
@@ -109,16 +144,38 @@ TimePlannerSettings EstimatedTimeUpdater::plannerSettings() const
     return s;
 }
 
+void EstimatedTimeUpdater::onLoadEnd()
+{
+    if (m_joinedLoad) {
+        m_joinedLoad = false;
+        return;
+    }
+    queueUpdate();
+}
+
 void EstimatedTimeUpdater::update()
 {
     if (m_running) {
-        // Asked again while an estimate waits for its worker (its progress
-        // dialog runs the event loop): that estimate is out of date.
+        // Asked again while an estimate runs (a waiting one runs the event
+        // loop): that estimate is out of date.
         m_rerun = true;
         if (m_task)
             m_task->cancel();
+        if (m_joined)
+            m_joined->task.cancel();
         return;
     }
+    auto *data = qobject_cast<ProgramData *>(m_data.data());
+    if (data && data->state() == AProgramData::LOADING) {
+        // The lines are complete once the load waits for its jobs; before
+        // that (or with nobody waiting) the end of the load asks again.
+        if (data->loadJobs() && data->lineCount() > 0 && startJoined(data))
+            m_joinedLoad = true;
+        return;
+    }
+    if (data && data->isLoaded() && data->loadJobs() && data->lineCount() > 0 && startJoined(data))
+        return;
+
     m_running = true;
     qint64 result = 0;
     do {
@@ -137,12 +194,102 @@ void EstimatedTimeUpdater::update()
         }
     } while (m_rerun);
     m_running = false;
+    conclude(result);
+}
+
+void EstimatedTimeUpdater::conclude(qint64 result)
+{
     if (!m_error.isEmpty()) {
         qWarning().noquote() << "[estimate]" << m_error;
         result = 0;
         emit estimateFailed(m_error);
     }
     emit timeUpdated(result);
+}
+
+bool EstimatedTimeUpdater::startJoined(ProgramData *data)
+{
+    const std::shared_ptr<TaskGroup> jobs = data->loadJobs();
+    if (!jobs || jobs->isCancelled())
+        return false;
+    TimePlannerSettings settings;
+    try {
+        settings = plannerSettings();
+    } catch (const std::exception &e) {
+        qWarning() << "[estimate]"
+                   << "Job time estimate failed:" << e.what();
+        return false;
+    }
+    m_joined = std::make_unique<JoinedRun>(data, settings);
+    JoinedRun *run = m_joined.get();
+    run->jobs = jobs;
+    if (m_initializer)
+        m_initializer(&run->parser);
+    m_running = true;
+    m_rerun = false;
+    m_error.clear();
+    data->addTask(&run->task);
+    connect(&run->task, &ThreadTask::ended, this, &EstimatedTimeUpdater::finishJoined);
+    // The jobs already waited for end after this one, too: each end looks
+    // again (on the next turn, when a job's end is its destruction).
+    for (AsyncTask *member : jobs->members()) {
+        if (auto *thread = qobject_cast<ThreadTask *>(member))
+            connect(thread, &ThreadTask::ended, this, &EstimatedTimeUpdater::finishJoined, Qt::QueuedConnection);
+        connect(member, &QObject::destroyed, this, &EstimatedTimeUpdater::finishJoined, Qt::QueuedConnection);
+    }
+    run->task.start([run](AsyncTask *) { run->minutes = estimateJobMinutes(run->parser, run->planner); });
+    jobs->add(&run->task);
+    return true;
+}
+
+void EstimatedTimeUpdater::finishJoined()
+{
+    if (!m_joined)
+        return;
+    // The estimate of a load stands once the load's other jobs have ended
+    // as well: a failure of any of them makes it void.
+    if (!m_joined->jobs->isFinished()) {
+        // A job that joined after this one is looked at now and then.
+        if (!m_joined->polling) {
+            m_joined->polling = true;
+            QTimer::singleShot(kJoinedPollMs, this, [this]() {
+                if (m_joined)
+                    m_joined->polling = false;
+                finishJoined();
+            });
+        }
+        return;
+    }
+    const std::unique_ptr<JoinedRun> run = std::move(m_joined);
+    run->task.wait();
+    m_running = false;
+    if (m_rerun) {
+        m_rerun = false;
+        queueUpdate();
+        return;
+    }
+    qint64 result = 0;
+    if (const std::exception_ptr failure = run->task.error()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            qWarning() << "[estimate]"
+                       << "Job time estimate failed:" << e.what();
+        } catch (...) {
+            qWarning() << "[estimate]"
+                       << "Job time estimate failed";
+        }
+    } else if (run->jobs->error()) {
+        // Another job of the load failed and ended this one: what it timed
+        // is no estimate of the job.
+    } else if (!run->task.isCancelled() && !run->parser.errorText().isEmpty()) {
+        m_error = run->parser.errorText();
+    } else if (std::isfinite(run->minutes) && run->minutes >= 0.0) {
+        // A load the operator aborted ends the parse early: the estimate
+        // covers what was parsed, as an estimate aborted on its own.
+        result = qint64(std::trunc(run->minutes * 60.0)) * 1000;
+    }
+    conclude(result);
 }
 
 qint64 EstimatedTimeUpdater::estimate()

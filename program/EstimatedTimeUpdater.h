@@ -7,10 +7,12 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class AOverridingValue;
 class AsyncTask;
 class PlannerParser;
+class ProgramData;
 
 namespace controller {
 class CncDataProvider;
@@ -21,6 +23,12 @@ class CncDataProvider;
 // configuration and the feed and rapid overrides in force. Re-estimates after
 // every load, edit and override change; a burst of triggers gives one run.
 // The parse and planning run in a worker thread behind a progress dialog.
+//
+// While a load of the program waits for its toolpath build, an estimate
+// joins that wait (AProgramData::loadJobs) instead of waiting on its own: it
+// runs alongside the build under the load's progress dialog, and the cancel
+// of that dialog or the failure of the build ends it too. Such an estimate
+// started during the load stands for the load: none follows its end.
 //
 // A parse that stops on an error (a subprogram nesting too deep, a move or a
 // program past the limits of ParseLimits) would time only the lines before
@@ -63,7 +71,15 @@ signals:
     void estimateFailed(const QString &error);
 
 private:
+    struct JoinedRun;
+
     qint64 estimate();
+    // Starts the estimate as a member of the jobs the data's load waits for.
+    bool startJoined(ProgramData *data);
+    void finishJoined();
+    void onLoadEnd();
+    // Ends an estimate: the rerun asked for meanwhile, or the result.
+    void conclude(qint64 result);
 
     controller::CncDataProvider *m_provider;
     AOverridingValue *m_feedOverride;
@@ -74,4 +90,7 @@ private:
     bool m_rerun = false;
     AsyncTask *m_task = nullptr;
     QString m_error;
+    std::unique_ptr<JoinedRun> m_joined;
+    // An estimate joined the load of the data: its end brings no other.
+    bool m_joinedLoad = false;
 };

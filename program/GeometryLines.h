@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 // Tells the drawers that a store of segment records was emptied.
@@ -90,6 +92,7 @@ public:
         block_storage<T> items(kDefaultItemsGrowSize);
         std::swap(index, m_index);
         std::swap(items, m_items);
+        forgetCommitted();
         emit m_events.cleared();
     }
 
@@ -98,6 +101,7 @@ public:
     {
         m_index.clear();
         m_items.rewind();
+        forgetCommitted();
     }
 
     // Exchanges the contents; each store keeps its own events object.
@@ -105,6 +109,8 @@ public:
     {
         std::swap(m_index, other.m_index);
         std::swap(m_items, other.m_items);
+        forgetCommitted();
+        other.forgetCommitted();
     }
 
     // Bytes held, from the capacities.
@@ -119,25 +125,57 @@ public:
     void dumpInfo() const { geometry_lines_detail::logDump(this, count(), memUsage()); }
 
 protected:
+    // Memory is committed this far ahead of the fill, in one go (see
+    // large_pages::populate): a program's records fill their blocks and the
+    // index from front to back, so nothing committed stays unused but the
+    // end of the last chunk.
+    static constexpr std::size_t kCommitChunk = std::size_t(8) << 20;
+
     // A new uninitialised record, already indexed.
     T *takeSlot()
     {
         T *slot = m_items.take();
-        // A program's segments fill their blocks and the index from front to
-        // back: large pages spare the page faults of millions of records.
         const auto *block = m_items.currentBlock();
-        if (block->used() == 1)
-            adviseLargePages(slot, std::size_t(block->capacity()) * sizeof(T));
-        const bool grows = m_index.count() == m_index.capacity();
+        if (block != m_committedBlock || reinterpret_cast<const char *>(slot + 1) > m_committedItems)
+            commitItems(block, slot);
         m_index.append(slot);
-        if (grows)
-            adviseLargePages(m_index.data(), std::size_t(m_index.capacity()) * sizeof(T *));
+        if (m_index.count() > m_committedIndex)
+            commitIndex(m_index.count() - 1);
         return slot;
+    }
+
+    void commitItems(const typename block_storage<T>::Block *block, T *from)
+    {
+        const char *begin = reinterpret_cast<const char *>(from);
+        const char *end = reinterpret_cast<const char *>(block->data() + block->capacity());
+        const char *until = end - begin > std::ptrdiff_t(kCommitChunk) ? begin + kCommitChunk : end;
+        large_pages::populate(const_cast<char *>(begin), std::size_t(until - begin));
+        m_committedBlock = block;
+        m_committedItems = until;
+    }
+
+    void commitIndex(int from)
+    {
+        const int chunk = int(kCommitChunk / sizeof(T *));
+        const int until = std::min(m_index.capacity(), from + chunk);
+        large_pages::populate(m_index.data() + from, std::size_t(until - from) * sizeof(T *));
+        m_committedIndex = until;
+    }
+
+    void forgetCommitted()
+    {
+        m_committedBlock = nullptr;
+        m_committedItems = nullptr;
+        m_committedIndex = 0;
     }
 
     sequential_storage<T *> m_index;
     GeometryEvents m_events;
     block_storage<T> m_items;
+    // How far the current block and the index are committed.
+    const typename block_storage<T>::Block *m_committedBlock = nullptr;
+    const char *m_committedItems = nullptr;
+    int m_committedIndex = 0;
 };
 
 // The segments of a parsed program in program order.
@@ -167,13 +205,15 @@ public:
         if (segmentCount <= 0)
             return;
         m_index.resize(segmentCount);
-        adviseLargePages(m_index.data(), std::size_t(segmentCount) * sizeof(SegmentFlagsItem *));
+        large_pages::populate(m_index.data(), std::size_t(segmentCount) * sizeof(SegmentFlagsItem *));
         m_items.reserve(segmentCount - m_items.count());
         for (int i = 0; i < segmentCount; ++i) {
             SegmentFlagsItem *item = m_items.take();
             const auto *block = m_items.currentBlock();
-            if (block->used() == 1)
-                adviseLargePages(item, std::size_t(block->capacity()) * sizeof(SegmentFlagsItem));
+            if (block->used() == 1) {
+                const int run = std::min(block->capacity(), segmentCount - i);
+                large_pages::populate(item, std::size_t(run) * sizeof(SegmentFlagsItem));
+            }
             item->reset();
             m_index[i] = item;
         }

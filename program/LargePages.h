@@ -11,3 +11,36 @@
 // Does nothing where the system has no such advice, and for ranges below
 // 2 MiB.
 void adviseLargePages(const void *begin, std::size_t bytes);
+
+// Big tables are mapped from the system directly, in whole large pages:
+// a mapping of at least 2 MiB and a multiple of it that the system backs
+// with large pages where it gives them, so that filling it takes a fault per
+// 2 MiB instead of one per 4 KiB page. Smaller ones come from the heap.
+namespace large_pages {
+
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+// Whether a table of that many bytes is mapped.
+constexpr bool isMapped(std::size_t bytes)
+{
+    return bytes >= kLargePage;
+}
+
+// The bytes a mapping of that size really takes: whole large pages.
+constexpr std::size_t mappedBytes(std::size_t bytes)
+{
+    return (bytes + kLargePage - 1) & ~(kLargePage - 1);
+}
+
+// A fresh zeroed mapping of mappedBytes(bytes), advised for large pages;
+// throws std::bad_alloc when the system has no room.
+void *map(std::size_t bytes);
+void unmap(void *p, std::size_t bytes);
+// Grows (or shrinks) a mapping, moving its pages instead of copying them
+// where the system can; the contents up to the smaller size stay.
+void *remap(void *p, std::size_t oldBytes, std::size_t newBytes);
+// Commits [begin, begin + bytes) in one go, ahead of filling it: one system
+// call instead of a fault per page. The range is zero-filled as before.
+void populate(void *begin, std::size_t bytes);
+
+} // namespace large_pages

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "program/LargePages.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,28 +14,51 @@ namespace storage_detail {
 
 // Large tables are reserved in big steps; the pages of a fresh allocation are
 // not touched until they are filled, so an unused reserve costs address space
-// only.
+// only. From 2 MiB on a table is mapped in whole large pages (LargePages.h).
 template<typename T>
 T *allocate(int n)
 {
     if (n <= 0)
         return nullptr;
     const std::size_t bytes = std::size_t(n) * sizeof(T);
+    if (large_pages::isMapped(bytes))
+        return static_cast<T *>(large_pages::map(bytes));
     if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
         return static_cast<T *>(::operator new(bytes, std::align_val_t(alignof(T))));
     else
         return static_cast<T *>(::operator new(bytes));
 }
 
+// Frees what allocate(n) gave.
 template<typename T>
-void deallocate(T *p)
+void deallocate(T *p, int n)
 {
     if (!p)
         return;
-    if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+    const std::size_t bytes = std::size_t(n) * sizeof(T);
+    if (large_pages::isMapped(bytes))
+        large_pages::unmap(p, bytes);
+    else if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
         ::operator delete(static_cast<void *>(p), std::align_val_t(alignof(T)));
     else
         ::operator delete(static_cast<void *>(p));
+}
+
+// What allocate(to) gives, holding the first `count` elements of p, which
+// allocate(from) gave and which is gone afterwards. Mapped tables move their
+// pages instead of copying them (and faulting in the copy).
+template<typename T>
+T *reallocate(T *p, int from, int to, int count)
+{
+    const std::size_t oldBytes = std::size_t(from) * sizeof(T);
+    const std::size_t newBytes = std::size_t(to) * sizeof(T);
+    if (p && large_pages::isMapped(oldBytes) && large_pages::isMapped(newBytes))
+        return static_cast<T *>(large_pages::remap(p, oldBytes, newBytes));
+    T *data = allocate<T>(to);
+    if (count > 0)
+        std::memcpy(static_cast<void *>(data), p, std::size_t(count) * sizeof(T));
+    deallocate(p, from);
+    return data;
 }
 
 // 16 MiB worth of elements: the step of the program-sized tables.
@@ -188,7 +213,7 @@ public:
     // Frees the array; count and capacity become 0.
     void release()
     {
-        storage_detail::deallocate(m_data);
+        storage_detail::deallocate(m_data, m_allocated);
         m_data = nullptr;
         m_allocated = 0;
         m_capacity = 0;
@@ -210,10 +235,7 @@ private:
     void grow(std::int64_t need)
     {
         const int capacity = storage_detail::grownCapacity(m_capacity, need, m_growSize, m_geometric);
-        T *data = storage_detail::allocate<T>(capacity);
-        if (m_count > 0)
-            std::memcpy(static_cast<void *>(data), m_data, std::size_t(m_count) * sizeof(T));
-        storage_detail::deallocate(m_data);
+        T *data = storage_detail::reallocate(m_data, m_allocated, capacity, m_count);
         m_data = data;
         m_allocated = capacity > 0 ? capacity : 0;
         m_capacity = m_allocated;

@@ -69,6 +69,11 @@ void VisualizerProgramData::setParserConfigurator(ParserConfigurator configurato
     m_parserConfigurator = std::move(configurator);
 }
 
+void VisualizerProgramData::setModelFinisher(FinisherFactory factory)
+{
+    m_finisherFactory = std::move(factory);
+}
+
 void VisualizerProgramData::setDialogParent(QObject *parent)
 {
     m_dialogParent = parent;
@@ -197,6 +202,7 @@ void VisualizerProgramData::loadImpl()
         m_parserConfigurator(&parse);
 
         const bool visible = m_visible;
+        const ModelFinisher finisher = visible && m_finisherFactory ? m_finisherFactory() : ModelFinisher();
         QThread *owner = thread();
         std::unique_ptr<GCodeModel> result;
         QString parseError;
@@ -205,19 +211,38 @@ void VisualizerProgramData::loadImpl()
             ParserLineSource source(lines, &task);
             source.setStopFlag(&m_stopParse);
             lines->addTask(&task);
-            task.start([&, n](AsyncTask *) {
+            // Jobs that read the same lines meanwhile (the job time estimate)
+            // join this wait: they run alongside the build, under one
+            // progress and one cancel, and a failure of any ends them all.
+            const auto jobs = std::make_shared<TaskGroup>();
+            jobs->add(&task);
+            lines->setLoadJobs(jobs);
+            const ScopeGuard leave([lines, jobs]() {
+                if (lines->loadJobs() == jobs)
+                    lines->setLoadJobs(nullptr);
+            });
+            task.start([&, n](AsyncTask *self) {
                 std::unique_ptr<GCodeModel> model(parse.parse(&source));
                 if (source.isCancelled())
                     return;
                 if (visible)
                     model->geometry()->segmentFlags().resize(n, model->geometry()->lines().count());
+                if (finisher) {
+                    finisher(*model, self);
+                    if (source.isCancelled())
+                        return;
+                }
                 model->moveAllToThread(owner);
                 parseError = parse.errorText();
                 result = std::move(model);
             });
             TaskProgressDialog dialog(m_dialogParent ? m_dialogParent.data() : static_cast<QObject *>(this));
             try {
-                dialog.exec(&task, tr("Generating visualizer data..."));
+                dialog.exec(jobs.get(), tr("Generating visualizer data..."));
+                // The build alone was cancelled (an unload of the program
+                // stops the jobs reading it).
+                if (task.isCancelled())
+                    throw CancelException();
             } catch (const CancelException &) {
                 // Aborted by the operator, also while a rebuild was pending:
                 // the next refresh builds again.
@@ -225,6 +250,9 @@ void VisualizerProgramData::loadImpl()
                 throw;
             } catch (const std::bad_alloc &) {
                 throw tr("Not enough memory to build the toolpath of this program");
+            } catch (const std::exception &e) {
+                // A job that ran alongside failed and ended the build.
+                throw tr("The toolpath cannot be built: %1").arg(QString::fromLocal8Bit(e.what()));
             }
         }
         if (m_redo)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class GCodeGeometry;
+class AsyncTask;
 class GCodeModel;
 class GcodeViewParse;
 class ProgramData;
@@ -24,6 +25,15 @@ class VisualizerProgramData : public AProgramData
 public:
     using VisibleCheck = std::function<bool()>;
     using ParserConfigurator = std::function<void(GcodeViewParse *)>;
+    // Work on a freshly built model, run in the build's worker thread right
+    // after the parse: the 3D view builds its vertex data here, so that it
+    // is ready with the model. It should stop early when the task is
+    // cancelled; what it made is then of no use.
+    using ModelFinisher = std::function<void(GCodeModel &, AsyncTask *)>;
+    // Asked on this object's thread at the start of each build the view
+    // shows, for that build's finishing work (none: nothing to do). It reads
+    // the settings there, where the worker may not.
+    using FinisherFactory = std::function<ModelFinisher()>;
 
     // While a blocker lives, edits of the program start no rebuild; none
     // follows when it goes.
@@ -53,6 +63,8 @@ public:
     // Sets up the parser (machine kind, arc step, view factors) before each
     // load. Without one a load fails.
     void setParserConfigurator(ParserConfigurator configurator);
+    // None at first.
+    void setModelFinisher(FinisherFactory factory);
     // The object over whose window the progress dialog shows.
     void setDialogParent(QObject *parent);
 
@@ -91,6 +103,7 @@ private:
     QPointer<QObject> m_dialogParent;
     QObject m_receiver;
     ParserConfigurator m_parserConfigurator;
+    FinisherFactory m_finisherFactory;
     GCodeModel *m_model;
     int m_refreshBlocks = 0;
     // A rebuild keeps the model shown until the new one is ready. A rebuild

@@ -42,12 +42,7 @@ void GcodeDrawer::setGeometry(GCodeGeometry *geometry)
 
 void GcodeDrawer::setColors(const ToolpathStyle &colors)
 {
-    m_style.normal = colors.normal;
-    m_style.drawn = colors.drawn;
-    m_style.highlight = colors.highlight;
-    m_style.zMovement = colors.zMovement;
-    m_style.start = colors.start;
-    m_style.end = colors.end;
+    m_style.setColors(colors);
 }
 
 QColor GcodeDrawer::segmentColor(int i) const
@@ -128,6 +123,13 @@ void GcodeDrawer::buildVectors()
     qDebug() << "lines count" << m_geometry->lines().count();
     removeTexture();
     m_image = QImage();
+    m_tookPrepared = takePrepared();
+    if (m_tookPrepared) {
+        m_builtMode = Vectors;
+        m_built = true;
+        m_dirty.clear();
+        return;
+    }
     try {
         buildToolpathVectors(*m_geometry, m_style, float(pointSize()), *this);
     } catch (const std::bad_alloc &) {
@@ -142,6 +144,26 @@ void GcodeDrawer::buildVectors()
     m_builtMode = Vectors;
     m_built = true;
     m_dirty.clear();
+}
+
+bool GcodeDrawer::takePrepared()
+{
+    const std::shared_ptr<PreparedToolpath> prepared = std::move(m_prepared);
+    if (!prepared || !prepared->ready.load(std::memory_order_acquire) || prepared->geometry != m_geometry
+        || prepared->style != m_style || prepared->pointSize != float(pointSize()))
+        return false;
+    // They were coloured with every segment undrawn and unhighlighted.
+    const SegmentFlags &flags = m_geometry->segmentFlags();
+    const int count = flags.count() == m_geometry->lines().count() ? flags.count() : 0;
+    for (int i = 0; i < count; ++i) {
+        const SegmentFlagsItem *item = flags.item(i);
+        if (item->isDrawn() || item->isHighlighted())
+            return false;
+    }
+    lines.swap(prepared->vertexes.lines);
+    points.swap(prepared->vertexes.points);
+    triangles.swap(prepared->vertexes.triangles);
+    return true;
 }
 
 void GcodeDrawer::buildRaster()

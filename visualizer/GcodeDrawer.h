@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <memory>
+
 // The toolpath of one program geometry as vertices of the 3D view: a line per
 // segment (or per run of merged short segments) with start and end markers,
 // or, for laser engraving programs of many tiny moves, a raster image of the
@@ -75,7 +77,15 @@ public:
     QColor endColor() const { return m_style.end; }
     // The six colours of the style.
     void setColors(const ToolpathStyle &colors);
+    void setStyle(const ToolpathStyle &style) { m_style = style; }
     const ToolpathStyle &style() const { return m_style; }
+    // Vertices built ahead (with the model) that the next vector build
+    // takes instead of building, when they were built for this geometry with
+    // this style and point size and no segment is drawn or highlighted.
+    // Held until that build, then dropped either way.
+    void setPrepared(std::shared_ptr<PreparedToolpath> prepared) { m_prepared = std::move(prepared); }
+    // The last vector build took prepared vertices.
+    bool tookPrepared() const { return m_tookPrepared; }
 
     // The colour segment i is drawn in now.
     QColor segmentColor(int i) const;
@@ -101,6 +111,7 @@ public:
 private:
     void onRefreshTick();
     void buildVectors();
+    bool takePrepared();
     void buildRaster();
     bool patchVectors();
     void patchRaster();
@@ -116,4 +127,6 @@ private:
     QImage m_image;
     QVector<QPair<int, int>> m_dirty;
     bool m_built = false;
+    std::shared_ptr<PreparedToolpath> m_prepared;
+    bool m_tookPrepared = false;
 };

@@ -15,6 +15,7 @@
 #include "visualizer/LastExecutedLine.h"
 #include "visualizer/LinePointChecker.h"
 #include "visualizer/SelectionDrawer.h"
+#include "visualizer/VisDataInitializer.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -98,9 +99,42 @@ void ProgramToolpathDrawer::onInitDone()
 
     applyToolMode();
     setAllDrawn(false);
+    // Vertices built with the model, for the first frame to take when they
+    // still match.
+    VisualizerProgramData *visData = visualizerData();
+    if (VisDataInitializer *initializer = VisDataInitializer::of(visData ? visData->programData() : nullptr))
+        m_gcodeDrawer->setPrepared(initializer->takePrepared());
     m_selection->setVisible(false);
     addDrawable(m_gcodeDrawer.data());
     addDrawable(m_selection);
+}
+
+void ProgramToolpathDrawer::applySettingsTo(ToolpathStyle &style, bool latheProgram)
+{
+    MainSettings *settings = settingsNow();
+    if (!settings)
+        return;
+    style.colorZMoves = !latheProgram && settings->machineType.value() != machine::Lathe;
+    style.showRapids = settings->showG0Path.value();
+    style.simplify = settings->simplify.value();
+    style.simplifyPrecision = settings->simplifyPrecision.value();
+    style.setColors(toolpathColors(*settings));
+    style.grayscaleSource = settings->grayscaleSCode.value() ? ToolpathStyle::BySpindleSpeed : ToolpathStyle::ByStartZ;
+    if (executivenode::IExecutiveNode *node = MainProvider::instance() ? activeExecutiveNode() : nullptr) {
+        style.greyMinimum = node->minLaserPower();
+        style.greyMaximum = node->maxLaserPower();
+    }
+}
+
+int ProgramToolpathDrawer::applyToolModeTo(ToolpathStyle &style)
+{
+    MainSettings *settings = settingsNow();
+    if (currentToolMode() == controller::Tool::Laser && settings) {
+        style.grayscale = settings->grayscaleSegments.value();
+        return settings->drawModeVectors.value() ? GcodeDrawer::Vectors : GcodeDrawer::Raster;
+    }
+    style.grayscale = false;
+    return GcodeDrawer::Vectors;
 }
 
 void ProgramToolpathDrawer::applySettings()
@@ -109,19 +143,11 @@ void ProgramToolpathDrawer::applySettings()
     if (!settings || !m_gcodeDrawer)
         return;
     GcodeDrawer *d = m_gcodeDrawer.data();
-    d->setColorZMoves(!isLatheProgram() && settings->machineType.value() != machine::Lathe);
-    d->setShowRapids(settings->showG0Path.value());
+    ToolpathStyle style = d->style();
+    applySettingsTo(style, isLatheProgram());
+    d->setStyle(style);
     d->setLineWidth(settings->lineWidth.value());
-    d->setSimplify(settings->simplify.value());
-    d->setSimplifyPrecision(settings->simplifyPrecision.value());
-    const ToolpathStyle colors = toolpathColors(*settings);
-    d->setColors(colors);
-    d->setGrayscaleSource(settings->grayscaleSCode.value() ? ToolpathStyle::BySpindleSpeed : ToolpathStyle::ByStartZ);
-    if (executivenode::IExecutiveNode *node = MainProvider::instance() ? activeExecutiveNode() : nullptr) {
-        d->setGreyMinimum(node->minLaserPower());
-        d->setGreyMaximum(node->maxLaserPower());
-    }
-    m_selection->setColor(colors.highlight);
+    m_selection->setColor(style.highlight);
     d->update();
 }
 
@@ -129,14 +155,9 @@ void ProgramToolpathDrawer::applyToolMode()
 {
     if (!m_gcodeDrawer)
         return;
-    MainSettings *settings = settingsNow();
-    if (currentToolMode() == controller::Tool::Laser && settings) {
-        m_gcodeDrawer->setDrawMode(settings->drawModeVectors.value() ? GcodeDrawer::Vectors : GcodeDrawer::Raster);
-        m_gcodeDrawer->setGrayscale(settings->grayscaleSegments.value());
-    } else {
-        m_gcodeDrawer->setDrawMode(GcodeDrawer::Vectors);
-        m_gcodeDrawer->setGrayscale(false);
-    }
+    ToolpathStyle style = m_gcodeDrawer->style();
+    m_gcodeDrawer->setDrawMode(applyToolModeTo(style));
+    m_gcodeDrawer->setStyle(style);
 }
 
 void ProgramToolpathDrawer::setExecutable(ProgramExecutor *executor)

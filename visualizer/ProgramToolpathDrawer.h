@@ -7,6 +7,7 @@
 #include <memory>
 
 class GcodeDrawer;
+struct ToolpathStyle;
 class ILinePointChecker;
 class LastExecutedLine;
 class SelectionDrawer;
@@ -54,6 +55,14 @@ public:
 
     // Re-reads the toolpath settings and colours; a full rebuild.
     void applySettings();
+
+    // What the settings (and the active laser node) make of a toolpath
+    // style, for a lathe program or another one; fields the settings do not
+    // set keep their values.
+    static void applySettingsTo(ToolpathStyle &style, bool latheProgram);
+    // What the controller's tool mode makes of the style; returns the draw
+    // mode (GcodeDrawer::DrawMode).
+    static int applyToolModeTo(ToolpathStyle &style);
 
 protected:
     void onInitDone() override;

@@ -1,6 +1,8 @@
 #include "visualizer/ToolpathVertexBuilder.h"
 
+#include "core/AsyncTask.h"
 #include "program/GCodeGeometry.h"
+#include "program/LargePages.h"
 #include "settings/MainSettings.h"
 
 #include <QDebug>
@@ -126,7 +128,26 @@ float segmentLength(const LineSegment &segment)
 
 } // namespace
 
-void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out)
+bool ToolpathStyle::operator==(const ToolpathStyle &o) const
+{
+    return showRapids == o.showRapids && simplify == o.simplify && simplifyPrecision == o.simplifyPrecision
+        && grayscale == o.grayscale && grayscaleSource == o.grayscaleSource && greyMinimum == o.greyMinimum
+        && greyMaximum == o.greyMaximum && colorZMoves == o.colorZMoves && normal == o.normal && drawn == o.drawn
+        && highlight == o.highlight && zMovement == o.zMovement && start == o.start && end == o.end;
+}
+
+void ToolpathStyle::setColors(const ToolpathStyle &colors)
+{
+    normal = colors.normal;
+    drawn = colors.drawn;
+    highlight = colors.highlight;
+    zMovement = colors.zMovement;
+    start = colors.start;
+    end = colors.end;
+}
+
+void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
+                          const AsyncTask *job)
 {
     const GeometryLines &segments = geometry.lines();
     SegmentFlags &flagStore = geometry.segmentFlags();
@@ -143,10 +164,20 @@ void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, f
     // Two vertices per segment at most: sized once, so nothing is copied
     // while filling. Memory reserved and left unused is never touched.
     out.lines.reserve(2 * n);
+    // Filled from front to back: large pages spare most of the page faults
+    // of hundreds of megabytes of vertices.
+    adviseLargePages(out.lines.constData(), std::size_t(out.lines.capacity()) * sizeof(VertexData));
 
     bool startFound = false;
     int i = 0;
+    // Looked at every 64Ki segments: often enough to stop within a moment.
+    int nextCheck = 0;
     while (i < n) {
+        if (job && i >= nextCheck) {
+            if (job->isCancelled())
+                return;
+            nextCheck = i + 0x10000;
+        }
         const LineSegment &segment = *segments.at(i);
         const Vector3D end = segment.end();
         if (std::isnan(end[2]) || !startFound) {

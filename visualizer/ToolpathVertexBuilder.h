@@ -6,6 +6,9 @@
 #include <QColor>
 #include <QImage>
 
+#include <atomic>
+
+class AsyncTask;
 class GCodeGeometry;
 class LineSegment;
 class MainSettings;
@@ -31,6 +34,11 @@ struct ToolpathStyle
     QColor zMovement;
     QColor start;
     QColor end;
+
+    bool operator==(const ToolpathStyle &o) const;
+    bool operator!=(const ToolpathStyle &o) const { return !(*this == o); }
+    // Takes the six colours of the other style.
+    void setColors(const ToolpathStyle &colors);
 };
 
 // The six toolpath colours named in the settings ("ToolpathNormal",
@@ -89,7 +97,26 @@ int segmentKind(const LineSegment &segment);
 // thread while nothing else touches the geometry. The line array is sized
 // once before it is filled, so the vertices are written once and then only
 // copied to the GPU.
-void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out);
+//
+// With a job given, the build stops early once the job is cancelled; the
+// arrays are then incomplete and the caller drops them.
+void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
+                          const AsyncTask *job = nullptr);
+
+// Vector vertices built ahead of the first frame, in the worker that built
+// the geometry, while every segment was neither drawn nor highlighted: the
+// drawer of that geometry takes them instead of building at its first frame
+// when its style and point size are still the ones they were built with.
+// The worker fills the record and then sets `ready`; nobody else touches
+// the vertices before that.
+struct PreparedToolpath
+{
+    ToolpathStyle style;
+    float pointSize = 0.0f;
+    const GCodeGeometry *geometry = nullptr;
+    Vertexes vertexes;
+    std::atomic<bool> ready{false};
+};
 
 // The raster form of a laser program: one pixel per shortest segment length
 // over the program's XY extent, white, with the end point of every segment

@@ -3,17 +3,26 @@
 #include "controller/AxisId.h"
 #include "controller/Axes.h"
 #include "controller/ControllerAccessors.h"
+#include "core/AsyncTask.h"
 #include "machine/IControlFunctions.h"
 #include "machine/IToolControl.h"
+#include "program/GCodeGeometry.h"
+#include "program/GCodeModel.h"
 #include "program/GcodeViewParse.h"
 #include "program/ProgramData.h"
 #include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
+#include "visualizer/GcodeDrawer.h"
 #include "visualizer/OctantView.h"
+#include "visualizer/ProgramToolpathDrawer.h"
 #include "visualizer/ProgramsDrawer.h"
+#include "visualizer/ToolpathVertexBuilder.h"
 
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
+
+#include <new>
 
 VisDataInitializer::VisDataInitializer(ProgramData *data, ProgramsDrawer *drawer)
     : QObject(data)
@@ -43,7 +52,7 @@ VisDataInitializer *VisDataInitializer::of(const ProgramData *data)
     return data ? static_cast<VisDataInitializer *>(data->property(propertyName).value<void *>()) : nullptr;
 }
 
-void VisDataInitializer::initData(VisualizerProgramData *data) const
+void VisDataInitializer::initData(VisualizerProgramData *data)
 {
     if (!data)
         return;
@@ -58,11 +67,51 @@ void VisDataInitializer::initData(VisualizerProgramData *data) const
         MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
         return !settings || settings->visualization.value();
     });
-    QPointer<const VisDataInitializer> self(this);
+    QPointer<VisDataInitializer> self(this);
     data->setParserConfigurator([self](GcodeViewParse *parse) {
         if (self)
             self->configure(parse);
     });
+    data->setModelFinisher([self]() {
+        return self ? self->prepareVertices() : VisualizerProgramData::ModelFinisher();
+    });
+    // Vertices no drawer took right after the load would only hold memory.
+    connect(data, &AProgramData::loadEnd, this, [this]() { QTimer::singleShot(0, this, [this]() { m_prepared.reset(); }); });
+}
+
+VisualizerProgramData::ModelFinisher VisDataInitializer::prepareVertices()
+{
+    m_prepared.reset();
+    auto prepared = std::make_shared<PreparedToolpath>();
+    // The style a new toolpath drawer of a plain program starts with.
+    ProgramToolpathDrawer::applySettingsTo(prepared->style, false);
+    if (ProgramToolpathDrawer::applyToolModeTo(prepared->style) != GcodeDrawer::Vectors)
+        return {};
+    prepared->pointSize = float(GcodeDrawer::defaultPointSize);
+    m_prepared = prepared;
+    return [prepared](GCodeModel &model, AsyncTask *task) {
+        GCodeGeometry *geometry = model.geometry();
+        // Lathe and rotary programs are drawn their own way.
+        if (qobject_cast<LatheGeometry *>(geometry)
+            || (qobject_cast<RotaryGeometry *>(geometry) && geometry->info().isAxisUsed(3)))
+            return;
+        try {
+            buildToolpathVectors(*geometry, prepared->style, prepared->pointSize, prepared->vertexes, task);
+        } catch (const std::bad_alloc &) {
+            // The drawer tries again at its first frame and copes there.
+            prepared->vertexes = Vertexes();
+            return;
+        }
+        if (task && task->isCancelled())
+            return;
+        prepared->geometry = geometry;
+        prepared->ready.store(true, std::memory_order_release);
+    };
+}
+
+std::shared_ptr<PreparedToolpath> VisDataInitializer::takePrepared()
+{
+    return std::move(m_prepared);
 }
 
 void VisDataInitializer::configure(GcodeViewParse *parse) const

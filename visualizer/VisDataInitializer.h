@@ -1,15 +1,18 @@
 #pragma once
 
 #include "machine/MainProviderInheritable.h"
+#include "program/VisualizerProgramData.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class GcodeViewParse;
 class ProgramData;
 class ProgramsDrawer;
-class VisualizerProgramData;
+struct PreparedToolpath;
 
 // How the 3D view sets up the toolpath data of a program: attached once to
 // the program's data, it prepares every toolpath data made below it: the
@@ -32,13 +35,22 @@ public:
     // The initializer attached to the data; null when none is.
     static VisDataInitializer *of(const ProgramData *data);
 
-    void initData(VisualizerProgramData *data) const;
+    void initData(VisualizerProgramData *data);
     // Sets up one parse as the machine and the settings ask.
     void configure(GcodeViewParse *parse) const;
+
+    // The vertices built with the last model for the program's toolpath
+    // drawer to take; null when there are none. Those nobody takes by the
+    // turn of the event loop after the load are dropped.
+    std::shared_ptr<PreparedToolpath> takePrepared();
 
 private:
     VisDataInitializer(ProgramData *data, ProgramsDrawer *drawer);
 
+    // The vertex build that follows each shown model build in its worker.
+    VisualizerProgramData::ModelFinisher prepareVertices();
+
     // The drawer's ancestors, outermost first.
     QList<QPointer<QObject>> m_ancestors;
+    std::shared_ptr<PreparedToolpath> m_prepared;
 };

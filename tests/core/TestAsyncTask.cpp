@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <stdexcept>
 
 // The job side and the waiting side without any toolkit: no user interface is
 // registered, so exec() waits without a dialog.
@@ -28,7 +29,24 @@ private slots:
     void escapedExceptionReachesCaller_data();
     void escapedExceptionReachesCaller();
     void startWithoutWorkDoesNotHang();
+    void groupSumsProgressAndEndsWithLastMember();
+    void groupEndsEveryMember_data();
+    void groupEndsEveryMember();
+    void memberJoiningCancelledGroupIsCancelled();
+    void deletedMemberCountsAsFinished();
 };
+
+namespace {
+// Work that runs until its job is cancelled, reporting a fixed progress.
+AsyncTask::WorkFunction untilCancelled(int progress)
+{
+    return [progress](AsyncTask *t) {
+        t->setProgress(progress);
+        while (!t->isCancelled())
+            QThread::msleep(2);
+    };
+}
+} // namespace
 
 void TestAsyncTask::estimateDuration_data()
 {
@@ -205,6 +223,108 @@ void TestAsyncTask::startWithoutWorkDoesNotHang()
     TaskProgressDialog dialog(&owner);
     dialog.exec(&task, QString());
     QVERIFY(task.isFinished());
+}
+
+void TestAsyncTask::groupSumsProgressAndEndsWithLastMember()
+{
+    std::atomic<bool> release{false};
+    ThreadTask quick(10);
+    ThreadTask slow(30);
+    TaskGroup group;
+    group.add(&quick);
+    group.add(&slow);
+    group.add(&quick); // once only
+    QCOMPARE(group.members().size(), 2);
+    QCOMPARE(group.maximum(), 40);
+    quick.start([](AsyncTask *t) { t->setProgress(10); });
+    slow.start([&](AsyncTask *t) {
+        t->setProgress(5);
+        while (!release.load())
+            QThread::msleep(2);
+    });
+    quick.wait();
+    QTRY_COMPARE(group.progress(), 15);
+    QVERIFY(!group.isFinished());
+    release = true;
+    QObject owner;
+    TaskProgressDialog dialog(&owner);
+    dialog.exec(&group, QString());
+    QVERIFY(group.isFinished());
+    QVERIFY(!quick.isCancelled());
+    QVERIFY(!slow.isCancelled());
+    QVERIFY(!group.error());
+}
+
+// However a member ends the wait, every member has stopped when exec()
+// returns, and the caller learns why: the operator's cancel, or the failure
+// of one member (not the cancellation it caused in the others).
+void TestAsyncTask::groupEndsEveryMember_data()
+{
+    QTest::addColumn<bool>("cancelGroup");
+    QTest::addColumn<int>("failing");
+    QTest::newRow("cancel of the wait") << true << -1;
+    QTest::newRow("first member fails") << false << 0;
+    QTest::newRow("last member fails") << false << 2;
+}
+
+void TestAsyncTask::groupEndsEveryMember()
+{
+    QFETCH(bool, cancelGroup);
+    QFETCH(int, failing);
+    ThreadTask tasks[3];
+    TaskGroup group;
+    for (int i = 0; i < 3; ++i) {
+        group.add(&tasks[i]);
+        if (i == failing)
+            tasks[i].start([](AsyncTask *) { throw std::runtime_error("stage failed"); });
+        else
+            tasks[i].start(untilCancelled(1));
+    }
+    if (cancelGroup)
+        QTimer::singleShot(0, [&]() { group.cancel(); });
+    QObject owner;
+    TaskProgressDialog dialog(&owner);
+    QString error;
+    bool cancelled = false;
+    try {
+        dialog.exec(&group, QString());
+    } catch (const CancelException &) {
+        cancelled = true;
+    } catch (const std::runtime_error &e) {
+        error = QString::fromLatin1(e.what());
+    }
+    QCOMPARE(cancelled, cancelGroup);
+    QCOMPARE(error, cancelGroup ? QString() : QStringLiteral("stage failed"));
+    QCOMPARE(group.isCancelled(), cancelGroup);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(tasks[i].isFinished());
+        if (i != failing)
+            QVERIFY(tasks[i].isCancelled());
+    }
+}
+
+void TestAsyncTask::memberJoiningCancelledGroupIsCancelled()
+{
+    TaskGroup group;
+    group.cancel();
+    ThreadTask late;
+    group.add(&late);
+    QVERIFY(late.isCancelled());
+}
+
+void TestAsyncTask::deletedMemberCountsAsFinished()
+{
+    TaskGroup group;
+    {
+        ThreadTask gone(50);
+        gone.start(untilCancelled(20));
+        group.add(&gone);
+        QTRY_COMPARE(group.progress(), 20);
+        QVERIFY(!group.isFinished());
+    }
+    QVERIFY(group.isFinished());
+    QCOMPARE(group.maximum(), 0);
+    group.wait();
 }
 
 QCNC_TEST(TestAsyncTask)

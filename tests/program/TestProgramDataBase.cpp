@@ -1,5 +1,4 @@
 #include "core/AsyncTask.h"
-#include "core/AsyncTask.h"
 #include "program/AProgramData.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/SignalRecorder.h"
@@ -120,6 +119,7 @@ private slots:
     void ensureChildRetriesFailedLoad();
     void tasksAreCancelledAndAwaitedBeforeUnload();
     void tasksRegisteredTwiceOrDestroyed();
+    void failedLoadEndsTasksBeforeFreeing();
     void memoryFiguresSumTheTree();
 };
 
@@ -381,6 +381,34 @@ void TestProgramDataBase::tasksAreCancelledAndAwaitedBeforeUnload()
     QVERIFY(task.isCancelled());
     QVERIFY(finishedBeforeFree);
     QVERIFY(data.tasks().isEmpty());
+}
+
+// A job started while the data loads (a reader joining the load) may still
+// read it when a later step of the load fails: the failure frees the data
+// only after the job has ended, as an unload does.
+void TestProgramDataBase::failedLoadEndsTasksBeforeFreeing()
+{
+    FakeData data;
+    ThreadTask reader(10);
+    std::atomic<bool> started{false};
+    connect(&data, &AProgramData::dataLoad, this, [&]() {
+        data.addTask(&reader);
+        reader.start([&started](AsyncTask *self) {
+            started = true;
+            while (!self->isCancelled())
+                QThread::msleep(1);
+        });
+        while (!started)
+            QThread::msleep(1);
+        throw QStringLiteral("listener failed");
+    });
+    bool finishedBeforeFree = false;
+    data.onUnloadImpl = [&]() { finishedBeforeFree = reader.isFinished(); };
+    QCOMPARE(data.load(), QStringLiteral("listener failed"));
+    QVERIFY(reader.isCancelled());
+    QVERIFY(finishedBeforeFree);
+    QVERIFY(data.tasks().isEmpty());
+    QVERIFY(data.isUnloaded());
 }
 
 void TestProgramDataBase::tasksRegisteredTwiceOrDestroyed()

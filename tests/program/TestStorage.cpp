@@ -1,4 +1,6 @@
 #include "program/BlockStorage.h"
+#include "program/GeometryLines.h"
+#include "program/LargePages.h"
 #include "program/SequentialStorage.h"
 #include "tests/support/TestRegistry.h"
 
@@ -27,6 +29,10 @@ private slots:
     void blockElementsNeverMove();
     void blockIterationSkipsUnusedSlots();
     void blockMoveLeavesSourceEmpty();
+    void growthKeepsContents_data();
+    void growthKeepsContents();
+    void committingAheadKeepsWrittenPages();
+    void segmentStoreAcrossChunksAndBlocks();
 };
 
 void TestStorage::sequentialGrowsByStepOrByNeed()
@@ -294,4 +300,87 @@ void TestStorage::blockMoveLeavesSourceEmpty()
 }
 
 QCNC_TEST(TestStorage)
+// Growth moves a table from the heap to a mapping of its own and grows a
+// mapping by moving its pages: the contents survive every step.
+void TestStorage::growthKeepsContents_data()
+{
+    QTest::addColumn<int>("growSize");
+    QTest::addColumn<int>("count");
+    QTest::newRow("heap only") << 1000 << 5000;
+    QTest::newRow("heap to mapping") << 100000 << 300000;
+    QTest::newRow("mapping to larger mapping") << 300000 << 1000000;
+}
+
+void TestStorage::growthKeepsContents()
+{
+    QFETCH(int, growSize);
+    QFETCH(int, count);
+    sequential_storage<qint64> s(growSize);
+    for (int i = 0; i < count; ++i)
+        s.append(qint64(i) * 7 + 1);
+    s.insert(1, -5); // a shift after the last growth
+    QCOMPARE(s.count(), count + 1);
+    QCOMPARE(s[0], qint64(1));
+    QCOMPARE(s[1], qint64(-5));
+    for (int i = 1; i < count; ++i) {
+        if (s[i + 1] != qint64(i) * 7 + 1)
+            QFAIL(qPrintable(QStringLiteral("element %1 lost").arg(i)));
+    }
+    sequential_storage<qint64> moved(std::move(s));
+    QCOMPARE(moved[count], qint64(count - 1) * 7 + 1);
+}
+
+void TestStorage::committingAheadKeepsWrittenPages()
+{
+    const std::size_t bytes = std::size_t(5) << 20;
+    auto *p = static_cast<unsigned char *>(large_pages::map(bytes));
+    for (std::size_t i = 0; i < bytes; i += 1000)
+        p[i] = static_cast<unsigned char>(i / 1000 + 1);
+    large_pages::populate(p + 3, bytes - 3);
+    p = static_cast<unsigned char *>(large_pages::remap(p, bytes, 3 * bytes));
+    large_pages::populate(p, 3 * bytes);
+    for (std::size_t i = 0; i < bytes; i += 1000)
+        QCOMPARE(p[i], static_cast<unsigned char>(i / 1000 + 1));
+    QCOMPARE(p[bytes + 1], static_cast<unsigned char>(0));
+    large_pages::unmap(p, 3 * bytes);
+}
+
+// The segment store commits its memory ahead of the fill in chunks: the
+// records written across chunk and block borders, and after the store was
+// swapped away and refilled, are the ones read back.
+void TestStorage::segmentStoreAcrossChunksAndBlocks()
+{
+    GeometryLines lines;
+    lines.setGrowSizes(6); // 16 MiB blocks: three of them below
+    const int n = 600000;
+    const auto fill = [](GeometryLines &store, int count, float offset) {
+        for (int i = 0; i < count; ++i)
+            store.append(Vector3D(float(i), offset, 0.0f), Vector3D(float(i), offset, 1.0f));
+    };
+    fill(lines, n, 0.0f);
+    QCOMPARE(lines.count(), n);
+    QCOMPARE(lines.items().blockCount(), 3);
+    for (int i = 0; i < n; i += 997) {
+        QCOMPARE(lines.at(i)->start()[0], float(i));
+        QCOMPARE(lines.at(i)->end()[2], 1.0f);
+    }
+    QCOMPARE(lines.at(n - 1)->start()[0], float(n - 1));
+
+    GeometryLines taken;
+    taken.swap(lines);
+    fill(lines, 1000, 2.0f);
+    QCOMPARE(taken.at(n - 1)->start()[0], float(n - 1));
+    QCOMPARE(lines.at(999)->start()[1], 2.0f);
+    taken.reset();
+    fill(taken, n, 3.0f);
+    for (int i = 0; i < n; i += 997)
+        QCOMPARE(taken.at(i)->start()[1], 3.0f);
+
+    SegmentFlags flags;
+    flags.resize(6, n);
+    QCOMPARE(flags.count(), n);
+    QCOMPARE(flags.item(n - 1)->firstVertex(), -1);
+    QVERIFY(!flags.item(n / 2)->isDrawn());
+}
+
 #include "TestStorage.moc"

@@ -1,4 +1,5 @@
 #include "controller/Axes.h"
+#include "controller/Tool.h"
 #include "controller/config/ConfigKeys.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/GCodeProgram.h"
@@ -13,6 +14,7 @@
 #include "tests/support/WaitFor.h"
 #include "tests/visualizer/SceneRig.h"
 #include "visualizer/GCodeProgramDrawer.h"
+#include "visualizer/GcodeDrawer.h"
 #include "visualizer/HeightmapProgramDrawer.h"
 #include "visualizer/LatheProgramDrawer.h"
 #include "visualizer/ProgramToolpathDrawer.h"
@@ -64,6 +66,8 @@ private slots:
     void probeModeDrawsTheProgramUnderTheMap();
     void dataIsPreparedOnce();
     void highlightWithoutDrawing();
+    void firstFrameTakesVerticesBuiltWithTheModel_data();
+    void firstFrameTakesVerticesBuiltWithTheModel();
 
 private:
     void showInScene(ProgramsDrawer &programs) { MainProviderInheritable().handDownTo(&programs); }
@@ -320,6 +324,51 @@ void TestProgramsDrawer::highlightWithoutDrawing()
     delete drawer;
     programs.highlightUpToLine(2);
     programs.moveHighlight(3, 1);
+}
+
+// The vertex data of the toolpath is built in the model's worker as soon as
+// the model is ready; the first frame takes it when it is what the drawer
+// would build itself, and builds anew when not (a raster laser program).
+void TestProgramsDrawer::firstFrameTakesVerticesBuiltWithTheModel_data()
+{
+    QTest::addColumn<int>("toolMode");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("milling, vectors") << int(controller::Tool::Milling) << true;
+    QTest::newRow("laser, raster") << int(controller::Tool::Laser) << false;
+}
+
+void TestProgramsDrawer::firstFrameTakesVerticesBuiltWithTheModel()
+{
+    QFETCH(int, toolMode);
+    QFETCH(bool, taken);
+    m_rig->setConfig(ConfigKeys::TOOL_MODE, toolMode);
+    m_rig->settings->drawModeVectors.setValue(false);
+    OpenProgram p(kMill);
+    QVERIFY(p.loaded);
+    ProgramsDrawer programs;
+    showInScene(programs);
+    programs.onProgram(&p.program);
+
+    auto *drawer = qobject_cast<GCodeProgramDrawer *>(ProgramDrawer::findDrawer(&p.program));
+    QVERIFY(drawer && drawer->toolpathDrawer());
+    GcodeDrawer *gcode = drawer->toolpathDrawer()->gcodeDrawer();
+    gcode->updateData();
+    QCOMPARE(gcode->tookPrepared(), taken);
+    if (!taken)
+        return;
+    const QVector<VertexData> prepared = gcode->lines;
+    const QVector<VertexData> points = gcode->points;
+    gcode->update();
+    gcode->updateData();
+    QVERIFY(!gcode->tookPrepared());
+    QCOMPARE(gcode->lines.size(), prepared.size());
+    QVERIFY(!prepared.isEmpty());
+    for (int i = 0; i < prepared.size(); ++i) {
+        QCOMPARE(gcode->lines.at(i).position, prepared.at(i).position);
+        QCOMPARE(gcode->lines.at(i).color, prepared.at(i).color);
+        QCOMPARE(gcode->lines.at(i).type, prepared.at(i).type);
+    }
+    QCOMPARE(gcode->points.size(), points.size());
 }
 
 QCNC_TEST(TestProgramsDrawer)

@@ -1,3 +1,4 @@
+#include "core/AsyncTask.h"
 #include "settings/MainSettings.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/visualizer/Near.h"
@@ -96,6 +97,9 @@ private slots:
     void rasterSizeAndPixels();
     void rasterThatCannotBeMadeFallsBackToVectors_data();
     void rasterThatCannotBeMadeFallsBackToVectors();
+    void firstBuildTakesMatchingPreparedVertices_data();
+    void firstBuildTakesMatchingPreparedVertices();
+    void cancelledJobStopsTheBuild();
 };
 
 void TestToolpathVertexBuilder::vectorsWithMarkersAndRapids_data()
@@ -461,6 +465,76 @@ void TestToolpathVertexBuilder::rasterThatCannotBeMadeFallsBackToVectors()
     drawer.markDirty(2, 3);
     QVERIFY(drawer.updateData());
     QCOMPARE(drawer.lines.at(2).color, colorVector(style().drawn));
+}
+
+// Vertices built with the model stand in for the drawer's first build only
+// when the drawer would build exactly those: same geometry, style and point
+// size, and no segment drawn or highlighted since.
+void TestToolpathVertexBuilder::firstBuildTakesMatchingPreparedVertices_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("nothing changed") << QString() << true;
+    QTest::newRow("not finished") << "not ready" << false;
+    QTest::newRow("another geometry") << "geometry" << false;
+    QTest::newRow("another style") << "style" << false;
+    QTest::newRow("another point size") << "point size" << false;
+    QTest::newRow("a segment drawn") << "drawn" << false;
+    QTest::newRow("a segment highlighted") << "highlighted" << false;
+}
+
+void TestToolpathVertexBuilder::firstBuildTakesMatchingPreparedVertices()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, taken);
+    auto g = smallJob();
+    auto other = smallJob();
+    auto prepared = std::make_shared<PreparedToolpath>();
+    prepared->style = style();
+    prepared->pointSize = float(GcodeDrawer::defaultPointSize);
+    buildToolpathVectors(*g, prepared->style, prepared->pointSize, prepared->vertexes);
+    prepared->geometry = change == "geometry" ? other.get() : g.get();
+    prepared->ready = change != "not ready";
+    // Marked so that a build of the drawer's own shows apart from them.
+    for (VertexData &v : prepared->vertexes.lines)
+        v.data = Vector3D(7.0f, 7.0f, 7.0f);
+
+    GcodeDrawer drawer;
+    drawer.setStyle(style());
+    if (change == "style")
+        drawer.setShowRapids(false);
+    if (change == "point size")
+        drawer.setPointSize(3.0);
+    drawer.setGeometry(g.get());
+    if (change == "drawn")
+        g->segmentFlags().setDrawn(4, true);
+    if (change == "highlighted")
+        g->segmentFlags().setHighlighted(4, true);
+    drawer.setPrepared(prepared);
+    drawer.updateData();
+    QCOMPARE(drawer.tookPrepared(), taken);
+    QVERIFY(!drawer.lines.isEmpty());
+    QCOMPARE(drawer.lines.first().data == Vector3D(7.0f, 7.0f, 7.0f), taken);
+
+    // Held for one build only: a rebuild builds anew.
+    drawer.update();
+    drawer.updateData();
+    QVERIFY(!drawer.tookPrepared());
+    QVERIFY(!(drawer.lines.first().data == Vector3D(7.0f, 7.0f, 7.0f)));
+}
+
+void TestToolpathVertexBuilder::cancelledJobStopsTheBuild()
+{
+    auto g = smallJob();
+    Vertexes whole;
+    buildToolpathVectors(*g, style(), 6.0f, whole);
+    QVERIFY(!whole.lines.isEmpty());
+
+    ThreadTask job;
+    job.cancel();
+    Vertexes stopped;
+    buildToolpathVectors(*g, style(), 6.0f, stopped, &job);
+    QVERIFY(stopped.lines.isEmpty());
 }
 
 QCNC_TEST(TestToolpathVertexBuilder)
