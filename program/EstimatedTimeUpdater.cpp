@@ -71,6 +71,8 @@ struct EstimatedTimeUpdater::JoinedRun
     std::shared_ptr<TaskGroup> jobs;
     double minutes = 0.0;
     bool polling = false;
+    // The requests made before it started.
+    quint64 requests = 0;
 };
 
 EstimatedTimeUpdater::~EstimatedTimeUpdater() = default;
@@ -104,6 +106,7 @@ void EstimatedTimeUpdater::setData(AProgramData *data)
 
 void EstimatedTimeUpdater::queueUpdate()
 {
+    ++m_requests;
     LastPostable::forId(kUpdateChannelId, this)->post([this]() { update(); });
 }
 
@@ -223,6 +226,7 @@ bool EstimatedTimeUpdater::startJoined(ProgramData *data)
     m_joined = std::make_unique<JoinedRun>(data, settings);
     JoinedRun *run = m_joined.get();
     run->jobs = jobs;
+    run->requests = m_requests;
     if (m_initializer)
         m_initializer(&run->parser);
     m_running = true;
@@ -263,7 +267,9 @@ void EstimatedTimeUpdater::finishJoined()
     const std::unique_ptr<JoinedRun> run = std::move(m_joined);
     run->task.wait();
     m_running = false;
-    if (m_rerun) {
+    // Asked again since it started (the program changed, or was replaced,
+    // before this end came round): its time is of the lines before.
+    if (m_rerun || m_requests != run->requests) {
         m_rerun = false;
         queueUpdate();
         return;

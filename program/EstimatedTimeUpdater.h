@@ -93,4 +93,7 @@ private:
     std::unique_ptr<JoinedRun> m_joined;
     // An estimate joined the load of the data: its end brings no other.
     bool m_joinedLoad = false;
+    // Requests for an estimate so far: one made after an estimate started
+    // makes its result out of date.
+    quint64 m_requests = 0;
 };

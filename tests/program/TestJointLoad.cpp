@@ -133,6 +133,7 @@ private slots:
     void failureInOneStageEndsAll_data();
     void failureInOneStageEndsAll();
     void estimateWithoutBuildRunsAfterTheLoad();
+    void replacedProgramShowsOnlyItsOwnTime();
 };
 
 void TestJointLoad::resultsEqualTheSequentialPath()
@@ -290,6 +291,32 @@ void TestJointLoad::estimateWithoutBuildRunsAfterTheLoad()
     QCOMPARE(stateAtEstimate, AProgramData::LOADED);
     QCOMPARE(times.count(), 1);
     QCOMPARE(times.at(0).at(0).toLongLong(), qlonglong(6000));
+}
+
+// A program opened over another before the first one's estimate came round:
+// every time shown is the time of the lines loaded when it is shown, the
+// last one that of the new program.
+void TestJointLoad::replacedProgramShowsOnlyItsOwnTime()
+{
+    JointLoad j;
+    QList<QPair<int, qlonglong>> shown; // lines loaded, time
+    connect(&j.updater, &EstimatedTimeUpdater::timeUpdated, this,
+            [&](qlonglong ms) { shown.append({j.f.data.lineCount(), ms}); });
+    // 6 s, then 200 mm at 600 mm/min.
+    QVERIFY(j.f.data.setText(QStringLiteral("G1 X100 F1000")).isNull());
+    j.f.data.unload();
+    QVERIFY(j.f.data.setText(QStringLiteral("G1 X100 F600\nG1 X0")).isNull());
+    testsupport::drainPostedEvents();
+    QVERIFY(!shown.isEmpty());
+    for (const auto &time : shown) {
+        if (time.first == 0)
+            QCOMPARE(time.second, qlonglong(0));
+        else if (time.first == 1)
+            QCOMPARE(time.second, qlonglong(6000));
+        else
+            QVERIFY2(time.second >= 20000 && time.second < 30000, qPrintable(QString::number(time.second)));
+    }
+    QCOMPARE(shown.last().first, 2);
 }
 
 QCNC_TEST(TestJointLoad)
