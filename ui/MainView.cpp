@@ -7,6 +7,8 @@
 #include "execution/ActiveProgramHolder.h"
 #include "execution/IMainExecutor.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/ProgramTaskList.h"
+#include "execution/ATaskListHolder.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "input/Actions.h"
@@ -524,6 +526,12 @@ void MainView::fileNew()
         data->clear();
 }
 
+ProgramTaskList *MainView::currentTaskList() const
+{
+    ATaskListHolder *holder = taskListHolder();
+    return holder ? qobject_cast<ProgramTaskList *>(holder->taskList()) : nullptr;
+}
+
 void MainView::fileOpen()
 {
     if (!maybeSave())
@@ -532,16 +540,19 @@ void MainView::fileOpen()
     const QStringList files = chooseProgramFiles(this);
     if (files.isEmpty())
         return;
-    loadProgramFile(files.first());
+    ActiveProgramHolder *holder = activeProgramHolder();
+    if (ProgramData *data = holder ? holder->activeProgramData() : nullptr)
+        data->clear();
+    if (ProgramTaskList *list = currentTaskList())
+        list->setTasks(files, false);
 }
 
 void MainView::openFile(const QString &path)
 {
     if (!maybeSave())
         return;
-    if (path.isEmpty())
-        return;
-    loadProgramFile(path);
+    if (ProgramTaskList *list = currentTaskList())
+        list->openFile(path);
 }
 
 void MainView::fileSave()
@@ -676,5 +687,6 @@ void MainView::dropEvent(QDropEvent *event)
         return;
     if (MainSettings *settings = appMainSettings())
         settings->addRecentFile(path);
-    loadProgramFile(path);
+    if (ProgramTaskList *list = currentTaskList())
+        list->addTask(path, -1);
 }

@@ -20,6 +20,7 @@ class ThcPanel;
 class MainSettings;
 class ObjectsTracker;
 class ProgramControlPanel;
+class ProgramTaskList;
 class ProgramWithData;
 class QAction;
 class QCloseEvent;
@@ -99,10 +100,13 @@ public:
 // switch; every refresh shows the switch in the 3D view's overlay and in the
 // jog panel's look.
 //
-// File actions. A program file opened here becomes the active program (the
-// task list that will hold one task per file is not built yet; the first
-// chosen file is loaded). Before the active program is replaced, cleared or
-// the window closes, a program with unsaved changes asks
+// File actions. Program files are opened as tasks of the window's current
+// task list, which loads them and makes the loaded one the active program:
+// the open dialog replaces every task by one per chosen file (the first
+// loaded), a recent file goes into the selected task (a new one in an empty
+// list) and is loaded, a dropped file becomes a new last task. So a run of
+// an opened file is a task run. Before the active program is replaced,
+// cleared or the window closes, a program with unsaved changes asks
 // "G-code program file was changed. Save?" (Yes, No, Cancel): Cancel stops
 // the action; Yes saves, and when that save is cancelled in "Save file as"
 // or fails, the action stops too and the program keeps its changes (a
@@ -199,8 +203,9 @@ public:
     // Ignores the event to keep the window open.
     void canClose(QCloseEvent *event);
     QStringList chooseProgramFiles(QWidget *parent);
-    // Loads the file as the active program; false, with the error shown,
-    // when it cannot be read (the earlier program stays).
+    // Loads the file straight into the active program, outside the task
+    // list; false, with the error shown, when it cannot be read (the
+    // earlier program stays).
     bool loadProgramFile(const QString &path);
 
 signals:
@@ -226,6 +231,7 @@ protected:
     static ui_binders::UIBinder *splitterBinder(QSplitter *splitter, BaseAttribute<QByteArray> *attribute);
 
 private:
+    ProgramTaskList *currentTaskList() const;
     void onActiveProgramChanged();
     void attachExecutor();
     void connectExecutorSignals();
