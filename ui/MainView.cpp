@@ -140,6 +140,22 @@ ui_binders::UIBinder *MainView::splitterBinder(QSplitter *splitter, BaseAttribut
     return new ui_binders::State<QSplitter>(splitter, attribute);
 }
 
+void MainView::splitByStretchFactors(QSplitter *splitter)
+{
+    QList<int> weights;
+    for (int i = 0; i < splitter->count(); ++i) {
+        const QSizePolicy policy = splitter->widget(i)->sizePolicy();
+        const int stretch =
+            splitter->orientation() == Qt::Horizontal ? policy.horizontalStretch() : policy.verticalStretch();
+        if (stretch <= 0)
+            return;
+        // Large weights: the splitter shares the room in their proportion,
+        // and the pixels it rounds away stay small against them.
+        weights << stretch * 10000;
+    }
+    splitter->setSizes(weights);
+}
+
 MainView::MainView(QWidget *parent)
     : QWidget(parent)
     , settings_adapter::MainView([this]() { return ui; })
@@ -327,16 +343,15 @@ void MainView::updateState()
     ui->tblProgram->setEditTriggers(running ? QAbstractItemView::NoEditTriggers
                                             : QAbstractItemView::EditTriggers(30));
     ui->tblProgram->setVisible(!probe);
-    if (ProgramControlPanel *programControl = programControlPanel())
-        programControl->updateControlsState();
+    // The panels refresh in a fixed order, the program strip last.
     if (StatePanel *state = statePanel())
         state->updateControlsState();
     if (ControlPanel *control = controlPanel())
         control->updateControlsState();
-    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
-        systems->updateControlsState();
     if (JogWidget *jog = jogPanel())
         jog->updateView();
+    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+        systems->updateControlsState();
     if (Console *panel = console())
         panel->updateControlsState();
     if (OverridingPanel *overriding = overridingPanel())
@@ -345,6 +360,8 @@ void MainView::updateState()
         panel->updateEnabled();
     if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
         panel->updateControlsState();
+    if (ProgramControlPanel *programControl = programControlPanel())
+        programControl->updateControlsState();
     // The overlay's keyboard line also shows while the controller's state is
     // known, and the jog panel's look depends on the run and the state too.
     showKeyboardControl();
@@ -354,9 +371,18 @@ void MainView::applySettings()
 {
     if (m_visualizer)
         m_visualizer->applySettings();
-    applyPanelSettings();
+    // In a fixed order: the console before the override panel, the view
+    // panel after both.
+    if (StatePanel *state = statePanel())
+        state->applySettings();
+    if (JogWidget *jog = jogPanel())
+        jog->applyButtonSettings();
+    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+        systems->applySettings();
     if (Console *panel = console())
         panel->applySettings();
+    if (OverridingPanel *overriding = overridingPanel())
+        overriding->updateVisibility();
     if (ViewPanel *panel = viewPanel())
         panel->applySettings();
     if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
@@ -371,10 +397,10 @@ void MainView::applyPanelSettings()
 {
     if (StatePanel *state = statePanel())
         state->applySettings();
-    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
-        systems->applySettings();
     if (JogWidget *jog = jogPanel())
         jog->applyButtonSettings();
+    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+        systems->applySettings();
     if (OverridingPanel *overriding = overridingPanel())
         overriding->updateVisibility();
 }

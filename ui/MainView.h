@@ -227,8 +227,17 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
     // A splitter's state kept in the attribute; an empty state (the first
-    // start) fails to restore and leaves the stretch factors' sizes.
+    // start) or one that cannot be read fails to restore and leaves the
+    // split the layout gave (splitByStretchFactors).
     static ui_binders::UIBinder *splitterBinder(QSplitter *splitter, BaseAttribute<QByteArray> *attribute);
+    // Splits a splitter whose panes all stretch in the proportion of their
+    // stretch factors, now and whenever it is resized until the operator
+    // moves a handle or a saved state is restored. Qt's own first split
+    // weighs each factor by the pane's size hint, so a pane with a tall hint
+    // would take more than its share. A splitter with a pane that does not
+    // stretch is left alone: Qt already gives such a pane its natural size
+    // and the rest to the others.
+    static void splitByStretchFactors(QSplitter *splitter);
 
 private:
     ProgramTaskList *currentTaskList() const;
