@@ -9,11 +9,25 @@
 #include <QRectF>
 #include <QString>
 
-// The least of the height map that the 3D view and the probing program need
-// until the height map's editing, probing and ".map" files are built: the
-// grid and probing parameters, the display options, the measured heights
-// and the two point sets, with their change signals. A change of the grid
-// counts resizes the heights (all unmeasured) and the point sets.
+class QTextStream;
+
+// The least of the height map that the 3D view, the probing program and the
+// main view's file actions need until the height map's editing and probing
+// are built: the grid and probing parameters, the display options, the
+// measured heights and the two point sets, with their change signals, and
+// its ".map" file. A change of the grid counts resizes the heights (all
+// unmeasured) and the point sets. Whether the map differs from its file is
+// not tracked yet.
+//
+// The ".map" file is text, every line ending in CR LF, fields separated by
+// ";":
+//   area x; area y; area width; area height
+//   gridX; gridY; zBottom; zTop; coordType; refPointX; refPointY
+//   interpolationType; interpolationStepX; interpolationStepY
+// then one line per grid row (row 0 first) with the row's heights, "nan"
+// for a point not probed. Numbers are written with at most six significant
+// digits (like printf's %g) whatever the user's locale. The feed, the show
+// flags and the point sets are not stored.
 
 // How the probe grid is laid out and probed. Every default is 0.
 class ProbeSettings : public AttributeStorage
@@ -111,6 +125,17 @@ public:
     // probe settings' change runs it on its own.
     void applyGridSize();
 
+    // Reads a ".map" file between resetStart and resetEnd and takes its name.
+    // Returns the error text when the file cannot be opened (the map is then
+    // unchanged), else an empty text. Bad content is no error: a missing or
+    // unreadable field reads as 0, a missing height as NaN, and fields or
+    // lines beyond the grid are ignored.
+    QString load(const QString &fileName);
+    // Writes the map to a ".map" file, replacing it, and takes its name;
+    // false for an empty name or a file that cannot be written (nothing
+    // changes then).
+    bool save(const QString &fileName);
+
 signals:
     void resetStart();
     void resetEnd();
@@ -118,6 +143,9 @@ signals:
     void fileNameChanged();
 
 private:
+    void write(QTextStream &stream) const;
+    void read(QTextStream &stream);
+
     ProbeSettings m_probeSettings;
     HeightMapDrawSettings m_drawSettings;
     DoubleTable m_values;
