@@ -4,10 +4,13 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QLocale>
+#include <QStringList>
 #include <QTextStream>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -52,6 +55,58 @@ GridSize gridSize(const ProbeSettings &settings)
     if (columns < 0 || rows < 0 || columns * rows > HeightMapData::maxGridPoints)
         return {0, 0, true};
     return {int(columns), int(rows), false};
+}
+
+// A field of a ".map" line: a double with a decimal point whatever the
+// user's locale; nan and inf in any case; anything else unreadable is 0.
+double parseNumber(const QString &field)
+{
+    const QString text = field.trimmed();
+    const QString lower = text.toLower();
+    if (lower == QLatin1String("nan") || lower == QLatin1String("+nan") || lower == QLatin1String("-nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (lower == QLatin1String("inf") || lower == QLatin1String("+inf"))
+        return std::numeric_limits<double>::infinity();
+    if (lower == QLatin1String("-inf"))
+        return -std::numeric_limits<double>::infinity();
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = c.toDouble(text, &ok);
+    return ok ? value : 0.0;
+}
+
+// A whole decimal number, else 0 ("1.0" too).
+int parseInteger(const QString &field)
+{
+    bool ok = false;
+    const int value = field.trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+// Both NaN, or closer than the file's precision could tell apart.
+bool sameNumber(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b || std::fabs(a - b) < 1e-7;
+}
+
+QStringList readFields(QTextStream &stream)
+{
+    return stream.atEnd() ? QStringList() : stream.readLine().split(QLatin1Char(';'), Qt::KeepEmptyParts);
+}
+
+void setDouble(BaseAttribute<double> &attribute, double value)
+{
+    if (!sameNumber(attribute.value(), value))
+        attribute.setValue(value);
+}
+
+void setInteger(BaseAttribute<int> &attribute, int value)
+{
+    if (attribute.value() != value)
+        attribute.setValue(value);
 }
 
 } // namespace
@@ -260,4 +315,61 @@ void HeightMapData::checkContentSaved()
         return;
     m_contentSaved = saved;
     emit contentSavedChanged();
+}
+
+QString HeightMapData::load(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("Can't open file:\n") + fileName;
+    QTextStream stream(&file);
+    emit resetStart();
+    read(stream);
+    emit resetEnd();
+    file.close();
+    setFileName(fileName);
+    // The heights read belong to the grid read with them: the deferred
+    // reaction to the settings' change must not take them for stale.
+    m_lastProbeSettings = m_probeSettings;
+    m_savedContent = toText();
+    requestContentSavedCheck();
+    return QString();
+}
+
+void HeightMapData::read(QTextStream &stream)
+{
+    const auto number = [](const QStringList &fields, int i) { return parseNumber(fields.value(i)); };
+    const auto integer = [](const QStringList &fields, int i) { return parseInteger(fields.value(i)); };
+
+    QStringList fields = readFields(stream);
+    const QRectF area(number(fields, 0), number(fields, 1), number(fields, 2), number(fields, 3));
+    if (!sameArea(area, m_probeSettings.area.value()))
+        m_probeSettings.area.setValue(area);
+
+    fields = readFields(stream);
+    setDouble(m_probeSettings.gridX, number(fields, 0));
+    setDouble(m_probeSettings.gridY, number(fields, 1));
+    setDouble(m_probeSettings.zBottom, number(fields, 2));
+    setDouble(m_probeSettings.zTop, number(fields, 3));
+    setInteger(m_probeSettings.coordType, integer(fields, 4));
+    setDouble(m_probeSettings.refPointX, number(fields, 5));
+    setDouble(m_probeSettings.refPointY, number(fields, 6));
+
+    fields = readFields(stream);
+    setInteger(m_drawSettings.interpolationType, integer(fields, 0));
+    setDouble(m_drawSettings.interpolationStepX, number(fields, 1));
+    setDouble(m_drawSettings.interpolationStepY, number(fields, 2));
+
+    const GridSize grid = gridSize(m_probeSettings);
+    const int rows = grid.rows;
+    const int columns = grid.columns;
+    m_values.resize(rows, columns);
+    m_selected.resize(rows, columns);
+    m_excluded.resize(rows, columns);
+    // Missing lines and fields leave their points unmeasured.
+    for (int row = 0; row < rows && !stream.atEnd(); ++row) {
+        fields = readFields(stream);
+        for (int column = 0; column < columns && column < fields.size(); ++column)
+            m_values.setValue(row, column, parseNumber(fields.at(column)));
+    }
 }

@@ -12,10 +12,10 @@
 class QTextStream;
 
 // The least of the height map that the 3D view and the probing program need
-// until the height map's editing, probing and loading are built: the grid
-// and probing parameters, the display options, the measured heights and the
-// two point sets with their change signals, the ".map" text writer, saving
-// to a file and whether the map's content is saved.
+// until the height map's editing and probing are built: the grid and
+// probing parameters, the display options, the measured heights and the two
+// point sets with their change signals, its ".map" file (read, written,
+// saved) and whether the map's content is saved.
 //
 // The heights always belong to the grid the probe settings define: a change
 // of the grid counts restarts the map at the new size (every point
@@ -159,6 +159,13 @@ public:
     // saved content. False, with nothing changed, for an empty name or a file
     // that cannot be written.
     bool save(const QString &fileName);
+    // Reads a ".map" file between resetStart and resetEnd and takes its name;
+    // the map is then saved. Returns the error text when the file cannot be
+    // opened (the map is then unchanged), else an empty text. Bad content is
+    // no error: a missing or unreadable field reads as 0, a missing height as
+    // NaN, fields or lines beyond the grid are ignored, and grid counts that
+    // are no grid give an empty map.
+    QString load(const QString &fileName);
     // The map equals the text last saved, or it has no file name. The check
     // runs on a later pass of the event loop, once for any burst of changes;
     // contentSavedChanged follows a change of the result.
@@ -172,6 +179,7 @@ signals:
     void contentSavedChanged();
 
 private:
+    void read(QTextStream &stream);
     void requestContentSavedCheck();
     void checkContentSaved();
     // The heights were measured for another grid than the settings' one.

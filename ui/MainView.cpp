@@ -23,6 +23,7 @@
 #include "program/GCodeGeometry.h"
 #include "program/VisualizerProgramData.h"
 #include "program/GCodeTableModel.h"
+#include "program/HeightMapData.h"
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
 #include "program/TableProgramData.h"
@@ -37,6 +38,7 @@
 #include "ui/ToolPanel.h"
 #include "ui/UserCommandsPanel.h"
 #include "ui/ViewPanel.h"
+#include "visualizer/HeightmapProgramDrawer.h"
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ThemeManager.h"
@@ -529,6 +531,20 @@ bool MainView::loadProgramFile(const QString &path)
     return true;
 }
 
+bool MainView::loadHeightMapFile(const QString &path)
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    HeightMapData *map = holder ? HeightmapProgramDrawer::heightMapDataOf(holder->probeProgram()) : nullptr;
+    if (!map)
+        return false;
+    const QString error = map->load(path);
+    if (error.isEmpty())
+        return true;
+    qWarning() << "Cannot load height map" << path << error;
+    showCriticalMessage(window(), window()->windowTitle(), error, QMessageBox::Ok);
+    return false;
+}
+
 QStringList MainView::chooseProgramFiles(QWidget *parent)
 {
     AdvancedMode *advanced = AdvancedMode::instance();
@@ -577,6 +593,12 @@ void MainView::openFile(const QString &path)
 {
     if (!maybeSave())
         return;
+    // In probe mode the recent files are height maps.
+    ActiveProgramHolder *holder = activeProgramHolder();
+    if (holder && holder->isProbeMode()) {
+        loadHeightMapFile(path);
+        return;
+    }
     if (ProgramTaskList *list = currentTaskList())
         list->openFile(path);
 }

@@ -207,6 +207,9 @@ public:
     // list; false, with the error shown, when it cannot be read (the
     // earlier program stays).
     bool loadProgramFile(const QString &path);
+    // Reads a ".map" file into the probing program's height map; false, with
+    // the error shown, when it cannot be opened (the map stays as it was).
+    bool loadHeightMapFile(const QString &path);
 
 signals:
     void editMacros(QUuid id);
