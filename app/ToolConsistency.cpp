@@ -98,11 +98,10 @@ void SessionToolConsistency::correct()
     executivenode::ExecutiveNode *active = manager->activeNode();
     if (active && active->toolType() == mode)
         return;
-    const QList<executivenode::ExecutiveNode *> nodes = manager->nodesByToolType(mode);
-    if (nodes.isEmpty()) {
+    if (manager->nodesByToolType(mode).isEmpty()) {
         qDebug() << "[tool_cor] Can't find any executive node for tool mode" << mode;
         return;
     }
     qDebug() << "[tool_cor] Correcting active executive node from controller tool mode (" << mode << ")";
-    manager->setActiveNode(nodes.first());
+    manager->activateFirstNodeOf(mode);
 }

@@ -38,7 +38,9 @@ class ActiveProgramHolder
 public:
     // Takes the probing program (which must have no parent); without one the
     // holder makes a program that has no lines until the height map's
-    // probing fills it.
+    // probing fills it, with the height map it measures as its child
+    // HeightMapData (the probing program of its own is not built yet; the
+    // 3D view and the main view's file actions find the map there).
     explicit ActiveProgramHolder(ProgramWithData *probeProgram = nullptr);
     virtual ~ActiveProgramHolder();
     ActiveProgramHolder(const ActiveProgramHolder &) = delete;

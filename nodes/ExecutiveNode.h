@@ -26,7 +26,8 @@ struct ToolDriver
 // Placeholder until the executive nodes are built: it holds its kind and
 // name, the machine axes that move it (the vertical one none means "Z"), the
 // speed and power ranges with their defaults (0 to 24000 rpm, 0 to 1000), its
-// work profile and driver, and the rates the task programs read.
+// work profile and driver, and the rates the task programs read. Its name
+// is its object name, so that the node lists show it as set.
 class ExecutiveNode : public QObject, public IExecutiveNode
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     }
 
     controller::Tool::ToolType toolType() const override { return m_toolType; }
+    QString name() const { return objectName(); }
+    void setName(const QString &name) { setObjectName(name); }
     int id() const { return m_id; }
     void setId(int id) { m_id = id; }
 

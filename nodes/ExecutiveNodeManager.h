@@ -59,6 +59,16 @@ public:
         return found;
     }
 
+    // Activates the first node of the tool kind; false when there is none.
+    bool activateFirstNodeOf(controller::Tool::ToolType type)
+    {
+        const QList<executivenode::ExecutiveNode *> found = nodesByToolType(type);
+        if (found.isEmpty())
+            return false;
+        setActiveNode(found.first());
+        return true;
+    }
+
     // Activates the node with the id, when there is one.
     void setActiveNode(int id)
     {

@@ -1,5 +1,140 @@
 #include "program/HeightMapData.h"
 
+#include "core/LastPostable.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QLocale>
+#include <QStringList>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The channel of the content-saved check: one check for a burst of requests.
+constexpr quint64 contentSavedCheckId = 0x4d4150c5;
+
+// The area as the ".map" text and the grid rules see it: the same when no
+// coordinate differs by more than a millionth of a millionth of itself.
+bool fuzzyEqual(double a, double b)
+{
+    return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b));
+}
+
+bool sameArea(const QRectF &a, const QRectF &b)
+{
+    return fuzzyEqual(a.x(), b.x()) && fuzzyEqual(a.y(), b.y()) && fuzzyEqual(a.width(), b.width())
+        && fuzzyEqual(a.height(), b.height());
+}
+
+// A grid count as the table takes it; -1 for one too large for any grid.
+qint64 gridCount(double value)
+{
+    if (!(value >= 1.0))
+        return 0;
+    if (value >= double(HeightMapData::maxGridPoints) + 1.0)
+        return -1;
+    return qint64(value);
+}
+
+struct GridSize
+{
+    int columns = 0;
+    int rows = 0;
+    // The settings ask for more points than any grid holds.
+    bool tooLarge = false;
+};
+
+GridSize gridSize(const ProbeSettings &settings)
+{
+    const qint64 columns = gridCount(settings.gridX.value());
+    const qint64 rows = gridCount(settings.gridY.value());
+    if (columns < 0 || rows < 0 || columns * rows > HeightMapData::maxGridPoints)
+        return {0, 0, true};
+    return {int(columns), int(rows), false};
+}
+
+// A field of a ".map" line: a double with a decimal point whatever the
+// user's locale; nan and inf in any case; anything else unreadable is 0.
+double parseNumber(const QString &field)
+{
+    const QString text = field.trimmed();
+    const QString lower = text.toLower();
+    if (lower == QLatin1String("nan") || lower == QLatin1String("+nan") || lower == QLatin1String("-nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (lower == QLatin1String("inf") || lower == QLatin1String("+inf"))
+        return std::numeric_limits<double>::infinity();
+    if (lower == QLatin1String("-inf"))
+        return -std::numeric_limits<double>::infinity();
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = c.toDouble(text, &ok);
+    return ok ? value : 0.0;
+}
+
+// A whole decimal number, else 0 ("1.0" too).
+int parseInteger(const QString &field)
+{
+    bool ok = false;
+    const int value = field.trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+// Both NaN, or closer than the file's precision could tell apart.
+bool sameNumber(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b || std::fabs(a - b) < 1e-7;
+}
+
+QStringList readFields(QTextStream &stream)
+{
+    return stream.atEnd() ? QStringList() : stream.readLine().split(QLatin1Char(';'), Qt::KeepEmptyParts);
+}
+
+void setDouble(BaseAttribute<double> &attribute, double value)
+{
+    if (!sameNumber(attribute.value(), value))
+        attribute.setValue(value);
+}
+
+void setInteger(BaseAttribute<int> &attribute, int value)
+{
+    if (attribute.value() != value)
+        attribute.setValue(value);
+}
+
+} // namespace
+
+ProbeSettings::ProbeSettings(const ProbeSettings &other) : ProbeSettings()
+{
+    assign(other);
+}
+
+ProbeSettings &ProbeSettings::operator=(const ProbeSettings &other)
+{
+    if (this != &other)
+        assign(other);
+    return *this;
+}
+
+HeightMapDrawSettings::HeightMapDrawSettings(const HeightMapDrawSettings &other) : HeightMapDrawSettings()
+{
+    assign(other);
+}
+
+HeightMapDrawSettings &HeightMapDrawSettings::operator=(const HeightMapDrawSettings &other)
+{
+    if (this != &other)
+        assign(other);
+    return *this;
+}
+
 void SelectedPoints::resize(int rows, int columns)
 {
     m_rows = rows;
@@ -37,6 +172,7 @@ HeightMapData::HeightMapData(QObject *parent)
     : QObject(parent)
 {
     connect(m_probeSettings.events(), &AttrEvents::changed, this, &HeightMapData::applyGridSize);
+    connect(m_drawSettings.events(), &AttrEvents::changed, this, &HeightMapData::requestContentSavedCheck);
 }
 
 HeightMapData::~HeightMapData() = default;
@@ -45,6 +181,7 @@ void HeightMapData::setValue(int row, int column, double z)
 {
     m_values.setValue(row, column, z);
     emit dataChanged(row, column);
+    requestContentSavedCheck();
 }
 
 void HeightMapData::setFileName(const QString &fileName)
@@ -53,17 +190,186 @@ void HeightMapData::setFileName(const QString &fileName)
         return;
     m_fileName = fileName;
     emit fileNameChanged();
+    requestContentSavedCheck();
+}
+
+int HeightMapData::gridColumns() const
+{
+    return gridSize(m_probeSettings).columns;
+}
+
+int HeightMapData::gridRows() const
+{
+    return gridSize(m_probeSettings).rows;
+}
+
+bool HeightMapData::gridDefinitionChanged() const
+{
+    const ProbeSettings &now = m_probeSettings;
+    const ProbeSettings &was = m_lastProbeSettings;
+    // Plain == on purpose: NaN differs from everything, so a NaN limit never
+    // passes for the one the heights were measured with.
+    return !sameArea(now.area.value(), was.area.value()) || !(now.gridX.value() == was.gridX.value())
+        || !(now.gridY.value() == was.gridY.value()) || !(now.zTop.value() == was.zTop.value())
+        || !(now.zBottom.value() == was.zBottom.value()) || now.coordType.value() != was.coordType.value()
+        || !(now.refPointX.value() == was.refPointX.value()) || !(now.refPointY.value() == was.refPointY.value());
 }
 
 void HeightMapData::applyGridSize()
 {
-    const int rows = int(m_probeSettings.gridY.value());
-    const int columns = int(m_probeSettings.gridX.value());
-    if (m_values.isSize(rows, columns))
+    const GridSize grid = gridSize(m_probeSettings);
+    if (grid.tooLarge) {
+        qWarning().noquote() << "[heightmap]"
+                             << QStringLiteral("A grid of %1 x %2 points is too large; the map holds no grid")
+                                    .arg(m_probeSettings.gridX.value())
+                                    .arg(m_probeSettings.gridY.value());
+    }
+    const int rows = grid.rows;
+    const int columns = grid.columns;
+    if (!m_values.isSize(rows, columns)) {
+        emit resetStart();
+        m_values.resize(rows, columns);
+        m_selected.resize(rows, columns);
+        m_excluded.resize(rows, columns);
+        emit resetEnd();
+    } else if (m_values.hasValues() && gridDefinitionChanged()) {
+        emit resetStart();
+        m_values.clear();
+        m_selected.reset();
+        m_excluded.reset();
+        emit resetEnd();
+    }
+    requestContentSavedCheck();
+    m_lastProbeSettings = m_probeSettings;
+}
+
+void HeightMapData::write(QTextStream &stream) const
+{
+    // The stream's own number format (C locale, six significant digits):
+    // the file must read the same on every machine.
+    const ProbeSettings &p = m_probeSettings;
+    const HeightMapDrawSettings &d = m_drawSettings;
+    const QRectF area = p.area.value();
+    const char *end = "\r\n";
+    stream << area.x() << ';' << area.y() << ';' << area.width() << ';' << area.height() << end;
+    stream << p.gridX.value() << ';' << p.gridY.value() << ';' << p.zBottom.value() << ';' << p.zTop.value() << ';'
+           << p.coordType.value() << ';' << p.refPointX.value() << ';' << p.refPointY.value() << end;
+    stream << d.interpolationType.value() << ';' << d.interpolationStepX.value() << ';'
+           << d.interpolationStepY.value() << end;
+    const GridSize grid = gridSize(p);
+    const int rows = grid.rows;
+    const int columns = grid.columns;
+    // The grid lines follow the table; it has the settings' size except
+    // between a change of the counts and the reaction to it.
+    const int tableRows = std::min(rows, m_values.rowCount());
+    const int tableColumns = std::min(columns, m_values.columnCount());
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                stream << ';';
+            if (r < tableRows && c < tableColumns)
+                stream << m_values.value(r, c);
+            else
+                stream << "nan";
+        }
+        stream << end;
+    }
+}
+
+QString HeightMapData::toText() const
+{
+    QString text;
+    QTextStream stream(&text);
+    write(stream);
+    stream.flush();
+    return text;
+}
+
+bool HeightMapData::save(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QString text = toText();
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    file.close();
+    setFileName(fileName);
+    m_savedContent = text;
+    requestContentSavedCheck();
+    return true;
+}
+
+void HeightMapData::requestContentSavedCheck()
+{
+    LastPostable::forId(contentSavedCheckId, this)->post([this]() { checkContentSaved(); });
+}
+
+void HeightMapData::checkContentSaved()
+{
+    const bool saved = m_fileName.isEmpty() || toText() == m_savedContent;
+    if (saved == m_contentSaved)
         return;
+    m_contentSaved = saved;
+    emit contentSavedChanged();
+}
+
+QString HeightMapData::load(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("Can't open file:\n") + fileName;
+    QTextStream stream(&file);
     emit resetStart();
+    read(stream);
+    emit resetEnd();
+    file.close();
+    setFileName(fileName);
+    // The heights read belong to the grid read with them: the deferred
+    // reaction to the settings' change must not take them for stale.
+    m_lastProbeSettings = m_probeSettings;
+    m_savedContent = toText();
+    requestContentSavedCheck();
+    return QString();
+}
+
+void HeightMapData::read(QTextStream &stream)
+{
+    const auto number = [](const QStringList &fields, int i) { return parseNumber(fields.value(i)); };
+    const auto integer = [](const QStringList &fields, int i) { return parseInteger(fields.value(i)); };
+
+    QStringList fields = readFields(stream);
+    const QRectF area(number(fields, 0), number(fields, 1), number(fields, 2), number(fields, 3));
+    if (!sameArea(area, m_probeSettings.area.value()))
+        m_probeSettings.area.setValue(area);
+
+    fields = readFields(stream);
+    setDouble(m_probeSettings.gridX, number(fields, 0));
+    setDouble(m_probeSettings.gridY, number(fields, 1));
+    setDouble(m_probeSettings.zBottom, number(fields, 2));
+    setDouble(m_probeSettings.zTop, number(fields, 3));
+    setInteger(m_probeSettings.coordType, integer(fields, 4));
+    setDouble(m_probeSettings.refPointX, number(fields, 5));
+    setDouble(m_probeSettings.refPointY, number(fields, 6));
+
+    fields = readFields(stream);
+    setInteger(m_drawSettings.interpolationType, integer(fields, 0));
+    setDouble(m_drawSettings.interpolationStepX, number(fields, 1));
+    setDouble(m_drawSettings.interpolationStepY, number(fields, 2));
+
+    const GridSize grid = gridSize(m_probeSettings);
+    const int rows = grid.rows;
+    const int columns = grid.columns;
     m_values.resize(rows, columns);
     m_selected.resize(rows, columns);
     m_excluded.resize(rows, columns);
-    emit resetEnd();
+    // Missing lines and fields leave their points unmeasured.
+    for (int row = 0; row < rows && !stream.atEnd(); ++row) {
+        fields = readFields(stream);
+        for (int column = 0; column < columns && column < fields.size(); ++column)
+            m_values.setValue(row, column, parseNumber(fields.at(column)));
+    }
 }

@@ -9,17 +9,31 @@
 #include <QRectF>
 #include <QString>
 
+class QTextStream;
+
 // The least of the height map that the 3D view and the probing program need
-// until the height map's editing, probing and ".map" files are built: the
-// grid and probing parameters, the display options, the measured heights
-// and the two point sets, with their change signals. A change of the grid
-// counts resizes the heights (all unmeasured) and the point sets.
+// until the height map's editing and probing are built: the grid and
+// probing parameters, the display options, the measured heights and the two
+// point sets with their change signals, its ".map" file (read, written,
+// saved) and whether the map's content is saved.
+//
+// The heights always belong to the grid the probe settings define: a change
+// of the grid counts restarts the map at the new size (every point
+// unmeasured), and a change of any other part of the grid definition (area,
+// Z limits, coordinate kind, reference point) drops the measured heights.
+// A changed probing feed keeps them.
 
 // How the probe grid is laid out and probed. Every default is 0.
 class ProbeSettings : public AttributeStorage
 {
 public:
     ProbeSettings() = default;
+    // Copies every member, in order; each member that changes emits.
+    ProbeSettings(const ProbeSettings &other);
+    ProbeSettings &operator=(const ProbeSettings &other);
+    // Every member under its attribute's equality.
+    bool operator==(const ProbeSettings &other) const { return equals(other); }
+    bool operator!=(const ProbeSettings &other) const { return !equals(other); }
 
     BaseAttribute<int> feed{this, 0};
     // Corner X and Y, width and height (mm).
@@ -40,6 +54,10 @@ class HeightMapDrawSettings : public AttributeStorage
 {
 public:
     HeightMapDrawSettings() = default;
+    HeightMapDrawSettings(const HeightMapDrawSettings &other);
+    HeightMapDrawSettings &operator=(const HeightMapDrawSettings &other);
+    bool operator==(const HeightMapDrawSettings &other) const { return equals(other); }
+    bool operator!=(const HeightMapDrawSettings &other) const { return !equals(other); }
 
     BaseAttribute<bool> showBorder{this, false};
     BaseAttribute<bool> showGrid{this, false};
@@ -96,32 +114,85 @@ public:
     ~HeightMapData() override;
 
     ProbeSettings &probeSettings() { return m_probeSettings; }
+    const ProbeSettings &probeSettings() const { return m_probeSettings; }
     HeightMapDrawSettings &drawSettings() { return m_drawSettings; }
+    const HeightMapDrawSettings &drawSettings() const { return m_drawSettings; }
     DoubleTable &values() { return m_values; }
     const DoubleTable &values() const { return m_values; }
     SelectedPoints &selectedPoints() { return m_selected; }
     SelectedPoints &excludedPoints() { return m_excluded; }
 
-    // Stores the height and emits dataChanged.
+    // Stores the height, emits dataChanged and has the saved state checked.
     void setValue(int row, int column, double z);
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &fileName);
-    // Resizes the heights and the point sets to the grid of the probe
-    // settings when they differ, between resetStart and resetEnd; the
-    // probe settings' change runs it on its own.
+
+    // The grid counts of the probe settings as the table uses them: gridX
+    // (columns) and gridY (rows) truncated toward zero. NaN, a count below
+    // one, and a grid of more than maxGridPoints points give no grid (0);
+    // they are bad input, never a reason to allocate or to fail.
+    static constexpr qint64 maxGridPoints = 16 * 1024 * 1024;
+    int gridColumns() const;
+    int gridRows() const;
+
+    // The reaction to a change of the probe settings; their change signal
+    // runs it once per burst of changes, on a later pass of the event loop.
+    // Resizes the heights and both point sets when the grid counts differ
+    // (every point unmeasured, unmarked); otherwise drops every height when
+    // there is one and the grid definition differs from the one the heights
+    // were measured for (the area fuzzily, the counts, Z limits, coordinate
+    // kind and reference point exactly; NaN differs from everything; the
+    // feed is not compared). Either change lies between resetStart and
+    // resetEnd. Then the saved state is checked, and the settings become
+    // those the heights belong to.
     void applyGridSize();
+
+    // The map in the ".map" text format: the area; the grid counts, Z
+    // bottom and top, coordinate kind and reference point; the
+    // interpolation kind and steps; then one line of heights per grid row
+    // ("nan" for an unmeasured point). Fields are separated by ";" and every
+    // line ends with CR LF; numbers are written with six significant digits,
+    // independent of the user's locale.
+    QString toText() const;
+    void write(QTextStream &stream) const;
+    // Writes the map to the file (replacing it) and takes that text as the
+    // saved content. False, with nothing changed, for an empty name or a file
+    // that cannot be written.
+    bool save(const QString &fileName);
+    // Reads a ".map" file between resetStart and resetEnd and takes its name;
+    // the map is then saved. Returns the error text when the file cannot be
+    // opened (the map is then unchanged), else an empty text. Bad content is
+    // no error: a missing or unreadable field reads as 0, a missing height as
+    // NaN, fields or lines beyond the grid are ignored, and grid counts that
+    // are no grid give an empty map.
+    QString load(const QString &fileName);
+    // The map equals the text last saved, or it has no file name. The check
+    // runs on a later pass of the event loop, once for any burst of changes;
+    // contentSavedChanged follows a change of the result.
+    bool isContentSaved() const { return m_contentSaved; }
 
 signals:
     void resetStart();
     void resetEnd();
     void dataChanged(int row, int column);
     void fileNameChanged();
+    void contentSavedChanged();
 
 private:
+    void read(QTextStream &stream);
+    void requestContentSavedCheck();
+    void checkContentSaved();
+    // The heights were measured for another grid than the settings' one.
+    bool gridDefinitionChanged() const;
+
     ProbeSettings m_probeSettings;
     HeightMapDrawSettings m_drawSettings;
     DoubleTable m_values;
     SelectedPoints m_selected;
     SelectedPoints m_excluded;
     QString m_fileName;
+    // The settings the heights belong to.
+    ProbeSettings m_lastProbeSettings;
+    QString m_savedContent;
+    bool m_contentSaved = true;
 };

@@ -46,13 +46,62 @@ ProgramTask *ProgramTaskList::addTask(const QString &file, int row)
 {
     auto *task = new ProgramTask(this);
     task->attributes.gcodeFile = file;
+    emit newTaskCreated(task);
     if (row < 0 || row > m_tasks.size())
         m_tasks.append(task);
     else
         m_tasks.insert(row, task);
     connect(task, &ProgramTask::enabledChanged, this, &ProgramTaskList::updateHasEnabledTasks);
+    connect(task, &ProgramTask::aboutToDelete, this, [this, task]() { takeTask(task); });
     updateHasEnabledTasks();
     return task;
+}
+
+void ProgramTaskList::takeTask(ProgramTask *task)
+{
+    if (!m_tasks.removeOne(task))
+        return;
+    disconnect(task, nullptr, this, nullptr);
+    updateHasEnabledTasks();
+}
+
+void ProgramTaskList::openFile(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    int row = 0;
+    bool force = false;
+    if (m_tasks.isEmpty()) {
+        addTask(path);
+    } else {
+        if (m_selectedRow >= 0 && m_selectedRow < m_tasks.size())
+            row = m_selectedRow;
+        m_tasks.at(row)->attributes.gcodeFile = path;
+        force = true;
+    }
+    loadTask(row, force);
+}
+
+void ProgramTaskList::setTasks(const QStringList &files, bool append)
+{
+    if (!append) {
+        while (!m_tasks.isEmpty())
+            m_tasks.last()->remove();
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        if (i == 0 && !append)
+            openFile(files.first());
+        else
+            addTask(files.at(i));
+    }
+}
+
+void ProgramTaskList::loadTask(int row, bool force)
+{
+    if (m_work->isRunning())
+        return;
+    if (ProgramTask *t = task(row))
+        t->load(force);
 }
 
 void ProgramTaskList::updateHasEnabledTasks()

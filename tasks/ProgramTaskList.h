@@ -19,6 +19,12 @@ class TaskProgram;
 // read from a list file (TaskListSettings); of the runs of the repetition
 // only the iteration counter moves: a run that is not a resume starts it at
 // 0, and the one pass a run makes counts it up by one.
+//
+// Opening program files: openFile() puts a file into the selected task (the
+// first one when none is selected) and loads it, or makes it the first task
+// of an empty list; setTasks() replaces all tasks by one per file (the first
+// opened and loaded that way) or appends them. A task removed (see
+// ProgramTask::remove) leaves the list at once.
 class ProgramTaskList : public RepeatTaskListAttributes
 {
     Q_OBJECT
@@ -43,10 +49,25 @@ public:
     ~ProgramTaskList() override;
 
     int count() const { return m_tasks.size(); }
+    bool isEmpty() const { return m_tasks.isEmpty(); }
     ProgramTask *task(int row) const { return m_tasks.value(row); }
     int indexOfTask(ProgramTask *task) const { return m_tasks.indexOf(task); }
-    // A new task for the file at the row (-1 appends).
+    // A new task for the file at the row (-1 appends); newTaskCreated tells
+    // of it before it joins the list. Its program is not loaded.
     ProgramTask *addTask(const QString &file, int row = -1);
+    // Nothing for an empty path. An empty list gets a task for the file;
+    // otherwise the selected task (the first when no valid row is selected)
+    // takes the file and is loaded again. Then the task is loaded.
+    void openFile(const QString &path);
+    // With append, a new last task per file. Without, every task is removed
+    // (the last first), the first file goes through openFile and the others
+    // become new last tasks.
+    void setTasks(const QStringList &files, bool append);
+    // Loads the task of the row, unless the list's work runs.
+    void loadTask(int row, bool force);
+    // The row the views selected; -1 for none.
+    int selectedRow() const { return m_selectedRow; }
+    void setSelectedRow(int row) { m_selectedRow = row; }
     // hasEnabledTasksChanged tells when the answer changes: a task added,
     // a task switched on or off.
     bool hasEnabledTasks() const override;
@@ -85,10 +106,13 @@ public:
 signals:
     // A task's file is about to be loaded into its program.
     void taskAboutToLoad(ProgramTask *task);
+    // A task made by addTask, before it joins the list.
+    void newTaskCreated(ProgramTask *task);
 
 private:
     bool markSaved(bool ok);
     void updateHasEnabledTasks();
+    void takeTask(ProgramTask *task);
 
     QList<ProgramTask *> m_tasks;
     bool m_hasEnabledTasks = false;
@@ -97,4 +121,5 @@ private:
     QString m_fileName;
     QMap<QString, QVariant> m_saved;
     int m_startTask = 0;
+    int m_selectedRow = -1;
 };

@@ -7,6 +7,8 @@
 #include "execution/ActiveProgramHolder.h"
 #include "execution/IMainExecutor.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/ProgramTaskList.h"
+#include "execution/ATaskListHolder.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "input/Actions.h"
@@ -21,6 +23,7 @@
 #include "program/GCodeGeometry.h"
 #include "program/VisualizerProgramData.h"
 #include "program/GCodeTableModel.h"
+#include "program/HeightMapData.h"
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
 #include "program/TableProgramData.h"
@@ -35,6 +38,7 @@
 #include "ui/ToolPanel.h"
 #include "ui/UserCommandsPanel.h"
 #include "ui/ViewPanel.h"
+#include "visualizer/HeightmapProgramDrawer.h"
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ThemeManager.h"
@@ -136,6 +140,22 @@ QList<SettingsAdapterBase *> MainView::getChildAdapters()
 ui_binders::UIBinder *MainView::splitterBinder(QSplitter *splitter, BaseAttribute<QByteArray> *attribute)
 {
     return new ui_binders::State<QSplitter>(splitter, attribute);
+}
+
+void MainView::splitByStretchFactors(QSplitter *splitter)
+{
+    QList<int> weights;
+    for (int i = 0; i < splitter->count(); ++i) {
+        const QSizePolicy policy = splitter->widget(i)->sizePolicy();
+        const int stretch =
+            splitter->orientation() == Qt::Horizontal ? policy.horizontalStretch() : policy.verticalStretch();
+        if (stretch <= 0)
+            return;
+        // Large weights: the splitter shares the room in their proportion,
+        // and the pixels it rounds away stay small against them.
+        weights << stretch * 10000;
+    }
+    splitter->setSizes(weights);
 }
 
 MainView::MainView(QWidget *parent)
@@ -325,16 +345,15 @@ void MainView::updateState()
     ui->tblProgram->setEditTriggers(running ? QAbstractItemView::NoEditTriggers
                                             : QAbstractItemView::EditTriggers(30));
     ui->tblProgram->setVisible(!probe);
-    if (ProgramControlPanel *programControl = programControlPanel())
-        programControl->updateControlsState();
+    // The panels refresh in a fixed order, the program strip last.
     if (StatePanel *state = statePanel())
         state->updateControlsState();
     if (ControlPanel *control = controlPanel())
         control->updateControlsState();
-    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
-        systems->updateControlsState();
     if (JogWidget *jog = jogPanel())
         jog->updateView();
+    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+        systems->updateControlsState();
     if (Console *panel = console())
         panel->updateControlsState();
     if (OverridingPanel *overriding = overridingPanel())
@@ -343,6 +362,8 @@ void MainView::updateState()
         panel->updateEnabled();
     if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
         panel->updateControlsState();
+    if (ProgramControlPanel *programControl = programControlPanel())
+        programControl->updateControlsState();
     // The overlay's keyboard line also shows while the controller's state is
     // known, and the jog panel's look depends on the run and the state too.
     showKeyboardControl();
@@ -352,9 +373,18 @@ void MainView::applySettings()
 {
     if (m_visualizer)
         m_visualizer->applySettings();
-    applyPanelSettings();
+    // In a fixed order: the console before the override panel, the view
+    // panel after both.
+    if (StatePanel *state = statePanel())
+        state->applySettings();
+    if (JogWidget *jog = jogPanel())
+        jog->applyButtonSettings();
+    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+        systems->applySettings();
     if (Console *panel = console())
         panel->applySettings();
+    if (OverridingPanel *overriding = overridingPanel())
+        overriding->updateVisibility();
     if (ViewPanel *panel = viewPanel())
         panel->applySettings();
     if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
@@ -369,10 +399,10 @@ void MainView::applyPanelSettings()
 {
     if (StatePanel *state = statePanel())
         state->applySettings();
-    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
-        systems->applySettings();
     if (JogWidget *jog = jogPanel())
         jog->applyButtonSettings();
+    if (CoordinateSystemWidget *systems = coordinateSystemWidget())
+        systems->applySettings();
     if (OverridingPanel *overriding = overridingPanel())
         overriding->updateVisibility();
 }
@@ -501,6 +531,20 @@ bool MainView::loadProgramFile(const QString &path)
     return true;
 }
 
+bool MainView::loadHeightMapFile(const QString &path)
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    HeightMapData *map = holder ? HeightmapProgramDrawer::heightMapDataOf(holder->probeProgram()) : nullptr;
+    if (!map)
+        return false;
+    const QString error = map->load(path);
+    if (error.isEmpty())
+        return true;
+    qWarning() << "Cannot load height map" << path << error;
+    showCriticalMessage(window(), window()->windowTitle(), error, QMessageBox::Ok);
+    return false;
+}
+
 QStringList MainView::chooseProgramFiles(QWidget *parent)
 {
     AdvancedMode *advanced = AdvancedMode::instance();
@@ -524,6 +568,12 @@ void MainView::fileNew()
         data->clear();
 }
 
+ProgramTaskList *MainView::currentTaskList() const
+{
+    ATaskListHolder *holder = taskListHolder();
+    return holder ? qobject_cast<ProgramTaskList *>(holder->taskList()) : nullptr;
+}
+
 void MainView::fileOpen()
 {
     if (!maybeSave())
@@ -532,16 +582,25 @@ void MainView::fileOpen()
     const QStringList files = chooseProgramFiles(this);
     if (files.isEmpty())
         return;
-    loadProgramFile(files.first());
+    ActiveProgramHolder *holder = activeProgramHolder();
+    if (ProgramData *data = holder ? holder->activeProgramData() : nullptr)
+        data->clear();
+    if (ProgramTaskList *list = currentTaskList())
+        list->setTasks(files, false);
 }
 
 void MainView::openFile(const QString &path)
 {
     if (!maybeSave())
         return;
-    if (path.isEmpty())
+    // In probe mode the recent files are height maps.
+    ActiveProgramHolder *holder = activeProgramHolder();
+    if (holder && holder->isProbeMode()) {
+        loadHeightMapFile(path);
         return;
-    loadProgramFile(path);
+    }
+    if (ProgramTaskList *list = currentTaskList())
+        list->openFile(path);
 }
 
 void MainView::fileSave()
@@ -676,5 +735,6 @@ void MainView::dropEvent(QDropEvent *event)
         return;
     if (MainSettings *settings = appMainSettings())
         settings->addRecentFile(path);
-    loadProgramFile(path);
+    if (ProgramTaskList *list = currentTaskList())
+        list->addTask(path, -1);
 }

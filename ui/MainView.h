@@ -20,6 +20,7 @@ class ThcPanel;
 class MainSettings;
 class ObjectsTracker;
 class ProgramControlPanel;
+class ProgramTaskList;
 class ProgramWithData;
 class QAction;
 class QCloseEvent;
@@ -99,10 +100,13 @@ public:
 // switch; every refresh shows the switch in the 3D view's overlay and in the
 // jog panel's look.
 //
-// File actions. A program file opened here becomes the active program (the
-// task list that will hold one task per file is not built yet; the first
-// chosen file is loaded). Before the active program is replaced, cleared or
-// the window closes, a program with unsaved changes asks
+// File actions. Program files are opened as tasks of the window's current
+// task list, which loads them and makes the loaded one the active program:
+// the open dialog replaces every task by one per chosen file (the first
+// loaded), a recent file goes into the selected task (a new one in an empty
+// list) and is loaded, a dropped file becomes a new last task. So a run of
+// an opened file is a task run. Before the active program is replaced,
+// cleared or the window closes, a program with unsaved changes asks
 // "G-code program file was changed. Save?" (Yes, No, Cancel): Cancel stops
 // the action; Yes saves, and when that save is cancelled in "Save file as"
 // or fails, the action stops too and the program keeps its changes (a
@@ -199,9 +203,13 @@ public:
     // Ignores the event to keep the window open.
     void canClose(QCloseEvent *event);
     QStringList chooseProgramFiles(QWidget *parent);
-    // Loads the file as the active program; false, with the error shown,
-    // when it cannot be read (the earlier program stays).
+    // Loads the file straight into the active program, outside the task
+    // list; false, with the error shown, when it cannot be read (the
+    // earlier program stays).
     bool loadProgramFile(const QString &path);
+    // Reads a ".map" file into the probing program's height map; false, with
+    // the error shown, when it cannot be opened (the map stays as it was).
+    bool loadHeightMapFile(const QString &path);
 
 signals:
     void editMacros(QUuid id);
@@ -222,10 +230,20 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
     // A splitter's state kept in the attribute; an empty state (the first
-    // start) fails to restore and leaves the stretch factors' sizes.
+    // start) or one that cannot be read fails to restore and leaves the
+    // split the layout gave (splitByStretchFactors).
     static ui_binders::UIBinder *splitterBinder(QSplitter *splitter, BaseAttribute<QByteArray> *attribute);
+    // Splits a splitter whose panes all stretch in the proportion of their
+    // stretch factors, now and whenever it is resized until the operator
+    // moves a handle or a saved state is restored. Qt's own first split
+    // weighs each factor by the pane's size hint, so a pane with a tall hint
+    // would take more than its share. A splitter with a pane that does not
+    // stretch is left alone: Qt already gives such a pane its natural size
+    // and the rest to the others.
+    static void splitByStretchFactors(QSplitter *splitter);
 
 private:
+    ProgramTaskList *currentTaskList() const;
     void onActiveProgramChanged();
     void attachExecutor();
     void connectExecutorSignals();

@@ -44,6 +44,9 @@ MainViewHorizontal::MainViewHorizontal(QWidget *parent) : MainView(parent), m_fo
     record->thcWidget = m_form->thcWidget;
     record->toolChangeWidget = m_form->toolChangeWidget;
     setUi(record);
+    // The first split until a saved one is restored: the program column
+    // splits evenly; the console keeps its natural width (stretch 0).
+    splitByStretchFactors(m_form->splitProgram);
 }
 
 MainViewHorizontal::~MainViewHorizontal()

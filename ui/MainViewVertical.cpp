@@ -31,6 +31,8 @@ MainViewVertical::MainViewVertical(QWidget *parent) : MainView(parent), m_form(n
     record->thcWidget = m_form->thcWidget;
     record->toolChangeWidget = m_form->toolChangeWidget;
     setUi(record);
+    // The first split until a saved one is restored.
+    splitByStretchFactors(m_form->splitter);
 }
 
 MainViewVertical::~MainViewVertical()

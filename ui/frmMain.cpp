@@ -40,6 +40,7 @@
 #include "machine/IToolControl.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
+#include "controller/config/Config.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
 #include "program/GcodeLineLexer.h"
@@ -317,7 +318,6 @@ frmMain::frmMain(QWidget *parent)
     if (!m_view)
         relayoutView();
 
-    loadCommandLineProgram();
 }
 
 frmMain::~frmMain()
@@ -636,14 +636,23 @@ int frmMain::bindControllerRecord(controller::ControllerSession *session)
             guarded("Basic configuration rates", [profiles]() { profiles->setBasicConfigRates(); });
     }
     ExecutiveNodeManager *nodes = appExecutiveNodeManager();
-    if (nodes && isNew) {
+    // The heads are not kept between runs of the program: a controller seen
+    // before gets the default ones again, as one seen for the first time.
+    if (nodes && (isNew || nodes->nodes().isEmpty())) {
         QList<controller::Tool::ToolType> extra;
         if (info->hasPlasma())
             extra << controller::Tool::Plasma;
         nodes->createDefaultNodes(extra);
     }
-    if (nodes)
+    if (nodes) {
         nodes->loadNodes();
+        // Nothing remembers a head from an earlier session: the first one
+        // of the controller's tool mode is taken, as a change of the mode
+        // would, so that tasks get their executive node.
+        controller::config::Config *config = owner->config();
+        if (!nodes->activeNode() && config)
+            nodes->activateFirstNodeOf(config->toolMode());
+    }
     if (GamepadManager *pads = appGamepadManager())
         pads->rebindActions();
     return *id;
@@ -975,18 +984,6 @@ QString frmMain::commandLineProgram(const QStringList &arguments)
     return isGcodeFile(last) ? last : QString();
 }
 
-void frmMain::loadCommandLineProgram()
-{
-    const QString path = commandLineProgram(QCoreApplication::arguments());
-    if (path.isEmpty() || !m_view)
-        return;
-    // Once the event loop runs, so that a load error is shown over the window.
-    post([this, path]() {
-        if (m_view)
-            m_view->loadProgramFile(path);
-    });
-}
-
 void frmMain::loadScriptVars()
 {
     SettingsBase *base = MainProvider::instance() ? appSettingsBase() : nullptr;
@@ -1107,10 +1104,51 @@ void frmMain::on_actProgramRestore_triggered()
     m_restoreState->checkOnStartup();
 }
 
+void frmMain::prepareNewTask(ProgramTaskList *list, ProgramTask *task)
+{
+    TaskAttributes &a = task->attributes;
+    // The first task of a list never waits for the operator.
+    a.pauseBeforeTaskStart = !list->isEmpty() && m_settings && m_settings->gcodePauseBeforeNextTask.value();
+    const bool services = MainProvider::instance() != nullptr;
+    if (controller::config::Config *config = services ? appConfig() : nullptr)
+        a.mode = config->toolMode();
+    ExecutiveNodeManager *nodes = services ? appExecutiveNodeManager() : nullptr;
+    const executivenode::ExecutiveNode *node = nodes ? nodes->activeNode() : nullptr;
+    if (node && node->toolType() == a.mode)
+        a.selectedExecutors = {node->id()};
+    if (m_settings && m_settings->macrosBeforeTaskStart.value()) {
+        a.macroCallBefore = true;
+        a.macroBefore = QStringList{m_settings->macroBefore.value()};
+    }
+    if (m_settings && m_settings->macrosAfterTaskComplete.value()) {
+        a.macroCallAfter = true;
+        a.macroAfter = QStringList{m_settings->macroAfter.value()};
+    }
+}
+
+void frmMain::selectActiveNodeForTasks()
+{
+    // Until a controller has been seen there is no executive node, so a task
+    // made before (a program named on the command line) has none selected;
+    // it gets the node that becomes active for its tool mode.
+    ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr;
+    const executivenode::ExecutiveNode *node = nodes ? nodes->activeNode() : nullptr;
+    ProgramTaskList *list = m_taskListHolder->taskList();
+    if (!node || !list)
+        return;
+    for (int row = 0; row < list->count(); ++row) {
+        TaskAttributes &a = list->task(row)->attributes;
+        if (a.selectedExecutors.isEmpty() && a.mode == node->toolType())
+            a.selectedExecutors = {node->id()};
+    }
+}
+
 void frmMain::setupTaskList()
 {
     connect(m_taskListHolder, &TaskListHolder::newCreated, this, [this]() {
         ProgramTaskList *list = m_taskListHolder->taskList();
+        connect(list, &ProgramTaskList::newTaskCreated, this,
+                [this, list](ProgramTask *task) { prepareNewTask(list, task); });
         connect(list, &ProgramTaskList::taskAboutToLoad, this, [this](ProgramTask *task) {
             TaskProgram *program = task->taskProgram();
             ProgramData *data = program->programData();
@@ -1125,7 +1163,13 @@ void frmMain::setupTaskList()
             });
         });
     });
+    if (ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr)
+        connect(nodes, &ExecutiveNodeManager::activeNodeChanged, this, &frmMain::selectActiveNodeForTasks);
     m_taskListHolder->createTaskList();
+    // A program named on the command line is a task of the list.
+    const QString program = commandLineProgram(QCoreApplication::arguments());
+    if (!program.isEmpty())
+        m_taskListHolder->taskList()->addTask(program, -1);
 }
 
 void frmMain::on_actionAxis_Calibration_triggered()

@@ -26,6 +26,8 @@ class MainSettings;
 class MainView;
 class RestoreProgramState;
 class ScriptVars;
+class ProgramTask;
+class ProgramTaskList;
 class TaskListHolder;
 class TaskbarProgress;
 class QDialog;
@@ -66,8 +68,8 @@ public:
 // calibration, the controller, queue, status and parser-state
 // connections, the script variables (read from the "script_vars" table and
 // stored back on change), the executor's services, the keeper of
-// interrupted programs, the first (unnamed) task list, the command-line program,
-// the title, the error map, the controls refresh, the theme and last the
+// interrupted programs, the first (unnamed) task list with the command-line
+// program as its task (not loaded: a run loads it), the title, the error map, the controls refresh, the theme and last the
 // screen orientation, whose first relayout builds the central view.
 //
 // Controls refresh: requests before the next event-loop turn give one
@@ -222,11 +224,18 @@ private:
     // The current task list and each new one: a task's program becomes the
     // active program once its file is loaded, until it is unloaded.
     void setupTaskList();
+    // A new task takes the controller's tool mode, the active executive node
+    // of that mode, the macros before and after from the settings, and waits
+    // for the operator only when it is not the list's first and the
+    // "gcodePauseBeforeNextTask" setting says so.
+    void prepareNewTask(ProgramTaskList *list, ProgramTask *task);
+    // Tasks of the current list without an executive node get the node that
+    // became active, when it serves their tool mode.
+    void selectActiveNodeForTasks();
     void refreshControls();
     void postRecentFilesMenu();
     void armExecutor();
     void loadScriptVars();
-    void loadCommandLineProgram();
     void watchProgramEnd(const controller::command::TCommand &command);
     QWidget *messageParent();
     QMessageBox *openBox(QMessageBox *box);

@@ -8,12 +8,14 @@
 #include "controller/Tool.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "core/ObjectHelpers.h"
 #include "execution/ActiveProgramHolder.h"
 #include "machine/IControlFunctions.h"
 #include "machine/IOverriding.h"
 #include "program/AProgramData.h"
 #include "program/EstimatedTimeUpdater.h"
 #include "program/PlannerParser.h"
+#include "program/ProgramData.h"
 #include "settings/MainSettings.h"
 #include "visualizer/GLWidgets.h"
 #include "visualizer/MainScene.h"
@@ -25,6 +27,7 @@
 
 #include "ui_VisualizerWidget.h"
 
+#include <QPointer>
 #include <QTimer>
 
 using controller::config::ConfigKeys;
@@ -120,6 +123,9 @@ public:
 
     ~VisualizerWidgetImpl() override
     {
+        // The executor may outlive the view: its signals must not reach the
+        // overlay deleted below.
+        delete executorTracker.data();
         // The drawables free their GL objects in the view's context.
         makeContextCurrent(glWidget, true);
         delete scene;
@@ -144,6 +150,7 @@ public:
     void updateTool();
     void updateBuffer();
     void refreshAfterConfigChange(const controller::config::Config::SPtr &difference);
+    void followExecutor();
 
     QList<QToolButton *> buttons() const
     {
@@ -159,6 +166,8 @@ public:
     TextOverlay *overlay = nullptr;
     EstimatedTimeUpdater *estimator = nullptr;
     QTimer bufferTimer;
+    // Alive while the executor whose run the overlay shows is alive.
+    QPointer<ObjectsTracker> executorTracker;
 };
 
 void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
@@ -220,13 +229,16 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
             }
             arcs.setPlaneNormals(octant->axisFactors());
         });
-        if (ActiveProgramHolder *holder = activeProgramHolder()) {
-            const auto follow = [this, holder]() {
+    }
+    if (ActiveProgramHolder *holder = activeProgramHolder()) {
+        connect(holder->events(), &ActiveProgramEvents::mainExecutorChanged, this, [this]() { followExecutor(); });
+        if (estimator) {
+            const auto estimate = [this, holder]() {
                 ProgramWithData *active = holder->activeProgram();
                 estimator->setData(active ? active->programData() : nullptr);
             };
-            connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, follow);
-            follow();
+            connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, estimate);
+            estimate();
         }
     }
 
@@ -243,6 +255,44 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
 
     scene->fitModel();
     renderer->setTopView();
+
+    followExecutor();
+}
+
+void VisualizerWidget::VisualizerWidgetImpl::followExecutor()
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    ProgramWithData *program = holder ? holder->activeProgram() : nullptr;
+    const ProgramExecutor::SPtr shared = program ? program->mainExecutor() : ProgramExecutor::SPtr();
+    // The run shown goes on until its executor is gone; an executor announced
+    // meanwhile is not followed.
+    if (!shared || executorTracker)
+        return;
+    ProgramExecutor *executor = shared.data();
+    executorTracker = new ObjectsTracker({this, executor});
+    QObject *context = executorTracker;
+    // The program may go before its last executor does.
+    const QPointer<ProgramWithData> guarded(program);
+    const auto doneIndex = [guarded]() { return guarded ? guarded->doneCommandIndex() : -1; };
+    const ProgramData *data = program->programData();
+    const int lastLine = (data ? data->lineCount() : 0) - 1;
+
+    const auto showElapsed = [this, executor]() { overlay->setElapsed(executor->workElapsedTime()); };
+    ExecutableSignals *runEvents = executor->executableSignals();
+    connect(runEvents, &ExecutableSignals::workElapsedTimeChanged, context, showElapsed);
+    connect(runEvents, &ExecutableSignals::started, context, showElapsed);
+    connect(runEvents, &ExecutableSignals::started, context,
+            [this, doneIndex]() { overlay->setProgressCurrent(doneIndex()); });
+    connect(runEvents, &ExecutableSignals::doneSuccessfully, context,
+            [this, lastLine]() { overlay->setProgressCurrent(lastLine); });
+    connect(program->events(), &ProgramExecutionStateEvents::doneCommandIndexChanged, context,
+            [this, doneIndex](int index) {
+                if (index >= 0)
+                    overlay->setProgressCurrent(doneIndex());
+            });
+
+    overlay->setProgressTotal(lastLine);
+    overlay->setProgressCurrent(doneIndex());
 }
 
 void VisualizerWidget::VisualizerWidgetImpl::createGLWidget(bool deprecated)

@@ -40,6 +40,14 @@ public:
 // the feed or rapid override or switches one on or off). The GL context is made when the
 // view is first shown; a view that is never shown does no GL work at all.
 //
+// The overlay's job time and progress follow one run at a time: the main
+// executor of the active program, taken when it is announced (and once at
+// start). Its work time becomes the elapsed time; the last line the
+// controller completed becomes the progress, out of the program's line count
+// less one, and a successful end fills the bar. An executor announced while
+// the followed one still exists is not followed; the following ends when the
+// executor or the view goes.
+//
 // The view buttons sit in the top right corner, 8 pixels apart:
 //   row 1: Perspective, Top, Isometric
 //   row 2: Front, Left

@@ -34,178 +34,281 @@ int lineIndex(const QString &received)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-} // namespace
-
-// The built program and the built fake board as two processes on one X
-// display. An interrupted task run is offered at start-up and continued with
-// the keyboard's Return (the box's default, Yes): the board gets the tool,
-// the homing cycle and the work offsets, then the program from the
-// remembered line. The program is killed (SIGKILL) in the middle of that run;
-// started again against the same board and data folder, it offers the run
-// again ("Attention!") and continues it from where the killed one was.
-class TestResumeAgainstFake : public QObject
+// The indexes of the program lines among the received lines, in order.
+QList<int> programLines(const QStringList &received)
 {
-    Q_OBJECT
-private slots:
-    void killedRunIsResumedFromItsLine();
+    QList<int> sent;
+    for (const QString &line : received)
+        if (lineIndex(line) >= 0)
+            sent << lineIndex(line);
+    return sent;
+}
 
-private:
+// The built program and the built fake board in a folder of their own: a
+// board whose replies take a while, that reports the line it runs and its
+// work offsets; the program's settings point at it; a program file "job.nc"
+// of kLines lines.
+struct Rig
+{
+    testsupport::TempDir dir;
+    Child fake;
+    QString bin = QStringLiteral(QCNC_BIN_DIR);
+    QString dataFolder;
+    QString key;
+    QString job;
+
+    bool start()
+    {
+        if (!dir.isValid() || !QFile::exists(bin + QStringLiteral("/QuorvelCNC")))
+            return false;
+        fake.process.setProcessChannelMode(QProcess::MergedChannels);
+        fake.process.start(bin + QStringLiteral("/fakecontroller"),
+                           {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--reply-delay"),
+                            QStringLiteral("15"), QStringLiteral("--run-reports"), QStringLiteral("--status-field"),
+                            QStringLiteral("WCO=-120.5,-80.25,-35,0")});
+        if (!fake.process.waitForStarted(10000))
+            return false;
+        static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+        QRegularExpressionMatch port;
+        if (!QTest::qWaitFor([&]() { return (port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(); },
+                             10000))
+            return false;
+        key = QStringLiteral("{ 127.0.0.1, %1 }").arg(port.captured(1));
+        dataFolder = dir.filePath(QStringLiteral("data/") + kTitle);
+
+        // The moves are about lines, not the machine's travel: no limits question.
+        QStringList program;
+        for (int i = 0; i < kLines; ++i)
+            program << programLine(i);
+        job = dir.filePath(QStringLiteral("job.nc"));
+        return QFile::copy(bin + QStringLiteral("/QuorvelCNC"), dir.filePath(QStringLiteral("QuorvelCNC")))
+            && dir.write(QStringLiteral("settings.ini"),
+                         QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
+                                        "queryStateTime=50\r\ngCodeCheckLimitsBeforeStart=false\r\n")
+                             .arg(port.captured(1))
+                             .toLatin1())
+            && dir.write(QStringLiteral("job.nc"), program.join(QLatin1Char('\n')).toLatin1());
+    }
+
     // Starts the program in the folder with its data folder.
-    bool startProgram(Child &app);
-    // Answers the resume question with Return once its box is shown over
-    // the window; false when no box came.
-    bool acceptOffer();
+    bool startProgram(Child &app, const QStringList &arguments = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        app.process.setProcessEnvironment(env);
+        app.process.setWorkingDirectory(dir.path());
+        app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.process.start(dir.filePath(QStringLiteral("QuorvelCNC")), arguments);
+        return app.process.waitForStarted(10000);
+    }
+
+    // Kills the program (SIGKILL): nothing of it runs on.
+    static bool kill(Child &app)
+    {
+        app.process.kill();
+        return app.process.waitForFinished(10000);
+    }
+
+    // Answers the box shown over the window with the keys once it is there
+    // (Return: its default, Yes; "Tab space": Forget, next to Yes); false
+    // when no box came or it stayed.
+    static bool answer(const QStringList &keys)
+    {
+        QStringList boxes;
+        if (!QTest::qWaitFor([&boxes]() { return !(boxes = testsupport::visibleDialogs(kTitle)).isEmpty(); }, 30000))
+            return false;
+        const QString box = boxes.first();
+        testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+        testsupport::xdotool(QStringList{QStringLiteral("key")} + keys);
+        return QTest::qWaitFor([&box]() { return !testsupport::visibleWindows(kTitle).contains(box); }, 10000);
+    }
+
     // The fake's lines from the first connection after the mark on (what
     // the board still works off of a connection gone comes before it).
     QStringList receivedSince(int mark)
     {
-        const QStringList lines = m_fake.lines();
+        const QStringList lines = fake.lines();
         const int connected = lines.indexOf(QStringLiteral("client connected"), mark);
         return connected < 0 ? QStringList() : lines.mid(connected);
     }
-    ProgramState savedRecord() const
-    {
-        return ProgramStateFile::read(m_dataFolder + QStringLiteral("/state.dat")).states.value(m_key);
-    }
 
-    testsupport::TempDir m_dir;
-    Child m_fake;
-    QString m_dataFolder;
-    QString m_key;
+    ProgramStates savedStates() const
+    {
+        return ProgramStateFile::read(dataFolder + QStringLiteral("/state.dat")).states;
+    }
+    ProgramState savedRecord() const { return savedStates().value(key); }
+
+    // After the tool, homing and the work offsets, the program goes on from
+    // the line and runs to its end.
+    void checkResumedFrom(const QStringList &lines, int toolNumber, int line)
+    {
+        static const QRegularExpression offsets(QStringLiteral("^< G10 L2 P[01] X-120\\.5Y-80\\.25Z-35$"));
+        const int tool = lines.indexOf(QStringLiteral("< T%1").arg(toolNumber));
+        QVERIFY2(tool >= 0, qPrintable(lines.join('|')));
+        QCOMPARE(lines.value(tool + 1), QStringLiteral("< $H"));
+        QVERIFY2(offsets.match(lines.value(tool + 2)).hasMatch(), qPrintable(lines.value(tool + 2)));
+        const QList<int> sent = programLines(lines.mid(tool));
+        QCOMPARE(sent.value(0), line);
+        QCOMPARE(sent.last(), kLines - 2);
+        QCOMPARE(sent.size(), kLines - 1 - line);
+    }
 };
 
-bool TestResumeAgainstFake::startProgram(Child &app)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-    app.process.setProcessEnvironment(env);
-    app.process.setWorkingDirectory(m_dir.path());
-    app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.process.start(m_dir.filePath(QStringLiteral("QuorvelCNC")), QStringList());
-    return app.process.waitForStarted(10000);
-}
+} // namespace
 
-bool TestResumeAgainstFake::acceptOffer()
+// The built program and the built fake board as two processes on one X
+// display, the program killed (SIGKILL) in the middle of a run and started
+// again against the same board and data folder: the next session offers the
+// run ("Attention!"), Yes continues it with the tool, the homing cycle and
+// the work offsets from the remembered line, Forget drops it for good.
+class TestResumeAgainstFake : public QObject
 {
-    // The box over the window, with the window's title.
-    QStringList boxes;
-    if (!QTest::qWaitFor([&boxes]() { return !(boxes = testsupport::visibleDialogs(kTitle)).isEmpty(); }, 30000))
-        return false;
-    const QString box = boxes.first();
-    testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
-    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    return QTest::qWaitFor([&box]() { return !testsupport::visibleWindows(kTitle).contains(box); }, 10000);
-}
+    Q_OBJECT
+private slots:
+    void killedResumeIsResumedAgain();
+    void killedRunOfAnOpenedFile_data();
+    void killedRunOfAnOpenedFile();
+};
 
-void TestResumeAgainstFake::killedRunIsResumedFromItsLine()
+// A run recorded by an earlier session (state.dat written here) is resumed,
+// killed in its middle, and resumed again from where the killed one was.
+void TestResumeAgainstFake::killedResumeIsResumedAgain()
 {
     if (qgetenv("DISPLAY").isEmpty())
         QSKIP("needs an X display");
-    const QString bin = QStringLiteral(QCNC_BIN_DIR);
-    QVERIFY(QFile::exists(bin + QStringLiteral("/QuorvelCNC")));
-    QVERIFY(m_dir.isValid());
-
-    // A board whose replies take a while, that reports the line it runs and
-    // its work offsets.
-    m_fake.process.setProcessChannelMode(QProcess::MergedChannels);
-    m_fake.process.start(bin + QStringLiteral("/fakecontroller"),
-                         {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--reply-delay"),
-                          QStringLiteral("15"), QStringLiteral("--run-reports"), QStringLiteral("--status-field"),
-                          QStringLiteral("WCO=-120.5,-80.25,-35,0")});
-    QVERIFY(m_fake.process.waitForStarted(10000));
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QRegularExpressionMatch port;
-    QTRY_VERIFY_WITH_TIMEOUT((port = listening.match(QString::fromLatin1(m_fake.read()))).hasMatch(), 10000);
-    m_key = QStringLiteral("{ 127.0.0.1, %1 }").arg(port.captured(1));
-
-    QVERIFY(QFile::copy(bin + QStringLiteral("/QuorvelCNC"), m_dir.filePath(QStringLiteral("QuorvelCNC"))));
-    QVERIFY(m_dir.write(QStringLiteral("settings.ini"),
-                        QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\nqueryStateTime=50\r\n")
-                            .arg(port.captured(1))
-                            .toLatin1()));
-    QStringList program;
-    for (int i = 0; i < kLines; ++i)
-        program << programLine(i);
-    QVERIFY(m_dir.write(QStringLiteral("job.nc"), program.join(QLatin1Char('\n')).toLatin1()));
-    const QString job = m_dir.filePath(QStringLiteral("job.nc"));
-    QVERIFY(m_dir.write(QStringLiteral("job.ini"), QStringLiteral("[task0000]\ngcodeFile=%1\nselectedExecutors=1\n"
-                                                                  "pauseBeforeTaskStart=false\n")
-                                                       .arg(job)
-                                                       .toUtf8()));
+    Rig rig;
+    QVERIFY(rig.start());
+    QVERIFY(rig.dir.write(QStringLiteral("job.ini"), QStringLiteral("[task0000]\ngcodeFile=%1\nselectedExecutors=1\n"
+                                                                    "pauseBeforeTaskStart=false\n")
+                                                         .arg(rig.job)
+                                                         .toUtf8()));
 
     // An earlier session was cut at line 5 of the job.
-    m_dataFolder = m_dir.filePath(QStringLiteral("data/") + kTitle);
-    QVERIFY(QDir().mkpath(m_dataFolder));
+    QVERIFY(QDir().mkpath(rig.dataFolder));
     ProgramState record;
-    record.file = job;
+    record.file = rig.job;
     record.lastLine = 5;
     record.mode = QStringLiteral("milling");
     record.wco = Vector4D(-120.5, -80.25, -35, 0);
     record.toolNumber = 2;
     record.status = ProgramState::InProgress;
-    record.tasklist = m_dir.filePath(QStringLiteral("job.ini"));
+    record.tasklist = rig.dir.filePath(QStringLiteral("job.ini"));
     record.tasklistIndex = 0;
     record.tasklistEnableStates = QByteArray(1, '\x01');
     record.standaloneRun = true;
     QString error;
-    QVERIFY2(ProgramStateFile::write(m_dataFolder + QStringLiteral("/state.dat"), {{m_key, record}}, &error),
+    QVERIFY2(ProgramStateFile::write(rig.dataFolder + QStringLiteral("/state.dat"), {{rig.key, record}}, &error),
              qPrintable(error));
 
-    static const QRegularExpression offsets(QStringLiteral("^< G10 L2 P[01] X-120\\.5Y-80\\.25Z-35$"));
     {
         Child app;
-        QVERIFY(startProgram(app));
-        QTRY_VERIFY_WITH_TIMEOUT(m_fake.lines().contains(QStringLiteral("< $$")), 30000);
-        QVERIFY(acceptOffer());
+        QVERIFY(rig.startProgram(app));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $$")), 30000);
+        QVERIFY(Rig::answer({QStringLiteral("Return")}));
 
         // Tool, homing, offsets, then the program from line 5.
-        QTRY_VERIFY_WITH_TIMEOUT(m_fake.lines().contains(QStringLiteral("< G1 X20 F3000")), 30000);
-        const QStringList lines = m_fake.lines();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< G1 X20 F3000")), 30000);
+        const QStringList lines = rig.fake.lines();
         const int tool = lines.indexOf(QStringLiteral("< T2"));
         QVERIFY2(tool >= 0, qPrintable(lines.join('|')));
         QCOMPARE(lines.value(tool + 1), QStringLiteral("< $H"));
-        QVERIFY2(offsets.match(lines.value(tool + 2)).hasMatch(), qPrintable(lines.value(tool + 2)));
-        QList<int> sent;
-        for (const QString &line : lines)
-            if (lineIndex(line) >= 0)
-                sent << lineIndex(line);
-        QCOMPARE(sent.value(0), 5);
+        QCOMPARE(programLines(lines).value(0), 5);
 
         // The run is recorded while it goes; the program dies in its middle.
-        QTRY_VERIFY_WITH_TIMEOUT(savedRecord().lastLine >= 40, 30000);
-        app.process.kill();
-        QVERIFY(app.process.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.savedRecord().lastLine >= 40, 30000);
+        QVERIFY(Rig::kill(app));
     }
-    const ProgramState killed = savedRecord();
+    const ProgramState killed = rig.savedRecord();
     QCOMPARE(killed.status, ProgramState::InProgress);
     // The window saw the resume's tool word: the tool in the spindle is 2.
     QCOMPARE(killed.toolNumber, 2);
     QVERIFY2(killed.lastLine >= 40 && killed.lastLine < kLines - 1, qPrintable(QString::number(killed.lastLine)));
-    QCOMPARE(killed.file, job);
+    QCOMPARE(killed.file, rig.job);
 
     // Started again: the same offer, and the run goes on from its line.
-    const int mark = m_fake.lines().size();
+    const int mark = rig.fake.lines().size();
     Child app;
-    QVERIFY(startProgram(app));
-    QTRY_VERIFY_WITH_TIMEOUT(receivedSince(mark).contains(QStringLiteral("< $$")), 30000);
-    QVERIFY(acceptOffer());
-    QTRY_VERIFY_WITH_TIMEOUT(receivedSince(mark).contains(QStringLiteral("< M30")), 60000);
-    const QStringList lines = receivedSince(mark);
-    const int tool = lines.indexOf(QStringLiteral("< T2"));
-    QVERIFY2(tool >= 0, qPrintable(lines.join('|')));
-    QCOMPARE(lines.value(tool + 1), QStringLiteral("< $H"));
-    QVERIFY2(offsets.match(lines.value(tool + 2)).hasMatch(), qPrintable(lines.value(tool + 2)));
-    QList<int> sent;
-    for (const QString &line : lines)
-        if (lineIndex(line) >= 0)
-            sent << lineIndex(line);
-    QCOMPARE(sent.value(0), killed.lastLine);
-    QCOMPARE(sent.last(), kLines - 2);
-    QCOMPARE(sent.size(), kLines - 1 - killed.lastLine);
+    QVERIFY(rig.startProgram(app));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< $$")), 30000);
+    QVERIFY(Rig::answer({QStringLiteral("Return")}));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< M30")), 60000);
+    rig.checkResumedFrom(rig.receivedSince(mark), 2, killed.lastLine);
+    if (QTest::currentTestFailed())
+        return;
     // Run to its end, the record says so.
-    QTRY_COMPARE_WITH_TIMEOUT(savedRecord().status, ProgramState::Completed, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.savedRecord().status, ProgramState::Completed, 20000);
+}
+
+void TestResumeAgainstFake::killedRunOfAnOpenedFile_data()
+{
+    QTest::addColumn<bool>("resume");
+    QTest::newRow("Yes continues it") << true;
+    QTest::newRow("Forget drops it") << false;
+}
+
+// A program file named on the command line is a task of the window's list,
+// so its run is followed into state.dat from the first session on; killed
+// in its middle, the next session offers it.
+void TestResumeAgainstFake::killedRunOfAnOpenedFile()
+{
+    QFETCH(bool, resume);
+    if (qgetenv("DISPLAY").isEmpty())
+        QSKIP("needs an X display");
+    Rig rig;
+    QVERIFY(rig.start());
+
+    {
+        Child app;
+        QVERIFY(rig.startProgram(app, {rig.job}));
+        // Nothing to offer yet; once the session has read the parser state
+        // the run is started (Alt+T) and its question answered with Return.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $G")), 30000);
+        QVERIFY(testsupport::visibleDialogs(kTitle).isEmpty());
+        QStringList windows;
+        QTRY_VERIFY_WITH_TIMEOUT(!(windows = testsupport::visibleWindows(kTitle)).isEmpty(), 20000);
+        testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()});
+        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+t")});
+        QVERIFY(Rig::answer({QStringLiteral("Return")}));
+
+        // The run of the task is recorded while it goes; the program dies in
+        // its middle.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.savedRecord().lastLine >= 40, 30000);
+        QVERIFY(Rig::kill(app));
+    }
+    const ProgramState killed = rig.savedRecord();
+    QCOMPARE(killed.status, ProgramState::InProgress);
+    QCOMPARE(killed.file, rig.job);
+    QVERIFY2(killed.lastLine >= 40 && killed.lastLine < kLines - 1, qPrintable(QString::number(killed.lastLine)));
+    // A run of the list, whose unsaved list was written beside state.dat.
+    QVERIFY(!killed.standaloneRun);
+    QCOMPARE(killed.tasklistIndex, 0);
+    QCOMPARE(killed.tasklist, rig.dataFolder + QStringLiteral("/tasklist_unsaved.ini"));
+    QVERIFY(QFile::exists(killed.tasklist));
+    QCOMPARE(killed.wco, Vector4D(-120.5, -80.25, -35, 0));
+
+    // Started again (without the file): the offer once the board is identified.
+    const int mark = rig.fake.lines().size();
+    Child app;
+    QVERIFY(rig.startProgram(app));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< $$")), 30000);
+    if (resume) {
+        QVERIFY(Rig::answer({QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< M30")), 60000);
+        rig.checkResumedFrom(rig.receivedSince(mark), killed.toolNumber, killed.lastLine);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.savedRecord().status, ProgramState::Completed, 20000);
+        return;
+    }
+    QVERIFY(Rig::answer({QStringLiteral("Tab"), QStringLiteral("space")}));
+    // The record is gone from the file: no unfinished run is left, and
+    // nothing moved.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.savedStates().contains(rig.key), 20000);
+    const QStringList lines = rig.receivedSince(mark);
+    QVERIFY2(!lines.contains(QStringLiteral("< $H")), qPrintable(lines.join('|')));
+    QVERIFY(programLines(lines).isEmpty());
 }
 
 QCNC_TEST(TestResumeAgainstFake)

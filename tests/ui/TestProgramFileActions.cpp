@@ -2,7 +2,12 @@
 #include "tests/ui/WindowRig.h"
 
 #include "execution/ActiveProgramHolder.h"
+#include "nodes/ExecutiveNodeManager.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/TaskListHolder.h"
+#include "tasks/TaskProgram.h"
 #include "execution/ProgramWithData.h"
 #include "program/ProgramData.h"
 #include "tests/support/TempDir.h"
@@ -11,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 using uitest::WindowRig;
@@ -27,6 +33,9 @@ private slots:
     void unsavedChangesAsk();
     void saveWritesCrlf();
     void saveAsCancelledWritesNothing();
+    void filesOpenAsTasks_data();
+    void filesOpenAsTasks();
+    void newTasksArePrepared();
     void recentFilesMenu();
     void recentClearEmptiesTheList();
     void drops_data();
@@ -52,6 +61,19 @@ struct ProgramFile
 ProgramData *activeData(WindowRig &rig)
 {
     return rig.window->programHolder()->activeProgramData();
+}
+
+ProgramTaskList *taskList(WindowRig &rig)
+{
+    return rig.window->taskLists()->taskList();
+}
+
+QStringList taskFiles(ProgramTaskList *list)
+{
+    QStringList files;
+    for (int row = 0; row < list->count(); ++row)
+        files << list->task(row)->attributes.fileName();
+    return files;
 }
 
 // Loads the file and changes its first line, so it has unsaved changes.
@@ -144,6 +166,140 @@ void TestProgramFileActions::saveAsCancelledWritesNothing()
     QCOMPARE(rig.settings->recentFiles.value().last(), other);
 }
 
+void TestProgramFileActions::filesOpenAsTasks_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("loaded"); // empty: the window's own program stays active
+    QTest::addColumn<bool>("loadFirst"); // the first task is loaded (and active) before
+
+    const QStringList none;
+    const QStringList two{"a.nc", "b.nc"};
+    QTest::newRow("open replaces every task, the first is loaded")
+        << "open" << two << -1 << QStringList{"c.nc", "d.nc", "e.nc"} << QStringList{"c.nc", "d.nc", "e.nc"} << "c.nc"
+        << false;
+    QTest::newRow("open replaces a loaded task") << "open" << two << -1 << QStringList{"c.nc"} << QStringList{"c.nc"}
+                                                  << "c.nc" << true;
+    QTest::newRow("open into an empty list") << "open" << none << -1 << QStringList{"c.nc"} << QStringList{"c.nc"}
+                                              << "c.nc" << false;
+    QTest::newRow("recent into an empty list") << "recent" << none << -1 << QStringList{"c.nc"} << QStringList{"c.nc"}
+                                                << "c.nc" << false;
+    QTest::newRow("recent into the selected task") << "recent" << two << 1 << QStringList{"c.nc"}
+                                                    << QStringList{"a.nc", "c.nc"} << "c.nc" << false;
+    QTest::newRow("recent without a selection into the first task")
+        << "recent" << two << -1 << QStringList{"c.nc"} << QStringList{"c.nc", "b.nc"} << "c.nc" << true;
+    QTest::newRow("recent with a selection past the end into the first task")
+        << "recent" << two << 5 << QStringList{"c.nc"} << QStringList{"c.nc", "b.nc"} << "c.nc" << false;
+    QTest::newRow("drop appends a task, loads nothing") << "drop" << QStringList{"a.nc"} << -1 << QStringList{"c.nc"}
+                                                         << QStringList{"a.nc", "c.nc"} << QString() << false;
+}
+
+// Every way of opening a program file makes it a task of the window's task
+// list, so that its run is a task run (followed and recorded for a resume).
+void TestProgramFileActions::filesOpenAsTasks()
+{
+    QFETCH(QString, way);
+    QFETCH(QStringList, before);
+    QFETCH(int, selected);
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, after);
+    QFETCH(QString, loaded);
+    QFETCH(bool, loadFirst);
+    testsupport::TempDir dir;
+    for (const QString &name : before + chosen)
+        QVERIFY(dir.write(name, "G0 X1\nG0 X2\nG0 X3"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    ProgramTaskList *list = taskList(rig);
+    QVERIFY(list);
+    for (const QString &name : before)
+        list->addTask(dir.filePath(name));
+    QPointer<ProgramTask> first = list->task(0);
+    if (loadFirst) {
+        first->load();
+        QVERIFY(rig.waitFor([&]() { return activeData(rig)->fileName() == dir.filePath(before.first()); }));
+    }
+    list->setSelectedRow(selected);
+    QStringList paths;
+    for (const QString &name : chosen)
+        paths << dir.filePath(name);
+
+    if (way == QLatin1String("open")) {
+        rig.openNames = paths;
+        w->form()->actFileOpen->trigger();
+    } else if (way == QLatin1String("recent")) {
+        w->centralView()->openFile(paths.first());
+    } else {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(paths.first())});
+        // The drop goes where the drag was let in.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->centralView(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->centralView(), &drop);
+    }
+    // Removed tasks leave the list at once, and are gone once unloaded.
+    QCOMPARE(taskFiles(list), after);
+    if (loaded.isEmpty()) {
+        rig.drain();
+        QCOMPARE(rig.window->programHolder()->activeProgram(), rig.window->programHolder()->mainProgram());
+    } else {
+        QVERIFY(rig.waitFor([&]() { return activeData(rig)->fileName() == dir.filePath(loaded); }));
+        QCOMPARE(activeData(rig)->lineCount(), 3);
+        auto *program = qobject_cast<TaskProgram *>(rig.window->programHolder()->activeProgram());
+        QVERIFY(program);
+        QCOMPARE(list->indexOfTask(program->task()), after.indexOf(loaded));
+    }
+    // A task taken out of the list goes, once its program let its lines go.
+    if (first && list->indexOfTask(first) < 0)
+        QVERIFY(rig.waitFor([&]() { return first.isNull(); }));
+    if (way != QLatin1String("recent"))
+        QCOMPARE(rig.settings->recentFiles.value().mid(rig.settings->recentFiles.value().size() - paths.size()), paths);
+    QCOMPARE(taskList(rig), list);
+}
+
+void TestProgramFileActions::newTasksArePrepared()
+{
+    WindowRig rig;
+    rig.settings->gcodePauseBeforeNextTask.setValue(true);
+    rig.settings->macrosAfterTaskComplete.setValue(true);
+    rig.settings->macroAfter.setValue(QStringLiteral("park"));
+    rig.create();
+    ProgramTaskList *list = taskList(rig);
+    // No executive node yet (no controller seen): none is selected.
+    ProgramTask *first = list->addTask(QStringLiteral("/jobs/a.nc"));
+    ProgramTask *second = list->addTask(QStringLiteral("/jobs/b.nc"));
+    QVERIFY(first->attributes.selectedExecutors.isEmpty());
+    // The first task of a list never waits; the next ones do, as set.
+    QVERIFY(!first->attributes.pauseBeforeTaskStart);
+    QVERIFY(second->attributes.pauseBeforeTaskStart);
+    QVERIFY(!first->attributes.macroCallBefore);
+    QVERIFY(first->attributes.macroCallAfter);
+    QCOMPARE(first->attributes.macroAfter, QStringList{"park"});
+    QCOMPARE(first->attributes.mode, controller::Tool::Milling);
+
+    // The node that becomes active serves the tasks without one, of its
+    // tool mode only; a task with a node keeps it.
+    auto *laser = new executivenode::ExecutiveNode(controller::Tool::Laser, QStringLiteral("Laser"));
+    laser->setId(4);
+    auto *spindle = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("Spindle"));
+    spindle->setId(7);
+    rig.nodes.addNode(laser);
+    rig.nodes.addNode(spindle);
+    second->attributes.selectedExecutors = {2};
+    rig.nodes.setActiveNode(laser);
+    QVERIFY(first->attributes.selectedExecutors.isEmpty());
+    rig.nodes.setActiveNode(spindle);
+    QCOMPARE(first->attributes.selectedExecutors, QList<int>{7});
+    QCOMPARE(second->attributes.selectedExecutors, QList<int>{2});
+    // A task made while a node of its mode is active gets it at once.
+    QCOMPARE(list->addTask(QStringLiteral("/jobs/c.nc"))->attributes.selectedExecutors, QList<int>{7});
+}
+
 void TestProgramFileActions::recentFilesMenu()
 {
     testsupport::TempDir dir;
@@ -166,7 +322,7 @@ void TestProgramFileActions::recentFilesMenu()
     QVERIFY(w->recentMenu()->isEnabled());
     // Choosing one opens it.
     w->recentMenu()->actions().at(3)->trigger();
-    QCOMPARE(activeData(rig)->fileName(), paths[2]);
+    QVERIFY(rig.waitFor([&]() { return activeData(rig)->fileName() == paths[2]; }));
 }
 
 void TestProgramFileActions::recentClearEmptiesTheList()
@@ -216,8 +372,7 @@ void TestProgramFileActions::drops()
         return;
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &drop);
-    QCOMPARE(activeData(rig)->fileName(), dir.filePath(files.first()));
-    QCOMPARE(activeData(rig)->lineCount(), 3);
+    QCOMPARE(taskFiles(taskList(rig)), QStringList{files.first()});
     QCOMPARE(rig.settings->recentFiles.value().last(), dir.filePath(files.first()));
 }
 

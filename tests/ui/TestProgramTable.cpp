@@ -438,6 +438,7 @@ void TestProgramTable::insertAndEditMarkTheProgramChanged()
     t.rig.answers = {QMessageBox::No};
     t.view->openFile(t.dir.filePath(QStringLiteral("saved.nc")));
     QCOMPARE(t.rig.questions, QStringList("G-code program file was changed. Save?"));
+    QVERIFY(t.rig.waitFor([&t]() { return t.data()->fileName() == t.dir.filePath(QStringLiteral("saved.nc")); }));
     QVERIFY(t.data()->contentSaved());
     QVERIFY(t.model->setData(t.model->index(1, GCodeTableModel::CommandColumn), QStringLiteral("G0 X3")));
     QCOMPARE(t.data()->line(1)->toString(), QStringLiteral("G0 X3"));

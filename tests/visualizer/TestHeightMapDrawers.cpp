@@ -199,6 +199,9 @@ void TestHeightMapDrawers::machineCoordinatesFollowTheWorkOffset()
     HeightMapData map;
     defineGrid(map);
     map.probeSettings().coordType.setValue(coordType);
+    // Heights measured for another grid definition would go: the map takes
+    // the coordinate kind first.
+    map.applyGridSize();
     measureAll(map);
     map.drawSettings().interpolationStepX.setValue(3);
     map.drawSettings().interpolationStepY.setValue(2);

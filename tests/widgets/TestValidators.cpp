@@ -14,6 +14,8 @@ class TestValidators : public QObject
 private slots:
     void relativeEntries_data();
     void relativeEntries();
+    void relativeEntriesUseTheLocaleSeparatorOnly_data();
+    void relativeEntriesUseTheLocaleSeparatorOnly();
     void relativeValueSurvivesInvalidText();
     void decimalSeparators_data();
     void decimalSeparators();
@@ -66,6 +68,48 @@ void TestValidators::relativeEntries()
     QCOMPARE(validator.validate(input, pos), state);
     QCOMPARE(input, text);
     QCOMPARE(pos, text.size());
+    QCOMPARE(validator.isRelative(), relative);
+    if (state == QValidator::Acceptable)
+        QCOMPARE(validator.value(), value);
+}
+
+void TestValidators::relativeEntriesUseTheLocaleSeparatorOnly_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QValidator::State>("state");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<double>("value");
+
+    // The entry is read back through the locale, so only its separator may
+    // pass: a comma let through in a point locale would read as another
+    // number (or none) and set a wrong work coordinate.
+    const QLocale point = QLocale::c();
+    const QLocale comma(QLocale::German, QLocale::Germany);
+    const auto A = QValidator::Acceptable;
+    const auto X = QValidator::Invalid;
+    QTest::newRow("comma in point locale") << point << "12,5" << X << false << 0.0;
+    QTest::newRow("comma group in point locale") << point << "1,250" << X << false << 0.0;
+    QTest::newRow("bracketed comma in point locale") << point << "+(-1,5)" << X << false << 0.0;
+    QTest::newRow("comma in comma locale") << comma << "12,5" << A << false << 12.5;
+    QTest::newRow("relative comma in comma locale") << comma << "+1,5" << A << true << 1.5;
+    QTest::newRow("bracketed comma in comma locale") << comma << "+(-1,5)" << A << true << -1.5;
+    QTest::newRow("point in comma locale") << comma << "12.5" << X << false << 0.0;
+}
+
+void TestValidators::relativeEntriesUseTheLocaleSeparatorOnly()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QFETCH(QValidator::State, state);
+    QFETCH(bool, relative);
+    QFETCH(double, value);
+
+    RelativeDoubleValidator validator(-1000, 1000, 3);
+    validator.setLocale(locale);
+    QString input = text;
+    int pos = input.size();
+    QCOMPARE(validator.validate(input, pos), state);
     QCOMPARE(validator.isRelative(), relative);
     if (state == QValidator::Acceptable)
         QCOMPARE(validator.value(), value);

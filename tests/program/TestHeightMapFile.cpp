@@ -1,0 +1,269 @@
+#include "program/HeightMapData.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
+
+// The heights row by row, "nan" for a point not probed, as one text to compare.
+QString heights(const HeightMapData &map)
+{
+    QStringList all;
+    if (map.values().columnCount() <= 0)
+        return QString();
+    for (int r = 0; r < map.values().rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < map.values().columnCount(); ++c) {
+            const double v = map.values().value(r, c);
+            row << (std::isnan(v) ? QStringLiteral("nan") : QString::number(v, 'g', 10));
+        }
+        all << row.join(' ');
+    }
+    return all.join(QLatin1String(" | "));
+}
+
+// The probe settings the file holds, in its order.
+QList<double> probeFields(const ProbeSettings &s)
+{
+    return {s.gridX.value(),    s.gridY.value(),     s.zBottom.value(),  s.zTop.value(),
+            double(s.coordType.value()), s.refPointX.value(), s.refPointY.value()};
+}
+
+// A 3 x 2 map over 20 x 10 mm with one point not probed.
+void fillExample(HeightMapData &map)
+{
+    ProbeSettings &probe = map.probeSettings();
+    probe.area.setValue(QRectF(0, 0, 20, 10));
+    probe.gridX.setValue(3);
+    probe.gridY.setValue(2);
+    probe.zBottom.setValue(-1);
+    probe.zTop.setValue(1);
+    probe.feed.setValue(50);
+    map.drawSettings().interpolationStepX.setValue(10);
+    map.drawSettings().interpolationStepY.setValue(5);
+    map.applyGridSize();
+    const double values[2][3] = {{0.012, noValue, -0.034}, {0.1, 0.2, 0.3}};
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 3; ++c)
+            map.setValue(r, c, values[r][c]);
+    }
+}
+
+const QByteArray kExample = "0;0;20;10\r\n"
+                            "3;2;-1;1;0;0;0\r\n"
+                            "0;10;5\r\n"
+                            "0.012;nan;-0.034\r\n"
+                            "0.1;0.2;0.3\r\n";
+
+} // namespace
+
+// The ".map" file of a height map: what is written, how every kind of
+// content reads back, and the file errors that leave the map alone.
+class TestHeightMapFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writesTheExample();
+    void numbersAreWrittenLikePrintfG_data();
+    void numbersAreWrittenLikePrintfG();
+    void headerFieldsRead_data();
+    void headerFieldsRead();
+    void gridRead_data();
+    void gridRead();
+    void loadKeepsTheHeightsAndRoundTrips();
+    void fileErrorsLeaveTheMapAlone();
+};
+
+void TestHeightMapFile::writesTheExample()
+{
+    testsupport::TempDir dir;
+    HeightMapData map;
+    fillExample(map);
+    const QString path = dir.filePath(QStringLiteral("plate.map"));
+    QSignalSpy named(&map, &HeightMapData::fileNameChanged);
+    QVERIFY(map.save(path));
+    // The feed and the point sets are no part of the file.
+    QCOMPARE(dir.read(QStringLiteral("plate.map")), kExample);
+    QCOMPARE(map.fileName(), path);
+    QCOMPARE(named.count(), 1);
+}
+
+void TestHeightMapFile::numbersAreWrittenLikePrintfG_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("short") << 12.5 << "12.5";
+    QTest::newRow("six digits") << 0.1234567 << "0.123457";
+    QTest::newRow("negative") << -0.1234567 << "-0.123457";
+    QTest::newRow("small") << 1e-7 << "1e-07";
+    QTest::newRow("large") << 1.5e6 << "1.5e+06";
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "inf";
+    QTest::newRow("minus infinite") << -std::numeric_limits<double>::infinity() << "-inf";
+}
+
+void TestHeightMapFile::numbersAreWrittenLikePrintfG()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    // Under a locale with a decimal comma and digit grouping too.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    testsupport::TempDir dir;
+    HeightMapData map;
+    map.probeSettings().gridX.setValue(1);
+    map.probeSettings().gridY.setValue(1);
+    map.probeSettings().refPointX.setValue(value);
+    map.applyGridSize();
+    map.setValue(0, 0, value);
+    const bool saved = map.save(dir.filePath(QStringLiteral("one.map")));
+    QLocale::setDefault(before);
+    QVERIFY(saved);
+    const QList<QByteArray> lines = dir.read(QStringLiteral("one.map")).split('\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(QString::fromLatin1(lines.at(1)), QStringLiteral("1;1;0;0;0;%1;0\r").arg(text));
+    QCOMPARE(QString::fromLatin1(lines.at(3)), text + '\r');
+}
+
+void TestHeightMapFile::headerFieldsRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QRectF>("area");
+    // gridX gridY zBottom zTop coordType refPointX refPointY, then the interpolation.
+    QTest::addColumn<QList<double>>("probe");
+    QTest::addColumn<QList<double>>("interpolation");
+    using L = QList<double>;
+    QTest::newRow("all fields") << QByteArray("1;2;30;40\n3;2;-1.5;2;1;4;5\n0;12;7\n") << QRectF(1, 2, 30, 40)
+                                << L{3, 2, -1.5, 2, 1, 4, 5} << L{0, 12, 7};
+    QTest::newRow("missing fields are 0") << QByteArray("\n3;2\n") << QRectF() << L{3, 2, 0, 0, 0, 0, 0}
+                                          << L{0, 0, 0};
+    QTest::newRow("a fraction is no coordinate type") << QByteArray("0;0;1;1\n1;1;0;0;1.0;0;0\n0;2;2\n")
+                                                      << QRectF(0, 0, 1, 1) << L{1, 1, 0, 0, 0, 0, 0} << L{0, 2, 2};
+    QTest::newRow("blanks, letter case and garbage")
+        << QByteArray(" 1.5 ;x;0,5;\n2; 3 ;-INF;abc;7;1e1;-2E-1\n0;;4\n") << QRectF(1.5, 0, 0, 0)
+        << L{2, 3, -std::numeric_limits<double>::infinity(), 0, 7, 10, -0.2} << L{0, 0, 4};
+    QTest::newRow("empty file") << QByteArray() << QRectF() << L{0, 0, 0, 0, 0, 0, 0} << L{0, 0, 0};
+}
+
+void TestHeightMapFile::headerFieldsRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QRectF, area);
+    QFETCH(QList<double>, probe);
+    QFETCH(QList<double>, interpolation);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("in.map"), content));
+    HeightMapData map;
+    // Values of an earlier map are all replaced.
+    fillExample(map);
+    map.probeSettings().coordType.setValue(1);
+    QCOMPARE(map.load(dir.filePath(QStringLiteral("in.map"))), QString());
+    const ProbeSettings &s = map.probeSettings();
+    QCOMPARE(s.area.value(), area);
+    QCOMPARE(probeFields(s), probe);
+    const HeightMapDrawSettings &d = map.drawSettings();
+    QCOMPARE((QList<double>{double(d.interpolationType.value()), d.interpolationStepX.value(),
+                            d.interpolationStepY.value()}),
+             interpolation);
+    // Not stored: the feed stays.
+    QCOMPARE(s.feed.value(), 50);
+}
+
+void TestHeightMapFile::gridRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    const QByteArray head = "0;0;20;10\n";
+    QTest::newRow("crlf") << QByteArray(kExample) << "0.012 nan -0.034 | 0.1 0.2 0.3";
+    QTest::newRow("lf") << QByteArray(kExample).replace("\r\n", "\n") << "0.012 nan -0.034 | 0.1 0.2 0.3";
+    QTest::newRow("nan in any case") << head + "2;1\n0;0;0\nNaN;NAN\n" << "nan nan";
+    QTest::newRow("a count is truncated") << head + "2.7;1.9\n0;0;0\n1;2;3\n4\n" << "1 2";
+    QTest::newRow("fields and lines beyond the grid are ignored") << head + "2;1\n0;0;0\n1;2;3;4\n5;6\n"
+                                                                  << "1 2";
+    QTest::newRow("unreadable heights are 0") << head + "3;1\n0;0;0\nx;;1e-3\n" << "0 0 0.001";
+    QTest::newRow("missing heights stay unprobed") << head + "3;2\n0;0;0\n1\n" << "1 nan nan | nan nan nan";
+    QTest::newRow("no grid") << head + "0;5\n0;0;0\n1;2\n" << "";
+    QTest::newRow("negative counts give no grid") << head + "-3;-2\n0;0;0\n1;2\n" << "";
+    QTest::newRow("not a number of points") << head + "nan;inf\n0;0;0\n1;2\n" << "";
+}
+
+void TestHeightMapFile::gridRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("in.map"), content));
+    HeightMapData map;
+    fillExample(map);
+    map.selectedPoints().set(0, 0, true);
+    QCOMPARE(map.load(dir.filePath(QStringLiteral("in.map"))), QString());
+    QCOMPARE(heights(map), expected);
+    const int rows = map.values().rowCount();
+    const int columns = map.values().columnCount();
+    QCOMPARE(map.selectedPoints().rowCount(), rows);
+    QCOMPARE(map.excludedPoints().columnCount(), columns);
+    QVERIFY(!map.selectedPoints().contains(0, 0));
+    // The deferred reaction to the changed settings keeps what was read.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(heights(map), expected);
+}
+
+void TestHeightMapFile::loadKeepsTheHeightsAndRoundTrips()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("plate.map"), kExample));
+    HeightMapData map;
+    QSignalSpy starts(&map, &HeightMapData::resetStart);
+    QSignalSpy ends(&map, &HeightMapData::resetEnd);
+    QSignalSpy named(&map, &HeightMapData::fileNameChanged);
+    const QString path = dir.filePath(QStringLiteral("plate.map"));
+    QCOMPARE(map.load(path), QString());
+    QCoreApplication::sendPostedEvents();
+    // One reset brackets the whole load, the later settings reaction included.
+    QCOMPARE(starts.count(), 1);
+    QCOMPARE(ends.count(), 1);
+    QCOMPARE(named.count(), 1);
+    QCOMPARE(map.fileName(), path);
+    QCOMPARE(heights(map), QStringLiteral("0.012 nan -0.034 | 0.1 0.2 0.3"));
+    // Written again, the same text.
+    QVERIFY(map.save(dir.filePath(QStringLiteral("copy.map"))));
+    QCOMPARE(dir.read(QStringLiteral("copy.map")), kExample);
+    // Precision beyond six digits is not kept.
+    map.setValue(1, 1, 0.1234567);
+    QVERIFY(map.save(path));
+    HeightMapData again;
+    QCOMPARE(again.load(path), QString());
+    QCOMPARE(again.values().value(1, 1), 0.123457);
+}
+
+void TestHeightMapFile::fileErrorsLeaveTheMapAlone()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("plate.map"), kExample));
+    HeightMapData map;
+    const QString path = dir.filePath(QStringLiteral("plate.map"));
+    QCOMPARE(map.load(path), QString());
+    QSignalSpy starts(&map, &HeightMapData::resetStart);
+    QSignalSpy named(&map, &HeightMapData::fileNameChanged);
+
+    const QString missing = dir.filePath(QStringLiteral("missing.map"));
+    QCOMPARE(map.load(missing), QStringLiteral("Can't open file:\n") + missing);
+    QVERIFY(!map.save(QString()));
+    QVERIFY(!map.save(dir.filePath(QStringLiteral("no/such/folder/out.map"))));
+
+    QCOMPARE(starts.count(), 0);
+    QCOMPARE(named.count(), 0);
+    QCOMPARE(map.fileName(), path);
+    QCOMPARE(heights(map), QStringLiteral("0.012 nan -0.034 | 0.1 0.2 0.3"));
+    QCOMPARE(map.probeSettings().area.value(), QRectF(0, 0, 20, 10));
+}
+
+QCNC_TEST(TestHeightMapFile)
+#include "TestHeightMapFile.moc"
