@@ -215,14 +215,9 @@ void TaskGroup::stopOnFailure() const
 {
     if (m_failed)
         return;
-    for (const QPointer<AsyncTask> &member : m_members) {
-        if (member && member->error()) {
-            m_failed = true;
-            break;
-        }
-    }
-    if (!m_failed)
+    if (!error())
         return;
+    m_failed = true;
     for (const QPointer<AsyncTask> &member : m_members) {
         if (member)
             member->cancel();
@@ -243,8 +238,11 @@ void TaskGroup::wait()
 {
     // A member may be deleted while another is waited for.
     for (int i = 0; i < m_members.size(); ++i) {
-        if (AsyncTask *member = m_members.at(i).data())
+        if (AsyncTask *member = m_members.at(i).data()) {
             member->wait();
+            // Seen before anyone may delete the member.
+            stopOnFailure();
+        }
     }
 }
 
@@ -260,10 +258,14 @@ qint64 TaskGroup::estimatedTime() const
 
 std::exception_ptr TaskGroup::error() const
 {
+    if (m_error)
+        return m_error;
     for (const QPointer<AsyncTask> &member : m_members) {
         if (member) {
-            if (std::exception_ptr e = member->error())
+            if (std::exception_ptr e = member->error()) {
+                m_error = e;
                 return e;
+            }
         }
     }
     return nullptr;

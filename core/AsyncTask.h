@@ -121,7 +121,8 @@ public:
     void wait() override;
     // The longest estimate of the members: they run side by side.
     qint64 estimatedTime() const override;
-    // The first failure of a member, in the order they joined.
+    // The first failure of a member, in the order they joined; kept once
+    // seen, so that it outlives the member that failed.
     std::exception_ptr error() const override;
 
 private:
@@ -131,6 +132,7 @@ private:
     QList<QPointer<AsyncTask>> m_members;
     bool m_cancelled = false;
     mutable bool m_failed = false;
+    mutable std::exception_ptr m_error;
 };
 
 // Thrown to the waiting caller when a job was cancelled.
