@@ -217,6 +217,32 @@ signals:
 protected:
     // Keeps the record (owned from now on) and plugs the panels in.
     void setUi(Ui::MainView *record);
+    // The record of a layout form's panel places: both layouts name their
+    // places alike.
+    template <class Form>
+    static Ui::MainView *placesOf(Form *form)
+    {
+        auto *record = new Ui::MainView;
+        record->viewWidget = form->viewWidget;
+        record->tblProgram = form->tblProgram;
+        record->heightMapDataWidget = form->heightMapDataWidget;
+        record->programControlWidget = form->programControlWidget;
+        record->console = form->console;
+        record->macroPanel = form->macroPanel;
+        record->revolvingAxisWidget = form->revolvingAxisWidget;
+        record->stateWidget = form->stateWidget;
+        record->controlWidget = form->controlWidget;
+        record->jogWidget = form->jogWidget;
+        record->coordSystemWidget = form->coordSystemWidget;
+        record->overridingWidget = form->overridingWidget;
+        record->userCommandsWidget = form->userCommandsWidget;
+        record->heightmapWidget = form->heightmapWidget;
+        record->toolWidget = form->toolWidget;
+        record->tasksWidget = form->tasksWidget;
+        record->thcWidget = form->thcWidget;
+        record->toolChangeWidget = form->toolChangeWidget;
+        return record;
+    }
     void onInitDone() override;
     void applyPanelSettings();
     // The "keyboardControl" setting given to the hot keys, then shown.

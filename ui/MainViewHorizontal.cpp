@@ -24,26 +24,7 @@ MainViewHorizontal::MainViewHorizontal(QWidget *parent) : MainView(parent), m_fo
     margins.setTop(2);
     m_form->splitConsole->setContentsMargins(margins);
 
-    auto *record = new Ui::MainView;
-    record->viewWidget = m_form->viewWidget;
-    record->tblProgram = m_form->tblProgram;
-    record->heightMapDataWidget = m_form->heightMapDataWidget;
-    record->programControlWidget = m_form->programControlWidget;
-    record->console = m_form->console;
-    record->macroPanel = m_form->macroPanel;
-    record->revolvingAxisWidget = m_form->revolvingAxisWidget;
-    record->stateWidget = m_form->stateWidget;
-    record->controlWidget = m_form->controlWidget;
-    record->jogWidget = m_form->jogWidget;
-    record->coordSystemWidget = m_form->coordSystemWidget;
-    record->overridingWidget = m_form->overridingWidget;
-    record->userCommandsWidget = m_form->userCommandsWidget;
-    record->heightmapWidget = m_form->heightmapWidget;
-    record->toolWidget = m_form->toolWidget;
-    record->tasksWidget = m_form->tasksWidget;
-    record->thcWidget = m_form->thcWidget;
-    record->toolChangeWidget = m_form->toolChangeWidget;
-    setUi(record);
+    setUi(placesOf(m_form));
     // The first split until a saved one is restored: the program column
     // splits evenly; the console keeps its natural width (stretch 0).
     splitByStretchFactors(m_form->splitProgram);
