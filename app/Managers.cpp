@@ -7,7 +7,7 @@
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
 #include "settings/WindowGeometryManager.h"
-#include "ui/SecurityManager.h"
+#include "ui/properties/SecurityManager.h"
 #include "widgets/ThemeManager.h"
 
 Managers::Managers(QObject *parent)

@@ -17,7 +17,7 @@
 #include "settings/MainSettings.h"
 #include "ui/DialogConfirmZeroWork.h"
 #include "ui/UiResources.h"
-#include "ui/frmBluetoothInfo.h"
+#include "ui/properties/frmBluetoothInfo.h"
 #include "widgets/RelativeDoubleValidator.h"
 #include "widgets/ThemeManager.h"
 #include "widgets/UserInteractionBlocker.h"

@@ -24,6 +24,7 @@ public:
     MacroManager *macroManager() const override { return macroManagerObject; }
     CommandBindingManager *commandBindingManager() const override { return commandBindingManagerObject; }
     WorkProfileManager *workProfileManager() const override { return workProfileManagerObject; }
+    SecurityManager *securityManager() const override { return securityManagerObject; }
     GamepadManager *gamepadManager() const override { return gamepadManagerObject; }
     OctantView *octantView() const override { return octantViewObject; }
     hotkey::Actions *actions() const override { return actionsObject; }
@@ -45,6 +46,7 @@ public:
     MacroManager *macroManagerObject = nullptr;
     CommandBindingManager *commandBindingManagerObject = nullptr;
     WorkProfileManager *workProfileManagerObject = nullptr;
+    SecurityManager *securityManagerObject = nullptr;
     GamepadManager *gamepadManagerObject = nullptr;
     OctantView *octantViewObject = nullptr;
     hotkey::Actions *actionsObject = nullptr;

@@ -5,9 +5,8 @@
 #include "controller/CoordinateSystem.h"
 #include "controller/config/ConfigKeys.h"
 #include "ui/StatePanel.h"
-#include "ui/frmBluetoothInfo.h"
+#include "ui/properties/frmBluetoothInfo.h"
 #include "ui_StatePanel.h"
-#include "ui_frmBluetoothInfo.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -295,8 +294,9 @@ void TestStatePanel::bluetoothOnlyWhileTheMachineStands()
     QTest::mouseClick(button, Qt::LeftButton);
     auto *dialog = s.panel->findChild<frmBluetoothInfo *>();
     QVERIFY(dialog);
-    QVERIFY(s.rig.waitFor([dialog]() { return dialog->form()->lblName->text() == QLatin1String("SERA-4B"); }));
-    QCOMPARE(dialog->form()->lblModule->text(), QStringLiteral("on"));
+    auto *info = dialog->findChild<QLabel *>(QStringLiteral("btInfoLabel"));
+    QVERIFY(s.rig.waitFor([info]() { return info->text().contains(QLatin1String("Device name: SERA-4B<br/>")); }));
+    QVERIFY(info->text().contains(QLatin1String("Bluetooth configured: On<br/>")));
     QCOMPARE(s.rig.lines(), QStringList{"$BT"});
     dialog->close();
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 namespace Ui {
 class frmBluetoothInfo;
@@ -11,12 +10,12 @@ class BluetoothState;
 }
 
 // What the board's Bluetooth module answered to "$BT": whether it is on,
-// its name, its PIN and its error code, kept up to date while the dialog is
-// open (the answer usually arrives after the dialog opened). Before any
-// answer the fields read "-".
-//
-// The least the state panel needs of the controller dialogs, which are not
-// built yet: it shows the answer and nothing more.
+// its device name, its pin code and its error code. Before any answer it
+// shows "Off", an empty name and pin and 0, and it changes in place when the
+// answer comes (the state panel sends "$BT" right before opening it) and on
+// every later change of the state. Texts from the board are shown as they
+// came, never as markup. The icon button only shows the module: it takes no
+// input.
 class frmBluetoothInfo : public QDialog
 {
     Q_OBJECT
@@ -24,11 +23,9 @@ public:
     frmBluetoothInfo(controller::BluetoothState *state, QWidget *parent = nullptr);
     ~frmBluetoothInfo() override;
 
+    void setInfo(controller::BluetoothState *state);
     Ui::frmBluetoothInfo *form() const { return ui; }
 
 private:
-    void updateInfo();
-
     Ui::frmBluetoothInfo *ui;
-    QPointer<controller::BluetoothState> m_state;
 };
