@@ -58,6 +58,7 @@
 #include "ui/UrlOpener.h"
 #include "ui/frmAbout.h"
 #include "ui/frmCncCtrl.h"
+#include "ui/properties/frmCncProperties.h"
 #include "widgets/DynamicOrientation.h"
 #include "widgets/LogsWidget.h"
 #include "widgets/MessageBoxes.h"
@@ -686,7 +687,11 @@ void frmMain::onResponseError(const error::Error &error)
 
 QWidget *frmMain::messageParent()
 {
-    // The controller properties dialog, when it is open, is not built yet.
+    // Over the properties dialog only while it is on screen: a hidden one
+    // (shown without a session) would hide the box with it.
+    frmCncProperties *properties = frmCncProperties::instance();
+    if (properties && properties->isVisible())
+        return properties;
     return this;
 }
 
@@ -1186,7 +1191,12 @@ void frmMain::on_actionCNC_Controller_triggered()
 
 void frmMain::on_action_Properties_triggered()
 {
-    // The controller properties dialog is not built yet.
+    auto *dialog = new frmCncProperties(this);
+    connect(dialog, &frmCncProperties::beforeApply, this, [this](controller::config::Config *difference) {
+        if (m_view)
+            m_view->beforeConfigApply(difference);
+    });
+    dialog->open();
 }
 
 void frmMain::on_action_Hot_keys_triggered()

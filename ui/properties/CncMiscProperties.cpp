@@ -1,0 +1,5 @@
+#include "ui/properties/CncMiscProperties.h"
+
+CncMiscProperties::CncMiscProperties(QWidget *parent) : CncPropPage(parent) {}
+
+void CncMiscProperties::save(controller::config::Config *) {}

@@ -1,0 +1,207 @@
+#include "ui/properties/ConfigApplyChain.h"
+
+#include "controller/Controller.h"
+#include "controller/ControllerSession.h"
+#include "controller/command/Command.h"
+#include "controller/config/ConfigTypes.h"
+#include "core/Postable.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+int s_running = 0;
+
+// The key and value of a setting line; false for any other line.
+bool settingOf(const QString &line, int *key, QString *value)
+{
+    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.*)$"));
+    const QRegularExpressionMatch m = setting.match(line);
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    *key = m.captured(1).toInt(&ok);
+    *value = m.captured(2);
+    return ok;
+}
+
+bool sameValue(int key, const QString &a, const QString &b)
+{
+    using namespace controller::config;
+    if (!isKey(key))
+        return a == b;
+    return valueType(key) == ValueType::Decimal ? equalDoubles(a, b) : equalInts(a, b);
+}
+
+} // namespace
+
+QString ConfigApplyChain::Report::text() const
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("ConfigApplyChain", text); };
+    QStringList lines;
+    if (linkLost)
+        lines << tr("The connection to the controller was lost.");
+    for (const QString &line : refused)
+        lines << tr("Refused: %1").arg(line);
+    for (const QString &line : unsent)
+        lines << tr("Not sent: %1").arg(line);
+    for (const QString &line : differing)
+        lines << tr("Read back differently: %1").arg(line);
+    if (readFailed && !linkLost)
+        lines << tr("The configuration could not be read back.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+ConfigApplyChain *ConfigApplyChain::start(controller::Controller *controller, const QStringList &lines, int intervalMs,
+                                          Finished finished)
+{
+    controller::ControllerSession *session = controller ? controller->session() : nullptr;
+    if (!session)
+        return nullptr;
+    return new ConfigApplyChain(controller, session, lines, intervalMs, std::move(finished));
+}
+
+ConfigApplyChain::ConfigApplyChain(controller::Controller *controller, controller::ControllerSession *session,
+                                   const QStringList &lines, int intervalMs, Finished finished)
+    : m_controller(controller)
+    , m_session(session)
+    , m_lines(lines)
+    , m_interval(std::max(0, intervalMs))
+    , m_finished(std::move(finished))
+{
+    ++s_running;
+    connect(session, &QObject::destroyed, this, &ConfigApplyChain::onSessionGone);
+    if (m_lines.isEmpty()) {
+        qDebug() << "commandsApplyChain: Need to read config.";
+        postToObject(this, [this]() { readBack(); });
+        return;
+    }
+    m_lastSent.start();
+    // The first line too waits for the interval.
+    postToObjectDelayed(this, m_interval, [this]() { sendNext(); });
+}
+
+ConfigApplyChain::~ConfigApplyChain()
+{
+    --s_running;
+}
+
+int ConfigApplyChain::running()
+{
+    return s_running;
+}
+
+void ConfigApplyChain::sendNext()
+{
+    if (m_done)
+        return;
+    if (!m_session) {
+        onSessionGone();
+        return;
+    }
+    m_current = m_lines.takeFirst();
+    qDebug() << "Send command to console: " << m_current;
+    m_lastSent.restart();
+    const controller::command::TCommand command = m_controller->send(m_current);
+    if (!command || command->isRefused()) {
+        onAnswer(false, command ? command->refusal() : QString());
+        return;
+    }
+    connect(command.data(), &controller::command::Command::receivedResponse, this,
+            [this](const controller::command::TCommand &answered) {
+                onAnswer(answered->isOk(), answered->responses().isEmpty() ? QString() : answered->responses().last());
+            });
+}
+
+void ConfigApplyChain::onAnswer(bool ok, const QString &answer)
+{
+    if (m_done || m_current.isEmpty())
+        return;
+    ++m_report.sent;
+    if (ok)
+        m_confirmed << m_current;
+    else
+        m_report.refused << QStringLiteral("%1 (%2)").arg(m_current, answer);
+    m_current.clear();
+    if (m_lines.isEmpty()) {
+        readBack();
+        return;
+    }
+    const qint64 wait = std::max<qint64>(0, m_interval - m_lastSent.elapsed());
+    postToObjectDelayed(this, int(wait), [this]() { sendNext(); });
+}
+
+void ConfigApplyChain::readBack()
+{
+    if (m_done)
+        return;
+    if (!m_session) {
+        onSessionGone();
+        return;
+    }
+    QPointer<ConfigApplyChain> self(this);
+    m_controller->readConfig(
+        [self](controller::config::Config *read) {
+            if (self)
+                self->onRead(read);
+        },
+        this);
+}
+
+void ConfigApplyChain::onRead(controller::config::Config *read)
+{
+    if (m_done)
+        return;
+    if (!read) {
+        m_report.readFailed = true;
+    } else {
+        for (const QString &line : qAsConst(m_confirmed)) {
+            int key = 0;
+            QString value;
+            if (!settingOf(line, &key, &value) || !read->contains(key))
+                continue;
+            const QString held = read->values().value(key);
+            if (!sameValue(key, value, held))
+                m_report.differing << tr("$%1: sent %2, the controller holds %3").arg(key).arg(value, held);
+        }
+    }
+    finish(read);
+}
+
+void ConfigApplyChain::onSessionGone()
+{
+    if (m_done)
+        return;
+    m_report.linkLost = true;
+    m_report.readFailed = true;
+    if (!m_current.isEmpty())
+        m_report.unsent << m_current;
+    m_current.clear();
+    m_report.unsent << m_lines;
+    m_lines.clear();
+    finish(nullptr);
+}
+
+void ConfigApplyChain::finish(controller::config::Config *read)
+{
+    m_done = true;
+    // The read's configuration lives on until the controller's next read; a
+    // copy keeps it for the finishing function on the next turn.
+    std::shared_ptr<controller::config::Config> copy;
+    if (read) {
+        copy.reset(read->clone());
+        copy->setParent(nullptr);
+    }
+    Finished finished = std::move(m_finished);
+    const Report report = m_report;
+    postToObject(this, [this, finished, report, copy]() {
+        if (finished)
+            finished(report, copy.get());
+        deleteLater();
+    });
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "controller/config/Config.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace controller {
+class Controller;
+class ControllerSession;
+} // namespace controller
+
+// Sends setting lines ("$110=8000.000000") to the board one at a time and
+// reads the configuration back with "$$" at the end.
+//
+// Each line waits for the answer ("ok" or "error:N") to the one before, and
+// goes at least the interval (50 ms unless set) after it: a board that is
+// storing a setting may lose bytes that arrive meanwhile. A refused line
+// does not stop the others. The chain belongs to the controller's session,
+// not to the dialog that started it: it goes on when the dialog closes, and
+// it ends, without a read, when the session ends (a reset or a lost link);
+// the lines not confirmed by then count as not sent.
+//
+// At its end the chain hands its report and the configuration read (null
+// when there was none) to the finishing function, on a later turn of the
+// event loop, then deletes itself.
+class ConfigApplyChain : public QObject
+{
+    Q_OBJECT
+public:
+    struct Report
+    {
+        // "$110=8000.000000 (error:3)"
+        QStringList refused;
+        // Lines not sent or not answered when the chain ended.
+        QStringList unsent;
+        // "$110: sent 8000.000000, the controller holds 7000.000"
+        QStringList differing;
+        // The session ended during the chain.
+        bool linkLost = false;
+        // The closing "$$" brought no configuration.
+        bool readFailed = false;
+        int sent = 0;
+
+        bool isClean() const
+        {
+            return refused.isEmpty() && unsent.isEmpty() && differing.isEmpty() && !linkLost && !readFailed;
+        }
+        // The problems as lines for the user; empty when clean.
+        QString text() const;
+    };
+    using Finished = std::function<void(const Report &report, controller::config::Config *read)>;
+
+    static constexpr int defaultInterval = 50;
+
+    // Starts the chain on the controller's session. Without a session nothing
+    // is sent and null is returned: the caller tells the user.
+    static ConfigApplyChain *start(controller::Controller *controller, const QStringList &lines, int intervalMs,
+                                   Finished finished);
+
+    int remaining() const { return m_lines.size(); }
+    // The chains that have not yet handed on their report.
+    static int running();
+    ~ConfigApplyChain() override;
+
+private:
+    ConfigApplyChain(controller::Controller *controller, controller::ControllerSession *session,
+                     const QStringList &lines, int intervalMs, Finished finished);
+
+    void sendNext();
+    void onAnswer(bool ok, const QString &answer);
+    void readBack();
+    void onRead(controller::config::Config *read);
+    void finish(controller::config::Config *read);
+    void onSessionGone();
+
+    controller::Controller *m_controller;
+    QPointer<controller::ControllerSession> m_session;
+    QStringList m_lines;
+    QString m_current;
+    QStringList m_confirmed;
+    int m_interval;
+    Finished m_finished;
+    Report m_report;
+    QElapsedTimer m_lastSent;
+    bool m_done = false;
+};

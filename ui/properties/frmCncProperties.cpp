@@ -1,0 +1,1109 @@
+#include "ui/properties/frmCncProperties.h"
+
+#include "ui_frmCncProperties.h"
+
+#include "controller/Axes.h"
+#include "controller/AxisId.h"
+#include "controller/CncInfo.h"
+#include "controller/Controller.h"
+#include "controller/ControllerSession.h"
+#include "controller/config/ConfigKeys.h"
+#include "core/MainProvider.h"
+#include "settings/WindowGeometryManager.h"
+#include "ui/FileDialog.h"
+#include "ui/properties/AxesCoordTable.h"
+#include "ui/properties/AxesWidget.h"
+#include "ui/properties/CncIOProperties.h"
+#include "ui/properties/CncIpProperties.h"
+#include "ui/properties/CncMiscProperties.h"
+#include "ui/properties/CncPropPage.h"
+#include "ui/properties/CncPwmProperties.h"
+#include "ui/properties/EncoderPage.h"
+#include "ui/properties/FeedRateCtrl.h"
+#include "ui/properties/PasswordForm.h"
+#include "ui/properties/PlasmaSettings.h"
+#include "ui/properties/PropertyValues.h"
+#include "ui/properties/SecurityManager.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/UserInteractionBlocker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+using controller::config::Config;
+using controller::config::ConfigChangeScope;
+using controller::config::ConfigKeys;
+
+namespace {
+
+frmCncProperties *s_instance = nullptr;
+
+const char scrollStyle[] =
+    "QScrollBar:vertical {border: none; width: 8px; padding-top: 8px;}QScrollBar::handle:vertical {background: "
+    "darkgray;}QScrollBar::add-line:vertical {border: none; background: none; height: 0px;}QScrollBar::sub-line:vertical "
+    "{border: none; background: none; height: 0px;}QScrollBar:horizontal {border: none; height: 8px; padding-left: "
+    "8px;}QScrollBar::handle:horizontal {background: darkgray;}QScrollBar::add-line:horizontal {border: none; "
+    "background: none; width: 0px;}QScrollBar::sub-line:horizontal {border: none; background: none; width: 0px;}";
+
+// The bits of HOMING_ENABLE ($22) the homing page edits, with their boxes' order.
+constexpr int homingEnableBits[] = {0, 1, 2, 3, 5, 6};
+
+void loadBox(QCheckBox *box, const Config *config, int key)
+{
+    int value = 0;
+    if (propvalue::readInt(config, key, &value))
+        box->setChecked(value != 0);
+}
+
+void loadBit(QCheckBox *box, const Config *config, int key, int bit)
+{
+    int value = 0;
+    if (propvalue::readInt(config, key, &value))
+        box->setChecked((value >> bit) & 1);
+}
+
+void loadSpin(QDoubleSpinBox *box, const Config *config, int key, bool integer = false)
+{
+    if (integer) {
+        int value = 0;
+        if (propvalue::readInt(config, key, &value))
+            box->setValue(value);
+        return;
+    }
+    double value = 0.0;
+    if (propvalue::readDouble(config, key, &value))
+        box->setValue(value);
+}
+
+void loadIndex(QComboBox *combo, const Config *config, int key)
+{
+    int value = 0;
+    if (propvalue::readInt(config, key, &value))
+        combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : -1);
+}
+
+// A combo without a current item writes nothing: -1 would replace the setting.
+void saveIndex(QComboBox *combo, Config *target, int key)
+{
+    if (combo->currentIndex() >= 0)
+        propvalue::writeInt(target, key, combo->currentIndex());
+}
+
+// Sets the bits of the list from the boxes and writes the key back, keeping
+// the other bits; a target without the key is left alone.
+void saveBits(Config *target, int key, const QList<QPair<int, bool>> &bits)
+{
+    int value = 0;
+    if (!propvalue::readInt(target, key, &value)) {
+        qWarning() << "[config]"
+                   << "Setting not written, the configuration lacks it:" << key;
+        return;
+    }
+    for (const auto &bit : bits) {
+        if (bit.second)
+            value |= 1 << bit.first;
+        else
+            value &= ~(1 << bit.first);
+    }
+    propvalue::writeInt(target, key, value);
+}
+
+} // namespace
+
+frmCncProperties::frmCncProperties(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::frmCncProperties)
+    , m_controller(MainProvider::instance() ? appController() : nullptr)
+    , m_protectionTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    s_instance = this;
+
+    buildRows();
+
+    ui->buttonBoxApplyDefaults->button(QDialogButtonBox::Apply)->setText(tr("Apply"));
+    ui->buttonBoxApplyDefaults->button(QDialogButtonBox::RestoreDefaults)->setText(tr("Restore Defaults"));
+    ui->buttonBoxOkCancel->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+    ui->buttonBoxOkCancel->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
+    ui->scrollArea->setStyleSheet(QString::fromLatin1(scrollStyle));
+    connect(ui->listWidgetMenu, &QListWidget::currentRowChanged, this, &frmCncProperties::showPage);
+    for (int row = 0; row < ui->listWidgetMenu->count(); ++row)
+        ui->listWidgetMenu->item(row)->setData(Qt::CheckStateRole, QVariant());
+
+    m_protectionTimer->setSingleShot(true);
+    m_protectionTimer->stop();
+
+    if (MainProvider::instance()) {
+        if (WindowGeometryManager *geometry = appWindowGeometryManager())
+            geometry->add(this);
+    }
+    setLocked(true);
+
+    connect(ui->pwm, &CncPwmProperties::gotoEncoder, this, [this](int n) {
+        ui->listWidgetMenu->setCurrentRow(EncodersPage);
+        ui->encoders->selectEncoder(n);
+    });
+    connect(ui->checkBoxSetMachineOriginToZero, &QCheckBox::stateChanged, this, &frmCncProperties::showLimitSwitchCoord);
+    linkPortPages();
+    setMaxRateRange();
+    blockWheelOnInputs(this);
+
+    Config *config = controllerConfig();
+    if (config) {
+        connect(config, &Config::changed, this, [this]() {
+            if (Config *whole = controllerConfig())
+                loadDialogPages(whole);
+        });
+    }
+    attachPages();
+    loadDialogPages(config);
+    if (controller::CncInfo *info = cncInfo())
+        connect(info, &controller::CncInfo::stateChanged, this, &frmCncProperties::onCncInfoStateChanged);
+    ui->encoders->setEncodersCount(cncInfo() ? cncInfo()->encodersCount() : 0);
+    hideFeedRatePage();
+    showLimitSwitchCoord(ui->checkBoxSetMachineOriginToZero->checkState());
+    watchBaseline();
+    refreshBaseline();
+}
+
+frmCncProperties::~frmCncProperties()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+    qDeleteAll(m_allRows);
+    delete ui;
+}
+
+frmCncProperties *frmCncProperties::instance()
+{
+    return s_instance;
+}
+
+controller::CncDataProvider *frmCncProperties::provider() const
+{
+    return m_controller;
+}
+
+controller::CncInfo *frmCncProperties::cncInfo() const
+{
+    return m_controller ? m_controller->cncInfo() : nullptr;
+}
+
+Config *frmCncProperties::controllerConfig() const
+{
+    return m_controller ? m_controller->config() : nullptr;
+}
+
+// --- construction -----------------------------------------------------------
+
+void frmCncProperties::buildRows()
+{
+    m_maxTravel = new AxesCoordTable<ConfigKeys::MAX_TRAVEL_VALUE_X>(ui->maxTravelLayout, 40);
+    m_rotary = new AxesCbsLine<ConfigKeys::ROTARY_AXIS_BITMAP>(ui->rotaryLayout, 40);
+    m_maxTravelRows = {m_maxTravel, m_rotary};
+
+    m_invertStep = new AxesCbsLine<ConfigKeys::STEP_INVERT_MASK>(ui->invertStepLayout, 40);
+    m_invertStepDir = new InvertStepDirCbs(ui->invertStepDirLayout, 40);
+    m_travelResolution = new AxesCoordTable<ConfigKeys::AXIS_TRAVEL_RESOLUTION_X>(ui->travelResLayout, 40);
+    m_travelResolution->setUnitFormat(QStringLiteral("step/%1"));
+    m_travelResolution->setRange(1, 9999);
+    m_maxRate = new AxesCoordTable<ConfigKeys::AXIS_MAX_RATE_X>(ui->maxRateLayout, 40);
+    m_maxRate->setUnitFormat(QStringLiteral("%1/min"));
+    m_maxRate->setDecimals(0);
+    m_acceleration = new AxesCoordTable<ConfigKeys::AXIS_ACCELERATION_X>(ui->accelLayout, 40);
+    m_acceleration->setUnitFormat(QStringLiteral("%1/sec^2"));
+    m_acceleration->setDecimals(0);
+    m_acceleration->setRange(1, 9999);
+    m_backlash = new AxesCoordTable<ConfigKeys::AXIS_BACKLASH_COMPENSATION_X>(ui->backlashLayout, 40);
+    m_backlash->setRange(0, 9999);
+    m_stepMotorsRows = {m_invertStep, m_invertStepDir, m_travelResolution, m_maxRate, m_acceleration, m_backlash};
+
+    m_invertLimitPins = new AxesCbsLine<ConfigKeys::INVERT_LIMIT_PINS>(ui->invertLimitPinsLayout, 60);
+    m_autosquaring = new AutosquaringCbs(ui->autosquaringLayout, 60, true);
+    m_limitSwitchesRows = {m_invertLimitPins, m_autosquaring};
+
+    m_homeSeek = new AxesCoordTable<ConfigKeys::HOMING_SEARCH_SEEK_RATE_X>(ui->homeSeekLayout, 60);
+    m_homeSeek->setUnitFormat(QStringLiteral("%1/min"));
+    m_homeSeek->setRange(0, 99999);
+    m_homeFeed = new AxesCoordTable<ConfigKeys::HOMING_LOCATE_FEED_RATE_X>(ui->homeFeedLayout, 60);
+    m_homeFeed->setUnitFormat(QStringLiteral("%1/min"));
+    m_homeFeed->setRange(0, 99999);
+    m_pullOff = new AxesCoordTable<ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_X1>(ui->homePullOffLayout, 60);
+    m_pullOff->setRange(0, 9999);
+    m_pullOff2 = new HomePullOff2Tbl(m_pullOff);
+    m_pullOff2->setRange(0, 9999);
+    m_limitSwitchCoord = new AxesCoordTable<ConfigKeys::HOMING_LIMIT_SWITCH_COORD_X>(ui->homeLimitSwitchCoordLayout, 60);
+    m_limitSwitchCoord->setRange(0, 99999);
+    m_homingPasses = new HomingPasses(ui->homingPassesLayout);
+    m_homingDirection = new AxesCbsLine<ConfigKeys::HOMING_DIRECTION_INVERT>(ui->homingDirectionLayout, 60);
+    m_homingRows = {m_homingPasses, m_homingDirection, m_homeSeek, m_homeFeed, m_pullOff, m_pullOff2, m_limitSwitchCoord};
+
+    // The items are the board's when the dialog is built: "Z label" needs encoders.
+    BaseAxesComboLine::Items items{{tr("Limit switch"), 0}};
+    if (cncInfo() && cncInfo()->encodersCount() > 0)
+        items << qMakePair(tr("Z label"), 2);
+    ui->homeSearchLayout->addSpacerItem(new QSpacerItem(60, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    m_homeSearch = new AxesComboLine<ConfigKeys::HOMING_SEARCH_TYPE_X>(ui->homeSearchLayout, 60, items);
+
+    m_allRows = m_maxTravelRows + m_stepMotorsRows + m_limitSwitchesRows + m_homingRows;
+    m_allRows << m_homeSearch;
+}
+
+void frmCncProperties::showPage(int row)
+{
+    if (row < 0)
+        return;
+    ui->stackedWidgetProperties->setCurrentIndex(row);
+    ui->scrollArea->ensureVisible(0, 0, 0, 0);
+}
+
+void frmCncProperties::showLimitSwitchCoord(int state)
+{
+    ui->w_limitSwitchCoord->setVisible(state != Qt::Unchecked);
+}
+
+void frmCncProperties::linkPortPages()
+{
+    ui->feedRateCtrl->setOtherPages({ui->plasma});
+    ui->plasma->setOtherPages({ui->feedRateCtrl});
+}
+
+void frmCncProperties::setMaxRateRange()
+{
+    m_maxRate->setRange(0, 999999);
+}
+
+void frmCncProperties::attachPages()
+{
+    controller::CncDataProvider *data = provider();
+    ui->ioSignalsWidget->attach(data);
+    ui->pwm->attach(data);
+    ui->feedRateCtrl->attach(data);
+    ui->plasma->attach(data);
+    for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
+        if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
+            page->attach(data);
+    }
+}
+
+void frmCncProperties::onCncInfoStateChanged()
+{
+    ui->encoders->setEncodersCount(cncInfo() ? cncInfo()->encodersCount() : 0);
+    hideFeedRatePage();
+    // The new tabs follow the configuration too: the note of what the pages
+    // write unedited comes after them.
+    watchBaseline();
+    refreshBaseline();
+}
+
+void frmCncProperties::setParkingWidgetsEnabled(bool enabled)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->comboBoxParkingAxis, ui->doubleSpinBoxPulloutInc,
+                                                      ui->doubleSpinBoxPulloutRate, ui->doubleSpinBoxParkingFastRate,
+                                                      ui->doubleSpinBoxParkingTarget, ui->checkBoxParkingOnHold})
+        w->setEnabled(enabled);
+}
+
+void frmCncProperties::on_checkBoxParkingEnable_stateChanged(int state)
+{
+    setParkingWidgetsEnabled(state != Qt::Unchecked);
+}
+
+void frmCncProperties::on_comboBoxParkingAxis_currentIndexChanged(int index)
+{
+    updateParkingRanges(index);
+}
+
+// --- showing ------------------------------------------------------------------
+
+void frmCncProperties::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    controller::CncInfo *info = cncInfo();
+    ui->widgetAutosquaring->setVisible(info && info->hasAutosquaring());
+    ui->widgetCsIvnertDoor->setVisible(info && info->hasDoorInput());
+    ui->widgetCsIvnertEStop->setVisible(info && info->hasEstop());
+    ui->widgetIgnoreRotaryAxis->setVisible(info && info->hasAdditionalAxes());
+    fillParkingAxes();
+    fillControlChannels();
+    ui->w_backpChanel->setVisible(info && info->hasEthernet());
+    ui->labelConfigRestoreSelectedFileName->clear();
+    ui->labelGrblSelectedFileName->clear();
+    m_restoreFileName.clear();
+    m_grblFileName.clear();
+    m_mgmtState = Reread;
+    setWidgetsEnabled(false);
+    for (AxesWidget *row : qAsConst(m_allRows))
+        row->showAxes(provider());
+    hidePlasmaPage();
+    hideEncodersPage();
+    setLocked(true);
+    // A page the board does not get is not left on screen.
+    const int current = ui->listWidgetMenu->currentRow();
+    if (current < 0 || ui->listWidgetMenu->item(current)->isHidden()) {
+        for (int row = 0; row < ui->listWidgetMenu->count(); ++row) {
+            if (!ui->listWidgetMenu->item(row)->isHidden()) {
+                ui->listWidgetMenu->setCurrentRow(row);
+                break;
+            }
+        }
+    }
+    refreshBaseline();
+    readConfig();
+}
+
+void frmCncProperties::readConfig()
+{
+    frmCncProperties *dialog = instance();
+    controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
+    controller::ControllerSession *session = c ? c->session() : nullptr;
+    if (!session) {
+        if (dialog)
+            dialog->hide();
+        return;
+    }
+    c->readConfig(
+        [](Config *config) {
+            if (frmCncProperties *current = instance())
+                current->onConfigRead(config);
+        },
+        session);
+}
+
+void frmCncProperties::onConfigRead(Config *)
+{
+    qDebug() << "Config read is finished, mgmt state is" << m_mgmtState;
+    switch (m_mgmtState) {
+    case Reread:
+        setWidgetsEnabled(true);
+        updateDependentRanges();
+        m_mgmtState = Idle;
+        break;
+    default:
+        break;
+    }
+}
+
+void frmCncProperties::setWidgetsEnabled(bool enabled)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui->pushButtonConfigBackup, ui->pushButtonConfigReset, ui->pushButtonConfigRestore,
+             ui->pushButtonConfigBrowse, ui->pushButtonGrblUpload, ui->pushButtonGrblBrowse,
+             ui->buttonBoxOkCancel->button(QDialogButtonBox::Ok), ui->buttonBoxOkCancel->button(QDialogButtonBox::Cancel),
+             ui->buttonBoxApplyDefaults->button(QDialogButtonBox::Apply)})
+        w->setEnabled(enabled);
+    if (enabled) {
+        setParkingWidgetsEnabled(ui->checkBoxParkingEnable->isChecked());
+        setCursor(Qt::ArrowCursor);
+    } else {
+        setParkingWidgetsEnabled(false);
+        setCursor(Qt::WaitCursor);
+    }
+    qDebug() << "Widgets enabled:" << enabled;
+}
+
+void frmCncProperties::setLocked(bool lock)
+{
+    SecurityManager *security = MainProvider::instance() ? appSecurityManager() : nullptr;
+    m_locked = lock && security && security->isPasswordSet();
+    ui->stackedWidgetProperties->setEnabled(!m_locked);
+    ui->btn_unlock->setVisible(m_locked);
+}
+
+void frmCncProperties::on_btn_unlock_clicked()
+{
+    QPointer<frmCncProperties> self(this);
+    QPointer<PasswordForm> form = new PasswordForm(PasswordForm::UnlockMenu, this);
+    const bool accepted = form->ask() == QDialog::Accepted;
+    if (!self || !form)
+        return;
+    const QString typed = form->password();
+    delete form;
+    if (!accepted)
+        return;
+    SecurityManager *security = MainProvider::instance() ? appSecurityManager() : nullptr;
+    if (security && security->checkPassword(typed)) {
+        setLocked(false);
+        return;
+    }
+    FileDialog::ask(this, QMessageBox::Critical, tr("Incorrect password"), tr("The current password is incorrect"),
+                    QMessageBox::Ok);
+}
+
+// --- pages by board -----------------------------------------------------------
+
+void frmCncProperties::setRowHidden(int row, bool hidden)
+{
+    if (QListWidgetItem *item = ui->listWidgetMenu->item(row))
+        item->setHidden(hidden);
+}
+
+void frmCncProperties::updatePageRows()
+{
+    controller::CncInfo *info = cncInfo();
+    const bool extension = info && info->isExtensionBoard();
+    for (int row = 0; row < ui->listWidgetMenu->count(); ++row) {
+        if (row != IoSignalsPage && row != ControlChannelsPage && row != ConfigMgmtPage)
+            setRowHidden(row, extension);
+    }
+    hideFeedRatePage();
+    hideEncodersPage();
+    hidePlasmaPage();
+    hideIpPage();
+}
+
+void frmCncProperties::hideFeedRatePage()
+{
+    controller::CncInfo *info = cncInfo();
+    setRowHidden(FeedRatePage, !(info && info->adcChannelsCount() > 0 && !info->isExtensionBoard()));
+}
+
+void frmCncProperties::hideEncodersPage()
+{
+    controller::CncInfo *info = cncInfo();
+    setRowHidden(EncodersPage, !(info && info->encodersCount() > 0 && !info->isExtensionBoard()));
+}
+
+void frmCncProperties::hidePlasmaPage()
+{
+    controller::CncInfo *info = cncInfo();
+    setRowHidden(PlasmaPage, !(info && info->hasPlasma() && !info->isExtensionBoard()));
+}
+
+void frmCncProperties::hideIpPage()
+{
+    controller::CncInfo *info = cncInfo();
+    setRowHidden(IpPage, !(info && info->hasEthernet()));
+}
+
+void frmCncProperties::fillParkingAxes()
+{
+    const int count = cncInfo() ? cncInfo()->axesCount() : 3;
+    ui->comboBoxParkingAxis->clear();
+    for (int axis = 0; axis < count; ++axis)
+        ui->comboBoxParkingAxis->addItem(controller::axisIdName(controller::AxisId(axis)));
+    loadIndex(ui->comboBoxParkingAxis, controllerConfig(), ConfigKeys::PARKING_AXIS);
+}
+
+void frmCncProperties::fillControlChannels()
+{
+    controller::CncInfo *info = cncInfo();
+    const bool ethernet = info && info->hasEthernet();
+    ui->cboMainControlChannel->clear();
+    ui->cboBackupControlChannel->clear();
+    QStringList channels{QStringLiteral("USB"), QStringLiteral("UART")};
+    if (ethernet)
+        channels << QStringLiteral("Ethernet");
+    ui->w_backpChanel->setVisible(ethernet);
+    for (const QString &channel : qAsConst(channels)) {
+        ui->cboMainControlChannel->addItem(channel);
+        ui->cboBackupControlChannel->addItem(channel);
+    }
+    loadIndex(ui->cboMainControlChannel, controllerConfig(), ConfigKeys::MAIN_CONTROL_CHANNEL);
+    loadIndex(ui->cboBackupControlChannel, controllerConfig(), ConfigKeys::BACKUP_CONTROL_CHANNEL);
+}
+
+// --- loading ------------------------------------------------------------------
+
+void frmCncProperties::loadRowList(const QList<AxesWidget *> &rows, const Config *config)
+{
+    if (!config)
+        config = controllerConfig();
+    for (AxesWidget *row : rows)
+        row->load(config);
+}
+
+void frmCncProperties::loadDialogPages(const Config *config)
+{
+    if (!config)
+        return;
+    int parkingAxis = 0;
+    if (propvalue::readInt(config, ConfigKeys::PARKING_AXIS, &parkingAxis))
+        ui->comboBoxParkingAxis->setCurrentIndex(parkingAxis < ui->comboBoxParkingAxis->count() ? parkingAxis : -1);
+    updateBacklashRanges();
+    updateParkingRanges(ui->comboBoxParkingAxis->currentIndex());
+    updateHomingRanges();
+    ui->spinBoxDoubleStepPulseTime->setMinimum(cncInfo() && cncInfo()->hasEthernet() ? 1.1 : 2.0);
+    loadRowList(m_allRows, config);
+    updatePageRows();
+
+    loadSpin(ui->spinBoxDoubleStepPulseTime, config, ConfigKeys::STEP_PULSE_TIME);
+    loadBox(ui->checkBoxInvertProbePin, config, ConfigKeys::INVERT_PROBE_PIN);
+    int signals_ = 0;
+    if (propvalue::readInt(config, ConfigKeys::CONTROL_SIGNALS_INVERT, &signals_)) {
+        const QList<QCheckBox *> boxes{ui->checkBoxCsInvertReset, ui->checkBoxCsInvertFeedHold,
+                                       ui->checkBoxCsInvertCycleStart, ui->checkBoxCsInvertDoor,
+                                       ui->checkBoxCsInvertEStop};
+        for (int bit = 0; bit < boxes.size(); ++bit)
+            boxes.at(bit)->setChecked((signals_ >> bit) & 1);
+    }
+    loadBox(ui->checkBoxSoftLimitsEnable, config, ConfigKeys::SOFT_LIMITS_ENABLE);
+    loadBox(ui->checkBoxHardLimitsEnable, config, ConfigKeys::HARD_LIMITS_ENABLE);
+    int homing = 0;
+    if (propvalue::readInt(config, ConfigKeys::HOMING_ENABLE, &homing)) {
+        const QList<QCheckBox *> boxes{ui->checkBoxHomingEnable,
+                                       ui->checkBoxEnableSingleAxisCmd,
+                                       ui->checkBoxHomingOnStartupRequired,
+                                       ui->checkBoxSetMachineOriginToZero,
+                                       ui->checkBoxHomingAllowManual,
+                                       ui->checkBoxConnectAllSwithesToSingleInput};
+        for (int i = 0; i < boxes.size(); ++i)
+            boxes.at(i)->setChecked((homing >> homingEnableBits[i]) & 1);
+    }
+    loadBox(ui->checkBoxLimitJogCommands, config, ConfigKeys::LIMIT_JOG_COMMANDS);
+    loadBox(ui->checkBoxParkingEnable, config, ConfigKeys::PARKING_ENABLE);
+    loadSpin(ui->spinBoxDoubleHomingPasses, config, ConfigKeys::HOMING_PASSES, true);
+    loadSpin(ui->doubleSpinBoxPulloutInc, config, ConfigKeys::PULLOUT_INCREMENT);
+    loadSpin(ui->doubleSpinBoxPulloutRate, config, ConfigKeys::PULLOUT_RATE);
+    loadSpin(ui->doubleSpinBoxParkingTarget, config, ConfigKeys::PARKING_TARGET);
+    loadSpin(ui->doubleSpinBoxParkingFastRate, config, ConfigKeys::PARKING_FAST_RATE);
+    loadBit(ui->checkBoxParkingOnHold, config, ConfigKeys::HOLD_ACTIONS_BITMAP, 2);
+    loadBox(ui->checkBoxProbingFeedOverride, config, ConfigKeys::PROBING_FEED_OVERRIDE);
+    loadIndex(ui->cboMainControlChannel, config, ConfigKeys::MAIN_CONTROL_CHANNEL);
+    loadIndex(ui->cboUartDeviceType, config, ConfigKeys::UART_DEVICE_TYPE);
+    loadBox(ui->checkBoxIgnoreRotaryAxis, config, ConfigKeys::IGNORE_ROTARY_AXIS);
+    loadIndex(ui->cboBackupControlChannel, config, ConfigKeys::BACKUP_CONTROL_CHANNEL);
+    loadSpin(ui->spinBoxDoubleJunctionDeviation, config, ConfigKeys::JUNCTION_DEVIATION);
+    loadSpin(ui->spinBoxDoubleArcTolerance, config, ConfigKeys::ARC_TOLERANCE);
+
+    showLimitSwitchCoord(ui->checkBoxSetMachineOriginToZero->checkState());
+    setParkingWidgetsEnabled(ui->checkBoxParkingEnable->isChecked()
+                             && ui->buttonBoxOkCancel->button(QDialogButtonBox::Ok)->isEnabled());
+}
+
+void frmCncProperties::reloadPages()
+{
+    Config *config = controllerConfig();
+    if (!config)
+        return;
+    for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
+        if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
+            page->reload(config);
+    }
+    ui->ioSignalsWidget->load(config);
+    ui->pwm->load(config);
+    loadRowList(m_maxTravelRows, config);
+    reloadStepMotorsPage();
+    reloadHomingPage();
+    reloadLimitSwitchesPage();
+    reloadZProbePage();
+    reloadControlSignalsPage();
+    reloadParkingPage();
+    reloadControlChannelsPage();
+}
+
+void frmCncProperties::reloadStepMotorsPage()
+{
+    Config *config = controllerConfig();
+    loadSpin(ui->spinBoxDoubleStepPulseTime, config, ConfigKeys::STEP_PULSE_TIME);
+    loadRowList(m_stepMotorsRows, config);
+}
+
+void frmCncProperties::reloadHomingPage()
+{
+    Config *config = controllerConfig();
+    loadRowList(m_homingRows, config);
+    int homing = 0;
+    if (propvalue::readInt(config, ConfigKeys::HOMING_ENABLE, &homing)) {
+        const QList<QCheckBox *> boxes{ui->checkBoxHomingEnable,
+                                       ui->checkBoxEnableSingleAxisCmd,
+                                       ui->checkBoxHomingOnStartupRequired,
+                                       ui->checkBoxSetMachineOriginToZero,
+                                       ui->checkBoxHomingAllowManual,
+                                       ui->checkBoxConnectAllSwithesToSingleInput};
+        for (int i = 0; i < boxes.size(); ++i)
+            boxes.at(i)->setChecked((homing >> homingEnableBits[i]) & 1);
+    }
+    loadSpin(ui->spinBoxDoubleHomingPasses, config, ConfigKeys::HOMING_PASSES, true);
+}
+
+void frmCncProperties::reloadLimitSwitchesPage()
+{
+    Config *config = controllerConfig();
+    loadRowList(m_limitSwitchesRows, config);
+    loadBox(ui->checkBoxHardLimitsEnable, config, ConfigKeys::HARD_LIMITS_ENABLE);
+    loadBox(ui->checkBoxSoftLimitsEnable, config, ConfigKeys::SOFT_LIMITS_ENABLE);
+    loadBox(ui->checkBoxLimitJogCommands, config, ConfigKeys::LIMIT_JOG_COMMANDS);
+    loadBox(ui->checkBoxIgnoreRotaryAxis, config, ConfigKeys::IGNORE_ROTARY_AXIS);
+}
+
+void frmCncProperties::reloadZProbePage()
+{
+    Config *config = controllerConfig();
+    loadBox(ui->checkBoxInvertProbePin, config, ConfigKeys::INVERT_PROBE_PIN);
+    loadBox(ui->checkBoxProbingFeedOverride, config, ConfigKeys::PROBING_FEED_OVERRIDE);
+}
+
+void frmCncProperties::reloadControlSignalsPage()
+{
+    int signals_ = 0;
+    if (!propvalue::readInt(controllerConfig(), ConfigKeys::CONTROL_SIGNALS_INVERT, &signals_))
+        return;
+    const QList<QCheckBox *> boxes{ui->checkBoxCsInvertReset, ui->checkBoxCsInvertFeedHold,
+                                   ui->checkBoxCsInvertCycleStart, ui->checkBoxCsInvertDoor, ui->checkBoxCsInvertEStop};
+    for (int bit = 0; bit < boxes.size(); ++bit)
+        boxes.at(bit)->setChecked((signals_ >> bit) & 1);
+}
+
+void frmCncProperties::reloadParkingPage()
+{
+    Config *config = controllerConfig();
+    loadBox(ui->checkBoxParkingEnable, config, ConfigKeys::PARKING_ENABLE);
+    loadIndex(ui->comboBoxParkingAxis, config, ConfigKeys::PARKING_AXIS);
+    loadSpin(ui->doubleSpinBoxPulloutInc, config, ConfigKeys::PULLOUT_INCREMENT);
+    loadSpin(ui->doubleSpinBoxPulloutRate, config, ConfigKeys::PULLOUT_RATE);
+    loadSpin(ui->doubleSpinBoxParkingFastRate, config, ConfigKeys::PARKING_FAST_RATE);
+    loadSpin(ui->doubleSpinBoxParkingTarget, config, ConfigKeys::PARKING_TARGET);
+    loadBit(ui->checkBoxParkingOnHold, config, ConfigKeys::HOLD_ACTIONS_BITMAP, 2);
+}
+
+void frmCncProperties::reloadControlChannelsPage()
+{
+    Config *config = controllerConfig();
+    loadIndex(ui->cboMainControlChannel, config, ConfigKeys::MAIN_CONTROL_CHANNEL);
+    loadIndex(ui->cboBackupControlChannel, config, ConfigKeys::BACKUP_CONTROL_CHANNEL);
+    loadIndex(ui->cboUartDeviceType, config, ConfigKeys::UART_DEVICE_TYPE);
+}
+
+void frmCncProperties::updateBacklashRanges()
+{
+    Config *config = controllerConfig();
+    controller::Axes *axes = m_controller ? m_controller->axes() : nullptr;
+    const int count = cncInfo() ? cncInfo()->axesCount() : 3;
+    for (int n = 0; n < count && n < m_backlash->fields().size(); ++n) {
+        controller::Axis *axis = axes ? axes->axis(n) : nullptr;
+        double travel = 0.0;
+        if (axis && axis->isRotary())
+            m_backlash->fields().at(n)->setRange(0, 360);
+        else if (propvalue::readDouble(config, ConfigKeys::MAX_TRAVEL_VALUE_X + n, &travel))
+            m_backlash->fields().at(n)->setRange(0, travel);
+    }
+}
+
+void frmCncProperties::updateHomingRanges()
+{
+    Config *config = controllerConfig();
+    for (int n = 0; n < 6; ++n) {
+        double rate = 0.0;
+        if (propvalue::readDouble(config, ConfigKeys::AXIS_MAX_RATE_X + n, &rate)) {
+            m_homeSeek->fields().at(n)->setRange(0, rate);
+            m_homeFeed->fields().at(n)->setRange(0, rate);
+        }
+        double travel = 0.0;
+        if (propvalue::readDouble(config, ConfigKeys::MAX_TRAVEL_VALUE_X + n, &travel)) {
+            m_pullOff->fields().at(n)->setRange(0, travel);
+            m_pullOff2->fields().at(n)->setRange(0, travel);
+            m_limitSwitchCoord->fields().at(n)->setRange(-travel, travel);
+        }
+    }
+}
+
+void frmCncProperties::updateParkingRanges(int axis)
+{
+    Config *config = controllerConfig();
+    double travel = 0.0;
+    double rate = 0.0;
+    if (axis >= 0 && axis <= 5) {
+        if (!propvalue::readDouble(config, ConfigKeys::MAX_TRAVEL_VALUE_X + axis, &travel)
+            || !propvalue::readDouble(config, ConfigKeys::AXIS_MAX_RATE_X + axis, &rate))
+            return;
+    }
+    ui->doubleSpinBoxPulloutInc->setRange(0, travel);
+    ui->doubleSpinBoxPulloutRate->setRange(0.001, std::max(0.001, rate));
+    ui->doubleSpinBoxParkingFastRate->setRange(0.001, std::max(0.001, rate));
+    ui->doubleSpinBoxParkingTarget->setRange(-travel, travel);
+    loadSpin(ui->doubleSpinBoxPulloutInc, config, ConfigKeys::PULLOUT_INCREMENT);
+    loadSpin(ui->doubleSpinBoxPulloutRate, config, ConfigKeys::PULLOUT_RATE);
+    loadSpin(ui->doubleSpinBoxParkingFastRate, config, ConfigKeys::PARKING_FAST_RATE);
+    loadSpin(ui->doubleSpinBoxParkingTarget, config, ConfigKeys::PARKING_TARGET);
+}
+
+void frmCncProperties::updateDependentRanges()
+{
+    updateBacklashRanges();
+    updateParkingRanges(ui->comboBoxParkingAxis->currentIndex());
+    updateHomingRanges();
+}
+
+// --- saving -------------------------------------------------------------------
+
+void frmCncProperties::saveRowList(const QList<AxesWidget *> &rows, Config *config)
+{
+    for (AxesWidget *row : rows)
+        row->saveIfVisible(config);
+}
+
+void frmCncProperties::saveStepMotorsPage(Config *target)
+{
+    propvalue::writeDouble(target, ConfigKeys::STEP_PULSE_TIME, ui->spinBoxDoubleStepPulseTime->value());
+    saveRowList(m_stepMotorsRows, target);
+}
+
+void frmCncProperties::saveJunctionDeviation(Config *target)
+{
+    propvalue::writeDouble(target, ConfigKeys::JUNCTION_DEVIATION, ui->spinBoxDoubleJunctionDeviation->value());
+}
+
+void frmCncProperties::saveArcTolerance(Config *target)
+{
+    propvalue::writeDouble(target, ConfigKeys::ARC_TOLERANCE, ui->spinBoxDoubleArcTolerance->value());
+}
+
+void frmCncProperties::saveHomingPage(Config *target)
+{
+    saveRowList(m_homingRows, target);
+    m_homeSearch->save(target);
+    propvalue::writeInt(target, ConfigKeys::HOMING_PASSES, int(ui->spinBoxDoubleHomingPasses->value()));
+    const QList<QCheckBox *> boxes{ui->checkBoxHomingEnable,
+                                   ui->checkBoxEnableSingleAxisCmd,
+                                   ui->checkBoxHomingOnStartupRequired,
+                                   ui->checkBoxSetMachineOriginToZero,
+                                   ui->checkBoxHomingAllowManual,
+                                   ui->checkBoxConnectAllSwithesToSingleInput};
+    QList<QPair<int, bool>> bits;
+    for (int i = 0; i < boxes.size(); ++i)
+        bits << qMakePair(homingEnableBits[i], boxes.at(i)->isChecked());
+    saveBits(target, ConfigKeys::HOMING_ENABLE, bits);
+}
+
+void frmCncProperties::saveLimitSwitchesPage(Config *target)
+{
+    saveRowList(m_limitSwitchesRows, target);
+    propvalue::writeBool(target, ConfigKeys::HARD_LIMITS_ENABLE, ui->checkBoxHardLimitsEnable->isChecked());
+    propvalue::writeBool(target, ConfigKeys::SOFT_LIMITS_ENABLE, ui->checkBoxSoftLimitsEnable->isChecked());
+    propvalue::writeBool(target, ConfigKeys::LIMIT_JOG_COMMANDS, ui->checkBoxLimitJogCommands->isChecked());
+    if (cncInfo() && cncInfo()->hasAdditionalAxes())
+        propvalue::writeBool(target, ConfigKeys::IGNORE_ROTARY_AXIS, ui->checkBoxIgnoreRotaryAxis->isChecked());
+}
+
+void frmCncProperties::saveZProbePage(Config *target)
+{
+    propvalue::writeBool(target, ConfigKeys::INVERT_PROBE_PIN, ui->checkBoxInvertProbePin->isChecked());
+    propvalue::writeBool(target, ConfigKeys::PROBING_FEED_OVERRIDE, ui->checkBoxProbingFeedOverride->isChecked());
+}
+
+void frmCncProperties::saveControlSignalsPage(Config *target)
+{
+    saveBits(target, ConfigKeys::CONTROL_SIGNALS_INVERT,
+             {{0, ui->checkBoxCsInvertReset->isChecked()},
+              {1, ui->checkBoxCsInvertFeedHold->isChecked()},
+              {2, ui->checkBoxCsInvertCycleStart->isChecked()},
+              {3, ui->checkBoxCsInvertDoor->isChecked()},
+              {4, ui->checkBoxCsInvertEStop->isChecked()}});
+}
+
+void frmCncProperties::saveParkingPage(Config *target)
+{
+    propvalue::writeBool(target, ConfigKeys::PARKING_ENABLE, ui->checkBoxParkingEnable->isChecked());
+    if (!ui->checkBoxParkingEnable->isChecked()) {
+        reloadParkingPage();
+        return;
+    }
+    saveIndex(ui->comboBoxParkingAxis, target, ConfigKeys::PARKING_AXIS);
+    propvalue::writeDouble(target, ConfigKeys::PULLOUT_INCREMENT, ui->doubleSpinBoxPulloutInc->value());
+    propvalue::writeDouble(target, ConfigKeys::PULLOUT_RATE, ui->doubleSpinBoxPulloutRate->value());
+    propvalue::writeDouble(target, ConfigKeys::PARKING_FAST_RATE, ui->doubleSpinBoxParkingFastRate->value());
+    propvalue::writeDouble(target, ConfigKeys::PARKING_TARGET, ui->doubleSpinBoxParkingTarget->value());
+    saveBits(target, ConfigKeys::HOLD_ACTIONS_BITMAP, {{2, ui->checkBoxParkingOnHold->isChecked()}});
+}
+
+void frmCncProperties::saveControlChannelsPage(Config *target)
+{
+    saveIndex(ui->cboMainControlChannel, target, ConfigKeys::MAIN_CONTROL_CHANNEL);
+    saveIndex(ui->cboUartDeviceType, target, ConfigKeys::UART_DEVICE_TYPE);
+    saveIndex(ui->cboBackupControlChannel, target, ConfigKeys::BACKUP_CONTROL_CHANNEL);
+}
+
+bool frmCncProperties::saveAllPages(Config *target, SaveMode mode)
+{
+    for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
+        if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
+            page->save(target);
+    }
+    saveRowList(m_maxTravelRows, target);
+    saveStepMotorsPage(target);
+    if (mode == SaveMode::Ok)
+        updateBaseWorkProfile();
+    saveHomingPage(target);
+    ui->pwm->save(target);
+    saveLimitSwitchesPage(target);
+    saveZProbePage(target);
+    saveControlSignalsPage(target);
+    saveParkingPage(target);
+    if (!ui->listWidgetMenu->item(ControlChannelsPage)->isHidden())
+        saveControlChannelsPage(target);
+    saveJunctionDeviation(target);
+    saveArcTolerance(target);
+    ui->ioSignalsWidget->save(target);
+    if (mode == SaveMode::Scratch) {
+        ui->plasma->save(target);
+        ui->feedRateCtrl->save(target);
+        ui->encoders->save(target);
+        return true;
+    }
+    return ui->plasma->save(target) && ui->feedRateCtrl->save(target) && ui->encoders->save(target);
+}
+
+bool frmCncProperties::saveCurrentPage(Config *target)
+{
+    QWidget *current = ui->stackedWidgetProperties->currentWidget();
+    if (auto *page = qobject_cast<CncPropPage *>(current)) {
+        qDebug() << "CncPropPage widget is current!" << page;
+        page->save(target);
+        return true;
+    }
+    switch (ui->stackedWidgetProperties->currentIndex()) {
+    case MaximumTravelPage:
+        qDebug() << "Maximum travel widget is current!";
+        saveRowList(m_maxTravelRows, target);
+        break;
+    case StepMotorsPage:
+        qDebug() << "Step motors widget is current!";
+        saveStepMotorsPage(target);
+        updateBaseWorkProfile();
+        saveJunctionDeviation(target);
+        saveArcTolerance(target);
+        break;
+    case HomingPage:
+        qDebug() << "Homing widget is current!";
+        saveHomingPage(target);
+        break;
+    case SpindlePage:
+        qDebug() << "PWM widget is current!";
+        ui->pwm->save(target);
+        break;
+    case LimitSwitchesPage:
+        qDebug() << "Limit switches widget is current!";
+        saveLimitSwitchesPage(target);
+        break;
+    case ZProbePage:
+        qDebug() << "Z probe widget is current!";
+        saveZProbePage(target);
+        break;
+    case ControlSignalsPage:
+        qDebug() << "Control signals widget is current!";
+        saveControlSignalsPage(target);
+        break;
+    case IoSignalsPage:
+        qDebug() << "IO signals widget is current!";
+        ui->ioSignalsWidget->save(target);
+        break;
+    case ParkingPage:
+        qDebug() << "Parking widget is current!";
+        saveParkingPage(target);
+        break;
+    case ControlChannelsPage:
+        qDebug() << "Control channels widget is current!";
+        saveControlChannelsPage(target);
+        break;
+    case PlasmaPage:
+        qDebug() << "Plasma widget is current!";
+        return ui->plasma->save(target);
+    case FeedRatePage:
+        qDebug() << "Feed rate widget is current!";
+        return ui->feedRateCtrl->save(target);
+    case EncodersPage:
+        qDebug() << "Encoders widget is current!";
+        ui->encoders->save(target);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void frmCncProperties::updateBaseWorkProfile() {}
+
+void frmCncProperties::restoreDefaults()
+{
+    const int page = ui->stackedWidgetProperties->currentIndex();
+    if (page == MaximumTravelPage) {
+        const double travel[] = {1010, 1200, 90, 360, 360, 360};
+        for (int n = 0; n < 6; ++n)
+            m_maxTravel->fields().at(n)->setValue(travel[n]);
+        m_rotary->setMask(56);
+    } else if (page == StepMotorsPage) {
+        const double resolution[] = {71.1, 71.1, 800, 71.1, 71.1, 71.1};
+        const double rate[] = {12000, 12000, 2500, 5760, 5760, 5760};
+        const double acceleration[] = {400, 400, 300, 300, 300, 300};
+        for (int n = 0; n < 6; ++n) {
+            m_travelResolution->fields().at(n)->setValue(resolution[n]);
+            m_maxRate->fields().at(n)->setValue(rate[n]);
+            m_acceleration->fields().at(n)->setValue(acceleration[n]);
+            m_backlash->fields().at(n)->setValue(0);
+        }
+        m_invertStep->setMask(0);
+        m_invertStepDir->setMask(0);
+        ui->spinBoxDoubleStepPulseTime->setValue(10);
+        ui->spinBoxDoubleJunctionDeviation->setValue(0.01);
+        ui->spinBoxDoubleArcTolerance->setValue(0.002);
+    } else {
+        return;
+    }
+    updateDependentRanges();
+}
+
+// --- applying -----------------------------------------------------------------
+
+Config *frmCncProperties::makeWorkingConfig()
+{
+    Config *config = controllerConfig();
+    m_workingConfig.reset(config ? config->clone() : new Config(false, nullptr));
+    m_workingConfig->setParent(nullptr);
+    connect(m_workingConfig.get(), &Config::changed, this, &frmCncProperties::applyDifference);
+    return m_workingConfig.get();
+}
+
+void frmCncProperties::applyDifference(const Config::SPtr &difference)
+{
+    if (!difference)
+        return;
+    emit beforeApply(difference.data());
+    QString error;
+    const QStringList lines = difference->toCommands(&error);
+    if (!error.isEmpty())
+        qWarning() << "[config]"
+                   << "Configuration not sent:" << error;
+    sendCommandLines(lines, ChainPurpose::Apply);
+}
+
+bool frmCncProperties::sendCommandLines(const QStringList &lines, ChainPurpose purpose)
+{
+    QStringList clean;
+    for (const QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            clean << trimmed;
+    }
+    if (clean.isEmpty())
+        return false;
+    Q_UNUSED(purpose)
+    QPointer<QWidget> fallback = parentWidget();
+    ConfigApplyChain *chain =
+        ConfigApplyChain::start(m_controller, clean, m_commandInterval,
+                                [fallback](const ConfigApplyChain::Report &report, Config *) {
+                                    if (report.isClean())
+                                        return;
+                                    frmCncProperties *dialog = instance();
+                                    QWidget *parent = dialog && dialog->isVisible() ? dialog : fallback.data();
+                                    qWarning() << "Settings not applied:" << report.text();
+                                    showWarningMessage(parent, tr("Properties"),
+                                                       tr("The controller did not take every setting.") + QLatin1Char('\n')
+                                                           + report.text(),
+                                                       QMessageBox::Ok);
+                                });
+    return chain != nullptr;
+}
+
+bool frmCncProperties::validateChannels()
+{
+    // Checked whenever the board has Ethernet (and the backup channel with it),
+    // whichever page is shown.
+    controller::CncInfo *info = cncInfo();
+    if (!info || !info->hasEthernet())
+        return true;
+    if (ui->cboMainControlChannel->currentIndex() != ui->cboBackupControlChannel->currentIndex())
+        return true;
+    ui->listWidgetMenu->setCurrentRow(ControlChannelsPage);
+    FileDialog::ask(this, QMessageBox::Information, tr("Channels match"),
+                    tr("Main and backup control channels should not match!"), QMessageBox::Ok);
+    return false;
+}
+
+void frmCncProperties::watchBaseline()
+{
+    Config *config = controllerConfig();
+    if (!config)
+        return;
+    disconnect(m_baselineConnection);
+    m_baselineConnection = connect(config, &Config::changed, this, [this]() { refreshBaseline(); });
+}
+
+void frmCncProperties::refreshBaseline()
+{
+    Config *config = controllerConfig();
+    if (!config)
+        return;
+    std::unique_ptr<Config> scratch(config->clone());
+    scratch->setParent(nullptr);
+    {
+        ConfigChangeScope scope(*scratch);
+        saveAllPages(scratch.get(), SaveMode::Scratch);
+    }
+    m_baseline = scratch->values();
+}
+
+void frmCncProperties::keepUnedited(Config *working)
+{
+    Config *config = controllerConfig();
+    if (!config)
+        return;
+    controller::config::ConfigValues kept;
+    const controller::config::ConfigValues &written = working->values();
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
+        const auto board = config->values().constFind(it.key());
+        const auto unedited = m_baseline.constFind(it.key());
+        if (board == config->values().constEnd() || unedited == m_baseline.constEnd())
+            continue;
+        if (it.value() != board.value() && it.value() == unedited.value())
+            kept.insert(it.key(), board.value());
+    }
+    if (!kept.isEmpty())
+        working->merge(Config(false, nullptr, kept), false);
+}
+
+void frmCncProperties::on_buttonBoxOkCancel_clicked(QAbstractButton *button)
+{
+    const QDialogButtonBox::StandardButton which = ui->buttonBoxOkCancel->standardButton(button);
+    if (which == QDialogButtonBox::Ok && !m_locked) {
+        qDebug() << "Ok button is pressed!";
+        if (!validateChannels())
+            return;
+        Config *working = makeWorkingConfig();
+        bool accepted = true;
+        {
+            ConfigChangeScope scope(*working);
+            accepted = saveAllPages(working, SaveMode::Ok);
+            keepUnedited(working);
+        }
+        if (accepted)
+            close();
+        return;
+    }
+    // Cancel, and OK while the pages are locked: nothing is applied.
+    qDebug() << "Cancel button is pressed!";
+    reloadPages();
+    close();
+}
+
+void frmCncProperties::on_buttonBoxApplyDefaults_clicked(QAbstractButton *button)
+{
+    const QDialogButtonBox::StandardButton which = ui->buttonBoxApplyDefaults->standardButton(button);
+    if (which == QDialogButtonBox::RestoreDefaults) {
+        if (!m_locked)
+            restoreDefaults();
+        return;
+    }
+    if (which != QDialogButtonBox::Apply || m_locked)
+        return;
+    if (!validateChannels())
+        return;
+    Config *working = makeWorkingConfig();
+    {
+        ConfigChangeScope scope(*working);
+        qDebug() << "Apply button is pressed!";
+        saveCurrentPage(working);
+        keepUnedited(working);
+    }
+}

@@ -1,0 +1,233 @@
+#pragma once
+
+#include "controller/config/Config.h"
+#include "ui/properties/ConfigApplyChain.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QAbstractButton;
+class QTimer;
+class AxesWidget;
+class BaseAxesCbsLine;
+class BaseAxesComboLine;
+class BaseAxesCoordTable;
+class HomePullOff2Tbl;
+class InvertStepDirCbs;
+
+namespace Ui {
+class frmCncProperties;
+}
+namespace controller {
+class CncDataProvider;
+class CncInfo;
+class Controller;
+} // namespace controller
+
+// The controller properties: the board's numbered configuration on sixteen
+// pages that follow the board (IP settings, motion, spindle, limits, probe,
+// control signals, I/O, parking, encoders, plasma, feed rate control,
+// control channels, misc, configuration management).
+//
+// The main window makes a new dialog for every Properties action and opens
+// it window-modal; it deletes itself when closed. Each show reads the
+// configuration again ("$$"), with the buttons disabled until the read ends,
+// and locks the pages while a properties password is set, until Unlock.
+// The pages show the controller's configuration and reload on every change
+// of it, so edits not applied are replaced.
+//
+// OK and Apply let the pages write into a fresh clone of the controller's
+// configuration inside one change scope; beforeApply hands the difference to
+// the main window, which may take keys out; the rest goes to the board as
+// "$N=V" lines through a ConfigApplyChain (one at a time, each after the
+// answer to the one before, at least the command interval apart) and is read
+// back. Settings the board refused, did not get or holds differently are
+// named to the user, by this dialog while it is shown, else by the main
+// window. A field the operator did not edit writes back the board's own
+// text, also where it had to clamp or round the stored value: after every
+// load the dialog notes what its pages write unedited (a save into a scratch
+// clone), and a save that writes just that keeps the board's value. OK
+// closes the dialog; while locked OK closes it as Cancel does and Apply
+// sends nothing.
+class frmCncProperties : public QDialog
+{
+    Q_OBJECT
+public:
+    enum MgmtState { Idle = 0, Reread = 1, Backup = 2, Restore = 3, FactoryReset = 4, GrblUpload = 5 };
+
+    // Page list rows (the page stack's indices).
+    enum Page {
+        IpPage = 0,
+        MaximumTravelPage,
+        StepMotorsPage,
+        HomingPage,
+        SpindlePage,
+        LimitSwitchesPage,
+        ZProbePage,
+        ControlSignalsPage,
+        IoSignalsPage,
+        ParkingPage,
+        EncodersPage,
+        PlasmaPage,
+        FeedRatePage,
+        ControlChannelsPage,
+        MiscPage,
+        ConfigMgmtPage,
+    };
+
+    explicit frmCncProperties(QWidget *parent = nullptr);
+    ~frmCncProperties() override;
+
+    // The newest dialog; null when none is open.
+    static frmCncProperties *instance();
+    // Reads the configuration for the newest dialog; without a controller
+    // session the dialog hides itself instead.
+    static void readConfig();
+
+    void setLocked(bool lock);
+    bool isLocked() const { return m_locked; }
+    void setWidgetsEnabled(bool enabled);
+    int mgmtState() const { return m_mgmtState; }
+
+    // The pause between two setting lines, in ms (50 unless set).
+    void setCommandInterval(int ms) { m_commandInterval = ms; }
+    int commandInterval() const { return m_commandInterval; }
+
+    // The end of a configuration read (null when it failed or could not start).
+    void onConfigRead(controller::config::Config *config);
+
+    Ui::frmCncProperties *form() const { return ui; }
+    const QList<AxesWidget *> &allRows() const { return m_allRows; }
+    const QList<AxesWidget *> &maxTravelRows() const { return m_maxTravelRows; }
+    const QList<AxesWidget *> &stepMotorsRows() const { return m_stepMotorsRows; }
+    const QList<AxesWidget *> &homingRows() const { return m_homingRows; }
+    const QList<AxesWidget *> &limitSwitchesRows() const { return m_limitSwitchesRows; }
+
+signals:
+    // The difference about to be sent; receivers may take keys out of it.
+    void beforeApply(controller::config::Config *diff);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void on_btn_unlock_clicked();
+    void on_checkBoxParkingEnable_stateChanged(int state);
+    void on_comboBoxParkingAxis_currentIndexChanged(int index);
+    void on_buttonBoxOkCancel_clicked(QAbstractButton *button);
+    void on_buttonBoxApplyDefaults_clicked(QAbstractButton *button);
+
+private:
+    enum class SaveMode { Ok, Scratch };
+    enum class ChainPurpose { Apply, Management };
+
+    controller::CncDataProvider *provider() const;
+    controller::CncInfo *cncInfo() const;
+    controller::config::Config *controllerConfig() const;
+
+    void buildRows();
+    void showPage(int row);
+    void showLimitSwitchCoord(int state);
+    void onCncInfoStateChanged();
+    void setParkingWidgetsEnabled(bool enabled);
+    void setMaxRateRange();
+    void linkPortPages();
+    void attachPages();
+
+    // Which pages the board gets.
+    void setRowHidden(int row, bool hidden);
+    void updatePageRows();
+    void hidePlasmaPage();
+    void hideFeedRatePage();
+    void hideEncodersPage();
+    void hideIpPage();
+    void fillParkingAxes();
+    void fillControlChannels();
+
+    // Loading.
+    void loadRowList(const QList<AxesWidget *> &rows, const controller::config::Config *config = nullptr);
+    void loadDialogPages(const controller::config::Config *config);
+    void reloadPages();
+    void reloadStepMotorsPage();
+    void reloadHomingPage();
+    void reloadLimitSwitchesPage();
+    void reloadZProbePage();
+    void reloadControlSignalsPage();
+    void reloadParkingPage();
+    void reloadControlChannelsPage();
+    void updateBacklashRanges();
+    void updateHomingRanges();
+    void updateParkingRanges(int axis);
+    void updateDependentRanges();
+
+    // Saving.
+    void saveRowList(const QList<AxesWidget *> &rows, controller::config::Config *config);
+    bool saveAllPages(controller::config::Config *target, SaveMode mode);
+    bool saveCurrentPage(controller::config::Config *target);
+    void saveStepMotorsPage(controller::config::Config *target);
+    void saveJunctionDeviation(controller::config::Config *target);
+    void saveArcTolerance(controller::config::Config *target);
+    void saveHomingPage(controller::config::Config *target);
+    void saveLimitSwitchesPage(controller::config::Config *target);
+    void saveZProbePage(controller::config::Config *target);
+    void saveControlSignalsPage(controller::config::Config *target);
+    void saveParkingPage(controller::config::Config *target);
+    void saveControlChannelsPage(controller::config::Config *target);
+    void updateBaseWorkProfile();
+    void restoreDefaults();
+
+    // Applying.
+    controller::config::Config *makeWorkingConfig();
+    void applyDifference(const controller::config::Config::SPtr &difference);
+    bool sendCommandLines(const QStringList &lines, ChainPurpose purpose);
+    bool validateChannels();
+    // What the pages write unedited, noted after each load.
+    void refreshBaseline();
+    void watchBaseline();
+    void keepUnedited(controller::config::Config *working);
+    void reportChain(const ConfigApplyChain::Report &report);
+
+    Ui::frmCncProperties *ui;
+    controller::Controller *m_controller = nullptr;
+
+    BaseAxesCoordTable *m_maxTravel = nullptr;
+    BaseAxesCbsLine *m_rotary = nullptr;
+    BaseAxesCbsLine *m_invertStep = nullptr;
+    InvertStepDirCbs *m_invertStepDir = nullptr;
+    BaseAxesCoordTable *m_travelResolution = nullptr;
+    BaseAxesCoordTable *m_maxRate = nullptr;
+    BaseAxesCoordTable *m_acceleration = nullptr;
+    BaseAxesCoordTable *m_backlash = nullptr;
+    BaseAxesCbsLine *m_invertLimitPins = nullptr;
+    BaseAxesCbsLine *m_autosquaring = nullptr;
+    BaseAxesCoordTable *m_homeSeek = nullptr;
+    BaseAxesCoordTable *m_homeFeed = nullptr;
+    BaseAxesCoordTable *m_pullOff = nullptr;
+    HomePullOff2Tbl *m_pullOff2 = nullptr;
+    BaseAxesCoordTable *m_limitSwitchCoord = nullptr;
+    AxesWidget *m_homingPasses = nullptr;
+    BaseAxesCbsLine *m_homingDirection = nullptr;
+    BaseAxesComboLine *m_homeSearch = nullptr;
+
+    QList<AxesWidget *> m_maxTravelRows;
+    QList<AxesWidget *> m_stepMotorsRows;
+    QList<AxesWidget *> m_homingRows;
+    QList<AxesWidget *> m_limitSwitchesRows;
+    QList<AxesWidget *> m_allRows;
+
+    std::unique_ptr<controller::config::Config> m_workingConfig;
+    controller::config::ConfigValues m_baseline;
+    QMetaObject::Connection m_baselineConnection;
+    bool m_locked = false;
+    int m_commandInterval = ConfigApplyChain::defaultInterval;
+
+    int m_mgmtState = Idle;
+    QString m_backupFileName;
+    QString m_restoreFileName;
+    QString m_grblFileName;
+    QTimer *m_protectionTimer;
+};
