@@ -52,29 +52,37 @@ QString ConfigApplyChain::Report::text() const
         lines << tr("Not sent: %1").arg(line);
     for (const QString &line : differing)
         lines << tr("Read back differently: %1").arg(line);
-    if (readFailed && !linkLost)
+    if (timedOut)
+        lines << tr("The controller did not answer in time.");
+    if (readFailed && !linkLost && !timedOut)
         lines << tr("The configuration could not be read back.");
     return lines.join(QLatin1Char('\n'));
 }
 
 ConfigApplyChain *ConfigApplyChain::start(controller::Controller *controller, const QStringList &lines, int intervalMs,
-                                          Finished finished)
+                                          Finished finished, int replyTimeoutMs)
 {
     controller::ControllerSession *session = controller ? controller->session() : nullptr;
     if (!session)
         return nullptr;
-    return new ConfigApplyChain(controller, session, lines, intervalMs, std::move(finished));
+    return new ConfigApplyChain(controller, session, lines, intervalMs, std::move(finished), replyTimeoutMs);
 }
 
 ConfigApplyChain::ConfigApplyChain(controller::Controller *controller, controller::ControllerSession *session,
-                                   const QStringList &lines, int intervalMs, Finished finished)
+                                   const QStringList &lines, int intervalMs, Finished finished, int replyTimeoutMs)
     : m_controller(controller)
     , m_session(session)
     , m_lines(lines)
     , m_interval(std::max(0, intervalMs))
     , m_finished(std::move(finished))
+    , m_replyTimer(new QTimer(this))
 {
     ++s_running;
+    // A line that never gets its answer would hold the chain, and the
+    // dialog's buttons, for good.
+    m_replyTimer->setSingleShot(true);
+    m_replyTimer->setInterval(std::max(1, replyTimeoutMs));
+    connect(m_replyTimer, &QTimer::timeout, this, &ConfigApplyChain::onNoAnswer);
     connect(session, &QObject::destroyed, this, &ConfigApplyChain::onSessionGone);
     if (m_lines.isEmpty()) {
         qDebug() << "commandsApplyChain: Need to read config.";
@@ -108,6 +116,7 @@ void ConfigApplyChain::sendNext()
     qDebug() << "Send command to console: " << m_current;
     m_lastSent.restart();
     const controller::command::TCommand command = m_controller->send(m_current);
+    m_replyTimer->start();
     if (!command || command->isRefused()) {
         onAnswer(false, command ? command->refusal() : QString());
         return;
@@ -122,6 +131,7 @@ void ConfigApplyChain::onAnswer(bool ok, const QString &answer)
 {
     if (m_done || m_current.isEmpty())
         return;
+    m_replyTimer->stop();
     ++m_report.sent;
     if (ok)
         m_confirmed << m_current;
@@ -187,9 +197,23 @@ void ConfigApplyChain::onSessionGone()
     finish(nullptr);
 }
 
+void ConfigApplyChain::onNoAnswer()
+{
+    if (m_done || m_current.isEmpty())
+        return;
+    m_report.timedOut = true;
+    m_report.readFailed = true;
+    m_report.unsent << m_current;
+    m_current.clear();
+    m_report.unsent << m_lines;
+    m_lines.clear();
+    finish(nullptr);
+}
+
 void ConfigApplyChain::finish(controller::config::Config *read)
 {
     m_done = true;
+    m_replyTimer->stop();
     // The read's configuration lives on until the controller's next read; a
     // copy keeps it for the finishing function on the next turn.
     std::shared_ptr<controller::config::Config> copy;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -45,11 +46,14 @@ public:
         bool linkLost = false;
         // The closing "$$" brought no configuration.
         bool readFailed = false;
+        // A line got no answer within the reply time: the chain stopped there.
+        bool timedOut = false;
         int sent = 0;
 
         bool isClean() const
         {
-            return refused.isEmpty() && unsent.isEmpty() && differing.isEmpty() && !linkLost && !readFailed;
+            return refused.isEmpty() && unsent.isEmpty() && differing.isEmpty() && !linkLost && !readFailed
+                && !timedOut;
         }
         // The problems as lines for the user; empty when clean.
         QString text() const;
@@ -57,11 +61,13 @@ public:
     using Finished = std::function<void(const Report &report, controller::config::Config *read)>;
 
     static constexpr int defaultInterval = 50;
+    // How long a line may wait for its answer before the chain gives up.
+    static constexpr int defaultReplyTimeout = 10000;
 
     // Starts the chain on the controller's session. Without a session nothing
     // is sent and null is returned: the caller tells the user.
     static ConfigApplyChain *start(controller::Controller *controller, const QStringList &lines, int intervalMs,
-                                   Finished finished);
+                                   Finished finished, int replyTimeoutMs = defaultReplyTimeout);
 
     int remaining() const { return m_lines.size(); }
     // The chains that have not yet handed on their report.
@@ -70,7 +76,7 @@ public:
 
 private:
     ConfigApplyChain(controller::Controller *controller, controller::ControllerSession *session,
-                     const QStringList &lines, int intervalMs, Finished finished);
+                     const QStringList &lines, int intervalMs, Finished finished, int replyTimeoutMs);
 
     void sendNext();
     void onAnswer(bool ok, const QString &answer);
@@ -78,6 +84,7 @@ private:
     void onRead(controller::config::Config *read);
     void finish(controller::config::Config *read);
     void onSessionGone();
+    void onNoAnswer();
 
     controller::Controller *m_controller;
     QPointer<controller::ControllerSession> m_session;
@@ -88,5 +95,6 @@ private:
     Finished m_finished;
     Report m_report;
     QElapsedTimer m_lastSent;
+    QTimer *m_replyTimer;
     bool m_done = false;
 };

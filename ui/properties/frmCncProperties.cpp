@@ -8,7 +8,10 @@
 #include "controller/Controller.h"
 #include "controller/ControllerSession.h"
 #include "controller/config/ConfigKeys.h"
+#include "controller/config/DefaultConfig.h"
 #include "core/MainProvider.h"
+#include "core/Postable.h"
+#include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
 #include "ui/properties/AxesCoordTable.h"
@@ -29,16 +32,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 using controller::config::Config;
 using controller::config::ConfigChangeScope;
@@ -141,6 +148,7 @@ frmCncProperties::frmCncProperties(QWidget *parent)
     for (int row = 0; row < ui->listWidgetMenu->count(); ++row)
         ui->listWidgetMenu->item(row)->setData(Qt::CheckStateRole, QVariant());
 
+    connect(m_protectionTimer, &QTimer::timeout, this, &frmCncProperties::onProtectionTimeout);
     m_protectionTimer->setSingleShot(true);
     m_protectionTimer->stop();
 
@@ -373,15 +381,28 @@ void frmCncProperties::readConfig()
             dialog->hide();
         return;
     }
+    // The end of the read is handled on a later turn, with a copy of what
+    // was read: its message boxes must not run inside the read's own signal.
     c->readConfig(
         [](Config *config) {
-            if (frmCncProperties *current = instance())
-                current->onConfigRead(config);
+            frmCncProperties *current = instance();
+            if (!current)
+                return;
+            std::shared_ptr<Config> copy;
+            if (config) {
+                copy.reset(config->clone());
+                copy->setParent(nullptr);
+            }
+            QPointer<frmCncProperties> target(current);
+            postToObject(current, [target, copy]() {
+                if (target)
+                    target->onConfigRead(copy.get());
+            });
         },
         session);
 }
 
-void frmCncProperties::onConfigRead(Config *)
+void frmCncProperties::onConfigRead(Config *config)
 {
     qDebug() << "Config read is finished, mgmt state is" << m_mgmtState;
     switch (m_mgmtState) {
@@ -390,9 +411,328 @@ void frmCncProperties::onConfigRead(Config *)
         updateDependentRanges();
         m_mgmtState = Idle;
         break;
+    case Backup: {
+        m_protectionTimer->stop();
+        // Every key the board reported, its value exactly as reported, in
+        // ascending key order.
+        QStringList lines;
+        if (config) {
+            for (auto it = config->values().constBegin(); it != config->values().constEnd(); ++it)
+                lines << QStringLiteral("$%1=%2").arg(it.key()).arg(it.value());
+        }
+        if (lines.isEmpty()) {
+            qDebug() << "Command queue is empty!";
+            message(QMessageBox::Critical, tr("Configuration read error. Backup cannot be prepared. Please repeat later."));
+        } else if (writeBackupFile(lines)) {
+            message(QMessageBox::Information, tr("Configuration is saved to:\n") + m_backupFileName);
+        } else {
+            qDebug() << "Cannot open file for writing" << m_backupFileName;
+            message(QMessageBox::Critical, tr("Can't open file:\n") + m_backupFileName);
+        }
+        setWidgetsEnabled(true);
+        updateDependentRanges();
+        m_mgmtState = Idle;
+        break;
+    }
     default:
         break;
     }
+}
+
+// --- configuration management ---------------------------------------------
+
+namespace {
+
+// The folder of a path: the text before its last "/" or "\\" (the whole path
+// when it has neither).
+QString folderOf(const QString &path)
+{
+    const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return slash < 0 ? path : path.left(slash);
+}
+
+void rememberFolder(SettingsAttribute<QString> &attribute, const QString &path)
+{
+    const QString folder = folderOf(path);
+    if (folder != attribute.value())
+        attribute.setValue(folder);
+}
+
+QString chosenFileLabel(const QString &path)
+{
+    return QStringLiteral("<html><head/><body><p><span style='color:#008000;'>%1</span></p></body></html>")
+        .arg(path.toHtmlEscaped());
+}
+
+} // namespace
+
+void frmCncProperties::message(QMessageBox::Icon icon, const QString &text)
+{
+    FileDialog::ask(this, icon, windowTitle(), text, QMessageBox::Ok);
+}
+
+void frmCncProperties::on_pushButtonConfigBackup_clicked()
+{
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    const QString folder = settings ? settings->lastFolderCreateBackup.value() : QString();
+    qDebug() << "Backup CNC settings to folder" << folder;
+    const QString proposed = folder.isEmpty() ? QStringLiteral("cnc_backup.bkp")
+                                              : folder + QStringLiteral("/cnc_backup.bkp");
+    const QString path =
+        FileDialog::getSaveFileName(this, tr("Save as"), proposed, tr("Backup (*.bkp);;All files (*.*)"));
+    if (path.isEmpty())
+        return;
+    m_backupFileName = path;
+    qDebug() << "Selected file: " << path;
+    if (settings)
+        rememberFolder(settings->lastFolderCreateBackup, path);
+    if (!m_controller || !m_controller->session()) {
+        message(QMessageBox::Critical, tr("The controller is not connected. Backup cannot be prepared."));
+        return;
+    }
+    setWidgetsEnabled(false);
+    readConfig();
+    m_mgmtState = Backup;
+    m_protectionTimer->start(m_protectionTime);
+    qDebug() << "Wait till configuration reading is finished...";
+}
+
+bool frmCncProperties::writeBackupFile(const QStringList &lines)
+{
+    qDebug() << "Save config to file" << m_backupFileName;
+    QByteArray data;
+    for (const QString &line : lines)
+        data += line.toLocal8Bit() + "\r\n";
+    const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+    qDebug() << "Data size is" << data.size() << " MD5 is" << digest;
+    // A file that is there is replaced only by a complete new one.
+    QSaveFile file(m_backupFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(digest + "\r\n");
+    file.write(data);
+    return file.commit();
+}
+
+void frmCncProperties::on_pushButtonConfigBrowse_clicked()
+{
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    const QString folder = settings ? settings->lastFolderRestoreBackup.value() : QString();
+    qDebug() << "Browse file to restore settings from folder" << folder;
+    const QString path = FileDialog::getOpenFileName(this, tr("Open"), folder, tr("Backup (*.bkp);;All files (*.*)"));
+    if (path.isEmpty())
+        return;
+    m_restoreFileName = path;
+    qDebug() << "Selected file: " << path;
+    if (settings)
+        rememberFolder(settings->lastFolderRestoreBackup, path);
+    ui->labelConfigRestoreSelectedFileName->setText(chosenFileLabel(path));
+}
+
+void frmCncProperties::on_pushButtonGrblBrowse_clicked()
+{
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    const QString folder = settings ? settings->lastFolderGrbl.value() : QString();
+    qDebug() << "Browse GRBL file in folder" << folder;
+    const QString path =
+        FileDialog::getOpenFileName(this, tr("Open"), folder, tr("GRBL settings files (*.txt);;All files (*.*)"));
+    if (path.isEmpty())
+        return;
+    m_grblFileName = path;
+    qDebug() << "Selected file: " << path;
+    if (settings)
+        rememberFolder(settings->lastFolderGrbl, path);
+    ui->labelGrblSelectedFileName->setText(chosenFileLabel(path));
+}
+
+bool frmCncProperties::settingLines(const QStringList &lines, int firstLine, QStringList *settings)
+{
+    // Only settings go to the board: a command line in a file ("$H", "G0X10",
+    // "!") would move or stop the machine.
+    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.+)$"));
+    QStringList refused;
+    settings->clear();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QRegularExpressionMatch m = setting.match(line);
+        bool ok = false;
+        const int key = m.hasMatch() ? m.captured(1).toInt(&ok) : -1;
+        if (!ok || !controller::config::valueError(key, m.captured(2)).isEmpty()) {
+            refused << QString::number(firstLine + i);
+            continue;
+        }
+        *settings << line;
+    }
+    if (refused.isEmpty())
+        return true;
+    settings->clear();
+    message(QMessageBox::Critical, tr("The file holds lines that are not settings (lines %1): nothing is sent.")
+                                       .arg(refused.join(QStringLiteral(", "))));
+    return false;
+}
+
+void frmCncProperties::on_pushButtonConfigRestore_clicked()
+{
+    if (m_restoreFileName.isEmpty()) {
+        message(QMessageBox::Warning, tr("Please select file to restore from."));
+        return;
+    }
+    QFile file(m_restoreFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        message(QMessageBox::Critical, tr("Can't open file:\n") + m_restoreFileName);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // The digest line ends at the first LF; a CR before it is not part of it.
+    const int end = bytes.indexOf('\n');
+    QByteArray digestLine = end < 0 ? bytes : bytes.left(end);
+    if (digestLine.endsWith('\r'))
+        digestLine.chop(1);
+    const QByteArray data = end < 0 ? QByteArray() : bytes.mid(end + 1);
+    const QByteArray computed = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+    qDebug() << "MD5 in file is" << digestLine;
+    qDebug() << "Calculated MD5 is" << computed;
+    if (digestLine != computed) {
+        qDebug() << "MD5 is invalid!";
+        message(QMessageBox::Critical,
+                tr("Wrong format or damaged backup file provided, configuration cannot be restored."));
+        return;
+    }
+    QStringList lines;
+    for (QByteArray line : data.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines << QString::fromLocal8Bit(line);
+    }
+    // The part after the last line end is no line.
+    if (!lines.isEmpty() && lines.last().isEmpty() && data.endsWith('\n'))
+        lines.removeLast();
+    if (data.isEmpty())
+        lines.clear();
+    if (lines.isEmpty()) {
+        qDebug() << "File is empty!";
+        message(QMessageBox::Critical, tr("Backup file is empty. Please select another file."));
+        return;
+    }
+    QStringList settings;
+    if (!settingLines(lines, 2, &settings))
+        return;
+    startManagement(settings, Restore);
+}
+
+void frmCncProperties::on_pushButtonGrblUpload_clicked()
+{
+    if (m_grblFileName.isEmpty()) {
+        message(QMessageBox::Warning, tr("Please select file with GRBL settings."));
+        return;
+    }
+    QFile file(m_grblFileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        message(QMessageBox::Critical, tr("Can't open file:\n") + m_grblFileName);
+        return;
+    }
+    QStringList lines;
+    while (!file.atEnd())
+        lines << QString::fromLocal8Bit(file.readLine());
+    file.close();
+    QStringList settings;
+    if (!settingLines(lines, 1, &settings))
+        return;
+    startManagement(settings, GrblUpload);
+}
+
+void frmCncProperties::on_pushButtonConfigReset_clicked()
+{
+    const QMessageBox::StandardButton answer =
+        FileDialog::ask(this, QMessageBox::Question, tr("Reset to defaults"),
+                        tr("You are going to reset configuration to factory settings, continue?"),
+                        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    controller::CncInfo *info = cncInfo();
+    if (!info)
+        return;
+    const std::unique_ptr<Config> defaults(controller::config::newResetConfig(*info, nullptr));
+    qDebug() << "Reset CNC settings!";
+    startManagement(defaults->toCommands(), FactoryReset);
+}
+
+void frmCncProperties::startManagement(const QStringList &lines, int state)
+{
+    QStringList clean;
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            clean << line.trimmed();
+    }
+    if (clean.isEmpty()) {
+        message(QMessageBox::Critical, tr("The file holds no settings: nothing is sent."));
+        return;
+    }
+    setWidgetsEnabled(false);
+    m_mgmtState = state;
+    QPointer<frmCncProperties> self(this);
+    ConfigApplyChain *chain = ConfigApplyChain::start(
+        m_controller, clean, m_commandInterval, [self](const ConfigApplyChain::Report &report, Config *read) {
+            // A dialog closed meanwhile: the settings went all the same, nobody to tell.
+            if (self)
+                self->onManagementEnd(report, read != nullptr);
+        },
+        m_replyTimeout);
+    if (!chain) {
+        message(QMessageBox::Critical, tr("The controller is not connected: nothing is sent."));
+        endManagement();
+    }
+}
+
+void frmCncProperties::onManagementEnd(const ConfigApplyChain::Report &report, bool readBack)
+{
+    qDebug() << "Config read is finished, mgmt state is" << m_mgmtState;
+    const int state = m_mgmtState;
+    QString text;
+    if (report.isClean()) {
+        if (state == Restore)
+            text = tr("Configuration is restored from:\n") + m_restoreFileName;
+        else if (state == FactoryReset)
+            text = tr("Configuration is reset to defaults.");
+        else
+            text = tr("GRBL settings are restored from:\n") + m_grblFileName;
+        message(QMessageBox::Information, text);
+    } else {
+        if (state == Restore)
+            text = tr("The configuration was not restored completely from:\n") + m_restoreFileName;
+        else if (state == FactoryReset)
+            text = tr("The configuration was not reset to defaults completely.");
+        else
+            text = tr("GRBL settings were not restored completely from:\n") + m_grblFileName;
+        message(QMessageBox::Critical, text + QStringLiteral("\n\n") + report.text());
+    }
+    if (readBack && (state == Restore || state == FactoryReset))
+        syncBaseProfile();
+    endManagement();
+}
+
+void frmCncProperties::endManagement()
+{
+    setWidgetsEnabled(true);
+    updateDependentRanges();
+    reloadPages();
+    m_mgmtState = Idle;
+    refreshBaseline();
+}
+
+void frmCncProperties::syncBaseProfile() {}
+
+void frmCncProperties::onProtectionTimeout()
+{
+    qDebug() << "Error protection timer expired while being in state" << m_mgmtState;
+    if (m_mgmtState != Backup)
+        return;
+    message(QMessageBox::Critical, tr("Backup configuration error. Please repeat the operation."));
+    m_mgmtState = Reread;
+    onConfigRead(nullptr);
 }
 
 void frmCncProperties::setWidgetsEnabled(bool enabled)
@@ -1002,7 +1342,8 @@ bool frmCncProperties::sendCommandLines(const QStringList &lines, ChainPurpose p
                                                        tr("The controller did not take every setting.") + QLatin1Char('\n')
                                                            + report.text(),
                                                        QMessageBox::Ok);
-                                });
+                                },
+                                m_replyTimeout);
     return chain != nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "ui/properties/ConfigApplyChain.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -93,9 +94,19 @@ public:
     void setWidgetsEnabled(bool enabled);
     int mgmtState() const { return m_mgmtState; }
 
+    // How long a backup waits for its read, in ms (5000 unless set).
+    void setProtectionTime(int ms) { m_protectionTime = ms; }
+    int protectionTime() const { return m_protectionTime; }
+    QString backupFileName() const { return m_backupFileName; }
+    QString restoreFileName() const { return m_restoreFileName; }
+    QString grblFileName() const { return m_grblFileName; }
+
     // The pause between two setting lines, in ms (50 unless set).
     void setCommandInterval(int ms) { m_commandInterval = ms; }
     int commandInterval() const { return m_commandInterval; }
+    // How long a setting line waits for its answer, in ms (10000 unless set).
+    void setReplyTimeout(int ms) { m_replyTimeout = ms; }
+    int replyTimeout() const { return m_replyTimeout; }
 
     // The end of a configuration read (null when it failed or could not start).
     void onConfigRead(controller::config::Config *config);
@@ -120,6 +131,13 @@ private slots:
     void on_comboBoxParkingAxis_currentIndexChanged(int index);
     void on_buttonBoxOkCancel_clicked(QAbstractButton *button);
     void on_buttonBoxApplyDefaults_clicked(QAbstractButton *button);
+    void on_pushButtonConfigBackup_clicked();
+    void on_pushButtonConfigBrowse_clicked();
+    void on_pushButtonConfigRestore_clicked();
+    void on_pushButtonGrblBrowse_clicked();
+    void on_pushButtonGrblUpload_clicked();
+    void on_pushButtonConfigReset_clicked();
+    void onProtectionTimeout();
 
 private:
     enum class SaveMode { Ok, Scratch };
@@ -191,6 +209,18 @@ private:
     void keepUnedited(controller::config::Config *working);
     void reportChain(const ConfigApplyChain::Report &report);
 
+    // Configuration management.
+    bool writeBackupFile(const QStringList &lines);
+    // The setting lines of a restore or upload file, trimmed, blank ones
+    // dropped; false (nothing) after telling the user of a line that is no
+    // setting. firstLine is the file line number of the first line given.
+    bool settingLines(const QStringList &lines, int firstLine, QStringList *settings);
+    void startManagement(const QStringList &lines, int state);
+    void onManagementEnd(const ConfigApplyChain::Report &report, bool readBack);
+    void endManagement();
+    void syncBaseProfile();
+    void message(QMessageBox::Icon icon, const QString &text);
+
     Ui::frmCncProperties *ui;
     controller::Controller *m_controller = nullptr;
 
@@ -224,6 +254,8 @@ private:
     QMetaObject::Connection m_baselineConnection;
     bool m_locked = false;
     int m_commandInterval = ConfigApplyChain::defaultInterval;
+    int m_protectionTime = 5000;
+    int m_replyTimeout = ConfigApplyChain::defaultReplyTimeout;
 
     int m_mgmtState = Idle;
     QString m_backupFileName;

@@ -54,6 +54,8 @@ public:
     QList<QMessageBox::StandardButton> answers;
     QStringList saveNames;
     QStringList openNames;
+    // The file dialogs asked for, as "caption|folder|filter".
+    QStringList fileRequests;
     // The password questions, answered with these texts in turn (Cancel when none is left).
     QStringList passwords;
 
@@ -67,12 +69,16 @@ public:
             asked << title + QLatin1Char('|') + text;
             return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
         });
-        FileDialog::setSaveFunction([this](QWidget *, const QString &, const QString &, const QString &) {
-            return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
-        });
-        FileDialog::setOpenFunction([this](QWidget *, const QString &, const QString &, const QString &, QString *) {
-            return openNames.isEmpty() ? QStringList() : QStringList{openNames.takeFirst()};
-        });
+        FileDialog::setSaveFunction(
+            [this](QWidget *, const QString &caption, const QString &folder, const QString &filter) {
+                fileRequests << caption + QLatin1Char('|') + folder + QLatin1Char('|') + filter;
+                return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
+            });
+        FileDialog::setOpenFunction(
+            [this](QWidget *, const QString &caption, const QString &folder, const QString &filter, QString *) {
+                fileRequests << caption + QLatin1Char('|') + folder + QLatin1Char('|') + filter;
+                return openNames.isEmpty() ? QStringList() : QStringList{openNames.takeFirst()};
+            });
         PasswordForm::setAskFunction([this](PasswordForm *form) {
             if (passwords.isEmpty()) {
                 form->reject();

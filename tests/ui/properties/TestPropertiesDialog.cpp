@@ -67,7 +67,9 @@ private slots:
     void chainWaitsForEachAnswer();
     void notTakenSettingsAreNamed();
     void lostLinkEndsTheChain();
+    void unansweredLineEndsTheChain();
     void absentKeysDoNotThrow();
+    void restoreDefaultsFillsTheCurrentPage();
     void defaultPacing();
 };
 
@@ -510,6 +512,30 @@ void TestPropertiesDialog::lostLinkEndsTheChain()
     QVERIFY(!ConfigApplyChain::start(rig.board.controller.get(), lines, DialogRig::interval, {}));
 }
 
+void TestPropertiesDialog::unansweredLineEndsTheChain()
+{
+    DialogRig rig;
+    QVERIFY(rig.open());
+    frmCncProperties *dialog = rig.show();
+    dialog->setReplyTimeout(1);
+    rig.board.fake.holdReplies(1, QStringLiteral("^\\$110="));
+    rig.showPage(frmCncProperties::StepMotorsPage);
+    table(dialog->stepMotorsRows(), 3)->fields().at(0)->setValue(800);
+    table(dialog->stepMotorsRows(), 3)->fields().at(1)->setValue(900);
+    rig.clickApply();
+    QVERIFY(rig.waitChainEnd());
+    // Shown over the dialog, which is still open.
+    QVERIFY(testsupport::waitFor([]() { return !DialogRig::boxes().isEmpty(); }));
+    QMessageBox *box = DialogRig::boxes().first();
+    QCOMPARE(box->parentWidget(), dialog);
+    QVERIFY2(box->text().contains(QLatin1String("The controller did not answer in time."))
+                 && box->text().contains(QLatin1String("Not sent: $110=800.000000"))
+                 && box->text().contains(QLatin1String("Not sent: $111=900.000000")),
+             qPrintable(box->text()));
+    QCOMPARE(rig.settingLines(), QStringList{"$110=800.000000"});
+    rig.board.fake.release();
+}
+
 void TestPropertiesDialog::absentKeysDoNotThrow()
 {
     DialogRig rig;
@@ -541,11 +567,40 @@ void TestPropertiesDialog::absentKeysDoNotThrow()
         QVERIFY2(!line.startsWith(QLatin1String("$22=")) && !line.startsWith(QLatin1String("$63=")), qPrintable(line));
 }
 
+void TestPropertiesDialog::restoreDefaultsFillsTheCurrentPage()
+{
+    DialogRig rig;
+    QVERIFY(rig.open());
+    frmCncProperties *dialog = rig.show();
+    QPushButton *defaults = rig.form()->buttonBoxApplyDefaults->button(QDialogButtonBox::RestoreDefaults);
+    QVERIFY(defaults);
+    rig.showPage(frmCncProperties::MaximumTravelPage);
+    defaults->click();
+    QList<double> travel;
+    for (QDoubleSpinBox *field : table(dialog->maxTravelRows(), 0)->fields())
+        travel << field->value();
+    QCOMPARE(travel, (QList<double>{1010, 1200, 90, 360, 360, 360}));
+    QCOMPARE(static_cast<BaseAxesCbsLine *>(dialog->maxTravelRows().at(1))->boxes().at(5)->isChecked(), true);
+    // The step motor page is left alone, and nothing is sent.
+    QCOMPARE(table(dialog->stepMotorsRows(), 3)->fields().at(0)->value(), 500.0);
+    QCOMPARE(ConfigApplyChain::running(), 0);
+
+    rig.showPage(frmCncProperties::StepMotorsPage);
+    defaults->click();
+    QCOMPARE(table(dialog->stepMotorsRows(), 2)->fields().at(2)->value(), 800.0);
+    QCOMPARE(table(dialog->stepMotorsRows(), 3)->fields().at(0)->value(), 12000.0);
+    QCOMPARE(table(dialog->stepMotorsRows(), 4)->fields().at(3)->value(), 300.0);
+    QCOMPARE(rig.form()->spinBoxDoubleArcTolerance->value(), 0.002);
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.settingLines(), QStringList());
+}
+
 void TestPropertiesDialog::defaultPacing()
 {
     DialogRig rig;
     frmCncProperties dialog;
     QCOMPARE(dialog.commandInterval(), 50);
+    QCOMPARE(dialog.replyTimeout(), 10000);
     QCOMPARE(ConfigApplyChain::defaultInterval, 50);
 }
 
