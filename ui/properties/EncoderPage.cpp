@@ -1,32 +1,45 @@
 #include "ui/properties/EncoderPage.h"
 
-#include <QTabWidget>
-#include <QVBoxLayout>
+#include "ui_EncoderPage.h"
 
-EncoderPage::EncoderPage(QWidget *parent) : QWidget(parent), m_tabs(new QTabWidget(this))
+#include "ui/properties/EncoderSettings.h"
+
+EncoderPage::EncoderPage(QWidget *parent) : QWidget(parent), ui(new Ui::EncoderPage)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
+    ui->setupUi(this);
+}
+
+EncoderPage::~EncoderPage()
+{
+    delete ui;
+}
+
+void EncoderPage::clearTabs()
+{
+    for (int i = ui->tw_encoders->count() - 1; i >= 0; --i) {
+        delete ui->tw_encoders->widget(i);
+        ui->tw_encoders->removeTab(i);
+    }
 }
 
 void EncoderPage::setEncodersCount(int n)
 {
-    while (m_tabs->count() > 0) {
-        QWidget *page = m_tabs->widget(m_tabs->count() - 1);
-        m_tabs->removeTab(m_tabs->count() - 1);
-        delete page;
-    }
+    clearTabs();
     for (int i = 1; i <= n; ++i)
-        m_tabs->addTab(new QWidget(m_tabs), tr("Encoder %1").arg(i));
+        ui->tw_encoders->addTab(new EncoderSettings(i - 1, ui->tw_encoders), tr("Encoder %1").arg(i));
 }
 
 void EncoderPage::selectEncoder(int n)
 {
-    if (n >= 1 && n <= m_tabs->count())
-        m_tabs->setCurrentIndex(n - 1);
+    if (n >= 1 && n <= ui->tw_encoders->count())
+        ui->tw_encoders->setCurrentIndex(n - 1);
 }
 
-bool EncoderPage::save(controller::config::Config *)
+bool EncoderPage::save(controller::config::Config *target)
 {
+    for (int i = ui->tw_encoders->count() - 1; i >= 0; --i) {
+        if (auto *settings = qobject_cast<EncoderSettings *>(ui->tw_encoders->widget(i)))
+            settings->save(target);
+    }
     return true;
 }

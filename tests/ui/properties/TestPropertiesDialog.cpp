@@ -3,7 +3,9 @@
 #include "tests/ui/properties/DialogRig.h"
 #include "ui/properties/AxesCoordTable.h"
 #include "ui/properties/AxesWidget.h"
+#include "ui/properties/CncIOProperties.h"
 #include "ui/properties/ConfigApplyChain.h"
+#include "ui/properties/IOSignalsModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -354,6 +356,10 @@ void TestPropertiesDialog::pageValues_data()
     QTest::newRow("autosquaring hidden") << QStringList{"451=0"} << "no autosquaring" << "autosquaring Y"
                                          << QStringList();
     QTest::newRow("parking off") << QStringList{"41=1", "63=0"} << "" << "parking off" << QStringList{"$41=0"};
+    // Pages that share a key: each keeps the other's bits.
+    QTest::newRow("limit pins row") << QStringList{"5=0"} << "" << "limit pins" << QStringList{"$5=1"};
+    QTest::newRow("limit pins row and I/O contact") << QStringList{"5=0"} << "" << "limit pins and Z contact"
+                                                    << QStringList{"$5=5"};
 }
 
 void TestPropertiesDialog::pageValues()
@@ -390,6 +396,15 @@ void TestPropertiesDialog::pageValues()
         ui->checkBoxIgnoreRotaryAxis->setChecked(true);
     } else if (edit == QLatin1String("autosquaring Y")) {
         static_cast<BaseAxesCbsLine *>(dialog->limitSwitchesRows().at(1))->setMask(2);
+    } else if (edit.startsWith(QLatin1String("limit pins"))) {
+        static_cast<BaseAxesCbsLine *>(dialog->limitSwitchesRows().at(0))->setMask(1);
+        if (edit.endsWith(QLatin1String("Z contact"))) {
+            BaseIOSignalsModel *inputs = ui->ioSignalsWidget->models().at(0);
+            for (int row = 0; row < inputs->rowCount(); ++row) {
+                if (inputs->index(row, 0).data().toString().contains(QLatin1String("(ZLIM)")))
+                    QVERIFY(inputs->setData(inputs->index(row, inputs->contactColumn()), 1, Qt::EditRole));
+            }
+        }
     } else if (edit == QLatin1String("parking off")) {
         ui->checkBoxParkingEnable->setChecked(false);
         ui->checkBoxParkingOnHold->setChecked(true);
