@@ -1,15 +1,129 @@
 #include "ui/properties/FeedRateCtrl.h"
 
-FeedRateCtrl::FeedRateCtrl(QWidget *parent) : QWidget(parent), PropertyBasePage(tr("Feed rate")) {}
+#include "ui_FeedRateCtrl.h"
 
-void FeedRateCtrl::attach(controller::CncDataProvider *) {}
+#include "controller/CncDataProvider.h"
+#include "controller/CncInfo.h"
+#include "controller/config/Config.h"
+#include "controller/config/ConfigKeys.h"
+#include "ui/properties/PropertyValues.h"
 
-bool FeedRateCtrl::save(controller::config::Config *)
+using controller::config::Config;
+using controller::config::ConfigKeys;
+
+FeedRateCtrl::FeedRateCtrl(QWidget *parent)
+    : QWidget(parent)
+    , PropertyBasePage(tr("Feed rate"))
+    , ui(new Ui::FeedRateCtrl)
 {
-    return true;
+    ui->setupUi(this);
+    ui->w_settings->hide();
+    setHumanName(ui->cb_feedbackVoltagePort, tr("Feedback voltage port"));
 }
 
-QString FeedRateCtrl::usedPortName(const QString &) const
+FeedRateCtrl::~FeedRateCtrl()
 {
-    return QString();
+    delete ui;
+}
+
+void FeedRateCtrl::on_cb_controlMode_currentIndexChanged(int index)
+{
+    ui->w_settings->setVisible(index == 1);
+}
+
+void FeedRateCtrl::attach(controller::CncDataProvider *provider)
+{
+    Config *config = provider ? provider->config() : nullptr;
+    if (config) {
+        connect(config, &Config::changed, this, [this](const Config::SPtr &difference) {
+            const Config::SPtr keep = difference;
+            load(keep.data());
+        });
+    }
+    if (controller::CncInfo *info = provider ? provider->cncInfo() : nullptr) {
+        // The board information the provider holds when the signal comes.
+        connect(info, &controller::CncInfo::stateChanged, this,
+                [this, provider]() { updatePorts(provider->cncInfo()); });
+        updatePorts(info);
+    }
+    load(config);
+}
+
+void FeedRateCtrl::updatePorts(const controller::CncInfo *info)
+{
+    QComboBox *combo = ui->cb_feedbackVoltagePort;
+    const QVariant noted = combo->currentData();
+    combo->clear();
+    setHumanName(combo, tr("Feedback voltage port"));
+    combo->addItem(tr("AIN1"), 1);
+    if (info && info->adcChannelsCount() == 2)
+        combo->addItem(tr("AIN2"), 2);
+    const int index = noted.isValid() ? combo->findData(noted) : -1;
+    combo->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void FeedRateCtrl::load(const Config *source)
+{
+    int value = 0;
+    double real = 0.0;
+    if (propvalue::readInt(source, ConfigKeys::FEED_RATE_MODE, &value))
+        ui->cb_controlMode->setCurrentIndex(value >= 0 && value < ui->cb_controlMode->count() ? value : -1);
+    if (propvalue::readInt(source, ConfigKeys::FEED_RATE_FEEDBACK_VOLTAGE_PORT, &value))
+        ui->cb_feedbackVoltagePort->setCurrentIndex(ui->cb_feedbackVoltagePort->findData(value));
+    const QPair<int, QDoubleSpinBox *> first[] = {{ConfigKeys::FEED_RATE_DELAY, ui->dsb_delay},
+                                                  {ConfigKeys::FEED_RATE_THRESHOLD, ui->dsb_threshold},
+                                                  {ConfigKeys::FEED_RATE_GAIN_P, ui->dsb_gainP},
+                                                  {ConfigKeys::FEED_RATE_GAIN_I, ui->dsb_gainI},
+                                                  {ConfigKeys::FEED_RATE_GAIN_D, ui->dsb_gainD}};
+    for (const auto &field : first) {
+        if (propvalue::readDouble(source, field.first, &real))
+            field.second->setValue(real);
+    }
+    if (propvalue::readInt(source, ConfigKeys::FEED_RATE_PERCENT_PER_VOLT, &value))
+        ui->sb_percentPerVolt->setValue(value);
+    const QPair<int, QDoubleSpinBox *> second[] = {{ConfigKeys::FEED_RATE_IDLE_VOLTAGE, ui->dsb_idleVoltage},
+                                                   {ConfigKeys::FEED_RATE_STOP_VOLTAGE, ui->dsb_stopVoltage},
+                                                   {ConfigKeys::FEED_RATE_POLL_PERIOD, ui->dsb_pollPeriod}};
+    for (const auto &field : second) {
+        if (propvalue::readDouble(source, field.first, &real))
+            field.second->setValue(real);
+    }
+}
+
+QString FeedRateCtrl::usedPortName(const QString &port) const
+{
+    if (ui->cb_controlMode->currentIndex() != 1)
+        return QString();
+    return answerOf({ui->cb_feedbackVoltagePort}, port);
+}
+
+bool FeedRateCtrl::checkPorts()
+{
+    return checkAcrossPages({ui->cb_feedbackVoltagePort}, this);
+}
+
+bool FeedRateCtrl::save(Config *target)
+{
+    const int mode = ui->cb_controlMode->currentIndex();
+    // A mode the page does not offer: the board keeps its settings.
+    if (mode < 0)
+        return true;
+    if (mode != 0 && !propvalue::isQuiet() && !checkPorts())
+        return false;
+    propvalue::writeInt(target, ConfigKeys::FEED_RATE_MODE, mode);
+    if (mode == 0)
+        return true;
+    if (ui->cb_feedbackVoltagePort->currentIndex() >= 0)
+        propvalue::writeInt(target, ConfigKeys::FEED_RATE_FEEDBACK_VOLTAGE_PORT,
+                            ui->cb_feedbackVoltagePort->currentData().toInt());
+    propvalue::writeDouble(target, ConfigKeys::FEED_RATE_DELAY, ui->dsb_delay->value());
+    propvalue::writeDouble(target, ConfigKeys::FEED_RATE_THRESHOLD, ui->dsb_threshold->value());
+    propvalue::writeDouble(target, ConfigKeys::FEED_RATE_GAIN_P, ui->dsb_gainP->value());
+    propvalue::writeDouble(target, ConfigKeys::FEED_RATE_GAIN_I, ui->dsb_gainI->value());
+    propvalue::writeDouble(target, ConfigKeys::FEED_RATE_GAIN_D, ui->dsb_gainD->value());
+    propvalue::writeInt(target, ConfigKeys::FEED_RATE_PERCENT_PER_VOLT, ui->sb_percentPerVolt->value());
+    propvalue::writeDouble(target, ConfigKeys::FEED_RATE_IDLE_VOLTAGE, ui->dsb_idleVoltage->value());
+    propvalue::writeDouble(target, ConfigKeys::FEED_RATE_STOP_VOLTAGE, ui->dsb_stopVoltage->value());
+    propvalue::writeDouble(target, ConfigKeys::FEED_RATE_POLL_PERIOD, ui->dsb_pollPeriod->value());
+    return true;
 }

@@ -8,6 +8,25 @@ namespace propvalue {
 
 using controller::config::Config;
 
+namespace {
+int s_quiet = 0;
+}
+
+QuietSaves::QuietSaves()
+{
+    ++s_quiet;
+}
+
+QuietSaves::~QuietSaves()
+{
+    --s_quiet;
+}
+
+bool isQuiet()
+{
+    return s_quiet > 0;
+}
+
 bool readInt(const Config *config, int key, int *out)
 {
     if (!config || !config->contains(key))

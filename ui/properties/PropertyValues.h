@@ -26,4 +26,18 @@ void writeDouble(controller::config::Config *config, int key, double value);
 // without the key is left alone (false), with a warning.
 bool writeBit(controller::config::Config *config, int key, int bit, bool on);
 
+// While one lives, saves are trial runs that nobody sees (the properties
+// dialog notes what its pages write unedited): pages ask no question and
+// show no message, and pages that check their choices before they write
+// write without checking.
+class QuietSaves
+{
+public:
+    QuietSaves();
+    ~QuietSaves();
+    QuietSaves(const QuietSaves &) = delete;
+    QuietSaves &operator=(const QuietSaves &) = delete;
+};
+bool isQuiet();
+
 } // namespace propvalue

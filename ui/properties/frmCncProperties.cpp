@@ -1379,6 +1379,7 @@ void frmCncProperties::refreshBaseline()
     std::unique_ptr<Config> scratch(config->clone());
     scratch->setParent(nullptr);
     {
+        const propvalue::QuietSaves quiet;
         ConfigChangeScope scope(*scratch);
         saveAllPages(scratch.get(), SaveMode::Scratch);
     }

@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QStackedWidget>
 
 using controller::config::ConfigKeys;
@@ -70,6 +72,7 @@ private slots:
     void notTakenSettingsAreNamed();
     void lostLinkEndsTheChain();
     void unansweredLineEndsTheChain();
+    void portRefusalStopsOk();
     void absentKeysDoNotThrow();
     void restoreDefaultsFillsTheCurrentPage();
     void defaultPacing();
@@ -549,6 +552,49 @@ void TestPropertiesDialog::unansweredLineEndsTheChain()
              qPrintable(box->text()));
     QCOMPARE(rig.settingLines(), QStringList{"$110=800.000000"});
     rig.board.fake.release();
+}
+
+void TestPropertiesDialog::portRefusalStopsOk()
+{
+    DialogRig rig;
+    rig.setBuildLine(QStringLiteral("PLASMA, THC"), QStringLiteral("[PLASMA, THC]"));
+    rig.setBuildLine(QStringLiteral("ETHERNET"), QStringLiteral("[ETHERNET]"));
+    // Plasma on the arc voltage of AIN1, the feed rate control on AIN1 too.
+    for (const auto &setting : QList<QPair<int, const char *>>{
+             {350, "1"}, {366, "1"}, {367, "3"}, {374, "4"}, {361, "0"}, {470, "1"}, {480, "1"},
+             {452, "0"}, {456, "1"}, {301, "192"}, {302, "168"}, {303, "1"}, {304, "10"}, {305, "255"},
+             {306, "255"}, {307, "255"}, {308, "0"}, {309, "192"}, {310, "168"}, {311, "1"}, {312, "1"}})
+        rig.board.fake.setSetting(setting.first, QString::fromLatin1(setting.second));
+    QVERIFY(rig.open());
+    frmCncProperties *dialog = rig.show();
+    table(dialog->stepMotorsRows(), 3)->fields().at(0)->setValue(800);
+    rig.clickOk();
+    // The plasma page refuses: the pages before it are applied, the dialog stays.
+    QCOMPARE(rig.asked, QStringList{"Ports are the same|Arc voltage port and Feedback voltage port (Feed rate) the same!"});
+    QVERIFY(rig.waitChainEnd());
+    QCOMPARE(rig.settingLines(), (QStringList{"$110=800.000000", "$$"}));
+    QVERIFY(dialog->isVisible());
+
+    // Apply on the feed rate page refuses as well and sends nothing.
+    rig.asked.clear();
+    rig.board.fake.clearRecord();
+    rig.showPage(frmCncProperties::FeedRatePage);
+    rig.clickApply();
+    QCOMPARE(rig.asked, QStringList{"Ports are the same|Feedback voltage port and Arc voltage port (Plasma) the same!"});
+    QCOMPARE(ConfigApplyChain::running(), 0);
+
+    // An incomplete address: the network page writes nothing, the others go.
+    rig.asked.clear();
+    rig.form()->plasma->findChild<QComboBox *>(QStringLiteral("cb_plasmaMode"))->setCurrentIndex(0);
+    rig.form()->ip->findChild<QLineEdit *>(QStringLiteral("leIp"))->setText(QStringLiteral("10.0.0"));
+    rig.form()->ip->findChild<QSpinBox *>(QStringLiteral("spbTCPPort"))->setValue(2000);
+    table(dialog->stepMotorsRows(), 3)->fields().at(1)->setValue(700);
+    rig.clickOk();
+    QCOMPARE(rig.asked.size(), 1);
+    QVERIFY2(rig.asked.first().startsWith(QLatin1String("IP settings|IP address \"10.0.0\"")), qPrintable(rig.asked.first()));
+    QVERIFY(testsupport::waitFor([&rig]() { return rig.dialog.isNull(); }));
+    QVERIFY(rig.waitChainEnd());
+    QCOMPARE(rig.settingLines(), (QStringList{"$111=700.000000", "$350=0", "$$"}));
 }
 
 void TestPropertiesDialog::absentKeysDoNotThrow()
