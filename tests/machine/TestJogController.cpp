@@ -313,8 +313,10 @@ void TestJogController::pendantJogs()
     jog->continuousJogStop(controller::A, 500);
     QVERIFY(m_rig->rotary()->isAtRest());
     QVERIFY(m_rig->waitRealTime(0x85));
-    // The answer to the increment under way may come after the cancel, and cancel again.
+    // The answer to the increment under way may come after the cancel, and
+    // cancel again; the fence lets that byte arrive before the record is cleared.
     QVERIFY(m_rig->waitFor([&]() { return !jog->isJogging() && !jog->flow()->isCancelling(); }));
+    QVERIFY(m_rig->fence());
 
     // A continuous press is ignored while a step jog of the vector is held.
     m_rig->board.fake.clearRecord();
@@ -567,6 +569,7 @@ void TestJogController::stopEndsAHeldJog()
     QVERIFY(m_rig->linear()->isAtRest());
     QVERIFY(m_rig->waitRealTime(0x85));
     QVERIFY(m_rig->waitFor([&]() { return !jog->isJogging() && !jog->flow()->isCancelling(); }));
+    QVERIFY(m_rig->fence());
     const int sent = m_rig->writtenJogLines().size();
     QVERIFY(m_rig->board.waitPolls(5));
     QCOMPARE(m_rig->writtenJogLines().size(), sent);
