@@ -44,7 +44,7 @@ public:
     // being run and the next, so the machine never pauses between them.
     static constexpr int maxQueuedIncrements = 2;
     // The bounds of one increment, in seconds of motion.
-    static constexpr double minIncrementSeconds = 0.05;
+    static constexpr double minIncrementSeconds = 0.02;
     static constexpr double maxIncrementSeconds = 0.5;
 
     explicit JogFlow(controller::Controller *controller, QObject *parent = nullptr);

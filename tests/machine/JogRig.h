@@ -83,7 +83,7 @@ public:
 
     void setMaxRate(int axis, double rate) { config()->setValue(110 + axis, rate); }
     void setAcceleration(int axis, double rate) { config()->setValue(120 + axis, rate); }
-    // So brisk that a continuous increment lasts the least time, 0.05 s of
+    // So brisk that a continuous increment lasts the least time, 0.02 s of
     // motion, while the round trip is short.
     void setStiffAxes()
     {

@@ -121,7 +121,7 @@ void TestJogController::firstLine_data()
 
     // A continuous increment lasts long enough for the machine to brake from
     // its feed within it (1.25 v / 2a, plus the round trip), and for the next
-    // report and line to come (1.5 x (5 ms poll + round trip)); within 0.05
+    // report and line to come (1.5 x (5 ms poll + round trip)); within 0.02
     // s and 0.5 s. The feed within $110 = 3000.
     QTest::newRow("braking: 1.25 x 20 / 200 s") << JogDelegate::NORMAL << 0 << 100.0 << 0.0 << 1200.0 << xPlus
                                                 << "$J=G21G91X2.5000F1200" << true;
@@ -135,10 +135,10 @@ void TestJogController::firstLine_data()
                                                << "$J=G21G91X6.1500F1200" << true;
     QTest::newRow("a sluggish machine: 0.5 s") << JogDelegate::NORMAL << 0 << 10.0 << 0.0 << 1200.0 << xPlus
                                                << "$J=G21G91X10.0000F1200" << true;
-    QTest::newRow("a stiff machine: 0.05 s") << JogDelegate::NORMAL << 0 << 100000.0 << 0.0 << 1200.0 << xPlus
-                                             << "$J=G21G91X1.0000F1200" << true;
-    QTest::newRow("acceleration unknown: 0.05 s") << JogDelegate::NORMAL << 0 << 0.0 << 0.0 << 1200.0 << xPlus
-                                                  << "$J=G21G91X1.0000F1200" << true;
+    QTest::newRow("a stiff machine: 0.02 s") << JogDelegate::NORMAL << 0 << 100000.0 << 0.0 << 1200.0 << xPlus
+                                             << "$J=G21G91X0.4000F1200" << true;
+    QTest::newRow("acceleration unknown: 0.02 s") << JogDelegate::NORMAL << 0 << 0.0 << 0.0 << 1200.0 << xPlus
+                                                  << "$J=G21G91X0.4000F1200" << true;
     // Steps: one line, never cancelled by the release.
     QTest::newRow("stored step") << JogDelegate::NORMAL << 0 << 100.0 << 0.1 << 1200.0 << yMinus
                                  << "$J=G21G91Y-0.1000F1200" << false;
@@ -190,7 +190,7 @@ void TestJogController::roundTripSizesTheIncrements()
     // The clock of the measurement: sent at 0, answered at 100; sent at 100,
     // answered at 300: round trips 100 and 0.4 x 200 + 0.6 x 100 = 140. On
     // a stiff machine the increment lasts 1.5 x (5 ms poll + round trip),
-    // at least 0.05 s: 0.05 s, 0.1575 s, 0.2175 s at 25 mm/s.
+    // at least 0.02 s: 0.02 s, 0.1575 s, 0.2175 s at 25 mm/s.
     auto ticks = std::make_shared<QList<qint64>>(QList<qint64>{0, 100, 100, 300, 300});
     m_rig->linear()->setClock([ticks]() { return ticks->size() > 1 ? ticks->takeFirst() : ticks->first(); });
     m_rig->setMaxRate(0, 3000);
@@ -199,7 +199,7 @@ void TestJogController::roundTripSizesTheIncrements()
     QVERIFY(m_rig->waitJogLines(3));
     m_rig->jogController->releaseDirection(true, xPlus);
     const QStringList lines = m_rig->jogLines();
-    QCOMPARE(lines.at(0), QStringLiteral("$J=G21G91X1.2500F1500"));
+    QCOMPARE(lines.at(0), QStringLiteral("$J=G21G91X0.5000F1500"));
     QCOMPARE(lines.at(1), QStringLiteral("$J=G21G91X3.9375F1500"));
     QCOMPARE(lines.at(2), QStringLiteral("$J=G21G91X5.4375F1500"));
     QVERIFY(m_rig->waitRealTime(0x85));
@@ -209,7 +209,7 @@ void TestJogController::roundTripSizesTheIncrements()
 
 void TestJogController::secondDirectionJoinsTheChain()
 {
-    // No round trip is ever measured: every increment is 0.05 s of motion.
+    // No round trip is ever measured: every increment is 0.02 s of motion.
     m_rig->linear()->setClock([]() { return qint64(0); });
     m_rig->setMaxRate(0, 3000);
     m_rig->setMaxRate(1, 3000);
@@ -223,13 +223,13 @@ void TestJogController::secondDirectionJoinsTheChain()
     jog->pressDirection(true, yPlus);
     QVERIFY(m_rig->waitFor([&]() { return !m_rig->writtenJogLines(from).isEmpty(); }));
     // Both axes the same length, at the feed of X, the first moving axis.
-    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X1.0000Y1.0000F1200"));
+    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X0.4000Y0.4000F1200"));
 
     from = m_rig->written.size();
     jog->releaseDirection(true, xPlus);
     QVERIFY(m_rig->waitFor([&]() { return !m_rig->writtenJogLines(from).isEmpty(); }));
     // Y now leads, with the feed it was pressed with.
-    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91Y0.5000F600"));
+    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91Y0.2000F600"));
     QVERIFY(m_rig->fence());
     QVERIFY(!m_rig->realTimeBytes().contains(char(0x85)));
 
@@ -252,7 +252,7 @@ void TestJogController::oppositeDirectionTakesOver()
     const int from = m_rig->written.size();
     jog->pressDirection(true, xMinus);
     QVERIFY(m_rig->waitFor([&]() { return !m_rig->writtenJogLines(from).isEmpty(); }));
-    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X-1.0000F1200"));
+    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X-0.4000F1200"));
     // Either key clears X: releasing the first one ends the jog.
     jog->releaseDirection(true, xPlus);
     QVERIFY(m_rig->linear()->isAtRest());
@@ -308,7 +308,7 @@ void TestJogController::pendantJogs()
     m_rig->board.fake.clearRecord();
     jog->continuousJogStart(controller::A, -500);
     QVERIFY(m_rig->waitJogLines(1));
-    QCOMPARE(m_rig->jogLines().first(), QStringLiteral("$J=G21G91A-0.4167F500"));
+    QCOMPARE(m_rig->jogLines().first(), QStringLiteral("$J=G21G91A-0.1667F500"));
     jog->continuousJogContinue(controller::A, -500);
     jog->continuousJogStop(controller::A, 500);
     QVERIFY(m_rig->rotary()->isAtRest());
