@@ -207,7 +207,6 @@ private:
     void refreshBaseline();
     void watchBaseline();
     void keepUnedited(controller::config::Config *working);
-    void reportChain(const ConfigApplyChain::Report &report);
 
     // Configuration management.
     bool writeBackupFile(const QStringList &lines);
