@@ -12,3 +12,16 @@ public:
     // 1..maxToolNumber and answers true; false, nothing sent, otherwise.
     virtual bool setCncTool(int number, double length, double radius, int pocket) = 0;
 };
+
+#include "settings/CncSettings.h"
+
+// The main window as the tools dialog reaches it: the controller's tool
+// table and the per-controller settings record with its file.
+class IAtcHost : public ICncToolTable
+{
+public:
+    // The connected controller's record, made with its defaults when missing.
+    virtual CncSettings::CncConfig &cncSettings() = 0;
+    // Writes every controller's record to "cnc_cfg.ini".
+    virtual bool saveCncSettings() = 0;
+};

@@ -738,3 +738,8 @@ void MainView::dropEvent(QDropEvent *event)
     if (ProgramTaskList *list = currentTaskList())
         list->addTask(path, -1);
 }
+
+void MainView::updateToolChangeSettings()
+{
+    emit toolChangeSettingsChanged();
+}
