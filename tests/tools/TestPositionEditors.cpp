@@ -73,6 +73,15 @@ void TestPositionEditors::dialogKeepsRangesAndCancels()
     QCOMPARE(ui->doubleSpinBoxToolChangeZ->maximum(), 100.0);
     // No rotary axis: its field keeps the form's range.
     QCOMPARE(ui->doubleSpinBoxToolChangeA->maximum(), 1000.0);
+    {
+        // Travels the configuration lacks keep the ranges as they are.
+        Rig bare;
+        QVERIFY(bare.open());
+        bare.useConfig({});
+        DialogToolChangePosition other(bare.board.controller.get(), &params);
+        other.updateRanges();
+        QCOMPARE(other.form()->doubleSpinBoxToolChangeX->maximum(), 1000.0);
+    }
 
     dialog.setPosition(Vector4D(350, 10, 5, 7), Vector4D(1, 1, 1, 1));
     QCOMPARE(ui->doubleSpinBoxToolChangeX->value(), 300.0);

@@ -1,4 +1,5 @@
 #include "settings/ToolChangeParamsSettings.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tools/ToolsRig.h"
 #include "tools/AtcParamsProvider.h"
@@ -69,6 +70,7 @@ private slots:
     void ratesFollowTheConfiguration_data();
     void ratesFollowTheConfiguration();
     void commonSavesItsColumnsOnly();
+    void missingKeysKeepTheFormRanges();
     void typesOfferedByTheBoard();
     void applyInsertsThenUpdates();
     void refusedApplyTellsNothing();
@@ -270,6 +272,22 @@ void TestToolChangePages::commonSavesItsColumnsOnly()
     expected.setToolCtrlOutputId(5);
     w.saveParams(out);
     QCOMPARE(out, expected);
+}
+
+void TestToolChangePages::missingKeysKeepTheFormRanges()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.useConfig({});
+    testsupport::MessageCapture log;
+    ToolChangeCommonWidget common;
+    QCOMPARE(common.form()->fastRateXySpinBox->maximum(), 100000);
+    QCOMPARE(common.form()->safeZPosDoubleSpinBox->maximum(), 100000.0);
+    ToolChangeAutoWidget automatic;
+    QCOMPARE(automatic.form()->rotaryAxisComboBox->count(), 0);
+    ToolChangeParams out;
+    automatic.saveParams(out);
+    QCOMPARE(out.rotaryAxis(), QString());
 }
 
 void TestToolChangePages::typesOfferedByTheBoard()

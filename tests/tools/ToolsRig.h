@@ -8,6 +8,7 @@
 #include "controller/CncGrblParams.h"
 #include "controller/CncInfo.h"
 #include "controller/Controller.h"
+#include "controller/config/Config.h"
 #include "settings/SettingsBase.h"
 #include "settings/ToolHoldersSettings.h"
 #include "tests/support/ControllerBoard.h"
@@ -53,6 +54,8 @@ struct Rig
 {
     static constexpr int controllerId = 1;
 
+    // Declared first: the controller may read it until it is gone.
+    std::unique_ptr<controller::config::Config> ownConfig;
     testsupport::TempDir dir;
     std::unique_ptr<SettingsBase> db;
     testsupport::ControllerBoard board;
@@ -96,6 +99,16 @@ struct Rig
         board.controller->requestGrblParams();
         const int entries = board.controller->cncInfo()->options();
         return board.waitFor([params, entries]() { return params->count() == entries; });
+    }
+
+    // Puts a configuration with exactly these values in the controller's
+    // place (the controller's own holds every key).
+    controller::config::Config *useConfig(const controller::config::ConfigValues &values)
+    {
+        ownConfig = std::make_unique<controller::config::Config>(false, nullptr, values);
+        board.controller->configSlot.setLink(nullptr);
+        board.controller->configSlot.setObject(ownConfig.get());
+        return ownConfig.get();
     }
 
     int tool(int number, double radius = 0, double measured = 0)

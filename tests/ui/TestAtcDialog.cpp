@@ -1,4 +1,6 @@
+#include "macros/MacroManager.h"
 #include "settings/CncSettings.h"
+#include "tests/support/EventDrain.h"
 #include "settings/ToolChangeParamsSettings.h"
 #include "settings/ToolHoldersSettings.h"
 #include "tests/support/TestRegistry.h"
@@ -72,6 +74,8 @@ void storeAutomatic(Rig &rig, int basketSize)
 
 struct Dialog
 {
+    // The macros the dialog saves.
+    MacroManager macros;
     explicit Dialog(Host &host) : dialog(new frmAtc(&host)) { dialog->setAttribute(Qt::WA_DeleteOnClose, false); }
     ~Dialog() { delete dialog.data(); }
     Ui::frmAtc *ui() const { return dialog->form(); }
@@ -102,6 +106,7 @@ private slots:
     void holderEditsAndQuestions();
     void cancelLeavesEverything();
     void measurePage();
+    void pagesLoadWithoutALink();
 };
 
 void TestAtcDialog::entriesFollowTheBoard()
@@ -389,6 +394,30 @@ void TestAtcDialog::measurePage()
         }
     }
     QVERIFY(found);
+}
+
+void TestAtcDialog::pagesLoadWithoutALink()
+{
+    Rig rig;
+    storeAutomatic(rig, 0);
+    Host host(rig);
+    host.cncSettings().atcToolMeasure.atcToolMeasureXPos = 12.5;
+    host.cncSettings().atcToolMeasure.atcToolMeasureEnable = true;
+    Dialog d(host);
+    d.dialog->show();
+    testsupport::drainPostedEvents();
+    // The holder controls wait for the controller's table; the pages do not.
+    QVERIFY(!d.ui()->tableViewTools->isEnabled());
+    QCOMPARE(d.ui()->doubleSpinBoxProbeMachinePosX->value(), 12.5);
+    // Ok with the measure flag set never stores the unfilled template.
+    d.dialog->accept();
+    QCOMPARE(host.cncSettings().atcToolMeasure.atcToolMeasureXPos, 12.5);
+    const Macro *saved = nullptr;
+    if (MacroManager *macros = MacroManager::instance())
+        saved = macros->macro(host.cncSettings().atcToolMeasure.atcToolMeasureMacroId);
+    QVERIFY(saved);
+    QVERIFY(!saved->script.contains("%1"));
+    QVERIFY(saved->script.startsWith("{var toolsNumber = 0}"));
 }
 
 QCNC_TEST(TestAtcDialog)
