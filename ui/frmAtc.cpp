@@ -75,6 +75,24 @@ QString number(double value)
 
 } // namespace
 
+// The places of the executive node and work profile pages until the node
+// editors fill them: nothing to store, nothing refused.
+class AtcNodesPage : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void setExecutiveNodeList() {}
+    bool isNodeChanged() const { return false; }
+    bool saveNodes() { return true; }
+};
+
+class AtcProfilesPage : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    bool saveCurrentProfile() { return true; }
+};
+
 frmAtc::frmAtc(IAtcHost *mainWindow, QWidget *parent)
     : QDialog(parent)
     , m_ui(new Ui::frmAtc)
@@ -89,9 +107,9 @@ frmAtc::frmAtc(IAtcHost *mainWindow, QWidget *parent)
 
     // The executive node and work profile pages of the node editors take
     // these places; until then they hold nothing to store and refuse nothing.
-    m_nodesPage = new QWidget(m_ui->executiveNodeWidget);
+    m_nodesPage = new AtcNodesPage(m_ui->executiveNodeWidget);
     m_ui->layoutExecutiveNodes->addWidget(m_nodesPage);
-    m_profilesPage = new QWidget(m_ui->workProfileWidget);
+    m_profilesPage = new AtcProfilesPage(m_ui->workProfileWidget);
     m_ui->layoutWorkProfiles->addWidget(m_profilesPage);
 
     m_toolChangeWidget = new ToolChangeWidget(m_ui->atcSettings);
@@ -200,7 +218,7 @@ void frmAtc::selectPage(int row)
 
 void frmAtc::setExecutiveNodeList()
 {
-    // The executive node page of the node editors refills itself here.
+    m_nodesPage->setExecutiveNodeList();
 }
 
 // --- showing and loading ---------------------------------------------------------
@@ -546,8 +564,10 @@ void frmAtc::clearControllerToolTable()
 
 void frmAtc::accept()
 {
-    // The node and profile pages store and refuse nothing until the node
-    // editors take their places.
+    if (m_nodesPage->isNodeChanged() && !m_nodesPage->saveNodes())
+        return;
+    if (!m_profilesPage->saveCurrentProfile())
+        return;
     if (!saveHolders(false))
         return;
     if (!m_toolChangeWidget->apply())

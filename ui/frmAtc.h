@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class AtcNodesPage;
+class AtcProfilesPage;
 class IAtcHost;
 class QWidget;
 class ToolChangeWidget;
@@ -115,6 +117,6 @@ private:
     bool m_basketSizeChanged = false;
     QString m_toolMeasureTemplate;
     // The executive node and work profile pages.
-    QWidget *m_nodesPage = nullptr;
-    QWidget *m_profilesPage = nullptr;
+    AtcNodesPage *m_nodesPage = nullptr;
+    AtcProfilesPage *m_profilesPage = nullptr;
 };
