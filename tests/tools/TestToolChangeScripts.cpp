@@ -261,7 +261,7 @@ void TestToolChangeScripts::holderCountMustMatchTheMagazine()
     Machine m;
     m.params.setTcType(2);
     m.setUp(5, 6);
-    for (const QString &name : {"manual_tool_change", "atc_tool_drop", "set_tool_manual"}) {
+    for (const char *name : {"manual_tool_change", "atc_tool_drop", "set_tool_manual"}) {
         ScriptRig rig = m.rig();
         QString script = rig.macro(name);
         script.replace("%USER_SELECTED_TOOL", "0");
@@ -416,7 +416,7 @@ void TestToolChangeScripts::panelMacros()
         QCOMPARE(rig.messages.last(), QString("Текущий номер инструмента в системе совпадает с номером инструмента для "
                                               "захвата!"));
     }
-    for (const QString &number : {"0", "-3"}) {
+    for (const QString &number : QStringList{"0", "-3"}) {
         ScriptRig rig = m.rig();
         QVERIFY2(rig.run(rig.macro("set_tool_manual").replace("%USER_SELECTED_TOOL", number)), qPrintable(rig.error));
         if (number == "0")
