@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -44,6 +45,33 @@ StartLineCommands failure(const QString &error)
     StartLineCommands result;
     result.error = error;
     return result;
+}
+
+// The toolpath of a start from a line above the first: without it there is
+// no knowing the modal state and the point the program has reached there.
+bool toolpathMissing(const ProgramData *data, int line)
+{
+    if (!data || line <= 0)
+        return false;
+    const VisualizerProgramData *visualizer = VisualizerProgramData::of(data);
+    return !visualizer || !visualizer->isLoaded() || !visualizer->geometry();
+}
+
+StartLineCommands missingToolpath(int line)
+{
+    StartLineCommands result;
+    result.error = start_line::missingToolpathError(line);
+    return result;
+}
+
+// A move down in Z at a feed (not a rapid): a plunge into the material.
+bool isPlunge(const LineSegment &segment)
+{
+    if (segment.attrs().isRapid())
+        return false;
+    const float from = segment.start()[2];
+    const float to = segment.end()[2];
+    return std::isfinite(from) && std::isfinite(to) && to < from - 1e-4f;
 }
 
 QString unknownPosition(int line, const char *axis)
@@ -83,6 +111,14 @@ StartLineSettings StartLineSettings::fromApplication()
 
 namespace start_line {
 
+QString missingToolpathError(int line)
+{
+    return tr("The toolpath of the program was not built (its build was cancelled or failed), so the commands "
+              "that bring the machine to line %1 cannot be computed. Nothing was sent. Open the program again so "
+              "that its toolpath is built, then start from the line.")
+        .arg(line + 1);
+}
+
 LineSegmentsInfo findLineSegments(const ProgramData *data, int line)
 {
     LineSegmentsInfo info;
@@ -105,6 +141,26 @@ LineSegmentsInfo findLineSegments(const ProgramData *data, int line)
     return info;
 }
 
+double plungeFeed(const ProgramData *data, int firstSegment, const StartLineSettings &settings)
+{
+    const VisualizerProgramData *visualizer = VisualizerProgramData::of(data);
+    const GCodeGeometry *geometry = visualizer ? visualizer->geometry() : nullptr;
+    if (!geometry || firstSegment < 0 || firstSegment >= geometry->lines().count())
+        return 0.0;
+    const GeometryLines &segments = geometry->lines();
+    const LineSegment &start = *segments.at(firstSegment);
+    const double lineFeed = feedValue(start, settings);
+    for (int i = firstSegment - 1; i >= 0; --i) {
+        if (isPlunge(*segments.at(i)))
+            return feedValue(*segments.at(i), settings);
+    }
+    for (int i = firstSegment; i < segments.count(); ++i) {
+        if (isPlunge(*segments.at(i)))
+            return std::min(lineFeed, feedValue(*segments.at(i), settings));
+    }
+    return lineFeed;
+}
+
 double feedValue(const LineSegment &segment, const StartLineSettings &settings)
 {
     double f = segment.attrs().feed();
@@ -117,6 +173,8 @@ double feedValue(const LineSegment &segment, const StartLineSettings &settings)
 
 StartLineCommands startPointCommands(const ProgramData *data, int line, const StartLineSettings &settings)
 {
+    if (toolpathMissing(data, line))
+        return missingToolpath(line);
     const LineSegmentsInfo info = findLineSegments(data, line);
     if (!info.valid)
         return {};
@@ -164,8 +222,12 @@ StartLineCommands startPointCommands(const ProgramData *data, int line, const St
                 move += QStringLiteral(" Y%1").arg(coordinate(y));
             if (aOk)
                 move += QStringLiteral(" A%3").arg(coordinate(a));
-            if (settings.radiusCompensation && settings.correctRadius)
-                move = settings.correctRadius(move, info.line);
+            if (settings.radiusCompensation && settings.correctRadius) {
+                const StartLineSettings::Corrected corrected = settings.correctRadius(move, info.line);
+                if (!corrected.error.isEmpty())
+                    return failure(corrected.error);
+                move = corrected.move;
+            }
         }
         result.commands << move;
     }
@@ -193,10 +255,14 @@ StartLineCommands startPointCommands(const ProgramData *data, int line, const St
         result.commands << spindle.join(QLatin1Char(' '));
 
     if (geometry) {
-        const double f = feedValue(segment, settings);
+        // Down in Z into the work at the feed the program plunges with, not
+        // at the cutting feed of the line; a lathe's X approach at the line's.
+        const double lineFeed = feedValue(segment, settings);
+        const double zFeed = plungeFeed(data, info.firstSegment, settings);
         const auto approach = [&](const char *axis, double value, bool known) {
             if (!known)
                 return false;
+            const double f = axis[0] == 'Z' ? zFeed : lineFeed;
             result.commands << QStringLiteral("G1 %1%2 F%3").arg(QLatin1String(axis), coordinate(value), feed(f));
             return true;
         };
@@ -224,6 +290,8 @@ StartLineCommands moveToLineCommands(const ProgramData *data, int line, const St
 
 StartLineCommands commandsBeforeStartLine(const ProgramData *data, int line, const StartLineSettings &settings)
 {
+    if (toolpathMissing(data, line))
+        return missingToolpath(line);
     const LineSegmentsInfo info = findLineSegments(data, line);
     if (!info.valid)
         return {};
