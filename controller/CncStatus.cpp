@@ -436,6 +436,7 @@ bool CncStatus::handleResponseLine(const QString &line)
 
     // 18. Extension board.
     m_extBoard->handleStatusFields(line);
+    emit reportReceived();
     return true;
 }
 

@@ -138,6 +138,9 @@ public:
     bool isIdleAlarmOrCheck() const { return isIdle() || isAlarm() || isCheck(); }
 
 signals:
+    // Every status report, once all its fields were taken (whether or not
+    // anything changed): what follows it is at least as new as the report.
+    void reportReceived();
     void statusChanged();
     void validityChanged();
     void machinePosChanged();

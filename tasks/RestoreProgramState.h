@@ -95,6 +95,9 @@ public:
     // Offers to continue the current connection's unfinished run (no offer
     // while one is open).
     void checkOnStartup();
+    // Continues the current record's run. When its program file was changed
+    // since the run (size or time differ), the operator is asked first
+    // (Yes continues; default No) and nothing moves until then.
     void resume();
     void forget();
     // Before a new run while a remembered one exists: asks whether to forget
@@ -125,6 +128,9 @@ private:
     void periodicSave();
     void onFollowedDone();
     void collectIdentity();
+    void recordOffsets(ProgramState &record) const;
+    void resumeRecord();
+    static bool fileChangedSince(const ProgramState &record);
 
     controller::CncDataProvider *m_dataProvider;
     QString m_dataDir;
