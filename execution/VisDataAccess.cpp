@@ -116,12 +116,6 @@ StartLineSettings VisDataAccess::startLineSettings(ExecutionContext *context) co
     return settings;
 }
 
-bool VisDataAccess::hasToolpath() const
-{
-    const VisualizerProgramData *vis = visualizerData();
-    return vis && vis->isLoaded() && vis->geometry();
-}
-
 StartLineCommands VisDataAccess::startPointCommands(const StartLineSettings &settings) const
 {
     const ProgramData *data = d->program ? d->program->programData() : nullptr;

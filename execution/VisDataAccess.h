@@ -54,8 +54,6 @@ public:
     // the run's context, or of the application's controller and the tool
     // table without one. The task's values are the caller's to fill in.
     StartLineSettings startLineSettings(ExecutionContext *context = nullptr) const;
-    // The toolpath was built: its visualizer data is loaded.
-    bool hasToolpath() const;
 
     // The commands before a run from the program's next line (its start
     // line); the settings carry the task's values, when there is a task.

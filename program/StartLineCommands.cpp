@@ -47,20 +47,10 @@ StartLineCommands failure(const QString &error)
     return result;
 }
 
-// The toolpath of a start from a line above the first: without it there is
-// no knowing the modal state and the point the program has reached there.
-bool toolpathMissing(const ProgramData *data, int line)
-{
-    if (!data || line <= 0)
-        return false;
-    const VisualizerProgramData *visualizer = VisualizerProgramData::of(data);
-    return !visualizer || !visualizer->isLoaded() || !visualizer->geometry();
-}
-
-StartLineCommands missingToolpath(int line)
+StartLineCommands toolpathFailure(const QString &error)
 {
     StartLineCommands result;
-    result.error = start_line::missingToolpathError(line);
+    result.error = error;
     return result;
 }
 
@@ -111,12 +101,27 @@ StartLineSettings StartLineSettings::fromApplication()
 
 namespace start_line {
 
-QString missingToolpathError(int line)
+QString toolpathProblem(const ProgramData *data, int line)
 {
-    return tr("The toolpath of the program was not built (its build was cancelled or failed), so the commands "
-              "that bring the machine to line %1 cannot be computed. Nothing was sent. Open the program again so "
-              "that its toolpath is built, then start from the line.")
-        .arg(line + 1);
+    // From the first line the program sets up everything itself.
+    if (!data || line <= 0)
+        return QString();
+    const VisualizerProgramData *visualizer = VisualizerProgramData::of(data);
+    if (!visualizer || !visualizer->isLoaded() || !visualizer->geometry()) {
+        return tr("The toolpath of the program was not built (its build was cancelled or failed), so the commands "
+                  "that bring the machine to line %1 cannot be computed. Nothing was sent. Open the program again "
+                  "so that its toolpath is built, then start from the line.")
+            .arg(line + 1);
+    }
+    // A parse that stopped early leaves a model of the lines before the stop:
+    // a line after it has no segment, which is not the end of the moves.
+    if (!visualizer->parseError().isEmpty() && !findLineSegments(data, line).valid) {
+        return tr("The toolpath of the program ends before line %1, where its build stopped: %2\nThe commands that "
+                  "bring the machine to the line cannot be computed. Nothing was sent.")
+            .arg(line + 1)
+            .arg(visualizer->parseError());
+    }
+    return QString();
 }
 
 LineSegmentsInfo findLineSegments(const ProgramData *data, int line)
@@ -173,8 +178,9 @@ double feedValue(const LineSegment &segment, const StartLineSettings &settings)
 
 StartLineCommands startPointCommands(const ProgramData *data, int line, const StartLineSettings &settings)
 {
-    if (toolpathMissing(data, line))
-        return missingToolpath(line);
+    const QString problem = toolpathProblem(data, line);
+    if (!problem.isEmpty())
+        return toolpathFailure(problem);
     const LineSegmentsInfo info = findLineSegments(data, line);
     if (!info.valid)
         return {};
@@ -290,8 +296,9 @@ StartLineCommands moveToLineCommands(const ProgramData *data, int line, const St
 
 StartLineCommands commandsBeforeStartLine(const ProgramData *data, int line, const StartLineSettings &settings)
 {
-    if (toolpathMissing(data, line))
-        return missingToolpath(line);
+    const QString problem = toolpathProblem(data, line);
+    if (!problem.isEmpty())
+        return toolpathFailure(problem);
     const LineSegmentsInfo info = findLineSegments(data, line);
     if (!info.valid)
         return {};

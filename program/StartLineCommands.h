@@ -78,8 +78,8 @@ struct StartLineCommands
 // No command ever carries a number that is not finite: when the position a
 // command needs is unknown the result has no commands and an error. A start
 // from a line above the first whose toolpath was not built (its build was
-// cancelled or failed) is an error too: the program must not start there
-// without the commands that lead to it.
+// cancelled or failed), or whose build stopped before the line, is an error
+// too: the program must not start there without the commands that lead to it.
 //
 // The approach down in Z goes at the feed of the program's last plunge (a
 // feed move down in Z) before the start line; without one, at the slower of
@@ -88,8 +88,10 @@ struct StartLineCommands
 namespace start_line {
 
 LineSegmentsInfo findLineSegments(const ProgramData *data, int line);
-// Why a start from the line (index) cannot be prepared without a toolpath.
-QString missingToolpathError(int line);
+// Why a start from the line (index) cannot be prepared from the program's
+// toolpath: it was not built, or its build stopped before the line. Empty
+// when it can, and for the first line, which needs no toolpath.
+QString toolpathProblem(const ProgramData *data, int line);
 
 // The feed of a segment in mm/min for the approach and the modal line: inch
 // feeds converted, and a missing one replaced by the task's rate (in advanced

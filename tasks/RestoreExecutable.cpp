@@ -7,7 +7,7 @@
 #include "controller/Tool.h"
 #include "controller/config/Config.h"
 #include "core/UserInterface.h"
-#include "execution/VisDataAccess.h"
+#include "execution/ProgramWithData.h"
 #include "program/StartLineCommands.h"
 #include "settings/MainSettings.h"
 #include "tasks/ProgramTask.h"
@@ -193,10 +193,10 @@ void RestoreExecutable::restoreStep(const Completion &complete, Executable *step
         return;
     }
     const int startLine = state->lastLine >= 0 ? state->lastLine : 0;
-    if (startLine > 0 && !VisDataAccess(t->taskProgram(), t).hasToolpath()) {
+    const QString error = start_line::toolpathProblem(t->taskProgram()->programData(), startLine);
+    if (!error.isEmpty()) {
         // The commands that lead to the line come from the toolpath: the
         // resume stops here, before the machine is homed or anything sent.
-        const QString error = start_line::missingToolpathError(startLine);
         qWarning().noquote() << kTag << error;
         askDuringRun(this, step, ADialog::Critical, QString(), error, {}, [complete](int) { complete(false); });
         return;

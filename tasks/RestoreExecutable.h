@@ -23,9 +23,9 @@ class Config;
 // The step of a resumed task's pre-execution chain that puts back what the
 // interrupted run had and the controller may have lost, from the record the
 // resume attached to the run (RestoreProgramState::stateOf):
-//   a start above the first line needs the program's toolpath (for the
-//     commands that lead to the line): without it the resume fails with a
-//     message before anything is sent;
+//   a start above the first line needs the program's toolpath, built and
+//     reaching the line (for the commands that lead to it): without it the
+//     resume fails with a message before anything is sent;
 //   the tool mode ($32), unless the record's mode is not a known one: then
 //     the board keeps its mode (a milling mode forced on a laser machine
 //     would keep the beam on during rapids);

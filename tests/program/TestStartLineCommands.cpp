@@ -337,14 +337,19 @@ void TestStartLineCommands::unknownToolMode()
 
 void TestStartLineCommands::startAboveTheFirstLineNeedsTheToolpath_data()
 {
-    QTest::addColumn<QString>("toolpath"); // built, cancelled or none
+    QTest::addColumn<QString>("toolpath"); // built, cancelled, none or stopped
     QTest::addColumn<int>("line");
-    QTest::addColumn<bool>("fails");
-    QTest::newRow("built") << "built" << 4 << false;
-    QTest::newRow("build cancelled") << "cancelled" << 4 << true;
-    QTest::newRow("no toolpath at all") << "none" << 4 << true;
+    QTest::addColumn<QString>("error");    // empty: commands are made
+    const QString notBuilt = QStringLiteral("The toolpath of the program was not built");
+    QTest::newRow("built") << "built" << 4 << QString();
+    QTest::newRow("build cancelled") << "cancelled" << 4 << notBuilt;
+    QTest::newRow("no toolpath at all") << "none" << 4 << notBuilt;
     // From the first line the program sets up everything itself.
-    QTest::newRow("build cancelled, from the first line") << "cancelled" << 0 << false;
+    QTest::newRow("build cancelled, from the first line") << "cancelled" << 0 << QString();
+    // The build stopped on a subprogram that calls itself (line 5): the
+    // lines after it have no toolpath, the lines before it have.
+    QTest::newRow("build stopped before the line") << "stopped" << 5 << QStringLiteral("ends before line 6");
+    QTest::newRow("build stopped after the line") << "stopped" << 3 << QString();
 }
 
 // A start from a line whose toolpath is missing would send the program's
@@ -354,25 +359,31 @@ void TestStartLineCommands::startAboveTheFirstLineNeedsTheToolpath()
 {
     QFETCH(QString, toolpath);
     QFETCH(int, line);
-    QFETCH(bool, fails);
-    Job job(QString::fromLatin1(exampleJob));
+    QFETCH(QString, error);
+    const QString text = toolpath == QLatin1String("stopped")
+        ? QStringLiteral("G21 G90\nG0 X1 Y1 Z5\nG1 Z-1 F100\nG1 X5\nM98 P100\nG1 X10\nM30\nO100\nM98 P100\nM99\n")
+        : QString::fromLatin1(exampleJob);
+    Job job(text);
     QVERIFY(job.loaded);
     ProgramData plain;
-    QVERIFY(plain.setText(QString::fromLatin1(exampleJob)).isNull());
+    QVERIFY(plain.setText(text).isNull());
     const ProgramData *data = toolpath == QLatin1String("none") ? &plain : &job.fixture.data;
     if (toolpath == QLatin1String("cancelled")) {
         // What a cancelled or failed build leaves: the data unloaded.
         job.fixture.vis->unload();
         QVERIFY(!job.fixture.vis->isLoaded());
     }
+    if (toolpath == QLatin1String("stopped"))
+        QVERIFY(!job.fixture.vis->parseError().isEmpty());
+    QCOMPARE(start_line::toolpathProblem(data, line).isEmpty(), error.isEmpty());
     for (const StartLineCommands &result :
          {start_line::commandsBeforeStartLine(data, line, job.settings),
           start_line::startPointCommands(data, line, job.settings), start_line::moveToLineCommands(data, line, job.settings)}) {
-        QCOMPARE(!result.ok(), fails);
-        if (fails) {
+        QCOMPARE(!result.ok(), !error.isEmpty());
+        if (!error.isEmpty()) {
             QVERIFY(result.commands.isEmpty());
-            QVERIFY2(result.error.contains(QStringLiteral("toolpath of the program was not built")), qPrintable(result.error));
-            QVERIFY2(result.error.contains(QStringLiteral("line 5")), qPrintable(result.error));
+            QVERIFY2(result.error.contains(error), qPrintable(result.error));
+            QVERIFY2(result.error.contains(QStringLiteral("line %1").arg(line + 1)), qPrintable(result.error));
         }
     }
 }
