@@ -33,8 +33,15 @@ class Controller;
 // normally. Continuing reloads the run's task list, marks the task's next
 // run as a resume carrying the record ("restored", "state_data" on its run
 // object) and has the main executor start it; the resume's own step
-// (RestoreExecutable) then puts back tool, homing and offsets and sets the
-// start line.
+// (RestoreExecutable) then homes the machine, puts back the tool, the
+// coordinate system and the offsets the board lost, and sets the start line.
+//
+// Besides the line and the work offset a record holds the run's coordinate
+// system (from the last "$G"), its G92 and tool length shifts apart (from the
+// last "$#"), and the program file's size and time at the run's start. The
+// line is the one the controller last reported running; until a line of the
+// run has run, it stays the line the run started from (a resume keeps its
+// remembered line while the moves before it are worked off).
 //
 // Status of the followed run: "completed" once it completed cleanly; the
 // operator's stop says "terminatedRemembered" or "completed"; otherwise
