@@ -12,7 +12,8 @@ using namespace controller;
 
 namespace {
 
-// Every signal of the status model, by name, in the order they fire.
+// Every signal of the status model, by name, in the order they fire: all of
+// them, and the changes (names, without the end of each report).
 class SignalOrder : public QObject
 {
     Q_OBJECT
@@ -28,9 +29,16 @@ public:
         }
     }
     QStringList names;
+    QStringList all;
 
 public slots:
-    void record() { names << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name()); }
+    void record()
+    {
+        const QString name = QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name());
+        all << name;
+        if (name != QLatin1String("reportReceived"))
+            names << name;
+    }
 };
 
 QString vectorText(const Vector6D &v)
@@ -292,6 +300,9 @@ void TestCncStatus::reports()
     SignalOrder order(&status);
     QVERIFY(status.handleResponseLine(line));
     QCOMPARE(order.names, signalOrder);
+    // Every report ends once, after its changes, also one that changed nothing.
+    QCOMPARE(order.all.count(QStringLiteral("reportReceived")), 1);
+    QCOMPARE(order.all.last(), QStringLiteral("reportReceived"));
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         QCOMPARE(valueOf(status, it.key()).toString(), it.value().toString());
 }
