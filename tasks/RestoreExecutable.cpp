@@ -240,7 +240,7 @@ void RestoreExecutable::offsetsStep(const Completion &complete, Executable *step
     // commands before this step were answered tells where that is. The wait
     // goes with the run.
     auto *wait = new QObject(step->context());
-    QObject::connect(status, &controller::CncStatus::reportReceived, wait, [wait, status, finish]() {
+    QObject::connect(status, &controller::CncStatus::reportHandled, wait, [wait, status, finish]() {
         QObject::disconnect(status, nullptr, wait, nullptr);
         wait->deleteLater();
         const Vector6D position = status->machinePosition();
