@@ -126,6 +126,8 @@ public:
     const QMap<int, QString> &settings() const { return m_settings; }
     void setParserState(const QString &line) { m_parserState = line; }
     void setOffsets(const QStringList &lines) { m_offsets = lines; }
+    // The lines of the "$#" answer, without the final "ok".
+    QStringList offsets() const { return m_offsets; }
     void setBluetooth(const QStringList &lines) { m_bluetooth = lines; }
     void setStockGrbl(bool stock);
     bool isStockGrbl() const { return m_stockGrbl; }
