@@ -38,3 +38,56 @@ QList<ToolDatabaseRecord> ToolDatabaseSettings::loadToolsByNumber(int toolNumber
     }
     return records;
 }
+
+namespace {
+QVariantMap toolBindings(const ToolDatabaseRecord &record)
+{
+    return {{QStringLiteral(":id"), record.id},
+            {QStringLiteral(":tool_db_no"), record.number},
+            {QStringLiteral(":length"), record.length},
+            {QStringLiteral(":radius"), record.radius},
+            {QStringLiteral(":measured_length"), record.measuredLength},
+            {QStringLiteral(":comment"), record.comment}};
+}
+} // namespace
+
+int ToolDatabaseSettings::saveTool(const ToolDatabaseRecord &record) const
+{
+    if (!m_base)
+        return 0;
+    if (record.id > 0)
+        return updateTool(record) ? record.id : 0;
+    return m_base
+        ->executeInsert(QStringLiteral("INSERT INTO tool_database (tool_db_no, length, radius, measured_length, comment) "
+                                       "VALUES (:tool_db_no, :length, :radius, :measured_length, :comment)"),
+                        toolBindings(record))
+        .value_or(0);
+}
+
+bool ToolDatabaseSettings::updateTool(const ToolDatabaseRecord &record) const
+{
+    if (!m_base)
+        return false;
+    SettingsBase::Transaction transaction(*m_base);
+    const bool ok =
+        m_base->execute(QStringLiteral("UPDATE tool_database SET tool_db_no = :tool_db_no, length = :length, "
+                                       "radius = :radius, measured_length = :measured_length, comment = :comment "
+                                       "WHERE id = :id"),
+                        toolBindings(record))
+        && m_base->execute(QStringLiteral("UPDATE tool_holders SET measured_length = :measured_length "
+                                          "WHERE tool_db_id = :id"),
+                           toolBindings(record));
+    return ok && transaction.commit();
+}
+
+bool ToolDatabaseSettings::deleteTool(int id) const
+{
+    if (!m_base)
+        return false;
+    SettingsBase::Transaction transaction(*m_base);
+    const QVariantMap bindings{{QStringLiteral(":id"), id}};
+    const bool ok =
+        m_base->execute(QStringLiteral("UPDATE tool_holders SET tool_db_id = NULL WHERE tool_db_id = :id"), bindings)
+        && m_base->execute(QStringLiteral("DELETE FROM tool_database WHERE id = :id"), bindings);
+    return ok && transaction.commit();
+}

@@ -29,6 +29,13 @@ public:
     // The rows with the tool number, lowest id first; empty when there is
     // none, or no database (a failed statement is logged by the database).
     QList<ToolDatabaseRecord> loadToolsByNumber(int toolNumber) const;
+    // A record without id (0) is inserted, one with an id updated; the row
+    // id, 0 when the statement failed.
+    int saveTool(const ToolDatabaseRecord &record) const;
+    // Updates the row and the measured length of the tool holders that use it.
+    bool updateTool(const ToolDatabaseRecord &record) const;
+    // Deletes the row and unbinds the tool holders that used it.
+    bool deleteTool(int id) const;
 
 private:
     SettingsBase *m_base;
