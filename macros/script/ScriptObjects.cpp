@@ -298,7 +298,7 @@ Tool *ToolDatabaseFacade::get_tool(int toolDbNo)
     if (rows.isEmpty())
         return nullptr;
     const ToolDatabaseRecord &r = rows.first();
-    return new Tool(r.number, r.radius, r.length, r.measuredLength, r.comment);
+    return new Tool(r.toolDbNo(), r.radius(), r.length(), r.measuredLength(), r.comment());
 }
 
 Tool *ToolDatabaseFacade::create_tool(int toolNo, double radius, double length, double measuredLength,
@@ -316,12 +316,8 @@ int ToolDatabaseFacade::add_tool(Tool *tool)
     ToolDatabaseSettings tools;
     if (!tools.loadToolsByNumber(tool->toolNo()).isEmpty())
         return 0;
-    ToolDatabaseRecord record;
-    record.number = tool->toolNo();
-    record.length = tool->length();
-    record.radius = tool->radius();
-    record.measuredLength = tool->measuredLength();
-    record.comment = tool->comment();
+    const ToolDatabaseRecord record(0, tool->toolNo(), tool->length(), tool->radius(), tool->measuredLength(),
+                                    tool->comment());
     return tools.saveTool(record) > 0 ? 1 : 0;
 }
 
@@ -334,10 +330,10 @@ int ToolDatabaseFacade::update_tool(Tool *tool)
     if (rows.isEmpty())
         return 0;
     ToolDatabaseRecord record = rows.first();
-    record.length = tool->length();
-    record.radius = tool->radius();
-    record.measuredLength = tool->measuredLength();
-    record.comment = tool->comment();
+    record.setLength(tool->length());
+    record.setRadius(tool->radius());
+    record.setMeasuredLength(tool->measuredLength());
+    record.setComment(tool->comment());
     tools.updateTool(record);
     return 1;
 }
@@ -348,7 +344,7 @@ int ToolDatabaseFacade::delete_tool(int toolDbNo)
     const QList<ToolDatabaseRecord> rows = tools.loadToolsByNumber(toolDbNo);
     if (rows.isEmpty())
         return 0;
-    tools.deleteTool(rows.first().id);
+    tools.deleteTool(rows.first().id());
     return 1;
 }
 
