@@ -417,7 +417,7 @@ void TestMainWindowEvents::probeAnswerOutsideRuns()
     const controller::command::TCommand probe = rig.board.controller->send(QStringLiteral("G38.2 Z-10 F50"));
     QVERIFY(rig.waitFor([&]() { return probe->isOk(); }));
     rig.drain();
-    const Vector6D prb = rig.window->vars()->probeCoordinates();
+    const Vector6D prb = rig.window->vars()->probeCoordinates()->toVector();
     QCOMPARE(prb[0], 1.5f);
     QCOMPARE(prb[1], -2.0f);
     QCOMPARE(prb[2], 3.25f);
