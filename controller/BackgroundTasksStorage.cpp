@@ -43,14 +43,18 @@ BackgroundTaskList BackgroundTasksStorage::load(SettingsBase *db) const
     return tasks;
 }
 
-void BackgroundTasksStorage::save(BackgroundTaskList &tasks, const QList<int> &removedIds, SettingsBase *db) const
+bool BackgroundTasksStorage::save(BackgroundTaskList &tasks, const QList<int> &removedIds, SettingsBase *db) const
 {
     SettingsBase *base = databaseOr(db);
     if (!base) {
         qWarning() << "[settings]" << "Background tasks not saved: no configuration database";
-        return;
+        return false;
     }
-    for (BackgroundTaskAttributes &task : tasks) {
+    // New ids are kept aside until the commit: after a rollback the rows
+    // they name do not exist.
+    QList<int> newIds;
+    SettingsBase::Transaction transaction(*base);
+    for (const BackgroundTaskAttributes &task : qAsConst(tasks)) {
         QVariantMap values{
             {QStringLiteral(":uuid"), task.uuid.value()},
             {QStringLiteral(":frequency"), task.frequency.value()},
@@ -63,16 +67,26 @@ void BackgroundTasksStorage::save(BackgroundTaskList &tasks, const QList<int> &r
                 QStringLiteral("INSERT INTO background_tasks (controller_id, uuid, frequency, enabled, description) "
                                "VALUES (:controller_id, :uuid, :frequency, :enabled, :description);"),
                 values);
-            if (id)
-                task.id.setValue(*id);
+            if (!id)
+                return false;
+            newIds << *id;
         } else {
             values.insert(QStringLiteral(":id"), task.id.value());
-            base->execute(QStringLiteral("UPDATE background_tasks SET uuid = :uuid, frequency = :frequency, "
-                                         "enabled = :enabled, description = :description WHERE id = :id;"),
-                          values);
+            if (!base->execute(QStringLiteral("UPDATE background_tasks SET uuid = :uuid, frequency = :frequency, "
+                                              "enabled = :enabled, description = :description WHERE id = :id;"),
+                               values))
+                return false;
         }
     }
-    for (int id : removedIds)
-        base->execute(QStringLiteral("DELETE FROM background_tasks WHERE id IN (:ids)"),
-                      {{QStringLiteral(":ids"), id}});
+    for (int id : removedIds) {
+        if (!base->execute(QStringLiteral("DELETE FROM background_tasks WHERE id = :id;"), {{QStringLiteral(":id"), id}}))
+            return false;
+    }
+    if (!transaction.commit())
+        return false;
+    for (BackgroundTaskAttributes &task : tasks) {
+        if (!task.isStored())
+            task.id.setValue(newIds.takeFirst());
+    }
+    return true;
 }

@@ -19,7 +19,9 @@ public:
 
     // Inserts the entries without a row and writes the new row id back into
     // them; updates the others by id; then deletes the rows of the removed
-    // ids. The database is the one passed, else the application's. A failed
-    // statement is logged by the database and does not stop the others.
-    void save(controller::BackgroundTaskList &tasks, const QList<int> &removedIds, SettingsBase *db = nullptr) const;
+    // ids. The database is the one passed, else the application's. All of it
+    // is one transaction: on any failure (no database, a failed statement, a
+    // failed commit) nothing is stored, the entries keep their ids and the
+    // result is false, so the caller can keep running what is stored.
+    bool save(controller::BackgroundTaskList &tasks, const QList<int> &removedIds, SettingsBase *db = nullptr) const;
 };

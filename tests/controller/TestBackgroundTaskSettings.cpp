@@ -61,6 +61,7 @@ private slots:
     void copiesCompareMemberByMember();
     void saveInsertsUpdatesAndDeletes();
     void newEntryWithDefaultIdIsInserted();
+    void failedSaveStoresNothing();
     void loadReadsEveryRow();
     void loadWithoutDatabaseIsEmpty();
     void controllerAnnouncesOnlyRealChanges();
@@ -145,6 +146,32 @@ void TestBackgroundTaskSettings::newEntryWithDefaultIdIsInserted()
     QVERIFY(tasks[0].id.value() > 0);
     QCOMPARE(row(*m_db, tasks[0].id.value()), QStringLiteral("NULL|macro|2|0|NULL"));
     QCOMPARE(BackgroundTasksStorage().load().size(), 1);
+}
+
+void TestBackgroundTaskSettings::failedSaveStoresNothing()
+{
+    const int stored = *m_db->executeInsert(QStringLiteral(
+        "INSERT INTO background_tasks (uuid, frequency, enabled, description) VALUES ('kept', 1, 1, 'k')"));
+    const int locked = *m_db->executeInsert(QStringLiteral(
+        "INSERT INTO background_tasks (uuid, frequency, enabled, description) VALUES ('locked', 2, 1, 'l')"));
+    // The last statement of the save (the delete) fails after the insert and
+    // the update have run: neither may stay.
+    QVERIFY(m_db->execute(QStringLiteral("CREATE TRIGGER keep_locked BEFORE DELETE ON background_tasks "
+                                         "WHEN old.uuid = 'locked' BEGIN SELECT RAISE(ABORT, 'locked'); END;")));
+    BackgroundTaskList tasks{task(BackgroundTaskAttributes::unsavedId, QStringLiteral("new"), 10, true),
+                             task(stored, QStringLiteral("changed"), 3, false, QStringLiteral("edited"))};
+    QVERIFY(!BackgroundTasksStorage().save(tasks, {locked}));
+    QCOMPARE(tasks[0].id.value(), BackgroundTaskAttributes::unsavedId);
+    QCOMPARE(rowCount(*m_db), 2);
+    QCOMPARE(row(*m_db, stored), QStringLiteral("NULL|kept|1|1|k"));
+    QCOMPARE(row(*m_db, locked), QStringLiteral("NULL|locked|2|1|l"));
+
+    // Without that obstacle the same save goes through whole.
+    QVERIFY(m_db->execute(QStringLiteral("DROP TRIGGER keep_locked;")));
+    QVERIFY(BackgroundTasksStorage().save(tasks, {locked}));
+    QVERIFY(tasks[0].isStored());
+    QCOMPARE(rowCount(*m_db), 2);
+    QCOMPARE(row(*m_db, stored), QStringLiteral("NULL|changed|3|0|edited"));
 }
 
 void TestBackgroundTaskSettings::loadReadsEveryRow()
