@@ -1288,8 +1288,8 @@ void frmMain::backupControllerSettings()
         tr("DBase file (*.db)"));
     if (name.isEmpty())
         return;
-    if (QFile::exists(name))
-        QFile::remove(name);
+    // No removal first: the backup replaces a file only once it is complete,
+    // and refuses the configuration database in use.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     const bool ok = CncBaseSettings::backupController(name, id, &error);

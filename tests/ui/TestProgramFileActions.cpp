@@ -436,6 +436,23 @@ void TestProgramFileActions::failedControllerBackupIsReported()
     rig.drain();
     QCOMPARE(w->lastMessage()->text(), QStringLiteral("Settings saved to file:\n%1").arg(dir.filePath(QStringLiteral("config_bkp.db"))));
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("config_bkp.db"))));
+
+    // Chosen as the target, the configuration database in use is refused and
+    // stays whole: nothing is removed before the backup is complete.
+    rig.closeBoxes();
+    const QString inUse = rig.database->fileName();
+    QFile before(inUse);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    rig.saveNames << inUse;
+    backup->trigger();
+    rig.drain();
+    QVERIFY2(w->lastMessage()->text().startsWith(QStringLiteral("Settings could not be saved to file:")),
+             qPrintable(w->lastMessage()->text()));
+    QFile after(inUse);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytes);
 }
 
 QCNC_TEST(TestProgramFileActions)
