@@ -88,9 +88,17 @@ void TestPropertiesInWindow::rotaryAxisPanelTakesItsResolution()
     enter(form->txtMicrostepResolution, QStringLiteral("400"));
     form->chkActivateRevolvingAxis->setChecked(true);
     QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.setting(101) == QLatin1String("3.820"); }));
+    // The panel reads the configuration back after its change: that read is
+    // over before the record of what the dialog sends starts.
+    const auto readOver = [&rig]() {
+        return rig.waitFor([&rig]() { return !rig.board.controller->isReadingConfig(); });
+    };
+    QVERIFY(readOver());
 
     frmCncProperties *dialog = openProperties(rig);
     QVERIFY(dialog);
+    QVERIFY(readOver());
+    rig.drain();
     rig.board.fake.clearRecord();
     auto *resolution = static_cast<BaseAxesCoordTable *>(dialog->stepMotorsRows().at(2));
     auto *rate = static_cast<BaseAxesCoordTable *>(dialog->stepMotorsRows().at(3));
@@ -101,8 +109,8 @@ void TestPropertiesInWindow::rotaryAxisPanelTakesItsResolution()
     rig.drain();
     // The linear X resolution waits for the end of the mode; the rest goes.
     QCOMPARE(rig.settings->originalGrbl100Value.value(), 100.0);
-    QCOMPARE(rig.board.fake.receivedCommands().filter(QRegularExpression(QStringLiteral("^\\$"))),
-             (QStringList{"$110=800.000000", "$$"}));
+    const QStringList sent = rig.board.fake.receivedCommands().filter(QRegularExpression(QStringLiteral("^\\$")));
+    QVERIFY2(sent == (QStringList{"$110=800.000000", "$$"}), qPrintable(sent.join(QLatin1String(" | "))));
     QCOMPARE(rig.board.fake.setting(100), QStringLiteral("80.000"));
 }
 
