@@ -47,6 +47,7 @@
 #include "controller/config/Config.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
+#include "ui/settings/frmSettings.h"
 #include "program/GcodeLineLexer.h"
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
@@ -1086,8 +1087,10 @@ void frmMain::on_actFileExit_triggered()
 
 void frmMain::on_actServiceSettings_triggered()
 {
-    // The settings dialog is not built yet; connectSettingsDialog ties it in.
-    qDebug() << "Settings dialog requested";
+    // A new dialog each time; it deletes itself when closed.
+    auto *dialog = new frmSettings(this);
+    connectSettingsDialog(dialog);
+    dialog->open();
 }
 
 void frmMain::connectSettingsDialog(QDialog *dialog)

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "settings/SettingsAdapter.h"
+
+#include <QDialog>
+
+class BackgroundTasksSettingsWidget;
+class ConnectionSettingsPage;
+class LogSettingsWidget;
+class MacroCallsSettingsPage;
+class MachineSettingsPage;
+class MainSettings;
+class QStandardItemModel;
+class ZProbeSettingsPage;
+
+namespace Ui {
+class frmSettings;
+}
+
+namespace settings_adapter {
+// The dialog binds no widgets of its own yet; its pages' adapters are its
+// children: connection, journal, machine, Z probe.
+class frmSettings : public SettingsAdapter<Ui::frmSettings>
+{
+public:
+    using SettingsAdapter<Ui::frmSettings>::SettingsAdapter;
+    QList<ui_binders::UIBinder *> getBinders(Ui::frmSettings *form, MainSettings *settings) override;
+};
+} // namespace settings_adapter
+
+// The application settings dialog: a list of categories and one page per
+// category. OK first checks the connection page (a refusal keeps the dialog
+// open on it and stores nothing), then stores the macro calls, the
+// background tasks, the machine type and shown axes, and every bound widget;
+// the main window writes "settings.ini" when the dialog is accepted. Cancel
+// loads the widgets again from the unchanged settings. The Security page and
+// its password buttons act at once.
+//
+// The pages in the program so far: Connection, Machine information, Syslog,
+// Z Probe, Macro calls, Background tasks and Security. The dialog's own
+// pages (sender, control, height map, parser, visualizer, tool models,
+// console, panels, appearance, colours, keyboard, settings backup) and the
+// macro tabs are not in it yet.
+class frmSettings : public QDialog, public settings_adapter::frmSettings
+{
+    Q_OBJECT
+public:
+    explicit frmSettings(QWidget *parent = nullptr);
+    ~frmSettings() override;
+
+    Ui::frmSettings *form() const { return ui; }
+    QList<SettingsAdapterBase *> getChildAdapters() override;
+
+    void done(int result) override;
+
+private slots:
+    void on_cmdOK_clicked();
+    void on_cmdCancel_clicked();
+    void on_cmdDefaults_clicked();
+    void on_listCategoriesRowChanged(int row);
+
+private:
+    // Adds a page: the row's text is the title of the page's first group box.
+    void addPage(QWidget *page);
+    bool applySettings();
+
+    Ui::frmSettings *ui;
+    ConnectionSettingsPage *m_connection = nullptr;
+    MachineSettingsPage *m_machine = nullptr;
+    LogSettingsWidget *m_journal = nullptr;
+    ZProbeSettingsPage *m_zProbe = nullptr;
+    MacroCallsSettingsPage *m_macroCalls = nullptr;
+    BackgroundTasksSettingsWidget *m_backgroundTasks = nullptr;
+    QStandardItemModel *m_macroModel = nullptr;
+};
