@@ -109,7 +109,9 @@ void TestPropertiesInWindow::rotaryAxisPanelTakesItsResolution()
     rig.drain();
     // The linear X resolution waits for the end of the mode; the rest goes.
     QCOMPARE(rig.settings->originalGrbl100Value.value(), 100.0);
-    const QStringList sent = rig.board.fake.receivedCommands().filter(QRegularExpression(QStringLiteral("^\\$")));
+    // Settings and their read-back; the window's own "$G" queries may come between.
+    const QStringList sent =
+        rig.board.fake.receivedCommands().filter(QRegularExpression(QStringLiteral("^\\$(\\d+=|\\$$)")));
     QVERIFY2(sent == (QStringList{"$110=800.000000", "$$"}), qPrintable(sent.join(QLatin1String(" | "))));
     QCOMPARE(rig.board.fake.setting(100), QStringLiteral("80.000"));
 }
