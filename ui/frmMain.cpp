@@ -47,6 +47,7 @@
 #include "controller/config/Config.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
+#include "ui/settings/ControllerBackup.h"
 #include "ui/settings/frmSettings.h"
 #include "program/GcodeLineLexer.h"
 #include "program/ProgramData.h"
@@ -1286,21 +1287,6 @@ void frmMain::backupControllerSettings()
     const int id = info ? info->controllerId() : 0;
     if (id <= 0)
         return;
-    const QString name = FileDialog::getSaveFileName(
-        this, tr("Save as"), QCoreApplication::applicationDirPath() + QStringLiteral("/config_bkp.db"),
-        tr("DBase file (*.db)"));
-    if (name.isEmpty())
-        return;
-    // No removal first: the backup replaces a file only once it is complete,
-    // and refuses the configuration database in use.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
-    const bool ok = CncBaseSettings::backupController(name, id, &error);
-    QApplication::restoreOverrideCursor();
-    // A failed backup is reported as such, not as a saved file.
-    m_lastMessage = ok ? showInformationMessage(this, tr("Settings backup"), tr("Settings saved to file:\n%1").arg(name),
-                                                QMessageBox::Ok)
-                       : showCriticalMessage(this, tr("Settings backup"),
-                                             tr("Settings could not be saved to file:\n%1\n%2").arg(name, error),
-                                             QMessageBox::Ok);
+    if (QMessageBox *box = backupControllerToFile(this, id))
+        m_lastMessage = box;
 }

@@ -6,7 +6,14 @@
 #include "ui/settings/frmSettings.h"
 #include "ui_frmSettings.h"
 
+#include "controller/CncInfo.h"
+#include "tests/support/TempDir.h"
+
 #include <QAction>
+#include <QDir>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -51,6 +58,7 @@ private slots:
     void okStoresWhatChanged();
     void cancelAndDefaultsStoreNothing();
     void incompleteAddressKeepsTheDialogOpen();
+    void controllerBackup();
 };
 
 void TestSettingsDialog::categoriesShowTheirPages()
@@ -65,7 +73,7 @@ void TestSettingsDialog::categoriesShowTheirPages()
     for (int i = 0; i < form->listCategories->count(); ++i)
         rows << form->listCategories->item(i)->text();
     QCOMPARE(rows, (QStringList{"Connection", "Machine information", "Syslog", "Z Probe", "Macro calls",
-                                "Background tasks", "Security"}));
+                                "Background tasks", "Security", "Settings backup"}));
     for (int i = 0; i < rows.size(); ++i) {
         form->listCategories->setCurrentRow(i);
         QCOMPARE(form->stackedWidget->currentIndex(), i);
@@ -155,6 +163,55 @@ void TestSettingsDialog::incompleteAddressKeepsTheDialogOpen()
     QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
     QCOMPARE(rig.settings->tcpIP.value(), QStringLiteral("192.168.1.20"));
     QCOMPARE(rig.settings->queryStateTime.value(), 300);
+}
+
+void TestSettingsDialog::controllerBackup()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    auto *controllers = child<QComboBox>(dialog, "cb_controllers");
+    auto *backup = child<QPushButton>(dialog, "pushButtonControllerBackup");
+    QVERIFY(controllers->count() >= 1);
+    QVERIFY(backup->isEnabled());
+    const int id = rig.board.controller->cncInfo()->controllerId();
+    controllers->setCurrentIndex(controllers->findData(id));
+
+    // No file chosen: nothing written.
+    backup->click();
+    rig.drain();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+
+    const QString path = dir.filePath(QStringLiteral("config_bkp.db"));
+    rig.saveNames << path;
+    backup->click();
+    rig.drain();
+    QVERIFY(QFile::exists(path));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("settings_dialog_backup"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(QStringLiteral("SELECT board_serial FROM controllers"), db);
+        QStringList serials;
+        while (query.next())
+            serials << query.value(0).toString();
+        QCOMPARE(serials, QStringList{"Any"});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("settings_dialog_backup"));
+    rig.closeBoxes();
+
+    // Without any controller row there is nothing to back up.
+    dialog->form()->cmdCancel->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.database->execute(QStringLiteral("DELETE FROM controllers")));
+    dialog = openSettings(rig);
+    QVERIFY(dialog);
+    QCOMPARE(child<QComboBox>(dialog, "cb_controllers")->count(), 0);
+    QVERIFY(!child<QPushButton>(dialog, "pushButtonControllerBackup")->isEnabled());
 }
 
 QCNC_TEST(TestSettingsDialog)

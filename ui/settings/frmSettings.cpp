@@ -4,11 +4,13 @@
 #include "core/MainProvider.h"
 #include "macros/Macro.h"
 #include "macros/MacroManager.h"
+#include "settings/CncBaseSettings.h"
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
 #include "ui/properties/SecuritySettingWidget.h"
 #include "ui/settings/BackgroundTasksSettingsWidget.h"
+#include "ui/settings/ControllerBackup.h"
 #include "ui/settings/ConnectionSettingsPage.h"
 #include "ui/settings/LogSettingsWidget.h"
 #include "ui/settings/MacroCallsSettingsPage.h"
@@ -17,7 +19,11 @@
 #include "ui_frmSettings.h"
 
 #include <QDebug>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -31,9 +37,9 @@ MainSettings *applicationSettings()
 }
 
 // A page made of a titled group box around a widget.
-QWidget *framedPage(const char *pageName, const char *boxName, const QString &title, QWidget *content)
+QWidget *framedPage(QWidget *parent, const char *pageName, const char *boxName, const QString &title, QWidget *content)
 {
-    auto *page = new QWidget;
+    auto *page = new QWidget(parent);
     page->setObjectName(QLatin1String(pageName));
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,29 +72,47 @@ frmSettings::frmSettings(QWidget *parent)
     // Numbers read the same whatever the system's language.
     setLocale(QLocale::c());
 
-    m_connection = new ConnectionSettingsPage;
-    m_machine = new MachineSettingsPage;
-    m_journal = new LogSettingsWidget;
+    m_connection = new ConnectionSettingsPage(ui->stackedWidget);
+    m_machine = new MachineSettingsPage(ui->stackedWidget);
+    m_journal = new LogSettingsWidget(ui->stackedWidget);
     m_journal->setObjectName(QStringLiteral("widgetJournal"));
-    m_zProbe = new ZProbeSettingsPage;
-    m_macroCalls = new MacroCallsSettingsPage;
-    m_backgroundTasks = new BackgroundTasksSettingsWidget;
-    auto *security = new SecuritySettingWidget;
+    m_zProbe = new ZProbeSettingsPage(ui->stackedWidget);
+    m_macroCalls = new MacroCallsSettingsPage(ui->stackedWidget);
+    m_backgroundTasks = new BackgroundTasksSettingsWidget(ui->stackedWidget);
+    auto *security = new SecuritySettingWidget(ui->stackedWidget);
     security->setObjectName(QStringLiteral("w_security"));
     addPage(named(m_connection, "pageConnection"));
     addPage(named(m_machine, "pageMachine"));
-    addPage(framedPage("pageJournal", "grpJournal", tr("Syslog"), m_journal));
+    addPage(framedPage(ui->stackedWidget, "pageJournal", "grpJournal", tr("Syslog"), m_journal));
     addPage(named(m_zProbe, "pageZProbe"));
     addPage(named(m_macroCalls, "pageMacroCalls"));
     addPage(named(m_backgroundTasks, "pageBackgroundTasks"));
-    addPage(framedPage("pageSecurity", "groupBox_8", tr("Security"), security));
+    addPage(framedPage(ui->stackedWidget, "pageSecurity", "groupBox_8", tr("Security"), security));
+    auto *backupRow = new QWidget(ui->stackedWidget);
+    auto *backupLayout = new QHBoxLayout(backupRow);
+    backupLayout->setContentsMargins(0, 0, 0, 0);
+    auto *backupLabel = new QLabel(tr("Backup config:"), backupRow);
+    backupLabel->setObjectName(QStringLiteral("label_108"));
+    backupLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_controllers = new QComboBox(backupRow);
+    m_controllers->setObjectName(QStringLiteral("cb_controllers"));
+    m_backupButton = new QPushButton(tr("Backup"), backupRow);
+    m_backupButton->setObjectName(QStringLiteral("pushButtonControllerBackup"));
+    m_backupButton->setAutoDefault(false);
+    backupLayout->addWidget(backupLabel);
+    backupLayout->addWidget(m_controllers);
+    backupLayout->addWidget(m_backupButton);
+    backupLayout->addStretch();
+    addPage(framedPage(ui->stackedWidget, "pageBackup", "groupBox", tr("Settings backup"), backupRow));
+    connect(m_backupButton, &QPushButton::clicked, this, &frmSettings::backupController);
+    fillControllers();
     ui->stackedWidget->setCurrentIndex(0);
 
     MainSettings *settings = applicationSettings();
     if (settings)
         setup(settings);
 
-    connect(ui->listCategories, &QListWidget::currentRowChanged, this, &frmSettings::on_listCategoriesRowChanged);
+    connect(ui->listCategories, &QListWidget::currentRowChanged, this, &frmSettings::showCategory);
     ui->listCategories->setCurrentRow(0);
     if (WindowGeometryManager *geometry = WindowGeometryManager::instance()) {
         setObjectName(QStringLiteral("frmSettings"));
@@ -131,10 +155,27 @@ void frmSettings::addPage(QWidget *page)
     ui->listCategories->addItem(box ? box->title() : page->objectName());
 }
 
-void frmSettings::on_listCategoriesRowChanged(int row)
+void frmSettings::showCategory(int row)
 {
     qDebug() << "on_listCategoriesRowChanged to" << row;
     ui->stackedWidget->setCurrentIndex(row);
+}
+
+void frmSettings::fillControllers()
+{
+    m_controllers->clear();
+    const QMap<int, QString> controllers = CncBaseSettings().controllers();
+    for (auto it = controllers.cbegin(); it != controllers.cend(); ++it)
+        m_controllers->addItem(it.value(), it.key());
+    // Without a controller there is nothing to back up.
+    m_backupButton->setEnabled(m_controllers->count() > 0);
+}
+
+void frmSettings::backupController()
+{
+    if (m_controllers->currentIndex() < 0)
+        return;
+    backupControllerToFile(this, m_controllers->currentData().toInt());
 }
 
 void frmSettings::on_cmdOK_clicked()

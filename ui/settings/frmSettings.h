@@ -10,6 +10,8 @@ class LogSettingsWidget;
 class MacroCallsSettingsPage;
 class MachineSettingsPage;
 class MainSettings;
+class QComboBox;
+class QPushButton;
 class QStandardItemModel;
 class ZProbeSettingsPage;
 
@@ -37,9 +39,9 @@ public:
 // its password buttons act at once.
 //
 // The pages in the program so far: Connection, Machine information, Syslog,
-// Z Probe, Macro calls, Background tasks and Security. The dialog's own
-// pages (sender, control, height map, parser, visualizer, tool models,
-// console, panels, appearance, colours, keyboard, settings backup) and the
+// Z Probe, Macro calls, Background tasks, Security and Settings backup. The
+// dialog's other own pages (sender, control, height map, parser, visualizer,
+// tool models, console, panels, appearance, colours, keyboard) and the
 // macro tabs are not in it yet.
 class frmSettings : public QDialog, public settings_adapter::frmSettings
 {
@@ -57,7 +59,13 @@ private slots:
     void on_cmdOK_clicked();
     void on_cmdCancel_clicked();
     void on_cmdDefaults_clicked();
-    void on_listCategoriesRowChanged(int row);
+    // Shows the row's page. (Not named on_..., so the form does not look
+    // for a signal of a widget it has not got.)
+    void showCategory(int row);
+    // Backs the chosen controller up into a file the operator picks.
+    void backupController();
+    // One entry per controller row of the configuration database.
+    void fillControllers();
 
 private:
     // Adds a page: the row's text is the title of the page's first group box.
@@ -72,4 +80,6 @@ private:
     MacroCallsSettingsPage *m_macroCalls = nullptr;
     BackgroundTasksSettingsWidget *m_backgroundTasks = nullptr;
     QStandardItemModel *m_macroModel = nullptr;
+    QComboBox *m_controllers = nullptr;
+    QPushButton *m_backupButton = nullptr;
 };
