@@ -1,23 +1,26 @@
 #pragma once
 
+#include "macros/Macro.h"
+
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
-// One user macro: a script the operator runs from a button, a hot key or a
-// command binding.
-struct Macro
-{
-    QUuid id;
-    QString name;
-    QString script;
-};
+class SettingsBase;
 
-// The user macros of the connected controller.
-// Placeholder until the macro tables are built: it keeps the macros it is
-// given, in that order, in memory; the lookups are the ones the programs and
-// the main executor use. A load finds no macro and announces that it ran.
+// Every macro the program holds, under its id; the manager owns them.
+// A user macro carries the property "user_macro" (every macro of the
+// "macros" table, and every one added through addUserMacro). Lists are of the
+// current controller (controller id 0 or the board's id), in ascending index.
+//
+// Placeholder until the macro subsystem is built: it loads and stores the
+// user macros of the "macros" table (the probe and tool-change libraries and
+// the index counter are not read), and offers the look-ups the programs, the
+// main executor and the executive nodes use. Pointers to held macros are
+// valid until the next load or the removal of that id.
 class MacroManager : public QObject
 {
     Q_OBJECT
@@ -28,24 +31,43 @@ public:
     // The application's manager; null when none exists.
     static MacroManager *instance();
 
-    void addMacro(const Macro &macro) { m_macros << macro; }
-    const QList<Macro> &macros() const { return m_macros; }
+    // Takes ownership; a held object of the same id is deleted.
+    void addMacro(Macro *macro);
+    // Marks the macro as a user macro, then adds it.
+    void addUserMacro(Macro *macro);
 
-    bool contains(const QUuid &id) const;
+    bool contains(const QUuid &id) const { return m_macros.contains(id); }
     bool contains(const QString &id) const { return contains(QUuid(id)); }
     // The macro with the id; null, after a critical log line, when there is none.
-    const Macro *macro(const QUuid &id) const;
-    const Macro *macro(const QString &id) const { return macro(QUuid(id)); }
+    Macro *macro(const QUuid &id) const;
+    Macro *macro(const QString &id) const { return macro(QUuid(id)); }
 
-    bool hasUserMacroAt(int index) const { return index >= 0 && index < m_macros.size(); }
-    const Macro *userMacroAt(int index) const { return hasUserMacroAt(index) ? &m_macros.at(index) : nullptr; }
+    // The current controller's macros, by ascending index.
+    QList<Macro *> macros() const;
+    // Its user macros, by ascending index.
+    QList<Macro *> userMacros() const;
+    bool hasUserMacroAt(int index) const { return index >= 0 && index < userMacros().size(); }
+    Macro *userMacroAt(int index) const { return hasUserMacroAt(index) ? userMacros().at(index) : nullptr; }
 
-    // Reloads the macros of the controller whose id the board information carries.
-    void loadMacros() { emit macrosLoaded(); }
+    // Unlists and deletes the macro; an id not held does nothing.
+    void removeMacro(const QUuid &id);
+    // Deletes each macro's row and the macro (ids in QUuid text form).
+    void deleteMacros(const QStringList &ids);
+    // Stores every user macro for the current controller: a stored one is
+    // updated, a new one inserted (and given its row id).
+    void saveMacros();
+
+public slots:
+    // Replaces every held macro by the rows of the "macros" table.
+    void loadMacros();
 
 signals:
     void macrosLoaded();
 
 private:
-    QList<Macro> m_macros;
+    static bool isUserMacro(const Macro *macro);
+    QList<Macro *> listed(bool userOnly) const;
+    void clear();
+
+    QMap<QUuid, Macro *> m_macros;
 };

@@ -96,7 +96,7 @@ void MainExecutor::runMacro(int index)
     MacroManager *macros = MacroManager::instance();
     if (!canSendCommands() || !macros || !macros->hasUserMacroAt(index))
         return;
-    runMacroProgram(macros->userMacroAt(index)->id.toString());
+    runMacroProgram(macros->userMacroAt(index)->id().toString());
 }
 
 void MainExecutor::runMacro(const QString &uuidText)

@@ -266,8 +266,7 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns_data()
 void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
 {
     QFETCH(int, how);
-    const Macro macro{QUuid::createUuid(), QStringLiteral("spindle"), QStringLiteral("M3 S100")};
-    m_rig->macros.addMacro(macro);
+    Macro *macro = m_rig->addMacro(QStringLiteral("spindle"), QStringLiteral("M3 S100"));
     QVERIFY(startHeldProgram());
     Executable *program = m_rig->executor.current();
     ExecutorLog log(m_rig->executor);
@@ -275,11 +274,11 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
     QVERIFY(!m_rig->executor.canRunMacro());
     QVERIFY(!m_rig->executor.canToggleMacro());
     if (how == 0)
-        m_rig->executor.runMacro(m_rig->macros.macros().size() - 1);
+        m_rig->executor.runMacro(m_rig->macros.userMacros().indexOf(macro));
     else if (how == 1)
-        m_rig->executor.runMacro(macro.id.toString());
+        m_rig->executor.runMacro(macro->id().toString());
     else
-        m_rig->executor.runMacro(macro.id);
+        m_rig->executor.runMacro(macro->id());
     drainEvents();
 
     // The program stays the one Stop reaches.
@@ -293,9 +292,7 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
 
 void TestMainExecutor::macroRunsAndStopsWithItsId()
 {
-    const Macro macro{QUuid::createUuid(), QStringLiteral("dwell"), QStringLiteral("G4 P5")};
-    m_rig->macros.addMacro(macro);
-    const QString id = macro.id.toString();
+    const QString id = m_rig->addMacro(QStringLiteral("dwell"), QStringLiteral("G4 P5"))->id().toString();
     ExecutorLog log(m_rig->executor);
 
     m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
@@ -344,14 +341,14 @@ void TestMainExecutor::macroRefusals()
     // Without a running macro, stopping one writes nothing.
     m_rig->executor.stopMacro();
     // An index past the user macros runs nothing.
-    m_rig->executor.runMacro(m_rig->macros.macros().size());
+    m_rig->executor.runMacro(m_rig->macros.userMacros().size());
     m_rig->executor.runMacro(-1);
     // Not while the machine moves.
     QVERIFY(m_rig->board.report(QStringLiteral("Run")));
     QVERIFY(!m_rig->executor.canRunMacro());
-    m_rig->macros.addMacro({QUuid::createUuid(), QStringLiteral("spindle"), QStringLiteral("M3 S100")});
-    m_rig->executor.runMacro(m_rig->macros.macros().size() - 1);
-    m_rig->executor.runMacro(m_rig->macros.macros().last().id);
+    Macro *spindle = m_rig->addMacro(QStringLiteral("spindle"), QStringLiteral("M3 S100"));
+    m_rig->executor.runMacro(m_rig->macros.userMacros().indexOf(spindle));
+    m_rig->executor.runMacro(spindle->id());
     drainEvents();
     QVERIFY(log.names.isEmpty());
     QVERIFY(!m_rig->executor.isRunning());
