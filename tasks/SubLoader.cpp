@@ -109,8 +109,8 @@ void SubLoader::applyFeedRates()
     }
     if (advanced && a.overrideWorkProfile && !a.isDxfSource()) {
         const WorkProfile *profile = profileById(a.workProfile);
-        if (profile && profile->overrideFeedRate && profile->xyFeedRate != -1)
-            m_data->overrideFeeds(profile->xyFeedRate, a.tanBladeTurnRate);
+        if (profile && profile->overrideFeedRate() && profile->xyFeedRate() > 0)
+            m_data->overrideFeeds(profile->xyFeedRate(), a.tanBladeTurnRate);
         return;
     }
     if (advanced && nodes.size() == 1) {
@@ -142,8 +142,8 @@ double SubLoader::nodeFeedRate(int nodeId) const
     if (!node)
         return -1;
     const WorkProfile *profile = profileById(node->workProfileId());
-    if (profile && profile->overrideFeedRate && profile->xyFeedRate != -1)
-        return profile->xyFeedRate;
+    if (profile && profile->overrideFeedRate() && profile->xyFeedRate() > 0)
+        return profile->xyFeedRate();
     if (a.isDxfSource())
         return node->xyFeedRate();
     return -1;

@@ -221,6 +221,12 @@ frmMain::frmMain(QWidget *parent)
     connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, [this](Executable *executable) {
         if (executable && executable->isAborted())
             m_parserStateDirty = true;
+        // A task may have run with another work profile: the machine
+        // returns to the rates of its base profile.
+        AdvancedMode *advanced = AdvancedMode::instance();
+        WorkProfileManager *profiles = WorkProfileManager::instance();
+        if (advanced && advanced->isEnabled() && profiles)
+            profiles->setBasicConfigRates();
     });
     connect(m_mainExecutor, &MainExecutor::showWorkReport, this, &frmMain::showWorkReport);
 

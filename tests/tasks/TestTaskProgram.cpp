@@ -163,13 +163,17 @@ void TestTaskProgram::stepOrder()
     QFETCH(QStringList, expected);
     const Macro *before = m_rig->addMacro(QStringLiteral("before"), QStringLiteral("M7"));
     const Macro *after = m_rig->addMacro(QStringLiteral("after"), QStringLiteral("M9"));
-    WorkProfile profile;
-    profile.id = 5;
-    profile.xyFeedRate = 1500;
-    profile.maxRates.insert(QStringLiteral("X"), 4321);
-    m_rig->profiles.addProfile(profile);
-    m_rig->nodes.nodeById(1)->setWorkProfileId(5);
     controller::config::Config *config = m_rig->board.controller->config();
+    if (!m_rig->profiles.profileById(5)) {
+        // Only the X rate differs from the board's configuration.
+        auto *profile = new WorkProfile;
+        profile->setId(5);
+        profile->setXyFeedRate(1500);
+        profile->setMaxRate(0, 4321);
+        profile->setJunctionDeviation(config->doubleValue(11));
+        m_rig->profiles.addProfile(profile);
+    }
+    m_rig->nodes.nodeById(1)->setWorkProfileId(5);
     const double rateX = config->doubleValue(110);
     controller::CncInfo *info = m_rig->board.controller->cncInfo();
     const int model = info->deviceId();
