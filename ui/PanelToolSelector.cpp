@@ -146,7 +146,7 @@ void PanelToolSelector::updateNodes()
     if (manager && hasCurrentToolType())
         m_rowNodes = manager->nodesByToolType(currentToolType());
     for (int i = 0; i < m_rowNodes.size(); ++i) {
-        auto *row = new QRadioButton(m_rowNodes.at(i)->objectName(), m_nodes);
+        auto *row = new QRadioButton(m_rowNodes.at(i)->name(), m_nodes);
         m_rowsLayout->addWidget(row);
         const QSignalBlocker blocker(m_group);
         m_group->addButton(row, i);

@@ -113,7 +113,7 @@ void TestRestoreProgramState::initTestCase()
     m_folder = std::make_unique<StateFolder>(QStringLiteral("TestRestoreProgramState"));
     m_rig = std::make_unique<TaskRig>();
     QVERIFY(m_rig->open());
-    auto *node = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("spindle"));
+    auto *node = new executivenode::ExecutiveNode(QStringLiteral("spindle"), controller::Tool::Milling);
     node->setId(1);
     m_rig->nodes.addNode(node);
     m_rig->board.fake.setRunReports(true);

@@ -61,9 +61,12 @@ void TestTaskProgram::initTestCase()
 {
     m_rig = std::make_unique<TaskRig>();
     QVERIFY(m_rig->open());
-    auto *node = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("spindle"));
+    auto *node = new executivenode::ExecutiveNode(QStringLiteral("spindle"), controller::Tool::Milling);
     node->setId(1);
     m_rig->nodes.addNode(node);
+    // The spindle is the active head: a task of it changes no range or offset.
+    m_rig->nodes.setActiveNode(node);
+    QVERIFY(m_rig->board.waitPolls());
 }
 
 void TestTaskProgram::init()
@@ -384,7 +387,7 @@ void TestTaskProgram::loadRewritesFeeds()
     QFETCH(bool, blade);
     QFETCH(QStringList, lines);
     if (!m_rig->nodes.nodeById(2)) {
-        auto *knife = new executivenode::ExecutiveNode(controller::Tool::TangentialBlade, QStringLiteral("knife"));
+        auto *knife = new executivenode::ExecutiveNode(QStringLiteral("knife"), controller::Tool::TangentialBlade);
         knife->setId(2);
         m_rig->nodes.addNode(knife);
     }

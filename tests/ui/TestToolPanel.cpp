@@ -103,9 +103,10 @@ void TestToolPanel::sliderSetsTheSpeedOfItsModeOnly()
     panel->form()->slbLaser->setValue(500);
     rig.drain();
     QVERIFY(tool->speed() != 500);
-    panel->form()->slbSpindle->setValue(12000);
-    QVERIFY(rig.waitFor([&]() { return tool->speed() == 12000; }));
-    QCOMPARE(rig.settings->spindleSpeed.value(), 12000);
+    // The milling head took the board's range, $31 0 to $30 1000.
+    panel->form()->slbSpindle->setValue(800);
+    QVERIFY(rig.waitFor([&]() { return tool->speed() == 800; }));
+    QCOMPARE(rig.settings->spindleSpeed.value(), 800);
 }
 
 void TestToolPanel::buttonShowsWhetherTheToolWorks()
@@ -156,11 +157,15 @@ void TestToolPanel::selectorPicksTheHeadAndTheMode()
     rig.board.fake.setSetting(32, QStringLiteral("0"));
     rig.create();
     QVERIFY(rig.open());
-    auto *second = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("Second spindle"));
-    rig.nodes.addNode(second);
-    rig.nodes.setActiveNode(rig.nodes.nodes().value(0));
+    {
+        executivenode::ExecutiveNode stored(QStringLiteral("Second spindle"), controller::Tool::Milling);
+        rig.nodes.saveNode(&stored);
+    }
     rig.nodes.loadNodes();
     rig.drain();
+    executivenode::ExecutiveNode *second = rig.nodes.nodesByToolType(controller::Tool::Milling).value(1);
+    QVERIFY(second);
+    QCOMPARE(second->name(), QStringLiteral("Second spindle"));
     PanelToolSelector *selector = panelOf(rig)->form()->w_nodesSelector;
     QCOMPARE(selector->currentToolType(), controller::Tool::Milling);
     const QList<QWidget *> rows = selector->rows();
