@@ -38,6 +38,8 @@ private slots:
     void loadingTaskBUnloadsTaskA();
     void loadRewritesFeeds_data();
     void loadRewritesFeeds();
+    void nodeProfileFeedOnlyWhenAboveZero_data();
+    void nodeProfileFeedOnlyWhenAboveZero();
     void manualToolChange_data();
     void manualToolChange();
     void automaticToolChangeRunsItsMacros();
@@ -411,6 +413,47 @@ void TestTaskProgram::loadRewritesFeeds()
     QFile file(task->attributes.gcodeFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), text);
+}
+
+void TestTaskProgram::nodeProfileFeedOnlyWhenAboveZero_data()
+{
+    QTest::addColumn<int>("feed");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("the profile's feed") << 900 << QStringList{"G1 X5 F900", "G1 Y5 F900", "M30"};
+    QTest::newRow("a profile without feed rewrites nothing") << 0 << QStringList{"G1 X5 F100", "G1 Y5 F200", "M30"};
+}
+
+// In advanced mode a task of one head takes the feed of the head's profile
+// when it replaces the programs' feeds; never "F0".
+void TestTaskProgram::nodeProfileFeedOnlyWhenAboveZero()
+{
+    QFETCH(int, feed);
+    QFETCH(QStringList, lines);
+    controller::CncInfo *info = m_rig->board.controller->cncInfo();
+    const int model = info->deviceId();
+    info->setDeviceId(int(controller::CncInfoState::SERA_4E));
+    m_rig->settings->advancedMode.setValue(true);
+    AdvancedMode mode;
+    m_rig->provider.advancedModeObject = &mode;
+    QVERIFY(mode.isEnabled());
+    auto *profile = new WorkProfile(QStringLiteral("Feed"), 40 + feed, {}, {}, 0.01, true, feed, true);
+    m_rig->profiles.addProfile(profile);
+    m_rig->nodes.nodeById(1)->setWorkProfileId(profile->id());
+
+    ProgramTask *task = newTask(QStringLiteral("G1 X5 F100\nG1 Y5 F200\nM30\n"));
+    task->attributes.selectedExecutors = {1};
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    const ProgramData *data = task->taskProgram()->programData();
+    QStringList loaded;
+    for (int i = 0; i < data->lineCount(); ++i)
+        loaded << data->line(i)->toString();
+
+    m_rig->provider.advancedModeObject = nullptr;
+    m_rig->settings->advancedMode.setValue(false);
+    info->setDeviceId(model);
+    m_rig->nodes.nodeById(1)->setWorkProfileId(-1);
+    QCOMPARE(loaded, lines);
 }
 
 void TestTaskProgram::manualToolChange_data()
