@@ -14,6 +14,8 @@
 #include "core/machine/MachineDescriptor.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
+#include "macros/Macro.h"
+#include "nodes/ExecutiveNode.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
 #include "settings/CncBaseSettings.h"
@@ -95,6 +97,47 @@ struct NodeRig
         }
         nodes.loadNodes();
         return true;
+    }
+
+    // A hidden user macro of the script and the binding of the command word
+    // to it, both stored; the binding.
+    CommandBinding *storeBinding(const QString &command, const QString &script)
+    {
+        auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, command, QString(), script);
+        macro->setHidden(true);
+        macros.addUserMacro(macro);
+        macros.saveMacros();
+        auto *binding = new CommandBinding;
+        binding->setCommand(command);
+        binding->setMacros({macro->id()});
+        bindings.addBinding(binding);
+        bindings.saveBindings();
+        return binding;
+    }
+
+    // A head of the type stored for the current controller; pneumatic when
+    // activation and deactivation scripts are given (their command words
+    // M1xx). Its id; the nodes are not reloaded.
+    int storeNode(const QString &name, controller::Tool::ToolType type, const QString &on = QString(),
+                  const QString &off = QString())
+    {
+        static int word = 100;
+        executivenode::ExecutiveNode node(name, type);
+        if (!on.isNull()) {
+            auto *driver = new executivenode::ToolDriverPneumatic;
+            node.setToolDriver(driver);
+            driver->setPin(QStringLiteral("O1"));
+            CommandBinding *activation = storeBinding(QStringLiteral("M%1").arg(word++), on);
+            driver->setActivationBinding(activation);
+            driver->setActivationMacro(macros.macro(activation->macros().first()));
+            CommandBinding *deactivation = storeBinding(QStringLiteral("M%1").arg(word++), off);
+            driver->setDeactivationBinding(deactivation);
+            driver->setDeactivationMacro(macros.macro(deactivation->macros().first()));
+        }
+        if (WorkProfile *base = profiles.baseProfile())
+            node.setWorkProfileId(base->id());
+        nodes.saveNode(&node);
+        return node.id();
     }
 
     controller::config::Config *config() const { return board.controller->config(); }

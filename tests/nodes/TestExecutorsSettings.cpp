@@ -80,16 +80,7 @@ int TestExecutorsSettings::insertRow(const QString &columns, const QString &valu
 
 int TestExecutorsSettings::storeBinding(const QString &command, const QString &script)
 {
-    auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, command, QString(), script);
-    macro->setHidden(true);
-    m_rig->macros.addUserMacro(macro);
-    m_rig->macros.saveMacros();
-    auto *binding = new CommandBinding;
-    binding->setCommand(command);
-    binding->setMacros({macro->id()});
-    m_rig->bindings.addBinding(binding);
-    m_rig->bindings.saveBindings();
-    return binding->baseId();
+    return m_rig->storeBinding(command, script)->baseId();
 }
 
 void TestExecutorsSettings::limitsOfNullOrZeroColumns_data()

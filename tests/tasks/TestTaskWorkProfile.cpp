@@ -1,0 +1,138 @@
+#include "controller/config/Config.h"
+#include "nodes/ExecutiveNode.h"
+#include "nodes/WorkProfileSettings.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/TaskProgram.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/tasks/TaskRig.h"
+
+#include <QTest>
+
+#include <memory>
+
+using testsupport::TaskRig;
+
+// The work profile a task runs with, and a head's profile enabled from a macro.
+class TestTaskWorkProfile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void profileOfATask_data();
+    void profileOfATask();
+    void profileEnabledByAMacro_data();
+    void profileEnabledByAMacro();
+
+private:
+    void addNode(int id, int profileId);
+    WorkProfile *addProfile(const QString &name, int id, int feed);
+
+    std::unique_ptr<TaskRig> m_rig;
+};
+
+void TestTaskWorkProfile::initTestCase()
+{
+    m_rig = std::make_unique<TaskRig>();
+    QVERIFY(m_rig->open());
+    addProfile(QStringLiteral("Seven"), 70, 1500)->setMaxRate(0, 4321);
+    addProfile(QStringLiteral("Three"), 30, 800);
+    addProfile(QStringLiteral("Task"), 20, 600);
+    addNode(7, 70);
+    addNode(3, 30);
+    // Its profile was deleted.
+    addNode(5, 77);
+}
+
+void TestTaskWorkProfile::cleanupTestCase()
+{
+    m_rig.reset();
+}
+
+void TestTaskWorkProfile::addNode(int id, int profileId)
+{
+    auto *node = new executivenode::ExecutiveNode(QStringLiteral("Node %1").arg(id), controller::Tool::Milling);
+    node->setId(id);
+    node->setWorkProfileId(profileId);
+    m_rig->nodes.addNode(node);
+}
+
+WorkProfile *TestTaskWorkProfile::addProfile(const QString &name, int id, int feed)
+{
+    auto *profile = new WorkProfile(name, id, {}, {}, 0.01, true, feed, true);
+    m_rig->profiles.addProfile(profile);
+    return profile;
+}
+
+void TestTaskWorkProfile::profileOfATask_data()
+{
+    QTest::addColumn<bool>("overrides");
+    QTest::addColumn<int>("profileId");
+    QTest::addColumn<QList<int>>("nodes");
+    QTest::addColumn<QString>("profile");
+    QTest::newRow("the task's own profile") << true << 20 << QList<int>{7} << "Task";
+    QTest::newRow("its own id names no profile, the node's does not count") << true << 99 << QList<int>{7} << "";
+    QTest::newRow("the first node's profile") << false << 20 << QList<int>{7, 3} << "Seven";
+    QTest::newRow("no node") << false << 20 << QList<int>{} << "";
+    QTest::newRow("a node no one has") << false << 20 << QList<int>{42, 7} << "";
+    QTest::newRow("the node's profile is gone") << false << 20 << QList<int>{5} << "";
+}
+
+void TestTaskWorkProfile::profileOfATask()
+{
+    QFETCH(bool, overrides);
+    QFETCH(int, profileId);
+    QFETCH(QList<int>, nodes);
+    QFETCH(QString, profile);
+    ProgramTask task;
+    task.attributes.overrideWorkProfile = overrides;
+    task.attributes.workProfile = profileId;
+    task.attributes.selectedExecutors = nodes;
+    const WorkProfile *found = WorkProfileSettings::profileFor(&task);
+    QCOMPARE(found ? found->name() : QString(), profile);
+    // Every way to the task gives the same.
+    QCOMPARE(WorkProfileSettings::profileFor(task.attributes), found);
+    QCOMPARE(WorkProfileSettings::profileFor(static_cast<const QObject *>(&task)), found);
+    QCOMPARE(WorkProfileSettings::profileFor(static_cast<const QObject *>(task.taskProgram())), found);
+    QObject other;
+    QVERIFY(!WorkProfileSettings::profileFor(&other));
+    QVERIFY(!WorkProfileSettings::profileFor(static_cast<const ProgramTask *>(nullptr)));
+}
+
+void TestTaskWorkProfile::profileEnabledByAMacro_data()
+{
+    QTest::addColumn<int>("node");
+    QTest::addColumn<QString>("runsIn");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("outside a program: profile and its feed") << 7 << "none" << QStringList{"F1500"} << true;
+    QTest::newRow("in a task of its own feed: profile only") << 7 << "feed task" << QStringList{} << true;
+    QTest::newRow("in a task of its own profile: profile only") << 7 << "profile task" << QStringList{} << true;
+    QTest::newRow("in a plain task: profile and its feed") << 7 << "task" << QStringList{"F1500"} << true;
+    QTest::newRow("a head without profile: nothing") << 5 << "none" << QStringList{} << false;
+}
+
+void TestTaskWorkProfile::profileEnabledByAMacro()
+{
+    QFETCH(int, node);
+    QFETCH(QString, runsIn);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, applied);
+    controller::config::Config *config = m_rig->board.controller->config();
+    const QString rateX = config->value(110);
+    ProgramTask task;
+    task.attributes.overrideXYFeedRate = runsIn == QLatin1String("feed task");
+    task.attributes.overrideWorkProfile = runsIn == QLatin1String("profile task");
+    // The macro runs in the task's program, or outside any.
+    const QObject *program = runsIn == QLatin1String("none") ? nullptr : task.taskProgram();
+    QStringList lines;
+    WorkProfileSettings::enableNodeProfile(m_rig->nodes.nodeById(node), program,
+                                           [&lines](const QString &line) { lines << line; });
+    QCOMPARE(lines, sent);
+    QCOMPARE(config->doubleValue(110), applied ? 4321.0 : rateX.toDouble());
+    config->setValue(110, rateX.toDouble());
+}
+
+QCNC_TEST(TestTaskWorkProfile)
+#include "TestTaskWorkProfile.moc"
