@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/Managers.h"
+#include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "nodes/ExecutiveNodeManager.h"
@@ -9,7 +10,14 @@
 #include "tests/support/TestRegistry.h"
 #include "tests/support/WaitFor.h"
 #include "ui/MainView.h"
+#include "macros/CommandBinding.h"
+#include "macros/Macro.h"
+#include "ui/ExecutiveNodeWidget.h"
+#include "ui/FileDialog.h"
 #include "ui/PanelToolSelector.h"
+#include "ui/ToolBar.h"
+#include "ui_ExecutiveNodeWidget.h"
+#include "ui_ToolBar.h"
 #include "ui/ToolPanel.h"
 #include "ui/frmMain.h"
 #include "ui_ToolPanel.h"
@@ -31,30 +39,66 @@ class TestNodesInApplication : public QObject
     Q_OBJECT
 private slots:
     void choosingAModeMakesItsFirstHeadActive();
+    void pneumaticHeadSavedOnThePageWorksAndStays();
+
 };
+
+namespace {
+
+// The application and the fake board, which lives in the application's event
+// loop: made after it and gone before it.
+struct Session
+{
+    std::unique_ptr<Application> app;
+    std::unique_ptr<testsupport::FakeController> fake;
+
+    ~Session()
+    {
+        fake.reset();
+        app.reset();
+    }
+
+    // Until the session has made a head active and the board is idle.
+    bool start(bool advanced)
+    {
+        static char name[] = "tst_app";
+        static char *argv[] = {name, nullptr};
+        static int argc = 1;
+        app = std::make_unique<Application>(argc, argv);
+        fake = std::make_unique<testsupport::FakeController>();
+        if (advanced)
+            fake->setModelId(controller::CncInfoState::SERA_4E);
+        if (!fake->listenTcp() || !waitFor([this]() { return app->mainWindow() && app->mainWindow()->isVisible(); }))
+            return false;
+        MainSettings *settings = app->mainSettings();
+        settings->advancedMode.setValue(advanced);
+        settings->queryStateTime.setValue(20);
+        settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+        settings->tcpPort.setValue(fake->tcpPort());
+        settings->connProtocol.setValue(MainSettings::TCP);
+        ExecutiveNodeManager *nodes = this->nodes();
+        return waitFor([this, nodes]() { return app->controller()->session() && nodes->activeNode(); }, 30000)
+            && waitFor([this]() { return app->controller()->cncStatus()->isIdle(); });
+    }
+
+    ExecutiveNodeManager *nodes() const { return app->managers()->executiveNodeManager(); }
+    ToolPanel *panel() const
+    {
+        return qobject_cast<ToolPanel *>(app->mainWindow()->centralView()->panels()->toolWidget);
+    }
+};
+
+} // namespace
 
 void TestNodesInApplication::choosingAModeMakesItsFirstHeadActive()
 {
     testsupport::FilesBesideProgram files{"settings.ini", "config.db", "cnc_cfg.ini"};
-    static char name[] = "tst_app";
-    static char *argv[] = {name, nullptr};
-    static int argc = 1;
-    auto app = std::make_unique<Application>(argc, argv);
-    testsupport::FakeController fake;
-    QVERIFY(fake.listenTcp());
-    QVERIFY(waitFor([&app]() { return app->mainWindow() && app->mainWindow()->isVisible(); }));
-    MainSettings *settings = app->mainSettings();
-    settings->queryStateTime.setValue(20);
-    settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
-    settings->tcpPort.setValue(fake.tcpPort());
-    settings->connProtocol.setValue(MainSettings::TCP);
-    QVERIFY(waitFor([&app]() { return app->controller()->session() != nullptr; }, 30000));
-    ExecutiveNodeManager *nodes = app->managers()->executiveNodeManager();
-    QVERIFY(waitFor([nodes]() { return nodes->activeNode() != nullptr; }));
+    Session session;
+    QVERIFY(session.start(false));
+    ExecutiveNodeManager *nodes = session.nodes();
     QCOMPARE(nodes->activeNode()->toolType(), controller::Tool::Milling);
-    QVERIFY(waitFor([&app]() { return app->controller()->cncStatus()->isIdle(); }));
-
-    auto *panel = qobject_cast<ToolPanel *>(app->mainWindow()->centralView()->panels()->toolWidget);
+    testsupport::FakeController &fake = *session.fake;
+    ToolPanel *panel = session.panel();
     QVERIFY(panel);
     ComboBox *combo = panel->form()->w_nodesSelector->form()->cb_mode;
     QVERIFY(waitFor([panel, combo]() { return panel->isEnabled() && combo->findText(QStringLiteral("Laser")) >= 0; }));
@@ -75,6 +119,67 @@ void TestNodesInApplication::choosingAModeMakesItsFirstHeadActive()
     QVERIFY(waitFor([panel]() { return panel->form()->stkwTools->currentIndex() == 1; }));
     QCOMPARE(slider->minimum(), 0);
     QCOMPARE(slider->maximum(), 1000);
+}
+
+void TestNodesInApplication::pneumaticHeadSavedOnThePageWorksAndStays()
+{
+    testsupport::FilesBesideProgram files{"settings.ini", "config.db", "cnc_cfg.ini"};
+    QStringList questions;
+    FileDialog::setAskFunction([&questions](QWidget *, QMessageBox::Icon, const QString &, const QString &text,
+                                            QMessageBox::StandardButtons) {
+        questions << text;
+        return QMessageBox::Yes;
+    });
+    {
+        Session session;
+        QVERIFY(session.start(true));
+        // A pneumatic milling head on output O1, saved on the page; Yes
+        // makes its default scripts.
+        ExecutiveNodeWidget page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        Ui::ExecutiveNodeWidget *form = page.form();
+        form->btn_addNode->click();
+        form->line_name->setText(QStringLiteral("Drill"));
+        form->cb_toolTypes->setCurrentText(QStringLiteral("Milling"));
+        form->cb_driveType->setCurrentIndex(1);
+        form->cb_controlPin->setCurrentIndex(0);
+        form->line_activationMacros->setText(QStringLiteral("M100"));
+        form->line_deactivationMacros->setText(QStringLiteral("M101"));
+        QVERIFY(page.saveNodes());
+        QCOMPARE(questions.size(), 1);
+
+        // Its row in the tool panel has the box that switches it in.
+        ToolPanel *panel = session.panel();
+        QVERIFY(waitFor([panel]() { return panel->form()->w_nodesSelector->rows().size() == 2; }));
+        ToolBar *drill = panel->form()->w_nodesSelector->rows().at(1);
+        QCOMPARE(drill->node()->name(), QStringLiteral("Drill"));
+        QVERIFY(drill->form()->chb_activate->isVisible());
+        session.fake->clearRecord();
+        drill->form()->chb_activate->click();
+        // The head's lines, among the status and speed queries of the window.
+        const auto macroLines = [&session]() {
+            QStringList lines;
+            for (const QString &line : session.fake->receivedCommands()) {
+                if (line.startsWith(QLatin1String("G4")) || line.startsWith(QLatin1String("M6")))
+                    lines << line;
+            }
+            return lines;
+        };
+        QVERIFY(waitFor([&macroLines]() { return macroLines().size() >= 3; }));
+        QCOMPARE(macroLines(), (QStringList{"G4 P0.5", "M64 P1", "G4 P0.5"}));
+    }
+    // After a restart it is still listed, with its words.
+    Session again;
+    QVERIFY(again.start(true));
+    QList<executivenode::ExecutiveNode *> heads = again.nodes()->nodesByToolType(controller::Tool::Milling);
+    QCOMPARE(heads.size(), 2);
+    const executivenode::ExecutiveNode *drill = heads.at(1);
+    QCOMPARE(drill->name(), QStringLiteral("Drill"));
+    QVERIFY(drill->toolDriver()->isPneumatic());
+    QCOMPARE(drill->toolDriver()->activationBinding()->command(), QStringLiteral("M100"));
+    QCOMPARE(drill->toolDriver()->deactivationMacro()->script(), QStringLiteral("G4 P0.5\nM65 P1\nG4 P0.5"));
+    FileDialog::setAskFunction({});
 }
 
 QCNC_TEST_NOAPP(TestNodesInApplication)

@@ -121,16 +121,15 @@ struct NodeRig
     int storeNode(const QString &name, controller::Tool::ToolType type, const QString &on = QString(),
                   const QString &off = QString())
     {
-        static int word = 100;
         executivenode::ExecutiveNode node(name, type);
         if (!on.isNull()) {
             auto *driver = new executivenode::ToolDriverPneumatic;
             node.setToolDriver(driver);
             driver->setPin(QStringLiteral("O1"));
-            CommandBinding *activation = storeBinding(QStringLiteral("M%1").arg(word++), on);
+            CommandBinding *activation = storeBinding(QStringLiteral("M%1").arg(nextWord++), on);
             driver->setActivationBinding(activation);
             driver->setActivationMacro(macros.macro(activation->macros().first()));
-            CommandBinding *deactivation = storeBinding(QStringLiteral("M%1").arg(word++), off);
+            CommandBinding *deactivation = storeBinding(QStringLiteral("M%1").arg(nextWord++), off);
             driver->setDeactivationBinding(deactivation);
             driver->setDeactivationMacro(macros.macro(deactivation->macros().first()));
         }
@@ -181,6 +180,8 @@ struct NodeRig
     ExecutiveNodeManager nodes;
     WorkProfileManager profiles;
     std::unique_ptr<AdvancedMode> advancedMode;
+    // The command word of the next pneumatic head's activation.
+    int nextWord = 100;
 };
 
 } // namespace testsupport
