@@ -547,6 +547,7 @@ void TestExecutiveNodeWidget::screenshot()
     QVERIFY(page.open());
     page.openNode(QStringLiteral("Laser"));
     page.form()->cb_driveType->setCurrentIndex(1);
+    testsupport::drainPostedEvents();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(page.widget->grab().save(folder + QStringLiteral("/executive-nodes-page.png")));
