@@ -58,11 +58,12 @@ struct Rig
         return app.process.waitForStarted(10000);
     }
 
-    // The fake's lines from the last connection on.
-    QStringList lastConnection()
+    // The fake's lines from the first connection after the mark (a count of
+    // lines) on; none before that connection.
+    QStringList connectionSince(int mark)
     {
         const QStringList lines = fake.lines();
-        const int connected = lines.lastIndexOf(QStringLiteral("client connected"));
+        const int connected = lines.indexOf(QStringLiteral("client connected"), mark);
         return connected < 0 ? QStringList() : lines.mid(connected);
     }
 
@@ -119,11 +120,12 @@ void TestNodesAgainstFake::headsAreStoredAndTheActiveOneComesBack()
     QVERIFY(rig.start());
     {
         Child app;
+        const int mark = rig.fake.lines().size();
         QVERIFY(rig.startProgram(app));
         // The milling head becomes active: its range ($31 0 to $30 1000, the
         // board's own), and the work offset of a head chosen anew.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.lastConnection().contains(QStringLiteral("< G92X0.000Y0.000Z0.000")), 30000);
-        const QStringList lines = rig.lastConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< G92X0.000Y0.000Z0.000")), 30000);
+        const QStringList lines = rig.connectionSince(mark);
         const int range = lines.indexOf(QStringLiteral("< $30=1000"));
         QVERIFY2(range > 0 && lines.value(range + 1) == QStringLiteral("< $31=0"), qPrintable(lines.join('|')));
         QVERIFY(Rig::exit(app));
@@ -133,12 +135,13 @@ void TestNodesAgainstFake::headsAreStoredAndTheActiveOneComesBack()
     QCOMPARE(settings.value(QStringLiteral("executorActiveOffset")).toInt(), 1);
 
     Child app;
+    const int mark = rig.fake.lines().size();
     QVERIFY(rig.startProgram(app));
     // The session's last query is "$G"; the head's range came before it.
-    QTRY_VERIFY_WITH_TIMEOUT(rig.lastConnection().contains(QStringLiteral("< $G")), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.lastConnection().contains(QStringLiteral("< $31=0")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< $G")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< $31=0")), 10000);
     QVERIFY(Rig::exit(app));
-    const QStringList lines = rig.lastConnection();
+    const QStringList lines = rig.connectionSince(mark);
     QVERIFY2(!lines.join('|').contains(QLatin1String("G92")), qPrintable(lines.join('|')));
     QCOMPARE(rig.storedNodes(), (QStringList{"Milling", "Laser", "Lathe"}));
 }

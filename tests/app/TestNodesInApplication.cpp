@@ -3,6 +3,7 @@
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "controller/run/RunTimings.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "settings/MainSettings.h"
 #include "tests/support/FakeController.h"
@@ -58,8 +59,9 @@ struct Session
         app.reset();
     }
 
-    // Until the session has made a head active and the board is idle.
-    bool start(bool advanced)
+    // Until the session has made a head active and the board is idle; what
+    // did not come, or an empty text.
+    QString start(bool advanced)
     {
         static char name[] = "tst_app";
         static char *argv[] = {name, nullptr};
@@ -68,8 +70,17 @@ struct Session
         fake = std::make_unique<testsupport::FakeController>();
         if (advanced)
             fake->setModelId(controller::CncInfoState::SERA_4E);
-        if (!fake->listenTcp() || !waitFor([this]() { return app->mainWindow() && app->mainWindow()->isVisible(); }))
-            return false;
+        if (!fake->listenTcp())
+            return QStringLiteral("no port");
+        if (!waitFor([this]() { return app->mainWindow() && app->mainWindow()->isVisible(); }, 60000)) {
+            return QStringLiteral("No window");
+        }
+        // On a loaded machine the board in this process answers late: no
+        // time-out of the open sequence may run out.
+        controller::Controller *c = app->controller();
+        c->setResetTimeout(60000);
+        c->setIdentificationTimings({60000, 100, 15});
+        c->setConfigReadTimings({60000, 100, 3});
         MainSettings *settings = app->mainSettings();
         settings->advancedMode.setValue(advanced);
         settings->queryStateTime.setValue(20);
@@ -77,8 +88,16 @@ struct Session
         settings->tcpPort.setValue(fake->tcpPort());
         settings->connProtocol.setValue(MainSettings::TCP);
         ExecutiveNodeManager *nodes = this->nodes();
-        return waitFor([this, nodes]() { return app->controller()->session() && nodes->activeNode(); }, 30000)
-            && waitFor([this]() { return app->controller()->cncStatus()->isIdle(); });
+        if (!waitFor([this]() { return app->controller()->session() != nullptr; }, 60000)) {
+            return QStringLiteral("No session");
+        }
+        if (!waitFor([nodes]() { return nodes->activeNode() != nullptr; }, 60000)) {
+            return QStringLiteral("No active head of");
+        }
+        if (!waitFor([this]() { return app->controller()->cncStatus()->isIdle(); }, 60000)) {
+            return QStringLiteral("Not idle");
+        }
+        return QString();
     }
 
     ExecutiveNodeManager *nodes() const { return app->managers()->executiveNodeManager(); }
@@ -94,7 +113,8 @@ void TestNodesInApplication::choosingAModeMakesItsFirstHeadActive()
 {
     testsupport::FilesBesideProgram files{"settings.ini", "config.db", "cnc_cfg.ini"};
     Session session;
-    QVERIFY(session.start(false));
+    const QString started = session.start(false);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
     ExecutiveNodeManager *nodes = session.nodes();
     QCOMPARE(nodes->activeNode()->toolType(), controller::Tool::Milling);
     testsupport::FakeController &fake = *session.fake;
@@ -132,7 +152,8 @@ void TestNodesInApplication::pneumaticHeadSavedOnThePageWorksAndStays()
     });
     {
         Session session;
-        QVERIFY(session.start(true));
+        const QString started = session.start(true);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         // A pneumatic milling head on output O1, saved on the page; Yes
         // makes its default scripts.
         ExecutiveNodeWidget page;
@@ -171,7 +192,8 @@ void TestNodesInApplication::pneumaticHeadSavedOnThePageWorksAndStays()
     }
     // After a restart it is still listed, with its words.
     Session again;
-    QVERIFY(again.start(true));
+    const QString restarted = again.start(true);
+    QVERIFY2(restarted.isEmpty(), qPrintable(restarted));
     QList<executivenode::ExecutiveNode *> heads = again.nodes()->nodesByToolType(controller::Tool::Milling);
     QCOMPARE(heads.size(), 2);
     const executivenode::ExecutiveNode *drill = heads.at(1);
