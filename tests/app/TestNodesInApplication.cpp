@@ -83,13 +83,20 @@ struct Session
         c->setConfigReadTimings({60000, 100, 3});
         MainSettings *settings = app->mainSettings();
         settings->advancedMode.setValue(advanced);
-        settings->queryStateTime.setValue(20);
+        settings->queryStateTime.setValue(100);
         settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
         settings->tcpPort.setValue(fake->tcpPort());
         settings->connProtocol.setValue(MainSettings::TCP);
         ExecutiveNodeManager *nodes = this->nodes();
         if (!waitFor([this]() { return app->controller()->session() != nullptr; }, 60000)) {
-            return QStringLiteral("No session");
+            return QStringLiteral("No session (connected %1, reading the configuration %2, board %3, requests %4, "
+                                  "identified %5, received %6)")
+                .arg(c->isConnected())
+                .arg(c->isReadingConfig())
+                .arg(c->cncInfo()->boardKey())
+                .arg(fake->statusRequests())
+                .arg(c->cncInfo()->isInitialized())
+                .arg(fake->receivedCommands().join('|'));
         }
         if (!waitFor([nodes]() { return nodes->activeNode() != nullptr; }, 60000)) {
             return QStringLiteral("No active head of");
