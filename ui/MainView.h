@@ -211,8 +211,14 @@ public:
     // the error shown, when it cannot be opened (the map stays as it was).
     bool loadHeightMapFile(const QString &path);
 
+public slots:
+    // The tool settings changed (the tools dialog): the tool change panel
+    // reloads them.
+    void updateToolChangeSettings();
+
 signals:
     void editMacros(QUuid id);
+    void toolChangeSettingsChanged();
 
 protected:
     // Keeps the record (owned from now on) and plugs the panels in.

@@ -1,5 +1,7 @@
 #include "ui/frmMain.h"
 
+#include "ui/frmAtc.h"
+
 #include "ui_frmMain.h"
 
 #include "controller/AdvancedMode.h"
@@ -1250,7 +1252,10 @@ void frmMain::on_actionDocumentation_triggered()
 
 void frmMain::on_actionATC_triggered()
 {
-    // The tool change dialog is not built yet.
+    auto *dialog = new frmAtc(this, this);
+    if (m_view)
+        connect(dialog, &frmAtc::updateToolChangeSettings, m_view, &MainView::updateToolChangeSettings);
+    dialog->open();
 }
 
 void frmMain::on_actionJournal_triggered()
