@@ -4,13 +4,20 @@
 #include "tests/support/TestRegistry.h"
 #include "ui/EditMacros.h"
 #include "ui/ExecutiveNodeWidget.h"
+#include "settings/CncSettings.h"
+#include "tools/ICncToolTable.h"
 #include "ui/FileDialog.h"
+#include "ui/WorkProfileWidget.h"
+#include "ui/frmAtc.h"
 #include "ui_ExecutiveNodeWidget.h"
+#include "ui_WorkProfileWidget.h"
+#include "ui_frmAtc.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -140,6 +147,7 @@ private slots:
     void saveChecks();
     void newStepperHeadIsStoredAndListed();
     void pneumaticHeadStoresItsMacrosAndBindings();
+    void toolsDialogKeepsOpenWhileAPageRefuses();
     void screenshot();
 };
 
@@ -538,6 +546,63 @@ void TestExecutiveNodeWidget::pneumaticHeadStoresItsMacrosAndBindings()
     QCOMPARE(page.rig->rows(QStringLiteral("macrocalls")).size(), 0);
     QCOMPARE(page.rig->rows(QStringLiteral("executive_node"), "name = 'Milling'").first().value("driver_type").toInt(),
              2);
+}
+
+namespace {
+
+// The main window as the tools dialog reaches it, without a tool changer.
+class Host : public IAtcHost
+{
+public:
+    explicit Host(const QString &file) : settings(file) { settings.cncKey("SERA-4B", "ABC123456"); }
+    int maxToolNumber() const override { return 0; }
+    bool setCncTool(int, double, double, int) override { return false; }
+    CncSettings::CncConfig &cncSettings() override { return settings.currentConfig(); }
+    bool saveCncSettings() override { return settings.save(); }
+
+    CncSettings settings;
+};
+
+} // namespace
+
+void TestExecutiveNodeWidget::toolsDialogKeepsOpenWhileAPageRefuses()
+{
+    Page page;
+    page.advanced();
+    QVERIFY(page.rig->open());
+    QVERIFY(page.rig->session());
+    QTemporaryDir dir;
+    Host host(dir.filePath(QStringLiteral("cnc_cfg.ini")));
+    frmAtc dialog(&host);
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // The two pages sit in the dialog's places.
+    ExecutiveNodeWidget *nodes = dialog.nodesPage();
+    WorkProfileWidget *profiles = dialog.profilesPage();
+    QCOMPARE(nodes->parentWidget(), dialog.form()->executiveNodeWidget);
+    QCOMPARE(profiles->parentWidget(), dialog.form()->workProfileWidget);
+    QCOMPARE(nodes->form()->tw_nodeList->rowCount(), 2);
+
+    // A head changed on its page and refused: Ok keeps the dialog open.
+    dialog.selectPage(0);
+    nodes->form()->tw_nodeList->selectRow(0);
+    QMetaObject::invokeMethod(nodes, "on_tw_nodeList_itemClicked",
+                              Q_ARG(QTableWidgetItem *, nodes->form()->tw_nodeList->item(0, 1)));
+    nodes->form()->cb_driveType->setCurrentIndex(1);
+    nodes->form()->line_activationMacros->setText(QStringLiteral("M100"));
+    nodes->form()->line_deactivationMacros->setText(QStringLiteral("M100"));
+    QVERIFY(nodes->isNodeChanged());
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(page.texts(), QStringList{"Activation and deactivation macrocommands should be different!"});
+
+    // So does a new profile without a name.
+    nodes->setExecutiveNodeList();
+    profiles->form()->btn_addNode->click();
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(page.texts().last(), QStringLiteral("A profile name cannot be empty"));
 }
 
 void TestExecutiveNodeWidget::screenshot()

@@ -258,9 +258,9 @@ void ToolChangePanel::runToolChangeMacro(const QString &name, int number, QToolB
     MacroManager *macros = MacroManager::instance();
     const Macro *found = nullptr;
     if (macros) {
-        for (const Macro &m : macros->macros()) {
-            if (m.name == name) {
-                found = &m;
+        for (const Macro *m : macros->macros()) {
+            if (m->name() == name) {
+                found = m;
                 break;
             }
         }
@@ -269,12 +269,12 @@ void ToolChangePanel::runToolChangeMacro(const QString &name, int number, QToolB
         qCritical() << QStringLiteral("Macro %1 is not defined").arg(name);
         return;
     }
-    QString script = found->script;
+    QString script = found->script();
     script.replace(QStringLiteral("%USER_SELECTED_TOOL"), QString::number(number));
     const QUuid id = QUuid::createUuid();
     if (sender)
         sender->setProperty("macroId", id);
-    macros->addMacro(Macro{id, QString(), script});
+    macros->addMacro(new MacroAction(id, 0, 0, QString(), QString(), script));
     executor->runMacro(id);
 }
 
