@@ -2,32 +2,17 @@
 
 #include "controller/CncInfo.h"
 #include "controller/ControllerAccessors.h"
-#include "core/MainProvider.h"
+#include "macros/MacroSettings.h"
 #include "settings/SettingsBase.h"
 
 #include <QDebug>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <algorithm>
 
 namespace {
-
 MacroManager *g_instance = nullptr;
 
-const char kUserMacro[] = "user_macro";
-
-SettingsBase *database()
-{
-    return MainProvider::instance() ? appSettingsBase() : nullptr;
-}
-
-int currentControllerId()
-{
-    controller::CncInfo *info = MainProvider::instance() ? appCncInfo() : nullptr;
-    return info ? info->controllerId() : 0;
-}
-
+const char *const userMacroProperty = "user_macro";
 } // namespace
 
 MacroManager::MacroManager(QObject *parent)
@@ -46,28 +31,41 @@ MacroManager::~MacroManager()
 
 MacroManager *MacroManager::instance()
 {
+    if (MainProvider *provider = MainProvider::instance()) {
+        if (MacroManager *manager = provider->macroManager())
+            return manager;
+    }
+    // Without an application (tests), the manager made last.
     return g_instance;
+}
+
+int MacroManager::currentControllerId()
+{
+    if (!MainProvider::instance())
+        return 0;
+    const controller::CncInfo *info = appCncInfo();
+    return info ? info->controllerId() : 0;
 }
 
 void MacroManager::clear()
 {
-    qDeleteAll(m_macros);
+    const QList<Macro *> held = m_macros.values();
     m_macros.clear();
-}
-
-bool MacroManager::isUserMacro(const Macro *macro)
-{
-    return macro->property(kUserMacro).toBool();
+    qDeleteAll(held);
 }
 
 void MacroManager::addMacro(Macro *macro)
 {
     if (!macro)
         return;
-    Macro *held = m_macros.value(macro->id());
-    if (held == macro)
-        return;
-    delete held;
+    const auto it = m_macros.constFind(macro->id());
+    if (it != m_macros.constEnd()) {
+        if (it.value() == macro)
+            return;
+        Macro *old = it.value();
+        m_macros.remove(macro->id());
+        delete old;
+    }
     m_macros.insert(macro->id(), macro);
 }
 
@@ -75,26 +73,38 @@ void MacroManager::addUserMacro(Macro *macro)
 {
     if (!macro)
         return;
-    macro->setProperty(kUserMacro, true);
+    macro->setProperty(userMacroProperty, true);
     addMacro(macro);
+}
+
+bool MacroManager::contains(const QUuid &id) const
+{
+    return m_macros.contains(id);
 }
 
 Macro *MacroManager::macro(const QUuid &id) const
 {
-    Macro *found = m_macros.value(id);
+    Macro *found = m_macros.value(id, nullptr);
     if (!found)
         qCritical().noquote() << QStringLiteral("macro with Id '%1' not found").arg(id.toString());
     return found;
 }
 
-QList<Macro *> MacroManager::listed(bool userOnly) const
+Macro *MacroManager::macroByName(const QString &name) const
 {
-    const int controllerId = currentControllerId();
-    QList<Macro *> list;
     for (Macro *macro : m_macros) {
-        if (userOnly && !isUserMacro(macro))
-            continue;
-        if (macro->controllerId() == 0 || macro->controllerId() == controllerId)
+        if (macro->name() == name)
+            return macro;
+    }
+    return nullptr;
+}
+
+QList<Macro *> MacroManager::currentAndSorted(const QList<Macro *> &macros) const
+{
+    const int controller = currentControllerId();
+    QList<Macro *> list;
+    for (Macro *macro : macros) {
+        if (macro->controllerId() == 0 || macro->controllerId() == controller)
             list << macro;
     }
     std::stable_sort(list.begin(), list.end(), [](const Macro *a, const Macro *b) { return a->index() < b->index(); });
@@ -103,88 +113,130 @@ QList<Macro *> MacroManager::listed(bool userOnly) const
 
 QList<Macro *> MacroManager::macros() const
 {
-    return listed(false);
+    return currentAndSorted(m_macros.values());
 }
 
 QList<Macro *> MacroManager::userMacros() const
 {
-    return listed(true);
+    QList<Macro *> user;
+    for (Macro *macro : m_macros) {
+        if (macro->property(userMacroProperty).toBool() || macro->name() == QLatin1String("atc_tool_change")
+            || macro->name() == QLatin1String("manual_tool_change"))
+            user << macro;
+    }
+    return currentAndSorted(user);
+}
+
+bool MacroManager::hasUserMacroAt(int position) const
+{
+    return position >= 0 && position < userMacros().size();
+}
+
+Macro *MacroManager::userMacroAt(int position) const
+{
+    const QList<Macro *> user = userMacros();
+    return position >= 0 && position < user.size() ? user.at(position) : nullptr;
 }
 
 void MacroManager::removeMacro(const QUuid &id)
 {
-    delete m_macros.take(id);
+    Macro *macro = m_macros.take(id);
+    delete macro;
+}
+
+void MacroManager::removeMacro(Macro *macro)
+{
+    if (macro && m_macros.value(macro->id()) == macro)
+        removeMacro(macro->id());
+}
+
+void MacroManager::removeTemporaryMacro(const QUuid &id)
+{
+    Macro *macro = m_macros.value(id, nullptr);
+    if (macro && macro->isTemporary())
+        removeMacro(id);
 }
 
 void MacroManager::deleteMacros(const QStringList &ids)
 {
-    SettingsBase *db = database();
-    for (const QString &text : ids) {
-        Macro *held = macro(text);
+    MacroSettings settings;
+    for (const QString &id : ids) {
+        Macro *held = macro(id);
         if (!held)
             continue;
-        if (db && held->baseId() != 0)
-            db->execute(QStringLiteral("DELETE FROM macros WHERE id IN (:ids)"),
-                        {{QStringLiteral(":ids"), held->baseId()}});
+        if (held->baseId() != 0)
+            settings.deleteMacroRows(held->baseId());
         removeMacro(held->id());
     }
 }
 
 void MacroManager::saveMacros()
 {
-    SettingsBase *db = database();
-    if (!db)
-        return;
-    const int controllerId = currentControllerId();
+    const int controller = currentControllerId();
+    MacroSettings settings;
     for (Macro *macro : qAsConst(m_macros)) {
-        if (!isUserMacro(macro))
+        if (!macro->property(userMacroProperty).toBool())
             continue;
-        QVariantMap bindings{
-            {QStringLiteral(":id"), macro->baseId()},
-            {QStringLiteral(":uuid"), macro->id()},
-            {QStringLiteral(":name"), macro->name()},
-            {QStringLiteral(":description"), macro->description()},
-            {QStringLiteral(":script"), macro->script()},
-            {QStringLiteral(":index"), macro->index()},
-            {QStringLiteral(":hidden"), macro->isHidden()},
-            {QStringLiteral(":show"), macro->isShown()},
-            {QStringLiteral(":hot_key"), QString()},
-        };
-        // A macro without controller is stored as global (NULL).
-        bindings.insert(QStringLiteral(":controller_id"),
-                        macro->controllerId() != 0 ? QVariant(controllerId) : QVariant(QVariant::Int));
-        if (macro->baseId() != 0) {
-            db->execute(QStringLiteral("UPDATE macros SET uuid = :uuid, `index` = :index, name = :name, description = "
-                                       ":description, script = :script, hidden = :hidden, show = :show, hot_key "
-                                       "=:hot_key WHERE uuid = :uuid"),
-                        bindings);
-            continue;
-        }
-        const std::optional<int> id = db->executeInsert(
-            QStringLiteral("INSERT INTO macros (controller_id, uuid, name, `index`, description, script, hidden, "
-                           "show, hot_key) VALUES (:controller_id, :uuid, :name, :index, :description, :script, "
-                           ":hidden, :show, :hot_key);"),
-            bindings);
-        macro->setBaseId(id.value_or(0));
+        settings.writeMacro(macro, controller);
+        settings.writeNextMacroIndex(m_nextIndex);
     }
+}
+
+void MacroManager::saveMacroByName(const QString &name)
+{
+    Macro *macro = macroByName(name);
+    if (macro && macro->property(userMacroProperty).toBool())
+        MacroSettings().writeMacro(macro, currentControllerId());
+}
+
+void MacroManager::saveProbeMacros(const QList<MacroAction *> &macros)
+{
+    MacroSettings settings;
+    for (MacroAction *macro : macros)
+        settings.writeProbeMacro(macro);
+    loadMacros();
+}
+
+void MacroManager::saveToolChangeMacros(const QList<Macro *> &macros)
+{
+    MacroSettings settings;
+    for (Macro *macro : macros)
+        settings.writeToolChangeMacro(macro);
+    loadMacros();
 }
 
 void MacroManager::loadMacros()
 {
     clear();
-    if (SettingsBase *db = database()) {
-        const auto query = db->executeQuery(QStringLiteral(
-            "SELECT id, uuid, `index`, name, description, script, hidden, controller_id, show, hot_key FROM macros"));
-        while (query->next()) {
-            auto *macro = new MacroAction(
-                QUuid(query->value(QStringLiteral("uuid")).toString()), query->value(QStringLiteral("id")).toInt(),
-                query->value(QStringLiteral("index")).toInt(), query->value(QStringLiteral("name")).toString(),
-                query->value(QStringLiteral("description")).toString(),
-                query->value(QStringLiteral("script")).toString(), query->value(QStringLiteral("hidden")).toBool(),
-                !query->value(QStringLiteral("controller_id")).toBool(), query->value(QStringLiteral("show")).toBool(),
-                query->value(QStringLiteral("controller_id")).toInt());
-            addUserMacro(macro);
+    MacroSettings settings;
+    const QList<MacroAction *> user = settings.readMacros();
+    const QList<MacroAction *> probe = settings.readProbeMacros();
+    const QList<MacroAction *> toolChange = settings.readToolChangeMacros();
+    for (const QList<MacroAction *> *library : {&probe, &toolChange}) {
+        for (MacroAction *macro : *library) {
+            macro->setIndex(-1);
+            macro->setHidden(true);
+            macro->setShown(false);
         }
     }
+    // A later macro under the id of an earlier one replaces it.
+    for (const QList<MacroAction *> *list : {&user, &probe, &toolChange}) {
+        for (MacroAction *macro : *list)
+            addMacro(macro);
+    }
+    m_nextIndex = settings.readNextMacroIndex();
+    // Only pointers are compared: a replaced user macro is deleted already.
+    const QList<Macro *> held = m_macros.values();
+    for (MacroAction *macro : user) {
+        if (held.contains(macro))
+            macro->setProperty(userMacroProperty, true);
+    }
     emit macrosLoaded();
+}
+
+void MacroManager::reloadMacros()
+{
+    MacroSettings settings;
+    for (Macro *macro : qAsConst(m_macros))
+        settings.reloadMacro(macro);
 }

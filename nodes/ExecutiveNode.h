@@ -3,6 +3,7 @@
 #include "controller/Axes.h"
 #include "controller/Tool.h"
 #include "machine/IExecutiveNodeManager.h"
+#include "machine/ZeroOffset.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,47 +14,6 @@ class CommandBinding;
 class Macro;
 
 namespace executivenode {
-
-// The offset of a head's working point from the machine's common work zero,
-// X to C (only X, Y and Z are used; A to C are carried in the stored text).
-class ZeroOffset
-{
-public:
-    ZeroOffset(double x = 0, double y = 0, double z = 0, double a = 0, double b = 0, double c = 0);
-
-    double x() const { return m_x; }
-    double y() const { return m_y; }
-    double z() const { return m_z; }
-    double a() const { return m_a; }
-    double b() const { return m_b; }
-    double c() const { return m_c; }
-    void setX(double value) { m_x = value; }
-    void setY(double value) { m_y = value; }
-    void setZ(double value) { m_z = value; }
-    void setA(double value) { m_a = value; }
-    void setB(double value) { m_b = value; }
-    void setC(double value) { m_c = value; }
-
-    // "x,y,z,a,b,c", each with six significant digits, locale-free
-    // (12.3456789 is written 12.3457).
-    QString toString() const;
-    // Splits at ",", dropping empty parts, and reads the first six parts as
-    // X to C; a part that is not a number is 0, a missing one 0.
-    void fromString(const QString &text);
-
-    // first - second, component by component.
-    static ZeroOffset difference(const ZeroOffset &first, const ZeroOffset &second);
-
-    bool operator==(const ZeroOffset &other) const;
-
-private:
-    double m_x;
-    double m_y;
-    double m_z;
-    double m_a;
-    double m_b;
-    double m_c;
-};
 
 // How a pneumatic head's output is switched: action 0 turns the output on,
 // 1 off; the pauses around it are in seconds.
@@ -153,12 +113,12 @@ public:
     static ExecutiveNode *create(QObject *parent);
 
     // The row id; 0 while not stored.
-    int id() const { return m_id; }
+    int id() const override { return m_id; }
     void setId(int id) { m_id = id; }
     QString idString() const { return QString::number(m_id); }
     QString boardSerial() const { return m_boardSerial; }
     void setBoardSerial(const QString &serial) { m_boardSerial = serial; }
-    QString name() const { return m_name; }
+    QString name() const override { return m_name; }
     void setName(const QString &name) { m_name = name; }
     controller::Tool::ToolType toolType() const override { return m_toolType; }
     void setToolType(controller::Tool::ToolType type) { m_toolType = type; }
@@ -180,13 +140,13 @@ public:
     void setRotaryAxis(controller::Axis *axis) { m_rotaryAxis = axis; }
 
     ZeroOffset &zeroOffset() { return m_zeroOffset; }
-    const ZeroOffset &zeroOffset() const { return m_zeroOffset; }
+    const ZeroOffset &zeroOffset() const override { return m_zeroOffset; }
 
-    int workProfileId() const { return m_workProfileId; }
+    int workProfileId() const override { return m_workProfileId; }
     void setWorkProfileId(int id) { m_workProfileId = id; }
-    bool bindGcodeToolNumber() const { return m_bindGcodeToolNumber; }
+    bool bindGcodeToolNumber() const override { return m_bindGcodeToolNumber; }
     void setBindGcodeToolNumber(bool bind) { m_bindGcodeToolNumber = bind; }
-    int gcodeToolNumber() const { return m_gcodeToolNumber; }
+    int gcodeToolNumber() const override { return m_gcodeToolNumber; }
     void setGcodeToolNumber(int number) { m_gcodeToolNumber = number; }
 
     int minSpindleRpm() const override { return m_minSpindleRpm; }

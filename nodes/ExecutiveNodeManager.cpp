@@ -14,6 +14,8 @@
 
 #include <QDebug>
 
+#include <stdexcept>
+
 using controller::config::ConfigKeys;
 using executivenode::ExecutiveNode;
 using executivenode::ZeroOffset;
@@ -176,7 +178,7 @@ ExecutiveNode *ExecutiveNodeManager::nodeById(int id) const
     return nullptr;
 }
 
-QList<ExecutiveNode *> ExecutiveNodeManager::availableNodes() const
+QList<ExecutiveNode *> ExecutiveNodeManager::availableExecutiveNodes() const
 {
     QList<ExecutiveNode *> available;
     for (ExecutiveNode *node : m_nodes) {
@@ -189,7 +191,7 @@ QList<ExecutiveNode *> ExecutiveNodeManager::availableNodes() const
 QList<ExecutiveNode *> ExecutiveNodeManager::nodesByToolType(controller::Tool::ToolType type) const
 {
     QList<ExecutiveNode *> found;
-    for (ExecutiveNode *node : availableNodes()) {
+    for (ExecutiveNode *node : availableExecutiveNodes()) {
         if (node->toolType() == type)
             found << node;
     }
@@ -201,6 +203,40 @@ void ExecutiveNodeManager::setActiveNode(ExecutiveNode *node)
     changeActiveNode(node, true);
 }
 
+void ExecutiveNodeManager::setActiveNode(executivenode::IExecutiveNode *node)
+{
+    for (ExecutiveNode *held : qAsConst(m_nodes)) {
+        if (held == node) {
+            setActiveNode(held);
+            return;
+        }
+    }
+}
+
+QList<executivenode::IExecutiveNode *> ExecutiveNodeManager::availableNodes() const
+{
+    QList<executivenode::IExecutiveNode *> available;
+    for (ExecutiveNode *node : availableExecutiveNodes())
+        available << node;
+    return available;
+}
+
+std::optional<IExecutiveNodeManager::AppliedProfile> ExecutiveNodeManager::applyWorkProfile(int profileId)
+{
+    WorkProfileManager *profiles = WorkProfileManager::instance();
+    const WorkProfile *profile = profiles ? profiles->profileById(profileId) : nullptr;
+    if (!profile)
+        return std::nullopt;
+    try {
+        profiles->applyProfile(profile);
+    } catch (const std::exception &e) {
+        // A macro calls this from the event loop: a configuration without a
+        // key is logged, and the feed still follows the profile.
+        qWarning() << "[e_node] Applying work profile" << profileId << "failed:" << e.what();
+    }
+    return AppliedProfile{profile->overrideFeedRate(), profile->xyFeedRate()};
+}
+
 void ExecutiveNodeManager::setActiveNode(int id)
 {
     setActiveNodeById(id, true);
@@ -208,7 +244,7 @@ void ExecutiveNodeManager::setActiveNode(int id)
 
 void ExecutiveNodeManager::setActiveNodeById(int id, bool applyOffset)
 {
-    for (ExecutiveNode *node : availableNodes()) {
+    for (ExecutiveNode *node : availableExecutiveNodes()) {
         if (node->id() == id) {
             changeActiveNode(node, applyOffset);
             return;
@@ -237,7 +273,7 @@ void ExecutiveNodeManager::restoreActiveNode()
 {
     MainSettings *settings = hasServices() ? appMainSettings() : nullptr;
     const int saved = settings ? settings->executorActiveOffset.value() : 0;
-    const QList<ExecutiveNode *> available = availableNodes();
+    const QList<ExecutiveNode *> available = availableExecutiveNodes();
     for (ExecutiveNode *node : available) {
         if (node->id() == saved) {
             changeActiveNode(node, false);

@@ -70,11 +70,15 @@ public:
     const QList<ExecutiveNode *> &nodes() const { return m_nodes; }
     // The nodes whose tool type the current machine offers, in list order;
     // every node without a machine descriptor.
-    QList<ExecutiveNode *> availableNodes() const;
+    QList<ExecutiveNode *> availableExecutiveNodes() const;
+    // The same, as the macros and the machine control see them.
+    QList<executivenode::IExecutiveNode *> availableNodes() const override;
     QList<ExecutiveNode *> nodesByToolType(controller::Tool::ToolType type) const;
 
     // Make the node active with the zero offset change.
     void setActiveNode(ExecutiveNode *node);
+    // A node of this manager; any other pointer does nothing.
+    void setActiveNode(executivenode::IExecutiveNode *node) override;
     void setActiveNode(int id);
     // The first available node of the id; nothing when none has it.
     void setActiveNodeById(int id, bool applyOffset);
@@ -90,6 +94,10 @@ public:
     void sendCommand(const QString &text);
 
     std::optional<Axes> nodeAxes(int id) const override;
+
+    // Writes the work profile of the id to the controller; nothing, and no
+    // value, when no profile has it.
+    std::optional<AppliedProfile> applyWorkProfile(int profileId) override;
 
 signals:
     void nodesLoaded();

@@ -6,15 +6,9 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class ProgramTask;
 class SettingsBase;
 struct TaskAttributes;
-
-namespace executivenode {
-class ExecutiveNode;
-}
 
 // The storage of work profiles in the table "work_profile" of "config.db",
 // and the look-up of the profile a task runs with. Made on the stack for one
@@ -61,17 +55,6 @@ public:
 
     // The look-up itself, on the three task options it reads.
     static WorkProfile *profileFor(bool overrideWorkProfile, int workProfileId, const QList<int> &selectedExecutors);
-
-    // The work profile of a node, enabled by a macro (the macro API's
-    // "profile_enable()" of a node): the node's profile is written to the
-    // controller; when it replaces the programs' feeds, "F<its XY feed>" is
-    // then sent through send, the macro's own command channel, unless the
-    // macro runs in a task that overrides its work profile or XY feed rate.
-    // program is the program that runs the macro (null outside a program);
-    // its nearest owning task decides. Without a profile nothing happens.
-    // Defined with the task classes.
-    static void enableNodeProfile(const executivenode::ExecutiveNode *node, const QObject *program,
-                                  const std::function<void(const QString &)> &send);
 
 private:
     static SettingsBase *databaseOr(SettingsBase *database);

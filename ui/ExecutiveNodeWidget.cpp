@@ -247,7 +247,7 @@ void ExecutiveNodeWidget::fillNodeTable()
     ui->w_nodeSettings->hide();
     ui->tw_nodeList->setRowCount(0);
     ExecutiveNodeManager *manager = nodeManager();
-    const QList<ExecutiveNode *> nodes = manager ? manager->availableNodes() : QList<ExecutiveNode *>();
+    const QList<ExecutiveNode *> nodes = manager ? manager->availableExecutiveNodes() : QList<ExecutiveNode *>();
     ui->tw_nodeList->setRowCount(nodes.size());
     for (int row = 0; row < nodes.size(); ++row) {
         ExecutiveNode *node = nodes.at(row);

@@ -85,7 +85,7 @@ void ToolSelector::updateToolTypes(bool keepCurrent)
     ComboBox *combo = ui->cb_mode;
     combo->clear();
     if (ExecutiveNodeManager *manager = nodeManager()) {
-        for (const Node *node : manager->availableNodes()) {
+        for (const Node *node : manager->availableExecutiveNodes()) {
             const controller::Tool::ToolType nodeType = node->toolType();
             if (isOffered(nodeType) && combo->findData(int(nodeType)) < 0)
                 combo->addItem(controller::Tool::typeText(nodeType), int(nodeType));

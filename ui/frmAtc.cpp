@@ -772,8 +772,8 @@ void frmAtc::on_pushButtonToolMeasureSaveMacro_clicked()
     if (m.atcToolMeasureMacroId.isNull())
         m.atcToolMeasureMacroId = QUuid::createUuid();
     if (MacroManager *macros = MacroManager::instance())
-        macros->addMacro(new MacroAction(m.atcToolMeasureMacroId, 0, 0, name, QString(),
-                                         m_ui->tableWidgetToolMeasureMacro->item(0, 0)->text()));
+        macros->addUserMacro(new MacroAction(m.atcToolMeasureMacroId, 0, 0, name, QString(),
+                                             m_ui->tableWidgetToolMeasureMacro->item(0, 0)->text()));
     m.atcToolMeasureMacroName = name;
     m_ui->lineEditToolMeasureMacroName->setText(name);
     showToolMeasureMacro();

@@ -93,7 +93,7 @@ void TestExecutiveNodeManager::newBoardGetsItsDefaultHeads()
 
     // The gantry offers milling and laser: the first of them is active.
     QCOMPARE(rig.nodes.nodes().size(), names.size());
-    QCOMPARE(rig.nodes.availableNodes().size(), 2);
+    QCOMPARE(rig.nodes.availableExecutiveNodes().size(), 2);
     QVERIFY(rig.nodes.activeNode());
     QCOMPARE(rig.nodes.activeNode()->name(), QStringLiteral("Milling"));
     QCOMPARE(rig.settings->executorActiveOffset.value(), rig.nodes.activeNode()->id());
@@ -238,7 +238,7 @@ void TestExecutiveNodeManager::noAvailableHeadLeavesNoneActive()
     QVERIFY(rig.open());
     QVERIFY(rig.session());
     // Only the lathe head is left, which a gantry does not offer.
-    for (ExecutiveNode *node : rig.nodes.availableNodes())
+    for (ExecutiveNode *node : rig.nodes.availableExecutiveNodes())
         rig.database->execute(QStringLiteral("DELETE FROM executive_node WHERE id = :id"),
                               {{QStringLiteral(":id"), node->id()}});
     QVERIFY(rig.board.waitPolls());

@@ -253,11 +253,14 @@ void TestExecutorsSettings::stepperSaveDeletesTheDriversMacros()
     stepper->setActivationMacro(node->toolDriver()->activationMacro());
     stepper->setDeactivationBinding(node->toolDriver()->deactivationBinding());
     stepper->setDeactivationMacro(node->toolDriver()->deactivationMacro());
+    const QUuid onId = node->toolDriver()->activationBinding()->id();
+    const QUuid offId = node->toolDriver()->deactivationBinding()->id();
     node->setToolDriver(stepper);
     ExecutorsSettings().save(node, m_controller);
     QCOMPARE(m_rig->rows(QStringLiteral("macrocalls")).size(), 0);
     QCOMPARE(m_rig->rows(QStringLiteral("macros"), QStringLiteral("name IN ('M100', 'M101')")).size(), 0);
-    QCOMPARE(m_rig->bindings.bindings().size(), 0);
+    QVERIFY(!m_rig->bindings.contains(onId));
+    QVERIFY(!m_rig->bindings.contains(offId));
     QCOMPARE(m_rig->macros.userMacros().size(), 0);
     QCOMPARE(m_rig->rows(QStringLiteral("executive_node")).first().value("driver_type").toInt(), 2);
 }

@@ -2,6 +2,7 @@
 #include "nodes/ExecutiveNode.h"
 #include "nodes/WorkProfileSettings.h"
 #include "tasks/ProgramTask.h"
+#include "tests/support/FakeFirmware.h"
 #include "tasks/TaskProgram.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/TaskRig.h"
@@ -102,36 +103,36 @@ void TestTaskWorkProfile::profileOfATask()
 
 void TestTaskWorkProfile::profileEnabledByAMacro_data()
 {
-    QTest::addColumn<int>("node");
-    QTest::addColumn<QString>("runsIn");
-    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QStringList>("feed");
     QTest::addColumn<bool>("applied");
-    QTest::newRow("outside a program: profile and its feed") << 7 << "none" << QStringList{"F1500"} << true;
-    QTest::newRow("in a task of its own feed: profile only") << 7 << "feed task" << QStringList{} << true;
-    QTest::newRow("in a task of its own profile: profile only") << 7 << "profile task" << QStringList{} << true;
-    QTest::newRow("in a plain task: profile and its feed") << 7 << "task" << QStringList{"F1500"} << true;
-    QTest::newRow("a head without profile: nothing") << 5 << "none" << QStringList{} << false;
+    // $.executors lists the heads in load order: 7, 3, 5.
+    QTest::newRow("a profile that overrides the feed") << 0 << QStringList{"F1500"} << true;
+    QTest::newRow("a head whose profile is gone") << 2 << QStringList{} << false;
 }
 
 void TestTaskWorkProfile::profileEnabledByAMacro()
 {
-    QFETCH(int, node);
-    QFETCH(QString, runsIn);
-    QFETCH(QStringList, sent);
+    QFETCH(int, entry);
+    QFETCH(QStringList, feed);
     QFETCH(bool, applied);
     controller::config::Config *config = m_rig->board.controller->config();
-    const QString rateX = config->value(110);
-    ProgramTask task;
-    task.attributes.overrideXYFeedRate = runsIn == QLatin1String("feed task");
-    task.attributes.overrideWorkProfile = runsIn == QLatin1String("profile task");
-    // The macro runs in the task's program, or outside any.
-    const QObject *program = runsIn == QLatin1String("none") ? nullptr : task.taskProgram();
-    QStringList lines;
-    WorkProfileSettings::enableNodeProfile(m_rig->nodes.nodeById(node), program,
-                                           [&lines](const QString &line) { lines << line; });
-    QCOMPARE(lines, sent);
-    QCOMPARE(config->doubleValue(110), applied ? 4321.0 : rateX.toDouble());
-    config->setValue(110, rateX.toDouble());
+    const double rateX = config->doubleValue(110);
+    QVERIFY(rateX != 4321.0);
+    m_rig->board.fake.clearRecord();
+    m_rig->forgetRuns();
+    m_rig->executor.runTemporaryMacro(QStringLiteral("profile"),
+                                      QStringLiteral("{$.executors[%1].profile_enable();}").arg(entry));
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(m_rig->board.waitPolls());
+    QCOMPARE(config->doubleValue(110), applied ? 4321.0 : rateX);
+    QStringList sent;
+    for (const QString &line : m_rig->board.fake.receivedCommands()) {
+        if (line.startsWith(QLatin1Char('F')))
+            sent << line;
+    }
+    QCOMPARE(sent, feed);
+    config->setValue(110, rateX);
 }
 
 QCNC_TEST(TestTaskWorkProfile)

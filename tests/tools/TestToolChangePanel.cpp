@@ -235,8 +235,8 @@ void TestToolChangePanel::buttonsRunTemporaryCopies()
     PanelRig p;
     p.store(1);
     p.holder(5);
-    p.macros.addMacro(new MacroAction(QUuid::createUuid(), 0, 0, "atc_tool_catch", QString(),
-                                      "{var USER_SELECTED_TOOL = %USER_SELECTED_TOOL;}"));
+    p.macros.addUserMacro(new MacroAction(QUuid::createUuid(), 0, 0, "atc_tool_catch", QString(),
+                                          "{var USER_SELECTED_TOOL = %USER_SELECTED_TOOL;}"));
     QVERIFY(p.open());
     QVERIFY(p.rig.waitFor([&]() { return !p.panel.isHidden(); }));
 
@@ -261,7 +261,7 @@ void TestToolChangePanel::buttonsRunTemporaryCopies()
 
     // A plain click passes -1; a missing macro runs nothing.
     p.ui()->btn_catch->click();
-    QCOMPARE(p.macros.macro(p.executor.started.last())->script, QString("{var USER_SELECTED_TOOL = -1;}"));
+    QCOMPARE(p.macros.macro(p.executor.started.last())->script(), QString("{var USER_SELECTED_TOOL = -1;}"));
     testsupport::MessageCapture log;
     p.ui()->btn_drop->click();
     QVERIFY(log.contains("Macro atc_tool_drop is not defined"));

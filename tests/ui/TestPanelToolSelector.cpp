@@ -258,7 +258,7 @@ void TestPanelToolSelector::modeChangeRebuildsTheRows()
 void TestPanelToolSelector::noActiveHeadNoType()
 {
     // Only the lathe head stays, which a gantry does not offer.
-    for (ExecutiveNode *node : m_rig->nodes.availableNodes())
+    for (ExecutiveNode *node : m_rig->nodes.availableExecutiveNodes())
         m_rig->database->execute(QStringLiteral("DELETE FROM executive_node WHERE id = :id"),
                                  {{QStringLiteral(":id"), node->id()}});
     reload();

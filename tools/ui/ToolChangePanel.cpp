@@ -258,7 +258,8 @@ void ToolChangePanel::runToolChangeMacro(const QString &name, int number, QToolB
     MacroManager *macros = MacroManager::instance();
     const Macro *found = nullptr;
     if (macros) {
-        for (const Macro *m : macros->macros()) {
+        const QList<Macro *> list = macros->macros();
+        for (const Macro *m : list) {
             if (m->name() == name) {
                 found = m;
                 break;
@@ -274,7 +275,9 @@ void ToolChangePanel::runToolChangeMacro(const QString &name, int number, QToolB
     const QUuid id = QUuid::createUuid();
     if (sender)
         sender->setProperty("macroId", id);
-    macros->addMacro(new MacroAction(id, 0, 0, QString(), QString(), script));
+    auto *copy = new MacroAction(id, 0, 0, QString(), QString(), script);
+    copy->setTemporary(true);
+    macros->addMacro(copy);
     executor->runMacro(id);
 }
 
