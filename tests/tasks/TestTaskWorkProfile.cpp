@@ -37,6 +37,8 @@ void TestTaskWorkProfile::initTestCase()
 {
     m_rig = std::make_unique<TaskRig>();
     QVERIFY(m_rig->open());
+    // The macros reach the heads through the machine control's interface.
+    m_rig->provider.executiveNodesObject = &m_rig->nodes;
     addProfile(QStringLiteral("Seven"), 70, 1500)->setMaxRate(0, 4321);
     addProfile(QStringLiteral("Three"), 30, 800);
     addProfile(QStringLiteral("Task"), 20, 600);
