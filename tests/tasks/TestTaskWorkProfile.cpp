@@ -1,12 +1,18 @@
 #include "controller/config/Config.h"
+#include "macros/CommandBinding.h"
+#include "macros/CommandBindingManager.h"
+#include "macros/MacroManager.h"
 #include "nodes/ExecutiveNode.h"
 #include "nodes/WorkProfileSettings.h"
 #include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
 #include "tests/support/FakeFirmware.h"
 #include "tasks/TaskProgram.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/TaskRig.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -31,6 +37,8 @@ private:
     WorkProfile *addProfile(const QString &name, int id, int feed);
 
     std::unique_ptr<TaskRig> m_rig;
+    CommandBindingManager m_bindings;
+    QTemporaryDir m_dir;
 };
 
 void TestTaskWorkProfile::initTestCase()
@@ -39,6 +47,10 @@ void TestTaskWorkProfile::initTestCase()
     QVERIFY(m_rig->open());
     // The macros reach the heads through the machine control's interface.
     m_rig->provider.executiveNodesObject = &m_rig->nodes;
+    m_rig->provider.commandBindingManagerObject = &m_bindings;
+    m_rig->provider.commandBindingsObject = &m_bindings;
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    m_rig->settings->autoLine.setValue(false);
     addProfile(QStringLiteral("Seven"), 70, 1500)->setMaxRate(0, 4321);
     addProfile(QStringLiteral("Three"), 30, 800);
     addProfile(QStringLiteral("Task"), 20, 600);
@@ -106,26 +118,59 @@ void TestTaskWorkProfile::profileOfATask()
 void TestTaskWorkProfile::profileEnabledByAMacro_data()
 {
     QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("runsIn");
     QTest::addColumn<QStringList>("feed");
     QTest::addColumn<bool>("applied");
     // $.executors lists the heads in load order: 7, 3, 5.
-    QTest::newRow("a profile that overrides the feed") << 0 << QStringList{"F1500"} << true;
-    QTest::newRow("a head whose profile is gone") << 2 << QStringList{} << false;
+    QTest::newRow("outside a program: profile and its feed") << 0 << "macro" << QStringList{"F1500"} << true;
+    QTest::newRow("a head whose profile is gone: nothing") << 2 << "macro" << QStringList{} << false;
+    QTest::newRow("bound in a plain task: profile and its feed") << 0 << "task" << QStringList{"F1500"} << true;
+    QTest::newRow("bound in a task of its own feed: profile only") << 0 << "feed task" << QStringList{} << true;
+    QTest::newRow("bound in a task of its own profile: profile only") << 0 << "profile task" << QStringList{}
+                                                                         << true;
 }
 
 void TestTaskWorkProfile::profileEnabledByAMacro()
 {
     QFETCH(int, entry);
+    QFETCH(QString, runsIn);
     QFETCH(QStringList, feed);
     QFETCH(bool, applied);
     controller::config::Config *config = m_rig->board.controller->config();
     const double rateX = config->doubleValue(110);
     QVERIFY(rateX != 4321.0);
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
     m_rig->board.fake.clearRecord();
     m_rig->forgetRuns();
-    m_rig->executor.runTemporaryMacro(QStringLiteral("profile"),
-                                      QStringLiteral("{$.executors[%1].profile_enable();}").arg(entry));
-    QVERIFY(m_rig->waitDone());
+    const QString script = QStringLiteral("{$.executors[%1].profile_enable();}").arg(entry);
+    if (runsIn == QLatin1String("macro")) {
+        m_rig->executor.runTemporaryMacro(QStringLiteral("profile"), script);
+        QVERIFY(m_rig->waitDone());
+    } else {
+        // The task's program calls the macro through its bound word; the
+        // task runs with the head that has no profile, so only the macro
+        // writes one.
+        Macro *macro = m_rig->addMacro(QStringLiteral("profile"), script);
+        auto *binding = new CommandBinding;
+        binding->setCommand(QStringLiteral("M100"));
+        binding->setMacros({macro->id()});
+        m_bindings.addBinding(binding);
+        QFile file(m_dir.filePath(QStringLiteral("task.nc")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("M100\nM30\n");
+        file.close();
+        ProgramTaskList *list = m_rig->taskLists.createTaskList();
+        ProgramTask *task = list->addTask(file.fileName());
+        task->attributes.selectedExecutors = {5};
+        task->attributes.overrideXYFeedRate = runsIn == QLatin1String("feed task");
+        task->attributes.overrideWorkProfile = runsIn == QLatin1String("profile task");
+        task->attributes.workProfile = 77;
+        TaskRig::withToolpath(task->taskProgram()->programData());
+        m_rig->executor.start(task->executable());
+        QVERIFY(m_rig->waitDone());
+        m_bindings.removeBinding(binding->id());
+        m_rig->macros.removeMacro(macro->id());
+    }
     QVERIFY(m_rig->board.waitPolls());
     QCOMPARE(config->doubleValue(110), applied ? 4321.0 : rateX);
     QStringList sent;
