@@ -20,12 +20,15 @@
 #include "ui_ExecutiveNodeWidget.h"
 #include "ui_ToolBar.h"
 #include "ui/ToolPanel.h"
+#include "ui/frmAtc.h"
 #include "ui/frmMain.h"
+#include "ui_frmMain.h"
 #include "ui_ToolPanel.h"
 #include "ui_ToolSelector.h"
 #include "widgets/ComboBox.h"
 #include "widgets/SliderBox.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -163,9 +166,14 @@ void TestNodesInApplication::pneumaticHeadSavedOnThePageWorksAndStays()
         QVERIFY2(started.isEmpty(), qPrintable(started));
         // A pneumatic milling head on output O1, saved on the page; Yes
         // makes its default scripts.
-        ExecutiveNodeWidget page;
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // On the page of the tools dialog, from the main window's menu.
+        frmMain *window = session.app->mainWindow();
+        window->form()->actionATC->trigger();
+        QPointer<frmAtc> dialog = window->findChild<frmAtc *>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->selectPage(0);
+        ExecutiveNodeWidget &page = *dialog->nodesPage();
         Ui::ExecutiveNodeWidget *form = page.form();
         form->btn_addNode->click();
         form->line_name->setText(QStringLiteral("Drill"));
@@ -174,8 +182,11 @@ void TestNodesInApplication::pneumaticHeadSavedOnThePageWorksAndStays()
         form->cb_controlPin->setCurrentIndex(0);
         form->line_activationMacros->setText(QStringLiteral("M100"));
         form->line_deactivationMacros->setText(QStringLiteral("M101"));
-        QVERIFY(page.saveNodes());
+        // Ok stores the head and closes the dialog.
+        dialog->accept();
+        QVERIFY(waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
         QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.first().endsWith(QStringLiteral("Create default macroses?")));
 
         // Its row in the tool panel has the box that switches it in.
         ToolPanel *panel = session.panel();
