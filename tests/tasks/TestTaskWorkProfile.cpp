@@ -31,6 +31,7 @@ private slots:
     void profileOfATask();
     void profileEnabledByAMacro_data();
     void profileEnabledByAMacro();
+    void headEnabledByAMacro();
 
 private:
     void addNode(int id, int profileId);
@@ -180,6 +181,26 @@ void TestTaskWorkProfile::profileEnabledByAMacro()
     }
     QCOMPARE(sent, feed);
     config->setValue(110, rateX);
+}
+
+// A macro makes a head active through the heads' interface: the manager's
+// own activation, with its range on the wire.
+void TestTaskWorkProfile::headEnabledByAMacro()
+{
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    m_rig->board.fake.clearRecord();
+    m_rig->forgetRuns();
+    for (const int entry : {1, 1}) {
+        m_rig->executor.runTemporaryMacro(QStringLiteral("head"),
+                                          QStringLiteral("{$.executors[%1].enable();}").arg(entry));
+        QVERIFY(m_rig->waitDone());
+    }
+    QVERIFY(m_rig->nodes.activeNode());
+    QCOMPARE(m_rig->nodes.activeNode()->id(), 3);
+    QVERIFY(m_rig->board.waitPolls());
+    // The second time the head is active already: nothing more is sent.
+    QCOMPARE(m_rig->board.fake.receivedCommands().filter(QStringLiteral("$30=")),
+             QStringList{QStringLiteral("$30=24000")});
 }
 
 QCNC_TEST(TestTaskWorkProfile)
