@@ -11,6 +11,8 @@
 #include "controller/config/DefaultConfig.h"
 #include "core/MainProvider.h"
 #include "core/Postable.h"
+#include "nodes/WorkProfile.h"
+#include "nodes/WorkProfileManager.h"
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
@@ -723,7 +725,12 @@ void frmCncProperties::endManagement()
     refreshBaseline();
 }
 
-void frmCncProperties::syncBaseProfile() {}
+void frmCncProperties::syncBaseProfile()
+{
+    // After a restore or a reset the base profile takes the board's values.
+    if (WorkProfileManager *profiles = WorkProfileManager::instance())
+        profiles->syncBaseProfileWithConfig();
+}
 
 void frmCncProperties::onProtectionTimeout()
 {
@@ -1263,7 +1270,21 @@ bool frmCncProperties::saveCurrentPage(Config *target)
     return true;
 }
 
-void frmCncProperties::updateBaseWorkProfile() {}
+void frmCncProperties::updateBaseWorkProfile()
+{
+    WorkProfileManager *profiles = WorkProfileManager::instance();
+    WorkProfile *profile = profiles ? profiles->baseProfile() : nullptr;
+    // Without a base profile there is nothing to follow; the settings go on.
+    if (!profile)
+        return;
+    // All six axes, whether the board has them or not; whole numbers.
+    for (int axis = 0; axis < m_maxRate->fields().size(); ++axis)
+        profile->setMaxRate(axis, int(m_maxRate->fields().at(axis)->value()));
+    for (int axis = 0; axis < m_acceleration->fields().size(); ++axis)
+        profile->setAcceleration(axis, int(m_acceleration->fields().at(axis)->value()));
+    profile->setJunctionDeviation(ui->spinBoxDoubleJunctionDeviation->value());
+    profiles->saveProfile(profile);
+}
 
 void frmCncProperties::restoreDefaults()
 {

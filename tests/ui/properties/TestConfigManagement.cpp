@@ -2,6 +2,7 @@
 #include "settings/MainSettings.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
+#include "nodes/WorkProfile.h"
 #include "tests/ui/properties/DialogRig.h"
 #include "ui/properties/AxesCoordTable.h"
 #include "ui/properties/ConfigApplyChain.h"
@@ -195,6 +196,11 @@ void TestConfigManagement::restore()
     QVERIFY(dir.write(QStringLiteral("r.bkp"), content));
     const QString path = dir.filePath(QStringLiteral("r.bkp"));
     QVERIFY(rig.open());
+    // The base work profile, as the main window makes it at a new session.
+    rig.profiles.loadProfiles();
+    rig.profiles.ensureBaseProfile();
+    QVERIFY(rig.profiles.baseProfile());
+    const int baseRate = rig.profiles.baseProfile()->maxRate(0);
     frmCncProperties *dialog = rig.show();
     rig.openNames << path;
     rig.form()->pushButtonConfigBrowse->click();
@@ -215,6 +221,11 @@ void TestConfigManagement::restore()
         // The pages show what the board holds now.
         QCOMPARE(static_cast<BaseAxesCoordTable *>(dialog->stepMotorsRows().at(2))->fields().at(0)->value(), 123.0);
         QCOMPARE(static_cast<BaseAxesCoordTable *>(dialog->stepMotorsRows().at(3))->fields().at(0)->value(), 700.0);
+        // The base work profile follows the restored rates, in the table too.
+        rig.profiles.loadProfiles();
+        QCOMPARE(rig.profiles.baseProfile()->maxRate(0), 700);
+    } else {
+        QCOMPARE(rig.profiles.baseProfile()->maxRate(0), baseRate);
     }
 }
 
@@ -268,6 +279,10 @@ void TestConfigManagement::upload()
     QVERIFY(dir.write(QStringLiteral("s.txt"), "  $110=700.000000  \n\n\t$111=650.000000\n   \n"));
     const QString path = dir.filePath(QStringLiteral("s.txt"));
     QVERIFY(rig.open());
+    rig.profiles.loadProfiles();
+    rig.profiles.ensureBaseProfile();
+    QVERIFY(rig.profiles.baseProfile());
+    const int baseRate = rig.profiles.baseProfile()->maxRate(0);
     frmCncProperties *dialog = rig.show();
     rig.openNames << path;
     rig.form()->pushButtonGrblBrowse->click();
@@ -278,6 +293,9 @@ void TestConfigManagement::upload()
     QVERIFY(idleAgain(rig));
     QCOMPARE(rig.asked, QStringList{title(rig) + QStringLiteral("GRBL settings are restored from:\n") + path});
     QCOMPARE(rig.settingLines(), (QStringList{"$110=700.000000", "$111=650.000000", "$$"}));
+    // An upload leaves the base work profile as it was.
+    rig.profiles.loadProfiles();
+    QCOMPARE(rig.profiles.baseProfile()->maxRate(0), baseRate);
 
     // A command in a settings file is not sent either.
     QVERIFY(dir.write(QStringLiteral("h.txt"), "$110=500.000000\n$H\n"));

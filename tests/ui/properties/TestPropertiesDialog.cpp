@@ -1,5 +1,6 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
+#include "nodes/WorkProfile.h"
 #include "tests/ui/properties/DialogRig.h"
 #include "ui/properties/AxesCoordTable.h"
 #include "ui/properties/AxesWidget.h"
@@ -61,6 +62,7 @@ private slots:
     void okSendsTheChangeAlone_data();
     void okSendsTheChangeAlone();
     void okWithoutEditsSendsNothing();
+    void baseProfileFollowsOk();
     void severalPagesInKeyOrder();
     void beforeApplyCanTakeTheOnlyKey();
     void applySavesTheCurrentPage();
@@ -253,6 +255,31 @@ void TestPropertiesDialog::okWithoutEditsSendsNothing()
     QVERIFY(rig.quiet());
     QCOMPARE(rig.settingLines(), QStringList());
     Q_UNUSED(dialog)
+}
+
+void TestPropertiesDialog::baseProfileFollowsOk()
+{
+    DialogRig rig;
+    QVERIFY(rig.open());
+    // As the main window does at a new session.
+    rig.profiles.loadProfiles();
+    rig.profiles.ensureBaseProfile();
+    QVERIFY(rig.profiles.baseProfile());
+    frmCncProperties *dialog = rig.show();
+    table(dialog->stepMotorsRows(), 3)->fields().at(0)->setValue(8000);
+    table(dialog->stepMotorsRows(), 4)->fields().at(1)->setValue(250);
+    rig.form()->spinBoxDoubleJunctionDeviation->setValue(0.02);
+    rig.clickOk();
+    QVERIFY(testsupport::waitFor([&rig]() { return rig.dialog.isNull(); }));
+    QVERIFY(rig.waitChainEnd());
+
+    // Read again from the table.
+    rig.profiles.loadProfiles();
+    const WorkProfile *base = rig.profiles.baseProfile();
+    QVERIFY(base);
+    QCOMPARE(base->maxRate(0), 8000);
+    QCOMPARE(base->acceleration(1), 250);
+    QCOMPARE(base->junctionDeviation(), 0.02);
 }
 
 void TestPropertiesDialog::severalPagesInKeyOrder()
