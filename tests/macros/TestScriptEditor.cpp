@@ -197,7 +197,7 @@ void TestScriptEditor::editInCell()
     else if (ending == QLatin1String("escape"))
         QTest::keyClick(form->editor(), Qt::Key_Escape);
     else
-        cell.elsewhere->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(cell.elsewhere, Qt::LeftButton);
     testsupport::drainPostedEvents();
     QCOMPARE(cell.text(), expected);
     QVERIFY(!cell.view->findChild<ScriptEditorForm *>());
@@ -220,8 +220,6 @@ void TestScriptEditor::editorLook()
     // The editor covers the table's visible height.
     QCOMPARE(form->geometry().top(), 0);
     QVERIFY(form->height() > cell.view->rowHeight(0));
-    QDir().mkpath(QStringLiteral("screenshots"));
-    cell.window.grab().save(QStringLiteral("screenshots/script-editor-in-cell.png"));
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
     testsupport::drainPostedEvents();
 }

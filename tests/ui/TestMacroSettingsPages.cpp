@@ -345,6 +345,7 @@ void TestMacroSettingsPages::buttonsLockedWhileScriptIsEdited()
     QVERIFY(editor);
     for (QPushButton *button : buttons)
         QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
+    screenshot(&page, QStringLiteral("script-editor-in-cell"));
     QTest::keyClick(editor->editor(), Qt::Key_Return);
     QTest::keyClicks(editor->editor(), QStringLiteral("G0 X1"));
     QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("cmdOk")), Qt::LeftButton);
