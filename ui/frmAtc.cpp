@@ -769,7 +769,11 @@ void frmAtc::on_pushButtonToolMeasureSaveMacro_clicked()
         // to the macro panel. The same id every time, so a save replaces it.
         controller::Controller *c = appController();
         const int controllerId = c && c->cncInfo() ? c->cncInfo()->controllerId() : 0;
-        macros->addUserMacro(new MacroAction(m.atcToolMeasureMacroId, 0, 1, name, tr("Tool length measure"),
+        // The stored row of this id, when there is one, is updated, not doubled.
+        const int baseId = macros->contains(m.atcToolMeasureMacroId)
+            ? macros->macro(m.atcToolMeasureMacroId)->baseId()
+            : 0;
+        macros->addUserMacro(new MacroAction(m.atcToolMeasureMacroId, baseId, 1, name, tr("Tool length measure"),
                                              m_ui->tableWidgetToolMeasureMacro->item(0, 0)->text(), true, false,
                                              true, controllerId));
     }

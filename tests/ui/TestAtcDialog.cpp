@@ -15,6 +15,7 @@
 #include "ui_frmAtc.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>

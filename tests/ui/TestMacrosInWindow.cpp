@@ -2,11 +2,19 @@
 #include "macros/ui/MacroPanel.h"
 #include "settings/SettingsBase.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/EventDrain.h"
 #include "tests/ui/WindowRig.h"
+#include "ui/settings/MacroSettingsDialog.h"
+#include "ui/settings/MacrosSettingsPage.h"
+#include "ui/settings/MacrosTabsPage.h"
+#include "ui_MacrosSettingsPage.h"
 #include "ui/MainView.h"
 
 #include <QButtonGroup>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QPushButton>
+#include <QSqlQuery>
 
 using uitest::WindowRig;
 
@@ -19,6 +27,7 @@ class TestMacrosInWindow : public QObject
 private slots:
     void storedMacroRunsFromItsButton();
     void macroSeesItsProbeContact();
+    void editMacroOpensItsRowAndOkRenamesTheButton();
 };
 
 void TestMacrosInWindow::storedMacroRunsFromItsButton()
@@ -49,6 +58,37 @@ void TestMacrosInWindow::storedMacroRunsFromItsButton()
     panel->buttons()->buttons().last()->click();
     QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.receivedCommands().size() >= 3; }));
     QCOMPARE(rig.board.fake.receivedCommands(), (QStringList{"G0 X1", "G1 Y2 F100", "G0 Z3"}));
+}
+
+void TestMacrosInWindow::editMacroOpensItsRowAndOkRenamesTheButton()
+{
+    WindowRig rig;
+    const QUuid id = QUuid::createUuid();
+    QVERIFY(rig.database->execute(
+        QStringLiteral("INSERT INTO macros (controller_id, uuid, name, `index`, description, script, hidden, show) "
+                       "VALUES (NULL, :uuid, 'edit', 9, '', 'G0 X1', 0, 1)"),
+        {{QStringLiteral(":uuid"), id.toString()}}));
+    rig.settings->panelMacrosVisible.setValue(true);
+    frmMain *w = rig.create();
+    MacroPanel *panel = w->centralView()->macroPanel();
+    QVERIFY(panel);
+    // The panel's "Edit macro" opens the macro settings on that macro's row.
+    emit panel->editMacros(id);
+    auto *dialog = w->findChild<MacroSettingsDialog *>();
+    QVERIFY(dialog);
+    MacrosSettingsPage *page = dialog->macrosTabsPage()->macrosPage();
+    const QModelIndexList selected = page->form()->tableMacros->selectionModel()->selectedRows(MacroFilterModel::Id);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().data().toString(), id.toString());
+    const QModelIndex name = selected.first().siblingAtColumn(MacroFilterModel::Name);
+    page->filter()->setData(name, QStringLiteral("renamed"));
+    dialog->accept();
+    testsupport::drainPostedEvents();
+    QCOMPARE(panel->buttons()->buttons().last()->text(), QStringLiteral("renamed"));
+    auto stored = rig.database->executeQuery(
+        QStringLiteral("SELECT name FROM macros WHERE uuid = :uuid"), {{QStringLiteral(":uuid"), id.toString()}});
+    QVERIFY(stored->next());
+    QCOMPARE(stored->value(0).toString(), QStringLiteral("renamed"));
 }
 
 void TestMacrosInWindow::macroSeesItsProbeContact()
