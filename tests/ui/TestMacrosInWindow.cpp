@@ -4,7 +4,9 @@
 #include "tests/support/TestRegistry.h"
 #include "tests/support/EventDrain.h"
 #include "tests/ui/WindowRig.h"
+#include "tools/ui/ToolChangePanel.h"
 #include "ui/settings/MacroSettingsDialog.h"
+#include "ui_ToolChangePanel.h"
 #include "ui/settings/MacrosSettingsPage.h"
 #include "ui/settings/MacrosTabsPage.h"
 #include "ui_MacrosSettingsPage.h"
@@ -13,6 +15,7 @@
 #include <QButtonGroup>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSqlQuery>
 
@@ -28,6 +31,7 @@ private slots:
     void storedMacroRunsFromItsButton();
     void macroSeesItsProbeContact();
     void editMacroOpensItsRowAndOkRenamesTheButton();
+    void toolChangeButtonRunsATemporaryCopy();
 };
 
 void TestMacrosInWindow::storedMacroRunsFromItsButton()
@@ -89,6 +93,33 @@ void TestMacrosInWindow::editMacroOpensItsRowAndOkRenamesTheButton()
         QStringLiteral("SELECT name FROM macros WHERE uuid = :uuid"), {{QStringLiteral(":uuid"), id.toString()}});
     QVERIFY(stored->next());
     QCOMPARE(stored->value(0).toString(), QStringLiteral("renamed"));
+}
+
+void TestMacrosInWindow::toolChangeButtonRunsATemporaryCopy()
+{
+    WindowRig rig;
+    QVERIFY(rig.database->execute(QStringLiteral("UPDATE tc_macros SET script = :script WHERE name = 'atc_tool_catch'"),
+                                  {{QStringLiteral(":script"), QStringLiteral("G4 P0\nG0 X%USER_SELECTED_TOOL")}}));
+    frmMain *w = rig.create();
+    auto *panel = w->findChild<ToolChangePanel *>();
+    QVERIFY(panel);
+    QVERIFY(rig.open());
+    MacroManager *macros = MacroManager::instance();
+    const int held = macros->macros().size();
+    QToolButton *catchButton = panel->form()->btn_catch;
+    // The copy of the library macro with the tool number runs through the
+    // main executor: its lines reach the board.
+    panel->runToolChangeMacro(QStringLiteral("atc_tool_catch"), 5, catchButton);
+    const QUuid copy = catchButton->property("macroId").toUuid();
+    QVERIFY(!copy.isNull());
+    QVERIFY(macros->contains(copy));
+    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X5")); }));
+    // When the run ends the copy is gone and the buttons are free again.
+    QVERIFY(rig.waitFor([macros, copy]() { return !macros->contains(copy); }));
+    QCOMPARE(macros->macros().size(), held);
+    QVERIFY(macros->macroByName(QStringLiteral("atc_tool_catch")));
+    QVERIFY(rig.waitFor([panel]() { return panel->form()->btn_drop->isEnabled(); }));
+    QVERIFY(!catchButton->property("class").toString().contains(QLatin1String("danger")));
 }
 
 void TestMacrosInWindow::macroSeesItsProbeContact()
