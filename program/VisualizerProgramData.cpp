@@ -297,6 +297,7 @@ void VisualizerProgramData::loadImpl()
         }
         failed.dismiss();
         m_model->dumpInfo();
+        m_parseError = parseError;
         if (!parseError.isEmpty())
             reportError(parseError);
         return;
@@ -306,6 +307,7 @@ void VisualizerProgramData::loadImpl()
 void VisualizerProgramData::unloadImpl()
 {
     m_visible = false;
+    m_parseError.clear();
     if (m_keepModel)
         return;
     GCodeModel *empty = new GCodeModel();

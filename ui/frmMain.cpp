@@ -1,5 +1,7 @@
 #include "ui/frmMain.h"
 
+#include "ui/frmAtc.h"
+
 #include "ui_frmMain.h"
 
 #include "controller/AdvancedMode.h"
@@ -39,7 +41,9 @@
 #include "machine/MachineSetup.h"
 #include "machine/IToolControl.h"
 #include "macros/CommandBindingManager.h"
+#include "macros/MacroExecutor.h"
 #include "macros/MacroManager.h"
+#include "macros/ScriptVarsSettings.h"
 #include "controller/config/Config.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
@@ -69,6 +73,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -79,6 +84,41 @@
 #include <exception>
 
 namespace {
+
+// The alarm box. Qt makes a box's only button its escape button, and its
+// buttons default ones: on the box whose only button is "Home" (or "Reset")
+// Escape, the window's close button or Enter would home (or reset) the
+// machine. Here Escape and the close button only dismiss the box, with no
+// button clicked, and only the standard Ok button may be the default.
+class AlarmMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+    // A button that acts on the machine: only an explicit click presses it.
+    void addMachineButton(const QString &text)
+    {
+        QPushButton *button = addButton(text, QMessageBox::ActionRole);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent *event) override
+    {
+        // QMessageBox would take the close for a click of its escape button.
+        QDialog::closeEvent(event);
+    }
+};
 
 // Channels of the window's coalesced calls.
 constexpr quint64 controlsRefreshId = 0x6a1f3e5d0c2b4a91ULL;
@@ -702,16 +742,16 @@ QMessageBox *frmMain::openBox(QMessageBox *box)
 QMessageBox *frmMain::showAlarmMessage(int code)
 {
     const int buttons = alarmMessageButtons(code);
-    auto *box = new QMessageBox(messageParent());
+    auto *box = new AlarmMessageBox(messageParent());
     box->setIcon(QMessageBox::Critical);
     box->setWindowTitle(tr("Alarm %1: ").arg(code) + controller::cncAlarmShortText(code));
     box->setText(controller::cncAlarmText(code));
     if (buttons & AlarmButton::Ok)
-        box->addButton(QMessageBox::Ok);
+        box->setDefaultButton(box->addButton(QMessageBox::Ok));
     if (buttons & AlarmButton::Home)
-        box->addButton(tr("Home"), QMessageBox::ActionRole);
+        box->addMachineButton(tr("Home"));
     if (buttons & AlarmButton::Reset)
-        box->addButton(tr("Reset"), QMessageBox::ActionRole);
+        box->addMachineButton(tr("Reset"));
     connect(box, &QMessageBox::finished, this, [this, box]() {
         QAbstractButton *clicked = box->clickedButton();
         if (clicked && clicked->text() == tr("Home")) {
@@ -720,8 +760,10 @@ QMessageBox *frmMain::showAlarmMessage(int code)
         } else if (clicked && clicked->text() == tr("Reset")) {
             qDebug() << "Reset button is clicked";
             m_controlFunctions->reset();
-        } else {
+        } else if (clicked) {
             qDebug() << "OK button is clicked";
+        } else {
+            qDebug() << "Alarm box dismissed";
         }
         box->deleteLater();
     });
@@ -798,8 +840,9 @@ void frmMain::onCommandResponse(const controller::command::TCommand &command)
     }
     if (stripComments(text).contains(QLatin1String("G38.2"))) {
         const controller::command::TCommandContext &context = command->context();
-        // Probe and program runs read their own answers; only commands outside them set "prb".
-        if (!dynamic_cast<ProgramExecutor *>(context.data())) {
+        // Probe and program runs read their own answers; a macro's probing,
+        // like a console command's, sets "prb".
+        if (!dynamic_cast<ProgramExecutor *>(context.data()) || macroExecutorOfCommand(command)) {
             static const QRegularExpression probe(QStringLiteral(".*PRB:([^:]*)"));
             const QRegularExpressionMatch match = probe.match(responses);
             if (match.hasMatch())
@@ -986,16 +1029,12 @@ QString frmMain::commandLineProgram(const QStringList &arguments)
 
 void frmMain::loadScriptVars()
 {
-    SettingsBase *base = MainProvider::instance() ? appSettingsBase() : nullptr;
-    if (!base)
-        return;
-    std::unique_ptr<QSqlQuery> query = base->executeQuery(QStringLiteral("SELECT P.id, P.name, P.value FROM script_vars P;"));
-    while (query && query->next())
-        m_scriptVars->loadVar(query->value(1).toString(), query->value(2));
+    // Loaded before the write-through is connected: nothing is written back.
+    const QHash<QString, QVariant> vars = ScriptVarsSettings::loadAll();
+    for (auto it = vars.cbegin(); it != vars.cend(); ++it)
+        m_scriptVars->savevar(it.key(), it.value());
     connect(m_scriptVars, &ScriptVars::varChanged, this, [](const QString &name, const QVariant &value) {
-        if (SettingsBase *db = appSettingsBase())
-            db->execute(QStringLiteral("INSERT OR REPLACE INTO script_vars (name, value) VALUES (:name, :value);"),
-                        {{QStringLiteral(":name"), name}, {QStringLiteral(":value"), value}});
+        ScriptVarsSettings::save(name, value);
     });
 }
 
@@ -1212,7 +1251,10 @@ void frmMain::on_actionDocumentation_triggered()
 
 void frmMain::on_actionATC_triggered()
 {
-    // The tool change dialog is not built yet.
+    auto *dialog = new frmAtc(this, this);
+    if (m_view)
+        connect(dialog, &frmAtc::updateToolChangeSettings, m_view, &MainView::updateToolChangeSettings);
+    dialog->open();
 }
 
 void frmMain::on_actionJournal_triggered()
