@@ -105,9 +105,12 @@ VisualizerProgramData::ModelFinisher VisDataInitializer::prepareVertices()
                                                      &prepared->lineIndex)
                                 > 1;
         } catch (const std::bad_alloc &) {
-            // The drawer tries again at its first frame and copes there.
+            // Vertices that do not fit in memory fail the load (the build
+            // names the line reached) rather than leave a view that draws
+            // nothing; what was built of them goes first.
             prepared->vertexes = Vertexes();
-            return;
+            prepared->lineIndex = ToolpathLineIndex();
+            throw;
         }
         if (task && task->isCancelled())
             return;
