@@ -73,6 +73,8 @@ struct RunFigures
     qint64 longestStatusGapMs = 0;
     int statusReports = 0;
     int gapsOver100Ms = 0;
+    // Where the first of those gaps ended: ms after Start, and the gap.
+    QList<QPair<qint64, qint64>> longGaps;
     int polls = 0;
     Renderer::FrameStatistics frames;
     int runs = 0;
@@ -89,6 +91,7 @@ struct RunFigures
         longestStatusGapMs = std::max(longestStatusGapMs, o.longestStatusGapMs);
         statusReports += o.statusReports;
         gapsOver100Ms += o.gapsOver100Ms;
+        longGaps += o.longGaps;
         polls += o.polls;
         frames.frames += o.frames.frames;
         frames.totalMs += o.frames.totalMs;
@@ -138,8 +141,11 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
         ++figures.statusReports;
         if (lastReport >= 0) {
             figures.longestStatusGapMs = std::max(figures.longestStatusGapMs, now - lastReport);
-            if (now - lastReport > 100)
+            if (now - lastReport > 100) {
                 ++figures.gapsOver100Ms;
+                if (figures.longGaps.size() < 8)
+                    figures.longGaps << qMakePair(now, now - lastReport);
+            }
         }
         lastReport = now;
     };
@@ -214,6 +220,12 @@ void print(const char *title, const RunFigures &f, int statusInterval)
     std::printf("  %-46s %10lld ms (%d reports, polled every %d ms)\n", "longest gap between status reports",
                 f.longestStatusGapMs, f.statusReports, statusInterval);
     std::printf("  %-46s %10d\n", "gaps between status reports over 100 ms", f.gapsOver100Ms);
+    if (!f.longGaps.isEmpty()) {
+        QStringList at;
+        for (const auto &gap : f.longGaps)
+            at << QStringLiteral("%1 ms at %2 s").arg(gap.second).arg(gap.first / 1000.0, 0, 'f', 2);
+        std::printf("    (%s after Start)\n", qPrintable(at.join(QStringLiteral(", "))));
+    }
     std::printf("  %-46s %10d\n", "status requests the board received", f.polls);
     if (f.frames.frames > 0)
         std::printf("  %-46s %10d (%.1f per second; %.1f ms each, longest %.1f ms)\n", "frames drawn", f.frames.frames,
