@@ -44,6 +44,7 @@
 #include "macros/MacroExecutor.h"
 #include "macros/MacroManager.h"
 #include "macros/ScriptVarsSettings.h"
+#include "ui/settings/MacroSettingsDialog.h"
 #include "controller/config/Config.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
@@ -448,7 +449,7 @@ void frmMain::relayoutView()
         m_view = new MainViewVertical(this);
     else
         m_view = new MainViewHorizontal(this);
-    connect(m_view, &MainView::editMacros, this, [this](QUuid) { on_actServiceSettings_triggered(); });
+    connect(m_view, &MainView::editMacros, this, [this](QUuid id) { openMacroSettings(id); });
     handDownTo(m_view);
     addChildAdapters({m_view});
     if (m_settings)
@@ -1092,6 +1093,18 @@ void frmMain::on_actServiceSettings_triggered()
     auto *dialog = new frmSettings(this);
     connectSettingsDialog(dialog);
     dialog->open();
+}
+
+MacroSettingsDialog *frmMain::openMacroSettings(const QUuid &id)
+{
+    // The macro pages are not in the settings dialog yet: a macro is edited
+    // on them in a dialog of their own.
+    auto *dialog = new MacroSettingsDialog(this);
+    connectSettingsDialog(dialog);
+    if (!id.isNull())
+        dialog->showMacro(id);
+    dialog->open();
+    return dialog;
 }
 
 void frmMain::connectSettingsDialog(QDialog *dialog)
