@@ -88,6 +88,10 @@ public:
     // Subprogram calls nested too deep while the program runs; the details
     // "depth", "line" (from 1) and "label" complete the message.
     static constexpr int callNestingCode = 1;
+    // A line the controller's link will never take (a character it cannot
+    // write, or longer than the receive buffer); the detail "refusal" says
+    // why, "command" holds a weak reference to the command.
+    static constexpr int refusedLineCode = 2;
     QString message(const Error &error) const override;
     static Error error(int code);
 };
