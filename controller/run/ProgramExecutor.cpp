@@ -101,7 +101,12 @@ void ProgramExecutor::deleterImpl()
         setFailed(true);
     }
     finish();
-    QObject::deleteLater();
+    // The deletion is asked for only after the end step has run: a deferred
+    // deletion posted now could be carried out first by whoever flushes the
+    // deferred deletions on their own (a nested loop, a wait), and the run
+    // would then never report its end.
+    QMetaObject::invokeMethod(
+        this, [this]() { QObject::deleteLater(); }, Qt::QueuedConnection);
 }
 
 void ProgramExecutor::onContextEmpty()

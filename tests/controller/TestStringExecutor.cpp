@@ -113,6 +113,7 @@ private slots:
     void waitForCompletion_data();
     void waitForCompletion();
     void carriageReturnsAndDroppedLines();
+    void endIsReportedWhenDeletionsAreFlushedFirst();
     void unwritableLineFailsRun_data();
     void unwritableLineFailsRun();
     void emptySourceEndsAtOnce_data();
@@ -302,6 +303,25 @@ void TestStringExecutor::carriageReturnsAndDroppedLines()
     QCOMPARE(log.created, QStringList({"G0", "G1"}));
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0", "G1"}));
     QVERIFY(log.succeeded());
+}
+
+void TestStringExecutor::endIsReportedWhenDeletionsAreFlushedFirst()
+{
+    // A wait in a nested loop may carry out the deferred deletions before the
+    // other posted events: the run's end must still be reported.
+    auto executor = m_rig->stringExecutor({});
+    RunLog log;
+    log.watch(*executor);
+    executor->start(m_rig->newContext());
+    testsupport::drainPostedEvents();
+    QVERIFY(executor->isRunning());
+    QPointer<ProgramExecutor> alive = executor.data();
+    executor.reset(); // the last reference: the run ends
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::drainPostedEvents();
+    QVERIFY(log.ended());
+    QVERIFY(log.succeeded());
+    QVERIFY(alive.isNull());
 }
 
 void TestStringExecutor::unwritableLineFailsRun_data()
