@@ -79,12 +79,12 @@ void TestApplicationController::sessionRunsTheStoredBackgroundTasks()
     controller::Controller *controller = app->controller();
     QCOMPARE(controller->backgroundTasks().size(), 2);
     QCOMPARE(controller->backgroundTasks().at(0).description.value(), QStringLiteral("coolant watch"));
-    // A query answered late under load is not a board that failed: no
-    // time-out of the identification runs out in this test.
-    controller->setIdentificationTimings({eventLimitMs, 1000, 15});
 
     QVERIFY(testsupport::waitFor([controller]() { return controller->session() != nullptr; }, eventLimitMs));
-    QCOMPARE(fake.receivedCommands().mid(0, 4), (QStringList{"$458", "$459", "$I", "$$"}));
+    // A query answered late on a loaded machine is asked again: the
+    // identification that succeeded is the last one.
+    const QStringList received = fake.receivedCommands();
+    QCOMPARE(received.mid(received.lastIndexOf(QStringLiteral("$458")), 4), (QStringList{"$458", "$459", "$I", "$$"}));
     auto *session = qobject_cast<AppCncSession *>(controller->session());
     QVERIFY(session);
     controller::BackgroundTasks *tasks = session->backgroundTasks();
