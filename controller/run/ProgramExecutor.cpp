@@ -100,6 +100,11 @@ void ProgramExecutor::deleterImpl()
         qWarning() << "ProgramExecutor::deleterImpl" << this << "Error, program end was not sent";
         setFailed(true);
     }
+    if (!isRunning()) {
+        // No run to end: nothing waits for a step of it.
+        QObject::deleteLater();
+        return;
+    }
     finish();
     // The deletion is asked for only after the end step has run: a deferred
     // deletion posted now could be carried out first by whoever flushes the
