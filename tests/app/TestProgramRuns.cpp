@@ -143,8 +143,15 @@ bool TestProgramRuns::startHeld()
 
 QByteArray TestProgramRuns::realTimeSince(int mark) const
 {
-    QByteArray bytes = m_fake->realTimeBytes().mid(mark);
-    return bytes.replace('?', QByteArray());
+    // The status requests and the override walks (0x90 to 0x9D, which follow
+    // the status reports at their own pace) are not what these tests look at.
+    QByteArray bytes;
+    for (const char byte : m_fake->realTimeBytes().mid(mark)) {
+        const auto u = static_cast<unsigned char>(byte);
+        if (u != '?' && !(u >= 0x90 && u <= 0x9d))
+            bytes.append(byte);
+    }
+    return bytes;
 }
 
 void TestProgramRuns::openedProgramIsParsedForTheMachine_data()

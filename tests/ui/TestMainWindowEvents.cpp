@@ -25,6 +25,7 @@
 #include "ui/TaskbarProgress.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QSignalSpy>
 
 using uitest::WindowRig;
@@ -385,7 +386,12 @@ void TestMainWindowEvents::runStreamsEveryLineAndReports()
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     w->executor()->startOrTogglePause();
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
-    QCOMPARE(rig.board.fake.receivedCommands().mid(0, program.size()), program);
+    // Every line, in order; the window's own commands (the parser state, the
+    // spindle speed, on their timers) may come between.
+    QStringList sent = rig.board.fake.receivedCommands();
+    sent.erase(std::remove_if(sent.begin(), sent.end(), [&program](const QString &line) { return !program.contains(line); }),
+               sent.end());
+    QCOMPARE(sent, program);
     rig.drain();
     QMessageBox *box = w->lastMessage();
     QCOMPARE(box != nullptr, showResult);
