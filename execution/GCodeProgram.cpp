@@ -13,20 +13,20 @@
 void GCodeProgram::buildSteps(ExecutionContext *context)
 {
     Q_UNUSED(context)
-    addStep([this](const std::function<void(bool)> &complete, Executable *step) { checkLines(complete, step); });
+    addStep([this](const std::function<void(bool)> &complete, Executable *step) { checkLines(this, complete, step); });
     addMainExecutor(SharedPtrDelayedDelete::create<GCodeExecutor>(this));
 }
 
-void GCodeProgram::checkLines(const std::function<void(bool)> &complete, Executable *step)
+void GCodeProgram::checkLines(ProgramWithData *program, const std::function<void(bool)> &complete, Executable *step)
 {
-    const ProgramData *data = programData();
+    const ProgramData *data = program ? program->programData() : nullptr;
     if (!data) {
         complete(true);
         return;
     }
     auto *controllerContext = qobject_cast<ControllerExecutionContext *>(step->context());
     controller::Controller *c = controllerContext ? controllerContext->controller() : nullptr;
-    const UnsendableLine bad = UnsendableLine::find(*data, nextIndex(), c ? c->sendQueue() : nullptr);
+    const UnsendableLine bad = UnsendableLine::find(*data, program->nextIndex(), c ? c->sendQueue() : nullptr);
     if (!bad.found()) {
         complete(true);
         return;
@@ -41,6 +41,6 @@ void GCodeProgram::checkLines(const std::function<void(bool)> &complete, Executa
         complete(false);
         return;
     }
-    ADialog *dialog = ui->createDialog(this, ADialog::Critical, QString(), text, {ADialog::Ok});
-    connect(dialog, &ADialog::finished, step->context(), [complete](ADialog::Action) { complete(false); });
+    ADialog *dialog = ui->createDialog(program, ADialog::Critical, QString(), text, {ADialog::Ok});
+    QObject::connect(dialog, &ADialog::finished, step->context(), [complete](ADialog::Action) { complete(false); });
 }

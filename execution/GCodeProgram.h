@@ -13,9 +13,12 @@ class GCodeProgram : public ProgramWithData
 public:
     using ProgramWithData::ProgramWithData;
 
+    // A step's body: completes with true when every line of the program from
+    // its next line on can be sent; otherwise tells the operator which line
+    // cannot, and completes with false once the message is closed. Task runs
+    // use it before their preparations move the machine.
+    static void checkLines(ProgramWithData *program, const std::function<void(bool)> &complete, Executable *step);
+
 protected:
     void buildSteps(ExecutionContext *context) override;
-
-private:
-    void checkLines(const std::function<void(bool)> &complete, Executable *step);
 };

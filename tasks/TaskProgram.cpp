@@ -132,6 +132,11 @@ void TaskProgram::buildSteps(ExecutionContext *context)
     Q_UNUSED(context)
     const bool listRun = isListRun();
     rebuildLoader(false);
+    // A line the link would refuse is named before the preparations move the
+    // machine (a resume learns its start line only among them: its program
+    // checks the lines itself).
+    if (!isRestoredRun())
+        addStep([this](const Completion &complete, Executable *step) { GCodeProgram::checkLines(this, complete, step); });
     adoptExecutable(new PreExecutable(task()));
 
     auto *inner = new GCodeProgram(this);
