@@ -206,6 +206,7 @@ void CncStatus::reset()
 {
     AttributeStorage::reset();
     m_movingAxis = 0;
+    m_reportedFreeBlocks = -1;
     m_inputs->clearStates();
     m_outputs->clearStates();
     m_extBoard->inputs()->clearStates();
@@ -302,13 +303,13 @@ bool CncStatus::handleResponseLine(const QString &line)
                                                        : std::optional<double>(toDouble(measured)));
     }
 
-    // 5. Buffer state, from Idle reports only.
-    if (status() == DeviceStatus::IDLE) {
-        const QRegularExpressionMatch bf = p.bf.match(line);
-        if (bf.hasMatch()) {
-            m_freePlannerBlocks.setValue(toInt(bf.capturedRef(1)));
-            m_bufferSize.setValue(toInt(bf.capturedRef(2)));
-        }
+    // 5. Buffer state, from Idle reports only; the free planner blocks of
+    // every report apart.
+    const QRegularExpressionMatch bf = p.bf.match(line);
+    m_reportedFreeBlocks = bf.hasMatch() ? toInt(bf.capturedRef(1)) : -1;
+    if (status() == DeviceStatus::IDLE && bf.hasMatch()) {
+        m_freePlannerBlocks.setValue(toInt(bf.capturedRef(1)));
+        m_bufferSize.setValue(toInt(bf.capturedRef(2)));
     }
 
     // 6. to 8. MPG mode, uptime, system flags.
@@ -436,6 +437,7 @@ bool CncStatus::handleResponseLine(const QString &line)
 
     // 18. Extension board.
     m_extBoard->handleStatusFields(line);
+    emit reportHandled();
     return true;
 }
 

@@ -82,6 +82,10 @@ public:
     int freePlannerBlocksCount() const { return m_freePlannerBlocks.value(); }
     int maxBufferSize() const { return m_maxBufferSize.value(); }
     int maxPlannerBlocksCount() const { return m_maxPlannerBlocks.value(); }
+    // The free planner blocks of the last report whatever its state, -1 when
+    // it had no "Bf:" field: while the machine moves, the count above stands
+    // still, and a continuous jog paces its lines by this one.
+    int reportedFreePlannerBlocks() const { return m_reportedFreeBlocks; }
     MpgSource mpgSource() const { return m_mpg.value(); }
     bool isHostControl() const { return m_mpg.value() == HostControl; }
     bool isMpgControl() const { return m_mpg.value() == MpgControl; }
@@ -138,6 +142,8 @@ public:
     bool isIdleAlarmOrCheck() const { return isIdle() || isAlarm() || isCheck(); }
 
 signals:
+    // Every report, once all of its values are taken, whether any changed or not.
+    void reportHandled();
     void statusChanged();
     void validityChanged();
     void machinePosChanged();
@@ -217,6 +223,7 @@ private:
     BaseAttribute<QPair<int, int>> m_currentTool{this, qMakePair(0, 0)};
 
     int m_movingAxis = 0;
+    int m_reportedFreeBlocks = -1;
     InputsState *m_inputs;
     OutputsState *m_outputs;
     ExtentionStatus *m_extBoard;

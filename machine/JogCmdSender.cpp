@@ -18,6 +18,7 @@ JogCmdSender::JogCmdSender(controller::Controller *controller, IMainExecutor *ex
     : CommandSender(controller)
     , m_executor(executor)
     , m_jogContext(SharedPtrDelayedDelete::create<CommandContext>())
+    , m_flow(std::make_unique<JogFlow>(controller))
 {
 }
 
@@ -47,7 +48,16 @@ bool JogCmdSender::canStop() const
 
 controller::command::TCommand JogCmdSender::sendJog(const QString &text)
 {
-    return send(QStringLiteral("$J=") + text, m_jogContext);
+    const controller::command::TCommand command = send(QStringLiteral("$J=") + text, m_jogContext);
+    m_flow->sent(command, false);
+    return command;
+}
+
+controller::command::TCommand JogCmdSender::sendIncrement(const QString &text, const Vector6D &move)
+{
+    const controller::command::TCommand command = send(QStringLiteral("$J=") + text, m_jogContext);
+    m_flow->sent(command, true, move);
+    return command;
 }
 
 void JogCmdSender::sendJogAll(const QStringList &lines)
@@ -62,8 +72,9 @@ void JogCmdSender::stopJog()
         return;
     controller::Controller *c = controller();
     c->connection()->sendRealTime(realtime::JogCancel);
+    m_flow->cancelled();
     if (controller::ISendQueue *queue = c->sendQueue())
-        queue->removeCommands(true, m_jogContext.data());
+        queue->removeCommands(false, m_jogContext.data());
     qDebug() << "[jog]" << "stopJog";
 }
 

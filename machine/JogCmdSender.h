@@ -1,8 +1,12 @@
 #pragma once
 
 #include "controller/command/CommandSender.h"
+#include "core/Vector.h"
+#include "machine/JogFlow.h"
 
 #include <QPointer>
+
+#include <memory>
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +18,9 @@ class IMainExecutor;
 // Every jog line ("$J=" followed by the text) goes through the send queue in
 // one jog context of its own, so a jog context that is not empty means that
 // a jog line still waits for its answer (isJogging). The jog cancel 0x85 is
-// a real-time byte, written straight to the connection.
+// a real-time byte, written straight to the connection. Continuous
+// increments are paced, and the cancel followed to its end, by the flow
+// (JogFlow): every jog line is reported to it.
 class JogCmdSender : public controller::command::CommandSender
 {
 public:
@@ -29,10 +35,15 @@ public:
     bool canStop() const;
     // "$J=" and the text, in the jog context.
     controller::command::TCommand sendJog(const QString &text);
+    // A continuous increment, whose move in machine axes X to C is given;
+    // sent when flow()->mayQueueIncrement() says so.
+    controller::command::TCommand sendIncrement(const QString &text, const Vector6D &move);
     // sendJog of each line in order; the commands are not kept.
     void sendJogAll(const QStringList &lines);
-    // When canJog: 0x85, then the jog context's commands, waiting and sent,
-    // leave the send queue. Otherwise nothing.
+    // When canJog: 0x85, and the jog lines not yet written leave the send
+    // queue. Those written stay until the board answers them: the answer
+    // tells the flow whether one was planned after the cancel, and the
+    // board's receive buffer holds them until then. Otherwise nothing.
     void stopJog();
     bool isJogging() const;
     // A jog was not sent because its feed is 0: logged, and the operator is
@@ -41,6 +52,7 @@ public:
 
     const controller::command::TCommandContext &jogContext() const { return m_jogContext; }
     IMainExecutor *executor() const { return m_executor; }
+    JogFlow *flow() const { return m_flow.get(); }
 
 protected:
     bool isExecutorRunning() const;
@@ -48,5 +60,6 @@ protected:
 private:
     IMainExecutor *m_executor;
     controller::command::TCommandContext m_jogContext;
+    std::unique_ptr<JogFlow> m_flow;
     QPointer<ADialog> m_zeroFeedMessage;
 };

@@ -57,7 +57,11 @@ JogController::JogController(controller::Controller *controller, IMainExecutor *
     if (executor && executor->events())
         connect(executor->events(), &MainExecutorEvents::executionStarted, this, [this]() { releaseAll(); });
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(gui, &QGuiApplication::focusWindowChanged, this, [this]() { releaseHeldKeys(); });
+        connect(gui, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+            releaseHeldKeys();
+            followFocusWindow(window);
+        });
+        followFocusWindow(gui->focusWindow());
         connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
                 releaseHeldKeys();
@@ -294,6 +298,20 @@ void JogController::releaseHeldKeys()
     }
 }
 
+void JogController::followFocusWindow(QWindow *window)
+{
+    delete m_focusWindowWatch;
+    if (!window)
+        return;
+    // A window hidden or minimized gets no key or mouse release; not every
+    // platform moves the focus away from it first.
+    m_focusWindowWatch = new QObject(this);
+    connect(window, &QWindow::visibilityChanged, m_focusWindowWatch, [this](QWindow::Visibility visibility) {
+        if (visibility == QWindow::Hidden || visibility == QWindow::Minimized)
+            releaseHeldKeys();
+    });
+}
+
 void JogController::keyHandler(IKeyPress *key, const std::function<void(bool)> &handler)
 {
     if (!key)
@@ -386,6 +404,11 @@ void JogController::stop()
     if (!canStop())
         return;
     if (canJog()) {
+        // Whatever is held stays stopped: no increment follows the cancel.
+        m_held[0] = Vector3D();
+        m_held[1] = Vector3D();
+        m_linear->halt();
+        m_rotary->halt();
         stopJog();
         return;
     }

@@ -5,11 +5,13 @@
 #include "settings/Attribute.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 
 class IMainExecutor;
+class QWindow;
 class JogDelegate;
 class JogVector;
 
@@ -32,8 +34,9 @@ class Controller;
 // | goTo / goToMachine (Z)        | "$J=G21G90Z0" / "$J=G21G90G53Z0"                            |
 // | calibrationJog Y back 10 @200 | "$J=G21G91X0Y-10Z0F200"; A: "$J=G21G91A90F500"              |
 // | jogAround                     | the safe-position lines (plain), then five "$J=G21G90X..Y..F.." |
-// | stop                          | 0x85 and the jog lines dropped while Idle or Jog; 0x19 and |
-// |                               | the whole send queue dropped in Run, Home or Hold:0        |
+// | stop                          | 0x85 and the jog lines not yet written dropped while Idle   |
+// |                               | or Jog, every held direction released; 0x19 and the whole  |
+// |                               | send queue dropped in Run, Home or Hold:0                  |
 //
 // Step-jog bytes while paused (step 0.01 / 0.1 / 1): X+ D3 D2 D1, X- D6 D5 D4,
 // Y+ D9 D8 D7, Y- DC DB DA, Z+ A7 A6 A5, Z- AA A9 A8; any other step or a
@@ -45,10 +48,10 @@ class Controller;
 // stop asks canStop.
 //
 // A direction held from a jog button or key is released as soon as the
-// focus leaves the program's window or the application is deactivated: the
-// release of a key or mouse button then goes to another window and would
-// never reach the jog, which would run on. The pendant's jogs are not
-// affected; they end by their own release.
+// focus leaves the program's window, that window is hidden or minimized, or
+// the application is deactivated: the release of a key or mouse button then
+// goes to another window and would never reach the jog, which would run on.
+// The pendant's jogs are not affected; they end by their own release.
 class JogController : public IJogController, public JogCmdSender
 {
     Q_OBJECT
@@ -122,6 +125,8 @@ private:
     // A press held by a button or key, remembered for releaseHeldKeys.
     void pressHeld(bool linear, const Vector3D &direction);
     void releaseHeld(bool linear, const Vector3D &direction);
+    // Releases held keys when the window with the focus is hidden.
+    void followFocusWindow(QWindow *window);
     void keyHandler(IKeyPress *key, const std::function<void(bool)> &handler);
     void keyJog(IKeyPress *key, bool linear, const Vector3D &direction);
     void sendMove(const QString &text);
@@ -135,4 +140,6 @@ private:
     double m_onHoldStep = 0.0;
     // Components held by buttons and keys, per vector (linear, rotary).
     Vector3D m_held[2];
+    // The context of the connection to the focus window's visibility.
+    QPointer<QObject> m_focusWindowWatch;
 };

@@ -20,6 +20,13 @@ JogVector::JogVector(JogCmdSender *sender, const QStringList &axisNames, QObject
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     m_clock = [timer]() { return timer->elapsed(); };
+    // Room for the next increment of a chain that waits for it.
+    if (sender && sender->flow()) {
+        connect(sender->flow(), &JogFlow::roomForIncrement, this, [this]() {
+            if (isContinuous() && !sendNext())
+                m_direction = Vector3D();
+        });
+    }
 }
 
 JogVector::~JogVector() = default;
@@ -93,34 +100,46 @@ double JogVector::feed() const
     return std::min(rate, double(m_active.feed[moving]));
 }
 
+double JogVector::acceleration() const
+{
+    const Vector3D rates = accelerations();
+    double lowest = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        if (isZero(m_direction[i]) || rates[i] <= 0.0f)
+            continue;
+        lowest = lowest > 0.0 ? std::min(lowest, double(rates[i])) : double(rates[i]);
+    }
+    return lowest;
+}
+
 double JogVector::increment() const
 {
     const double s = step();
     if (!isZero(s))
         return s;
     const double speed = feed() / 60.0;
-    const double t = double(m_rtt) / 1000.0;
-    double length;
-    if (t <= 0.0) {
-        length = speed * 0.1;
-    } else {
-        const double motion = std::max(std::min(1.1 * t, 0.5), 0.02);
-        length = speed * motion;
-    }
+    const JogFlow *flow = m_sender ? m_sender->flow() : nullptr;
+    const double seconds = flow ? flow->incrementSeconds(speed, acceleration(), m_rtt) : JogFlow::minIncrementSeconds;
+    const double length = speed * seconds;
     qDebug() << "[jog]" << "Continuous step" << length;
     return length;
 }
 
-QString JogVector::commandText() const
+QString JogVector::commandText(Vector6D *move) const
 {
+    static const QString machineAxes = QStringLiteral("XYZABC");
     const double f = feed();
     const float length = float(increment());
     QString text = QStringLiteral("G21G91");
     const int count = std::min(3, int(m_axisNames.size()));
     for (int i = 0; i < count; ++i) {
         const float delta = length * m_direction[i];
-        if (!isZero(delta))
-            text += QStringLiteral("%1%2").arg(m_axisNames.at(i)).arg(double(delta), 0, 'f', 4);
+        if (isZero(delta))
+            continue;
+        text += QStringLiteral("%1%2").arg(m_axisNames.at(i)).arg(double(delta), 0, 'f', 4);
+        const int axis = machineAxes.indexOf(m_axisNames.at(i).toUpper());
+        if (move && axis >= 0 && m_axisNames.at(i).size() == 1)
+            (*move)[axis] = delta;
     }
     return text + QStringLiteral("F%1").arg(f, 0, 'f', 0);
 }
@@ -146,10 +165,22 @@ bool JogVector::sendNext()
         m_sender->reportZeroFeed();
         return false;
     }
-    const TCommand command = m_sender->sendJog(commandText());
+    const bool continuous = isZero(step());
+    // A continuous increment waits for room in the board's planner: a line
+    // left waiting in its receive buffer would run after the cancel.
+    if (continuous && !m_sender->flow()->mayQueueIncrement())
+        return true;
+    TCommand command;
+    if (continuous) {
+        Vector6D move;
+        const QString text = commandText(&move);
+        command = m_sender->sendIncrement(text, move);
+    } else {
+        command = m_sender->sendJog(commandText());
+    }
     rttMeasure(true);
     const quint64 number = ++m_increment;
-    if (command && isZero(step())) {
+    if (command && continuous) {
         connect(command.data(), &controller::command::Command::receivedResponse, this, [this, number](const TCommand &) {
             if (number != m_increment)
                 return;
@@ -219,6 +250,13 @@ void JogVector::release(const Vector3D &direction)
     }
 }
 
+void JogVector::halt()
+{
+    if (isContinuous())
+        m_rtt = 0;
+    m_direction = Vector3D();
+}
+
 // The vectors of the jog controller --------------------------------------------
 
 namespace {
@@ -228,6 +266,13 @@ Vector6D configMaxRates(JogCmdSender *sender)
     controller::Controller *c = sender ? sender->controller() : nullptr;
     controller::config::Config *config = c ? c->config() : nullptr;
     return config ? config->maxRates() : Vector6D();
+}
+
+Vector6D configAccelerations(JogCmdSender *sender)
+{
+    controller::Controller *c = sender ? sender->controller() : nullptr;
+    controller::config::Config *config = c ? c->config() : nullptr;
+    return config ? config->accelerations() : Vector6D();
 }
 
 } // namespace
@@ -243,6 +288,12 @@ Vector3D LinearJogVector::maxRates() const
     return Vector3D(rates[0], rates[1], rates[2]);
 }
 
+Vector3D LinearJogVector::accelerations() const
+{
+    const Vector6D rates = configAccelerations(sender());
+    return Vector3D(rates[0], rates[1], rates[2]);
+}
+
 RotaryJogVector::RotaryJogVector(JogCmdSender *sender, QObject *parent)
     : JogVector(sender, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, parent)
 {
@@ -251,5 +302,11 @@ RotaryJogVector::RotaryJogVector(JogCmdSender *sender, QObject *parent)
 Vector3D RotaryJogVector::maxRates() const
 {
     const Vector6D rates = configMaxRates(sender());
+    return Vector3D(rates[3], rates[4], rates[5]);
+}
+
+Vector3D RotaryJogVector::accelerations() const
+{
+    const Vector6D rates = configAccelerations(sender());
     return Vector3D(rates[3], rates[4], rates[5]);
 }

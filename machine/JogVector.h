@@ -27,11 +27,13 @@ struct JogParams
 //
 // A jog is sent as jog lines "$J=G21G91<axis words>F<feed>": relative moves
 // in millimetres (degrees for rotary axes). A step jog is one line of the
-// step. A continuous jog is a chain of short lines, one at a time: the answer
-// to one sends the next, whose length is the distance the feed covers in 1.1
-// times the measured round-trip time, kept between 0.02 s and 0.5 s of motion
-// (0.1 s while no round trip has been measured). The release that leaves no
-// direction held cancels the rest with 0x85.
+// step. A continuous jog is a chain of short increments, one line at a time,
+// each sent when the sender's flow (JogFlow) sees room for it in the board's
+// planner: after the answer to the previous one, or after a status report.
+// An increment lasts JogFlow::incrementSeconds of motion at the feed: long
+// enough for the next to follow in time, and for the machine to stop within
+// one increment. The release that leaves no direction held cancels the rest
+// with 0x85; a press while that cancel is not over waits for its end.
 //
 // States: at rest (no direction), stepping (a direction, step not 0) and
 // continuous (a direction, step 0). A press from rest sends one line; a press
@@ -72,6 +74,8 @@ public:
     void pressStored(const Vector3D &direction);
     // Clears every component that is not zero in the direction, whatever its sign.
     void release(const Vector3D &direction);
+    // Back to rest without sending anything: the caller cancels the jog.
+    void halt();
 
     const Vector3D &direction() const { return m_direction; }
     bool isAtRest() const;
@@ -83,12 +87,17 @@ public:
 
     // The maximum rates of the three axes from the controller configuration.
     virtual Vector3D maxRates() const = 0;
+    // Their accelerations (units/s²) from the controller configuration.
+    virtual Vector3D accelerations() const = 0;
 
     // The parts of a jog line, for the jog in progress.
     double step() const;
     double feed() const;
     double increment() const;
-    QString commandText() const;
+    // The acceleration of the moving axes: the lowest of those known, 0 when none is.
+    double acceleration() const;
+    // The line's text; with a move, its move in machine axes X to C.
+    QString commandText(Vector6D *move = nullptr) const;
 
     static bool isZero(double value) { return value > -1e-7 && value < 1e-7; }
 
@@ -123,6 +132,7 @@ class LinearJogVector : public JogVector
 public:
     explicit LinearJogVector(JogCmdSender *sender, QObject *parent = nullptr);
     Vector3D maxRates() const override;
+    Vector3D accelerations() const override;
 };
 
 // A, B, C on components 0, 1, 2; the maximum rates $113 to $115.
@@ -132,4 +142,5 @@ class RotaryJogVector : public JogVector
 public:
     explicit RotaryJogVector(JogCmdSender *sender, QObject *parent = nullptr);
     Vector3D maxRates() const override;
+    Vector3D accelerations() const override;
 };

@@ -155,6 +155,12 @@ bool MainExecutor::isRunning() const
     return m_current && m_current->isRunning();
 }
 
+bool MainExecutor::isStarting() const
+{
+    // Started, its begin step not run yet: it holds its context already.
+    return m_current && !m_current->isRunning() && m_current->context() && !m_current->isAborted();
+}
+
 bool MainExecutor::isProgramRunning() const
 {
     return isRunning() && !isMacro(m_current);
@@ -188,11 +194,19 @@ void MainExecutor::start(Executable *executable)
         executable = defaultExecutable();
     if (!executable)
         return;
+    // Two requests in one turn of the event loop (a double click, a hot key
+    // and a button) would both pass the check of their posted step: the
+    // first one's run has only asked for its begin step by then. The second
+    // is refused here, so two programs never share the wire.
+    if (m_startPending)
+        return;
+    m_startPending = true;
     // The executable may go before the posted step runs (a task list
     // replaced meanwhile); its signals object tells.
     QPointer<ExecutableSignals> alive(executable->executableSignals());
     post([this, executable, alive]() {
-        if (!alive || !isConnected() || isRunning())
+        m_startPending = false;
+        if (!alive || !isConnected() || isRunning() || isStarting())
             return;
         detachCurrent();
         m_current = executable;

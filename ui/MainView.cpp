@@ -1,5 +1,7 @@
 #include "ui/MainView.h"
 
+#include "tools/ui/ToolChangePanel.h"
+
 #include "controller/ControllerAccessors.h"
 #include "controller/ISendQueue.h"
 #include "controller/connection/Connection.h"
@@ -96,6 +98,7 @@ const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
         {QStringLiteral("jogWidget"), [](QWidget *parent) -> QWidget * { return new JogWidget(parent); }},
         {QStringLiteral("overridingWidget"), [](QWidget *parent) -> QWidget * { return new OverridingPanel(parent); }},
         {QStringLiteral("thcWidget"), [](QWidget *parent) -> QWidget * { return new ThcPanel(parent); }},
+        {QStringLiteral("toolChangeWidget"), [](QWidget *parent) -> QWidget * { return new ToolChangePanel(parent); }},
     };
     return factories;
 }
@@ -756,4 +759,11 @@ void MainView::dropEvent(QDropEvent *event)
         settings->addRecentFile(path);
     if (ProgramTaskList *list = currentTaskList())
         list->addTask(path, -1);
+}
+
+void MainView::updateToolChangeSettings()
+{
+    if (auto *panel = qobject_cast<ToolChangePanel *>(ui ? ui->toolChangeWidget : nullptr))
+        panel->updateToolChangeSettings();
+    emit toolChangeSettingsChanged();
 }

@@ -214,8 +214,14 @@ public:
     // program (a binary file, a document): nothing is opened then.
     bool refuseNonPrograms(const QStringList &paths);
 
+public slots:
+    // The tool settings changed (the tools dialog): the tool change panel
+    // reloads them.
+    void updateToolChangeSettings();
+
 signals:
     void editMacros(QUuid id);
+    void toolChangeSettingsChanged();
 
 protected:
     // Keeps the record (owned from now on) and plugs the panels in.

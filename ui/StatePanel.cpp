@@ -23,6 +23,7 @@
 #include "widgets/UserInteractionBlocker.h"
 #include "widgets/WidgetUtils.h"
 
+#include <QDebug>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -238,9 +239,9 @@ void StatePanel::editWorkPosition(int axis)
 
     auto *dialog = new QInputDialog(this, Qt::Dialog);
     auto *validator = new RelativeDoubleValidator(-max, max, 3, dialog);
-    connect(dialog, &QDialog::finished, this, [this, axis, current, validator](int result) {
+    connect(dialog, &QDialog::finished, this, [this, dialog, axis, current, validator](int result) {
         if (result == QDialog::Accepted)
-            applyWorkPosition(axis, current, validator);
+            applyWorkPosition(axis, current, dialog->textValue(), validator);
     });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -264,10 +265,18 @@ void StatePanel::editWorkPosition(int axis)
     }
 }
 
-void StatePanel::applyWorkPosition(int axis, double current, RelativeDoubleValidator *validator)
+void StatePanel::applyWorkPosition(int axis, double current, QString text, RelativeDoubleValidator *validator)
 {
     if (!canSendCommands())
         return;
+    // The validator remembers the last text it saw, which is not the final
+    // one after a refused key ("+(-5)" and then "+(-5)x" left it without the
+    // relative entry): the final text is read again here.
+    int pos = 0;
+    if (validator->validate(text, pos) != QValidator::Acceptable) {
+        qWarning() << "[state]" << "Work position not changed: not a value:" << text;
+        return;
+    }
     double value = validator->value();
     if (validator->isRelative())
         value += current;

@@ -100,7 +100,7 @@ private:
     void updateMobileAppState();
     void createAxisRows();
     void initWorkPosMenu();
-    void applyWorkPosition(int axis, double current, RelativeDoubleValidator *validator);
+    void applyWorkPosition(int axis, double current, QString text, RelativeDoubleValidator *validator);
     void requestBluetoothInfo();
     void showBluetoothInfo();
 

@@ -1,5 +1,7 @@
 #include "ui/frmMain.h"
 
+#include "ui/frmAtc.h"
+
 #include "ui_frmMain.h"
 
 #include "controller/AdvancedMode.h"
@@ -69,6 +71,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -80,6 +83,41 @@
 #include <utility>
 
 namespace {
+
+// The alarm box. Qt makes a box's only button its escape button, and its
+// buttons default ones: on the box whose only button is "Home" (or "Reset")
+// Escape, the window's close button or Enter would home (or reset) the
+// machine. Here Escape and the close button only dismiss the box, with no
+// button clicked, and only the standard Ok button may be the default.
+class AlarmMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+    // A button that acts on the machine: only an explicit click presses it.
+    void addMachineButton(const QString &text)
+    {
+        QPushButton *button = addButton(text, QMessageBox::ActionRole);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent *event) override
+    {
+        // QMessageBox would take the close for a click of its escape button.
+        QDialog::closeEvent(event);
+    }
+};
 
 // Channels of the window's coalesced calls.
 constexpr quint64 controlsRefreshId = 0x6a1f3e5d0c2b4a91ULL;
@@ -728,16 +766,16 @@ QMessageBox *frmMain::openBox(QMessageBox *box)
 QMessageBox *frmMain::showAlarmMessage(int code)
 {
     const int buttons = alarmMessageButtons(code);
-    auto *box = new QMessageBox(messageParent());
+    auto *box = new AlarmMessageBox(messageParent());
     box->setIcon(QMessageBox::Critical);
     box->setWindowTitle(tr("Alarm %1: ").arg(code) + controller::cncAlarmShortText(code));
     box->setText(controller::cncAlarmText(code));
     if (buttons & AlarmButton::Ok)
-        box->addButton(QMessageBox::Ok);
+        box->setDefaultButton(box->addButton(QMessageBox::Ok));
     if (buttons & AlarmButton::Home)
-        box->addButton(tr("Home"), QMessageBox::ActionRole);
+        box->addMachineButton(tr("Home"));
     if (buttons & AlarmButton::Reset)
-        box->addButton(tr("Reset"), QMessageBox::ActionRole);
+        box->addMachineButton(tr("Reset"));
     connect(box, &QMessageBox::finished, this, [this, box]() {
         QAbstractButton *clicked = box->clickedButton();
         if (clicked && clicked->text() == tr("Home")) {
@@ -746,8 +784,10 @@ QMessageBox *frmMain::showAlarmMessage(int code)
         } else if (clicked && clicked->text() == tr("Reset")) {
             qDebug() << "Reset button is clicked";
             m_controlFunctions->reset();
-        } else {
+        } else if (clicked) {
             qDebug() << "OK button is clicked";
+        } else {
+            qDebug() << "Alarm box dismissed";
         }
         box->deleteLater();
     });
@@ -1243,7 +1283,10 @@ void frmMain::on_actionDocumentation_triggered()
 
 void frmMain::on_actionATC_triggered()
 {
-    // The tool change dialog is not built yet.
+    auto *dialog = new frmAtc(this, this);
+    if (m_view)
+        connect(dialog, &frmAtc::updateToolChangeSettings, m_view, &MainView::updateToolChangeSettings);
+    dialog->open();
 }
 
 void frmMain::on_actionJournal_triggered()

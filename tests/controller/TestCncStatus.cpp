@@ -23,7 +23,8 @@ public:
         const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("record()"));
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
-            if (method.methodType() == QMetaMethod::Signal)
+            // reportHandled closes every report; reports() counts it apart.
+            if (method.methodType() == QMetaMethod::Signal && method.name() != "reportHandled")
                 connect(status, method, this, slot);
         }
     }
@@ -67,6 +68,7 @@ QVariant valueOf(const CncStatus &s, const QString &name)
         {"blocks", [](const CncStatus &s) { return QVariant(s.freePlannerBlocksCount()); }},
         {"maxBuffer", [](const CncStatus &s) { return QVariant(s.maxBufferSize()); }},
         {"maxBlocks", [](const CncStatus &s) { return QVariant(s.maxPlannerBlocksCount()); }},
+        {"reportedBlocks", [](const CncStatus &s) { return QVariant(s.reportedFreePlannerBlocks()); }},
         {"host", [](const CncStatus &s) { return QVariant(s.isHostControl()); }},
         {"pendant", [](const CncStatus &s) { return QVariant(s.isMpgControl()); }},
         {"sys", [](const CncStatus &s) { return QVariant(quint64(s.sysFlags().value())); }},
@@ -151,7 +153,7 @@ void TestCncStatus::reports_data()
     const QString first = "<Idle|MPos:1.000,2.000,3.000|FS:0,0>";
     QTest::newRow("first report: state before validity")
         << QStringList{} << first << QStringList{"statusChanged", "validityChanged", "machinePosChanged"}
-        << Values{{"status", int(DeviceStatus::IDLE)}, {"mpos", "1,2,3,0,0,0"}, {"movingAxis", 0},
+        << Values{{"status", int(DeviceStatus::IDLE)}, {"mpos", "1,2,3,0,0,0"}, {"movingAxis", 0}, {"reportedBlocks", -1},
                   {"feed", 0.0}, {"spindle", 0.0}, {"measured", "none"}, {"thc", "0,0,0,0,0,0,"}, {"adc", ""}};
     QTest::newRow("the same report again emits nothing") << QStringList{first} << first << QStringList{}
                                                          << Values{{"mpos", "1,2,3,0,0,0"}};
@@ -172,11 +174,15 @@ void TestCncStatus::reports_data()
     QTest::newRow("maxima never fall")
         << QStringList{"<Idle|Bf:15,128>"} << "<Idle|Bf:3,20>"
         << QStringList{"freePlannerBlocksCountChanged", "bufferSizeChanged"}
-        << Values{{"blocks", 3}, {"buffer", 20}, {"maxBuffer", 128}, {"maxBlocks", 15}};
+        << Values{{"blocks", 3}, {"buffer", 20}, {"maxBuffer", 128}, {"maxBlocks", 15}, {"reportedBlocks", 3}};
     QTest::newRow("Bf ignored outside Idle")
         << QStringList{"<Idle|MPos:1,2,3|Bf:15,128>"} << "<Run|MPos:1,2,5|Bf:10,50>"
         << QStringList{"statusChanged", "machinePosChanged"}
-        << Values{{"buffer", 128}, {"maxBuffer", 128}, {"blocks", 15}, {"movingAxis", 2}};
+        << Values{{"buffer", 128}, {"maxBuffer", 128}, {"blocks", 15}, {"movingAxis", 2}, {"reportedBlocks", 10}};
+    // A report without the field says nothing of the planner.
+    QTest::newRow("Bf missing: no reported blocks")
+        << QStringList{"<Jog|MPos:1,2,3|Bf:10,50>"} << "<Jog|MPos:1,2,3>" << QStringList{}
+        << Values{{"reportedBlocks", -1}};
 
     QTest::newRow("two-value position is zero")
         << QStringList{"<Idle|MPos:1,2,3>"} << "<Idle|MPos:5,5>" << QStringList{"machinePosChanged"}
@@ -290,8 +296,10 @@ void TestCncStatus::reports()
     for (const QString &earlier : before)
         QVERIFY(status.handleResponseLine(earlier));
     SignalOrder order(&status);
+    QSignalSpy handled(&status, &CncStatus::reportHandled);
     QVERIFY(status.handleResponseLine(line));
     QCOMPARE(order.names, signalOrder);
+    QCOMPARE(handled.size(), 1);
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         QCOMPARE(valueOf(status, it.key()).toString(), it.value().toString());
 }

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 using testsupport::FakeFirmware;
 using testsupport::taggedReply;
 using testsupport::taggedBytes;
@@ -43,6 +45,9 @@ private slots:
     void resetEmptiesBufferAndAnswersWithBanner();
     void faultsAndOrder();
     void dollarCommands();
+    void toolChangerLines();
+    void dwellLastsItsScaledTime();
+    void plannerModelPlansAWaitingLineAfterTheCancel();
 };
 
 void TestFakeController::tagEchoedOnEveryReplyLine()
@@ -186,6 +191,104 @@ void TestFakeController::dollarCommands()
     QCOMPARE(out.lines.first(), QByteArray("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
     QVERIFY(out.lines.contains("[TLO:0.000]"));
     QCOMPARE(out.lines.last(), QByteArray("ok"));
+}
+
+void TestFakeController::toolChangerLines()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    // Off by default: the lines are only acknowledged.
+    fw.receive("M64P16\rG10L1P1Z5R1T2\r");
+    QCOMPARE(fw.fieldValue("Op"), QString());
+    QCOMPARE(fw.outputMask(), 0u);
+
+    fw.setToolChanger(true);
+    fw.setBuildInfo({"[VER:1.1h.20190825:]", "[OPT:VNMHL,35,254,3]", "[ATC]"});
+    out.lines.clear();
+    fw.receive("M64P16\rM64P4\rM65P16\r");
+    QCOMPARE(fw.outputMask(), 4u);
+    QCOMPARE(fw.fieldValue("Op"), QString("O3"));
+    fw.receive("M65P4\r");
+    QCOMPARE(fw.fieldValue("Op"), QString());
+
+    fw.receive("G10L1P2Z10.5R3T7\rG10L1P4Z1R1T1\rG10L1P3Z-1.25T9\r");
+    QCOMPARE(out.lines.mid(4), (QList<QByteArray>{"ok", "error:3", "ok"}));
+    QCOMPARE(fw.toolTable(), (QList<FakeFirmware::ToolEntry>{{0, 0, 0}, {10.5, 3, 7}, {-1.25, 0, 9}}));
+
+    out.lines.clear();
+    fw.receive("$#\r");
+    QVERIFY(out.lines.contains("[T:2,0.000,0.000,10.500,3.000,7]"));
+    QVERIFY(out.lines.contains("[T:3,0.000,0.000,-1.250,0.000,9]"));
+    QVERIFY(!out.lines.contains("[T:1,0.000,0.000,25.400,1.500,3]"));
+    QCOMPARE(out.lines.indexOf("[T:1,0.000,0.000,0.000,0.000,0]") + 3, out.lines.indexOf("[PRB:0.000,0.000,0.000,0.000:0]"));
+
+    fw.receive("T7 M6\r");
+    QCOMPARE(fw.fieldValue("T"), QString("7,2"));
+    fw.receive("G0X1T5\r");
+    QCOMPARE(fw.fieldValue("T"), QString("5"));
+}
+
+void TestFakeController::dwellLastsItsScaledTime()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.receive("G4P100\r");
+    QCOMPARE(out.lines, QList<QByteArray>{"ok"});
+
+    out.lines.clear();
+    fw.setDwellScale(0.001); // 0.1 s per 100 s
+    fw.receive("G4P100\rG0X1\r?");
+    QCOMPARE(out.lines.size(), 1);
+    QVERIFY(out.lines.first().startsWith("<Idle"));
+    QTRY_COMPARE(out.lines.size(), 3);
+    QCOMPARE(out.lines.mid(1), (QList<QByteArray>{"ok", "ok"}));
+}
+
+// GRBL's jog cancel empties the planner, not the receive buffer: a jog line
+// that was waiting for planner room runs after the cancel, to the target it
+// was given from the end of the queue before the cancel.
+void TestFakeController::plannerModelPlansAWaitingLineAfterTheCancel()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.setPlannerModel(true);
+    fw.setManualClock(true);
+    fw.setPlannerBlocks(2);
+    fw.setSetting(110, QStringLiteral("6000")); // 100 mm/s
+    fw.setSetting(120, QStringLiteral("1000")); // mm/s²
+
+    fw.receive("$J=G91X20F6000\r$J=G91X20F6000\r$J=G91X20F6000\r");
+    // Two lines fill the planner and are answered; the third waits unanswered.
+    QCOMPARE(out.lines, (QList<QByteArray>{"ok", "ok"}));
+    QVERIFY(fw.isLineWaitingForPlanner());
+    fw.receive("?");
+    QVERIFY2(out.lines.last().startsWith("<Jog|MPos:0.000,") && out.lines.last().contains("|Bf:0,"),
+             out.lines.last().constData());
+
+    // From rest at 1000 mm/s²: 100 mm/s and 5 mm after 100 ms.
+    fw.advanceClock(100);
+    QVERIFY2(std::abs(fw.position().at(0) - 5.0) < 0.1, qPrintable(QString::number(fw.position().at(0))));
+    QVERIFY(std::abs(fw.speed() - 6000.0) < 100.0);
+
+    // The cancel brakes over 5 mm, still in Jog, with the line still waiting.
+    fw.receive("\x85");
+    fw.advanceClock(50);
+    QCOMPARE(fw.state(), QStringLiteral("Jog"));
+    QCOMPARE(out.lines.size(), 3);
+    QVERIFY(fw.isLineWaitingForPlanner());
+    fw.advanceClock(60);
+    // Stopped near X10, the planner emptied, and the waiting line planned: answered and moving.
+    QCOMPARE(out.lines.size(), 4);
+    QCOMPARE(out.lines.last(), QByteArray("ok"));
+    QVERIFY(!fw.isLineWaitingForPlanner());
+    QCOMPARE(fw.state(), QStringLiteral("Jog"));
+    QVERIFY(fw.position().at(0) < 10.5);
+    fw.advanceClock(2000);
+    QCOMPARE(fw.state(), QStringLiteral("Idle"));
+    QCOMPARE(fw.position().at(0), 60.0);
+    fw.receive("?");
+    QVERIFY2(out.lines.last().startsWith("<Idle|MPos:60.000,") && out.lines.last().contains("|Bf:2,128|"),
+             out.lines.last().constData());
 }
 
 QCNC_TEST(TestFakeController)

@@ -82,6 +82,14 @@ public:
     }
 
     void setMaxRate(int axis, double rate) { config()->setValue(110 + axis, rate); }
+    void setAcceleration(int axis, double rate) { config()->setValue(120 + axis, rate); }
+    // So brisk that a continuous increment lasts the least time, 0.02 s of
+    // motion, while the round trip is short.
+    void setStiffAxes()
+    {
+        for (int axis = 0; axis < 6; ++axis)
+            setAcceleration(axis, 100000);
+    }
     JogVector *linear() const { return jogController->linearVector(); }
     JogVector *rotary() const { return jogController->rotaryVector(); }
 };

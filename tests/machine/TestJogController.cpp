@@ -76,6 +76,7 @@ private slots:
     void zeroFeedIsRefused();
     void stop_data();
     void stop();
+    void stopEndsAHeldJog();
     void keySources_data();
     void keySources();
     void executionStartReleasesEverything();
@@ -95,6 +96,10 @@ void TestJogController::init()
     m_ui = std::make_unique<testsupport::RecordingUserInterface>();
     m_rig->provider.userInterfaceObject = m_ui.get();
     QVERIFY(m_rig->open());
+    // Written to the board as well; forgotten before the test's own lines.
+    m_rig->setStiffAxes();
+    QVERIFY(m_rig->fence());
+    m_rig->board.fake.clearRecord();
 }
 
 void TestJogController::cleanup()
@@ -107,32 +112,41 @@ void TestJogController::firstLine_data()
 {
     QTest::addColumn<JogType>("kind");
     QTest::addColumn<int>("roundTrip");
+    QTest::addColumn<double>("acceleration");
     QTest::addColumn<double>("step");
     QTest::addColumn<double>("feed");
     QTest::addColumn<Vector3D>("direction");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("cancelOnRelease");
 
-    // No round trip measured yet: 0.1 s of motion; the feed within $110 = 3000.
-    QTest::newRow("continuous") << JogDelegate::NORMAL << 0 << 0.0 << 1200.0 << xPlus << "$J=G21G91X2.0000F1200" << true;
-    QTest::newRow("fast: maximum rate") << JogDelegate::FAST << 0 << 0.0 << 1200.0 << xPlus << "$J=G21G91X5.0000F3000"
-                                        << true;
-    QTest::newRow("feed above the maximum rate") << JogDelegate::NORMAL << 0 << 0.0 << 6000.0 << xMinus
-                                                 << "$J=G21G91X-5.0000F3000" << true;
-    // 1.1 x the round trip, kept within 0.02 s and 0.5 s.
-    QTest::newRow("round trip 100 ms") << JogDelegate::NORMAL << 100 << 0.0 << 1500.0 << xPlus << "$J=G21G91X2.7500F1500"
-                                       << true;
-    QTest::newRow("round trip 1000 ms: 0.5 s") << JogDelegate::NORMAL << 1000 << 0.0 << 1200.0 << xPlus
+    // A continuous increment lasts long enough for the machine to brake from
+    // its feed within it (1.25 v / 2a, plus the round trip), and for the next
+    // report and line to come (1.5 x (5 ms poll + round trip)); within 0.02
+    // s and 0.5 s. The feed within $110 = 3000.
+    QTest::newRow("braking: 1.25 x 20 / 200 s") << JogDelegate::NORMAL << 0 << 100.0 << 0.0 << 1200.0 << xPlus
+                                                << "$J=G21G91X2.5000F1200" << true;
+    QTest::newRow("fast: maximum rate") << JogDelegate::FAST << 0 << 100.0 << 0.0 << 1200.0 << xPlus
+                                        << "$J=G21G91X15.6250F3000" << true;
+    QTest::newRow("feed above the maximum rate") << JogDelegate::NORMAL << 0 << 100.0 << 0.0 << 6000.0 << xMinus
+                                                 << "$J=G21G91X-15.6250F3000" << true;
+    QTest::newRow("braking and a round trip of 100 ms") << JogDelegate::NORMAL << 100 << 100.0 << 0.0 << 1200.0
+                                                        << xPlus << "$J=G21G91X4.5000F1200" << true;
+    QTest::newRow("a slow link: 1.5 x 205 ms") << JogDelegate::NORMAL << 200 << 1000.0 << 0.0 << 1200.0 << xPlus
+                                               << "$J=G21G91X6.1500F1200" << true;
+    QTest::newRow("a sluggish machine: 0.5 s") << JogDelegate::NORMAL << 0 << 10.0 << 0.0 << 1200.0 << xPlus
                                                << "$J=G21G91X10.0000F1200" << true;
-    QTest::newRow("round trip 5 ms: 0.02 s") << JogDelegate::NORMAL << 5 << 0.0 << 1200.0 << xPlus
+    QTest::newRow("a stiff machine: 0.02 s") << JogDelegate::NORMAL << 0 << 100000.0 << 0.0 << 1200.0 << xPlus
                                              << "$J=G21G91X0.4000F1200" << true;
+    QTest::newRow("acceleration unknown: 0.02 s") << JogDelegate::NORMAL << 0 << 0.0 << 0.0 << 1200.0 << xPlus
+                                                  << "$J=G21G91X0.4000F1200" << true;
     // Steps: one line, never cancelled by the release.
-    QTest::newRow("stored step") << JogDelegate::NORMAL << 0 << 0.1 << 1200.0 << yMinus << "$J=G21G91Y-0.1000F1200"
-                                 << false;
-    QTest::newRow("one mm on Z") << JogDelegate::ONE_MM << 0 << 0.0 << 600.0 << zPlus << "$J=G21G91Z1.0000F600" << false;
-    QTest::newRow("one mm beats the stored step") << JogDelegate::ONE_MM << 0 << 5.0 << 600.0 << zMinus
+    QTest::newRow("stored step") << JogDelegate::NORMAL << 0 << 100.0 << 0.1 << 1200.0 << yMinus
+                                 << "$J=G21G91Y-0.1000F1200" << false;
+    QTest::newRow("one mm on Z") << JogDelegate::ONE_MM << 0 << 100.0 << 0.0 << 600.0 << zPlus
+                                 << "$J=G21G91Z1.0000F600" << false;
+    QTest::newRow("one mm beats the stored step") << JogDelegate::ONE_MM << 0 << 100.0 << 5.0 << 600.0 << zMinus
                                                   << "$J=G21G91Z-1.0000F600" << false;
-    QTest::newRow("diagonal step") << JogDelegate::NORMAL << 0 << 1.0 << 1000.0 << Vector3D(1, -1, 0)
+    QTest::newRow("diagonal step") << JogDelegate::NORMAL << 0 << 100.0 << 1.0 << 1000.0 << Vector3D(1, -1, 0)
                                    << "$J=G21G91X1.0000Y-1.0000F1000" << false;
 }
 
@@ -140,15 +154,17 @@ void TestJogController::firstLine()
 {
     QFETCH(JogType, kind);
     QFETCH(int, roundTrip);
+    QFETCH(double, acceleration);
     QFETCH(double, step);
     QFETCH(double, feed);
     QFETCH(Vector3D, direction);
     QFETCH(QString, expected);
     QFETCH(bool, cancelOnRelease);
 
-    m_rig->setMaxRate(0, 3000);
-    m_rig->setMaxRate(1, 3000);
-    m_rig->setMaxRate(2, 3000);
+    for (int axis = 0; axis < 3; ++axis) {
+        m_rig->setMaxRate(axis, 3000);
+        m_rig->setAcceleration(axis, acceleration);
+    }
     // A slow board keeps the chain at its first line.
     m_rig->board.fake.setPlannerBlocks(1);
     m_rig->delegate->kind = kind;
@@ -161,21 +177,20 @@ void TestJogController::firstLine()
     QCOMPARE(m_rig->jogLines().first(), expected);
     m_rig->jogController->releaseDirection(true, direction);
     QVERIFY(m_rig->linear()->isAtRest());
+    // The end of a continuous jog forgets the round trip; a step's is not measured.
+    QCOMPARE(m_rig->linear()->roundTripTime(), cancelOnRelease ? qint64(0) : qint64(roundTrip));
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->realTimeBytes().contains(char(0x85)), cancelOnRelease);
-    if (!cancelOnRelease) {
+    if (!cancelOnRelease)
         QCOMPARE(m_rig->jogLines().size(), 1);
-        // A step jog's round trip is not measured.
-        QCOMPARE(m_rig->linear()->roundTripTime(), qint64(roundTrip));
-    } else {
-        QCOMPARE(m_rig->linear()->roundTripTime(), qint64(0));
-    }
 }
 
 void TestJogController::roundTripSizesTheIncrements()
 {
     // The clock of the measurement: sent at 0, answered at 100; sent at 100,
-    // answered at 300: round trips 100 and 0.4 x 200 + 0.6 x 100 = 140.
+    // answered at 300: round trips 100 and 0.4 x 200 + 0.6 x 100 = 140. On
+    // a stiff machine the increment lasts 1.5 x (5 ms poll + round trip),
+    // at least 0.02 s: 0.02 s, 0.1575 s, 0.2175 s at 25 mm/s.
     auto ticks = std::make_shared<QList<qint64>>(QList<qint64>{0, 100, 100, 300, 300});
     m_rig->linear()->setClock([ticks]() { return ticks->size() > 1 ? ticks->takeFirst() : ticks->first(); });
     m_rig->setMaxRate(0, 3000);
@@ -184,9 +199,9 @@ void TestJogController::roundTripSizesTheIncrements()
     QVERIFY(m_rig->waitJogLines(3));
     m_rig->jogController->releaseDirection(true, xPlus);
     const QStringList lines = m_rig->jogLines();
-    QCOMPARE(lines.at(0), QStringLiteral("$J=G21G91X2.5000F1500"));
-    QCOMPARE(lines.at(1), QStringLiteral("$J=G21G91X2.7500F1500"));
-    QCOMPARE(lines.at(2), QStringLiteral("$J=G21G91X3.8500F1500"));
+    QCOMPARE(lines.at(0), QStringLiteral("$J=G21G91X0.5000F1500"));
+    QCOMPARE(lines.at(1), QStringLiteral("$J=G21G91X3.9375F1500"));
+    QCOMPARE(lines.at(2), QStringLiteral("$J=G21G91X5.4375F1500"));
     QVERIFY(m_rig->waitRealTime(0x85));
     QCOMPARE(m_rig->maxJogLinesInFlight, 1);
     QVERIFY(!m_rig->board.fake.overflowed());
@@ -194,7 +209,7 @@ void TestJogController::roundTripSizesTheIncrements()
 
 void TestJogController::secondDirectionJoinsTheChain()
 {
-    // No round trip is ever measured: every increment is 0.1 s of motion.
+    // No round trip is ever measured: every increment is 0.02 s of motion.
     m_rig->linear()->setClock([]() { return qint64(0); });
     m_rig->setMaxRate(0, 3000);
     m_rig->setMaxRate(1, 3000);
@@ -208,13 +223,13 @@ void TestJogController::secondDirectionJoinsTheChain()
     jog->pressDirection(true, yPlus);
     QVERIFY(m_rig->waitFor([&]() { return !m_rig->writtenJogLines(from).isEmpty(); }));
     // Both axes the same length, at the feed of X, the first moving axis.
-    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X2.0000Y2.0000F1200"));
+    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X0.4000Y0.4000F1200"));
 
     from = m_rig->written.size();
     jog->releaseDirection(true, xPlus);
     QVERIFY(m_rig->waitFor([&]() { return !m_rig->writtenJogLines(from).isEmpty(); }));
     // Y now leads, with the feed it was pressed with.
-    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91Y1.0000F600"));
+    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91Y0.2000F600"));
     QVERIFY(m_rig->fence());
     QVERIFY(!m_rig->realTimeBytes().contains(char(0x85)));
 
@@ -237,7 +252,7 @@ void TestJogController::oppositeDirectionTakesOver()
     const int from = m_rig->written.size();
     jog->pressDirection(true, xMinus);
     QVERIFY(m_rig->waitFor([&]() { return !m_rig->writtenJogLines(from).isEmpty(); }));
-    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X-2.0000F1200"));
+    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X-0.4000F1200"));
     // Either key clears X: releasing the first one ends the jog.
     jog->releaseDirection(true, xPlus);
     QVERIFY(m_rig->linear()->isAtRest());
@@ -252,12 +267,10 @@ void TestJogController::lateAnswerStartsNoSecondChain()
     JogController *jog = m_rig->jogController.get();
     testsupport::FakeController &fake = m_rig->board.fake;
 
-    // Long increments (0.5 s) on a board that plans one at a time: the
-    // second line waits on the board until the first has run.
-    fake.setPlannerBlocks(1);
-    m_rig->linear()->setRoundTripTime(1000);
+    // The first increment's answer is late, as on a slow link.
+    fake.holdReplies(1, QStringLiteral("^\\$J="));
     jog->pressDirection(true, xPlus);
-    QVERIFY(m_rig->waitJogLines(2));
+    QVERIFY(m_rig->waitFor([&]() { return fake.isHolding(); }));
     // The pendant takes control: the release cannot cancel; the vector rests.
     fake.setStatusField(QStringLiteral("MPG"), QStringLiteral("1"));
     QVERIFY(m_rig->waitFor([&]() { return !jog->canJog(); }));
@@ -266,12 +279,14 @@ void TestJogController::lateAnswerStartsNoSecondChain()
     fake.setStatusField(QStringLiteral("MPG"), QStringLiteral("0"));
     QVERIFY(m_rig->waitFor([&]() { return jog->canJog(); }));
     QCOMPARE(m_rig->jogLinesInFlight, 1);
-    // A new jog while the old increment still waits for its answer; that
-    // answer must not start a second chain beside the new one.
+    // A new jog while the old increment still waits for its answer: nothing
+    // goes beside it, and its answer continues one chain, in the new direction.
     const int from = m_rig->written.size();
     jog->pressDirection(true, yPlus);
-    QVERIFY(m_rig->waitFor([&]() { return m_rig->writtenJogLines(from).size() >= 4; }));
-    QCOMPARE(m_rig->jogLinesInFlight, 1);
+    QCOMPARE(m_rig->writtenJogLines(from), QStringList());
+    fake.release();
+    QVERIFY(m_rig->waitFor([&]() { return m_rig->writtenJogLines(from).size() >= 3; }));
+    QCOMPARE(m_rig->maxJogLinesInFlight, 1);
     jog->releaseDirection(true, yPlus);
     QVERIFY(m_rig->waitRealTime(0x85));
     for (const QString &line : m_rig->writtenJogLines(from))
@@ -293,11 +308,15 @@ void TestJogController::pendantJogs()
     m_rig->board.fake.clearRecord();
     jog->continuousJogStart(controller::A, -500);
     QVERIFY(m_rig->waitJogLines(1));
-    QCOMPARE(m_rig->jogLines().first(), QStringLiteral("$J=G21G91A-0.8333F500"));
+    QCOMPARE(m_rig->jogLines().first(), QStringLiteral("$J=G21G91A-0.1667F500"));
     jog->continuousJogContinue(controller::A, -500);
     jog->continuousJogStop(controller::A, 500);
     QVERIFY(m_rig->rotary()->isAtRest());
     QVERIFY(m_rig->waitRealTime(0x85));
+    // The answer to the increment under way may come after the cancel, and
+    // cancel again; the fence lets that byte arrive before the record is cleared.
+    QVERIFY(m_rig->waitFor([&]() { return !jog->isJogging() && !jog->flow()->isCancelling(); }));
+    QVERIFY(m_rig->fence());
 
     // A continuous press is ignored while a step jog of the vector is held.
     m_rig->board.fake.clearRecord();
@@ -495,8 +514,10 @@ void TestJogController::stop_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("leftSent");
 
-    // While jogging only the jog lines go; in Home, Run or Hold:0 everything.
-    QTest::newRow("idle") << "Idle" << false << QByteArray("\x85") << QStringList{"G4P1"};
+    // While jogging only the jog lines not yet written go: one written stays
+    // until its answer says whether the board planned it after the cancel.
+    // In Home, Run or Hold:0 everything goes.
+    QTest::newRow("idle") << "Idle" << false << QByteArray("\x85") << QStringList{"$J=G21G91X5F100", "G4P1"};
     QTest::newRow("homing") << "Home" << false << QByteArray("\x19") << QStringList();
     QTest::newRow("run") << "Run" << false << QByteArray("\x19") << QStringList();
     QTest::newRow("hold complete") << "Hold:0" << false << QByteArray("\x19") << QStringList();
@@ -530,6 +551,33 @@ void TestJogController::stop()
     m_rig->executor.running = false;
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
     QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->realTimeBytes(), bytes);
+}
+
+// The stop button while a jog key is still held: the jog ends there, and
+// no increment follows once the cancel is over.
+void TestJogController::stopEndsAHeldJog()
+{
+    m_rig->setMaxRate(0, 3000);
+    m_rig->jogController->setFeeds(Vector6D(1200, 1200, 1200, 0, 0, 0));
+    JogController *jog = m_rig->jogController.get();
+    IKeyPress key;
+    jog->attachXRight(&key);
+    emit key.pressed();
+    QVERIFY(m_rig->waitJogLines(2));
+    jog->stop();
+    QVERIFY(m_rig->linear()->isAtRest());
+    QVERIFY(m_rig->waitRealTime(0x85));
+    QVERIFY(m_rig->waitFor([&]() { return !jog->isJogging() && !jog->flow()->isCancelling(); }));
+    QVERIFY(m_rig->fence());
+    const int sent = m_rig->writtenJogLines().size();
+    QVERIFY(m_rig->board.waitPolls(5));
+    QCOMPARE(m_rig->writtenJogLines().size(), sent);
+    // The key's release afterwards sends nothing more.
+    const QByteArray bytes = m_rig->realTimeBytes();
+    emit key.released();
+    QVERIFY(m_rig->board.waitPolls(2));
+    QCOMPARE(m_rig->writtenJogLines().size(), sent);
     QCOMPARE(m_rig->realTimeBytes(), bytes);
 }
 

@@ -96,6 +96,7 @@ void TestJogWidget::init()
     // Written to the board as well; forgotten before the test's own lines.
     for (int axis = 0; axis < 6; ++axis)
         m_rig->setMaxRate(axis, 20000);
+    m_rig->setStiffAxes();
     QVERIFY(m_rig->fence());
     m_rig->board.fake.clearRecord();
 }
@@ -183,8 +184,8 @@ void TestJogWidget::buttonsJog_data()
                                    << "cmdXPlus" << "$J=G21G91X0.5000F2000";
     QTest::newRow("diagonal") << QStringList() << Texts{{"cboJogStepXYZ", "1"}, {"cboJogFeedXY", "3000"}}
                               << "cmdYPlusXMinus" << "$J=G21G91X-1.0000Y1.0000F3000";
-    QTest::newRow("continuously: 0.1 s of motion") << QStringList() << Texts{{"cboJogFeedXY", "1200"}} << "cmdXMinus"
-                                                   << "$J=G21G91X-2.0000F1200";
+    QTest::newRow("continuously: 0.02 s of motion") << QStringList() << Texts{{"cboJogFeedXY", "1200"}} << "cmdXMinus"
+                                                    << "$J=G21G91X-0.4000F1200";
     QTest::newRow("A: its own step and feed") << QStringList{"axes=15"}
                                               << Texts{{"cboJogStepA", "45"}, {"cboJogFeedA", "720"}} << "cmdAPlus"
                                               << "$J=G21G91A45.0000F720";
@@ -225,7 +226,7 @@ void TestJogWidget::modifiers_data()
     // Step 0.1 and feed 1000 chosen; the maximum rate of X is 20000.
     QTest::newRow("none: the chosen step") << Qt::KeyboardModifiers() << "$J=G21G91X0.1000F1000" << false;
     QTest::newRow("Ctrl: one millimetre") << Qt::KeyboardModifiers(Qt::ControlModifier) << "$J=G21G91X1.0000F1000" << false;
-    QTest::newRow("Alt: fast") << Qt::KeyboardModifiers(Qt::AltModifier) << "$J=G21G91X33.3333F20000" << true;
+    QTest::newRow("Alt: fast") << Qt::KeyboardModifiers(Qt::AltModifier) << "$J=G21G91X6.6667F20000" << true;
     QTest::newRow("Ctrl beats Alt") << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)
                                     << "$J=G21G91X1.0000F1000" << false;
 }

@@ -30,7 +30,15 @@ FakeFirmware::FakeFirmware(QObject *parent)
     : QObject(parent)
     , m_delayTimer(new QTimer(this))
     , m_motionTimer(new QTimer(this))
+    , m_dwellTimer(new QTimer(this))
 {
+    m_dwellTimer->setSingleShot(true);
+    connect(m_dwellTimer, &QTimer::timeout, this, [this]() {
+        m_busy = false;
+        if (!m_queue.isEmpty())
+            answer(m_queue.takeFirst());
+        processQueue();
+    });
     m_motionTimer->setInterval(5);
     m_motionTimer->setTimerType(Qt::PreciseTimer);
     connect(m_motionTimer, &QTimer::timeout, this, &FakeFirmware::advanceMotion);
@@ -152,8 +160,16 @@ void FakeFirmware::onRealTime(uchar byte)
         reset();
         break;
     case jogCancel:
-        if (m_state == QLatin1String("Jog"))
+        if (m_state != QLatin1String("Jog"))
+            break;
+        if (!m_plannerModel) {
             stopMotion(QStringLiteral("Idle"));
+        } else if (!m_cancelling) {
+            // A feed hold that ends in an empty planner.
+            m_cancelling = true;
+            if (m_speed <= 0.0)
+                finishCancel();
+        }
         break;
     default:
         if (byte >= 0x90 && byte <= 0x9D)
@@ -274,15 +290,30 @@ void FakeFirmware::processQueue()
         tagOf(m_queue.first().raw, &untagged);
         const QString command = QString::fromLatin1(untagged);
         // A jog line waits in the buffer until the planner has room for it.
+        // GRBL has read it already: its target follows the end of the queue,
+        // whatever happens to the queue meanwhile. A line it cannot read is
+        // answered at once.
         if (isJogLine(command) && m_planner.size() >= m_plannerCapacity) {
-            m_waitingPlanner = true;
-            m_busy = true;
-            return;
+            Block block;
+            if (!m_plannerModel || parseJog(command, m_planner.last().target, &block).isEmpty()) {
+                if (m_plannerModel)
+                    m_waitingBlock = {block};
+                m_waitingPlanner = true;
+                m_busy = true;
+                return;
+            }
         }
         if (takeFault(command, Fault::Hold)) {
             m_busy = true;
             m_holding = true;
             emit replyHeld(command);
+            return;
+        }
+        static const QRegularExpression dwell(QStringLiteral("^G0*4P([0-9.]+)$"));
+        const QRegularExpressionMatch dwellMatch = m_dwellScale > 0 ? dwell.match(command) : QRegularExpressionMatch();
+        if (dwellMatch.hasMatch()) {
+            m_busy = true;
+            m_dwellTimer->start(int(dwellMatch.captured(1).toDouble() * m_dwellScale * 1000));
             return;
         }
         if (m_replyDelay > 0) {
@@ -340,6 +371,7 @@ void FakeFirmware::answer(const Line &line)
     }
     if (!handled)
         reply = m_stockGrbl ? stockReply(command) : builtInReply(command);
+    m_waitingBlock.clear();
     for (const QString &l : qAsConst(reply))
         emitLine(l, tagBytes);
 }
@@ -365,8 +397,25 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     }
     if (command == QLatin1String("$G"))
         return {m_parserState, ok};
-    if (command == QLatin1String("$#"))
-        return m_offsets + QStringList{ok};
+    if (command == QLatin1String("$#")) {
+        if (!m_toolChanger)
+            return m_offsets + QStringList{ok};
+        QStringList lines;
+        for (const QString &line : qAsConst(m_offsets)) {
+            if (line.startsWith(QLatin1String("[PRB:"))) {
+                const QList<ToolEntry> table = toolTable();
+                for (int i = 0; i < table.size(); ++i)
+                    lines << QStringLiteral("[T:%1,0.000,0.000,%2,%3,%4]")
+                                 .arg(i + 1)
+                                 .arg(table.at(i).z, 0, 'f', 3)
+                                 .arg(table.at(i).r, 0, 'f', 3)
+                                 .arg(table.at(i).tool);
+            }
+            if (!line.startsWith(QLatin1String("[T:")))
+                lines << line;
+        }
+        return lines << ok;
+    }
     if (command == QLatin1String("$BT"))
         return m_bluetooth + QStringList{ok};
     if (command == QLatin1String("$X")) {
@@ -409,7 +458,98 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     if (m_state == QLatin1String("Alarm"))
         return {QStringLiteral("error:9")};
     followSpindle(command);
+    if (m_toolChanger) {
+        const QStringList reply = followToolChanger(command);
+        if (!reply.isEmpty())
+            return reply;
+    }
     return {ok};
+}
+
+void FakeFirmware::setToolChanger(bool on)
+{
+    m_toolChanger = on;
+}
+
+int FakeFirmware::toolTableSize() const
+{
+    for (const QString &line : m_buildInfo) {
+        if (line.startsWith(QLatin1String("[OPT:")))
+            return line.mid(5).chopped(1).split(QLatin1Char(',')).last().toInt();
+    }
+    return 0;
+}
+
+QList<FakeFirmware::ToolEntry> FakeFirmware::toolTable() const
+{
+    QList<ToolEntry> table;
+    for (int i = 1; i <= toolTableSize(); ++i)
+        table << m_toolTable.value(i);
+    return table;
+}
+
+void FakeFirmware::setToolTableEntry(int entry, double z, double r, int tool)
+{
+    m_toolTable.insert(entry, ToolEntry{z, r, tool});
+}
+
+void FakeFirmware::showOutputs()
+{
+    QString names;
+    for (int i = 0; i < 32; ++i) {
+        if (m_outputMask & (1u << i))
+            names += QStringLiteral("O%1").arg(i + 1);
+    }
+    if (names.isEmpty())
+        removeStatusField(QStringLiteral("Op"));
+    else
+        setStatusField(QStringLiteral("Op"), names);
+}
+
+QStringList FakeFirmware::followToolChanger(const QString &command)
+{
+    static const QRegularExpression output(QStringLiteral("^M6([45])P(\\d+)$"));
+    const QRegularExpressionMatch out = output.match(command);
+    if (out.hasMatch()) {
+        const quint32 mask = out.captured(2).toUInt();
+        if (out.captured(1) == QLatin1String("4"))
+            m_outputMask |= mask;
+        else
+            m_outputMask &= ~mask;
+        showOutputs();
+        return {};
+    }
+    static const QRegularExpression entry(
+        QStringLiteral("^G10L1P(\\d+)(?:Z(-?[0-9.]+))?(?:R(-?[0-9.]+))?(?:T(\\d+))?$"));
+    const QRegularExpressionMatch e = entry.match(command);
+    if (e.hasMatch()) {
+        const int p = e.captured(1).toInt();
+        if (p < 1 || p > toolTableSize())
+            return {QStringLiteral("error:3")};
+        ToolEntry t = m_toolTable.value(p);
+        if (!e.captured(2).isEmpty())
+            t.z = e.captured(2).toDouble();
+        if (!e.captured(3).isEmpty())
+            t.r = e.captured(3).toDouble();
+        if (!e.captured(4).isEmpty())
+            t.tool = e.captured(4).toInt();
+        m_toolTable.insert(p, t);
+        return {};
+    }
+    static const QRegularExpression toolWord(QStringLiteral("(?:^|[^A-Z])T(\\d+)"));
+    const QRegularExpressionMatch t = toolWord.match(command);
+    if (t.hasMatch() && !command.startsWith(QLatin1String("G10"))) {
+        const int tool = t.captured(1).toInt();
+        const QList<ToolEntry> table = toolTable();
+        int holder = 0;
+        for (int i = 0; i < table.size() && holder == 0; ++i) {
+            if (table.at(i).tool == tool && tool != 0)
+                holder = i + 1;
+        }
+        setStatusField(QStringLiteral("T"), holder > 0 ? QStringLiteral("%1,%2").arg(tool).arg(holder)
+                                                       : QString::number(tool));
+    }
+    return {};
 }
 
 void FakeFirmware::setStockGrbl(bool stock)
@@ -434,6 +574,9 @@ QStringList FakeFirmware::stockReply(const QString &command)
 void FakeFirmware::reset()
 {
     m_planner.clear();
+    m_waitingBlock.clear();
+    m_cancelling = false;
+    m_speed = 0.0;
     m_motionTimer->stop();
     m_waitingPlanner = false;
     m_delayTimer->stop();
@@ -587,21 +730,9 @@ bool FakeFirmware::isJogLine(const QString &command) const
     return command.startsWith(QLatin1String("$J="));
 }
 
-QStringList FakeFirmware::jogReply(const QString &command)
+QString FakeFirmware::parseJog(const QString &command, const QList<double> &from, Block *block) const
 {
-    if (m_state != QLatin1String("Idle") && m_state != QLatin1String("Jog"))
-        return {QStringLiteral("error:8")};
-    const QStringList invalid{QStringLiteral("error:16")};
-    if (m_state == QLatin1String("Idle")) {
-        // The machine stands where its report says, also after a test moved it by hand.
-        QList<double> position;
-        for (const QString &v : fieldValue(QStringLiteral("MPos")).split(QLatin1Char(',')))
-            position << v.toDouble();
-        while (position.size() < 6)
-            position << 0.0;
-        m_position = position.mid(0, 6);
-    }
-    const QList<double> from = m_planner.isEmpty() ? m_position : m_planner.last().target;
+    const QString invalid = QStringLiteral("error:16");
     static const QRegularExpression word(QStringLiteral("([A-Z])([-+]?(?:\\d+\\.?\\d*|\\.\\d+))"));
     const QString body = command.mid(3);
     bool relative = false;
@@ -656,26 +787,103 @@ QStringList FakeFirmware::jogReply(const QString &command)
         feed *= scale;
     if (feed <= 0.0)
         return invalid;
+    *block = Block{target, feed};
+    return QString();
+}
+
+QStringList FakeFirmware::jogReply(const QString &command)
+{
+    if (m_state != QLatin1String("Idle") && m_state != QLatin1String("Jog"))
+        return {QStringLiteral("error:8")};
+    if (m_state == QLatin1String("Idle")) {
+        // The machine stands where its report says, also after a test moved it by hand.
+        QList<double> position;
+        for (const QString &v : fieldValue(QStringLiteral("MPos")).split(QLatin1Char(',')))
+            position << v.toDouble();
+        while (position.size() < 6)
+            position << 0.0;
+        m_position = position.mid(0, 6);
+    }
+    const QList<double> from = m_planner.isEmpty() ? m_position : m_planner.last().target;
+    Block block;
+    if (m_plannerModel && !m_waitingBlock.isEmpty()) {
+        // Read before the planner had room: the target it was given then.
+        block = m_waitingBlock.takeFirst();
+    } else {
+        const QString error = parseJog(command, from, &block);
+        if (!error.isEmpty())
+            return {error};
+    }
     ++m_jogLinesPlanned;
-    if (target == from)
+    if (block.target == from)
         return {QStringLiteral("ok")};
-    m_planner.append({target, feed});
-    if (m_state != QLatin1String("Jog")) {
-        m_state = QStringLiteral("Jog");
+    m_planner.append(block);
+    if (m_state != QLatin1String("Jog"))
+        startMotion();
+    return {QStringLiteral("ok")};
+}
+
+void FakeFirmware::startMotion()
+{
+    m_state = QStringLiteral("Jog");
+    m_speed = 0.0;
+    m_cancelling = false;
+    m_motionClock.start();
+    m_motionLast = 0;
+    if (!m_manualClock)
+        m_motionTimer->start();
+}
+
+void FakeFirmware::setManualClock(bool manual)
+{
+    m_manualClock = manual;
+    if (manual) {
+        m_motionTimer->stop();
+    } else if (m_state == QLatin1String("Jog") && !m_planner.isEmpty()) {
         m_motionClock.start();
         m_motionLast = 0;
         m_motionTimer->start();
     }
-    return {QStringLiteral("ok")};
+}
+
+void FakeFirmware::advanceClock(int ms)
+{
+    const int tick = std::max(1, m_motionTimer->interval());
+    for (int done = 0; done < ms; done += tick) {
+        const int step = std::min(tick, ms - done);
+        m_manualTime += step;
+        moveFor(double(step) / 1000.0);
+    }
+}
+
+double FakeFirmware::speed() const
+{
+    if (m_plannerModel)
+        return m_speed * 60.0;
+    return m_state == QLatin1String("Jog") && !m_planner.isEmpty() ? m_planner.first().feed : 0.0;
 }
 
 void FakeFirmware::advanceMotion()
 {
     const qint64 now = m_motionClock.elapsed();
-    double minutes = double(now - m_motionLast) / 60000.0;
+    const double seconds = double(now - m_motionLast) / 1000.0;
     m_motionLast = now;
+    moveFor(seconds);
+}
+
+void FakeFirmware::moveFor(double seconds)
+{
     if (m_state != QLatin1String("Jog"))
         return;
+    if (m_plannerModel)
+        moveModelled(seconds);
+    else
+        moveAtFeed(seconds);
+}
+
+void FakeFirmware::moveAtFeed(double seconds)
+{
+    double minutes = seconds / 60.0;
     QList<double> position = m_position;
     while (minutes > 0.0 && !m_planner.isEmpty()) {
         const Block &block = m_planner.first();
@@ -696,13 +904,116 @@ void FakeFirmware::advanceMotion()
         minutes = 0.0;
     }
     setPosition(position);
-    if (m_planner.isEmpty()) {
+    if (m_planner.isEmpty())
         stopMotion(QStringLiteral("Idle"));
-    } else if (m_waitingPlanner && m_planner.size() < m_plannerCapacity) {
+    else
+        planWaitingLine();
+}
+
+namespace {
+
+double distance(const QList<double> &a, const QList<double> &b)
+{
+    double sum = 0.0;
+    for (int i = 0; i < 6; ++i)
+        sum += (b.at(i) - a.at(i)) * (b.at(i) - a.at(i));
+    return std::sqrt(sum);
+}
+
+} // namespace
+
+double FakeFirmware::accelerationAlong(const QList<double> &from, const QList<double> &to) const
+{
+    // No axis may accelerate beyond its own setting.
+    const double length = distance(from, to);
+    double limit = 0.0;
+    for (int i = 0; i < 6 && length > 0.0; ++i) {
+        const double share = std::abs(to.at(i) - from.at(i)) / length;
+        const double axis = m_settings.value(120 + i).toDouble();
+        if (share < 1e-9 || axis <= 0.0)
+            continue;
+        const double a = axis / share;
+        limit = limit > 0.0 ? std::min(limit, a) : a;
+    }
+    // Without a setting the machine changes its speed at once.
+    return limit > 0.0 ? limit : 1e9;
+}
+
+double FakeFirmware::queuedLength() const
+{
+    double length = 0.0;
+    QList<double> from = m_position;
+    for (const Block &block : m_planner) {
+        length += distance(from, block.target);
+        from = block.target;
+    }
+    return length;
+}
+
+void FakeFirmware::moveModelled(double seconds)
+{
+    // Steps of a millisecond at most keep the speed profile close to the
+    // real one whatever the caller's step.
+    double left = seconds;
+    while (left > 0.0 && !m_planner.isEmpty() && m_state == QLatin1String("Jog")) {
+        const double h = std::min(left, 0.001);
+        left -= h;
+        const double a = accelerationAlong(m_position, m_planner.first().target);
+        double v;
+        if (m_cancelling) {
+            v = std::max(0.0, m_speed - a * h);
+        } else {
+            // Never faster than what stops by the end of the queue.
+            const double cruise = m_planner.first().feed / 60.0;
+            const double stoppable = std::sqrt(2.0 * a * queuedLength());
+            v = std::min({m_speed + a * h, cruise, stoppable});
+        }
+        double travel = (m_speed + v) / 2.0 * h;
+        m_speed = v;
+        while (travel > 0.0 && !m_planner.isEmpty()) {
+            const QList<double> target = m_planner.first().target;
+            const double length = distance(m_position, target);
+            if (length > travel) {
+                for (int i = 0; i < 6; ++i)
+                    m_position[i] += (target.at(i) - m_position.at(i)) * travel / length;
+                break;
+            }
+            travel -= length;
+            m_position = target;
+            m_planner.removeFirst();
+        }
+        if (m_planner.isEmpty() || (m_cancelling && m_speed <= 0.0)) {
+            m_speed = 0.0;
+            if (m_cancelling) {
+                finishCancel();
+            } else {
+                setPosition(m_position);
+                stopMotion(QStringLiteral("Idle"));
+            }
+            continue;
+        }
+        // A block that left makes room for the line waiting in the buffer,
+        // during a cancel too: the cancel's end then empties the planner.
+        planWaitingLine();
+    }
+    setPosition(m_position);
+}
+
+void FakeFirmware::planWaitingLine()
+{
+    if (m_waitingPlanner && m_planner.size() < m_plannerCapacity) {
         m_waitingPlanner = false;
         m_busy = false;
         processQueue();
     }
+}
+
+void FakeFirmware::finishCancel()
+{
+    m_cancelling = false;
+    m_speed = 0.0;
+    setPosition(m_position);
+    stopMotion(QStringLiteral("Idle"));
 }
 
 void FakeFirmware::setPosition(const QList<double> &position)

@@ -53,9 +53,38 @@ namespace testsupport {
 //   it is Idle again. The jog cancel 0x85 in Jog empties the planner and the
 //   machine stops at once (no deceleration), Idle; lines still waiting in the
 //   receive buffer are read afterwards, as they come;
+// - with setPlannerModel(true) the jog lines meet a closer model of GRBL's
+//   planner and receive buffer instead (below);
 // - "$M=1" and "$M=0" switch its calibration mode, bit 15 of the "Sys:" field;
-// - it records every byte it received, for byte-exact comparisons.
+// - it records every byte it received, for byte-exact comparisons;
+// - with setToolChanger(true) it speaks as a board with a tool changer: "M64P<mask>"
+//   and "M65P<mask>" switch outputs on and off (output n is bit n-1), shown
+//   in the "Op:" field of its report; it keeps a tool table of as many
+//   entries as the last number of its "[OPT:" line, set by
+//   "G10L1P<entry>Z<z>R<r>T<tool>" (an entry outside the table gets
+//   "error:3") and reported by "$#" as "[T:<entry>,0.000,0.000,<z>,<r>,<tool>]"
+//   lines in place of the "[T:" lines of setOffsets; a T word sets the report's
+//   "T:" field to the tool and the first entry holding it ("T:7,3"; "T:7" when
+//   no entry holds it);
+// - with setDwellScale(s) above 0, "G4P<seconds>" is answered seconds * s later
+//   (status reports go on meanwhile); by default a dwell is answered at once.
 // Further commands are added with setHandler().
+//
+// The planner model (off unless set), as GRBL 1.1 runs jog lines:
+// - a jog line is answered "ok" when it enters the planner. While the planner
+//   is full the line at the head of the receive buffer has been read already:
+//   its target is computed from the end of everything queued, and it waits,
+//   with the lines behind it, until a block leaves the planner;
+// - the machine follows the blocks with the acceleration of the axes ($120 +
+//   axis, units/s²) and never faster than it can stop by the end of what is
+//   queued; it reaches each block's feed when the queue is long enough;
+// - the jog cancel 0x85 decelerates the machine to a stop, still in Jog, then
+//   empties the planner and reports Idle. The receive buffer is not emptied:
+//   a line that was waiting for room is planned now, with the target it was
+//   given before the cancel, and the machine moves on to it;
+// - "Bf:" shows the free planner blocks and the free receive buffer bytes.
+// Tests drive its time by hand with setManualClock and advanceClock, so that
+// positions do not depend on how fast the test machine runs.
 //
 // In the stock mode it speaks like a stock GRBL 1.1 board instead, one that
 // knows nothing of this dialect: the tag marker bytes are dropped on arrival
@@ -97,6 +126,8 @@ public:
     const QMap<int, QString> &settings() const { return m_settings; }
     void setParserState(const QString &line) { m_parserState = line; }
     void setOffsets(const QStringList &lines) { m_offsets = lines; }
+    // The lines of the "$#" answer, without the final "ok".
+    QStringList offsets() const { return m_offsets; }
     void setBluetooth(const QStringList &lines) { m_bluetooth = lines; }
     void setStockGrbl(bool stock);
     bool isStockGrbl() const { return m_stockGrbl; }
@@ -151,10 +182,42 @@ public:
     void setMotionTick(int ms);
     // Jog lines taken into the planner since the last clearRecord.
     int jogLinesPlanned() const { return m_jogLinesPlanned; }
+    // The planner model described above (off by default).
+    void setPlannerModel(bool on) { m_plannerModel = on; }
+    bool isPlannerModel() const { return m_plannerModel; }
+    // With a manual clock the machine moves only in advanceClock, by the
+    // time given, in steps of the motion tick; the motion timer stays off.
+    void setManualClock(bool manual);
+    void advanceClock(int ms);
+    // The time advanceClock has gone on by, in ms: a clock for the host's
+    // own measurements in the board's time.
+    qint64 manualTime() const { return m_manualTime; }
+    // The speed along the path in units per minute (the planner model's;
+    // the feed of the first block otherwise, 0 at rest).
+    double speed() const;
+    // A jog line has been read and waits for room in the planner.
+    bool isLineWaitingForPlanner() const { return m_waitingPlanner; }
     // Reports every tagged line it executes (every line but "$" commands and
     // failed ones) with a "run" line carrying the line's tag, before its
     // completion, as the board does while it runs a program.
     void setRunReports(bool on) { m_runReports = on; }
+
+    // --- Tool changer (off unless set) -----------------------------------------
+    struct ToolEntry
+    {
+        double z = 0;
+        double r = 0;
+        int tool = 0;
+        bool operator==(const ToolEntry &o) const { return z == o.z && r == o.r && tool == o.tool; }
+    };
+    void setToolChanger(bool on);
+    bool isToolChanger() const { return m_toolChanger; }
+    // The tool table, entry 1 first; its size follows the "[OPT:" line.
+    QList<ToolEntry> toolTable() const;
+    void setToolTableEntry(int entry, double z, double r, int tool);
+    // The outputs switched on by M64, bit n-1 for output n.
+    quint32 outputMask() const { return m_outputMask; }
+    void setDwellScale(double scale) { m_dwellScale = scale; }
 
     // Unsolicited output.
     void sendLine(const QString &line);
@@ -204,11 +267,20 @@ private:
         QByteArray raw;
         int bytes;
     };
+    struct Block
+    {
+        QList<double> target;
+        double feed; // units per minute
+    };
 
     void onRealTime(uchar byte);
     void applyOverride(uchar byte);
     void applyThc(uchar byte);
     void followSpindle(const QString &command);
+    // The tool changer's lines; a reply of its own for a line it refuses.
+    QStringList followToolChanger(const QString &command);
+    int toolTableSize() const;
+    void showOutputs();
     void onLineEnd();
     void processQueue();
     void answer(const Line &line);
@@ -222,6 +294,17 @@ private:
     bool isJogLine(const QString &command) const;
     QStringList jogReply(const QString &command);
     void advanceMotion();
+    // Moves the machine on by the time, in seconds.
+    void moveFor(double seconds);
+    void moveAtFeed(double seconds);
+    void moveModelled(double seconds);
+    // Computes the block of a jog line from the position; an error reply or empty.
+    QString parseJog(const QString &command, const QList<double> &from, Block *block) const;
+    double accelerationAlong(const QList<double> &from, const QList<double> &to) const;
+    double queuedLength() const;
+    void startMotion();
+    void finishCancel();
+    void planWaitingLine();
     void setPosition(const QList<double> &position);
     void stopMotion(const QString &state);
 
@@ -251,19 +334,28 @@ private:
     QString m_stateAfterReset = QStringLiteral("Idle");
     QList<QPair<QString, QString>> m_fields;
 
-    struct Block
-    {
-        QList<double> target;
-        double feed; // units per minute
-    };
     int m_plannerCapacity = 15;
     QList<Block> m_planner;
     QList<double> m_position{0, 0, 0, 0, 0, 0};
     bool m_waitingPlanner = false;
     QTimer *m_motionTimer;
+    bool m_manualClock = false;
+    qint64 m_manualTime = 0;
+    bool m_plannerModel = false;
+    // The model's speed along the path (units per second), the cancel under
+    // way, and the target the waiting line was given when it was read.
+    double m_speed = 0.0;
+    bool m_cancelling = false;
+    QList<Block> m_waitingBlock;
     QElapsedTimer m_motionClock;
     qint64 m_motionLast = 0;
     int m_jogLinesPlanned = 0;
+
+    bool m_toolChanger = false;
+    QMap<int, ToolEntry> m_toolTable;
+    quint32 m_outputMask = 0;
+    double m_dwellScale = 0;
+    QTimer *m_dwellTimer;
 
     QList<Fault> m_faults;
     QList<QPair<QRegularExpression, Handler>> m_handlers;

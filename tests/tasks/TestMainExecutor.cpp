@@ -68,7 +68,8 @@ private slots:
     void failedRunHasNoWorkReport();
     void startsNothing_data();
     void startsNothing();
-    void secondStartWhileRunningIsDropped();
+    void secondStartInTheSameTurnIsDropped_data();
+    void secondStartInTheSameTurnIsDropped();
     void startOrTogglePauseWritesByState_data();
     void startOrTogglePauseWritesByState();
     void stopAsksForRestoreOnceAndAbortsGracefully();
@@ -187,15 +188,43 @@ void TestMainExecutor::startsNothing()
     QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
 }
 
-void TestMainExecutor::secondStartWhileRunningIsDropped()
+void TestMainExecutor::secondStartInTheSameTurnIsDropped_data()
 {
+    QTest::addColumn<bool>("otherProgram");
+    QTest::newRow("the same program twice") << false;
+    QTest::newRow("two programs") << true;
+}
+
+// Two requests before the event loop turns (a double click, a key and a
+// button): only the first one runs, alone on the wire, and it is the
+// current one, which Stop reaches.
+void TestMainExecutor::secondStartInTheSameTurnIsDropped()
+{
+    QFETCH(bool, otherProgram);
+    GCodeProgram other;
+    ProgramData otherData{nullptr, &other};
+    other.setData(&otherData);
+    if (otherProgram)
+        QVERIFY(otherData.setText(QStringLiteral("G0 Y9\nG1 Y8 F100\nM30\n")).isEmpty());
     ExecutorLog log(m_rig->executor);
-    m_rig->executor.start();
-    m_rig->executor.start();
+    ProgramWithData *first = m_rig->holder.activeProgram();
+    m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
+    m_rig->executor.start(first);
+    m_rig->executor.start(otherProgram ? static_cast<Executable *>(&other) : first);
+    QVERIFY(m_rig->waitRunning());
+    QCOMPARE(m_rig->executor.current(), first);
+    releaseHeldLine();
     QVERIFY(m_rig->waitDone());
     drainEvents();
     QCOMPARE(log.names.count("started"), 1);
     QCOMPARE(m_rig->board.fake.receivedCommands(), programLines);
+    QVERIFY(!other.isRunning());
+
+    // Once the first request has had its turn, the next one is taken.
+    m_rig->board.fake.clearRecord();
+    m_rig->executor.start(otherProgram ? static_cast<Executable *>(&other) : first);
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(m_rig->board.fake.receivedCommands().size(), otherProgram ? 3 : programLines.size());
 }
 
 void TestMainExecutor::startOrTogglePauseWritesByState_data()

@@ -25,8 +25,10 @@
 #include "ui/TaskbarProgress.h"
 
 #include <QAbstractButton>
-#include <algorithm>
+#include <QApplication>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 using uitest::WindowRig;
 
@@ -42,6 +44,8 @@ private slots:
     void alarmBoxes();
     void alarmButtonsAct_data();
     void alarmButtonsAct();
+    void dismissedAlarmBoxSendsNothing_data();
+    void dismissedAlarmBoxSendsNothing();
     void tooOldFirmware();
     void toolTableEntry_data();
     void toolTableEntry();
@@ -175,6 +179,65 @@ void TestMainWindowEvents::alarmButtonsAct()
         QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(line); }));
     else
         QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains(char(byte)); }));
+}
+
+void TestMainWindowEvents::dismissedAlarmBoxSendsNothing_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("closes");
+    // Alarm 11 offers only "Home", alarm 14 only "Reset", alarm 1 Ok and Home.
+    QTest::newRow("Home only: Escape") << 11 << "escape" << true;
+    QTest::newRow("Home only: close button") << 11 << "close" << true;
+    QTest::newRow("Home only: Enter does nothing") << 11 << "enter" << false;
+    QTest::newRow("Reset only: Escape") << 14 << "escape" << true;
+    QTest::newRow("Reset only: close button") << 14 << "close" << true;
+    QTest::newRow("Reset only: Enter does nothing") << 14 << "enter" << false;
+    QTest::newRow("Ok and Home: Escape") << 1 << "escape" << true;
+    QTest::newRow("Ok and Home: close button") << 1 << "close" << true;
+    QTest::newRow("Ok and Home: Enter takes Ok") << 1 << "enter" << true;
+}
+
+// Escape, the window's close button and Enter dismiss an alarm box; none of
+// them may press a button that homes or resets the machine.
+void TestMainWindowEvents::dismissedAlarmBoxSendsNothing()
+{
+    QFETCH(int, code);
+    QFETCH(QString, how);
+    QFETCH(bool, closes);
+    WindowRig rig;
+    rig.board.fake.setSetting(22, QStringLiteral("1")); // homing enabled
+    rig.create();
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    QVERIFY(rig.open());
+    rig.board.fake.setState(QStringLiteral("Alarm"));
+    QVERIFY(rig.waitFor([&]() { return rig.board.controller->cncStatus()->isAlarm(); }));
+    rig.board.fake.sendAlarm(code);
+    QVERIFY(rig.waitFor([&]() { return !rig.boxes().isEmpty(); }));
+    QMessageBox *box = rig.boxes().first();
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    rig.board.fake.clearRecord();
+
+    // Keys go where the operator's would: to the box's focused button.
+    QWidget *focused = box->focusWidget() ? box->focusWidget() : box;
+    if (how == QLatin1String("escape"))
+        QTest::keyClick(focused, Qt::Key_Escape);
+    else if (how == QLatin1String("enter"))
+        QTest::keyClick(focused, Qt::Key_Return);
+    else
+        QVERIFY(box->close());
+    rig.drain();
+    if (closes)
+        QVERIFY(rig.waitFor([&]() { return rig.boxes().isEmpty(); }));
+    else
+        QCOMPARE(rig.boxes(), QList<QMessageBox *>{box});
+    // Whatever the dismissal sent has reached the board before this line.
+    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    QVERIFY(rig.waitFor([&]() { return fence->isOk() || fence->isError(); }));
+    QCOMPARE(rig.board.fake.receivedCommands(), QStringList{"G4P0"});
+    QVERIFY(!rig.board.fake.realTimeBytes().contains(char(0x18)));
 }
 
 void TestMainWindowEvents::tooOldFirmware()

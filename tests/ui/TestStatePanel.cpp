@@ -75,6 +75,8 @@ class TestStatePanel : public QObject
 private slots:
     void workPositionEntry_data();
     void workPositionEntry();
+    void typedEntryIsReadWhenAccepted_data();
+    void typedEntryIsReadWhenAccepted();
     void workPositionWithoutACoordinateSystem();
     void noWorkPositionChangeUnderARunningJob();
     void noWorkPositionWhileDisconnected();
@@ -127,6 +129,41 @@ void TestStatePanel::workPositionEntry()
         dialog->reject();
     QVERIFY(s.rig.fence());
     QCOMPARE(s.rig.lines(), sent.isEmpty() ? QStringList() : QStringList{sent});
+}
+
+void TestStatePanel::typedEntryIsReadWhenAccepted_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("sent");
+    // The field refuses the last key and keeps the text before it.
+    QTest::newRow("relative step, then a refused key") << "+(-5)x" << "+(-5)" << "G10 L20 P1 X7.5";
+    QTest::newRow("relative, then a refused parenthesis") << "+5)" << "+5" << "G10 L20 P1 X17.5";
+    QTest::newRow("absolute, then a refused key") << "3x" << "3" << "G10 L20 P1 X3";
+}
+
+// Typed key by key, the way an operator enters it, and accepted by a click
+// on OK: the line carries what the field shows.
+void TestStatePanel::typedEntryIsReadWhenAccepted()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, sent);
+    Shown s;
+    QVERIFY(s.open());
+    QVERIFY(s.rig.board.controller->coordinateSystem()->select(QStringLiteral("G54"), true));
+    QTest::mouseDClick(editorOf(s.work(0)), Qt::LeftButton);
+    QInputDialog *dialog = workPositionDialog(s.panel);
+    QVERIFY(dialog);
+    auto *edit = dialog->findChild<QLineEdit *>();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, keys);
+    QCOMPARE(edit->text(), shown);
+    QVERIFY(okButton(dialog)->isEnabled());
+    QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+    QVERIFY(s.rig.fence());
+    QCOMPARE(s.rig.lines(), QStringList{sent});
 }
 
 void TestStatePanel::workPositionWithoutACoordinateSystem()
