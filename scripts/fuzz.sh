@@ -53,11 +53,12 @@ export QT_QPA_PLATFORM=offscreen
 
 # Programs of a few kilobytes (subprograms, long lines, many words) are what
 # the G-code parser must take; libFuzzer's own limit would stay near the size
-# of the seeds. An explicit -max_len wins.
+# of the seeds, and grow from there only after long stretches without news,
+# which at this target's pace never come. Explicit options win.
 options=()
-case " $* " in
-  *" -max_len="*) ;;
-  *) [[ "$target" == fuzz_gcode ]] && options+=(-max_len=8192) ;;
-esac
+if [[ "$target" == fuzz_gcode ]]; then
+  case " $* " in *" -max_len="*) ;; *) options+=(-max_len=8192) ;; esac
+  case " $* " in *" -len_control="*) ;; *) options+=(-len_control=0) ;; esac
+fi
 "$dir/fuzz/$target" "$corpus" -max_total_time="$seconds" -artifact_prefix="$crashes/" \
   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${options[@]}" "$@"
