@@ -106,12 +106,14 @@ void ProgramExecutor::deleterImpl()
         return;
     }
     finish();
-    // The deletion is asked for only after the end step has run: a deferred
-    // deletion posted now could be carried out first by whoever flushes the
-    // deferred deletions on their own (a nested loop, a wait), and the run
-    // would then never report its end.
-    QMetaObject::invokeMethod(
-        this, [this]() { QObject::deleteLater(); }, Qt::QueuedConnection);
+    // finish() posts the end of the run; the deletion is posted behind it.
+    // A composite running this executor waits for its done(): were the
+    // executor gone first (deferred deletions flushed ahead of other posted
+    // calls), the composite would take the vanished step for a failure.
+    if (Postable *p = poster())
+        p->post([this]() { QObject::deleteLater(); });
+    else
+        QObject::deleteLater();
 }
 
 void ProgramExecutor::onContextEmpty()
