@@ -169,8 +169,10 @@ void TestOpenSequence::tooOldFirmwareIsRefused()
     Board board;
     board.fake.setBuildInfo({"[VER:1.1h.20190825:]", "[CNC_FW_VER:v4.4.39]", "[CNC_FW_REV:g1a2b3c4]",
                              "[CNC_FW_BUILD_DATE:2024-03-15_10:20:30UTC]", "[BOARD NAME:SERA-4B]"});
-    IdentificationTimings timings;
-    timings.retryDelayMs = 10; // a retry would come within the polls waited for below
+    // The board's own time-out, so that only a refusal could end the
+    // identification; a retry would come within the polls waited for below.
+    IdentificationTimings timings = board.controller->identificationTimings();
+    timings.retryDelayMs = 10;
     board.controller->setIdentificationTimings(timings);
     QSignalSpy bad(board.controller.get(), &Controller::badFwVersion);
     QSignalSpy sessions(board.controller.get(), &Controller::newSession);

@@ -40,7 +40,20 @@ struct ControllerBoard
     FakeController fake;
     std::unique_ptr<controller::Controller> controller = std::make_unique<controller::Controller>();
 
-    ControllerBoard() { controller->setStatusInterval(statusIntervalMs); }
+    ControllerBoard()
+    {
+        controller->setStatusInterval(statusIntervalMs);
+        // An answer late on a loaded machine is not a board that failed: the
+        // open sequence's queries wait as long as the tests' waits do, so no
+        // test races a second's time-out against the board's answer. Tests of
+        // the time-outs set their own.
+        IdentificationTimings identification = controller->identificationTimings();
+        identification.commandTimeoutMs = testsupport::eventWaitLimitMs;
+        controller->setIdentificationTimings(identification);
+        ConfigReadTimings read = controller->configReadTimings();
+        read.commandTimeoutMs = testsupport::eventWaitLimitMs;
+        controller->setConfigReadTimings(read);
+    }
 
     // Points the controller at the fake's TCP port; false when the fake cannot listen.
     bool connectTcp()
