@@ -506,6 +506,9 @@ void TestMainWindowEvents::failingLineHoldsAndAsks()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused")));
     } else {
         rig.board.fake.failCommands(20, 1, QStringLiteral("^G5"));
+        // The board is still busy with the last line when the message is
+        // closed: the stop is the graceful one, whatever the machine's pace.
+        rig.board.fake.holdReplies(1, QStringLiteral("^M30$"));
     }
     rig.board.fake.clearRecord();
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
@@ -517,6 +520,18 @@ void TestMainWindowEvents::failingLineHoldsAndAsks()
     // The machine is held at once; closing the message stops the program.
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains('!'); }));
     box->done(QMessageBox::Abort);
+    // A run still going is stopped gracefully: the held board gets the stop
+    // byte and the stop waits for Idle, which the board then reports, as a
+    // board at rest does. (A refused line may have ended the run already.)
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty() || rig.board.fake.realTimeBytes().contains(char(0x19)); }));
+    if (!refused)
+        QVERIFY(done.isEmpty());
+    if (done.isEmpty()) {
+        // The board, stopped, answers the line it had (the host let it go).
+        if (rig.board.fake.isHolding())
+            rig.board.fake.release();
+        QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    }
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
     QVERIFY(!w->executor()->isRunning());
     // A refused line is never produced past: the lines after it stay unsent.
