@@ -449,7 +449,9 @@ void TestTaskProgram::loadingTaskBUnloadsTaskA()
             [&order, a](ProgramTask *t) { order << (t == a ? "A about to load" : "B about to load"); });
 
     a->load();
-    QVERIFY(ControllerBoard::waitFor([a]() { return a->taskProgram()->isLoaded(); }));
+    // The load is over once its run has let its context go; a load asked
+    // for before that is not made.
+    QVERIFY(ControllerBoard::waitFor([a]() { return a->taskProgram()->isLoaded() && TaskProgram::loadsInProgress() == 0; }));
     a->load(); // loaded: nothing
     b->load();
     QVERIFY(ControllerBoard::waitFor([b]() { return b->taskProgram()->isLoaded(); }));
