@@ -93,6 +93,10 @@ void TaskProgram::load(bool force)
 void TaskProgram::rebuildLoader(bool force)
 {
     removeExecutable(m_loader);
+    // A load under way keeps its steps: they run (the file's open waits in
+    // an event loop) and may not be deleted under it.
+    if (m_loader->isRunning())
+        return;
     if (isLoaded() && !force)
         return;
     m_loader->clear();
