@@ -21,6 +21,7 @@
 #include "nodes/ExecutiveNodeManager.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
+#include "settings/SettingsStorage.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
@@ -83,16 +84,13 @@ Application::Application(int &argc, char **argv)
     m_mainSettings = MainSettings::create();
     QString databaseError;
     m_settingsBase = SettingsBase::open(QStringLiteral("config.db"), QStringLiteral("main"), true, &databaseError);
-    if (!m_settingsBase) {
-        const QString message = openFallbackDatabase(m_settingsBase, databaseError);
-        // Runs after the deferred start, once the log is wired and the main
-        // window and the user interface exist.
-        post([this, message]() {
-            qCritical() << "Configuration database:" << message;
-            if (AUserInterface *ui = userInterface())
-                ui->createDialog(m_mainWindow, ADialog::Warning, QString(), message, {ADialog::Ok});
-        });
-    }
+    QString databaseMessage;
+    if (!m_settingsBase)
+        databaseMessage = openFallbackDatabase(m_settingsBase, databaseError);
+    // Runs after the deferred start, once the log is wired and the main
+    // window (which reads the per-controller settings) and the user
+    // interface exist: whatever was found damaged at start is told once.
+    post([this, databaseMessage]() { reportDamagedSettings(databaseMessage); });
     wireLogSettings();
     qDebug() << "------------------------------------------------------------------- " << this;
     qDebug() << "Platform name:" << QGuiApplication::platformName();
@@ -116,6 +114,25 @@ Application::~Application()
     m_settingsBase = nullptr;
     delete m_touchFilter;
     m_touchFilter = nullptr;
+}
+
+void Application::reportDamagedSettings(const QString &databaseMessage)
+{
+    QStringList parts;
+    if (!databaseMessage.isEmpty()) {
+        qCritical() << "Configuration database:" << databaseMessage;
+        parts << databaseMessage;
+    }
+    const QString damage = SettingsDamage::message(SettingsDamage::takeReports());
+    if (!damage.isEmpty()) {
+        // Logged now that the log is wired: at load time it went to the console only.
+        qWarning().noquote() << "[settings]" << damage;
+        parts << damage;
+    }
+    if (parts.isEmpty())
+        return;
+    if (AUserInterface *ui = userInterface())
+        ui->createDialog(m_mainWindow, ADialog::Warning, QString(), parts.join(QStringLiteral("\n\n")), {ADialog::Ok});
 }
 
 void Application::wireLogSettings()

@@ -69,6 +69,9 @@ protected:
 
 private:
     void wireLogSettings();
+    // One box, through the user interface, for what was found damaged at
+    // start and replaced by defaults (the settings files, the database).
+    void reportDamagedSettings(const QString &databaseMessage);
     void initController();
     // The context of a run the controller's session starts on its own: the
     // main executor's, once the main window exists.

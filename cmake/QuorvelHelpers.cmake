@@ -87,7 +87,9 @@ function(qcnc_tests folder)
     get_filename_component(cls ${src} NAME_WE)
     if(cls MATCHES "^Test")
       if(A_XVFB OR cls IN_LIST A_XVFB_CLASSES)
-        add_test(NAME ${folder}/${cls} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${target}> ${cls})
+        # A server of its own on a display it chose: see tests/support/with-xvfb.sh.
+        add_test(NAME ${folder}/${cls} COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb.sh
+                 $<TARGET_FILE:${target}> ${cls})
         set_tests_properties(${folder}/${cls} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1")
       else()
         add_test(NAME ${folder}/${cls} COMMAND ${target} ${cls})

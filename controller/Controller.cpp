@@ -112,6 +112,11 @@ void Controller::setBackgroundTasks(const BackgroundTaskList &tasks)
     impl->backgroundTasks.setValue(tasks);
 }
 
+QString Controller::identificationProblem() const
+{
+    return impl->identificationProblem;
+}
+
 bool Controller::isReadingConfig() const
 {
     return impl->readingConfig;

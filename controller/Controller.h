@@ -34,9 +34,13 @@ class Config;
 //
 // Until the board is identified the send queue takes only the reset and the
 // commands of the identification and configuration reads: nothing else is
-// ever streamed to a board this program does not know. A board that cannot
-// be identified, or that does not answer the reset, is reported to the user
-// (AUserInterface dialog and a critical log line).
+// ever streamed to a board this program does not know. A board that does not
+// answer the reset is reported to the user (AUserInterface dialog and a
+// critical log line). A board that does not identify itself (a stock
+// firmware answers "error:3" to "$458") is told once per reset, in the log
+// and through identificationProblem(), with its answer; the identification's
+// own error answers are not reported as responseError, so they open no box,
+// and its further attempts go on quietly.
 class Controller : public QObject, public CncDataProxyProvider, public command::CommandSender
 {
     Q_OBJECT
@@ -81,6 +85,11 @@ public:
     // Stores the list and emits backgroundTasksChanged, unless it equals the current one.
     void setBackgroundTasks(const BackgroundTaskList &tasks);
 
+    // Why the board has not identified itself since the last reset: the
+    // query and the board's answer; empty while nothing failed, and once the
+    // board is identified.
+    QString identificationProblem() const;
+
     bool isReadingConfig() const;
     // The link is open and the host (not the pendant) has control.
     bool isConnected() const;
@@ -116,6 +125,7 @@ signals:
     // The board's firmware is older than CncInfo::minFirmwareVersion.
     void badFwVersion(int maj, int min, int mic);
     void newSession(controller::ControllerSession *session);
+    void identificationProblemChanged();
     void backgroundTasksChanged();
 
 private:

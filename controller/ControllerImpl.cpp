@@ -27,6 +27,7 @@
 #include <QDebug>
 
 #include <stdexcept>
+#include <utility>
 
 namespace controller {
 
@@ -163,31 +164,42 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
         pendingStatusRequests = 0;
         return true;
     }
-    handleError(line);
+    const bool identificationAnswer = handleError(line);
     if (isFloatingResponse(line)) {
         qDebug() << "[ctrl]"
                  << "floating response:" << line;
         emit controller->floatingResponse(line);
         return true;
     }
-    if (!sendQueue->handleResponseLine(line))
+    // An untagged answer to the identification is known already; the
+    // failed attempt reports it.
+    if (!sendQueue->handleResponseLine(line) && !identificationAnswer)
         qWarning() << "[ctrl]"
                    << "Unhandled non floating response: " << line;
     return true;
 }
 
-void Controller::ControllerImpl::handleError(const QString &line)
+bool Controller::ControllerImpl::handleError(const QString &line)
 {
     const error::Error error = error::CommandCategory::parse(line);
     if (!error.isError())
-        return;
-    if (error::CommandCategory::errorType(error) == 1)
+        return false;
+    const bool alarm = error::CommandCategory::errorType(error) == 1;
+    if (alarm)
         qDebug() << "[ctrl]"
                  << "Received alarm id" << error.code();
     else
         qDebug() << "[ctrl]"
                  << "Received error id" << error.code();
+    if (!alarm && !identified) {
+        // Until the board is identified only the controller's own queries
+        // are sent: the answer belongs to the identification, which reports
+        // it once, and is no error of the operator's to be shown in a box.
+        unclaimedIdentificationError = line;
+        return true;
+    }
     emit controller->responseError(error);
+    return false;
 }
 
 TCommand Controller::ControllerImpl::sendCommand(const QString &text, const TCommandContext &context)
@@ -290,6 +302,8 @@ void Controller::ControllerImpl::clear()
     dropRuns(false);
     identified = false;
     badFirmware = false;
+    unclaimedIdentificationError.clear();
+    setIdentificationProblem(QString());
     keysChangedDuringRead.clear();
     setReadingConfig(false);
 }
@@ -359,6 +373,8 @@ void Controller::ControllerImpl::startCncInfo()
     run->setTimings(identificationTimings);
     registerExecutionContext(run.data(), controller);
     QObject::connect(run.data(), &CncInfoExecutor::badFwVersion, controller, &Controller::badFwVersion);
+    QObject::connect(run.data(), &CncInfoExecutor::attemptFailed, controller,
+                     [this](const QString &query, const QString &answer) { onIdentificationFailed(query, answer); });
     QObject::connect(run->executableSignals(), &ExecutableSignals::done, controller,
                      [this]() { onCncInfoProgramDone(); });
     // The helper holds the run until the board reports a state it may be asked in.
@@ -391,15 +407,15 @@ void Controller::ControllerImpl::onCncInfoProgramDone()
                         << "The controller's firmware is too old; nothing is sent to it";
             return;
         }
-        const QString text = Controller::tr(
-            "The controller could not be identified: it did not answer the questions for its serial number, "
-            "model and firmware as a supported board does. Nothing is sent to it.\n"
-            "Check that the board runs a supported firmware, then reset it or connect again.");
-        qCritical().noquote() << "[ctrl]" << text;
-        tellUser(notIdentifiedDialog, text);
+        // Said once already, with the board's answer: no box, nothing more
+        // is sent until the board is reset or the link is opened again.
+        qWarning().noquote() << "[ctrl]"
+                             << "The identification of the board is given up; nothing is sent to it until it is "
+                                "reset or connected again.";
         return;
     }
     identified = true;
+    setIdentificationProblem(QString());
     qDebug() << "[ctrl]"
              << "onCncInfoProgramDone success. Need to read config.";
     readConfig([this](config::Config *) { createSession(); }, controller);
@@ -412,13 +428,31 @@ void Controller::ControllerImpl::createSession()
     emit controller->newSession(created);
 }
 
-void Controller::ControllerImpl::tellUser(QPointer<ADialog> &shown, const QString &text)
+void Controller::ControllerImpl::onIdentificationFailed(const QString &query, const QString &answer)
 {
-    // One box at a time: the same news again while it is open adds nothing.
-    if (shown)
+    // A stock firmware's answer carries no tag: the query only timed out,
+    // and the answer is the error line nobody claimed.
+    const QString reply = !answer.isEmpty() ? answer : std::exchange(unclaimedIdentificationError, QString());
+    unclaimedIdentificationError.clear();
+    if (!identificationProblem.isEmpty()) {
+        qDebug().noquote() << "[ctrl]"
+                           << "Identification attempt failed again:" << query << reply;
         return;
-    if (AUserInterface *ui = AUserInterface::instance())
-        shown = ui->createDialog(controller, ADialog::Critical, Controller::tr("Controller"), text, {ADialog::Ok});
+    }
+    const QString text = reply.isEmpty()
+        ? Controller::tr("The board did not identify itself: \"%1\" got no answer.").arg(query)
+        : Controller::tr("The board did not identify itself: \"%1\" was answered \"%2\".")
+              .arg(query, command::Command::elided(reply));
+    qWarning().noquote() << "[ctrl]" << text << "Further attempts go on without being reported.";
+    setIdentificationProblem(text);
+}
+
+void Controller::ControllerImpl::setIdentificationProblem(const QString &text)
+{
+    if (text == identificationProblem)
+        return;
+    identificationProblem = text;
+    emit controller->identificationProblemChanged();
 }
 
 bool Controller::ControllerImpl::admits(const Command &command) const

@@ -55,7 +55,9 @@ public:
     // The lines no command claims: banners, status reports, errors, alarms,
     // unsolicited messages, and the replies the send queue completes.
     bool handleResponseLine(const QString &line) override;
-    void handleError(const QString &line);
+    // Emits responseError; true when the line is an error answer to the
+    // identification, which is reported by the identification itself.
+    bool handleError(const QString &line);
     command::TCommand sendCommand(const QString &text, const command::TCommandContext &context);
 
     // The program resets the board.
@@ -82,7 +84,10 @@ public:
     void dropRuns(bool immediate);
     // What the send queue takes while the board is not identified.
     bool admits(const command::Command &command) const;
-    void tellUser(QPointer<ADialog> &shown, const QString &text);
+    // An identification attempt failed: the first failure since the reset
+    // is logged and becomes the identification problem.
+    void onIdentificationFailed(const QString &query, const QString &answer);
+    void setIdentificationProblem(const QString &text);
 
     void pollStatus();
     void onConfigChanged(const config::Config::SPtr &difference);
@@ -121,7 +126,11 @@ public:
     // Keys the program changed while a read ran: the read's older values do
     // not overwrite them.
     QSet<int> keysChangedDuringRead;
-    QPointer<ADialog> notIdentifiedDialog;
+    // Told once per reset: the board did not identify itself, with its answer.
+    QString identificationProblem;
+    // An error line no command claimed while the board is not identified (a
+    // stock firmware answers without the sequence tag).
+    QString unclaimedIdentificationError;
     QPointer<ADialog> noBannerDialog;
 
     // The user has been told that the board does not answer; again only

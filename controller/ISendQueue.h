@@ -39,6 +39,10 @@ public:
     virtual int pendingCount(const command::CommandContext *context = nullptr) const = 0;
     // True when the command was accepted (written at once or queued).
     virtual bool send(const command::TCommand &command) = 0;
+    // Why the queue will never take the command, whatever waits before it
+    // (its text cannot be written, or it is longer than the controller's
+    // receive buffer); empty when it may be taken now or later.
+    virtual QString refusal(const command::Command &command) const { return command.refusal(); }
     // Drops the pending commands (and with alsoSent the written ones) of the
     // context, or of everyone without a context.
     virtual void removeCommands(bool alsoSent, const command::CommandContext *context = nullptr) = 0;

@@ -51,14 +51,8 @@ bool SendQueue::send(const TCommand &command)
     }
     if (pendant && command->text() != QLatin1String("$MPG=0") && command->text() != QLatin1String("$BT"))
         return false;
-    const int length = wireLength(command->data());
-    if (length > m_window) {
-        qWarning().noquote() << "[queue]"
-                             << QStringLiteral("Command refused: %1 bytes with its sequence tag, but the "
-                                               "controller's receive buffer takes at most %2: %3")
-                                    .arg(length)
-                                    .arg(m_window)
-                                    .arg(command->text());
+    if (wireLength(command->data()) > m_window) {
+        qWarning().noquote() << "[queue]" << refusal(*command);
         return false;
     }
     if (m_pending.isEmpty() && fits(*command))
@@ -66,6 +60,20 @@ bool SendQueue::send(const TCommand &command)
     else
         m_pending.append(command);
     return true;
+}
+
+QString SendQueue::refusal(const Command &command) const
+{
+    if (command.isRefused())
+        return command.refusal();
+    const int length = wireLength(command.data());
+    if (length <= m_window)
+        return QString();
+    return tr("Command \"%1\" refused: %2 bytes with its sequence tag, but the controller's receive buffer "
+              "takes at most %3.")
+        .arg(Command::elided(command.text()))
+        .arg(length)
+        .arg(m_window);
 }
 
 bool SendQueue::fits(const Command &command) const

@@ -54,6 +54,7 @@ public:
     ~SendQueue() override;
 
     bool send(const command::TCommand &command) override;
+    QString refusal(const command::Command &command) const override;
     void removeCommands(bool alsoSent, const command::CommandContext *context = nullptr) override;
     int bytesInFlight() const override;
     int sentCount() const override { return m_sent.size(); }

@@ -38,6 +38,8 @@ QString CommandCheckCategory::message(const Error &error) const
             .arg(error.detail(QStringLiteral("depth")).toInt())
             .arg(error.detail(QStringLiteral("line")).toInt())
             .arg(error.detail(QStringLiteral("label")).toInt());
+    if (error.code() == refusedLineCode)
+        return error.detail(QStringLiteral("refusal")).toString();
     if (error.code() == toolMissingCode)
         return tr("Tool %1 is not in the tool table: the cutter radius correction (G41/G42) cannot offset the "
                   "path by its radius.")

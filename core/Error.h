@@ -94,6 +94,10 @@ public:
     // A line cutter radius correction cannot correct; the detail "reason"
     // says why, when known.
     static constexpr int radiusCorrectionCode = 3;
+    // A line the controller's link will never take (a character it cannot
+    // write, or longer than the receive buffer); the detail "refusal" says
+    // why, "command" holds a weak reference to the command.
+    static constexpr int refusedLineCode = 4;
     QString message(const Error &error) const override;
     static Error error(int code);
 };

@@ -48,12 +48,28 @@ ToolControl::~ToolControl() = default;
 
 void ToolControl::setSyncInterval(int ms)
 {
+    m_manualTicks = ms <= 0;
+    if (m_manualTicks) {
+        m_syncTimer->stop();
+        return;
+    }
     m_syncTimer->setInterval(ms);
 }
 
 int ToolControl::syncInterval() const
 {
-    return m_syncTimer->interval();
+    return m_manualTicks ? 0 : m_syncTimer->interval();
+}
+
+void ToolControl::tickSync()
+{
+    onSyncTimer();
+}
+
+void ToolControl::startSyncTimer()
+{
+    if (!m_manualTicks)
+        m_syncTimer->start();
 }
 
 void ToolControl::onInitDone()
@@ -71,7 +87,7 @@ void ToolControl::onInitDone()
     }
     connect(m_syncTimer, &QTimer::timeout, this, &ToolControl::onSyncTimer);
     m_tick = 0;
-    m_syncTimer->start();
+    startSyncTimer();
     createControlledTool();
 }
 
@@ -293,6 +309,6 @@ void ToolControl::createControlledTool()
         m_tool->setCncSpeed(cnc);
     syncSpeed(true);
     m_tick = 0;
-    m_syncTimer->start();
+    startSyncTimer();
     publishCncSpeed();
 }

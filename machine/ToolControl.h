@@ -61,9 +61,12 @@ public:
     // The tool kind now in use; null before the services are given.
     ControlledTool *controlledTool() const { return m_tool.get(); }
 
-    // Milliseconds between two ticks of the speed sync (500 unless set).
+    // Milliseconds between two ticks of the speed sync (500 unless set); 0
+    // stops the timer, and the ticks come only from tickSync().
     void setSyncInterval(int ms);
     int syncInterval() const;
+    // One tick of the speed sync, as the timer gives it.
+    void tickSync();
 
 protected:
     void onInitDone() override;
@@ -74,6 +77,7 @@ private:
     void onCommandSent(const controller::command::TCommand &command);
     void setWorking(bool working);
     void onSyncTimer();
+    void startSyncTimer();
     void createControlledTool();
     void syncSpeed(bool fromToolChange);
     bool canSyncSpeed(bool fromToolChange) const;
@@ -86,4 +90,5 @@ private:
     QTimer *m_syncTimer;
     controller::command::TCommandContext m_context;
     int m_tick = 0;
+    bool m_manualTicks = false;
 };

@@ -1,6 +1,7 @@
 #include "program/GCodeProgramData.h"
 
 #include "program/ProgramHelpers.h"
+#include "program/ProgramTextCheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -26,8 +27,15 @@ QString GCodeProgramData::read(QIODevice *device)
 {
     const auto *file = qobject_cast<QFileDevice *>(device);
     const QString name = file ? file->fileName() : QString();
-    if (!isDxfFile(name))
-        return ProgramData::read(device);
+    if (!isDxfFile(name)) {
+        QString text = ProgramData::read(device);
+        // A file that is no program never becomes one: its "toolpath" would
+        // be random moves.
+        const QString problem = ProgramTextCheck::checkText(text, QFileInfo(name).fileName());
+        if (!problem.isEmpty())
+            throw problem;
+        return text;
+    }
 
     std::unique_ptr<dxf::IFileConverter> converter =
         m_converterFactory ? m_converterFactory() : std::make_unique<dxf::UnavailableFileConverter>();

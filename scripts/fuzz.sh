@@ -44,10 +44,21 @@ crashes=$dir/crashes/$target
 mkdir -p "$corpus" "$crashes"
 cp -n "$root"/fuzz/corpus/"$name"/* "$corpus"/ 2>/dev/null || true
 
-# A small quarantine: the model reserves tables of megabytes per input,
-# which would otherwise wait there and be paid for again page by page.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:quarantine_size_mb=32}
+# Leaks count as failures. A small quarantine: the model reserves tables of
+# megabytes per input, which would otherwise wait there and be paid for again
+# page by page.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
+
+# Programs of a few kilobytes (subprograms, long lines, many words) are what
+# the G-code parser must take; libFuzzer's own limit would stay near the size
+# of the seeds, and grow from there only after long stretches without news,
+# which at this target's pace never come. Explicit options win.
+options=()
+if [[ "$target" == fuzz_gcode ]]; then
+  case " $* " in *" -max_len="*) ;; *) options+=(-max_len=8192) ;; esac
+  case " $* " in *" -len_control="*) ;; *) options+=(-len_control=0) ;; esac
+fi
 "$dir/fuzz/$target" "$corpus" -max_total_time="$seconds" -artifact_prefix="$crashes/" \
-  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$@"
+  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${options[@]}" "$@"

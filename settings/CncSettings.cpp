@@ -119,8 +119,9 @@ CncSettings::CncSettings()
 CncSettings::CncSettings(const QString &fileName)
     : Settings(fileName)
 {
-    m_fileGuard.checkRead(*this);
+    m_fileGuard.beginRead(*this);
     load();
+    m_fileGuard.finishRead(*this);
 }
 
 CncSettings::~CncSettings()

@@ -52,7 +52,7 @@ MainSettings *MainSettings::clone() const
 void MainSettings::load(const QString &fileName)
 {
     Settings settings(fileName);
-    m_fileGuard.checkRead(settings);
+    m_fileGuard.beginRead(settings);
 
     settings.beginGroup(QStringLiteral("Syslog"));
     syslogEnable.bind(&settings, QStringLiteral("syslogEnable"));
@@ -189,6 +189,7 @@ void MainSettings::load(const QString &fileName)
     moveBordersFeedRate.bind(&settings, QStringLiteral("moveBordersFeedRate"));
 
     MainStates::load(&settings);
+    m_fileGuard.finishRead(settings, savedKeys());
 }
 
 bool MainSettings::save(const QString &fileName)

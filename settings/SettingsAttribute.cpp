@@ -98,6 +98,7 @@ void warnUnreadable(const QStringList &groups, const QString &key, const QVarian
             path << group;
     }
     path << key;
+    SettingsFileGuard::noteUnreadable(path.join(QLatin1Char('/')), stored.toString());
     qWarning().noquote() << "[settings]"
                          << QStringLiteral("Setting \"%1\" can't be read as %2, keeping its current value; stored:")
                                 .arg(path.join(QLatin1Char('/')), QString::fromLatin1(typeName))
@@ -112,4 +113,22 @@ void SettingsAttributeStorage::save(SettingsStorage *storage) const
         if (auto *saved = dynamic_cast<SavedAttribute *>(attribute))
             saved->saveGrouped(storage);
     }
+}
+
+QStringList SettingsAttributeStorage::savedKeys() const
+{
+    QStringList keys;
+    for (Attribute *attribute : attributes()) {
+        const auto *saved = dynamic_cast<const SavedAttribute *>(attribute);
+        if (!saved || saved->boundKey().isEmpty())
+            continue;
+        QStringList path;
+        for (const QString &group : saved->groups()) {
+            if (!group.isEmpty())
+                path << group;
+        }
+        path << saved->boundKey();
+        keys << path.join(QLatin1Char('/'));
+    }
+    return keys;
 }

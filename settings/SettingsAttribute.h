@@ -33,6 +33,8 @@ public:
     void saveGrouped(SettingsStorage *storage);
 
     const QStringList &groups() const { return m_groups; }
+    // The key, empty while unbound (without persistKey's warning).
+    const QString &boundKey() const { return m_key; }
 
 protected:
     ~SavedAttribute() = default;
@@ -194,4 +196,7 @@ public:
     // Saves every persisted member, in member order, inside its own groups;
     // other members, nested storages included, are skipped.
     void save(SettingsStorage *storage) const;
+    // The keys save() writes, each with its groups ("Syslog/syslogEnable");
+    // a map stands for the group of its entries.
+    QStringList savedKeys() const;
 };

@@ -3,6 +3,7 @@
 #include "core/MainProvider.h"
 
 #include "settings/EmbedFile.h"
+#include "settings/SettingsStorage.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -158,6 +159,19 @@ SettingsBase *SettingsBase::open(const QString &fileName, const QString &connect
     auto base = std::make_unique<SettingsBase>(connectionName);
     if (!base->attach(path, errorText))
         return nullptr;
+    if (keepData) {
+        // Damaged pages would fail the reads of their tables one by one, each
+        // only in the log: the file is rebuilt now, with what can be read.
+        const QString damage = base->damage();
+        if (!damage.isEmpty()) {
+            base.reset();
+            if (!repair(path, connectionName, damage, errorText))
+                return nullptr;
+            base = std::make_unique<SettingsBase>(connectionName);
+            if (!base->attach(path, errorText))
+                return nullptr;
+        }
+    }
 
     {
         Transaction transaction(*base);
@@ -178,6 +192,133 @@ SettingsBase *SettingsBase::open(const QString &fileName, const QString &connect
         return nullptr;
     }
     return base.release();
+}
+
+QString SettingsBase::damage()
+{
+    // Reads every page; a small file, read once at start.
+    auto query = executeQuery(QStringLiteral("PRAGMA quick_check"));
+    QStringList problems;
+    while (query->next()) {
+        // Lines of "***" only say which database the next lines are about.
+        const QString line = query->value(0).toString();
+        if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("***")))
+            problems << line;
+    }
+    // The check itself may stop at a page it cannot read.
+    const QSqlError stopped = query->lastError().isValid() ? query->lastError() : m_lastError;
+    if (stopped.isValid())
+        problems.prepend(stopped.databaseText().isEmpty() ? stopped.text() : stopped.databaseText());
+    return problems.isEmpty() ? QString() : problems.first();
+}
+
+bool SettingsBase::repair(const QString &path, const QString &connectionName, const QString &damage,
+                          QString *errorText)
+{
+    auto fail = [&](const QString &text) {
+        qCritical() << "Configuration database:" << text;
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    // Nothing is replaced unless the damaged file has been kept.
+    const QString keptAs = SettingsDamage::keepAside(path);
+    if (keptAs.isEmpty())
+        return fail(QCoreApplication::translate("SettingsBase",
+                                                "The database %1 is damaged (%2), and no copy of it could be kept")
+                        .arg(QDir::toNativeSeparators(path), damage));
+
+    // A fresh default beside it takes every table that can still be read
+    // whole; the others keep their default rows.
+    const QString fresh = path + QStringLiteral(".rebuilt");
+    QFile::remove(fresh);
+    writeDefaultImage(fresh);
+    QStringList reset;
+    {
+        SettingsBase rebuilt(connectionName + QStringLiteral("_rebuild"));
+        QString error;
+        if (!rebuilt.attach(fresh, &error)) {
+            QFile::remove(fresh);
+            return fail(error);
+        }
+        {
+            Transaction transaction(rebuilt);
+            rebuilt.createTables();
+            rebuilt.upgradeTables();
+            transaction.commit();
+        }
+        rebuilt.execute(QStringLiteral("ATTACH DATABASE :path AS damaged"), {{QStringLiteral(":path"), path}});
+        QList<QPair<QString, QString>> damagedTables;
+        {
+            auto list = rebuilt.executeQuery(QStringLiteral(
+                "SELECT name, sql FROM damaged.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+            while (list->next())
+                damagedTables.append({list->value(0).toString(), list->value(1).toString()});
+        }
+        const QStringList present = rebuilt.tables();
+        for (const auto &table : damagedTables) {
+            if (!rebuilt.copyTable(table.first, table.second, present))
+                reset << table.first;
+        }
+        rebuilt.execute(QStringLiteral("DETACH DATABASE damaged"));
+    }
+    QString error;
+    if (!replaceFile(fresh, path, &error)) {
+        QFile::remove(fresh);
+        return fail(QCoreApplication::translate("SettingsBase", "The damaged database %1 could not be replaced: %2")
+                        .arg(QDir::toNativeSeparators(path), error));
+    }
+    SettingsDamage report;
+    report.file = path;
+    report.keptAs = keptAs;
+    report.reason = QCoreApplication::translate("SettingsBase", "the database is damaged (%1)").arg(damage);
+    report.reset = reset;
+    qCritical().noquote() << "Configuration database:" << QDir::toNativeSeparators(path) << report.reason
+                          << "; kept as" << QDir::toNativeSeparators(keptAs) << "; tables reset to their defaults:"
+                          << (reset.isEmpty() ? QStringLiteral("none") : reset.join(QStringLiteral(", ")));
+    SettingsDamage::report(report);
+    return true;
+}
+
+bool SettingsBase::copyTable(const QString &table, const QString &createSql, const QStringList &present)
+{
+    const QString source = QStringLiteral("damaged.") + quoteIdentifier(table);
+    // Read whole first: a damaged page fails the read, and then none of the
+    // table's rows replace the defaults.
+    QList<QSqlRecord> rows;
+    {
+        auto query = executeQuery(QStringLiteral("SELECT * FROM ") + source);
+        while (query->next())
+            rows << query->record();
+        if (m_lastError.isValid() || query->lastError().isValid())
+            return false;
+    }
+    Transaction transaction(*this);
+    if (!containsName(present, table) && !execute(createSql))
+        return false;
+    const QStringList target = columns(table);
+    if (!execute(QStringLiteral("DELETE FROM main.") + quoteIdentifier(table)))
+        return false;
+    for (const QSqlRecord &row : rows) {
+        QStringList names;
+        QStringList placeholders;
+        QVariantMap values;
+        for (int i = 0; i < row.count(); ++i) {
+            if (!containsName(target, row.fieldName(i)))
+                continue;
+            const QString placeholder = QStringLiteral(":v%1").arg(i);
+            names << quoteIdentifier(row.fieldName(i));
+            placeholders << placeholder;
+            values.insert(placeholder, row.value(i));
+        }
+        if (names.isEmpty())
+            continue;
+        if (!execute(QStringLiteral("INSERT INTO main.%1 (%2) VALUES (%3)")
+                         .arg(quoteIdentifier(table), names.join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))),
+                     values))
+            return false;
+    }
+    return transaction.commit();
 }
 
 SettingsBase *SettingsBase::openTemporaryDefault(const QString &connectionName, QString *errorText)

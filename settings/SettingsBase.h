@@ -18,7 +18,10 @@ class QTemporaryDir;
 //
 // Opening creates the file from the built-in default when it is missing,
 // creates the tables it lacks (with their default rows), adds the columns
-// older files lack, and, for a backup target, empties every table. Every SQL
+// older files lack, and, for a backup target, empties every table. A file
+// with damaged pages is kept aside and rebuilt from the default with every
+// table that can still be read whole; what was reset is reported through
+// SettingsDamage, for the operator. Every SQL
 // statement of the program runs through executeQuery() and its siblings,
 // which bind values as parameters and log a failed statement at critical
 // level. The connection stays open for the life of the object; all use is on
@@ -112,6 +115,16 @@ public:
 private:
     bool attach(const QString &path, QString *errorText);
     bool isDatabase(QString *errorText);
+    // The first problem SQLite's quick check finds; empty for a sound file.
+    QString damage();
+    // Keeps the damaged file aside, then rebuilds it from the default with
+    // every table that can still be read whole, and reports what was reset
+    // (SettingsDamage). False, with the reason, when it was left as it was.
+    static bool repair(const QString &path, const QString &connectionName, const QString &damage,
+                       QString *errorText);
+    // Replaces the rows of the table by those of the attached damaged file;
+    // false, with nothing changed, when they cannot be read whole.
+    bool copyTable(const QString &table, const QString &createSql, const QStringList &present);
     void createTables();
     void upgradeTables();
     bool clearAllTables(QSqlDatabase &connection);

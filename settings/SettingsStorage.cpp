@@ -1,12 +1,15 @@
 #include "settings/SettingsStorage.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 const char *statusText(QSettings::Status status)
@@ -184,6 +187,94 @@ bool replaceFile(const QString &from, const QString &to, QString *errorText)
     return true;
 }
 
+namespace {
+
+QList<SettingsDamage> &damageReports()
+{
+    static QList<SettingsDamage> reports;
+    return reports;
+}
+
+// The guard whose read is open on this thread.
+thread_local SettingsFileGuard *t_reading = nullptr;
+
+// A long list of names is cut, so that the message stays readable.
+QString listText(const QStringList &names)
+{
+    constexpr int shown = 12;
+    if (names.size() <= shown)
+        return names.join(QStringLiteral(", "));
+    return QCoreApplication::translate("SettingsDamage", "%1 and %2 more")
+        .arg(names.mid(0, shown).join(QStringLiteral(", ")))
+        .arg(names.size() - shown);
+}
+
+} // namespace
+
+void SettingsDamage::report(const SettingsDamage &damage)
+{
+    damageReports().append(damage);
+}
+
+QList<SettingsDamage> SettingsDamage::takeReports()
+{
+    return std::exchange(damageReports(), {});
+}
+
+QString SettingsDamage::message(const QList<SettingsDamage> &reports)
+{
+    if (reports.isEmpty())
+        return QString();
+    QStringList parts;
+    for (const SettingsDamage &damage : reports) {
+        QString part = QCoreApplication::translate("SettingsDamage", "%1: %2.")
+                           .arg(QDir::toNativeSeparators(damage.file), damage.reason);
+        if (!damage.reset.isEmpty())
+            part += QLatin1Char('\n')
+                + QCoreApplication::translate("SettingsDamage", "Reset to the defaults: %1.").arg(listText(damage.reset));
+        part += QLatin1Char('\n')
+            + (damage.keptAs.isEmpty()
+                   ? QCoreApplication::translate("SettingsDamage", "The old file could not be kept.")
+                   : QCoreApplication::translate("SettingsDamage", "The old file is kept as %1.")
+                         .arg(QDir::toNativeSeparators(damage.keptAs)));
+        parts << part;
+    }
+    return QCoreApplication::translate("SettingsDamage",
+                                       "Some of the stored settings were damaged and have been replaced by their "
+                                       "defaults:")
+        + QStringLiteral("\n\n") + parts.join(QStringLiteral("\n\n"));
+}
+
+QString SettingsDamage::keepAside(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        return QString();
+    for (int n = 0; n < 1000; ++n) {
+        const QString copy = n == 0 ? fileName + QStringLiteral(".bak") : QStringLiteral("%1.%2.bak").arg(fileName).arg(n);
+        if (QFileInfo::exists(copy))
+            continue;
+        return QFile::copy(fileName, copy) ? copy : QString();
+    }
+    return QString();
+}
+
+SettingsFileGuard::~SettingsFileGuard()
+{
+    if (m_reading && t_reading == this)
+        t_reading = m_outerRead;
+}
+
+bool SettingsFileGuard::isCutShort(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    if (!file.seek(file.size() - 1))
+        return false;
+    char last = 0;
+    return file.getChar(&last) && last != '\n' && last != '\r';
+}
+
 void SettingsFileGuard::checkRead(const SettingsStorage &storage)
 {
     const QSettings::Status status = storage.status();
@@ -198,19 +289,100 @@ void SettingsFileGuard::checkRead(const SettingsStorage &storage)
                                 .arg(QDir::toNativeSeparators(m_unreadFile), QString::fromLatin1(statusText(status)));
 }
 
+void SettingsFileGuard::beginRead(const SettingsStorage &storage)
+{
+    checkRead(storage);
+    m_unreadable.clear();
+    m_readFailure.clear();
+    QStringList failures;
+    const QSettings::Status status = storage.status();
+    if (status != QSettings::NoError)
+        failures << QCoreApplication::translate("SettingsDamage", "it could not be read completely (%1)")
+                        .arg(QString::fromLatin1(statusText(status)));
+    if (!storage.fileName().isEmpty() && isCutShort(storage.fileName())) {
+        failures << QCoreApplication::translate("SettingsDamage", "it ends in the middle of a line: it was cut short");
+        m_unreadFile = storage.fileName();
+        qWarning().noquote() << m_tag
+                             << QStringLiteral("Settings file %1 ends in the middle of a line; settings missing from it keep their defaults")
+                                    .arg(QDir::toNativeSeparators(m_unreadFile));
+    }
+    m_readFailure = failures.join(QStringLiteral("; "));
+    if (!m_reading) {
+        m_outerRead = t_reading;
+        t_reading = this;
+        m_reading = true;
+    }
+}
+
+void SettingsFileGuard::noteUnreadable(const QString &keyPath, const QString &stored)
+{
+    if (t_reading)
+        t_reading->m_unreadable << QStringLiteral("%1 (\"%2\")").arg(keyPath, stored.left(40));
+}
+
+void SettingsFileGuard::finishRead(const SettingsStorage &storage, const QStringList &savedKeys)
+{
+    if (m_reading) {
+        if (t_reading == this)
+            t_reading = m_outerRead;
+        m_outerRead = nullptr;
+        m_reading = false;
+    }
+    const QString fileName = storage.fileName();
+    if (fileName.isEmpty() || (m_readFailure.isEmpty() && m_unreadable.isEmpty()))
+        return;
+    SettingsDamage damage;
+    damage.file = fileName;
+    QStringList reasons;
+    if (!m_readFailure.isEmpty())
+        reasons << m_readFailure;
+    if (!m_unreadable.isEmpty())
+        reasons << QCoreApplication::translate("SettingsDamage", "values of the wrong kind");
+    damage.reason = reasons.join(QStringLiteral("; "));
+    damage.reset = m_unreadable;
+    if (!m_readFailure.isEmpty()) {
+        // What a complete file holds and this one lacks has its default now.
+        const QStringList stored = storage.allKeys();
+        QStringList missing;
+        for (const QString &key : savedKeys) {
+            const QString prefix = key + QLatin1Char('/');
+            const bool present = stored.contains(key)
+                || std::any_of(stored.cbegin(), stored.cend(), [&prefix](const QString &k) { return k.startsWith(prefix); });
+            if (!present)
+                missing << key;
+        }
+        if (!savedKeys.isEmpty() && missing.size() == savedKeys.size())
+            damage.reset << QCoreApplication::translate("SettingsDamage", "every setting");
+        else if (!missing.isEmpty())
+            damage.reset << missing;
+        else if (savedKeys.isEmpty())
+            damage.reset << QCoreApplication::translate("SettingsDamage", "what could not be read");
+    }
+    // Kept now, before anything rewrites the file, whatever happens later.
+    damage.keptAs = SettingsDamage::keepAside(fileName);
+    if (!damage.keptAs.isEmpty()) {
+        m_unreadFile.clear();
+        qWarning().noquote() << m_tag
+                             << QStringLiteral("The damaged settings file %1 was kept as %2")
+                                    .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(damage.keptAs));
+    }
+    m_unreadable.clear();
+    m_readFailure.clear();
+    SettingsDamage::report(damage);
+}
+
 void SettingsFileGuard::keepUnread(const QString &fileName)
 {
     if (!m_unreadFile.isEmpty() && m_unreadFile == fileName && QFileInfo(fileName).isFile()) {
         // The rewrite drops whatever could not be read; the original stays
         // beside it for the user.
-        const QString backup = fileName + QStringLiteral(".bak");
-        QFile::remove(backup);
-        if (QFile::copy(fileName, backup))
+        const QString backup = SettingsDamage::keepAside(fileName);
+        if (!backup.isEmpty())
             qWarning().noquote() << m_tag
                                  << QStringLiteral("The unreadable settings file was kept as %1").arg(QDir::toNativeSeparators(backup));
         else
             qWarning().noquote() << m_tag
-                                 << QStringLiteral("The unreadable settings file could not be kept as %1").arg(QDir::toNativeSeparators(backup));
+                                 << QStringLiteral("The unreadable settings file could not be kept beside %1").arg(QDir::toNativeSeparators(fileName));
     }
     m_unreadFile.clear();
 }

@@ -130,28 +130,77 @@ QMap<QString, QVariant> settingsToMap(const SettingsStorage &storage);
 // or the new file. False, with the reason, when the target was not replaced.
 bool replaceFile(const QString &from, const QString &to, QString *errorText);
 
+// A settings file or database found damaged at start, whose lost content
+// now has its defaults: one report per file, gathered here until the
+// application tells the operator, once, in one box.
+struct SettingsDamage
+{
+    QString file;      // the damaged file
+    QString keptAs;    // the copy of its old content; empty when none could be made
+    QString reason;    // why it counts as damaged
+    QStringList reset; // what has its default now (settings, tables)
+
+    static void report(const SettingsDamage &damage);
+    // The reports since the last call, oldest first; the list is emptied.
+    static QList<SettingsDamage> takeReports();
+    // The operator's message for the reports; empty for none.
+    static QString message(const QList<SettingsDamage> &reports);
+    // Copies the file beside itself under a name not taken yet
+    // ("<file>.bak", then "<file>.1.bak", ...), so that an earlier copy is
+    // never overwritten; the copy's path, or empty when it failed.
+    static QString keepAside(const QString &fileName);
+};
+
 // A settings file that could not be read completely keeps what could be read
-// and is kept aside before the first rewrite, so that nothing the user had in
-// it is lost without a copy. The messages begin with the tag ("[settings]").
+// and is kept aside, so that nothing the user had in it is lost without a
+// copy. The messages begin with the tag ("[settings]").
+//
+// Damaged means: QSettings could not read it (a garbage file), it ends in
+// the middle of a line (it was cut short while written), or one of its
+// values does not read as its setting's type ("tcpPort=notaport"). Between
+// beginRead and finishRead the values that cannot be read are collected;
+// finishRead keeps the file aside at once and reports what was reset
+// (SettingsDamage).
 class SettingsFileGuard
 {
 public:
     explicit SettingsFileGuard(const char *tag) : m_tag(tag) {}
+    SettingsFileGuard(const SettingsFileGuard &) = delete;
+    SettingsFileGuard &operator=(const SettingsFileGuard &) = delete;
+    ~SettingsFileGuard();
 
     // After opening: warns when the file could not be read completely and
     // remembers it.
     void checkRead(const SettingsStorage &storage);
+    // checkRead, and from now on the values that cannot be read are noted.
+    void beginRead(const SettingsStorage &storage);
+    // After every value was read. The keys are those the owner saves (group
+    // paths joined with "/"; a map's group stands for its entries): a file
+    // that could not be read completely lacks some of them, and those are
+    // reported as reset.
+    void finishRead(const SettingsStorage &storage, const QStringList &savedKeys = QStringList());
+    // Called for a value that cannot be read, with its key path and the text
+    // stored; noted by the guard whose read is open on this thread.
+    static void noteUnreadable(const QString &keyPath, const QString &stored);
+
     // Remembers a file whose content the reader found damaged (it warns
     // itself), so that the next rewrite keeps the original aside.
     void setUnread(const QString &fileName) { m_unreadFile = fileName; }
     // Before rewriting the file: copies it to "<file>.bak" when it could not
-    // be read completely.
+    // be read completely and was not kept aside yet.
     void keepUnread(const QString &fileName);
     // After writing and syncing: false, with a critical message, when the
     // new content did not reach the disk.
     bool checkWritten(const SettingsStorage &storage) const;
 
+    // True when the file ends in the middle of a line.
+    static bool isCutShort(const QString &fileName);
+
 private:
     const char *m_tag;
     QString m_unreadFile;
+    QString m_readFailure;
+    QStringList m_unreadable;
+    SettingsFileGuard *m_outerRead = nullptr;
+    bool m_reading = false;
 };

@@ -6,11 +6,15 @@
 #include "execution/RadiusCorrectionTransformer.h"
 #include "program/GCodeProgramData.h"
 #include "program/GcodeLineLexer.h"
+#include "program/ProgramTextCheck.h"
+#include "core/UserInterface.h"
 #include "settings/MainSettings.h"
 #include "tasks/PreExecutable.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/SubLoader.h"
+
+#include <QDebug>
 
 namespace {
 int g_loadsInProgress = 0;
@@ -89,9 +93,16 @@ void TaskProgram::load(bool force)
 void TaskProgram::rebuildLoader(bool force)
 {
     removeExecutable(m_loader);
+    // A load under way keeps its steps: they run (the file's open waits in
+    // an event loop) and may not be deleted under it.
+    if (m_loader->isRunning())
+        return;
     if (isLoaded() && !force)
         return;
     m_loader->clear();
+    // A file that is no G-code program is refused before the list's loaded
+    // program is unloaded, so that the operator keeps what was shown.
+    m_loader->addStep([this](const Completion &complete, Executable *step) { checkFile(complete, step); });
     if (ProgramTaskList *list = taskList()) {
         if (TaskProgram *loadedProgram = list->loadedTaskProgram())
             m_loader->addExecutable(loadedProgram->unloader());
@@ -102,11 +113,34 @@ void TaskProgram::rebuildLoader(bool force)
     addExecutable(m_loader);
 }
 
+void TaskProgram::checkFile(const Completion &complete, Executable *step)
+{
+    const ProgramTask *t = task();
+    const QString problem = t ? ProgramTextCheck::checkFile(t->attributes.gcodeFile) : QString();
+    if (problem.isEmpty()) {
+        complete(true);
+        return;
+    }
+    qWarning().noquote() << "Task program:" << problem;
+    AUserInterface *ui = userInterface();
+    if (!ui) {
+        complete(false);
+        return;
+    }
+    ADialog *dialog = ui->createDialog(this, ADialog::Critical, QString(), problem, {ADialog::Ok});
+    connect(dialog, &ADialog::finished, step->context(), [complete](ADialog::Action) { complete(false); });
+}
+
 void TaskProgram::buildSteps(ExecutionContext *context)
 {
     Q_UNUSED(context)
     const bool listRun = isListRun();
     rebuildLoader(false);
+    // A line the link would refuse is named before the preparations move the
+    // machine (a resume learns its start line only among them: its program
+    // checks the lines itself).
+    if (!isRestoredRun())
+        addStep([this](const Completion &complete, Executable *step) { GCodeProgram::checkLines(this, complete, step); });
     adoptExecutable(new PreExecutable(task()));
 
     auto *inner = new GCodeProgram(this);

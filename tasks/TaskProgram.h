@@ -50,6 +50,7 @@ protected:
 
 private:
     void makeUnloader();
+    void checkFile(const std::function<void(bool)> &complete, Executable *step);
     void onInnerExecutorChanged(ProgramWithData *inner);
 
     CompositeExecutable *m_loader;

@@ -30,6 +30,7 @@
 #include "program/HeightMapData.h"
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
+#include "program/ProgramTextCheck.h"
 #include "program/TableProgramData.h"
 #include "settings/MainSettings.h"
 #include "ui/Console.h"
@@ -52,6 +53,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -612,7 +614,7 @@ void MainView::fileOpen()
         return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QStringList files = chooseProgramFiles(this);
-    if (files.isEmpty())
+    if (files.isEmpty() || refuseNonPrograms(files))
         return;
     ActiveProgramHolder *holder = activeProgramHolder();
     if (ProgramData *data = holder ? holder->activeProgramData() : nullptr)
@@ -631,8 +633,25 @@ void MainView::openFile(const QString &path)
         loadHeightMapFile(path);
         return;
     }
+    if (refuseNonPrograms({path}))
+        return;
     if (ProgramTaskList *list = currentTaskList())
         list->openFile(path);
+}
+
+bool MainView::refuseNonPrograms(const QStringList &paths)
+{
+    // Checked before anything is cleared or unloaded, so that a file opened
+    // by mistake leaves the program shown and the tasks as they were.
+    for (const QString &path : paths) {
+        const QString problem = ProgramTextCheck::checkFile(path);
+        if (problem.isEmpty())
+            continue;
+        qWarning().noquote() << "Program file refused:" << QDir::toNativeSeparators(path) << problem;
+        showCriticalMessage(window(), window()->windowTitle(), problem, QMessageBox::Ok);
+        return true;
+    }
+    return false;
 }
 
 void MainView::fileSave()
@@ -763,7 +782,7 @@ void MainView::dropEvent(QDropEvent *event)
     const QString path = urls.isEmpty() ? QString() : urls.first().toLocalFile();
     if (!maybeSave())
         return;
-    if (path.isEmpty())
+    if (path.isEmpty() || refuseNonPrograms({path}))
         return;
     if (MainSettings *settings = appMainSettings())
         settings->addRecentFile(path);

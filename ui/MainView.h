@@ -212,6 +212,9 @@ public:
     // Reads a ".map" file into the probing program's height map; false, with
     // the error shown, when it cannot be opened (the map stays as it was).
     bool loadHeightMapFile(const QString &path);
+    // True, with the reason shown, when one of the files is no G-code
+    // program (a binary file, a document): nothing is opened then.
+    bool refuseNonPrograms(const QStringList &paths);
 
 public slots:
     // The tool settings changed (the tools dialog): the tool change panel

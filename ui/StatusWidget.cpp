@@ -47,6 +47,7 @@ public:
                     followSession(session);
                     updateConnectionState();
                 });
+        connect(controller, &controller::Controller::identificationProblemChanged, m_context, update);
         followSession(controller->session());
         updateConnectionState();
     }
@@ -62,7 +63,11 @@ public:
         }
         controller::ControllerSession *session = m_controller->session();
         if (!session || session == endingSession) {
-            show(tr("Connected"), paletteStyleSheet());
+            // A board that does not identify itself is said so here, with its
+            // answer, rather than in a box at every attempt.
+            const QString problem = m_controller->identificationProblem();
+            show(problem.isEmpty() ? tr("Connected") : tr("Not identified: %1").arg(problem), paletteStyleSheet(),
+                 problem);
             return;
         }
         controller::CncStatus *status = m_controller->cncStatus();
@@ -80,10 +85,13 @@ private:
             connect(session, &QObject::destroyed, m_context, [this](QObject *ending) { updateConnectionState(ending); });
     }
 
-    void show(const QString &text, const QString &styleSheet)
+    void show(const QString &text, const QString &styleSheet, const QString &toolTip = QString())
     {
         m_owner->setText(text);
+        // The start of a long text is what the narrow field shows.
+        m_owner->setCursorPosition(0);
         m_owner->setStyleSheet(styleSheet);
+        m_owner->setToolTip(toolTip);
     }
 
     StatusWidget *m_owner;

@@ -8,9 +8,10 @@ class Controller;
 
 // The field that shows the link to the board at a glance: "Disconnected"
 // until the link opens (and after an opening error), "Connected" while the
-// board is being identified, and then the machine state's text in the
-// state's colours (ui/StatusColors.h), updated on every state change. The
-// first two use the palette's button and text colours.
+// board is being identified ("Not identified: " and the reason, with the
+// board's answer, once an attempt failed), and then the machine state's text
+// in the state's colours (ui/StatusColors.h), updated on every state change.
+// The first two use the palette's button and text colours.
 //
 // Every update sets both the text and the style sheet from the controller
 // as it is now: the field keeps nothing of its own. A field attached again

@@ -86,6 +86,7 @@
 #include <QToolBar>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -224,6 +225,9 @@ frmMain::frmMain(QWidget *parent)
         if (controller::connection::Connection *link = connection()) {
             connect(link, &controller::connection::Connection::opened, this, &frmMain::onConnectionOpened,
                     Qt::QueuedConnection);
+            // Direct: the controller's own handler has just dropped the
+            // queue, and the run's end is still only posted.
+            connect(link, &controller::connection::Connection::closed, this, &frmMain::noteLinkLoss);
             connect(link, &controller::connection::Connection::closed, this, &frmMain::onConnectionClosed,
                     Qt::QueuedConnection);
         }
@@ -622,10 +626,32 @@ void frmMain::onConnectionOpened()
     updateControlsState();
 }
 
+void frmMain::noteLinkLoss()
+{
+    if (!m_mainExecutor->isProgramRunning())
+        return;
+    const ProgramWithData *program = m_activeProgramHolder->activeProgram();
+    if (!program)
+        return;
+    // The line the machine ran, else the last line it answered.
+    const int running = program->runCommandIndex();
+    m_linkLostAtLine = (running >= 0 ? running : qMax(0, program->processedIndex())) + 1;
+}
+
 void frmMain::onConnectionClosed()
 {
     m_mainExecutor->abortImmediately();
     updateControlsState();
+    const int line = std::exchange(m_linkLostAtLine, 0);
+    if (line <= 0)
+        return;
+    // The board may have gone on with what it had buffered, or stopped at
+    // once: the operator must look at the machine. Nothing is sent again
+    // when the link comes back.
+    const QString text = tr("Job interrupted: link lost at line %1").arg(line);
+    qWarning().noquote() << "[main]" << text;
+    QApplication::beep();
+    m_lastMessage = showWarningMessage(this, windowTitle(), text, QMessageBox::Ok);
 }
 
 void frmMain::onReseting()
@@ -991,9 +1017,14 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
         text = tr("Error message(s) received:\n") + detail + QStringLiteral("\n\n")
             + tr("Some errors caught in executed G code program. Please fix the errors and repeat the program.");
     } else if (error.categoryId() == error::CommandCheckCategory::categoryId) {
-        const int next = program ? program->nextIndex() : 0;
+        // The line of the command that failed when the error names one (a
+        // line the link refuses), else the line handed out last.
+        const controller::command::TCommand command = error::CommandCategory::command(error);
+        const int commandLine = command ? ProgramCommand(command.data()).lineIndex() : -1;
+        const int next = commandLine >= 0 ? commandLine + 1 : program ? program->nextIndex() : 0;
         const QString lineText = data && next > 0 && next <= data->lineCount() ? data->line(next - 1)->toString() : QString();
-        text = tr("Error") + QStringLiteral(":\n%1: %2\n").arg(next).arg(lineText) + error.message();
+        text = tr("Error") + QStringLiteral(":\n%1: %2\n").arg(next).arg(controller::command::Command::elided(lineText, 80))
+            + error.message();
     } else {
         return;
     }

@@ -162,6 +162,9 @@ public:
     // The events of the controller and the programs.
     void onConnectionOpened();
     void onConnectionClosed();
+    // At the moment the link closes (before the run's end is posted): the
+    // line a running program had reached, for onConnectionClosed.
+    void noteLinkLoss();
     void onReseting();
     void onReseted();
     void onBadFwVersion(int major, int minor, int micro);
@@ -252,6 +255,8 @@ private:
     TaskbarProgress *m_taskbarProgress = nullptr;
     bool m_taskbarMade = false;
     bool m_parserStateDirty = false;
+    // One-based line of the program that ran when the link was lost; 0: none.
+    int m_linkLostAtLine = 0;
     QMap<int, bool> m_shownErrors;
     MainSettings *m_settings;
     TaskListHolder *m_taskListHolder;

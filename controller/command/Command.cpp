@@ -50,6 +50,13 @@ QString pointerText(const void *p)
 
 } // namespace
 
+QString Command::elided(const QString &text, int length)
+{
+    if (text.size() <= length)
+        return text;
+    return text.left(length) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
 Command::Encoded Command::encodeText(const QString &text)
 {
     Encoded result;
@@ -61,7 +68,7 @@ Command::Encoded Command::encodeText(const QString &text)
         const CharKind kind = kindOf(c);
         if (kind == CharKind::LineEnd) {
             result.refusal = tr("Command \"%1\" refused: it holds a line end, which would split it into two lines.")
-                                 .arg(upper.simplified());
+                                 .arg(elided(upper.simplified()));
             break;
         }
         if (kind != CharKind::Plain) {
@@ -70,10 +77,10 @@ Command::Encoded Command::encodeText(const QString &text)
             result.refusal = kind == CharKind::RealTime
                                  ? tr("Command \"%1\" refused: \"%2\" (%3) outside a comment is a real-time "
                                       "command for the controller.")
-                                       .arg(upper, QString(c), codeText(c))
+                                       .arg(elided(upper), QString(c), codeText(c))
                                  : tr("Command \"%1\" refused: \"%2\" (%3) outside a comment cannot be sent to "
                                       "the controller.")
-                                       .arg(upper, QString(c), codeText(c));
+                                       .arg(elided(upper), QString(c), codeText(c));
             break;
         }
         if (comment == None && c == QLatin1Char('('))
@@ -99,7 +106,7 @@ Command::Encoded Command::encodeText(const QString &text)
                                    : QStringLiteral("Invalid setting number %1").arg(write.captured(1));
         if (!problem.isEmpty()) {
             result.text = clean;
-            result.refusal = tr("Command \"%1\" refused: %2.").arg(clean, problem);
+            result.refusal = tr("Command \"%1\" refused: %2.").arg(elided(clean), problem);
             return result;
         }
     }

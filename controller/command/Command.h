@@ -59,6 +59,9 @@ public:
     // which character made it so.
     bool isRefused() const { return !m_refusal.isEmpty(); }
     const QString &refusal() const { return m_refusal; }
+    // A command text as messages quote it: a line of megabytes would make
+    // the message unreadable, so only its start is shown.
+    static QString elided(const QString &text, int length = 60);
 
     // Milliseconds without the completing line after writing; 0 for none.
     void setTimeout(int ms);

@@ -81,7 +81,7 @@ TCommand CncInfoExecutor::createCommand(const QString &text)
     // Released without "ok": also after the queue dropped it at its time-out.
     connect(c, &Command::done, this, [this, c]() {
         if (!c->isOk())
-            retry();
+            fail(*c);
     });
     switch (m_state) {
     case SERIAL_NUM_READING:
@@ -118,7 +118,7 @@ void CncInfoExecutor::onSerialNumber(const Command &command)
     QString value;
     if (!answerValue(command, &value)) {
         // An "ok" alone carries no serial number; nothing is stored.
-        retry();
+        fail(command);
         return;
     }
     m_cncInfo->setSerialNumber(value.toUInt());
@@ -131,7 +131,7 @@ void CncInfoExecutor::onModelId(const Command &command)
         return;
     QString value;
     if (!answerValue(command, &value)) {
-        retry();
+        fail(command);
         return;
     }
     m_cncInfo->setDeviceId(value.toInt());
@@ -144,7 +144,14 @@ void CncInfoExecutor::onBuildInfo(const Command &command)
     if (!isActive() || !command.isOk() || !m_cncInfo)
         return;
     if (!parseBoardInfo(command.responses()))
-        retry();
+        fail(command);
+}
+
+void CncInfoExecutor::fail(const Command &command)
+{
+    if (!isAborted())
+        emit attemptFailed(command.text(), command.responsesText());
+    retry();
 }
 
 void CncInfoExecutor::retry()

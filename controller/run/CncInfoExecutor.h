@@ -47,6 +47,9 @@ public:
 
 signals:
     void badFwVersion(int maj, int min, int mic);
+    // An attempt failed on the query: the board's answer (its lines joined
+    // by "; "), empty when none came. Not emitted for an aborted run.
+    void attemptFailed(const QString &query, const QString &answer);
 
 protected:
     void setControllerContext(ControllerExecutionContext *context) override;
@@ -57,6 +60,8 @@ private:
     void onSerialNumber(const controller::command::Command &command);
     void onModelId(const controller::command::Command &command);
     void onBuildInfo(const controller::command::Command &command);
+    // Reports the failed query, then retries.
+    void fail(const controller::command::Command &command);
     void retry();
     bool parseBoardInfo(const QStringList &lines);
     // False when the firmware is too old: the run ends there.

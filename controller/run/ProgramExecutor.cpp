@@ -183,8 +183,8 @@ void ProgramExecutor::doSendNext()
         return;
     if (m_sendQueue->pendingCount(this) > 0)
         return;
-    if (m_pendingCommand->isRefused()) {
-        failRefused(m_pendingCommand);
+    if (const QString refusal = m_sendQueue->refusal(*m_pendingCommand); !refusal.isEmpty()) {
+        failRefused(m_pendingCommand, refusal);
         return;
     }
     if (!m_sendQueue->send(m_pendingCommand))
@@ -195,13 +195,18 @@ void ProgramExecutor::doSendNext()
     postNextStep();
 }
 
-void ProgramExecutor::failRefused(const TCommand &command)
+void ProgramExecutor::failRefused(const TCommand &command, const QString &refusal)
 {
-    // The queue would refuse it at every wake-up and the run would never end.
-    qWarning() << "ProgramExecutor" << this << command->refusal();
-    error::Error error = error::GenericCategory::error();
-    error.setDetail(QStringLiteral("command"), command->text());
-    error.setDetail(QStringLiteral("refusal"), command->refusal());
+    // The queue would refuse it at every wake-up and the run would never
+    // end. It fails as a line the controller rejected does, so that the
+    // operator learns which line stopped the run.
+    qWarning().noquote() << "ProgramExecutor" << refusal;
+    error::Error error = error::CommandCheckCategory::error(error::CommandCheckCategory::refusedLineCode);
+    error.setDetail(QStringLiteral("command"), QVariant::fromValue(command.toWeakRef()));
+    error.setDetail(QStringLiteral("refusal"), refusal);
+    // Alive while the error is reported, so that its listeners find the
+    // command (and its program line).
+    const TCommand refused = command;
     m_pendingCommand.reset();
     setError(error);
 }

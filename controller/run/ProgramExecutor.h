@@ -95,7 +95,7 @@ protected:
 
 private:
     void doSendNext();
-    void failRefused(const controller::command::TCommand &command);
+    void failRefused(const controller::command::TCommand &command, const QString &refusal);
 
     bool m_programEndSent = false;
     bool m_waitForCompletion = false;

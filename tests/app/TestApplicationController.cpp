@@ -8,6 +8,7 @@
 #include "tests/support/FakeController.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/WaitFor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,11 @@
 #include <QTest>
 
 #include <memory>
+
+namespace {
+// Only against a hang: every wait below ends with its event.
+constexpr int eventLimitMs = 240000;
+} // namespace
 
 // The application's controller as the program sets it up: connected with
 // the settings of "settings.ini", the background tasks of "config.db", the
@@ -66,23 +72,29 @@ void TestApplicationController::sessionRunsTheStoredBackgroundTasks()
         "INSERT INTO background_tasks (uuid, frequency, enabled, description) "
         "VALUES ('{2f1c4a8e-0000-4000-8000-000000000001}', 2, 1, 'coolant watch'), ('{off}', 5, 0, 'off')"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(app->controller() && app->mainWindow(), 10000);
+    // The waits are for the events themselves: on a loaded machine the start,
+    // the identification and the runs take what they take. The limits only
+    // keep a broken build from hanging.
+    QVERIFY(testsupport::waitFor([&app]() { return app->controller() && app->mainWindow(); }, eventLimitMs));
     controller::Controller *controller = app->controller();
     QCOMPARE(controller->backgroundTasks().size(), 2);
     QCOMPARE(controller->backgroundTasks().at(0).description.value(), QStringLiteral("coolant watch"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(controller->session(), 20000);
-    QCOMPARE(fake.receivedCommands().mid(0, 4), (QStringList{"$458", "$459", "$I", "$$"}));
+    QVERIFY(testsupport::waitFor([controller]() { return controller->session() != nullptr; }, eventLimitMs));
+    // A query answered late on a loaded machine is asked again: the
+    // identification that succeeded is the last one.
+    const QStringList received = fake.receivedCommands();
+    QCOMPARE(received.mid(received.lastIndexOf(QStringLiteral("$458")), 4), (QStringList{"$458", "$459", "$I", "$$"}));
     auto *session = qobject_cast<AppCncSession *>(controller->session());
     QVERIFY(session);
     controller::BackgroundTasks *tasks = session->backgroundTasks();
-    QTRY_COMPARE(tasks->tasks().size(), 1);
+    QVERIFY(testsupport::waitFor([tasks]() { return tasks->tasks().size() == 1; }, eventLimitMs));
     auto *macro = dynamic_cast<MacroProgram *>(tasks->tasks().at(0)->executable());
     QVERIFY(macro);
     QCOMPARE(macro->macroId(), QStringLiteral("{2f1c4a8e-0000-4000-8000-000000000001}"));
     // It runs, again and again, while the session lasts.
     QSignalSpy runs(macro->executableSignals(), &ExecutableSignals::doneSuccessfully);
-    QTRY_VERIFY_WITH_TIMEOUT(runs.count() >= 2, 10000);
+    QVERIFY(testsupport::waitFor([&runs]() { return runs.count() >= 2; }, eventLimitMs));
     // The fake board goes first, then the application.
 }
 

@@ -82,6 +82,15 @@ void TestProgramRuns::initTestCase()
     m_fake = std::make_unique<testsupport::FakeController>();
     QVERIFY(m_fake->listenTcp());
     QVERIFY(waitFor([this]() { return m_app->mainWindow() && m_app->mainWindow()->isVisible(); }));
+    // A query answered late on a loaded machine is not a board that failed:
+    // the open sequence waits for its answers as long as the test waits.
+    controller::Controller *controller = m_app->controller();
+    IdentificationTimings identification = controller->identificationTimings();
+    identification.commandTimeoutMs = testsupport::eventWaitLimitMs;
+    controller->setIdentificationTimings(identification);
+    ConfigReadTimings read = controller->configReadTimings();
+    read.commandTimeoutMs = testsupport::eventWaitLimitMs;
+    controller->setConfigReadTimings(read);
     // Set as the settings dialog sets them: the link follows at once.
     MainSettings *settings = m_app->mainSettings();
     settings->queryStateTime.setValue(20);
@@ -89,7 +98,7 @@ void TestProgramRuns::initTestCase()
     settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
     settings->tcpPort.setValue(m_fake->tcpPort());
     settings->connProtocol.setValue(MainSettings::TCP);
-    QVERIFY(waitFor([this]() { return m_app->controller()->session() != nullptr; }, 30000));
+    QVERIFY(waitFor([this]() { return m_app->controller()->session() != nullptr; }));
     m_window = m_app->mainWindow();
     m_holder = m_window->programHolder();
     m_executor = m_window->executor();
@@ -143,8 +152,15 @@ bool TestProgramRuns::startHeld()
 
 QByteArray TestProgramRuns::realTimeSince(int mark) const
 {
-    QByteArray bytes = m_fake->realTimeBytes().mid(mark);
-    return bytes.replace('?', QByteArray());
+    // The status requests and the override walks (0x90 to 0x9D, which follow
+    // the status reports at their own pace) are not what these tests look at.
+    QByteArray bytes;
+    for (const char byte : m_fake->realTimeBytes().mid(mark)) {
+        const auto u = static_cast<unsigned char>(byte);
+        if (u != '?' && !(u >= 0x90 && u <= 0x9d))
+            bytes.append(byte);
+    }
+    return bytes;
 }
 
 void TestProgramRuns::openedProgramIsParsedForTheMachine_data()

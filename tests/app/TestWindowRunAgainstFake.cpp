@@ -10,6 +10,14 @@
 #include <QTest>
 
 using testsupport::Child;
+
+namespace {
+// The two programs start, identify and run at the pace of the machine; the
+// waits end with their events, the limit only keeps a broken build from
+// hanging.
+constexpr int longWait = 120000;
+} // namespace
+
 using testsupport::visibleWindows;
 
 // The built program and the built fake board as two processes on one X
@@ -40,7 +48,7 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     QVERIFY(fake.process.waitForStarted(10000));
     static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QRegularExpressionMatch port;
-    QTRY_VERIFY_WITH_TIMEOUT((port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(), longWait);
 
     const QStringList program{"G21 G90", "G0 X1 Y1", "G1 X2 Y2 F500", "G2 X3 Y1 I1 J0", "G0 Z5", "M30"};
     QVERIFY(dir.write(QStringLiteral("part.nc"), program.join(QLatin1Char('\n')).toLatin1()));
@@ -68,16 +76,16 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     // The board is identified and its configuration read. The program is a
     // task of the window's list, loaded by its run.
     const QString title = QStringLiteral("Quorvel Millrook");
-    QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $$")), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(title).size() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $$")), longWait);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(title).size() == 1, longWait);
     const QString window = visibleWindows(title).first();
-    QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $G")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $G")), longWait);
 
     // Start (Alt+T) asks "Run G code program ...?" first; Return answers Yes.
     // (The task's check of the machine's travel is off: this run is about the lines.)
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+t")});
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleDialogs(title).size() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleDialogs(title).size() == 1, longWait);
     const QString question = testsupport::visibleDialogs(title).first();
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
@@ -94,10 +102,10 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
         }
         return sent;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(sentProgram(), expected, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(sentProgram(), expected, longWait);
 
     // The end of the run shows its report over the window.
-    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("part.nc - ")).size() == 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("part.nc - ")).size() == 2, longWait);
     QString report;
     for (const QString &w : visibleWindows(QStringLiteral("part.nc - "))) {
         if (w != window)
@@ -105,15 +113,17 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     }
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), report});
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("part.nc - ")).size() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("part.nc - ")).size() == 1, longWait);
 
     // File, Exit: the window closes and the program writes its settings.
     const QByteArray before = dir.read(QStringLiteral("settings.ini"));
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    // The menu's key goes to the menu once it is open, however long that takes.
+    const int shown = testsupport::visibleWindowsOf(app.process.processId()).size();
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleWindowsOf(app.process.processId()).size() > shown, longWait);
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("x")});
-    QVERIFY(app.process.waitForFinished(20000));
+    QVERIFY(app.process.waitForFinished(longWait));
     QCOMPARE(app.process.exitCode(), 0);
     const QByteArray after = dir.read(QStringLiteral("settings.ini"));
     QVERIFY(after.size() > before.size());

@@ -243,16 +243,13 @@ void TestController::killedPeerIsReopenedAndTheStateCleared()
     QVERIFY(board.controller->cncInfo()->isInitialized());
 
     board.link()->setReopenDelay(100);
-    QElapsedTimer sinceClosed;
     QSignalSpy closed(board.controller->connection(), &connection::Connection::closed);
-    connect(board.controller->connection(), &connection::Connection::closed, &board.fake,
-            [&]() {
-                // A lost link may report its close more than once; the delay counts from the first.
-                if (!sinceClosed.isValid())
-                    sinceClosed.start();
-            });
     QSignalSpy opened(board.controller->connection(), &connection::Connection::opened);
     board.fake.clearRecord();
+    // The delay counts from the moment the loss is seen, which is before the
+    // close is reported (that is posted): the clock starts with the loss.
+    QElapsedTimer sinceClosed;
+    sinceClosed.start();
     board.fake.closeLink();
     QVERIFY(closed.wait(longWait));
     QVERIFY(!board.controller->cncStatus()->isValid());

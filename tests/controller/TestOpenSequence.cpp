@@ -10,6 +10,7 @@
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
+#include "controller/CommandCategory.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -168,8 +169,10 @@ void TestOpenSequence::tooOldFirmwareIsRefused()
     Board board;
     board.fake.setBuildInfo({"[VER:1.1h.20190825:]", "[CNC_FW_VER:v4.4.39]", "[CNC_FW_REV:g1a2b3c4]",
                              "[CNC_FW_BUILD_DATE:2024-03-15_10:20:30UTC]", "[BOARD NAME:SERA-4B]"});
-    IdentificationTimings timings;
-    timings.retryDelayMs = 10; // a retry would come within the polls waited for below
+    // The board's own time-out, so that only a refusal could end the
+    // identification; a retry would come within the polls waited for below.
+    IdentificationTimings timings = board.controller->identificationTimings();
+    timings.retryDelayMs = 10;
     board.controller->setIdentificationTimings(timings);
     QSignalSpy bad(board.controller.get(), &Controller::badFwVersion);
     QSignalSpy sessions(board.controller.get(), &Controller::newSession);
@@ -196,13 +199,27 @@ void TestOpenSequence::errorReplyEndsTheIdentification()
     Board board;
     board.fake.failCommands(3, 1, QStringLiteral("^\\$459$"));
     QSignalSpy sessions(board.controller.get(), &Controller::newSession);
-    QSignalSpy told(&board.ui, &testsupport::RecordingUserInterface::dialogCreated);
+    QSignalSpy errors(board.controller.get(), &Controller::responseError);
+    QSignalSpy problem(board.controller.get(), &Controller::identificationProblemChanged);
+    testsupport::MessageCapture log;
     QVERIFY(board.openTcp(false));
-    QVERIFY(told.wait(longWait));
-    QVERIFY2(board.ui.texts().contains(QStringLiteral("could not be identified")), qPrintable(board.ui.texts()));
+    QVERIFY(testsupport::ControllerBoard::waitFor([&]() { return log.contains(QStringLiteral("given up")); }, longWait));
     QCOMPARE(board.fake.receivedCommands(), (QStringList{"$458", "$459"}));
     QCOMPARE(sessions.count(), 0);
     QVERIFY(!board.controller->cncInfo()->isInitialized());
+    // The answer is the identification's to tell, once, without a box; it is
+    // no error of the operator's.
+    QVERIFY(board.ui.dialogs.isEmpty());
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(problem.count(), 1);
+    QCOMPARE(board.controller->identificationProblem(),
+             QStringLiteral("The board did not identify itself: \"$459\" was answered \"error:3\"."));
+    QCOMPARE(log.messages(QtWarningMsg).filter(QStringLiteral("did not identify itself")).size(), 1);
+
+    // An alarm is the board's news whatever the identification does.
+    board.fake.sendAlarm(11);
+    QVERIFY(errors.wait(longWait));
+    QCOMPARE(error::CommandCategory::errorType(errors.at(0).at(0).value<error::Error>()), 1);
 }
 
 void TestOpenSequence::stockFirmwareIsNotIdentified()
@@ -214,19 +231,23 @@ void TestOpenSequence::stockFirmwareIsNotIdentified()
     board.fake.setStockGrbl(true);
     QSignalSpy sessions(board.controller.get(), &Controller::newSession);
     QSignalSpy errors(board.controller.get(), &Controller::responseError);
-    QSignalSpy told(&board.ui, &testsupport::RecordingUserInterface::dialogCreated);
     testsupport::MessageCapture log;
     QVERIFY(board.openTcp(false));
-    QVERIFY(told.wait(longWait));
-    QCOMPARE(board.ui.dialogs.size(), 1);
-    QCOMPARE(board.ui.dialogs.at(0).type, int(ADialog::Critical));
-    QVERIFY2(board.ui.texts().contains(QStringLiteral("could not be identified")), qPrintable(board.ui.texts()));
+    QVERIFY(testsupport::ControllerBoard::waitFor([&]() { return log.contains(QStringLiteral("given up")); }, longWait));
     QVERIFY(log.contains(QStringLiteral("[info_prog] State: SERIAL_NUM_READING ( Retries 15 )")));
     const QStringList received = board.fake.receivedCommands();
     QCOMPARE(received.size(), 16);
     for (const QString &command : received)
         QVERIFY2(command.startsWith(QStringLiteral("$458")), qPrintable(command));
-    QVERIFY(errors.count() >= 16);
+    // Sixteen "error:3" answers: no box, no error for the window, one line
+    // in the log and the reason for the state field.
+    QVERIFY(board.ui.dialogs.isEmpty());
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(log.messages(QtWarningMsg).filter(QStringLiteral("did not identify itself")).size(), 1);
+    QVERIFY(log.messages(QtWarningMsg).filter(QStringLiteral("Unhandled")).isEmpty());
+    QVERIFY2(board.controller->identificationProblem().startsWith(
+                 QStringLiteral("The board did not identify itself: \"$458\"")),
+             qPrintable(board.controller->identificationProblem()));
 
     // Nothing of a program, a macro, a jog or a setting reaches it.
     board.controller->send(QStringLiteral("$J=G91X10F100"));

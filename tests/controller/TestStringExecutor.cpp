@@ -2,6 +2,7 @@
 #include "tests/support/FunctionTransformer.h"
 #include "controller/run/StringExecutor.h"
 #include "controller/CommandCategory.h"
+#include "core/Error.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/SignalRecorder.h"
@@ -112,6 +113,8 @@ private slots:
     void waitForCompletion_data();
     void waitForCompletion();
     void carriageReturnsAndDroppedLines();
+    void endIsReportedWhenDeletionsAreFlushedFirst();
+    void unwritableLineFailsRun_data();
     void unwritableLineFailsRun();
     void emptySourceEndsAtOnce_data();
     void emptySourceEndsAtOnce();
@@ -302,18 +305,66 @@ void TestStringExecutor::carriageReturnsAndDroppedLines()
     QVERIFY(log.succeeded());
 }
 
+void TestStringExecutor::endIsReportedWhenDeletionsAreFlushedFirst()
+{
+    // A wait in a nested loop may carry out the deferred deletions before the
+    // other posted events: the run's end must still be reported.
+    auto executor = m_rig->stringExecutor({});
+    RunLog log;
+    log.watch(*executor);
+    executor->start(m_rig->newContext());
+    testsupport::drainPostedEvents();
+    QVERIFY(executor->isRunning());
+    QPointer<ProgramExecutor> alive = executor.data();
+    executor.reset(); // the last reference: the run ends
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::drainPostedEvents();
+    QVERIFY(log.ended());
+    QVERIFY(log.succeeded());
+    QVERIFY(alive.isNull());
+}
+
+void TestStringExecutor::unwritableLineFailsRun_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("mentions");
+
+    // "?" outside a comment is the status request.
+    QTest::newRow("real-time character") << "G0 X? Y1" << "\"?\" (0x3F)";
+    // Every byte from 0x80 up is a real-time command of this firmware.
+    QTest::newRow("Latin-1 letter") << QStringLiteral("G0 X1 Y1 \u00c9") << "(0xC9)";
+    // Longer than the controller's receive buffer: it would never fit.
+    QTest::newRow("longer than the buffer") << QStringLiteral("G1 X1 ") + QStringLiteral("Y1").repeated(80)
+                                            << "receive buffer takes at most 127";
+}
+
 void TestStringExecutor::unwritableLineFailsRun()
 {
-    // "?" outside a comment is the status request; such a line can never be
-    // written, and must not leave the run waiting for ever.
-    auto executor = m_rig->stringExecutor({"G0 X1", "G0 X? Y1", "G0 X2"});
+    // Such a line can never be written: the run must neither wait for ever
+    // nor end silently, but fail as a line the board rejected, naming it.
+    QFETCH(QString, line);
+    QFETCH(QString, mentions);
+    auto executor = m_rig->stringExecutor({"G0 X1", line, "G0 X2"});
     QSignalSpy errors(executor->executableSignals(), &ExecutableSignals::errorOccurred);
+    // The error names the command while it is reported.
+    QString named;
+    QObject receiver;
+    connect(executor->executableSignals(), &ExecutableSignals::errorOccurred, &receiver, [&named](error::Error e) {
+        if (const TCommand c = error::CommandCategory::command(e))
+            named = c->text();
+    });
     RunLog log;
     log.watch(*executor);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused"));
     run(*m_rig, executor);
     QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
     QCOMPARE(errors.count(), 1);
+    const auto error = errors.at(0).at(0).value<error::Error>();
+    QCOMPARE(error.categoryId(), error::CommandCheckCategory::categoryId);
+    QCOMPARE(error.code(), error::CommandCheckCategory::refusedLineCode);
+    QVERIFY2(error.message().contains(mentions), qPrintable(error.message()));
+    QVERIFY2(error.message().size() < 200, qPrintable(error.message())); // a long line is not quoted whole
+    QCOMPARE(named, line.toUpper());
     QVERIFY(!log.succeeded());
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0 X1"}));
 }

@@ -132,7 +132,7 @@ public:
     controller::CncStatus *status() const { return board.controller->cncStatus(); }
     controller::config::Config *config() const { return board.controller->config(); }
 
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = testsupport::eventWaitLimitMs)
     {
         return testsupport::waitFor(condition, timeoutMs);
     }

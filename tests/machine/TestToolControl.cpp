@@ -51,10 +51,11 @@ private slots:
 
 private:
     // The board with the tool mode, the node of that type active, the sync
-    // ticking every few milliseconds; the board has answered everything sent.
+    // ticked by the test alone; the board has answered everything sent.
     void openWith(int toolMode, controller::Tool::ToolType nodeType);
     ToolControl *tool() const { return static_cast<ToolControl *>(m_rig->functions->toolControl()); }
-    int ticksAfter(int ticks);
+    // Ticks the sync by hand, letting the board answer after each tick.
+    bool tick(int ticks);
 
     std::unique_ptr<MachineRig> m_rig;
     FakeNode m_node;
@@ -75,7 +76,7 @@ void TestToolControl::openWith(int toolMode, controller::Tool::ToolType nodeType
 {
     m_rig->board.fake.setSetting(Keys::TOOL_MODE, QString::number(toolMode));
     m_rig->createFunctions();
-    tool()->setSyncInterval(5);
+    tool()->setSyncInterval(0);
     QVERIFY(m_rig->open());
     QCOMPARE(m_rig->config()->intValue(Keys::TOOL_MODE), toolMode);
     // The kind follows the mode when another node becomes active.
@@ -84,11 +85,15 @@ void TestToolControl::openWith(int toolMode, controller::Tool::ToolType nodeType
     QVERIFY(m_rig->fence());
 }
 
-int TestToolControl::ticksAfter(int ticks)
+bool TestToolControl::tick(int ticks)
 {
-    QSignalSpy spy(tool(), &IToolControl::speedSyncTick);
-    MachineRig::waitFor([&spy, ticks]() { return spy.count() >= ticks; });
-    return spy.count();
+    for (int i = 0; i < ticks; ++i) {
+        tool()->tickSync();
+        if (!m_rig->fence())
+            return false;
+        MachineRig::drain();
+    }
+    return true;
 }
 
 void TestToolControl::speedMap_data()
@@ -162,8 +167,9 @@ void TestToolControl::oneSpeedLineInFlight()
     // many ticks pass.
     m_rig->board.fake.dropReplies(1, QStringLiteral("^S\\d+$"));
     openWith(0, controller::Tool::Milling);
-    QVERIFY(MachineRig::waitFor([this]() { return !speedLines(m_rig->lines()).isEmpty(); }));
-    QVERIFY(ticksAfter(20) >= 20);
+    QVERIFY(tick(2));
+    QCOMPARE(speedLines(m_rig->lines()), QStringList{"S100"});
+    QVERIFY(tick(20));
     QCOMPARE(speedLines(m_rig->lines()), QStringList{"S100"});
     QVERIFY(!tool()->isSpeedSynced());
 }
@@ -173,20 +179,18 @@ void TestToolControl::syncOnEverySecondTick()
     QCOMPARE(ToolControl().syncInterval(), 500);
 
     openWith(0, controller::Tool::Milling);
-    tool()->setSyncInterval(20);
     // The board's speed is never read back here, so the sync goes on sending;
     // each line goes out on the tick after a "true" one.
-    bool lastTick = false;
-    QList<bool> sentAfter;
+    QList<bool> flags;
     QObject context;
-    connect(tool(), &IToolControl::speedSyncTick, &context, [&lastTick](bool second) { lastTick = second; });
-    connect(m_rig->controller()->sendQueue()->events(), &controller::QueueEvents::commandSent, &context,
-            [&](const controller::command::TCommand &command) {
-                if (command->text().startsWith(QLatin1Char('S')))
-                    sentAfter << lastTick;
-            });
-    QVERIFY(MachineRig::waitFor([&sentAfter]() { return sentAfter.size() >= 3; }));
-    QCOMPARE(sentAfter.count(false), 0);
+    connect(tool(), &IToolControl::speedSyncTick, &context, [&flags](bool second) { flags << second; });
+    for (int i = 0; i < 6; ++i) {
+        const int before = speedLines(m_rig->lines()).size();
+        QVERIFY(tick(1));
+        QCOMPARE(flags.size(), i + 1);
+        QCOMPARE(flags.last(), i % 2 == 0);
+        QCOMPARE(speedLines(m_rig->lines()).size() - before, i % 2);
+    }
 }
 
 void TestToolControl::syncWaits_data()
@@ -218,8 +222,7 @@ void TestToolControl::syncWaits()
     m_rig->board.fake.clearRecord();
     if (toolChange)
         m_rig->nodes.setActive(&m_node);
-    ticksAfter(10);
-    QVERIFY(m_rig->fence());
+    QVERIFY(tick(10));
     QCOMPARE(!speedLines(m_rig->lines()).isEmpty(), sends);
 }
 
@@ -370,11 +373,21 @@ void TestToolControl::controllerSpeed()
 void TestToolControl::ticksWithoutLink()
 {
     m_rig->createFunctions();
+    // The timer itself ticks here, but only the order of the ticks is checked.
     tool()->setSyncInterval(1);
     QSignalSpy ticks(tool(), &IToolControl::speedSyncTick);
     QVERIFY(MachineRig::waitFor([&ticks]() { return ticks.count() >= 6; }));
     for (int i = 0; i < 6; ++i)
         QCOMPARE(ticks.at(i).at(0).toBool(), i % 2 == 0);
+    // Stopped, the sync ticks only when told to.
+    tool()->setSyncInterval(0);
+    QCOMPARE(tool()->syncInterval(), 0);
+    MachineRig::drain();
+    ticks.clear();
+    MachineRig::drain();
+    QCOMPARE(ticks.count(), 0);
+    tool()->tickSync();
+    QCOMPARE(ticks.count(), 1);
 }
 
 QCNC_TEST(TestToolControl)

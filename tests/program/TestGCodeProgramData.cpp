@@ -128,8 +128,10 @@ void TestGCodeProgramData::drawingsAreNeverReadAsText()
         QVERIFY(data.isUnloaded());
         QCOMPARE(data.lineCount(), 0);
     } else {
-        QVERIFY(error.isNull());
-        QCOMPARE(data.lineCount(), 7);
+        // Not converted either: read as text, where it shows as no program.
+        QVERIFY2(error.startsWith(QStringLiteral("The file %1 is not a G-code program").arg(name)), qPrintable(error));
+        QVERIFY(!error.contains("DXF"));
+        QCOMPARE(data.lineCount(), 0);
     }
 }
 

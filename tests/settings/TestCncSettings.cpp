@@ -312,10 +312,16 @@ void TestCncSettings::malformedFileIsKeptBeforeTheRewrite()
     const QByteArray broken = "[M_1]\nAtcSettings\\atcType=1\n[Broken\nAtcSettings\\atcType=2\n";
     QVERIFY(m_dir->write(QStringLiteral("cnc_cfg.ini"), broken));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*could not be read completely")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*kept as .*cnc_cfg.ini.bak")));
+    SettingsDamage::takeReports();
     auto settings = std::make_unique<CncSettings>(path());
+    // Kept aside at once, and reported for the operator.
+    QCOMPARE(m_dir->read(QStringLiteral("cnc_cfg.ini.bak")), broken);
+    const QList<SettingsDamage> reports = SettingsDamage::takeReports();
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().file, path());
     settings->cncKey(QStringLiteral("M"), QStringLiteral("1"));
     QCOMPARE(settings->currentConfig().atcSettings.atcType, 1);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*kept as .*cnc_cfg.ini.bak")));
     QVERIFY(settings->save());
     QCOMPARE(m_dir->read(QStringLiteral("cnc_cfg.ini.bak")), broken);
     settings.reset();

@@ -1,9 +1,12 @@
 #include "core/MainProvider.h"
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
@@ -87,6 +90,8 @@ private slots:
     void unknownKeysDropUnknownColoursStay();
     void foreignFileRoundTrips();
     void malformedFileKeepsWhatCanBeRead();
+    void damagedFileIsKeptAndReported_data();
+    void damagedFileIsKeptAndReported();
     void unwritableFileIsReported();
     void saveTakesWindowGeometryFromManager();
     void cloneSavesSameKeys();
@@ -262,27 +267,107 @@ void TestMainSettings::malformedFileKeepsWhatCanBeRead()
 {
     const QByteArray broken = "[General]\nport=COM7\nbaud=fast\nqueryStateTime=100\n[Colors\nBounds=#010101\n";
     QVERIFY(m_dir->write(QStringLiteral("settings.ini"), broken));
+    SettingsDamage::takeReports();
     MainSettings settings;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[settings\\].*could not be read completely")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[settings\\].*\"baud\" can't be read as int")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[settings\\].*kept as .*settings.ini.bak")));
     settings.load(path());
     QCOMPARE(settings.port.value(), QStringLiteral("COM7"));
     QCOMPARE(settings.baud.value(), 115200);
     QCOMPARE(settings.queryStateTime.value(), 100);
-
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[settings\\].*kept as .*settings.ini.bak")));
-    QVERIFY(settings.save(path()));
+    // Kept at once, before anything rewrites it.
     QCOMPARE(m_dir->read(QStringLiteral("settings.ini.bak")), broken);
+    QCOMPARE(SettingsDamage::takeReports().size(), 1);
+
+    QVERIFY(settings.save(path()));
     MainSettings again;
     again.load(path());
     QCOMPARE(again.port.value(), QStringLiteral("COM7"));
     QCOMPARE(again.baud.value(), 115200);
     QCOMPARE(again.queryStateTime.value(), 100);
+    // The rewritten file is sound: nothing more is kept or reported.
+    QVERIFY(SettingsDamage::takeReports().isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("settings.ini.1.bak"))));
 
-    // The original is kept once; later saves just write.
-    QVERIFY(m_dir->write(QStringLiteral("settings.ini.bak"), "older"));
-    QVERIFY(settings.save(path()));
-    QCOMPARE(m_dir->read(QStringLiteral("settings.ini.bak")), QByteArray("older"));
+    // An earlier copy is never overwritten.
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini"), broken));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be read completely")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("can't be read as int")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept as .*settings.ini.1.bak")));
+    MainSettings third;
+    third.load(path());
+    QCOMPARE(m_dir->read(QStringLiteral("settings.ini.bak")), broken);
+    QCOMPARE(m_dir->read(QStringLiteral("settings.ini.1.bak")), broken);
+    SettingsDamage::takeReports();
+}
+
+void TestMainSettings::damagedFileIsKeptAndReported_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("reset"); // among the report's list
+
+    // A file the program wrote, as a base for the damaged ones.
+    testsupport::TempDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    MainSettings written;
+    written.load(file); // binds the keys; there is no file yet
+    written.tcpPort.setValue(2000);
+    written.port.setValue(QStringLiteral("COM9"));
+    written.save(file);
+    QFile whole(file);
+    whole.open(QIODevice::ReadOnly);
+    const QByteArray complete = whole.readAll();
+
+    QTest::newRow("sound file") << complete << QString() << QStringList();
+    QByteArray badPort = complete;
+    badPort.replace("tcpPort=2000", "tcpPort=notaport");
+    QTest::newRow("value of the wrong kind") << badPort << "values of the wrong kind"
+                                             << QStringList{"tcpPort (\"notaport\")"};
+    // Cut short while it was written: the keys after the cut are lost.
+    const int cut = complete.indexOf("tcpIP=") + 3;
+    QTest::newRow("cut short") << complete.left(cut) << "it was cut short" << QStringList{"tcpIP", "tcpPort"};
+    QTest::newRow("garbage") << QByteArray("\x7f\x45\x4c\x46 [[[ binary\n[Colors\n\x01\x02=\n")
+                             << "could not be read completely" << QStringList{"port", "tcpPort"};
+}
+
+void TestMainSettings::damagedFileIsKeptAndReported()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, reset);
+
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini"), content));
+    SettingsDamage::takeReports();
+    testsupport::MessageCapture log;
+    MainSettings settings;
+    settings.load(path());
+    const QList<SettingsDamage> reports = SettingsDamage::takeReports();
+    const QString copy = m_dir->filePath(QStringLiteral("settings.ini.bak"));
+    if (reason.isEmpty()) {
+        QVERIFY(reports.isEmpty());
+        QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(settings.tcpPort.value(), 2000);
+        return;
+    }
+    QCOMPARE(reports.size(), 1);
+    const SettingsDamage &damage = reports.first();
+    QCOMPARE(damage.file, path());
+    QVERIFY2(damage.reason.contains(reason), qPrintable(damage.reason));
+    for (const QString &entry : reset)
+        QVERIFY2(damage.reset.contains(entry), qPrintable(damage.reset.join(QStringLiteral(", "))));
+    // What was read stays.
+    if (reset.contains(QStringLiteral("tcpIP")))
+        QVERIFY(!damage.reset.contains(QStringLiteral("port")));
+    // The old content is kept beside the file, whatever happens next.
+    QCOMPARE(damage.keptAs, copy);
+    QCOMPARE(m_dir->read(QStringLiteral("settings.ini.bak")), content);
+    QCOMPARE(settings.tcpPort.value(), 1030);
+    // The message names the file, the reason, what was reset and the copy.
+    const QString message = SettingsDamage::message(reports);
+    for (const QString &part : {QDir::toNativeSeparators(path()), reason, damage.reset.first(), QDir::toNativeSeparators(copy)})
+        QVERIFY2(message.contains(part), qPrintable(message));
 }
 
 void TestMainSettings::unwritableFileIsReported()

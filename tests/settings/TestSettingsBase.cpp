@@ -1,11 +1,14 @@
 #include "settings/EmbedFile.h"
 #include "settings/SettingsBase.h"
+#include "settings/SettingsStorage.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/settings/DatabaseFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
@@ -87,6 +90,7 @@ private slots:
     void transactionsCommitOnlyAsAWhole();
     void resultSurvivesLaterStatements();
     void temporaryDefaultIsRemovedWithTheObject();
+    void damagedPagesAreRebuiltAndReported();
 };
 
 void TestSettingsBase::resolvesPath_data()
@@ -555,6 +559,64 @@ void TestSettingsBase::temporaryDefaultIsRemovedWithTheObject()
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(!QFileInfo::exists(QFileInfo(path).absolutePath()));
     QVERIFY(!QSqlDatabase::contains(name));
+}
+
+void TestSettingsBase::damagedPagesAreRebuiltAndReported()
+{
+    testsupport::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.db"));
+    {
+        Database db = openDatabase(path);
+        QVERIFY(db);
+        QVERIFY(db->execute(QStringLiteral("INSERT INTO controllers (board_serial) VALUES ('M_42')")));
+        QVERIFY(db->execute(QStringLiteral("INSERT INTO macros (name, script) VALUES ('mine', 'x = 1')")));
+    }
+    // The page of the macros table is overwritten: that table can no longer
+    // be read, the others can.
+    const int pageSize = sqlite3(path, QStringLiteral("PRAGMA page_size")).toInt();
+    const int root = sqlite3(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'macros'")).toInt();
+    QVERIFY(pageSize > 0 && root > 1);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(qint64(root - 1) * pageSize));
+        QCOMPARE(file.write(QByteArray(pageSize, '\xa5')), qint64(pageSize));
+    }
+    QFile damagedFile(path);
+    QVERIFY(damagedFile.open(QIODevice::ReadOnly));
+    const QByteArray damaged = damagedFile.readAll();
+    damagedFile.close();
+    QVERIFY(sqlite3(path, QStringLiteral("SELECT count(*) FROM macros")).startsWith(QStringLiteral("ERROR")));
+
+    SettingsDamage::takeReports();
+    testsupport::MessageCapture log;
+    Database db = openDatabase(path);
+    QVERIFY(db);
+    const QList<SettingsDamage> reports = SettingsDamage::takeReports();
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first().file, path);
+    QVERIFY2(reports.first().reason.startsWith(QStringLiteral("the database is damaged")),
+             qPrintable(reports.first().reason));
+    QCOMPARE(reports.first().reset, QStringList{QStringLiteral("macros")});
+    // The damaged file is kept as it was; the new one is sound and keeps
+    // every table that could be read.
+    QCOMPARE(reports.first().keptAs, path + QStringLiteral(".bak"));
+    QFile kept(reports.first().keptAs);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
+    QCOMPARE(sqlite3(path, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+    QCOMPARE(sqlite3(path, QStringLiteral("SELECT board_serial FROM controllers")), QStringLiteral("M_42"));
+    QCOMPARE(sqlite3(path, QStringLiteral("SELECT count(*) FROM macros WHERE name = 'mine'")), QStringLiteral("0"));
+    auto query = db->executeQuery(QStringLiteral("SELECT count(*) FROM macros"));
+    QVERIFY(query->next());
+    QVERIFY(!db->lastError().isValid());
+
+    // Sound from now on: opened again, nothing is reported or kept.
+    db.reset();
+    db = openDatabase(path);
+    QVERIFY(db);
+    QVERIFY(SettingsDamage::takeReports().isEmpty());
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".1.bak")));
 }
 
 QCNC_TEST(TestSettingsBase)

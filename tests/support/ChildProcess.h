@@ -57,6 +57,14 @@ inline QStringList visibleWindows(const QString &title)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The visible windows of a process, its menus and pop-ups among them.
+inline QStringList visibleWindowsOf(qint64 pid)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(pid), QStringLiteral(".*")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // Of those, the windows shown over another one (message boxes, dialogs):
 // they carry WM_TRANSIENT_FOR.
 inline QStringList visibleDialogs(const QString &title)

@@ -40,7 +40,20 @@ struct ControllerBoard
     FakeController fake;
     std::unique_ptr<controller::Controller> controller = std::make_unique<controller::Controller>();
 
-    ControllerBoard() { controller->setStatusInterval(statusIntervalMs); }
+    ControllerBoard()
+    {
+        controller->setStatusInterval(statusIntervalMs);
+        // An answer late on a loaded machine is not a board that failed: the
+        // open sequence's queries wait as long as the tests' waits do, so no
+        // test races a second's time-out against the board's answer. Tests of
+        // the time-outs set their own.
+        IdentificationTimings identification = controller->identificationTimings();
+        identification.commandTimeoutMs = testsupport::eventWaitLimitMs;
+        controller->setIdentificationTimings(identification);
+        ConfigReadTimings read = controller->configReadTimings();
+        read.commandTimeoutMs = testsupport::eventWaitLimitMs;
+        controller->setConfigReadTimings(read);
+    }
 
     // Points the controller at the fake's TCP port; false when the fake cannot listen.
     bool connectTcp()
@@ -63,18 +76,18 @@ struct ControllerBoard
     // Opens the link and waits for the end of the open sequence (the session
     // made, the configuration read over), or with untilSession false only
     // until the board has answered the reset.
-    bool openTcp(bool untilSession = true, int timeoutMs = 15000)
+    bool openTcp(bool untilSession = true, int timeoutMs = testsupport::eventWaitLimitMs)
     {
         return open([this]() { return connectTcp(); }, untilSession, timeoutMs);
     }
-    bool openPty(const QString &linkPath = QString(), bool untilSession = true, int timeoutMs = 15000)
+    bool openPty(const QString &linkPath = QString(), bool untilSession = true, int timeoutMs = testsupport::eventWaitLimitMs)
     {
         return open([this, linkPath]() { return connectPty(linkPath); }, untilSession, timeoutMs);
     }
 
     // Waits until the open sequence is over (no configuration read under
     // way), then forgets what the board received so far.
-    bool settle(int timeoutMs = 15000)
+    bool settle(int timeoutMs = testsupport::eventWaitLimitMs)
     {
         if (!waitFor([this]() { return !controller->isReadingConfig(); }, timeoutMs))
             return false;
@@ -84,13 +97,13 @@ struct ControllerBoard
 
     // Opens over TCP, lets the open sequence end, forgets what the board
     // received and has it report Idle: the controller is ready for commands.
-    bool openReady(int timeoutMs = 15000)
+    bool openReady(int timeoutMs = testsupport::eventWaitLimitMs)
     {
         return openTcp(true, timeoutMs) && settle(timeoutMs) && report(QStringLiteral("Idle"), timeoutMs);
     }
 
     // The fake board reports the state; waits until the status shows it.
-    bool report(const QString &state, int timeoutMs = 10000)
+    bool report(const QString &state, int timeoutMs = testsupport::eventWaitLimitMs)
     {
         fake.setState(state);
         fake.sendLine(fake.statusReport());
@@ -103,7 +116,7 @@ struct ControllerBoard
     // before them has arrived, the reports before the last have been
     // handled, and that many poll intervals have passed: what was due
     // meanwhile has happened. False when the poll stopped.
-    bool waitPolls(int count = 3, int timeoutMs = 10000)
+    bool waitPolls(int count = 3, int timeoutMs = testsupport::eventWaitLimitMs)
     {
         const int until = fake.statusRequests() + count;
         if (!waitFor([this, until]() { return fake.statusRequests() >= until; }, timeoutMs))
@@ -113,7 +126,7 @@ struct ControllerBoard
     }
 
     // Runs the event loop until the condition holds; false when it did not in time.
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = testsupport::eventWaitLimitMs)
     {
         return testsupport::waitFor(condition, timeoutMs);
     }

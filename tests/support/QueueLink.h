@@ -7,6 +7,7 @@
 // by the tests and benchmarks that stream commands to the fake controller.
 // Needs the controller library and the fake controller.
 
+#include "tests/support/WaitFor.h"
 #include "controller/CncStatus.h"
 #include "controller/MainResponseHandler.h"
 #include "controller/SendQueue.h"
@@ -62,7 +63,7 @@ public:
     }
 
     // Opens the link to the fake board over TCP on 127.0.0.1; false when it did not open in time.
-    bool openTcp(int timeoutMs = 10000)
+    bool openTcp(int timeoutMs = testsupport::eventWaitLimitMs)
     {
         using namespace controller::connection;
         if (!fake.listenTcp())
@@ -74,7 +75,7 @@ public:
     }
 
     // Opens the link to the fake board over a pseudo-terminal as a serial port.
-    bool openPty(int timeoutMs = 10000)
+    bool openPty(int timeoutMs = testsupport::eventWaitLimitMs)
     {
         using namespace controller::connection;
         if (!fake.openPty())

@@ -1,6 +1,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -32,8 +33,13 @@ int main(int argc, char **argv)
     }
 
     // Application data (logs, saved state) goes to Qt's test locations, never
-    // into the user's own folders.
+    // into the user's own folders; and to folders of this process alone, so
+    // that two runs of the suite side by side never share one.
     QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("qcnc-tests-%1").arg(QCoreApplication::applicationPid()));
+    const QList<QStandardPaths::StandardLocation> privateLocations{
+        QStandardPaths::GenericDataLocation, QStandardPaths::GenericConfigLocation,
+        QStandardPaths::GenericCacheLocation};
 
     int failures = 0;
     bool found = false;
@@ -47,6 +53,11 @@ int main(int argc, char **argv)
             app = std::make_unique<QApplication>(appArgc, argv);
         std::unique_ptr<QObject> test(entry.create());
         failures += QTest::qExec(test.get(), int(args.size()), args.data());
+    }
+    for (QStandardPaths::StandardLocation location : privateLocations) {
+        const QString folder = QStandardPaths::writableLocation(location) + QLatin1Char('/')
+            + QCoreApplication::organizationName();
+        QDir(folder).removeRecursively();
     }
     if (!found) {
         std::fprintf(stderr, "no test class named %s\n", qPrintable(only));

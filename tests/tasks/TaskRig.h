@@ -5,6 +5,7 @@
 // test), the node and profile managers; and the window's program services:
 // task lists, active program holder, main executor.
 
+#include "tests/support/WaitFor.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramsOrchestrator.h"
@@ -105,7 +106,7 @@ struct TaskRig
         return macro;
     }
 
-    bool waitRunning(int timeoutMs = 10000)
+    bool waitRunning(int timeoutMs = testsupport::eventWaitLimitMs)
     {
         return ControllerBoard::waitFor([this]() { return executor.isRunning(); }, timeoutMs);
     }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUuid>
 
@@ -31,6 +32,7 @@ private slots:
     void init();
     void cleanup();
     void taskWithoutExecutorFailsBeforeTheController();
+    void unsendableLineFailsBeforeTheController();
     void stepOrder_data();
     void stepOrder();
     void limitsQuestion_data();
@@ -137,6 +139,24 @@ void TestTaskProgram::taskWithoutExecutorFailsBeforeTheController()
     QVERIFY(!task->executable()->isCompleted());
     // Loaded, but nothing reached the controller.
     QVERIFY(task->taskProgram()->isLoaded());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+void TestTaskProgram::unsendableLineFailsBeforeTheController()
+{
+    // A Latin-1 letter outside a comment on line 2: named before the task's
+    // preparations send anything or move the machine.
+    ProgramTask *task = newTask(QStringLiteral("G0 X1\nG1 X2 \u00c9\nM30\n"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Line 2 of the program cannot be sent")));
+    m_rig->executor.start(task->executable());
+    const int before = m_rig->ui.dialogs.size();
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->ui.dialogs.size() > before; }));
+    QVERIFY2(m_rig->ui.dialogs.last().text.startsWith(QStringLiteral("Line 2 of the program cannot be sent")),
+             qPrintable(m_rig->ui.dialogs.last().text));
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(!task->executable()->isCompleted());
     QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
 }
 
@@ -436,7 +456,9 @@ void TestTaskProgram::loadingTaskBUnloadsTaskA()
             [&order, a](ProgramTask *t) { order << (t == a ? "A about to load" : "B about to load"); });
 
     a->load();
-    QVERIFY(ControllerBoard::waitFor([a]() { return a->taskProgram()->isLoaded(); }));
+    // The load is over once its run has let its context go; a load asked
+    // for before that is not made.
+    QVERIFY(ControllerBoard::waitFor([a]() { return a->taskProgram()->isLoaded() && TaskProgram::loadsInProgress() == 0; }));
     a->load(); // loaded: nothing
     b->load();
     QVERIFY(ControllerBoard::waitFor([b]() { return b->taskProgram()->isLoaded(); }));

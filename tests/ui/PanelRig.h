@@ -244,7 +244,7 @@ public:
         });
     }
 
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = testsupport::eventWaitLimitMs)
     {
         return testsupport::waitFor(condition, timeoutMs);
     }

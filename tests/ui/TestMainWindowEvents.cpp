@@ -10,6 +10,9 @@
 #include "execution/ProgramWithData.h"
 #include "execution/ScriptVars.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FunctionTransformer.h"
+#include "tests/support/MessageCapture.h"
+#include "controller/run/StringExecutor.h"
 #include "controller/CoordinateSystem.h"
 #include "controller/connection/Connection.h"
 #include "ui/MainViewHorizontal.h"
@@ -18,11 +21,14 @@
 
 #include <QTabBar>
 #include "ui/MainView.h"
+#include "ui/StatusWidget.h"
 #include "ui/TaskbarProgress.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 using uitest::WindowRig;
 
@@ -53,7 +59,11 @@ private slots:
     void probeAnswerOutsideRuns();
     void runStreamsEveryLineAndReports_data();
     void runStreamsEveryLineAndReports();
+    void failingLineHoldsAndAsks_data();
     void failingLineHoldsAndAsks();
+    void linkLostDuringRunIsShownOnce();
+    void unidentifiedBoardOpensNoBox_data();
+    void unidentifiedBoardOpensNoBox();
     void leavingCheckModeSelectsTheSystemAgain();
     void programEndKeepsTheCoordinateSystem();
     void toolKindsFollowTheBoard_data();
@@ -446,7 +456,12 @@ void TestMainWindowEvents::runStreamsEveryLineAndReports()
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     w->executor()->startOrTogglePause();
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
-    QCOMPARE(rig.board.fake.receivedCommands().mid(0, program.size()), program);
+    // Every line, in order; the window's own commands (the parser state, the
+    // spindle speed, on their timers) may come between.
+    QStringList sent = rig.board.fake.receivedCommands();
+    sent.erase(std::remove_if(sent.begin(), sent.end(), [&program](const QString &line) { return !program.contains(line); }),
+               sent.end());
+    QCOMPARE(sent, program);
     rig.drain();
     QMessageBox *box = w->lastMessage();
     QCOMPARE(box != nullptr, showResult);
@@ -454,31 +469,169 @@ void TestMainWindowEvents::runStreamsEveryLineAndReports()
         QVERIFY2(box->text().startsWith(QStringLiteral("Job done.\nTime elapsed: 00:00:0")), qPrintable(box->text()));
 }
 
+void TestMainWindowEvents::failingLineHoldsAndAsks_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("end");
+
+    QTest::newRow("the board answers error:20")
+        << false << "\n2: G5 X1 < error:20\n"
+        << "Some errors caught in executed G code program. Please fix the errors and repeat the program.";
+    // A line that became unsendable on its way (a transformer gave it a
+    // Latin-1 letter): the run stops there the same way, naming the line.
+    QTest::newRow("the link refuses the line") << true << "Error:\n2: G5 X1\n"
+                                               << "outside a comment is a real-time command for the controller.";
+}
+
 void TestMainWindowEvents::failingLineHoldsAndAsks()
 {
+    QFETCH(bool, refused);
+    QFETCH(QString, detail);
+    QFETCH(QString, end);
     testsupport::TempDir dir;
-    QVERIFY(dir.write(QStringLiteral("bad.nc"), "G0 X1\nG5 X1\nG0 X2\nG0 X3"));
+    QVERIFY(dir.write(QStringLiteral("bad.nc"), "G0 X1\nG5 X1\nG0 X2\nG0 X3\nM30"));
     WindowRig rig;
     frmMain *w = rig.create();
     QVERIFY(rig.open());
     QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("bad.nc"))));
-    rig.board.fake.failCommands(20, 1, QStringLiteral("^G5"));
+    if (refused) {
+        connect(w->programHolder()->events(), &ActiveProgramEvents::mainExecutorChanged, w, [w]() {
+            ProgramWithData *program = w->programHolder()->activeProgram();
+            auto *executor = qobject_cast<StringExecutor *>(program ? program->mainExecutor().data() : nullptr);
+            if (executor)
+                executor->addTransformer(new testsupport::FunctionTransformer([](const QString &line) {
+                    return line.startsWith(QLatin1String("G5")) ? line + QStringLiteral(" \u00c9") : line;
+                }));
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused")));
+    } else {
+        rig.board.fake.failCommands(20, 1, QStringLiteral("^G5"));
+        // The board is still busy with the last line when the message is
+        // closed: the stop is the graceful one, whatever the machine's pace.
+        rig.board.fake.holdReplies(1, QStringLiteral("^M30$"));
+    }
     rig.board.fake.clearRecord();
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     w->executor()->startOrTogglePause();
-    QVERIFY(rig.waitFor([&]() {
-        return w->lastMessage() && w->lastMessage()->text().startsWith(QStringLiteral("Error message(s) received:"));
-    }));
+    QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->text().contains(detail); }));
     QMessageBox *box = w->lastMessage();
-    QVERIFY2(box->text().contains(QStringLiteral("\n2: G5 X1 < error:20\n")), qPrintable(box->text()));
-    QVERIFY(box->text().endsWith(QStringLiteral(
-        "Some errors caught in executed G code program. Please fix the errors and repeat the program.")));
+    QVERIFY2(box->text().endsWith(end), qPrintable(box->text()));
     QCOMPARE(buttonTexts(box), QStringList({"Abort"}));
     // The machine is held at once; closing the message stops the program.
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains('!'); }));
     box->done(QMessageBox::Abort);
+    // A run still going is stopped gracefully: the held board gets the stop
+    // byte and the stop waits for Idle, which the board then reports, as a
+    // board at rest does. (A refused line may have ended the run already.)
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty() || rig.board.fake.realTimeBytes().contains(char(0x19)); }));
+    if (!refused)
+        QVERIFY(done.isEmpty());
+    if (done.isEmpty()) {
+        // The board, stopped, answers the line it had (the host let it go).
+        if (rig.board.fake.isHolding())
+            rig.board.fake.release();
+        QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    }
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
     QVERIFY(!w->executor()->isRunning());
+    // A refused line is never produced past: the lines after it stay unsent.
+    if (refused)
+        QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X2")));
+}
+
+void TestMainWindowEvents::linkLostDuringRunIsShownOnce()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nG0 X2\nG4 P9\nG0 X3\nM30"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    // The board takes the first lines, then dwells on the third.
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4"));
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.isHolding(); }));
+    QVERIFY(rig.waitFor([&]() {
+        ProgramWithData *program = w->programHolder()->activeProgram();
+        return program && program->processedIndex() == 1;
+    }));
+    testsupport::MessageCapture log;
+    QSignalSpy sessions(rig.board.controller.get(), &controller::Controller::newSession);
+    rig.board.fake.closeLink();
+    QVERIFY(rig.waitFor([&]() { return !rig.boxes().isEmpty(); }));
+    rig.drain();
+    QCOMPARE(rig.boxes().size(), 1);
+    QMessageBox *box = rig.boxes().first();
+    QCOMPARE(box->text(), QStringLiteral("Job interrupted: link lost at line 2"));
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QCOMPARE(log.messages(QtWarningMsg).filter(QStringLiteral("Job interrupted: link lost at line 2")).size(), 1);
+    QVERIFY(!w->executor()->isRunning());
+
+    // The link comes back by itself; nothing of the program is sent again,
+    // and no second box follows.
+    rig.board.fake.clearRecord();
+    QVERIFY(rig.waitFor([&]() { return !sessions.isEmpty() && rig.board.controller->isConnected(); }, 30000));
+    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
+    rig.drain();
+    const QStringList after = rig.board.fake.receivedCommands();
+    for (const char *line : {"G0 X1", "G0 X2", "G4 P9", "G0 X3", "M30"})
+        QVERIFY2(!after.contains(QString::fromLatin1(line)), qPrintable(after.join(QLatin1Char(' '))));
+    QCOMPARE(rig.boxes().size(), 1);
+}
+
+void TestMainWindowEvents::unidentifiedBoardOpensNoBox_data()
+{
+    QTest::addColumn<bool>("stock");
+    // A board that answers "$458" with a tagged "error:3": one attempt, the
+    // run ends with the error.
+    QTest::newRow("tagged error answer") << false;
+    // A stock firmware: its untagged answers leave every query to time out,
+    // attempt after attempt.
+    QTest::newRow("stock firmware") << true;
+}
+
+void TestMainWindowEvents::unidentifiedBoardOpensNoBox()
+{
+    QFETCH(bool, stock);
+    WindowRig rig;
+    rig.board.controller->setIdentificationTimings({50, 10, 3});
+    if (stock)
+        rig.board.fake.setStockGrbl(true);
+    else
+        rig.board.fake.failCommands(3, 1, QStringLiteral("^\\$458$"));
+    frmMain *w = rig.create();
+    StatusWidget field;
+    field.setController(rig.board.controller.get());
+    testsupport::MessageCapture log;
+    QVERIFY(rig.board.openTcp(false));
+    QVERIFY(rig.waitFor([&]() { return log.contains(QStringLiteral("identification of the board is given up")); }));
+    rig.drain();
+
+    // No "Error 3" box, no box at all; the log says it once, with the answer.
+    QVERIFY(rig.boxes().isEmpty());
+    const QStringList told = log.messages(QtWarningMsg).filter(QStringLiteral("did not identify itself"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QStringLiteral("\"$458\"")), qPrintable(told.first()));
+    if (!stock)
+        QVERIFY2(told.first().contains(QStringLiteral("was answered \"error:3\"")), qPrintable(told.first()));
+    // The state field says it too.
+    const QString problem = rig.board.controller->identificationProblem();
+    QVERIFY(told.first().contains(problem));
+    QCOMPARE(field.text(), QStringLiteral("Not identified: ") + problem);
+    QCOMPARE(field.toolTip(), problem);
+
+    // A reset starts afresh; a board that identifies itself clears the problem.
+    rig.board.fake.setStockGrbl(false);
+    rig.board.controller->reset();
+    QVERIFY(rig.waitFor([&]() { return rig.board.controller->session() != nullptr; }));
+    QVERIFY(rig.board.controller->identificationProblem().isEmpty());
+    QVERIFY(!field.text().startsWith(QStringLiteral("Not identified")));
+    rig.drain();
+    QVERIFY(rig.boxes().isEmpty());
+    // Nothing holds the window open.
+    QVERIFY(w->close());
 }
 
 void TestMainWindowEvents::leavingCheckModeSelectsTheSystemAgain()

@@ -10,6 +10,7 @@
 #include "tasks/TaskProgram.h"
 #include "execution/ProgramWithData.h"
 #include "program/ProgramData.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 #include "ui/MainView.h"
 #include "ui_frmMain.h"
@@ -42,6 +43,8 @@ private slots:
     void drops();
     void closeWhileRunningAsks();
     void unreadableFileKeepsTheProgram();
+    void nonProgramFileIsRefused_data();
+    void nonProgramFileIsRefused();
     void failedControllerBackupIsReported();
 };
 
@@ -220,7 +223,10 @@ void TestProgramFileActions::filesOpenAsTasks()
     QPointer<ProgramTask> first = list->task(0);
     if (loadFirst) {
         first->load();
-        QVERIFY(rig.waitFor([&]() { return activeData(rig)->fileName() == dir.filePath(before.first()); }));
+        // Until its loader has ended, another load would be dropped.
+        QVERIFY(rig.waitFor([&]() {
+            return activeData(rig)->fileName() == dir.filePath(before.first()) && TaskProgram::loadsInProgress() == 0;
+        }));
     }
     list->setSelectedRow(selected);
     QStringList paths;
@@ -413,6 +419,79 @@ void TestProgramFileActions::unreadableFileKeepsTheProgram()
     QVERIFY(rig.boxes().first()->text().startsWith(QStringLiteral("Cannot load the program")));
     QCOMPARE(activeData(rig)->fileName(), file.path);
     QCOMPARE(activeData(rig)->lineCount(), 2);
+}
+
+void TestProgramFileActions::nonProgramFileIsRefused_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("says");
+
+    // The start of a picture: its third line holds NUL bytes.
+    const QByteArray picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0", 29);
+    const QByteArray letter("Dear operator,\nthe parts are ready.\nG0 X1\nKind regards\n");
+    for (const char *way : {"open", "recent", "drop", "task load"}) {
+        QTest::addRow("%s: binary file", way) << way << picture << "line 3 holds a NUL byte";
+        QTest::addRow("%s: a letter", way) << way << letter << "the first of them line 1: \"Dear operator,\"";
+    }
+}
+
+// A file that is no G-code program is refused when it is opened, with the
+// line that shows it; the program shown and the tasks stay as they were.
+void TestProgramFileActions::nonProgramFileIsRefused()
+{
+    QFETCH(QString, way);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, says);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X1\nG0 X2\nG0 X3"));
+    QVERIFY(dir.write(QStringLiteral("photo.nc"), content));
+    const QString bad = dir.filePath(QStringLiteral("photo.nc"));
+    testsupport::RecordingUserInterface ui;
+    WindowRig rig;
+    rig.provider.userInterfaceObject = &ui;
+    frmMain *w = rig.create();
+    ProgramTaskList *list = taskList(rig);
+    list->addTask(dir.filePath(QStringLiteral("a.nc")));
+    list->task(0)->load();
+    QVERIFY(rig.waitFor([&]() {
+        return activeData(rig)->fileName() == dir.filePath(QStringLiteral("a.nc")) && TaskProgram::loadsInProgress() == 0;
+    }));
+
+    QString told;
+    if (way == QLatin1String("open")) {
+        rig.openNames = QStringList{bad};
+        w->form()->actFileOpen->trigger();
+    } else if (way == QLatin1String("recent")) {
+        w->centralView()->openFile(bad);
+    } else if (way == QLatin1String("drop")) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(bad)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->centralView(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->centralView(), &drop);
+    } else {
+        // A task of the list (added by its panel, or on the command line)
+        // loads it: its loader refuses it before it unloads the loaded one.
+        list->addTask(bad)->load();
+        QVERIFY(rig.waitFor([&]() { return !ui.dialogs.isEmpty(); }));
+        told = ui.dialogs.first().text;
+        ui.last->answer(ADialog::Ok);
+        list->task(1)->remove();
+    }
+    rig.drain();
+    if (told.isEmpty()) {
+        QCOMPARE(rig.boxes().size(), 1);
+        QCOMPARE(rig.boxes().first()->icon(), QMessageBox::Critical);
+        told = rig.boxes().first()->text();
+    }
+    QVERIFY2(told.startsWith(QStringLiteral("The file photo.nc is not a G-code program")), qPrintable(told));
+    QVERIFY2(told.contains(says), qPrintable(told));
+    rig.closeBoxes();
+    QCOMPARE(activeData(rig)->fileName(), dir.filePath(QStringLiteral("a.nc")));
+    QCOMPARE(activeData(rig)->lineCount(), 3);
+    QCOMPARE(taskFiles(list), QStringList{QStringLiteral("a.nc")});
 }
 
 void TestProgramFileActions::failedControllerBackupIsReported()

@@ -395,9 +395,9 @@ void TestProgramTable::deleteLines_data()
     QTest::addColumn<int>("last");
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QStringList>("left");
-    const QStringList all{"A", "B", "C", "D"};
-    QTest::newRow("two lines") << 1 << 2 << true << QStringList({"A", "D"});
-    QTest::newRow("up to the trailing row") << 2 << 4 << true << QStringList({"A", "B"});
+    const QStringList all{"G0 X1", "G0 X2", "G0 X3", "G0 X4"};
+    QTest::newRow("two lines") << 1 << 2 << true << QStringList({"G0 X1", "G0 X4"});
+    QTest::newRow("up to the trailing row") << 2 << 4 << true << QStringList({"G0 X1", "G0 X2"});
     QTest::newRow("from the trailing row") << 4 << 4 << true << all;
     QTest::newRow("answered No") << 0 << 1 << false << all;
 }
@@ -409,7 +409,7 @@ void TestProgramTable::deleteLines()
     QFETCH(bool, yes);
     QFETCH(QStringList, left);
     TableRig t;
-    QVERIFY(t.load({"A", "B", "C", "D"}, false));
+    QVERIFY(t.load({"G0 X1", "G0 X2", "G0 X3", "G0 X4"}, false));
     t.table->selectionModel()->select(QItemSelection(t.model->index(first, 0), t.model->index(last, 0)),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     t.rig.answers = {yes ? QMessageBox::Yes : QMessageBox::No};

@@ -7,9 +7,12 @@
 // test (FileDialog's functions); the desktop's URL handler records instead of
 // launching.
 
+#include "tests/support/WaitFor.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/DeviceStatus.h"
+#include "machine/IControlFunctions.h"
+#include "machine/ToolControl.h"
 #include "settings/MainSettings.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/FilesBesideProgram.h"
@@ -84,6 +87,11 @@ public:
     frmMain *create()
     {
         window = std::make_unique<frmMain>();
+        // The speed sync's timer would slip "$G" and "S" lines in between
+        // whatever a test sends, whenever it fires: here it ticks only when
+        // a test ticks it.
+        if (auto *tool = qobject_cast<ToolControl *>(window->controlFunctions()->toolControl()))
+            tool->setSyncInterval(0);
         drain();
         return window.get();
     }
@@ -124,7 +132,7 @@ public:
         drain();
     }
 
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = testsupport::eventWaitLimitMs)
     {
         QElapsedTimer timer;
         timer.start();

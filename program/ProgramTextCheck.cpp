@@ -1,0 +1,204 @@
+#include "program/ProgramTextCheck.h"
+
+#include "program/GcodeLineLexer.h"
+#include "program/ProgramHelpers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+#include <QTextDecoder>
+
+#include <memory>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProgramTextCheck", text);
+}
+
+bool isControl(ushort u)
+{
+    return (u < 0x20 && u != '\t' && u != '\r' && u != '\v' && u != '\f') || u == 0x7f || (u >= 0x80 && u < 0xa0)
+        || u == 0xfffd;
+}
+
+bool isLetter(QChar c)
+{
+    const ushort u = c.toUpper().unicode();
+    return u >= 'A' && u <= 'Z';
+}
+
+bool isDigit(const QString &text, int i)
+{
+    return i < text.size() && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9';
+}
+
+// A word's value starts at i: a number (with a sign or a decimal point
+// before its digits), a parameter, an expression or a named label.
+bool startsValue(const QString &text, int i)
+{
+    if (i >= text.size())
+        return false;
+    const ushort u = text.at(i).unicode();
+    if (u == '#' || u == '[' || u == '<')
+        return true;
+    if (u == '+' || u == '-')
+        return isDigit(text, i + 1) || (i + 2 < text.size() && text.at(i + 1) == QLatin1Char('.') && isDigit(text, i + 2));
+    if (u == '.')
+        return isDigit(text, i + 1);
+    return isDigit(text, i);
+}
+
+QString shown(QStringView text)
+{
+    constexpr int length = 60;
+    const QString line = text.trimmed().toString();
+    return line.size() <= length ? line : line.left(length) + QStringLiteral("...");
+}
+
+} // namespace
+
+ProgramTextCheck::Kind ProgramTextCheck::classify(QStringView line)
+{
+    const QString code = stripComments(line.toString());
+    QString text;
+    text.reserve(code.size());
+    for (const QChar c : code) {
+        if (isControl(c.unicode()))
+            return NotGcode;
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            text.append(c);
+    }
+    if (text.startsWith(QLatin1Char('/')))
+        text.remove(0, 1);
+    if (text.isEmpty())
+        return Neutral;
+    const QChar first = text.at(0);
+    if (first == QLatin1Char('%') || first == QLatin1Char('$') || first == QLatin1Char('#'))
+        return Gcode;
+    if (!isLetter(first))
+        return NotGcode;
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (isLetter(text.at(i)) && startsValue(text, i + 1))
+            return Gcode;
+    }
+    return NotGcode;
+}
+
+void ProgramTextCheck::line(QStringView text)
+{
+    ++m_lineNumber;
+    if (!m_problem.isEmpty())
+        return;
+    if (text.contains(QChar(0))) {
+        m_problem = m_name.isEmpty()
+            ? tr("The text is not a G-code program: line %1 holds a NUL byte, which no text file does.").arg(m_lineNumber)
+            : tr("The file %1 is not a G-code program: line %2 holds a NUL byte, which no text file does.")
+                  .arg(m_name)
+                  .arg(m_lineNumber);
+        return;
+    }
+    if (m_gcode + m_notGcode >= sampleLines)
+        return;
+    switch (classify(text)) {
+    case Gcode:
+        ++m_gcode;
+        break;
+    case NotGcode:
+        if (m_notGcode++ == 0) {
+            m_firstBad = m_lineNumber;
+            m_firstBadText = shown(text);
+        }
+        break;
+    case Neutral:
+        break;
+    }
+}
+
+void ProgramTextCheck::feed(QStringView text)
+{
+    if (!m_problem.isEmpty())
+        return;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            break;
+        const QStringView piece = text.mid(start, end - start);
+        if (m_partial.isEmpty()) {
+            line(piece);
+        } else {
+            m_partial.append(piece);
+            line(m_partial);
+            m_partial.clear();
+        }
+        if (!m_problem.isEmpty())
+            return;
+        start = end + 1;
+    }
+    const QStringView rest = text.mid(start);
+    // Past the sample only NUL characters matter: the rest of a long line is
+    // searched without being kept.
+    if (m_gcode + m_notGcode >= sampleLines) {
+        if (rest.contains(QChar(0))) {
+            m_partial.clear();
+            line(rest);
+        }
+        return;
+    }
+    m_partial.append(rest);
+}
+
+QString ProgramTextCheck::finish()
+{
+    if (!m_partial.isEmpty()) {
+        line(m_partial);
+        m_partial.clear();
+    }
+    if (m_problem.isEmpty() && m_notGcode > 0 && m_notGcode * 2 > m_gcode + m_notGcode) {
+        m_problem = m_name.isEmpty()
+            ? tr("The text is not a G-code program: most of its lines are not G-code, the first of them line %1: "
+                 "\"%2\".")
+                  .arg(m_firstBad)
+                  .arg(m_firstBadText)
+            : tr("The file %1 is not a G-code program: most of its lines are not G-code, the first of them line %2: "
+                 "\"%3\".")
+                  .arg(m_name)
+                  .arg(m_firstBad)
+                  .arg(m_firstBadText);
+    }
+    return m_problem;
+}
+
+QString ProgramTextCheck::checkText(QStringView text, const QString &name)
+{
+    ProgramTextCheck check(name);
+    check.feed(text);
+    return check.finish();
+}
+
+QString ProgramTextCheck::checkFile(const QString &path)
+{
+    if (isDxfFile(path))
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    ProgramTextCheck check(QFileInfo(path).fileName());
+    constexpr int chunkSize = 1 << 20;
+    QByteArray chunk;
+    std::unique_ptr<QTextDecoder> decoder;
+    while (!check.isRefused()) {
+        chunk.resize(chunkSize);
+        const qint64 n = file.read(chunk.data(), chunkSize);
+        if (n <= 0)
+            break;
+        chunk.resize(int(n));
+        if (!decoder)
+            decoder.reset(QTextCodec::codecForUtfText(chunk, QTextCodec::codecForLocale())->makeDecoder());
+        check.feed(decoder->toUnicode(chunk.constData(), int(n)));
+    }
+    return check.finish();
+}

@@ -1,0 +1,110 @@
+#include "execution/GCodeProgram.h"
+#include "execution/UnsendableLine.h"
+#include "tests/execution/ProgramFixture.h"
+#include "tests/support/ControllerBoard.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using testsupport::ControllerBoard;
+using testsupport::ProgramFixture;
+
+// A program with a line the link would refuse (a Latin-1 letter or a
+// real-time character outside a comment, a line longer than the controller's
+// buffer) is refused before its first line is sent, with the line named; a
+// run that starts after that line goes ahead.
+class TestUnsendableLines : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void runIsRefusedBeforeAnythingIsSent_data();
+    void runIsRefusedBeforeAnythingIsSent();
+
+private:
+    std::unique_ptr<ControllerBoard> m_rig;
+};
+
+void TestUnsendableLines::initTestCase()
+{
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
+}
+
+void TestUnsendableLines::init()
+{
+    QVERIFY(m_rig->waitPolls(1));
+    m_rig->fake.clearRecord();
+}
+
+void TestUnsendableLines::runIsRefusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("badLine"); // one-based; 0: the run goes ahead
+    QTest::addColumn<QString>("mentions");
+    QTest::addColumn<QStringList>("sent");
+
+    const QString head = QStringLiteral("G21 G90\nG0 X1\n");
+    QTest::newRow("Latin-1 letter outside a comment")
+        << head + QStringLiteral("G1 X2 \u00c9\nG0 X3\nM30\n") << 0 << 3 << "(0xC9)" << QStringList();
+    QTest::newRow("real-time character") << head + QStringLiteral("G0 X~1\nM30\n") << 0 << 3 << "\"~\""
+                                         << QStringList();
+    QTest::newRow("line of a megabyte") << head + QStringLiteral("G1 X1 ") + QStringLiteral("Y1").repeated(500000)
+                                               + QStringLiteral("\nM30\n")
+                                        << 0 << 3 << "receive buffer" << QStringList();
+    // Comments are not sent: whatever they hold is no obstacle.
+    QTest::newRow("only in a comment") << head + QStringLiteral("G0 X2 (\u00e9t\u00e9 ~)\nM30\n") << 0 << 0 << ""
+                                       << QStringList({"G21 G90", "G0 X1", "G0 X2", "M30"});
+    QTest::newRow("long comment") << head + QStringLiteral("G0 X2 ;") + QStringLiteral("c").repeated(300)
+                                         + QStringLiteral("\nM30\n")
+                                  << 0 << 0 << "" << QStringList({"G21 G90", "G0 X1", "G0 X2", "M30"});
+    // Lines before the start line are not sent, so they do not matter.
+    QTest::newRow("the run starts after it") << head + QStringLiteral("G1 X2 \u00c9\nG0 X3\nM30\n") << 3 << 0 << ""
+                                             << QStringList({"G0 X3", "M30"});
+}
+
+void TestUnsendableLines::runIsRefusedBeforeAnythingIsSent()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, badLine);
+    QFETCH(QString, mentions);
+    QFETCH(QStringList, sent);
+
+    ProgramFixture f;
+    QVERIFY(f.data.setText(text).isNull());
+    f.program.setStartIndex(start);
+    const UnsendableLine found = UnsendableLine::find(f.data, start, m_rig->queue());
+    QCOMPARE(found.index, badLine - 1);
+
+    bool done = false;
+    QObject receiver;
+    connect(f.program.executableSignals(), &ExecutableSignals::done, &receiver, [&done]() { done = true; });
+    QSignalSpy asked(&f.ui, &testsupport::RecordingUserInterface::dialogCreated);
+    if (badLine > 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Line %1 of the program").arg(badLine)));
+    f.program.start(m_rig->newContext());
+    if (badLine > 0) {
+        // The run waits for the operator, with nothing sent.
+        QVERIFY(ControllerBoard::waitFor([&]() { return !asked.isEmpty(); }));
+        QCOMPARE(f.ui.dialogs.size(), 1);
+        const QString said = f.ui.dialogs.at(0).text;
+        QVERIFY2(said.startsWith(QStringLiteral("Line %1 of the program cannot be sent").arg(badLine)), qPrintable(said));
+        QVERIFY2(said.contains(mentions), qPrintable(said));
+        QVERIFY2(said.size() < 400, qPrintable(said.left(400)));
+        QCOMPARE(f.ui.dialogs.at(0).type, int(ADialog::Critical));
+        f.ui.last->answer(ADialog::Ok);
+    }
+    QVERIFY(ControllerBoard::waitFor([&]() { return done; }));
+    QVERIFY(m_rig->waitPolls(2));
+    QCOMPARE(f.program.isCompleted(), badLine == 0);
+    QCOMPARE(m_rig->fake.receivedCommands(), sent);
+    if (badLine == 0)
+        QVERIFY(f.ui.dialogs.isEmpty());
+}
+
+QCNC_TEST(TestUnsendableLines)
+#include "TestUnsendableLines.moc"
