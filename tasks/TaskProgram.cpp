@@ -93,7 +93,7 @@ void TaskProgram::rebuildLoader(bool force)
         return;
     m_loader->clear();
     if (ProgramTaskList *list = taskList()) {
-        if (TaskProgram *loadedProgram = list->loadedTaskProgram())
+        if (auto *loadedProgram = dynamic_cast<TaskProgram *>(list->loadedTaskProgram()))
             m_loader->addExecutable(loadedProgram->unloader());
     }
     delete m_subLoader.data();
@@ -116,8 +116,8 @@ void TaskProgram::buildSteps(ExecutionContext *context)
     adoptExecutable(inner);
 
     const ProgramTask *t = task();
-    if (listRun && t && t->attributes.macroCallAfter)
-        addMacroPrograms(this, t->attributes.macroAfter);
+    if (listRun && t && t->macroCallAfter())
+        addMacroPrograms(this, t->macroAfter());
 }
 
 void TaskProgram::onInnerExecutorChanged(ProgramWithData *inner)
@@ -134,7 +134,7 @@ void TaskProgram::onInnerExecutorChanged(ProgramWithData *inner)
         executor->addSkipPattern(QStringLiteral("^.*T(\\d+)(?!\\d)"));
     }
     if (const ProgramTask *t = task())
-        installExecutiveNodeAxisTransformer(executor, t->attributes.selectedExecutors);
+        installExecutiveNodeAxisTransformer(executor, t->selectedExecutors());
     MainSettings *settings = mainSettings();
     if (settings && settings->radiusCompensation.value())
         installRadiusCorrectionTransformer(inner);

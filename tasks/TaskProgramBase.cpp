@@ -16,12 +16,6 @@
 TaskProgramBase::TaskProgramBase(ProgramTask *task)
     : m_task(task)
 {
-    for (QObject *o = task ? task->parent() : nullptr; o; o = o->parent()) {
-        if (auto *list = qobject_cast<ProgramTaskList *>(o)) {
-            m_taskList = list;
-            break;
-        }
-    }
 }
 
 TaskProgramBase::~TaskProgramBase() = default;
@@ -33,12 +27,19 @@ ProgramTask *TaskProgramBase::task() const
 
 ProgramTaskList *TaskProgramBase::taskList() const
 {
-    return m_taskList.data();
+    // Looked up each time: a task moves to another list (a copy made for
+    // editing) and leaves its list when it is removed.
+    for (QObject *o = m_task ? m_task->parent() : nullptr; o; o = o->parent()) {
+        if (auto *list = qobject_cast<ProgramTaskList *>(o))
+            return list;
+    }
+    return nullptr;
 }
 
 bool TaskProgramBase::isListRun() const
 {
-    return m_taskList && m_taskList->work()->isRunning();
+    ProgramTaskList *list = taskList();
+    return list && list->work()->isRunning();
 }
 
 bool TaskProgramBase::isRestoredRun() const
@@ -104,12 +105,11 @@ const WorkProfile *WorkProfileSettings::profileFor(const ProgramTask *task)
     WorkProfileManager *profiles = WorkProfileManager::instance();
     if (!task || !profiles)
         return nullptr;
-    const TaskAttributes &a = task->attributes;
-    if (a.overrideWorkProfile)
-        return profiles->profileById(a.workProfile);
+    if (task->overrideWorkProfile())
+        return profiles->profileById(task->workProfile());
     ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr;
-    const executivenode::ExecutiveNode *node = nodes && !a.selectedExecutors.isEmpty()
-        ? nodes->nodeById(a.selectedExecutors.first())
+    const executivenode::ExecutiveNode *node = nodes && !task->selectedExecutors().isEmpty()
+        ? nodes->nodeById(task->selectedExecutors().first())
         : nullptr;
     return node ? profiles->profileById(node->workProfileId()) : nullptr;
 }
@@ -123,8 +123,8 @@ double taskFeedRate(const QObject *taskOrProgram)
     }
     if (!task)
         return 0.0;
-    if (task->attributes.overrideXYFeedRate)
-        return task->attributes.XYFeedRate;
+    if (task->overrideXYFeedRate())
+        return task->xyFeedRate();
     const WorkProfile *profile = WorkProfileSettings::profileFor(task);
     return profile && profile->overrideFeedRate ? profile->xyFeedRate : 0.0;
 }

@@ -61,7 +61,6 @@ public:
 
 private:
     QPointer<ProgramTask> m_task;
-    QPointer<ProgramTaskList> m_taskList;
 };
 
 // The work profile settings of tasks.

@@ -603,7 +603,7 @@ void MainView::openFile(const QString &path)
         return;
     }
     if (ProgramTaskList *list = currentTaskList())
-        list->openFile(path);
+        list->openProgram(path);
 }
 
 void MainView::fileSave()

@@ -45,15 +45,15 @@ void TestTaskListFile::tasksRoundTrip()
     list.setFileName(dir.filePath(QStringLiteral("list.ini")));
     list.setIgnoreM6TCommand(true);
     ProgramTask *a = list.addTask(QStringLiteral("/jobs/a, b.nc"));
-    a->attributes.selectedExecutors = {1, 3};
-    a->attributes.mode = controller::Tool::Laser;
-    a->attributes.toolNumber = 12;
-    a->attributes.macroBefore = QStringList{QStringLiteral("{5b1c}"), QStringLiteral("{77aa}")};
-    a->attributes.XYFeedRate = 1500;
-    a->attributes.overrideXYFeedRate = true;
-    a->attributes.laserHeight = 0.025;
+    a->setSelectedExecutors(QList<int>{1, 3});
+    a->setMode(controller::Tool::Laser);
+    a->setToolNumber(12);
+    a->setMacroBefore(QStringList{QStringLiteral("{5b1c}"), QStringLiteral("{77aa}")});
+    a->setXyFeedRate(1500);
+    a->setOverrideXYFeedRate(true);
+    a->setLaserHeightValue(0.025);
     ProgramTask *b = list.addTask(QStringLiteral("/jobs/c.nc"));
-    b->attributes.pauseBeforeTaskStart = true;
+    b->setPauseBeforeTaskStart(true);
     QVERIFY(list.save());
     {
         QSettings raw(list.fileName(), QSettings::IniFormat);
@@ -66,17 +66,17 @@ void TestTaskListFile::tasksRoundTrip()
     QCOMPARE(loaded->count(), 2);
     QVERIFY(loaded->ignoreM6TCommand());
     QVERIFY(loaded->isSaved());
-    const TaskAttributes &la = loaded->task(0)->attributes;
-    QCOMPARE(la.gcodeFile, a->attributes.gcodeFile);
-    QCOMPARE(la.selectedExecutors, (QList<int>{1, 3}));
-    QCOMPARE(la.mode, controller::Tool::Laser);
-    QCOMPARE(la.toolNumber, 12);
-    QCOMPARE(la.macroBefore, a->attributes.macroBefore);
-    QCOMPARE(la.XYFeedRate, 1500.0);
-    QVERIFY(la.overrideXYFeedRate);
-    QCOMPARE(la.laserHeight, 0.025);
-    QCOMPARE(loaded->task(1)->attributes.gcodeFile, QStringLiteral("/jobs/c.nc"));
-    QVERIFY(loaded->task(1)->attributes.pauseBeforeTaskStart);
+    const TaskAttributes &la = *loaded->task(0);
+    QCOMPARE(la.gcodeFile(), a->gcodeFile());
+    QCOMPARE(la.selectedExecutors(), (QList<int>{1, 3}));
+    QCOMPARE(la.mode(), controller::Tool::Laser);
+    QCOMPARE(la.toolNumber(), 12);
+    QCOMPARE(la.macroBefore(), a->macroBefore());
+    QCOMPARE(la.xyFeedRate(), 1500);
+    QVERIFY(la.overrideXYFeedRate());
+    QCOMPARE(la.laserHeight(), 0.025);
+    QCOMPARE(loaded->task(1)->gcodeFile(), QStringLiteral("/jobs/c.nc"));
+    QVERIFY(loaded->task(1)->pauseBeforeTaskStart());
 }
 
 void TestTaskListFile::missingKeysLoad()
@@ -88,18 +88,18 @@ void TestTaskListFile::missingKeysLoad()
     TaskListHolder holder;
     ProgramTaskList *list = holder.createTaskList(dir.filePath(QStringLiteral("list.ini")));
     QCOMPARE(list->count(), 2);
-    const TaskAttributes &first = list->task(0)->attributes;
-    QCOMPARE(first.mode, controller::Tool::None);
-    QCOMPARE(first.selectedExecutors, (QList<int>{3, 5}));
-    const TaskAttributes &second = list->task(1)->attributes;
-    QCOMPARE(second.gcodeFile, QString());
-    QCOMPARE(second.toolNumber, 1);
-    QCOMPARE(second.mode, controller::Tool::Milling);
-    QVERIFY(second.pauseBeforeTaskStart);
-    QVERIFY(second.moveToToolChangePosition);
-    QCOMPARE(second.XYFeedRate, 1000.0);
-    QCOMPARE(second.tanBladeActivationAngle, 0.0);
-    QVERIFY(second.selectedExecutors.isEmpty());
+    const TaskAttributes &first = *list->task(0);
+    QCOMPARE(first.mode(), controller::Tool::None);
+    QCOMPARE(first.selectedExecutors(), (QList<int>{3, 5}));
+    const TaskAttributes &second = *list->task(1);
+    QCOMPARE(second.gcodeFile(), QString());
+    QCOMPARE(second.toolNumber(), 1);
+    QCOMPARE(second.mode(), controller::Tool::Milling);
+    QVERIFY(second.pauseBeforeTaskStart());
+    QVERIFY(second.moveToToolChangePosition());
+    QCOMPARE(second.xyFeedRate(), 1000);
+    QCOMPARE(second.tanBladeActivationAngle(), 0.0);
+    QVERIFY(second.selectedExecutors().isEmpty());
 
     // A missing file loads nothing and says so.
     ProgramTaskList *none = holder.createTaskList(dir.filePath(QStringLiteral("none.ini")));
@@ -118,10 +118,10 @@ void TestTaskListFile::savedUntilChanged()
     list.setFileName(dir.filePath(QStringLiteral("list.ini")));
     QVERIFY(list.save());
     QVERIFY(list.isSaved());
-    const int tool = list.task(0)->attributes.toolNumber;
-    list.task(0)->attributes.toolNumber = tool + 3;
+    const int tool = list.task(0)->toolNumber();
+    list.task(0)->setToolNumber(tool + 3);
     QVERIFY(!list.isSaved());
-    list.task(0)->attributes.toolNumber = tool;
+    list.task(0)->setToolNumber(tool);
     QVERIFY(list.isSaved());
     list.addTask(QStringLiteral("/b.nc"));
     QVERIFY(!list.isSaved());
