@@ -104,6 +104,8 @@ ProgramTask *TestTaskProgram::newTask(const QString &text)
     ProgramTaskList *list = m_rig->taskLists.createTaskList();
     ProgramTask *task = list->addTask(file(QStringLiteral("task.nc"), text));
     task->setSelectedExecutors(QList<int>{1});
+    // A new task pauses before it starts; the cases that test the pause ask for it.
+    task->setPauseBeforeTaskStart(false);
     TaskRig::withToolpath(task->taskProgram()->programData());
     return task;
 }

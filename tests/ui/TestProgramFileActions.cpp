@@ -221,6 +221,9 @@ void TestProgramFileActions::filesOpenAsTasks()
     if (loadFirst) {
         first->load();
         QVERIFY(rig.waitFor([&]() { return activeData(rig)->fileName() == dir.filePath(before.first()); }));
+        // The program shows its file before its load has ended, and a file
+        // opened while a task load runs is refused: the open waits for the end.
+        QVERIFY(rig.waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
     }
     list->setSelectedRow(selected);
     QStringList paths;
