@@ -29,7 +29,7 @@ TaskListHolder::~TaskListHolder()
 
 ProgramTaskList *TaskListHolder::createTaskList(const QString &file)
 {
-    if (m_list && (m_list->work()->isRunning() || m_list->work()->context())) {
+    if (isTaskListRunning()) {
         qWarning().noquote() << QStringLiteral("A new task list cannot replace the current one while it runs; "
                                                "the current list stays");
         return nullptr;
@@ -46,4 +46,22 @@ void TaskListHolder::onBecameEmpty(ProgramTaskList *list)
         if (guarded && guarded == m_list && guarded->isEmpty())
             createTaskList();
     });
+}
+
+bool TaskListHolder::isTaskListRunning() const
+{
+    ProgramTaskList *list = taskList();
+    return list && list->work() && list->work()->context();
+}
+
+void TaskListHolder::appendTask(const QString &path)
+{
+    if (ProgramTaskList *list = taskList())
+        list->addTask(path, -1);
+}
+
+void TaskListHolder::replaceTasks(const QString &path)
+{
+    if (ProgramTaskList *list = taskList())
+        list->setTasks(QStringList{path}, false);
 }

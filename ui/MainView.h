@@ -15,6 +15,7 @@ class ControlPanel;
 class CoordinateSystemWidget;
 class GCodeTableModel;
 class JogWidget;
+class MacroPanel;
 class OverridingPanel;
 class ThcPanel;
 class MainSettings;
@@ -134,6 +135,7 @@ public:
     StatePanel *statePanel() const;
     ControlPanel *controlPanel() const;
     CoordinateSystemWidget *coordinateSystemWidget() const;
+    MacroPanel *macroPanel() const;
 
     // Refreshes the panels' enabled state; the window calls it at the end of
     // each refresh of its own controls.

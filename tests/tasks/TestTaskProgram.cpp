@@ -169,10 +169,10 @@ void TestTaskProgram::stepOrder()
     QFETCH(QString, run);
     QFETCH(bool, advanced);
     QFETCH(QStringList, expected);
-    const Macro before{QUuid::createUuid(), QStringLiteral("before"), QStringLiteral("M7")};
-    const Macro after{QUuid::createUuid(), QStringLiteral("after"), QStringLiteral("M9")};
-    m_rig->macros.addMacro(before);
-    m_rig->macros.addMacro(after);
+    auto *before = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("before"), QString(), QStringLiteral("M7"));
+    auto *after = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("after"), QString(), QStringLiteral("M9"));
+    m_rig->macros.addUserMacro(before);
+    m_rig->macros.addUserMacro(after);
     WorkProfile profile;
     profile.id = 5;
     profile.xyFeedRate = 1500;
@@ -195,9 +195,9 @@ void TestTaskProgram::stepOrder()
     TaskAttributes &a = *task;
     a.setPauseBeforeTaskStart(true);
     a.setMacroCallBefore(true);
-    a.setMacroBefore(QStringList{before.id.toString()});
+    a.setMacroBefore(QStringList{before->id().toString()});
     a.setMacroCallAfter(true);
-    a.setMacroAfter(QStringList{after.id.toString()});
+    a.setMacroAfter(QStringList{after->id().toString()});
     if (run != QLatin1String("list")) {
         task->load();
         QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
@@ -536,17 +536,17 @@ void TestTaskProgram::manualToolChange()
 
 void TestTaskProgram::automaticToolChangeRunsItsMacros()
 {
-    const Macro change{QUuid::createUuid(), QStringLiteral("change"), QStringLiteral("M7")};
-    const Macro measure{QUuid::createUuid(), QStringLiteral("measure"), QStringLiteral("M9")};
-    m_rig->macros.addMacro(change);
-    m_rig->macros.addMacro(measure);
+    auto *change = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("change"), QString(), QStringLiteral("M7"));
+    auto *measure = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("measure"), QString(), QStringLiteral("M9"));
+    m_rig->macros.addUserMacro(change);
+    m_rig->macros.addUserMacro(measure);
     m_rig->vars.setTool(1);
     ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
     TaskAttributes &a = *task;
     a.setToolChange(true);
     a.setToolChangeType(TaskAttributes::Auto);
-    a.setToolChangeMacro(change.id.toString());
-    a.setToolMeasureMacro(measure.id.toString());
+    a.setToolChangeMacro(change->id().toString());
+    a.setToolMeasureMacro(measure->id().toString());
     a.setToolNumber(4);
     // The tool the change macro is asked for, as the board sees its line.
     int requested = -1;
