@@ -15,10 +15,13 @@ ProgramTaskList::TaskListWork::TaskListWork(ProgramTaskList *list)
 
 void ProgramTaskList::TaskListWork::doStart(ExecutionContext *context)
 {
-    // A resumed run carries on with the passes it remembered.
-    if (!runObject()->property("restored").toBool())
-        m_list->resetIteration();
-    m_list->nextIteration();
+    // A list without a repeater runs one pass per run, and counts it; a
+    // resumed run carries on with the passes it remembered.
+    if (!findTaskListRepeater(m_list)) {
+        if (!runObject()->property("restored").toBool())
+            m_list->resetIteration();
+        m_list->nextIteration();
+    }
     CompositeExecutable::doStart(context);
 }
 
@@ -42,6 +45,12 @@ ProgramTaskList::ProgramTaskList(QObject *parent)
     , m_model(new QStandardItemModel(0, 1, this))
 {
     m_work->addExecutable(m_runSequence);
+    // A run is of the list as saved: unsaved changes of a named list are
+    // written when its work starts.
+    connect(m_work->executableSignals(), &ExecutableSignals::started, this, [this]() {
+        if (!isSaved())
+            save();
+    });
 }
 
 ProgramTaskList::~ProgramTaskList()
@@ -450,7 +459,17 @@ bool ProgramTaskList::save()
     return markSaved(TaskListSettings::save(this));
 }
 
+bool ProgramTaskList::saveAs(const std::function<QString(const QString &)> &ask)
+{
+    return markSaved(TaskListSettings::saveAs(this, ask));
+}
+
 bool ProgramTaskList::load()
 {
     return markSaved(TaskListSettings::load(this));
+}
+
+QString ProgramTaskList::taskListFolder()
+{
+    return TaskListSettings::taskListFolder();
 }

@@ -42,10 +42,12 @@ class ProgramTaskList : public RepeatTaskListAttributes
 {
     Q_OBJECT
 public:
-    // The run of the whole list. Until the repeater attaches, each run is
-    // one pass: the counter starts at 0 (a resumed run keeps the passes it
-    // remembered) and counts the pass. Its run object carries "restored" for
-    // a resume.
+    // The run of the whole list. With a repeater (TaskListRepeaterInfo
+    // gives one to every list of the window's holder) the repeater's steps
+    // come before and after the run sequence and count the passes; without
+    // one, each run is one pass that the work counts itself (the counter
+    // starts at 0 unless the run resumes one, which keeps the passes it
+    // remembered). Its run object carries "restored" for a resume.
     class TaskListWork : public CompositeExecutable
     {
     public:
@@ -151,10 +153,17 @@ public:
     // When ok, the list as it is now is the saved state; returns ok.
     bool markSaved(bool ok);
     // Writes the list to its file; false, writing nothing, for an empty or
-    // unnamed list.
+    // unnamed list, and false when the file could not be written (the list
+    // then stays unsaved). A list that is not saved saves itself when its
+    // work starts.
     bool save();
+    // Asks for a file name through ask (given the proposed one; empty
+    // cancels) and saves there; see TaskListSettings::saveAs.
+    bool saveAs(const std::function<QString(const QString &)> &ask);
     // Adds the tasks of its file; false when there is no such file.
     bool load();
+    // The folder of task list files, made when missing.
+    static QString taskListFolder();
 
 signals:
     void taskChanged(int row);

@@ -6,7 +6,12 @@
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,30 +110,93 @@ void readTask(const SettingsStorage &s, TaskAttributes &a)
 
 } // namespace
 
+namespace {
+QString g_folderOverride;
+}
+
+void TaskListSettings::setFolder(const QString &folder)
+{
+    g_folderOverride = folder;
+}
+
+QString TaskListSettings::taskListFolder()
+{
+    QString folder = g_folderOverride.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/tasklist/")
+                                                : g_folderOverride;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QDir().mkpath(folder);
+    return folder;
+}
+
+int TaskListSettings::iniFileCount()
+{
+    return QDir(taskListFolder()).entryList({QStringLiteral("*.ini")}, QDir::Files).size();
+}
+
 QString TaskListSettings::groupName(int index)
 {
     return kTaskPrefix + QStringLiteral("%1").arg(index, 4, 10, QLatin1Char('0'));
 }
 
-QMap<QString, QVariant> TaskListSettings::write(const ProgramTaskList *list, bool inMemory)
+QMap<QString, QVariant> TaskListSettings::write(const ProgramTaskList *list, bool inMemory, bool *ok)
 {
     Settings settings(inMemory ? QString() : list->fileName());
     settings.clear();
     settings.setValue(QStringLiteral("ignoreM6TCommand"), list->ignoreM6TCommand());
+    settings.setValue(QStringLiteral("repeatTaskListMode"), list->repeatTaskListMode());
+    settings.setValue(QStringLiteral("repeatCount"), list->repeatCount());
+    settings.setValue(QStringLiteral("pauseAfterIteration"), list->pauseAfterIteration());
+    settings.setValue(QStringLiteral("gridSizeX"), list->gridSizeX());
+    settings.setValue(QStringLiteral("gridSizeY"), list->gridSizeY());
+    settings.setValue(QStringLiteral("cellSizeX"), list->cellSizeX());
+    settings.setValue(QStringLiteral("cellSizeY"), list->cellSizeY());
+    settings.setValue(QStringLiteral("gridOriginXMpos"), list->gridOriginXMpos());
+    settings.setValue(QStringLiteral("gridOriginYMpos"), list->gridOriginYMpos());
+    settings.setValue(QStringLiteral("strategy"), list->strategy());
+    settings.setValue(QStringLiteral("gcodeProgramCloneGridOrder"), list->gridOrderText());
     for (int i = 0; i < list->count(); ++i) {
         settings.beginGroup(groupName(i));
         writeTask(settings, *list->task(i));
         settings.endGroup();
     }
-    return settingsToMap(settings);
+    QMap<QString, QVariant> map = settingsToMap(settings);
+    if (!inMemory) {
+        // A read-only file or folder, or a full disk, shows only here.
+        settings.sync();
+        const bool written = settings.status() == QSettings::NoError;
+        if (!written)
+            qWarning().noquote() << QStringLiteral("The task list file %1 could not be written").arg(list->fileName());
+        if (ok)
+            *ok = written;
+    } else if (ok) {
+        *ok = true;
+    }
+    return map;
 }
 
 bool TaskListSettings::save(const ProgramTaskList *list)
 {
     if (list->count() == 0 || list->fileName().isEmpty())
         return false;
-    write(list, false);
-    return true;
+    bool ok = false;
+    write(list, false, &ok);
+    return ok;
+}
+
+bool TaskListSettings::saveAs(ProgramTaskList *list, const std::function<QString(const QString &)> &ask)
+{
+    if (list->isEmpty() || !ask)
+        return false;
+    const QString folder = taskListFolder();
+    const QString proposed = !list->fileName().isEmpty()
+        ? list->fileName()
+        : QDir(folder).filePath(QStringLiteral("tasklist_%1.ini").arg(iniFileCount() + 1));
+    const QString chosen = ask(proposed);
+    if (chosen.isEmpty())
+        return false;
+    list->setFileName(chosen);
+    return save(list);
 }
 
 bool TaskListSettings::load(ProgramTaskList *list)
@@ -137,10 +205,32 @@ bool TaskListSettings::load(ProgramTaskList *list)
         return false;
     Settings settings(list->fileName());
     list->setIgnoreM6TCommand(boolOf(settings, QStringLiteral("ignoreM6TCommand"), false));
-    const QStringList groups = settings.childGroups();
+    list->setRepeatTaskListMode(intOf(settings, QStringLiteral("repeatTaskListMode"), 0));
+    list->setRepeatCount(intOf(settings, QStringLiteral("repeatCount"), 1));
+    list->setPauseAfterIteration(boolOf(settings, QStringLiteral("pauseAfterIteration"), false));
+    list->setGridSizeX(intOf(settings, QStringLiteral("gridSizeX"), 1));
+    list->setGridSizeY(intOf(settings, QStringLiteral("gridSizeY"), 1));
+    list->setCellSizeX(doubleOf(settings, QStringLiteral("cellSizeX"), 100.0));
+    list->setCellSizeY(doubleOf(settings, QStringLiteral("cellSizeY"), 100.0));
+    list->setGridOriginXMpos(doubleOf(settings, QStringLiteral("gridOriginXMpos"), 0.0));
+    list->setGridOriginYMpos(doubleOf(settings, QStringLiteral("gridOriginYMpos"), 0.0));
+    // The strategy rebuilds the cells and draws an order; the saved order
+    // then takes its place, so that a random order survives.
+    list->setStrategy(intOf(settings, QStringLiteral("strategy"), 0));
+    list->setGridOrderText(settings.value(QStringLiteral("gcodeProgramCloneGridOrder"), QStringLiteral("0")).toString());
+
+    // The reader sorts groups by name, which puts task10000 after task1000:
+    // the tasks go by their number instead (a name without one keeps its
+    // place among those with the same).
+    QStringList groups;
+    for (const QString &group : settings.childGroups()) {
+        if (group.startsWith(kTaskPrefix))
+            groups << group;
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const QString &a, const QString &b) {
+        return a.midRef(kTaskPrefix.size()).toLongLong() < b.midRef(kTaskPrefix.size()).toLongLong();
+    });
     for (const QString &group : groups) {
-        if (!group.startsWith(kTaskPrefix))
-            continue;
         settings.beginGroup(group);
         ProgramTask *task = list->addTask(settings.value(QStringLiteral("gcodeFile"), QString()).toString());
         readTask(settings, *task);
