@@ -12,7 +12,6 @@
 #include "ui_frmMain.h"
 
 #include <QMessageBox>
-#include <QSignalSpy>
 #include <QTest>
 
 using uitest::WindowRig;
@@ -41,6 +40,7 @@ void TestTaskListInWindow::disabledTaskIsNeitherSentNorReported()
     WindowRig rig;
     rig.provider.userInterfaceObject = &ui;
     rig.settings->showGcodeResult.setValue(true);
+    rig.settings->gCodeCheckLimitsBeforeStart.setValue(false);
     rig.create();
     QVERIFY(rig.open());
     testsupport::TempDir dir;
@@ -59,9 +59,13 @@ void TestTaskListInWindow::disabledTaskIsNeitherSentNorReported()
     }
     list->task(1)->setEnabled(false);
 
-    QSignalSpy done(rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+    int done = 0;
+    QObject receiver;
+    QObject::connect(rig.window->executor()->events(), &MainExecutorEvents::executionDone, &receiver,
+                     [&done]() { ++done; });
     rig.window->executor()->start(list->work());
-    QVERIFY(WindowRig::waitFor([&done]() { return !done.isEmpty(); }, 20000));
+    QVERIFY2(WindowRig::waitFor([&done, &ui]() { return done > 0 || !ui.dialogs.isEmpty(); }, 20000),
+             qPrintable(ui.texts()));
     WindowRig::drain();
     QVERIFY2(ui.dialogs.isEmpty(), qPrintable(ui.texts()));
 
