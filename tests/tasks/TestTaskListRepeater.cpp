@@ -55,9 +55,11 @@ void TestTaskListRepeater::initTestCase()
 {
     m_rig = std::make_unique<TaskRig>();
     QVERIFY(m_rig->open());
-    auto *node = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("spindle"));
+    auto *node = new executivenode::ExecutiveNode(QStringLiteral("spindle"), controller::Tool::Milling);
     node->setId(1);
     m_rig->nodes.addNode(node);
+    // The spindle is the active head: a task of it changes no range or offset.
+    m_rig->nodes.setActiveNode(node);
     m_info = createTaskListRepeaterInfo(&m_rig->taskLists, m_rig->settings.get());
     QVERIFY(m_info);
 }
