@@ -11,6 +11,7 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "macros/MacroManager.h"
+#include "macros/ui/ScriptItemDelegate.h"
 #include "settings/ToolChangeParamsSettings.h"
 #include "settings/ToolDatabaseSettings.h"
 #include "settings/ToolHoldersSettings.h"
@@ -42,33 +43,6 @@ namespace {
 
 // The "$#" answer gives three decimals: values within its resolution agree.
 constexpr double toolTableResolution = 0.0005;
-
-// Edits the macro preview as several lines of text.
-class ScriptTextDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return new QPlainTextEdit(parent);
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QPlainTextEdit *>(editor)->setPlainText(index.data(Qt::EditRole).toString());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QPlainTextEdit *>(editor)->toPlainText(), Qt::EditRole);
-    }
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        editor->setGeometry(option.rect);
-    }
-    QString displayText(const QVariant &value, const QLocale &) const override
-    {
-        return value.toString().section(QLatin1Char('\n'), 0, 0) + QStringLiteral("...");
-    }
-};
 
 QString number(double value)
 {
@@ -132,7 +106,7 @@ frmAtc::frmAtc(IAtcHost *mainWindow, QWidget *parent)
         m_ui->listWidgetAtc->item(i)->setData(Qt::CheckStateRole, QVariant());
 
     m_ui->tableWidgetToolMeasureMacro->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_ui->tableWidgetToolMeasureMacro->setItemDelegateForColumn(0, new ScriptTextDelegate(this));
+    m_ui->tableWidgetToolMeasureMacro->setItemDelegateForColumn(0, new ScriptItemDelegate(this));
     m_ui->tableWidgetToolMeasureMacro->setItem(0, 0, new QTableWidgetItem(m_toolMeasureTemplate));
 
     if (controller::CncStatus *status = appCncStatus())
@@ -771,11 +745,24 @@ void frmAtc::on_pushButtonToolMeasureSaveMacro_clicked()
     CncSettings::AtcToolMeasure &m = m_mainWindow->cncSettings().atcToolMeasure;
     if (m.atcToolMeasureMacroId.isNull())
         m.atcToolMeasureMacroId = QUuid::createUuid();
-    if (MacroManager *macros = MacroManager::instance())
-        macros->addUserMacro(new MacroAction(m.atcToolMeasureMacroId, 0, 0, name, QString(),
-                                             m_ui->tableWidgetToolMeasureMacro->item(0, 0)->text()));
+    MacroManager *macros = MacroManager::instance();
+    if (macros) {
+        // Hidden and the controller's own: it belongs to the tool change, not
+        // to the macro panel. The same id every time, so a save replaces it.
+        controller::Controller *c = appController();
+        const int controllerId = c && c->cncInfo() ? c->cncInfo()->controllerId() : 0;
+        // The stored row of this id, when there is one, is updated, not doubled.
+        const int baseId = macros->contains(m.atcToolMeasureMacroId)
+            ? macros->macro(m.atcToolMeasureMacroId)->baseId()
+            : 0;
+        macros->addUserMacro(new MacroAction(m.atcToolMeasureMacroId, baseId, 1, name, tr("Tool length measure"),
+                                             m_ui->tableWidgetToolMeasureMacro->item(0, 0)->text(), true, false,
+                                             true, controllerId));
+    }
     m.atcToolMeasureMacroName = name;
     m_ui->lineEditToolMeasureMacroName->setText(name);
+    if (macros)
+        macros->saveMacroByName(name);
     showToolMeasureMacro();
 }
 

@@ -44,6 +44,7 @@
 #include "macros/MacroExecutor.h"
 #include "macros/MacroManager.h"
 #include "macros/ScriptVarsSettings.h"
+#include "ui/settings/MacroSettingsDialog.h"
 #include "controller/config/Config.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
@@ -446,7 +447,7 @@ void frmMain::relayoutView()
         m_view = new MainViewVertical(this);
     else
         m_view = new MainViewHorizontal(this);
-    connect(m_view, &MainView::editMacros, this, [this](QUuid) { on_actServiceSettings_triggered(); });
+    connect(m_view, &MainView::editMacros, this, [this](QUuid id) { openMacroSettings(id); });
     handDownTo(m_view);
     addChildAdapters({m_view});
     if (m_settings)
@@ -1082,8 +1083,19 @@ void frmMain::on_actFileExit_triggered()
 
 void frmMain::on_actServiceSettings_triggered()
 {
-    // The settings dialog is not built yet; connectSettingsDialog ties it in.
-    qDebug() << "Settings dialog requested";
+    openMacroSettings(QUuid());
+}
+
+MacroSettingsDialog *frmMain::openMacroSettings(const QUuid &id)
+{
+    // Until the full settings dialog is there, the settings the operator can
+    // edit are the macro pages.
+    auto *dialog = new MacroSettingsDialog(this);
+    connectSettingsDialog(dialog);
+    if (!id.isNull())
+        dialog->showMacro(id);
+    dialog->open();
+    return dialog;
 }
 
 void frmMain::connectSettingsDialog(QDialog *dialog)
