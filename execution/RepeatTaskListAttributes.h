@@ -5,18 +5,30 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QString>
 
-// The repetition of a task list, as far as the views below the task lists
-// need it until the task lists are built: the mode, the grid of cells that a
-// "By grid" list visits one pass per cell (origin and cell size in machine
-// coordinates), the visiting order and the pass counter. The task list
-// derives from it and tells whether it has enabled tasks.
+// The repetition of a task list: a run makes repeatCount passes (0: no end)
+// in Cyclic mode, or one pass per cell of a grid of work positions in By
+// grid mode, where each pass first moves the work origin to its cell. The
+// grid is gridSizeX columns by gridSizeY rows of cellSizeX by cellSizeY,
+// with the first cell at the machine position (gridOriginXMpos,
+// gridOriginYMpos); cells are indexed row by row (row * gridSizeX + column).
+// The visiting order lists cell indexes in the order of the passes, and the
+// counter says how many passes of the current run have started.
+//
+// The base of the task list. The setters of the grid geometry only store
+// their values: setStrategy rebuilds the cells and the order (and draws a
+// new random order each time it is called with Random). changed() follows
+// any change of a member once, on a later turn of the event loop.
 class RepeatTaskListAttributes : public QObject
 {
     Q_OBJECT
 public:
     enum Mode { Off = 0, Cyclic = 1, ByGrid = 2 };
     enum Strategy { Random = 0, HorizontalSerpentine = 1, VerticalSerpentine = 2 };
+    // Beyond this a grid builds no cells and no order: the lists alone
+    // would take gigabytes.
+    static constexpr qint64 maxGridCells = 1000000;
 
     explicit RepeatTaskListAttributes(QObject *parent = nullptr);
     ~RepeatTaskListAttributes() override;
@@ -24,6 +36,12 @@ public:
     int repeatTaskListMode() const { return m_attributes.mode.value(); }
     void setRepeatTaskListMode(int mode) { m_attributes.mode.setValue(mode); }
     bool isRepeatByGrid() const { return repeatTaskListMode() == ByGrid; }
+    // Passes of a run; 0 runs until stopped.
+    int repeatCount() const { return m_attributes.repeatCount.value(); }
+    void setRepeatCount(int count) { m_attributes.repeatCount.setValue(count); }
+    // The operator is asked after each pass whether another one follows.
+    bool pauseAfterIteration() const { return m_attributes.pauseAfterIteration.value(); }
+    void setPauseAfterIteration(bool on) { m_attributes.pauseAfterIteration.setValue(on); }
     int gridSizeX() const { return m_attributes.gridSizeX.value(); }
     void setGridSizeX(int n) { m_attributes.gridSizeX.setValue(n); }
     int gridSizeY() const { return m_attributes.gridSizeY.value(); }
@@ -36,17 +54,40 @@ public:
     void setGridOriginXMpos(double x) { m_attributes.originX.setValue(x); }
     double gridOriginYMpos() const { return m_attributes.originY.value(); }
     void setGridOriginYMpos(double y) { m_attributes.originY.setValue(y); }
+
+    int strategy() const { return m_attributes.strategy.value(); }
+    // Stores the strategy, then always rebuilds the cells from the grid and
+    // the order from the strategy (an unknown strategy keeps the order). A
+    // grid of more than maxGridCells cells gets no cells and no order, and
+    // the log says so.
+    void setStrategy(int strategy);
+
+    // Whether another pass follows the current one: repetition on, and no
+    // count or passes left (the same rule for Cyclic and By grid).
+    bool hasNextIteration() const;
     int iteration() const { return m_attributes.iteration.value(); }
     void setIteration(int n) { m_attributes.iteration.setValue(n); }
+    // One pass more; always signals.
+    void nextIteration();
+    // Back to 0; signals only when it was not 0.
+    void resetIteration() { setIteration(0); }
 
-    // Rebuilds the cells from the grid (row by row) and the visiting order.
-    void setStrategy(int strategy);
-    int strategy() const { return m_attributes.strategy.value(); }
+    // The machine XY of every cell, row by row.
     const QList<QPointF> &cells() const { return m_attributes.cells.value(); }
+    // Cell indexes in the order of the passes.
     const QList<int> &order() const { return m_attributes.order.value(); }
-    // The machine X and Y of the cell visited at the position; the fallback
-    // when the position or the cell index found there is out of range.
+    // The cell visited at the position of the order; the fallback when the
+    // position or the index found there is out of range.
     QPointF cellAt(int position, const QPointF &fallback) const;
+    // The cell of the pass the counter stands at; (-1, -1) when none.
+    QPointF currentCell() const { return cellAt(iteration(), QPointF(-1, -1)); }
+    // The order as decimal numbers joined by ",".
+    QString gridOrderText() const;
+    // Replaces the order: every ","-separated piece read as a number (empty
+    // or not a number: 0), not checked against the grid.
+    void setGridOrderText(const QString &text);
+    // Every member from the other: settings, cells, order and counter.
+    void copyAttributes(const RepeatTaskListAttributes &other);
 
     // Whether a pass of the list would run anything.
     virtual bool hasEnabledTasks() const { return false; }
@@ -60,6 +101,8 @@ private:
     struct Attributes : AttributeStorage
     {
         BaseAttribute<int> mode{this, Off};
+        BaseAttribute<int> repeatCount{this, 1};
+        BaseAttribute<bool> pauseAfterIteration{this, false};
         BaseAttribute<int> gridSizeX{this, 1};
         BaseAttribute<int> gridSizeY{this, 1};
         BaseAttribute<double> cellSizeX{this, 100.0};
@@ -74,8 +117,8 @@ private:
     Attributes m_attributes;
 };
 
-// What a task list run tells of its passes over the grid; a child of the
-// list it repeats.
+// What a task list run tells of its passes; a child of the list it repeats,
+// which the 3D view's grid finds among the list's children.
 class TaskListRepeater : public QObject
 {
     Q_OBJECT
@@ -85,7 +128,7 @@ public:
 signals:
     // A new run begins.
     void reset();
-    // Pass number and count of passes.
+    // Pass number and count of passes (0: no limit).
     void iteration(int iteration, int total);
     // The pass over the current cell has ended.
     void cellCompleted();

@@ -1,6 +1,7 @@
 #include "nodes/WorkProfileSettings.h"
 
 #include "core/MainProvider.h"
+#include "execution/TaskAttributes.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
 #include "settings/SettingsBase.h"
@@ -114,6 +115,11 @@ void WorkProfileSettings::remove(const WorkProfile *profile, SettingsBase *datab
     if (!profile || !db)
         return;
     db->execute(QStringLiteral("DELETE FROM work_profile WHERE id = :id"), {{QStringLiteral(":id"), profile->id()}});
+}
+
+WorkProfile *WorkProfileSettings::profileFor(const TaskAttributes &attributes)
+{
+    return profileFor(attributes.overrideWorkProfile(), attributes.workProfile(), attributes.selectedExecutors());
 }
 
 WorkProfile *WorkProfileSettings::profileFor(bool overrideWorkProfile, int workProfileId,

@@ -8,7 +8,7 @@
 
 class ProgramTask;
 class SettingsBase;
-struct TaskAttributes;
+class TaskAttributes;
 
 // The storage of work profiles in the table "work_profile" of "config.db",
 // and the look-up of the profile a task runs with. Made on the stack for one

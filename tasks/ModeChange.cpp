@@ -21,7 +21,7 @@ void ModeChange::doStart(ExecutionContext *context)
     clear();
     createModeChange();
     const ProgramTask *t = task();
-    if (t && t->attributes.toolChange)
+    if (t && t->toolChange())
         adoptExecutable(new ToolChange(task()));
     CompositeExecutable::doStart(context);
 }
@@ -35,25 +35,25 @@ void ModeChange::createModeChange()
             complete(false);
             return;
         }
-        const TaskAttributes &a = t->attributes;
-        if (!a.selectedExecutors.isEmpty()) {
+        const TaskAttributes &a = *t;
+        if (!a.selectedExecutors().isEmpty()) {
             if (ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr)
-                nodes->setActiveNode(a.selectedExecutors.first());
+                nodes->setActiveNode(a.selectedExecutors().first());
         } else if (controller::config::Config *config = cncDataProvider() ? cncDataProvider()->config() : nullptr) {
             // A configuration without $32 (none read yet) cannot tell the
             // mode: it is set, which writes the task's mode to the board.
             bool differs = true;
             try {
-                differs = config->toolMode() != a.mode;
+                differs = config->toolMode() != a.mode();
             } catch (const std::runtime_error &) {
                 qWarning() << "[config]" << "No tool mode ($32) in the controller configuration";
             }
             if (differs)
-                config->setToolMode(a.mode);
+                config->setToolMode(a.mode());
         }
         QStringList commands;
-        if (a.mode == controller::Tool::Laser && a.setLaserHeight)
-            commands << QStringLiteral("G0Z%1").arg(a.laserHeight);
+        if (a.mode() == controller::Tool::Laser && a.setLaserHeight())
+            commands << QStringLiteral("G0Z%1").arg(a.laserHeight());
         holder->adoptExecutable(commandsProgram(commands));
         complete(true);
     });

@@ -71,8 +71,8 @@ void PreExecutable::doStart(ExecutionContext *context)
         createPause();
         adoptExecutable(new ModeChange(task()));
         const ProgramTask *t = task();
-        if (t && t->attributes.macroCallBefore)
-            addMacroPrograms(this, t->attributes.macroBefore);
+        if (t && t->macroCallBefore())
+            addMacroPrograms(this, t->macroBefore());
     }
     createParserStateReader();
     createParserSetter(restoreRun, listRun);
@@ -101,7 +101,7 @@ void PreExecutable::createExecutorsCheck()
 {
     addStep([this](const Completion &complete, Executable *step) {
         const ProgramTask *t = task();
-        if (t && !t->attributes.selectedExecutors.isEmpty()) {
+        if (t && !t->selectedExecutors().isEmpty()) {
             complete(true);
             return;
         }
@@ -192,11 +192,11 @@ void PreExecutable::createLimitsCheck()
 void PreExecutable::createPause()
 {
     const ProgramTask *t = task();
-    if (!t || !t->attributes.pauseBeforeTaskStart)
+    if (!t || !t->pauseBeforeTaskStart())
         return;
     addStep([this](const Completion &complete, Executable *step) {
         const ProgramTask *t = task();
-        const QString text = tr("Pause before starting next task %1.").arg(t ? t->attributes.fileName() : QString())
+        const QString text = tr("Pause before starting next task %1.").arg(t ? t->fileName() : QString())
             + QLatin1Char('\n') + tr("Press OK to continue.");
         ask(step, ADialog::Question, tr("Pause"), text, {ADialog::Ok, ADialog::Cancel},
             [complete](int action) { complete(action == ADialog::Ok); });
@@ -215,10 +215,10 @@ void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
         const VisDataAccess access(t ? t->taskProgram() : nullptr, t);
         StartLineSettings lineSettings = access.startLineSettings(step->context());
         if (t) {
-            const TaskAttributes &a = t->attributes;
+            const TaskAttributes &a = *t;
             lineSettings.hasTask = true;
-            lineSettings.setLaserHeight = a.setLaserHeight;
-            lineSettings.laserHeight = a.laserHeight;
+            lineSettings.setLaserHeight = a.setLaserHeight();
+            lineSettings.laserHeight = a.laserHeight();
             lineSettings.taskFeedRate = taskFeedRate(t);
         }
         const StartLineCommands result = access.commandsBeforeStartLine(lineSettings);

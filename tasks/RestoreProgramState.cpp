@@ -255,14 +255,14 @@ void RestoreProgramState::collectIdentity()
     ProgramTask *task = program ? program->task() : nullptr;
     if (!task)
         return;
-    record.file = task->attributes.gcodeFile;
+    record.file = task->gcodeFile();
     const QFileInfo file(record.file);
     record.fileSize = file.exists() ? file.size() : -1;
     record.fileModified = file.exists() ? file.lastModified().toMSecsSinceEpoch() : -1;
     ProgramTaskList *list = program->taskList();
     if (list) {
-        record.tasklistIndex = list->indexOfTask(task);
-        record.tasksSpentTime = list->spentTimes(record.tasklistIndex);
+        record.tasklistIndex = list->rowOfTask(task);
+        record.tasksSpentTime = list->taskWorkTimes(record.tasklistIndex);
         record.tasklist = savedTaskListFile(list);
         record.standaloneRun = !list->work()->isRunning();
         record.tasklistEnableStates = list->enabledStates();
@@ -402,8 +402,12 @@ void RestoreProgramState::resumeRecord()
     int index = 0;
     if (!record.tasklist.isEmpty()) {
         list = holder->createTaskList(record.tasklist);
+        if (!list) {
+            qWarning() << kTag << "The task list runs; the interrupted one is not resumed";
+            return;
+        }
         if (!record.standaloneRun) {
-            list->setSpentTimes(record.tasksSpentTime);
+            list->setTaskWorkTimes(record.tasksSpentTime);
             list->work()->runObject()->setProperty(kRestored, true);
         }
         list->setEnabledStates(record.tasklistEnableStates);
@@ -415,13 +419,15 @@ void RestoreProgramState::resumeRecord()
         list = holder->taskList();
         if (!list)
             list = holder->createTaskList();
+        if (!list)
+            return;
         index = list->count();
         list->addTask(record.file);
     }
 
     ProgramTask *task = list->task(index);
     Executable *executable = task ? task->executable() : nullptr;
-    if (!executable || task->attributes.gcodeFile != record.file) {
+    if (!executable || task->gcodeFile() != record.file) {
         qDebug() << kTag << "The remembered task is not in its list any more; nothing is resumed";
         return;
     }

@@ -80,7 +80,7 @@ void SubLoader::loadStep(const Completion &complete, Executable *step)
     }
     QPointer<SubLoader> self(this);
     m_data->setDxfOptionsProvider([self]() { return self ? self->createDxfOptions() : nullptr; });
-    const QString error = m_data->open(t->attributes.gcodeFile);
+    const QString error = m_data->open(t->gcodeFile());
     if (error.isEmpty()) {
         m_data->printMemoryUsage();
         complete(true);
@@ -101,17 +101,17 @@ void SubLoader::applyFeedRates()
     ProgramTask *t = task();
     if (!t)
         return;
-    const TaskAttributes &a = t->attributes;
+    const TaskAttributes &a = *t;
     const bool advanced = isAdvanced();
-    const QList<int> nodes = a.selectedExecutors;
-    if (a.overrideXYFeedRate) {
-        m_data->overrideFeeds(a.XYFeedRate, -1);
+    const QList<int> nodes = a.selectedExecutors();
+    if (a.overrideXYFeedRate()) {
+        m_data->overrideFeeds(a.xyFeedRate(), -1);
         return;
     }
-    if (advanced && a.overrideWorkProfile && !a.isDxfSource()) {
-        const WorkProfile *profile = profileById(a.workProfile);
+    if (advanced && a.overrideWorkProfile() && !a.isDxfSource()) {
+        const WorkProfile *profile = profileById(a.workProfile());
         if (profile && profile->overrideFeedRate() && profile->xyFeedRate() > 0)
-            m_data->overrideFeeds(profile->xyFeedRate(), a.tanBladeTurnRate);
+            m_data->overrideFeeds(profile->xyFeedRate(), a.tanBladeTurnRate());
         return;
     }
     if (advanced && nodes.size() == 1) {
@@ -123,7 +123,7 @@ void SubLoader::applyFeedRates()
     if (!nodes.isEmpty()) {
         const executivenode::ExecutiveNode *first = nodeById(nodes.first());
         if (first && first->toolType() == controller::Tool::TangentialBlade
-            && !(a.tanBladeFeedRate != -1 && a.tanBladeTurnRate != -1)) {
+            && !(a.tanBladeFeedRate() != -1 && a.tanBladeTurnRate() != -1)) {
             constexpr double bladeFeed = 2000;
             constexpr double bladeTurnRate = 5760;
             m_data->overrideFeeds(bladeFeed, bladeTurnRate);
@@ -136,9 +136,9 @@ double SubLoader::nodeFeedRate(int nodeId) const
     const ProgramTask *t = task();
     if (!t)
         return -1;
-    const TaskAttributes &a = t->attributes;
-    if (a.tanBladeFeedRate != -1)
-        return int(a.tanBladeFeedRate);
+    const TaskAttributes &a = *t;
+    if (a.tanBladeFeedRate() != -1)
+        return int(a.tanBladeFeedRate());
     const executivenode::ExecutiveNode *node = nodeById(nodeId);
     if (!node)
         return -1;
@@ -154,8 +154,8 @@ double SubLoader::nodeFeedRate(int nodeId) const
 double SubLoader::nodeTurnRate(int nodeId) const
 {
     const ProgramTask *t = task();
-    if (t && t->attributes.tanBladeTurnRate != -1)
-        return t->attributes.tanBladeTurnRate;
+    if (t && t->tanBladeTurnRate() != -1)
+        return t->tanBladeTurnRate();
     const executivenode::ExecutiveNode *node = nodeById(nodeId);
     if (!node || !node->rotaryAxis())
         return 0;
@@ -166,17 +166,17 @@ double SubLoader::nodeTurnRate(int nodeId) const
 dxf::DxfOptions *SubLoader::createDxfOptions() const
 {
     ProgramTask *t = task();
-    if (!t || !t->attributes.isDxfSource())
+    if (!t || !t->isDxfSource())
         return nullptr;
-    TaskAttributes &a = t->attributes;
+    TaskAttributes &a = *t;
     auto *options = new dxf::DxfOptions;
-    const executivenode::ExecutiveNode *node = a.selectedExecutors.isEmpty() ? nullptr
-                                                                             : nodeById(a.selectedExecutors.first());
+    const executivenode::ExecutiveNode *node = a.selectedExecutors().isEmpty() ? nullptr
+                                                                             : nodeById(a.selectedExecutors().first());
     if (node) {
-        if (a.tanBladeTurnRate == -1 && node->rotaryMaxRate() > 0)
-            a.tanBladeTurnRate = node->rotaryMaxRate();
-        if (a.XYFeedRate == -1 && node->xyFeedRate() > 0)
-            a.XYFeedRate = node->xyFeedRate();
+        if (a.tanBladeTurnRate() == -1 && node->rotaryMaxRate() > 0)
+            a.setTanBladeTurnRate(node->rotaryMaxRate());
+        if (a.xyFeedRate() == -1 && node->xyFeedRate() > 0)
+            a.setXyFeedRate(int(node->xyFeedRate()));
         const executivenode::ToolDriver *driver = node->toolDriver();
         options->stepper = driver && driver->type() == executivenode::ToolDriver::Stepper;
         options->verticalAxisName = node->verticalAxis() ? node->verticalAxis()->name() : QStringLiteral("Z");
@@ -188,14 +188,14 @@ dxf::DxfOptions *SubLoader::createDxfOptions() const
             options->activationCommand = activation ? activation->command() : QString();
         }
     }
-    options->feedRate = a.tanBladeFeedRate;
-    options->rotationDirection = a.rotationDirection;
-    options->turnRate = a.tanBladeTurnRate;
-    options->activationAngle = a.tanBladeActivationAngle;
-    options->workpieceSurfaceZ = a.workpieceSurfaceZCoord;
-    options->cutDepth = a.cutDepth;
-    options->divingRate = a.divingRate;
-    options->safeZ = a.safeZ;
-    options->arcTolerance = a.arcTollerance;
+    options->feedRate = a.tanBladeFeedRate();
+    options->rotationDirection = a.direction();
+    options->turnRate = a.tanBladeTurnRate();
+    options->activationAngle = a.tanBladeActivationAngle();
+    options->workpieceSurfaceZ = a.workpieceSurfaceZCoord();
+    options->cutDepth = a.cutDepth();
+    options->divingRate = a.divingRate();
+    options->safeZ = a.safeZ();
+    options->arcTolerance = a.arcTollerance();
     return options;
 }

@@ -6,7 +6,12 @@
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,95 +45,158 @@ bool boolOf(const SettingsStorage &s, const QString &key, bool fallback)
 
 void writeTask(SettingsStorage &s, const TaskAttributes &a)
 {
-    s.setValue(QStringLiteral("gcodeFile"), a.gcodeFile);
-    s.setValue(QStringLiteral("toolChange"), a.toolChange);
-    s.setValue(QStringLiteral("toolNumber"), a.toolNumber);
-    s.setValue(QStringLiteral("mode"), int(a.mode));
-    s.setValue(QStringLiteral("setLaserHeight"), a.setLaserHeight);
-    s.setValue(QStringLiteral("laserHeight"), a.laserHeight);
-    s.setValue(QStringLiteral("pauseBeforeTaskStart"), a.pauseBeforeTaskStart);
-    s.setValue(QStringLiteral("macroCallBefore"), a.macroCallBefore);
-    s.setValue(QStringLiteral("macroCallAfter"), a.macroCallAfter);
-    s.setValue(QStringLiteral("macroAfter"), a.macroAfter);
-    s.setValue(QStringLiteral("macroBefore"), a.macroBefore);
-    s.setValue(QStringLiteral("toolChangeType"), int(a.toolChangeType));
-    s.setValue(QStringLiteral("moveToToolChangePosition"), a.moveToToolChangePosition);
-    s.setValue(QStringLiteral("toolChangeMacro"), a.toolChangeMacro);
-    s.setValue(QStringLiteral("toolMeasureMacro"), a.toolMeasureMacro);
-    s.setValue(QStringLiteral("selectedExecutors"), idsText(a.selectedExecutors));
+    s.setValue(QStringLiteral("gcodeFile"), a.gcodeFile());
+    s.setValue(QStringLiteral("toolChange"), a.toolChange());
+    s.setValue(QStringLiteral("toolNumber"), a.toolNumber());
+    s.setValue(QStringLiteral("mode"), int(a.mode()));
+    s.setValue(QStringLiteral("setLaserHeight"), a.setLaserHeight());
+    s.setValue(QStringLiteral("laserHeight"), a.laserHeight());
+    s.setValue(QStringLiteral("pauseBeforeTaskStart"), a.pauseBeforeTaskStart());
+    s.setValue(QStringLiteral("macroCallBefore"), a.macroCallBefore());
+    s.setValue(QStringLiteral("macroCallAfter"), a.macroCallAfter());
+    s.setValue(QStringLiteral("macroAfter"), a.macroAfter());
+    s.setValue(QStringLiteral("macroBefore"), a.macroBefore());
+    s.setValue(QStringLiteral("toolChangeType"), int(a.toolChangeType()));
+    s.setValue(QStringLiteral("moveToToolChangePosition"), a.moveToToolChangePosition());
+    s.setValue(QStringLiteral("toolChangeMacro"), a.toolChangeMacro());
+    s.setValue(QStringLiteral("toolMeasureMacro"), a.toolMeasureMacro());
+    s.setValue(QStringLiteral("selectedExecutors"), idsText(a.selectedExecutors()));
     s.setValue(QStringLiteral("tanBlade"), false);
-    s.setValue(QStringLiteral("tanBladeFeedRate"), a.tanBladeFeedRate);
-    s.setValue(QStringLiteral("tanBladeTurnRate"), a.tanBladeTurnRate);
-    s.setValue(QStringLiteral("tanBladeActivationAngle"), a.tanBladeActivationAngle);
-    s.setValue(QStringLiteral("workpieceSurfaceZCoord"), a.workpieceSurfaceZCoord);
-    s.setValue(QStringLiteral("cutDepth"), a.cutDepth);
-    s.setValue(QStringLiteral("divingRate"), a.divingRate);
-    s.setValue(QStringLiteral("safeZ"), a.safeZ);
-    s.setValue(QStringLiteral("arcTollerance"), a.arcTollerance);
-    s.setValue(QStringLiteral("overrideWorkProfile"), a.overrideWorkProfile);
-    s.setValue(QStringLiteral("workProfile"), a.workProfile);
-    s.setValue(QStringLiteral("overrideXYFeedRate"), a.overrideXYFeedRate);
-    s.setValue(QStringLiteral("XYFeedRate"), qint64(a.XYFeedRate));
+    s.setValue(QStringLiteral("tanBladeFeedRate"), a.tanBladeFeedRate());
+    s.setValue(QStringLiteral("tanBladeTurnRate"), a.tanBladeTurnRate());
+    s.setValue(QStringLiteral("tanBladeActivationAngle"), a.tanBladeActivationAngle());
+    s.setValue(QStringLiteral("workpieceSurfaceZCoord"), a.workpieceSurfaceZCoord());
+    s.setValue(QStringLiteral("cutDepth"), a.cutDepth());
+    s.setValue(QStringLiteral("divingRate"), a.divingRate());
+    s.setValue(QStringLiteral("safeZ"), a.safeZ());
+    s.setValue(QStringLiteral("arcTollerance"), a.arcTollerance());
+    s.setValue(QStringLiteral("overrideWorkProfile"), a.overrideWorkProfile());
+    s.setValue(QStringLiteral("workProfile"), a.workProfile());
+    s.setValue(QStringLiteral("overrideXYFeedRate"), a.overrideXYFeedRate());
+    s.setValue(QStringLiteral("XYFeedRate"), a.xyFeedRate());
 }
 
 void readTask(const SettingsStorage &s, TaskAttributes &a)
 {
-    a.toolNumber = intOf(s, QStringLiteral("toolNumber"), 1);
-    a.mode = controller::Tool::toToolType(intOf(s, QStringLiteral("mode"), 0));
-    a.setLaserHeight = boolOf(s, QStringLiteral("setLaserHeight"), false);
-    a.laserHeight = doubleOf(s, QStringLiteral("laserHeight"), 0.0);
-    a.pauseBeforeTaskStart = boolOf(s, QStringLiteral("pauseBeforeTaskStart"), true);
-    a.macroCallBefore = boolOf(s, QStringLiteral("macroCallBefore"), false);
-    a.macroCallAfter = boolOf(s, QStringLiteral("macroCallAfter"), false);
-    a.macroAfter = valueAsStringList(&s, QStringLiteral("macroAfter"), QStringList());
-    a.macroBefore = valueAsStringList(&s, QStringLiteral("macroBefore"), QStringList());
-    a.toolChange = boolOf(s, QStringLiteral("toolChange"), false);
-    a.toolChangeType = intOf(s, QStringLiteral("toolChangeType"), 0) == TaskAttributes::Auto ? TaskAttributes::Auto
-                                                                                          : TaskAttributes::Manual;
-    a.moveToToolChangePosition = boolOf(s, QStringLiteral("moveToToolChangePosition"), true);
-    a.toolChangeMacro = s.value(QStringLiteral("toolChangeMacro"), QString()).toString();
-    a.toolMeasureMacro = s.value(QStringLiteral("toolMeasureMacro"), QString()).toString();
-    a.selectedExecutors = idsOf(s.value(QStringLiteral("selectedExecutors"), QString()).toString());
-    a.tanBladeFeedRate = doubleOf(s, QStringLiteral("tanBladeFeedRate"), 0.0);
-    a.tanBladeTurnRate = doubleOf(s, QStringLiteral("tanBladeTurnRate"), 0.0);
-    a.tanBladeActivationAngle = doubleOf(s, QStringLiteral("tanBladeActivationAngle"), 0.0);
-    a.workpieceSurfaceZCoord = doubleOf(s, QStringLiteral("workpieceSurfaceZCoord"), 0.0);
-    a.cutDepth = doubleOf(s, QStringLiteral("cutDepth"), 0.0);
-    a.divingRate = doubleOf(s, QStringLiteral("divingRate"), 0.0);
-    a.safeZ = doubleOf(s, QStringLiteral("safeZ"), 0.0);
-    a.arcTollerance = doubleOf(s, QStringLiteral("arcTollerance"), 0.0);
-    a.overrideWorkProfile = boolOf(s, QStringLiteral("overrideWorkProfile"), false);
-    a.workProfile = intOf(s, QStringLiteral("workProfile"), 0);
-    a.overrideXYFeedRate = boolOf(s, QStringLiteral("overrideXYFeedRate"), false);
-    a.XYFeedRate = intOf(s, QStringLiteral("XYFeedRate"), 1000);
+    a.setToolNumber(intOf(s, QStringLiteral("toolNumber"), 1));
+    a.setMode(controller::Tool::toToolType(intOf(s, QStringLiteral("mode"), 0)));
+    a.setSetLaserHeight(boolOf(s, QStringLiteral("setLaserHeight"), false));
+    a.setLaserHeightValue(doubleOf(s, QStringLiteral("laserHeight"), 0.0));
+    a.setPauseBeforeTaskStart(boolOf(s, QStringLiteral("pauseBeforeTaskStart"), true));
+    a.setMacroCallBefore(boolOf(s, QStringLiteral("macroCallBefore"), false));
+    a.setMacroCallAfter(boolOf(s, QStringLiteral("macroCallAfter"), false));
+    a.setMacroAfter(valueAsStringList(&s, QStringLiteral("macroAfter"), QStringList()));
+    a.setMacroBefore(valueAsStringList(&s, QStringLiteral("macroBefore"), QStringList()));
+    a.setToolChange(boolOf(s, QStringLiteral("toolChange"), false));
+    a.setToolChangeType(intOf(s, QStringLiteral("toolChangeType"), 0) == TaskAttributes::Auto ? TaskAttributes::Auto
+                                                                                          : TaskAttributes::Manual);
+    a.setMoveToToolChangePosition(boolOf(s, QStringLiteral("moveToToolChangePosition"), true));
+    a.setToolChangeMacro(s.value(QStringLiteral("toolChangeMacro"), QString()).toString());
+    a.setToolMeasureMacro(s.value(QStringLiteral("toolMeasureMacro"), QString()).toString());
+    a.setSelectedExecutors(idsOf(s.value(QStringLiteral("selectedExecutors"), QString()).toString()));
+    a.setTanBladeFeedRate(doubleOf(s, QStringLiteral("tanBladeFeedRate"), 0.0));
+    a.setTanBladeTurnRate(doubleOf(s, QStringLiteral("tanBladeTurnRate"), 0.0));
+    a.setTanBladeActivationAngle(doubleOf(s, QStringLiteral("tanBladeActivationAngle"), 0.0));
+    a.setWorkpieceSurfaceZCoord(doubleOf(s, QStringLiteral("workpieceSurfaceZCoord"), 0.0));
+    a.setCutDepth(doubleOf(s, QStringLiteral("cutDepth"), 0.0));
+    a.setDivingRate(doubleOf(s, QStringLiteral("divingRate"), 0.0));
+    a.setSafeZ(doubleOf(s, QStringLiteral("safeZ"), 0.0));
+    a.setArcTollerance(doubleOf(s, QStringLiteral("arcTollerance"), 0.0));
+    a.setOverrideWorkProfile(boolOf(s, QStringLiteral("overrideWorkProfile"), false));
+    a.setWorkProfile(intOf(s, QStringLiteral("workProfile"), 0));
+    a.setOverrideXYFeedRate(boolOf(s, QStringLiteral("overrideXYFeedRate"), false));
+    a.setXyFeedRate(intOf(s, QStringLiteral("XYFeedRate"), 1000));
 }
 
 } // namespace
+
+namespace {
+QString g_folderOverride;
+}
+
+void TaskListSettings::setFolder(const QString &folder)
+{
+    g_folderOverride = folder;
+}
+
+QString TaskListSettings::taskListFolder()
+{
+    QString folder = g_folderOverride.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/tasklist/")
+                                                : g_folderOverride;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QDir().mkpath(folder);
+    return folder;
+}
+
+int TaskListSettings::iniFileCount()
+{
+    return QDir(taskListFolder()).entryList({QStringLiteral("*.ini")}, QDir::Files).size();
+}
 
 QString TaskListSettings::groupName(int index)
 {
     return kTaskPrefix + QStringLiteral("%1").arg(index, 4, 10, QLatin1Char('0'));
 }
 
-QMap<QString, QVariant> TaskListSettings::write(const ProgramTaskList *list, bool inMemory)
+QMap<QString, QVariant> TaskListSettings::write(const ProgramTaskList *list, bool inMemory, bool *ok)
 {
     Settings settings(inMemory ? QString() : list->fileName());
     settings.clear();
     settings.setValue(QStringLiteral("ignoreM6TCommand"), list->ignoreM6TCommand());
+    settings.setValue(QStringLiteral("repeatTaskListMode"), list->repeatTaskListMode());
+    settings.setValue(QStringLiteral("repeatCount"), list->repeatCount());
+    settings.setValue(QStringLiteral("pauseAfterIteration"), list->pauseAfterIteration());
+    settings.setValue(QStringLiteral("gridSizeX"), list->gridSizeX());
+    settings.setValue(QStringLiteral("gridSizeY"), list->gridSizeY());
+    settings.setValue(QStringLiteral("cellSizeX"), list->cellSizeX());
+    settings.setValue(QStringLiteral("cellSizeY"), list->cellSizeY());
+    settings.setValue(QStringLiteral("gridOriginXMpos"), list->gridOriginXMpos());
+    settings.setValue(QStringLiteral("gridOriginYMpos"), list->gridOriginYMpos());
+    settings.setValue(QStringLiteral("strategy"), list->strategy());
+    settings.setValue(QStringLiteral("gcodeProgramCloneGridOrder"), list->gridOrderText());
     for (int i = 0; i < list->count(); ++i) {
         settings.beginGroup(groupName(i));
-        writeTask(settings, list->task(i)->attributes);
+        writeTask(settings, *list->task(i));
         settings.endGroup();
     }
-    return settingsToMap(settings);
+    QMap<QString, QVariant> map = settingsToMap(settings);
+    if (!inMemory) {
+        // A read-only file or folder, or a full disk, shows only here.
+        settings.sync();
+        const bool written = settings.status() == QSettings::NoError;
+        if (!written)
+            qWarning().noquote() << QStringLiteral("The task list file %1 could not be written").arg(list->fileName());
+        if (ok)
+            *ok = written;
+    } else if (ok) {
+        *ok = true;
+    }
+    return map;
 }
 
 bool TaskListSettings::save(const ProgramTaskList *list)
 {
     if (list->count() == 0 || list->fileName().isEmpty())
         return false;
-    write(list, false);
-    return true;
+    bool ok = false;
+    write(list, false, &ok);
+    return ok;
+}
+
+bool TaskListSettings::saveAs(ProgramTaskList *list, const std::function<QString(const QString &)> &ask)
+{
+    if (list->isEmpty() || !ask)
+        return false;
+    const QString folder = taskListFolder();
+    const QString proposed = !list->fileName().isEmpty()
+        ? list->fileName()
+        : QDir(folder).filePath(QStringLiteral("tasklist_%1.ini").arg(iniFileCount() + 1));
+    const QString chosen = ask(proposed);
+    if (chosen.isEmpty())
+        return false;
+    list->setFileName(chosen);
+    return save(list);
 }
 
 bool TaskListSettings::load(ProgramTaskList *list)
@@ -137,13 +205,35 @@ bool TaskListSettings::load(ProgramTaskList *list)
         return false;
     Settings settings(list->fileName());
     list->setIgnoreM6TCommand(boolOf(settings, QStringLiteral("ignoreM6TCommand"), false));
-    const QStringList groups = settings.childGroups();
+    list->setRepeatTaskListMode(intOf(settings, QStringLiteral("repeatTaskListMode"), 0));
+    list->setRepeatCount(intOf(settings, QStringLiteral("repeatCount"), 1));
+    list->setPauseAfterIteration(boolOf(settings, QStringLiteral("pauseAfterIteration"), false));
+    list->setGridSizeX(intOf(settings, QStringLiteral("gridSizeX"), 1));
+    list->setGridSizeY(intOf(settings, QStringLiteral("gridSizeY"), 1));
+    list->setCellSizeX(doubleOf(settings, QStringLiteral("cellSizeX"), 100.0));
+    list->setCellSizeY(doubleOf(settings, QStringLiteral("cellSizeY"), 100.0));
+    list->setGridOriginXMpos(doubleOf(settings, QStringLiteral("gridOriginXMpos"), 0.0));
+    list->setGridOriginYMpos(doubleOf(settings, QStringLiteral("gridOriginYMpos"), 0.0));
+    // The strategy rebuilds the cells and draws an order; the saved order
+    // then takes its place, so that a random order survives.
+    list->setStrategy(intOf(settings, QStringLiteral("strategy"), 0));
+    list->setGridOrderText(settings.value(QStringLiteral("gcodeProgramCloneGridOrder"), QStringLiteral("0")).toString());
+
+    // The reader sorts groups by name, which puts task10000 after task1000:
+    // the tasks go by their number instead (a name without one keeps its
+    // place among those with the same).
+    QStringList groups;
+    for (const QString &group : settings.childGroups()) {
+        if (group.startsWith(kTaskPrefix))
+            groups << group;
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const QString &a, const QString &b) {
+        return a.midRef(kTaskPrefix.size()).toLongLong() < b.midRef(kTaskPrefix.size()).toLongLong();
+    });
     for (const QString &group : groups) {
-        if (!group.startsWith(kTaskPrefix))
-            continue;
         settings.beginGroup(group);
         ProgramTask *task = list->addTask(settings.value(QStringLiteral("gcodeFile"), QString()).toString());
-        readTask(settings, task->attributes);
+        readTask(settings, *task);
         settings.endGroup();
     }
     return true;

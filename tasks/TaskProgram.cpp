@@ -104,7 +104,7 @@ void TaskProgram::rebuildLoader(bool force)
     // program is unloaded, so that the operator keeps what was shown.
     m_loader->addStep([this](const Completion &complete, Executable *step) { checkFile(complete, step); });
     if (ProgramTaskList *list = taskList()) {
-        if (TaskProgram *loadedProgram = list->loadedTaskProgram())
+        if (auto *loadedProgram = dynamic_cast<TaskProgram *>(list->loadedTaskProgram()))
             m_loader->addExecutable(loadedProgram->unloader());
     }
     delete m_subLoader.data();
@@ -147,8 +147,8 @@ void TaskProgram::buildSteps(ExecutionContext *context)
     // A macro of the run that applies a head's work profile leaves the feed
     // alone when the task sets its own profile or feed.
     if (const ProgramTask *t = task()) {
-        inner->setProperty("overrideWorkProfile", t->attributes.overrideWorkProfile);
-        inner->setProperty("overrideXYFeedRate", t->attributes.overrideXYFeedRate);
+        inner->setProperty("overrideWorkProfile", t->overrideWorkProfile());
+        inner->setProperty("overrideXYFeedRate", t->overrideXYFeedRate());
     }
     inner->setData(programData());
     inner->shareState(this);
@@ -156,8 +156,8 @@ void TaskProgram::buildSteps(ExecutionContext *context)
     adoptExecutable(inner);
 
     const ProgramTask *t = task();
-    if (listRun && t && t->attributes.macroCallAfter)
-        addMacroPrograms(this, t->attributes.macroAfter);
+    if (listRun && t && t->macroCallAfter())
+        addMacroPrograms(this, t->macroAfter());
 }
 
 void TaskProgram::onInnerExecutorChanged(ProgramWithData *inner)
@@ -174,7 +174,7 @@ void TaskProgram::onInnerExecutorChanged(ProgramWithData *inner)
         executor->addSkipPattern(QStringLiteral("^.*T(\\d+)(?!\\d)"));
     }
     if (const ProgramTask *t = task())
-        installExecutiveNodeAxisTransformer(executor, t->attributes.selectedExecutors);
+        installExecutiveNodeAxisTransformer(executor, t->selectedExecutors());
     MainSettings *settings = mainSettings();
     if (settings && settings->radiusCompensation.value())
         installRadiusCorrectionTransformer(inner);

@@ -15,12 +15,6 @@
 TaskProgramBase::TaskProgramBase(ProgramTask *task)
     : m_task(task)
 {
-    for (QObject *o = task ? task->parent() : nullptr; o; o = o->parent()) {
-        if (auto *list = qobject_cast<ProgramTaskList *>(o)) {
-            m_taskList = list;
-            break;
-        }
-    }
 }
 
 TaskProgramBase::~TaskProgramBase() = default;
@@ -32,12 +26,19 @@ ProgramTask *TaskProgramBase::task() const
 
 ProgramTaskList *TaskProgramBase::taskList() const
 {
-    return m_taskList.data();
+    // Looked up each time: a task moves to another list (a copy made for
+    // editing) and leaves its list when it is removed.
+    for (QObject *o = m_task ? m_task->parent() : nullptr; o; o = o->parent()) {
+        if (auto *list = qobject_cast<ProgramTaskList *>(o))
+            return list;
+    }
+    return nullptr;
 }
 
 bool TaskProgramBase::isListRun() const
 {
-    return m_taskList && m_taskList->work()->isRunning();
+    ProgramTaskList *list = taskList();
+    return list && list->work()->isRunning();
 }
 
 bool TaskProgramBase::isRestoredRun() const
@@ -107,8 +108,8 @@ double taskFeedRate(const QObject *taskOrProgram)
     }
     if (!task)
         return 0.0;
-    if (task->attributes.overrideXYFeedRate)
-        return task->attributes.XYFeedRate;
+    if (task->overrideXYFeedRate())
+        return task->xyFeedRate();
     const WorkProfile *profile = WorkProfileSettings::profileFor(task);
     return profile && profile->overrideFeedRate() ? profile->xyFeedRate() : 0.0;
 }

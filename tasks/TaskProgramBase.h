@@ -60,7 +60,6 @@ public:
 
 private:
     QPointer<ProgramTask> m_task;
-    QPointer<ProgramTaskList> m_taskList;
 };
 
 // The feed rate a task imposes on its program: its own XY feed rate when it

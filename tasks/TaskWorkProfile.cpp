@@ -1,19 +1,14 @@
-// The task forms of WorkProfileSettings::profileFor: the storage class lives
-// with the work profiles, but the task classes it reads are built after it.
+// The task and program forms of WorkProfileSettings::profileFor: the
+// storage class lives with the work profiles, but the task classes are built
+// after it (the form of a task's options is with the storage).
 
 #include "nodes/WorkProfileSettings.h"
 #include "tasks/ProgramTask.h"
-#include "tasks/TaskAttributes.h"
 #include "tasks/TaskProgram.h"
-
-WorkProfile *WorkProfileSettings::profileFor(const TaskAttributes &attributes)
-{
-    return profileFor(attributes.overrideWorkProfile, attributes.workProfile, attributes.selectedExecutors);
-}
 
 WorkProfile *WorkProfileSettings::profileFor(const ProgramTask *task)
 {
-    return task ? profileFor(task->attributes) : nullptr;
+    return task ? profileFor(static_cast<const TaskAttributes &>(*task)) : nullptr;
 }
 
 WorkProfile *WorkProfileSettings::profileFor(const QObject *taskOrProgram)

@@ -24,19 +24,19 @@ void ToolChange::doStart(ExecutionContext *context)
         CompositeExecutable::doStart(context);
         return;
     }
-    const TaskAttributes &a = t->attributes;
-    if (a.toolChangeType != TaskAttributes::Manual) {
-        auto *change = new MacroProgram(a.toolChangeMacro);
-        const int tool = a.toolNumber;
+    const TaskAttributes &a = *t;
+    if (a.toolChangeType() != TaskAttributes::Manual) {
+        auto *change = new MacroProgram(a.toolChangeMacro());
+        const int tool = a.toolNumber();
         QObject::connect(change->executableSignals(), &ExecutableSignals::started, change,
                          [tool](ExecutionContext *runContext) {
                              if (auto *vars = ProgramExecutionContext::heldBy<ScriptVars>(runContext))
                                  vars->setNewTool(tool);
                          });
         adoptExecutable(change);
-        adoptExecutable(new MacroProgram(a.toolMeasureMacro));
+        adoptExecutable(new MacroProgram(a.toolMeasureMacro()));
     } else {
-        if (a.moveToToolChangePosition) {
+        if (a.moveToToolChangePosition()) {
             MainSettings *settings = mainSettings();
             QStringList commands = settings ? settings->safePositionCommands() : QStringList();
             const double x = settings ? settings->manualToolChangePositionX.value() : 0.0;
@@ -58,7 +58,7 @@ void ToolChange::confirm(const Completion &complete, Executable *step)
         complete(false);
         return;
     }
-    const int tool = t->attributes.toolNumber;
+    const int tool = t->toolNumber();
     ADialog *dialog = ui->createDialog(
         this, ADialog::Question, QCoreApplication::translate("ToolChange", "Tool Change"),
         QCoreApplication::translate("ToolChange", "Install the tool number %1 and press Ok to continue.").arg(tool),

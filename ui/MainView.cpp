@@ -636,7 +636,7 @@ void MainView::openFile(const QString &path)
     if (refuseNonPrograms({path}))
         return;
     if (ProgramTaskList *list = currentTaskList())
-        list->openFile(path);
+        list->openProgram(path);
 }
 
 bool MainView::refuseNonPrograms(const QStringList &paths)

@@ -87,6 +87,7 @@
 
 #include <exception>
 #include <utility>
+#include <stdexcept>
 
 namespace {
 
@@ -1198,23 +1199,27 @@ void frmMain::on_actProgramRestore_triggered()
 
 void frmMain::prepareNewTask(ProgramTaskList *list, ProgramTask *task)
 {
-    TaskAttributes &a = task->attributes;
     // The first task of a list never waits for the operator.
-    a.pauseBeforeTaskStart = !list->isEmpty() && m_settings && m_settings->gcodePauseBeforeNextTask.value();
+    task->setPauseBeforeTaskStart(!list->isEmpty() && m_settings && m_settings->gcodePauseBeforeNextTask.value());
     const bool services = MainProvider::instance() != nullptr;
-    if (controller::config::Config *config = services ? appConfig() : nullptr)
-        a.mode = config->toolMode();
+    if (controller::config::Config *config = services ? appConfig() : nullptr) {
+        // Before the board's configuration is read there is no tool mode.
+        try {
+            task->setMode(config->toolMode());
+        } catch (const std::runtime_error &) {
+        }
+    }
     ExecutiveNodeManager *nodes = services ? appExecutiveNodeManager() : nullptr;
     const executivenode::ExecutiveNode *node = nodes ? nodes->activeNode() : nullptr;
-    if (node && node->toolType() == a.mode)
-        a.selectedExecutors = {node->id()};
+    if (node && node->toolType() == task->mode())
+        task->setSelectedExecutors(QList<int>{node->id()});
     if (m_settings && m_settings->macrosBeforeTaskStart.value()) {
-        a.macroCallBefore = true;
-        a.macroBefore = QStringList{m_settings->macroBefore.value()};
+        task->setMacroCallBefore(true);
+        task->setMacroBefore(QStringList{m_settings->macroBefore.value()});
     }
     if (m_settings && m_settings->macrosAfterTaskComplete.value()) {
-        a.macroCallAfter = true;
-        a.macroAfter = QStringList{m_settings->macroAfter.value()};
+        task->setMacroCallAfter(true);
+        task->setMacroAfter(QStringList{m_settings->macroAfter.value()});
     }
 }
 
@@ -1229,9 +1234,9 @@ void frmMain::selectActiveNodeForTasks()
     if (!node || !list)
         return;
     for (int row = 0; row < list->count(); ++row) {
-        TaskAttributes &a = list->task(row)->attributes;
-        if (a.selectedExecutors.isEmpty() && a.mode == node->toolType())
-            a.selectedExecutors = {node->id()};
+        ProgramTask *task = list->task(row);
+        if (task->selectedExecutors().isEmpty() && task->mode() == node->toolType())
+            task->setSelectedExecutors(QList<int>{node->id()});
     }
 }
 

@@ -241,6 +241,7 @@ private slots:
     void killedRunOfAnOpenedFile_data();
     void killedRunOfAnOpenedFile();
     void killWhileTheResumeWaitsForItsLine();
+    void resumedGridRunGoesOnWithItsCell();
     void resumeOnTheWire_data();
     void resumeOnTheWire();
 };
@@ -451,6 +452,44 @@ const char *const failingToolpath = "G21 G90\n"
                                     "M99\n";
 
 } // namespace
+
+void TestResumeAgainstFake::resumedGridRunGoesOnWithItsCell()
+{
+    if (qgetenv("DISPLAY").isEmpty())
+        QSKIP("needs an X display");
+    Rig rig;
+    QVERIFY(rig.start());
+    // A list repeated over two cells, cut in its second pass.
+    ProgramState record = rig.cutRecord(5);
+    QVERIFY(rig.dir.write(QStringLiteral("grid.ini"),
+                          QStringLiteral("[General]\nrepeatTaskListMode=2\nrepeatCount=2\ngridSizeX=2\ngridSizeY=1\n"
+                                         "cellSizeX=100\ncellSizeY=100\nstrategy=1\n"
+                                         "gcodeProgramCloneGridOrder=\"0,1\"\n"
+                                         "[task0000]\ngcodeFile=%1\nselectedExecutors=1\npauseBeforeTaskStart=false\n")
+                              .arg(rig.job)
+                              .toUtf8()));
+    record.tasklist = rig.dir.filePath(QStringLiteral("grid.ini"));
+    record.standaloneRun = false;
+    record.cloneCurrentStep = 2;
+    QVERIFY(rig.writeRecord(record));
+
+    Child app;
+    QVERIFY(rig.startProgram(app));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $$")), 30000);
+    QVERIFY(Rig::answer({QStringLiteral("Return")}));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< M30")), 60000);
+    const QStringList lines = rig.fake.lines();
+    // The origin goes to the cell of the cut pass, then the pass goes on
+    // from its line, and it is the last.
+    const int cell = lines.indexOf(QStringLiteral("< G10 L2 P0 X100 Y0"));
+    QVERIFY2(cell >= 0, qPrintable(lines.join('|')));
+    QVERIFY(!lines.contains(QStringLiteral("< G10 L2 P0 X0 Y0")));
+    QVERIFY(cell < lines.indexOf(QStringLiteral("< G1 X5 F3000")));
+    QCOMPARE(programLines(lines).value(0), 5);
+    QCOMPARE(lines.count(QStringLiteral("< M30")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.savedRecord().status, ProgramState::Completed, 20000);
+    QCOMPARE(rig.savedRecord().cloneCurrentStep, 2);
+}
 
 void TestResumeAgainstFake::resumeOnTheWire_data()
 {

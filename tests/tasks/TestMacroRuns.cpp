@@ -194,7 +194,7 @@ void TestMacroRuns::shippedMacrosWriteTheirProgramAndAddATask()
     const QString path = QDir(m_home.path()).filePath(newest);
     QVERIFY(QFileInfo(path).size() > 100);
     QCOMPARE(list->count(), tasks + 1);
-    QCOMPARE(list->task(list->count() - 1)->attributes.gcodeFile, path);
+    QCOMPARE(list->task(list->count() - 1)->gcodeFile(), path);
     QVERIFY2(!m_rig->ui.messages.isEmpty() && m_rig->ui.messages.last().contains(path),
              qPrintable(m_rig->ui.messages.join('\n')));
     // Nothing of it went to the board: it only writes a program.

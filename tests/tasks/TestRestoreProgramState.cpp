@@ -189,8 +189,8 @@ ProgramTaskList *TestRestoreProgramState::newList(const QStringList &texts)
     ProgramTaskList *list = m_rig->taskLists.createTaskList();
     for (const QString &text : texts) {
         ProgramTask *task = list->addTask(file(QStringLiteral("task.nc"), text));
-        task->attributes.selectedExecutors = {1};
-        task->attributes.pauseBeforeTaskStart = false;
+        task->setSelectedExecutors(QList<int>{1});
+        task->setPauseBeforeTaskStart(false);
     }
     prepare(list);
     return list;
@@ -247,7 +247,7 @@ void TestRestoreProgramState::followedRunIsRecordedEverySaveTick()
     QVERIFY(waitSaved([](const ProgramState &s) { return s.lastLine == 2; }));
     ProgramState s = saved();
     QCOMPARE(s.status, ProgramState::InProgress);
-    QCOMPARE(s.file, task->attributes.gcodeFile);
+    QCOMPARE(s.file, task->gcodeFile());
     QCOMPARE(s.toolNumber, 4);
     QCOMPARE(s.wco, Vector4D(-120.5, -80.25, -35, 0));
     QCOMPARE(s.mode, QStringLiteral("milling"));
@@ -261,7 +261,7 @@ void TestRestoreProgramState::followedRunIsRecordedEverySaveTick()
     QVERIFY(s.shiftsKnown);
     QCOMPARE(s.g92, Vector4D(0, 0, 0, 0));
     QCOMPARE(s.tlo, 0.0f);
-    const QFileInfo file(task->attributes.gcodeFile);
+    const QFileInfo file(task->gcodeFile());
     QCOMPARE(s.fileSize, file.size());
     QCOMPARE(s.fileModified, file.lastModified().toMSecsSinceEpoch());
     // The unnamed list was written for the run and the record names it.
@@ -315,7 +315,7 @@ void TestRestoreProgramState::statusLeftByTheEndOfARun()
     }
     QVERIFY(m_rig->waitDone());
     QCOMPARE(saved().status, status);
-    QCOMPARE(saved().file, task->attributes.gcodeFile);
+    QCOMPARE(saved().file, task->gcodeFile());
 }
 
 void TestRestoreProgramState::failedWriteIsWrittenAtTheNextTick()
@@ -444,7 +444,7 @@ void TestRestoreProgramState::rememberedRunIsAskedAboutBeforeANewOne()
     QCOMPARE(task->executable()->isCompleted(), runs);
     if (runs) {
         QVERIFY(m_rig->board.fake.receivedCommands().contains("G0 X1"));
-        QCOMPARE(saved().file, task->attributes.gcodeFile);
+        QCOMPARE(saved().file, task->gcodeFile());
         QCOMPARE(saved().status, ProgramState::Completed);
     } else {
         // Asked before anything reached the board.
@@ -465,7 +465,7 @@ void TestRestoreProgramState::resumedListRunRestoresAndGoesOnFromTheLine()
     const QString listFile = list->fileName();
 
     ProgramState record;
-    record.file = list->task(2)->attributes.gcodeFile;
+    record.file = list->task(2)->gcodeFile();
     record.lastLine = 3;
     record.mode = QStringLiteral("laser");
     record.wco = Vector4D(-120.5, -80.25, -35, 0);
@@ -518,7 +518,7 @@ void TestRestoreProgramState::resumedListRunRestoresAndGoesOnFromTheLine()
 void TestRestoreProgramState::resumeOfAnUnsavedListReloadsIt()
 {
     ProgramTaskList *list = newList({program, program});
-    list->task(1)->attributes.toolNumber = 9;
+    list->task(1)->setToolNumber(9);
     QVERIFY(startHeld(list->task(1)));
     QVERIFY(waitSaved([](const ProgramState &s) { return s.lastLine >= 0; }));
     m_rig->executor.abortImmediately();
@@ -535,7 +535,7 @@ void TestRestoreProgramState::resumeOfAnUnsavedListReloadsIt()
     QCOMPARE(reloaded->count(), 2);
     // Reloaded, it still counts as unsaved.
     QVERIFY(reloaded->fileName().isEmpty());
-    QCOMPARE(reloaded->task(1)->attributes.toolNumber, 9);
+    QCOMPARE(reloaded->task(1)->toolNumber(), 9);
     QCOMPARE(execute.executables, QList<Executable *>{reloaded->task(1)->executable()});
     QVERIFY(m_rig->waitDone());
     // The resume sent homing, the tool, the run's system and the offsets it
@@ -564,7 +564,7 @@ ProgramState TestRestoreProgramState::cutRun(const QString &text, int lastLine)
     list->setFileName(file(QStringLiteral("list.ini"), QString()));
     list->save();
     ProgramState record;
-    record.file = list->task(0)->attributes.gcodeFile;
+    record.file = list->task(0)->gcodeFile();
     record.lastLine = lastLine;
     record.mode = QStringLiteral("milling");
     record.wco = Vector4D(-120.5, -80.25, -35, 0);

@@ -110,7 +110,9 @@ ProgramTask *TestTaskProgram::newTask(const QString &text)
 {
     ProgramTaskList *list = m_rig->taskLists.createTaskList();
     ProgramTask *task = list->addTask(file(QStringLiteral("task.nc"), text));
-    task->attributes.selectedExecutors = {1};
+    task->setSelectedExecutors(QList<int>{1});
+    // A new task pauses before it starts; the cases that test the pause ask for it.
+    task->setPauseBeforeTaskStart(false);
     TaskRig::withToolpath(task->taskProgram()->programData());
     return task;
 }
@@ -131,7 +133,7 @@ bool TestTaskProgram::answerNext(const QString &text, ADialog::Action action)
 void TestTaskProgram::taskWithoutExecutorFailsBeforeTheController()
 {
     ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
-    task->attributes.selectedExecutors.clear();
+    task->setSelectedExecutors(QList<int>());
     m_rig->executor.start(task->executable());
     QVERIFY(answerNext(QStringLiteral("At least one executor should be selected"), ADialog::Ok));
     QVERIFY(m_rig->waitDone());
@@ -217,12 +219,12 @@ void TestTaskProgram::stepOrder()
     m_rig->settings->autoLine.setValue(true);
 
     ProgramTask *task = newTask(QStringLiteral("G0 X100000\nG1 X5 F100\nG1 Y5\nM30\n"));
-    TaskAttributes &a = task->attributes;
-    a.pauseBeforeTaskStart = true;
-    a.macroCallBefore = true;
-    a.macroBefore = QStringList{before->id().toString()};
-    a.macroCallAfter = true;
-    a.macroAfter = QStringList{after->id().toString()};
+    TaskAttributes &a = *task;
+    a.setPauseBeforeTaskStart(true);
+    a.setMacroCallBefore(true);
+    a.setMacroBefore(QStringList{before->id().toString()});
+    a.setMacroCallAfter(true);
+    a.setMacroAfter(QStringList{after->id().toString()});
     if (run != QLatin1String("list")) {
         task->load();
         QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
@@ -500,10 +502,10 @@ void TestTaskProgram::loadRewritesFeeds()
     }
     const QString text = QStringLiteral("G1 X5 F100\nG1 Y5 F200\nG1 A90 F50\nM30\n");
     ProgramTask *task = newTask(text);
-    task->attributes.overrideXYFeedRate = taskFeed;
-    task->attributes.XYFeedRate = 800;
+    task->setOverrideXYFeedRate(taskFeed);
+    task->setXyFeedRate(800);
     if (blade)
-        task->attributes.selectedExecutors = {2};
+        task->setSelectedExecutors(QList<int>{2});
     task->load();
     QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
 
@@ -515,7 +517,7 @@ void TestTaskProgram::loadRewritesFeeds()
     // The rewrite is no change of the operator's: the program stays saved,
     // the file as it was.
     QVERIFY(data->contentSaved());
-    QFile file(task->attributes.gcodeFile);
+    QFile file(task->gcodeFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), text);
 }
@@ -546,7 +548,7 @@ void TestTaskProgram::nodeProfileFeedOnlyWhenAboveZero()
     m_rig->nodes.nodeById(1)->setWorkProfileId(profile->id());
 
     ProgramTask *task = newTask(QStringLiteral("G1 X5 F100\nG1 Y5 F200\nM30\n"));
-    task->attributes.selectedExecutors = {1};
+    task->setSelectedExecutors(QList<int>{1});
     task->load();
     QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
     const ProgramData *data = task->taskProgram()->programData();
@@ -576,11 +578,11 @@ void TestTaskProgram::manualToolChange()
     m_rig->settings->manualToolChangePositionZ.setValue(-5);
     m_rig->vars.setTool(1);
     ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
-    TaskAttributes &a = task->attributes;
-    a.toolChange = true;
-    a.toolChangeType = TaskAttributes::Manual;
-    a.moveToToolChangePosition = true;
-    a.toolNumber = 3;
+    TaskAttributes &a = *task;
+    a.setToolChange(true);
+    a.setToolChangeType(TaskAttributes::Manual);
+    a.setMoveToToolChangePosition(true);
+    a.setToolNumber(3);
 
     // The task runs as a step of its list's run: the mode change is part of it.
     m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
@@ -608,12 +610,12 @@ void TestTaskProgram::automaticToolChangeRunsItsMacros()
     const Macro *measure = m_rig->addMacro(QStringLiteral("measure"), QStringLiteral("M9"));
     m_rig->vars.setTool(1);
     ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
-    TaskAttributes &a = task->attributes;
-    a.toolChange = true;
-    a.toolChangeType = TaskAttributes::Auto;
-    a.toolChangeMacro = change->id().toString();
-    a.toolMeasureMacro = measure->id().toString();
-    a.toolNumber = 4;
+    TaskAttributes &a = *task;
+    a.setToolChange(true);
+    a.setToolChangeType(TaskAttributes::Auto);
+    a.setToolChangeMacro(change->id().toString());
+    a.setToolMeasureMacro(measure->id().toString());
+    a.setToolNumber(4);
     // The tool the change macro is asked for, as the board sees its line.
     int requested = -1;
     QObject receiver;
@@ -641,10 +643,10 @@ void TestTaskProgram::toolModeChangeWritesSetting32()
     config->setToolMode(controller::Tool::Milling);
 
     ProgramTask *task = newTask(QString());
-    task->attributes.selectedExecutors.clear();
-    task->attributes.mode = controller::Tool::Laser;
-    task->attributes.setLaserHeight = true;
-    task->attributes.laserHeight = 12.5;
+    task->setSelectedExecutors(QList<int>());
+    task->setMode(controller::Tool::Laser);
+    task->setSetLaserHeight(true);
+    task->setLaserHeightValue(12.5);
     ModeChange change(task);
     QVERIFY(m_rig->board.runToEnd(change));
     QVERIFY(change.isCompleted());

@@ -102,13 +102,13 @@ void TestTaskWorkProfile::profileOfATask()
     QFETCH(QList<int>, nodes);
     QFETCH(QString, profile);
     ProgramTask task;
-    task.attributes.overrideWorkProfile = overrides;
-    task.attributes.workProfile = profileId;
-    task.attributes.selectedExecutors = nodes;
+    task.setOverrideWorkProfile(overrides);
+    task.setWorkProfile(profileId);
+    task.setSelectedExecutors(nodes);
     const WorkProfile *found = WorkProfileSettings::profileFor(&task);
     QCOMPARE(found ? found->name() : QString(), profile);
     // Every way to the task gives the same.
-    QCOMPARE(WorkProfileSettings::profileFor(task.attributes), found);
+    QCOMPARE(WorkProfileSettings::profileFor(static_cast<const TaskAttributes &>(task)), found);
     QCOMPARE(WorkProfileSettings::profileFor(static_cast<const QObject *>(&task)), found);
     QCOMPARE(WorkProfileSettings::profileFor(static_cast<const QObject *>(task.taskProgram())), found);
     QObject other;
@@ -162,10 +162,10 @@ void TestTaskWorkProfile::profileEnabledByAMacro()
         file.close();
         ProgramTaskList *list = m_rig->taskLists.createTaskList();
         ProgramTask *task = list->addTask(file.fileName());
-        task->attributes.selectedExecutors = {5};
-        task->attributes.overrideXYFeedRate = runsIn == QLatin1String("feed task");
-        task->attributes.overrideWorkProfile = runsIn == QLatin1String("profile task");
-        task->attributes.workProfile = 77;
+        task->setSelectedExecutors(QList<int>{5});
+        task->setOverrideXYFeedRate(runsIn == QLatin1String("feed task"));
+        task->setOverrideWorkProfile(runsIn == QLatin1String("profile task"));
+        task->setWorkProfile(77);
         TaskRig::withToolpath(task->taskProgram()->programData());
         m_rig->executor.start(task->executable());
         QVERIFY(m_rig->waitDone());

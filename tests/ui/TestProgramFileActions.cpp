@@ -75,7 +75,7 @@ QStringList taskFiles(ProgramTaskList *list)
 {
     QStringList files;
     for (int row = 0; row < list->count(); ++row)
-        files << list->task(row)->attributes.fileName();
+        files << list->task(row)->fileName();
     return files;
 }
 
@@ -258,10 +258,10 @@ void TestProgramFileActions::filesOpenAsTasks()
         QCOMPARE(activeData(rig)->lineCount(), 3);
         auto *program = qobject_cast<TaskProgram *>(rig.window->programHolder()->activeProgram());
         QVERIFY(program);
-        QCOMPARE(list->indexOfTask(program->task()), after.indexOf(loaded));
+        QCOMPARE(list->rowOfTask(program->task()), after.indexOf(loaded));
     }
     // A task taken out of the list goes, once its program let its lines go.
-    if (first && list->indexOfTask(first) < 0)
+    if (first && list->rowOfTask(first) < 0)
         QVERIFY(rig.waitFor([&]() { return first.isNull(); }));
     if (way != QLatin1String("recent"))
         QCOMPARE(rig.settings->recentFiles.value().mid(rig.settings->recentFiles.value().size() - paths.size()), paths);
@@ -279,14 +279,14 @@ void TestProgramFileActions::newTasksArePrepared()
     // No executive node yet (no controller seen): none is selected.
     ProgramTask *first = list->addTask(QStringLiteral("/jobs/a.nc"));
     ProgramTask *second = list->addTask(QStringLiteral("/jobs/b.nc"));
-    QVERIFY(first->attributes.selectedExecutors.isEmpty());
+    QVERIFY(first->selectedExecutors().isEmpty());
     // The first task of a list never waits; the next ones do, as set.
-    QVERIFY(!first->attributes.pauseBeforeTaskStart);
-    QVERIFY(second->attributes.pauseBeforeTaskStart);
-    QVERIFY(!first->attributes.macroCallBefore);
-    QVERIFY(first->attributes.macroCallAfter);
-    QCOMPARE(first->attributes.macroAfter, QStringList{"park"});
-    QCOMPARE(first->attributes.mode, controller::Tool::Milling);
+    QVERIFY(!first->pauseBeforeTaskStart());
+    QVERIFY(second->pauseBeforeTaskStart());
+    QVERIFY(!first->macroCallBefore());
+    QVERIFY(first->macroCallAfter());
+    QCOMPARE(first->macroAfter(), QStringList{"park"});
+    QCOMPARE(first->mode(), controller::Tool::Milling);
 
     // The node that becomes active serves the tasks without one, of its
     // tool mode only; a task with a node keeps it.
@@ -296,14 +296,14 @@ void TestProgramFileActions::newTasksArePrepared()
     spindle->setId(7);
     rig.nodes.addNode(laser);
     rig.nodes.addNode(spindle);
-    second->attributes.selectedExecutors = {2};
+    second->setSelectedExecutors(QList<int>{2});
     rig.nodes.setActiveNode(laser);
-    QVERIFY(first->attributes.selectedExecutors.isEmpty());
+    QVERIFY(first->selectedExecutors().isEmpty());
     rig.nodes.setActiveNode(spindle);
-    QCOMPARE(first->attributes.selectedExecutors, QList<int>{7});
-    QCOMPARE(second->attributes.selectedExecutors, QList<int>{2});
+    QCOMPARE(first->selectedExecutors(), QList<int>{7});
+    QCOMPARE(second->selectedExecutors(), QList<int>{2});
     // A task made while a node of its mode is active gets it at once.
-    QCOMPARE(list->addTask(QStringLiteral("/jobs/c.nc"))->attributes.selectedExecutors, QList<int>{7});
+    QCOMPARE(list->addTask(QStringLiteral("/jobs/c.nc"))->selectedExecutors(), QList<int>{7});
 }
 
 void TestProgramFileActions::recentFilesMenu()
