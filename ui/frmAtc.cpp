@@ -21,7 +21,7 @@
 #include "tools/ui/ToolChangeWidget.h"
 #include "tools/ui/ToolDatabaseWidget.h"
 #include "tools/ui/ToolDelegate.h"
-#include "ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 #include "ui_frmAtc.h"
 #include "widgets/DoubleSpinBoxDelegate.h"
 #include "widgets/ThemeManager.h"
