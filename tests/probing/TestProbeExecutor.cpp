@@ -57,8 +57,10 @@ void defineGrid(ProbeProgram &program, int coordType = 0)
     s.area.setValue(QRectF(10, 5, 20, 10));
     s.gridX.setValue(3);
     s.gridY.setValue(2);
-    s.zTop.setValue(coordType == 1 ? -20 : 2);
-    s.zBottom.setValue(coordType == 1 ? -40 : -8);
+    // Z limits are work heights also for a grid in machine coordinates: the
+    // probing moves carry no G53.
+    s.zTop.setValue(2);
+    s.zBottom.setValue(-8);
     s.coordType.setValue(coordType);
     s.refPointX.setValue(0);
     s.refPointY.setValue(0);
@@ -146,7 +148,12 @@ void TestProbeExecutor::readsTheProbeLines()
                 measured << z;
                 lines << command->text();
             });
-    QVERIFY(m_board->runToEnd(*executor));
+    // A bare executor ends with its last reference, once its lines are answered.
+    bool done = false;
+    connect(executor->executableSignals(), &ExecutableSignals::done, this, [&done]() { done = true; });
+    executor->start(m_board->newContext());
+    executor.reset();
+    QVERIFY(ControllerBoard::waitFor([&done]() { return done; }));
     QVERIFY(pending.isEmpty());
     QCOMPARE(fake.receivedCommands().at(1), QStringLiteral("G38.2Z-1"));
     QCOMPARE(lines, QStringList{"G38.2Z-1"});
