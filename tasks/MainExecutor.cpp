@@ -96,7 +96,7 @@ void MainExecutor::runMacro(int index)
     MacroManager *macros = MacroManager::instance();
     if (!canSendCommands() || !macros || !macros->hasUserMacroAt(index))
         return;
-    runMacroProgram(macros->userMacroAt(index)->id.toString());
+    runMacroProgram(macros->userMacroAt(index)->id().toString());
 }
 
 void MainExecutor::runMacro(const QString &uuidText)
@@ -126,6 +126,25 @@ void MainExecutor::runMacroProgram(const QString &id)
             [this, idText]() { emit m_events->macroStarted(idText()); });
     connect(signals_, &ExecutableSignals::done, m_connectionContext,
             [this, idText]() { emit m_events->macroDone(idText()); });
+}
+
+void MainExecutor::runTemporaryMacro(const QString &name, const QString &script)
+{
+    MacroManager *macros = MacroManager::instance();
+    if (!canSendCommands() || !macros)
+        return;
+    auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, name, QString(), script);
+    macro->setTemporary(true);
+    macro->setHidden(true);
+    macro->setShown(false);
+    const QUuid id = macro->id();
+    macros->addMacro(macro);
+    runMacroProgram(id.toString());
+    QPointer<MacroManager> guard(macros);
+    connect(m_current->executableSignals(), &ExecutableSignals::done, m_connectionContext, [guard, id]() {
+        if (guard)
+            guard->removeTemporaryMacro(id);
+    });
 }
 
 void MainExecutor::stopMacro()
@@ -288,6 +307,7 @@ ProgramExecutionContext *MainExecutor::createExecutionContext()
     context->hold<ScriptVars>(scriptVars());
     context->hold<IMainExecutor>(this);
     context->hold<TaskListHolder>(m_taskListHolder);
+    context->hold<ATaskListHolder>(m_taskListHolder);
     context->hold<IToolRadiusProvider>(context->findChild<DBToolRadiusProvider *>());
     return context;
 }

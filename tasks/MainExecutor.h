@@ -57,6 +57,7 @@ public:
     void runMacro(const QString &uuidText) override;
     void runMacro(const QUuid &id) override;
     void stopMacro() override;
+    void runTemporaryMacro(const QString &name, const QString &script) override;
     bool isMacroRunning() const override;
 
     bool canTogglePause() const override;

@@ -22,6 +22,8 @@
 #include "machine/frmAxis.h"
 #include "machine/frmMoveAroundBorders.h"
 #include "machine/frmMoveTo.h"
+#include "macros/MacroManager.h"
+#include "macros/ui/MacroPanel.h"
 #include "probing/ProbeProgram.h"
 #include "probing/ui/HeightMapDataWidget.h"
 #include "probing/ui/HeightmapPanel.h"
@@ -99,6 +101,7 @@ const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
         {QStringLiteral("jogWidget"), [](QWidget *parent) -> QWidget * { return new JogWidget(parent); }},
         {QStringLiteral("overridingWidget"), [](QWidget *parent) -> QWidget * { return new OverridingPanel(parent); }},
         {QStringLiteral("thcWidget"), [](QWidget *parent) -> QWidget * { return new ThcPanel(parent); }},
+        {QStringLiteral("macroPanel"), [](QWidget *parent) -> QWidget * { return new MacroPanel(parent); }},
         {QStringLiteral("toolChangeWidget"), [](QWidget *parent) -> QWidget * { return new ToolChangePanel(parent); }},
         {QStringLiteral("heightMapDataWidget"), [](QWidget *parent) -> QWidget * { return new HeightMapDataWidget(parent); }},
         {QStringLiteral("heightmapWidget"), [](QWidget *parent) -> QWidget * { return new HeightmapPanel(parent); }},
@@ -313,7 +316,29 @@ void MainView::onInitDone()
     }
     if (Console *panel = console())
         panel->adjustButtonSizes();
+    if (MacroPanel *panel = macroPanel()) {
+        connect(panel, &MacroPanel::editMacros, this, &MainView::editMacros);
+        // A macro asks to be run (an input device's button): the panel runs
+        // it, or stops the running one.
+        if (MacroManager *manager = MacroManager::instance()) {
+            auto connectMacros = [panel, manager]() {
+                const QList<Macro *> macros = manager->macros();
+                for (Macro *macro : macros) {
+                    if (auto *action = qobject_cast<MacroAction *>(macro))
+                        connect(action, &MacroAction::executeMacro, panel, &MacroPanel::executeMacro,
+                                Qt::UniqueConnection);
+                }
+            };
+            connect(manager, &MacroManager::macrosLoaded, panel, connectMacros);
+            connectMacros();
+        }
+    }
     onActiveProgramChanged();
+}
+
+MacroPanel *MainView::macroPanel() const
+{
+    return ui ? qobject_cast<MacroPanel *>(ui->macroPanel) : nullptr;
 }
 
 void MainView::showMessage(const QString &text)
@@ -407,6 +432,8 @@ void MainView::applySettings()
         panel->applySettings();
     if (RevolvingAxisPanel *panel = revolvingAxisPanel())
         panel->applySettings();
+    if (MacroPanel *panel = macroPanel())
+        panel->applySettings();
     if (HeightmapPanel *heightmap = heightMapPanel())
         heightmap->updateVisibility();
     if (HeightMapDataWidget *editor = heightMapEditor())
@@ -425,6 +452,8 @@ void MainView::applyPanelSettings()
         systems->applySettings();
     if (OverridingPanel *overriding = overridingPanel())
         overriding->updateVisibility();
+    if (MacroPanel *panel = macroPanel())
+        panel->applySettings();
 }
 
 bool MainView::isKeyboardControlOn() const

@@ -18,6 +18,7 @@ class HeightMapData;
 class HeightMapDataWidget;
 class HeightmapPanel;
 class JogWidget;
+class MacroPanel;
 class OverridingPanel;
 class ThcPanel;
 class MainSettings;
@@ -137,6 +138,7 @@ public:
     StatePanel *statePanel() const;
     ControlPanel *controlPanel() const;
     CoordinateSystemWidget *coordinateSystemWidget() const;
+    MacroPanel *macroPanel() const;
 
     // Refreshes the panels' enabled state; the window calls it at the end of
     // each refresh of its own controls.

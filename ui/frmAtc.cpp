@@ -716,7 +716,7 @@ void frmAtc::loadToolMeasureSettings()
     MacroManager *macros = MacroManager::instance();
     if (macros && macros->contains(m.atcToolMeasureMacroId)) {
         if (const Macro *macro = macros->macro(m.atcToolMeasureMacroId))
-            m_ui->tableWidgetToolMeasureMacro->item(0, 0)->setText(macro->script);
+            m_ui->tableWidgetToolMeasureMacro->item(0, 0)->setText(macro->script());
     }
 }
 
@@ -751,8 +751,8 @@ void frmAtc::showToolMeasureMacro()
     const Macro *macro = macros ? macros->macro(m.atcToolMeasureMacroId) : nullptr;
     if (!macro)
         return;
-    m_ui->tableWidgetToolMeasureMacro->item(0, 0)->setText(macro->script);
-    m_ui->lineEditToolMeasureMacroName->setText(macro->name);
+    m_ui->tableWidgetToolMeasureMacro->item(0, 0)->setText(macro->script());
+    m_ui->lineEditToolMeasureMacroName->setText(macro->name());
 }
 
 QString frmAtc::generatedToolMeasureMacro() const
@@ -790,7 +790,8 @@ void frmAtc::on_pushButtonToolMeasureSaveMacro_clicked()
     if (m.atcToolMeasureMacroId.isNull())
         m.atcToolMeasureMacroId = QUuid::createUuid();
     if (MacroManager *macros = MacroManager::instance())
-        macros->addMacro(Macro{m.atcToolMeasureMacroId, name, m_ui->tableWidgetToolMeasureMacro->item(0, 0)->text()});
+        macros->addUserMacro(new MacroAction(m.atcToolMeasureMacroId, 0, 0, name, QString(),
+                                             m_ui->tableWidgetToolMeasureMacro->item(0, 0)->text()));
     m.atcToolMeasureMacroName = name;
     m_ui->lineEditToolMeasureMacroName->setText(name);
     showToolMeasureMacro();

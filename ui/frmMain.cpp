@@ -42,7 +42,9 @@
 #include "machine/MachineSetup.h"
 #include "machine/IToolControl.h"
 #include "macros/CommandBindingManager.h"
+#include "macros/MacroExecutor.h"
 #include "macros/MacroManager.h"
+#include "macros/ScriptVarsSettings.h"
 #include "controller/config/Config.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
@@ -839,8 +841,9 @@ void frmMain::onCommandResponse(const controller::command::TCommand &command)
     }
     if (stripComments(text).contains(QLatin1String("G38.2"))) {
         const controller::command::TCommandContext &context = command->context();
-        // Probe and program runs read their own answers; only commands outside them set "prb".
-        if (!dynamic_cast<ProgramExecutor *>(context.data())) {
+        // Probe and program runs read their own answers; a macro's probing,
+        // like a console command's, sets "prb".
+        if (!dynamic_cast<ProgramExecutor *>(context.data()) || macroExecutorOfCommand(command)) {
             static const QRegularExpression probe(QStringLiteral(".*PRB:([^:]*)"));
             const QRegularExpressionMatch match = probe.match(responses);
             if (match.hasMatch())
@@ -1027,16 +1030,12 @@ QString frmMain::commandLineProgram(const QStringList &arguments)
 
 void frmMain::loadScriptVars()
 {
-    SettingsBase *base = MainProvider::instance() ? appSettingsBase() : nullptr;
-    if (!base)
-        return;
-    std::unique_ptr<QSqlQuery> query = base->executeQuery(QStringLiteral("SELECT P.id, P.name, P.value FROM script_vars P;"));
-    while (query && query->next())
-        m_scriptVars->loadVar(query->value(1).toString(), query->value(2));
+    // Loaded before the write-through is connected: nothing is written back.
+    const QHash<QString, QVariant> vars = ScriptVarsSettings::loadAll();
+    for (auto it = vars.cbegin(); it != vars.cend(); ++it)
+        m_scriptVars->savevar(it.key(), it.value());
     connect(m_scriptVars, &ScriptVars::varChanged, this, [](const QString &name, const QVariant &value) {
-        if (SettingsBase *db = appSettingsBase())
-            db->execute(QStringLiteral("INSERT OR REPLACE INTO script_vars (name, value) VALUES (:name, :value);"),
-                        {{QStringLiteral(":name"), name}, {QStringLiteral(":value"), value}});
+        ScriptVarsSettings::save(name, value);
     });
 }
 

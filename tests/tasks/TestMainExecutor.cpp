@@ -90,6 +90,13 @@ private:
         QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
         m_rig->board.fake.release();
     }
+    // A user macro of the manager, last in the list of user macros.
+    QUuid addUserMacro(const QString &name, const QString &script)
+    {
+        auto *macro = new MacroAction(QUuid::createUuid(), 0, m_rig->macros.userMacros().size(), name, QString(), script);
+        m_rig->macros.addUserMacro(macro);
+        return macro->id();
+    }
 
     std::unique_ptr<TaskRig> m_rig;
 };
@@ -295,8 +302,7 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns_data()
 void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
 {
     QFETCH(int, how);
-    const Macro macro{QUuid::createUuid(), QStringLiteral("spindle"), QStringLiteral("M3 S100")};
-    m_rig->macros.addMacro(macro);
+    const QUuid id = addUserMacro(QStringLiteral("spindle"), QStringLiteral("M3 S100"));
     QVERIFY(startHeldProgram());
     Executable *program = m_rig->executor.current();
     ExecutorLog log(m_rig->executor);
@@ -304,11 +310,11 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
     QVERIFY(!m_rig->executor.canRunMacro());
     QVERIFY(!m_rig->executor.canToggleMacro());
     if (how == 0)
-        m_rig->executor.runMacro(m_rig->macros.macros().size() - 1);
+        m_rig->executor.runMacro(m_rig->macros.userMacros().size() - 1);
     else if (how == 1)
-        m_rig->executor.runMacro(macro.id.toString());
+        m_rig->executor.runMacro(id.toString());
     else
-        m_rig->executor.runMacro(macro.id);
+        m_rig->executor.runMacro(id);
     drainEvents();
 
     // The program stays the one Stop reaches.
@@ -322,9 +328,7 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
 
 void TestMainExecutor::macroRunsAndStopsWithItsId()
 {
-    const Macro macro{QUuid::createUuid(), QStringLiteral("dwell"), QStringLiteral("G4 P5")};
-    m_rig->macros.addMacro(macro);
-    const QString id = macro.id.toString();
+    const QString id = addUserMacro(QStringLiteral("dwell"), QStringLiteral("G4 P5")).toString();
     ExecutorLog log(m_rig->executor);
 
     m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
@@ -373,14 +377,14 @@ void TestMainExecutor::macroRefusals()
     // Without a running macro, stopping one writes nothing.
     m_rig->executor.stopMacro();
     // An index past the user macros runs nothing.
-    m_rig->executor.runMacro(m_rig->macros.macros().size());
+    m_rig->executor.runMacro(m_rig->macros.userMacros().size());
     m_rig->executor.runMacro(-1);
     // Not while the machine moves.
     QVERIFY(m_rig->board.report(QStringLiteral("Run")));
     QVERIFY(!m_rig->executor.canRunMacro());
-    m_rig->macros.addMacro({QUuid::createUuid(), QStringLiteral("spindle"), QStringLiteral("M3 S100")});
-    m_rig->executor.runMacro(m_rig->macros.macros().size() - 1);
-    m_rig->executor.runMacro(m_rig->macros.macros().last().id);
+    const QUuid id = addUserMacro(QStringLiteral("spindle"), QStringLiteral("M3 S100"));
+    m_rig->executor.runMacro(m_rig->macros.userMacros().size() - 1);
+    m_rig->executor.runMacro(id);
     drainEvents();
     QVERIFY(log.names.isEmpty());
     QVERIFY(!m_rig->executor.isRunning());

@@ -167,10 +167,10 @@ void TestTaskProgram::stepOrder()
     QFETCH(QString, run);
     QFETCH(bool, advanced);
     QFETCH(QStringList, expected);
-    const Macro before{QUuid::createUuid(), QStringLiteral("before"), QStringLiteral("M7")};
-    const Macro after{QUuid::createUuid(), QStringLiteral("after"), QStringLiteral("M9")};
-    m_rig->macros.addMacro(before);
-    m_rig->macros.addMacro(after);
+    auto *before = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("before"), QString(), QStringLiteral("M7"));
+    auto *after = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("after"), QString(), QStringLiteral("M9"));
+    m_rig->macros.addUserMacro(before);
+    m_rig->macros.addUserMacro(after);
     WorkProfile profile;
     profile.id = 5;
     profile.xyFeedRate = 1500;
@@ -193,9 +193,9 @@ void TestTaskProgram::stepOrder()
     TaskAttributes &a = task->attributes;
     a.pauseBeforeTaskStart = true;
     a.macroCallBefore = true;
-    a.macroBefore = QStringList{before.id.toString()};
+    a.macroBefore = QStringList{before->id().toString()};
     a.macroCallAfter = true;
-    a.macroAfter = QStringList{after.id.toString()};
+    a.macroAfter = QStringList{after->id().toString()};
     if (run != QLatin1String("list")) {
         task->load();
         QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
@@ -534,17 +534,17 @@ void TestTaskProgram::manualToolChange()
 
 void TestTaskProgram::automaticToolChangeRunsItsMacros()
 {
-    const Macro change{QUuid::createUuid(), QStringLiteral("change"), QStringLiteral("M7")};
-    const Macro measure{QUuid::createUuid(), QStringLiteral("measure"), QStringLiteral("M9")};
-    m_rig->macros.addMacro(change);
-    m_rig->macros.addMacro(measure);
+    auto *change = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("change"), QString(), QStringLiteral("M7"));
+    auto *measure = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("measure"), QString(), QStringLiteral("M9"));
+    m_rig->macros.addUserMacro(change);
+    m_rig->macros.addUserMacro(measure);
     m_rig->vars.setTool(1);
     ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
     TaskAttributes &a = task->attributes;
     a.toolChange = true;
     a.toolChangeType = TaskAttributes::Auto;
-    a.toolChangeMacro = change.id.toString();
-    a.toolMeasureMacro = measure.id.toString();
+    a.toolChangeMacro = change->id().toString();
+    a.toolMeasureMacro = measure->id().toString();
     a.toolNumber = 4;
     // The tool the change macro is asked for, as the board sees its line.
     int requested = -1;

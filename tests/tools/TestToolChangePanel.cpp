@@ -235,7 +235,8 @@ void TestToolChangePanel::buttonsRunTemporaryCopies()
     PanelRig p;
     p.store(1);
     p.holder(5);
-    p.macros.addMacro(Macro{QUuid::createUuid(), "atc_tool_catch", "{var USER_SELECTED_TOOL = %USER_SELECTED_TOOL;}"});
+    p.macros.addUserMacro(new MacroAction(QUuid::createUuid(), 0, 0, "atc_tool_catch", QString(),
+                                          "{var USER_SELECTED_TOOL = %USER_SELECTED_TOOL;}"));
     QVERIFY(p.open());
     QVERIFY(p.rig.waitFor([&]() { return !p.panel.isHidden(); }));
 
@@ -243,7 +244,7 @@ void TestToolChangePanel::buttonsRunTemporaryCopies()
     QCOMPARE(p.executor.started.size(), 1);
     const Macro *copy = p.macros.macro(p.executor.started.first());
     QVERIFY(copy);
-    QCOMPARE(copy->script, QString("{var USER_SELECTED_TOOL = 5;}"));
+    QCOMPARE(copy->script(), QString("{var USER_SELECTED_TOOL = 5;}"));
     QCOMPARE(p.ui()->btn_catch->property("macroId").toUuid(), p.executor.started.first());
 
     // While it runs its button is marked and the others wait.
@@ -260,7 +261,7 @@ void TestToolChangePanel::buttonsRunTemporaryCopies()
 
     // A plain click passes -1; a missing macro runs nothing.
     p.ui()->btn_catch->click();
-    QCOMPARE(p.macros.macro(p.executor.started.last())->script, QString("{var USER_SELECTED_TOOL = -1;}"));
+    QCOMPARE(p.macros.macro(p.executor.started.last())->script(), QString("{var USER_SELECTED_TOOL = -1;}"));
     testsupport::MessageCapture log;
     p.ui()->btn_drop->click();
     QVERIFY(log.contains("Macro atc_tool_drop is not defined"));

@@ -416,8 +416,8 @@ void TestAtcDialog::pagesLoadWithoutALink()
     if (MacroManager *macros = MacroManager::instance())
         saved = macros->macro(host.cncSettings().atcToolMeasure.atcToolMeasureMacroId);
     QVERIFY(saved);
-    QVERIFY(!saved->script.contains("%1"));
-    QVERIFY(saved->script.startsWith("{var toolsNumber = 0}"));
+    QVERIFY(!saved->script().contains("%1"));
+    QVERIFY(saved->script().startsWith("{var toolsNumber = 0}"));
 }
 
 QCNC_TEST(TestAtcDialog)

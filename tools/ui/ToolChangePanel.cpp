@@ -258,9 +258,10 @@ void ToolChangePanel::runToolChangeMacro(const QString &name, int number, QToolB
     MacroManager *macros = MacroManager::instance();
     const Macro *found = nullptr;
     if (macros) {
-        for (const Macro &m : macros->macros()) {
-            if (m.name == name) {
-                found = &m;
+        const QList<Macro *> list = macros->macros();
+        for (const Macro *m : list) {
+            if (m->name() == name) {
+                found = m;
                 break;
             }
         }
@@ -269,12 +270,14 @@ void ToolChangePanel::runToolChangeMacro(const QString &name, int number, QToolB
         qCritical() << QStringLiteral("Macro %1 is not defined").arg(name);
         return;
     }
-    QString script = found->script;
+    QString script = found->script();
     script.replace(QStringLiteral("%USER_SELECTED_TOOL"), QString::number(number));
     const QUuid id = QUuid::createUuid();
     if (sender)
         sender->setProperty("macroId", id);
-    macros->addMacro(Macro{id, QString(), script});
+    auto *copy = new MacroAction(id, 0, 0, QString(), QString(), script);
+    copy->setTemporary(true);
+    macros->addMacro(copy);
     executor->runMacro(id);
 }
 
