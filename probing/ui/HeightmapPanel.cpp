@@ -12,6 +12,7 @@
 #include "program/HeightMapData.h"
 #include "settings/MainSettings.h"
 #include "widgets/FileDialog.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/WidgetUtils.h"
 
 #include <QPointer>
@@ -198,7 +199,16 @@ bool HeightmapPanel::save()
         return false;
     if (map->isUntitled())
         return saveAs();
-    return map->save(map->fileName());
+    if (map->save(map->fileName()))
+        return true;
+    tellSaveFailed(map->fileName());
+    return false;
+}
+
+void HeightmapPanel::tellSaveFailed(const QString &path)
+{
+    // The old file, if any, is still there: only the operator's changes are unsaved.
+    showCriticalMessage(window(), window()->windowTitle(), tr("Cannot save file %1.").arg(path), QMessageBox::Ok);
 }
 
 bool HeightmapPanel::saveAs()
@@ -209,8 +219,12 @@ bool HeightmapPanel::saveAs()
     MainSettings *settings = mainSettings();
     const QString start = settings ? settings->lastFolderPath(map->fileName()) : map->fileName();
     const QString path = FileDialog::getSaveFileName(this, tr("Save file as"), start, heightmapFilter());
-    if (!map->save(path))
+    if (path.isEmpty())
         return false;
+    if (!map->save(path)) {
+        tellSaveFailed(path);
+        return false;
+    }
     addRecentFile(path);
     setAppliedFile(path);
     return true;

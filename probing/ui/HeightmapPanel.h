@@ -87,6 +87,7 @@ private slots:
 private:
     ProbeProgram *probeProgram() const;
     void showFileName();
+    void tellSaveFailed(const QString &path);
     void toggleEditMode();
     void onRequestApplyHeightMap();
 

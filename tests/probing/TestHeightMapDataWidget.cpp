@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QTest>
 
 #include <cmath>
@@ -286,19 +287,34 @@ void TestHeightMapDataWidget::excludeAndIncludePoints()
     QVERIFY(e.rig.map()->excludedPoints().contains(1, 2));
 }
 
+namespace {
+
+// A hidden widget gets its resize event only when shown: hand it over as the
+// window system would.
+void resizeTo(QWidget *w, int width)
+{
+    const QSize old = w->size();
+    w->resize(width, 400);
+    QCOMPARE(w->width(), width);
+    QResizeEvent event(w->size(), old);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
 void TestHeightMapDataWidget::columnsStretchWhenThereIsRoom()
 {
     Editor e;
     QHeaderView *header = e.ui->tblHeightMap->horizontalHeader();
     QCOMPARE(header->defaultSectionSize(), 60);
-    e.w->resize(3 * 60 + 1, 400);
+    resizeTo(e.w, 3 * 60 + 1);
     testsupport::drainPostedEvents();
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
-    e.w->resize(3 * 60, 400);
+    resizeTo(e.w, 3 * 60);
     testsupport::drainPostedEvents();
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
     // More columns need more room.
-    e.w->resize(4 * 60 + 20, 400);
+    resizeTo(e.w, 4 * 60 + 20);
     testsupport::drainPostedEvents();
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
     e.rig.map()->probeSettings().gridX.setValue(5);
