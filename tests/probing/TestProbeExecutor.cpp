@@ -1,3 +1,4 @@
+#include "core/ExecutableSignals.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "probing/ProbeExecutor.h"
 #include "probing/ProbeProgram.h"
@@ -251,7 +252,18 @@ void TestProbeExecutor::missedProbeStoresNoHeight()
     m_fixture->setSurface([](double x, double y) {
         return x > 30.0 ? -std::numeric_limits<double>::infinity() : plate(x, y);
     });
-    QVERIFY(m_board->runToEnd(program));
+    // The alarm stops the board; what ends the run (the window's alarm
+    // handling) is not part of this test: it waits until the board has
+    // answered everything it was sent, then aborts.
+    bool done = false;
+    QObject receiver;
+    connect(program.executableSignals(), &ExecutableSignals::done, &receiver, [&done]() { done = true; });
+    program.start(m_board->newContext());
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_board->fake.state() == QLatin1String("Alarm"); }));
+    QVERIFY(m_board->waitPolls());
+    if (!done)
+        program.abort(true);
+    QVERIFY(ControllerBoard::waitFor([&done]() { return done; }));
     QVERIFY(!program.isCompleted());
     QVERIFY(m_board->fake.receivedCommands().contains(QStringLiteral("G0X30.000Y5.000")));
     QVERIFY(!m_fixture->probes().last().touched);

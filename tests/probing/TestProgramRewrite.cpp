@@ -1,3 +1,6 @@
+#include "execution/ActiveProgramHolder.h"
+#include "execution/ProgramWithData.h"
+#include "probing/ProbeProgram.h"
 #include "probing/ProgramHeightMapModifier.h"
 #include "program/HeightMapData.h"
 #include "program/GCodeGeometry.h"
@@ -7,6 +10,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QRegularExpression>
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -21,6 +25,7 @@ private slots:
     void rewrites_data();
     void rewrites();
     void machineMapFollowsTheWorkOffset();
+    void copyIsBuiltOnceAndSwapped();
 };
 
 namespace {
@@ -48,6 +53,12 @@ QString rewrite(const QString &program, const HeightMapData &map, const QPointF 
     if (!f.data.setText(program).isNull() || !f.vis->isLoaded())
         return QStringLiteral("<not loaded>");
     return ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, workOffset, nullptr);
+}
+
+QString firstLine(const ProgramData &data)
+{
+    const QStringView *line = data.lineCount() > 0 ? data.line(0) : nullptr;
+    return line ? line->toString() : QStringLiteral("<%1 lines>").arg(data.lineCount());
 }
 
 QString crlf(const QStringList &lines)
@@ -118,6 +129,70 @@ void TestProgramRewrite::machineMapFollowsTheWorkOffset()
     QVERIFY(expected.contains(QLatin1String("Z0.100")));
     QCOMPARE(rewrite(program, machine, QPointF(100, 50)), expected);
     QVERIFY(rewrite(program, machine, QPointF()) != expected);
+}
+
+void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
+{
+    testsupport::TestMainProvider provider;
+    visfixture::RecordingInterface ui;
+    provider.userInterfaceObject = &ui;
+    QObject window;
+    auto *probe = new ProbeProgram();
+    ActiveProgramHolder holder(probe);
+    holder.setMainProgram(new ProgramWithData());
+    holder.setActiveProgram(nullptr);
+    ProgramWithData *program = holder.activeProgram();
+    QVERIFY(program && program != probe);
+    ProgramData *data = program->programData();
+    data->setChildInitializer<VisualizerProgramData>([&window](VisualizerProgramData *vis) {
+        vis->setDialogParent(&window);
+        vis->setVisibleCheck([]() { return true; });
+        vis->setParserConfigurator([](GcodeViewParse *parse) { parse->setArcStep(1.0, false); });
+    });
+    data->ensureChild<VisualizerProgramData>();
+    data->unload();
+    QVERIFY(data->setText(QStringLiteral("G1X10Y0F500")).isNull());
+    testsupport::drainPostedEvents();
+    defineMap(*probe->heightMapData(), QRectF(0, 0, 20, 20), 0, [](int, int) { return 0.1; });
+
+    ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(nullptr, &holder);
+    QVERIFY(modifier);
+    QCOMPARE(ProgramHeightMapModifier::forProgram(nullptr, &holder), modifier);
+    QCOMPARE(firstLine(*data), QStringLiteral("G1X10Y0F500"));
+    modifier->apply(true);
+    QVERIFY(modifier->isApplied());
+    QCOMPARE(firstLine(*data), QStringLiteral("G1F500X5.000Y0.000Z0.100"));
+    QPointer<ProgramData> copy = modifier->modifiedData();
+    QVERIFY(copy);
+    // Applying the same map again builds nothing.
+    modifier->apply(true);
+    QVERIFY(modifier->isApplied());
+    QCOMPARE(modifier->modifiedData(), copy.data());
+    // Withdrawn, the program's own lines are back and the copy is kept.
+    modifier->apply(false);
+    QVERIFY(!modifier->isApplied());
+    QCOMPARE(firstLine(*data), QStringLiteral("G1X10Y0F500"));
+    QCOMPARE(modifier->modifiedData(), copy.data());
+    modifier->apply(true);
+    QVERIFY(modifier->isApplied());
+    QCOMPARE(modifier->modifiedData(), copy.data());
+    // Other interpolation steps cut the moves elsewhere: the copy is stale.
+    probe->heightMapData()->drawSettings().interpolationStepX.setValue(3);
+    testsupport::drainPostedEvents();
+    modifier->apply(true);
+    QVERIFY(!modifier->isApplied());
+    QCOMPARE(firstLine(*data), QStringLiteral("G1X10Y0F500"));
+    modifier->apply(true);
+    QVERIFY(modifier->isApplied());
+    QCOMPARE(firstLine(*data), QStringLiteral("G1F500X10.000Y0.000Z0.100"));
+    // Unloading the program's data drops the copy.
+    modifier->apply(false);
+    data->unload();
+    testsupport::drainPostedEvents();
+    QVERIFY(!modifier->modifiedData());
+    // The probing program is never modified.
+    holder.setProbeMode(true);
+    QVERIFY(!ProgramHeightMapModifier::forProgram(nullptr, &holder));
 }
 
 QCNC_TEST(TestProgramRewrite)
