@@ -2,7 +2,6 @@
 
 #include "execution/ProgramWithData.h"
 #include "program/GCodeProgramData.h"
-#include "program/HeightMapData.h"
 #include "program/ProgramData.h"
 
 #include <QSet>
@@ -11,9 +10,6 @@ ActiveProgramHolder::ActiveProgramHolder(ProgramWithData *probeProgram)
     : m_events(new ActiveProgramEvents())
     , m_probeProgram(probeProgram ? probeProgram : new ProgramWithData())
 {
-    // The probing program the holder makes carries the height map it measures.
-    if (!probeProgram)
-        new HeightMapData(m_probeProgram);
     if (!m_probeProgram->programData()) {
         auto *data = new ProgramData(m_probeProgram, m_probeProgram);
         m_probeProgram->setData(data);

@@ -36,11 +36,10 @@ signals:
 class ActiveProgramHolder
 {
 public:
-    // Takes the probing program (which must have no parent); without one the
-    // holder makes a program that has no lines until the height map's
-    // probing fills it, with the height map it measures as its child
-    // HeightMapData (the probing program of its own is not built yet; the
-    // 3D view and the main view's file actions find the map there).
+    // Takes the probing program (which must have no parent): the main window
+    // hands it the height map's ProbeProgram, which lives in a library above
+    // this one. Without one (the execution layer's own tests) the holder
+    // makes a program without lines in its place.
     explicit ActiveProgramHolder(ProgramWithData *probeProgram = nullptr);
     virtual ~ActiveProgramHolder();
     ActiveProgramHolder(const ActiveProgramHolder &) = delete;

@@ -2,8 +2,10 @@
 
 #include "core/LastPostable.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QSaveFile>
 #include <QLocale>
 #include <QStringList>
 #include <QTextStream>
@@ -16,6 +18,10 @@ namespace {
 
 // The channel of the content-saved check: one check for a burst of requests.
 constexpr quint64 contentSavedCheckId = 0x4d4150c5;
+
+// Every allocation of a point set holds this many bytes at least, so that
+// editing a usual grid never reallocates.
+constexpr int minimumPointBytes = 409600;
 
 // The area as the ".map" text and the grid rules see it: the same when no
 // coordinate differs by more than a millionth of a millionth of itself.
@@ -145,7 +151,11 @@ void SelectedPoints::resize(int rows, int columns)
 void SelectedPoints::reset()
 {
     const qint64 count = m_rows > 0 && m_columns > 0 ? qint64(m_rows) * m_columns : 0;
-    m_bits = QByteArray(int((count + 7) / 8), '\0');
+    const int bytes = int((count + 7) / 8);
+    QByteArray bits;
+    bits.reserve(std::max(bytes, minimumPointBytes));
+    bits.fill('\0', bytes);
+    m_bits = bits;
     emit changed();
 }
 
@@ -168,6 +178,64 @@ void SelectedPoints::set(int row, int column, bool on)
     m_bits[at] = char(on ? (byte | mask) : (byte & ~mask));
 }
 
+void SelectedPoints::setRanges(const TRanges &ranges, bool on)
+{
+    for (const TRange &range : ranges) {
+        const int firstRow = std::max(0, range.firstRow);
+        const int lastRow = std::min(m_rows - 1, range.lastRow);
+        const int firstColumn = std::max(0, range.firstColumn);
+        const int lastColumn = std::min(m_columns - 1, range.lastColumn);
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                set(row, column, on);
+        }
+    }
+}
+
+void SelectedPoints::setFrom(const SelectedPoints &other, bool on)
+{
+    if (other.m_rows != m_rows || other.m_columns != m_columns)
+        return;
+    for (int i = 0; i < m_bits.size() && i < other.m_bits.size(); ++i) {
+        const quint8 mask = quint8(other.m_bits.at(i));
+        const quint8 byte = quint8(m_bits.at(i));
+        m_bits[i] = char(on ? (byte | mask) : (byte & ~mask));
+    }
+    emit changed();
+}
+
+SelectedPoints::TRanges SelectedPoints::toRanges(const QItemSelection &selection) const
+{
+    TRanges ranges;
+    for (const QItemSelectionRange &range : selection) {
+        if (range.isEmpty())
+            continue;
+        const QModelIndex topLeft = range.topLeft();
+        const QModelIndex bottomRight = range.bottomRight();
+        if (!topLeft.isValid() || !bottomRight.isValid() || topLeft.parent() != bottomRight.parent())
+            continue;
+        if (range.bottom() < range.top() || range.right() < range.left())
+            continue;
+        // The table shows the last grid row on top.
+        ranges << TRange{range.left(), m_rows - 1 - range.bottom(), range.right(), m_rows - 1 - range.top()};
+    }
+    return ranges;
+}
+
+void SelectedPoints::updateFromSelection(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    const TRanges on = toRanges(selected);
+    const TRanges off = toRanges(deselected);
+    setRanges(on, true);
+    setRanges(off, false);
+    emit itemsChanged(on, off);
+}
+
+bool SelectedPoints::operator==(const SelectedPoints &other) const
+{
+    return m_rows == other.m_rows && m_columns == other.m_columns && m_bits == other.m_bits;
+}
+
 HeightMapData::HeightMapData(QObject *parent)
     : QObject(parent)
 {
@@ -176,6 +244,64 @@ HeightMapData::HeightMapData(QObject *parent)
 }
 
 HeightMapData::~HeightMapData() = default;
+
+QString HeightMapData::untitledName()
+{
+    return QCoreApplication::translate("HeightMapData", "Untitled");
+}
+
+void HeightMapData::copyFrom(const HeightMapData &other)
+{
+    if (&other == this)
+        return;
+    emit resetStart();
+    m_probeSettings = other.m_probeSettings;
+    m_lastProbeSettings = other.m_lastProbeSettings;
+    m_drawSettings = other.m_drawSettings;
+    m_values = other.m_values;
+    m_selected.resize(m_values.rowCount(), m_values.columnCount());
+    m_excluded.resize(m_values.rowCount(), m_values.columnCount());
+    if (m_fileName != other.m_fileName) {
+        m_fileName = other.m_fileName;
+        emit fileNameChanged();
+    }
+    m_savedContent = other.m_savedContent;
+    if (m_contentSaved != other.m_contentSaved) {
+        m_contentSaved = other.m_contentSaved;
+        emit contentSavedChanged();
+    }
+    emit resetEnd();
+}
+
+void HeightMapData::createNew()
+{
+    restart(untitledName());
+}
+
+void HeightMapData::clear()
+{
+    restart(QString());
+}
+
+void HeightMapData::restart(const QString &fileName)
+{
+    emit resetStart();
+    m_values.clear();
+    m_selected.reset();
+    m_excluded.reset();
+    if (m_fileName != fileName) {
+        m_fileName = fileName;
+        emit fileNameChanged();
+    }
+    m_savedContent = toText();
+    requestContentSavedCheck();
+    emit resetEnd();
+}
+
+void HeightMapData::excludeSelected(bool on)
+{
+    m_excluded.setFrom(m_selected, on);
+}
 
 void HeightMapData::setValue(int row, int column, double z)
 {
@@ -289,14 +415,16 @@ bool HeightMapData::save(const QString &fileName)
 {
     if (fileName.isEmpty())
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Replaces the file only once the whole text is written: the old map
+    // survives a full disk or a lost drive.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
     const QString text = toText();
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    // A buffered write fails only when flushed, and committing does not tell.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         return false;
-    file.close();
     setFileName(fileName);
     m_savedContent = text;
     requestContentSavedCheck();

@@ -4,6 +4,7 @@
 #include "settings/Attribute.h"
 
 #include <QByteArray>
+#include <QItemSelection>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -11,11 +12,12 @@
 
 class QTextStream;
 
-// The least of the height map that the 3D view and the probing program need
-// until the height map's editing and probing are built: the grid and
-// probing parameters, the display options, the measured heights and the two
-// point sets with their change signals, its ".map" file (read, written,
-// saved) and whether the map's content is saved.
+// One height map: the grid and probing parameters, the display options, the
+// measured heights and the two point sets (selected in the editor, excluded
+// from probing) with their change signals, its ".map" file (read, written,
+// saved) and whether the map's content is saved. The probing program owns
+// the map the operator edits; the 3D view, the editor and its table follow
+// its signals; the program modifier keeps a copy of the map it applied.
 //
 // The heights always belong to the grid the probe settings define: a change
 // of the grid counts restarts the map at the new size (every point
@@ -69,7 +71,8 @@ public:
 };
 
 // One bit per grid point: the points selected in the editor, or those
-// excluded from probing.
+// excluded from probing. Bit row * columns + column, least significant bit
+// of a byte first.
 class SelectedPoints : public QObject
 {
     Q_OBJECT
@@ -93,8 +96,26 @@ public:
     bool contains(int row, int column) const;
     // No signal.
     void set(int row, int column, bool on);
+    // Every point of every range set (on) or cleared; ranges are clipped to
+    // the grid. No signal.
+    void setRanges(const TRanges &ranges, bool on);
+    // For every point set in the other set of the same size: sets (on) or
+    // clears it here, then emits changed(). Sets of different sizes: nothing,
+    // no signal.
+    void setFrom(const SelectedPoints &other, bool on);
+    // A selection change of the height map's table, whose top row is the
+    // last grid row: the selected ranges are set, the deselected ones
+    // cleared, and itemsChanged() tells both (changed() is not emitted).
+    // Empty, invalid or inverted selection ranges are skipped.
+    void updateFromSelection(const QItemSelection &selected, const QItemSelection &deselected);
+    // The table's selection ranges as grid ranges (see updateFromSelection).
+    TRanges toRanges(const QItemSelection &selection) const;
     int rowCount() const { return m_rows; }
     int columnCount() const { return m_columns; }
+
+    // Same counts and the same bits.
+    bool operator==(const SelectedPoints &other) const;
+    bool operator!=(const SelectedPoints &other) const { return !(*this == other); }
 
 signals:
     void itemsChanged(SelectedPoints::TRanges selected, SelectedPoints::TRanges deselected);
@@ -113,7 +134,21 @@ public:
     explicit HeightMapData(QObject *parent = nullptr);
     ~HeightMapData() override;
 
+    // The name of a new map that has no file yet: "Untitled", translated.
+    static QString untitledName();
+
+    // Takes over the other map's file name, heights, probe settings (and the
+    // settings its heights belong to), draw settings, saved content and
+    // saved state, but not its point sets: they are sized to the grid and
+    // cleared. The deferred reaction to the changed settings then keeps the
+    // heights. The program modifier keeps such a copy of the map it applied.
+    void copyFrom(const HeightMapData &other);
+
     ProbeSettings &probeSettings() { return m_probeSettings; }
+    // Assign every member; each one that changes emits, and the map reacts
+    // once on a later turn of the event loop.
+    void setProbeSettings(const ProbeSettings &settings) { m_probeSettings = settings; }
+    void setDrawSettings(const HeightMapDrawSettings &settings) { m_drawSettings = settings; }
     const ProbeSettings &probeSettings() const { return m_probeSettings; }
     HeightMapDrawSettings &drawSettings() { return m_drawSettings; }
     const HeightMapDrawSettings &drawSettings() const { return m_drawSettings; }
@@ -126,6 +161,19 @@ public:
     void setValue(int row, int column, double z);
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &fileName);
+    // The file name is the translated "Untitled": a new map not saved yet.
+    bool isUntitled() const { return m_fileName == untitledName(); }
+
+    // A new map named "Untitled": every height unmeasured at the same grid
+    // size, both point sets cleared, settings kept; it counts as saved until
+    // it changes. Between resetStart and resetEnd.
+    void createNew();
+    // The same, without a file name: an empty name never asks to be saved.
+    void clear();
+    // Every selected point becomes excluded from probing (on) or included
+    // again (off); the excluded set emits changed(). Exclusions are not part
+    // of the file, so the saved state does not change.
+    void excludeSelected(bool on);
 
     // The grid counts of the probe settings as the table uses them: gridX
     // (columns) and gridY (rows) truncated toward zero. NaN, a count below
@@ -155,9 +203,11 @@ public:
     // independent of the user's locale.
     QString toText() const;
     void write(QTextStream &stream) const;
-    // Writes the map to the file (replacing it) and takes that text as the
-    // saved content. False, with nothing changed, for an empty name or a file
-    // that cannot be written.
+    // Writes the map to the file and takes that text as the saved content.
+    // The text goes to a temporary file beside it, which replaces the file
+    // only once it is complete: a failed write leaves the old file as it
+    // was. False, with nothing changed, for an empty name or a file that
+    // cannot be written.
     bool save(const QString &fileName);
     // Reads a ".map" file between resetStart and resetEnd and takes its name;
     // the map is then saved. Returns the error text when the file cannot be
@@ -179,6 +229,9 @@ signals:
     void contentSavedChanged();
 
 private:
+    // Every height unmeasured, both point sets cleared, the name given; the
+    // map as it is now becomes its saved content.
+    void restart(const QString &fileName);
     void read(QTextStream &stream);
     void requestContentSavedCheck();
     void checkContentSaved();

@@ -67,10 +67,20 @@ void HeightMapSegmentList::subXY(const LineSegment &segment)
 
     const Vector3D step = d * float(p);
     LineSegment *current = m_last;
+    // How often a long cut asks whether to stop.
+    constexpr quint32 stopCheckPieces = 65536;
+    quint32 sinceCheck = 0;
     for (double i = 1.0; i <= count; i += 1.0) {
         current->setEnd(current->start() + step);
         if (i == count)
             break;
+        if (++sinceCheck == stopCheckPieces) {
+            sinceCheck = 0;
+            if (m_stopCheck && m_stopCheck()) {
+                m_last = current;
+                return;
+            }
+        }
         LineSegment *next = m_segments.emplace(segment);
         next->setStart(current->end());
         current = next;

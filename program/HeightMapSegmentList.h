@@ -3,6 +3,8 @@
 #include "program/BlockStorage.h"
 #include "program/LineSegment.h"
 
+#include <functional>
+
 class GeometryLines;
 struct SegmentRange;
 
@@ -35,6 +37,11 @@ public:
     // Splits the last segment added, a copy of this one (see the
     // implementation for the piece length).
     void subXY(const LineSegment &segment);
+    // Asked now and then while one segment is cut into many pieces: true
+    // stops the cutting, leaving the pieces made so far (the caller, which
+    // was cancelled, throws them away). One move across a large area can
+    // make millions of pieces.
+    void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
 
     const block_storage<LineSegment> &segments() const { return m_segments; }
     // The segment added last; null when the list was just set up.
@@ -47,4 +54,5 @@ private:
     LineSegment *m_last = nullptr;
     float m_stepX = 0.0f;
     float m_stepY = 0.0f;
+    std::function<bool()> m_stopCheck;
 };

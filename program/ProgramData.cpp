@@ -265,6 +265,12 @@ bool ProgramData::save(const QString &fileName)
             return false;
         }
     }
+    // The file's own buffer fails only when flushed; a commit would not tell
+    // and would put the cut text in place of the old file.
+    if (!file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit())
         return false;
 
@@ -289,6 +295,27 @@ void ProgramData::swapData(ProgramData *other)
     d->setParent(this);
     other->d->owner = other;
     other->d->setParent(other);
+    emit resetEnd();
+}
+
+void ProgramData::swapLines(ProgramData *other)
+{
+    if (!other || other == this)
+        return;
+    emit resetStart();
+    std::swap(d, other->d);
+    d->owner = this;
+    d->setParent(this);
+    other->d->owner = other;
+    other->d->setParent(other);
+    // What names and loads each object stays with it.
+    std::swap(d->program, other->d->program);
+    std::swap(d->sourceFileName, other->d->sourceFileName);
+    std::swap(d->fileName, other->d->fileName);
+    std::swap(d->sourceText, other->d->sourceText);
+    std::swap(d->afterLoadHook, other->d->afterLoadHook);
+    std::swap(d->contentSaved, other->d->contentSaved);
+    std::swap(d->savedTracking, other->d->savedTracking);
     emit resetEnd();
 }
 

@@ -44,6 +44,11 @@ public:
     bool save(const QString &fileName);
     // Exchanges the complete contents with the other data object.
     void swapData(ProgramData *other);
+    // Exchanges only the text and the lines: each object keeps its file
+    // name, the text it loads from, its saved state and its program, so a
+    // program shows other lines (a height-map compensated copy) under its
+    // own name. Between resetStart and resetEnd of this object.
+    void swapLines(ProgramData *other);
 
     // Valid indexes are 0 .. lineCount() - 1; there is no range test.
     int lineCount() const;

@@ -24,6 +24,9 @@
 #include "machine/frmMoveTo.h"
 #include "macros/MacroManager.h"
 #include "macros/ui/MacroPanel.h"
+#include "probing/ProbeProgram.h"
+#include "probing/ui/HeightMapDataWidget.h"
+#include "probing/ui/HeightmapPanel.h"
 #include "program/GCodeGeometry.h"
 #include "program/VisualizerProgramData.h"
 #include "program/GCodeTableModel.h"
@@ -36,7 +39,7 @@
 #include "ui/Console.h"
 #include "ui/ControlPanel.h"
 #include "ui/CoordinateSystemWidget.h"
-#include "ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 #include "ui/ProgramControlPanel.h"
 #include "ui/RevolvingAxisPanel.h"
 #include "ui/StatePanel.h"
@@ -102,6 +105,8 @@ const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
         {QStringLiteral("thcWidget"), [](QWidget *parent) -> QWidget * { return new ThcPanel(parent); }},
         {QStringLiteral("macroPanel"), [](QWidget *parent) -> QWidget * { return new MacroPanel(parent); }},
         {QStringLiteral("toolChangeWidget"), [](QWidget *parent) -> QWidget * { return new ToolChangePanel(parent); }},
+        {QStringLiteral("heightMapDataWidget"), [](QWidget *parent) -> QWidget * { return new HeightMapDataWidget(parent); }},
+        {QStringLiteral("heightmapWidget"), [](QWidget *parent) -> QWidget * { return new HeightmapPanel(parent); }},
     };
     return factories;
 }
@@ -224,6 +229,10 @@ void MainView::setUi(Ui::MainView *record)
                           &ui->toolChangeWidget};
     for (QWidget **panel : panels)
         *panel = plug(*panel);
+    if (HeightmapPanel *heightmap = heightMapPanel()) {
+        heightmap->setHeightMapDataWidget(heightMapEditor());
+        connect(heightmap, &HeightmapPanel::createNewFile, this, &MainView::fileNew);
+    }
     auto *view = qobject_cast<ViewPanel *>(ui->viewWidget);
     m_visualizer = view ? view->visualizerWidget() : nullptr;
     ui->tblProgram->setModel(m_model);
@@ -392,6 +401,10 @@ void MainView::updateState()
         panel->updateEnabled();
     if (auto *panel = qobject_cast<UserCommandsPanel *>(ui->userCommandsWidget))
         panel->updateControlsState();
+    if (HeightmapPanel *heightmap = heightMapPanel())
+        heightmap->updateControls();
+    if (HeightMapDataWidget *editor = heightMapEditor())
+        editor->updateControls();
     if (ProgramControlPanel *programControl = programControlPanel())
         programControl->updateControlsState();
     // The overlay's keyboard line also shows while the controller's state is
@@ -423,6 +436,10 @@ void MainView::applySettings()
         panel->applySettings();
     if (MacroPanel *panel = macroPanel())
         panel->applySettings();
+    if (HeightmapPanel *heightmap = heightMapPanel())
+        heightmap->updateVisibility();
+    if (HeightMapDataWidget *editor = heightMapEditor())
+        editor->applySettings();
     relayout();
     applyKeyboardControl();
 }
@@ -565,18 +582,33 @@ bool MainView::loadProgramFile(const QString &path)
     return true;
 }
 
-bool MainView::loadHeightMapFile(const QString &path)
+HeightMapDataWidget *MainView::heightMapEditor() const
+{
+    return ui ? qobject_cast<HeightMapDataWidget *>(ui->heightMapDataWidget) : nullptr;
+}
+
+HeightmapPanel *MainView::heightMapPanel() const
+{
+    return ui ? qobject_cast<HeightmapPanel *>(ui->heightmapWidget) : nullptr;
+}
+
+HeightMapData *MainView::probeHeightMap() const
 {
     ActiveProgramHolder *holder = activeProgramHolder();
-    HeightMapData *map = holder ? HeightmapProgramDrawer::heightMapDataOf(holder->probeProgram()) : nullptr;
-    if (!map)
-        return false;
-    const QString error = map->load(path);
-    if (error.isEmpty())
-        return true;
-    qWarning() << "Cannot load height map" << path << error;
-    showCriticalMessage(window(), window()->windowTitle(), error, QMessageBox::Ok);
-    return false;
+    auto *probe = holder ? qobject_cast<ProbeProgram *>(holder->probeProgram()) : nullptr;
+    return probe ? probe->heightMapData() : nullptr;
+}
+
+bool MainView::loadHeightMapFile(const QString &path)
+{
+    HeightMapDataWidget *editor = heightMapEditor();
+    return editor && editor->loadFile(path);
+}
+
+bool MainView::isProbeMode() const
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    return holder && holder->isProbeMode();
 }
 
 QStringList MainView::chooseProgramFiles(QWidget *parent)
@@ -595,8 +627,17 @@ void MainView::fileNew()
 {
     if (!maybeSave())
         return;
+    HeightMapData *map = probeHeightMap();
+    if (isProbeMode()) {
+        // A new height map over the same grid.
+        if (map)
+            map->createNew();
+        return;
+    }
     if (ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance())
         orchestrator->setUseHeightMap(false);
+    if (map)
+        map->clear();
     ActiveProgramHolder *holder = activeProgramHolder();
     if (ProgramData *data = holder ? holder->activeProgramData() : nullptr)
         data->clear();
@@ -612,11 +653,25 @@ void MainView::fileOpen()
 {
     if (!maybeSave())
         return;
+    ActiveProgramHolder *holder = activeProgramHolder();
+    if (holder && holder->isProbeMode()) {
+        // In probe mode files are height maps.
+        MainSettings *settings = appMainSettings();
+        const QString path = FileDialog::getOpenFileName(this, tr("Open"), settings ? settings->lastFolder.value() : QString(),
+                                                         tr("Heightmap files (*.map)"));
+        if (path.isEmpty())
+            return;
+        // A map that cannot be read is not recorded.
+        if (loadHeightMapFile(path)) {
+            if (HeightmapPanel *heightmap = heightMapPanel())
+                heightmap->addRecentFile(path);
+        }
+        return;
+    }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QStringList files = chooseProgramFiles(this);
     if (files.isEmpty() || refuseNonPrograms(files))
         return;
-    ActiveProgramHolder *holder = activeProgramHolder();
     if (ProgramData *data = holder ? holder->activeProgramData() : nullptr)
         data->clear();
     if (ProgramTaskList *list = currentTaskList())
@@ -656,12 +711,22 @@ bool MainView::refuseNonPrograms(const QStringList &paths)
 
 void MainView::fileSave()
 {
+    HeightmapPanel *heightmap = heightMapPanel();
+    if (isProbeMode() && heightmap) {
+        heightmap->save();
+        return;
+    }
     ActiveProgramHolder *holder = activeProgramHolder();
     save(holder ? holder->activeProgram() : nullptr);
 }
 
 void MainView::fileSaveAs()
 {
+    HeightmapPanel *heightmap = heightMapPanel();
+    if (isProbeMode() && heightmap) {
+        heightmap->saveAs();
+        return;
+    }
     ActiveProgramHolder *holder = activeProgramHolder();
     saveAs(holder ? holder->activeProgram() : nullptr);
 }
@@ -709,6 +774,12 @@ bool MainView::maybeSave(ProgramWithData *program)
         return true;
     if (program->property("skip_save_changes").toBool())
         return true;
+    // The probing program's text is made from its map: the map is what may
+    // need saving.
+    if (holder && program == holder->probeProgram()) {
+        HeightmapPanel *heightmap = heightMapPanel();
+        return !heightmap || heightmap->maybeSave();
+    }
     ProgramData *data = program->programData();
     if (!data || data->contentSaved())
         return true;
@@ -784,6 +855,15 @@ void MainView::dropEvent(QDropEvent *event)
         return;
     if (path.isEmpty() || refuseNonPrograms({path}))
         return;
+    if (isProbeMode()) {
+        // A dropped height map is also the one applied to programs, once read.
+        HeightmapPanel *heightmap = heightMapPanel();
+        if (loadHeightMapFile(path) && heightmap) {
+            heightmap->addRecentFile(path);
+            heightmap->setAppliedFile(path);
+        }
+        return;
+    }
     if (MainSettings *settings = appMainSettings())
         settings->addRecentFile(path);
     if (ProgramTaskList *list = currentTaskList())

@@ -14,6 +14,9 @@ class Console;
 class ControlPanel;
 class CoordinateSystemWidget;
 class GCodeTableModel;
+class HeightMapData;
+class HeightMapDataWidget;
+class HeightmapPanel;
 class JogWidget;
 class MacroPanel;
 class OverridingPanel;
@@ -209,12 +212,19 @@ public:
     // list; false, with the error shown, when it cannot be read (the
     // earlier program stays).
     bool loadProgramFile(const QString &path);
-    // Reads a ".map" file into the probing program's height map; false, with
-    // the error shown, when it cannot be opened (the map stays as it was).
+    // Reads a ".map" file into the probing program's height map through the
+    // editor; false, with the error shown, when it cannot be opened (the map
+    // stays as it was).
     bool loadHeightMapFile(const QString &path);
     // True, with the reason shown, when one of the files is no G-code
     // program (a binary file, a document): nothing is opened then.
     bool refuseNonPrograms(const QStringList &paths);
+    // The height map editor and panel in their places; null before the
+    // layout built them.
+    HeightMapDataWidget *heightMapEditor() const;
+    HeightmapPanel *heightMapPanel() const;
+    // The probing program's map; null without one.
+    HeightMapData *probeHeightMap() const;
 
 public slots:
     // The tool settings changed (the tools dialog): the tool change panel
@@ -280,6 +290,7 @@ protected:
     static void splitByStretchFactors(QSplitter *splitter);
 
 private:
+    bool isProbeMode() const;
     ProgramTaskList *currentTaskList() const;
     void onActiveProgramChanged();
     void attachExecutor();

@@ -2,6 +2,9 @@
 // running line and its line actions.
 #include "ui/MainView.h"
 
+#include "execution/ProgramsOrchestrator.h"
+#include "probing/ui/HeightmapPanel.h"
+
 #include "controller/ControllerAccessors.h"
 #include "controller/ISendQueue.h"
 #include "controller/config/Config.h"
@@ -23,7 +26,7 @@
 #include "program/TableProgramData.h"
 #include "tasks/RestoreProgramState.h"
 #include "settings/MainSettings.h"
-#include "ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/MessageBoxes.h"
 
@@ -226,6 +229,11 @@ void MainView::onActiveProgramChanged()
     }
     attachExecutor();
     updateState();
+    // The height map follows the program that became active.
+    if (HeightmapPanel *heightmap = heightMapPanel()) {
+        ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
+        heightmap->applyHeightMap(orchestrator && orchestrator->useHeightMap());
+    }
 }
 
 void MainView::attachExecutor()

@@ -16,7 +16,7 @@
 #include "execution/ATaskListHolder.h"
 #include "execution/RepeatTaskListAttributes.h"
 #include "tasks/TaskListRepeaterInfo.h"
-#include "ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 #include "ui/UiResources.h"
 
 #include <QButtonGroup>

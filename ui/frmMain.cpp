@@ -26,6 +26,7 @@
 #include "execution/ProgramCommand.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "probing/ProbeProgram.h"
 #include "tasks/MainExecutor.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
@@ -57,7 +58,7 @@
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
 #include "settings/WindowGeometryManager.h"
-#include "ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui/MainViewVertical.h"
 #include "ui/MenuCornerWidget.h"
@@ -175,7 +176,7 @@ frmMain::frmMain(QWidget *parent)
     , ui(new Ui::frmMain)
     , m_settings(MainProvider::instance() ? appMainSettings() : nullptr)
     , m_taskListHolder(new TaskListHolder(this))
-    , m_activeProgramHolder(new ActiveProgramHolder())
+    , m_activeProgramHolder(new ActiveProgramHolder(new ProbeProgram()))
     , m_mainExecutor(new MainExecutor(m_taskListHolder, m_activeProgramHolder, this))
     , m_cncSettings(std::make_unique<CncSettings>())
 {

@@ -10,7 +10,10 @@
 #include <QTest>
 #include <QTextCodec>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <limits>
 
@@ -79,6 +82,8 @@ private slots:
     void reloadReadsFileAgain();
     void textProgramNeedsItsTextAgain();
     void swapDataExchangesContents();
+    void swapLinesKeepsTheNames();
+    void failedSaveKeepsTheOldFile();
     void fileNameHelpers_data();
     void fileNameHelpers();
     void nanHelpers();
@@ -482,6 +487,55 @@ void TestProgramData::swapDataExchangesContents()
     QCOMPARE(bChanged.count(), 0);
     a.swapData(&b);
     QCOMPARE(linesOf(b), QStringList({"G1 Z-3", "G1 Z-2"}));
+}
+
+void TestProgramData::swapLinesKeepsTheNames()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write("a.nc", "G0 X1\n"));
+    ProgramData a;
+    ProgramData b;
+    QVERIFY(a.open(dir.filePath("a.nc")).isNull());
+    QVERIFY(b.setText(QStringLiteral("G1 Z-1\nG1 Z-2")).isNull());
+    b.setLineText(1, QStringLiteral("G1 Z-5"));
+    QVERIFY(!b.contentSaved());
+    testsupport::SignalRecorder log;
+    watchLines(log, a);
+    a.swapLines(&b);
+    QCOMPARE(log.events(), QStringList({"resetStart", "resetEnd"}));
+    QCOMPARE(linesOf(a), QStringList({"G1 Z-1", "G1 Z-5"}));
+    QCOMPARE(linesOf(b), QStringList({"G0 X1"}));
+    // The names and saved states stay where they were.
+    QCOMPARE(a.fileName(), dir.filePath("a.nc"));
+    QVERIFY(b.fileName().isEmpty());
+    QVERIFY(a.contentSaved());
+    QVERIFY(!b.contentSaved());
+    // Loading again reads each object's own source.
+    a.unload();
+    QVERIFY(a.load().isNull());
+    QCOMPARE(linesOf(a), QStringList({"G0 X1"}));
+}
+
+void TestProgramData::failedSaveKeepsTheOldFile()
+{
+    testsupport::TempDir dir;
+    const QByteArray old(200, 'o');
+    QVERIFY(dir.write("part.nc", old));
+    ProgramData data;
+    QVERIFY(data.setText(QStringLiteral("G1 X1 Y2 Z3 F400\n").repeated(40)).isNull());
+    // Files of this process may not grow beyond 64 bytes while the limit holds.
+    rlimit previous{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &previous) == 0);
+    rlimit small = previous;
+    small.rlim_cur = 64;
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const bool saved = data.save(dir.filePath("part.nc"));
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+    QVERIFY(!saved);
+    QCOMPARE(dir.read("part.nc"), old);
+    QVERIFY(data.fileName().isEmpty());
 }
 
 void TestProgramData::fileNameHelpers_data()

@@ -463,6 +463,11 @@ QStringList FakeFirmware::builtInReply(const QString &command)
         if (!reply.isEmpty())
             return reply;
     }
+    if (m_gcodeFollower) {
+        const QStringList reply = m_gcodeFollower(command);
+        if (!reply.isEmpty())
+            return reply;
+    }
     return {ok};
 }
 
@@ -1014,6 +1019,14 @@ void FakeFirmware::finishCancel()
     m_speed = 0.0;
     setPosition(m_position);
     stopMotion(QStringLiteral("Idle"));
+}
+
+void FakeFirmware::setMachinePosition(const QList<double> &position)
+{
+    QList<double> full = position.mid(0, 6);
+    while (full.size() < 6)
+        full << 0.0;
+    setPosition(full);
 }
 
 void FakeFirmware::setPosition(const QList<double> &position)

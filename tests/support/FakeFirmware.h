@@ -67,7 +67,11 @@ namespace testsupport {
 //   "T:" field to the tool and the first entry holding it ("T:7,3"; "T:7" when
 //   no entry holds it);
 // - with setDwellScale(s) above 0, "G4P<seconds>" is answered seconds * s later
-//   (status reports go on meanwhile); by default a dwell is answered at once.
+//   (status reports go on meanwhile); by default a dwell is answered at once;
+// - with a G-code follower set (setGcodeFollower, none by default) every
+//   G-code line it accepts (not in alarm) is also handed to the follower,
+//   which may move the machine (setMachinePosition) and answer the line
+//   itself; ProbingFixture is such a follower.
 // Further commands are added with setHandler().
 //
 // The planner model (off unless set), as GRBL 1.1 runs jog lines:
@@ -219,6 +223,16 @@ public:
     quint32 outputMask() const { return m_outputMask; }
     void setDwellScale(double scale) { m_dwellScale = scale; }
 
+    // --- G-code follower (none unless set) ------------------------------------
+    // Called for every G-code line the board accepts, after the spindle and
+    // the tool changer have followed it; a non-empty reply (the completion
+    // last) answers the line in place of "ok". An empty function removes it.
+    using GcodeFollower = std::function<QStringList(const QString &command)>;
+    void setGcodeFollower(GcodeFollower follower) { m_gcodeFollower = std::move(follower); }
+    // Puts the machine at the position at once, X to C (missing axes 0); the
+    // report's "MPos:" follows.
+    void setMachinePosition(const QList<double> &position);
+
     // Unsolicited output.
     void sendLine(const QString &line);
     void sendRaw(const QByteArray &bytes);
@@ -356,6 +370,7 @@ private:
     quint32 m_outputMask = 0;
     double m_dwellScale = 0;
     QTimer *m_dwellTimer;
+    GcodeFollower m_gcodeFollower;
 
     QList<Fault> m_faults;
     QList<QPair<QRegularExpression, Handler>> m_handlers;

@@ -8,7 +8,7 @@
 #include "tools/ToolHolderModel.h"
 #include "tools/ui/ToolChangePositionEditors.h"
 #include "tools/ui/ToolChangeWidget.h"
-#include "ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 #include "ui/frmAtc.h"
 #include "ui_ToolChangeWidget.h"
 #include "ui_WidgetToolChangePosition.h"

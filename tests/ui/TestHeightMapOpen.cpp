@@ -66,7 +66,8 @@ void TestHeightMapOpen::recentHeightMapLoadsIntoTheProbeProgram()
     ProgramData *gcode = holder->activeProgramData();
     QVERIFY(gcode);
     QVERIFY(probeMap(rig));
-    QCOMPARE(probeMap(rig)->values().rowCount(), 0);
+    // The editor gave the map the grid of the settings; no file is read yet.
+    QVERIFY(probeMap(rig)->fileName().isEmpty());
 
     holder->setProbeMode(true);
     rig.drain();

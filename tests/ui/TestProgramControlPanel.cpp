@@ -8,7 +8,7 @@
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListRepeaterInfo.h"
-#include "ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 #include "ui/ProgramControlPanel.h"
 #include "ui_ProgramControlPanel.h"
 

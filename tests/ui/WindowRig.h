@@ -17,7 +17,7 @@
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/WindowServices.h"
-#include "ui/FileDialog.h"
+#include "widgets/FileDialog.h"
 #include "ui/UrlOpener.h"
 #include "ui/frmMain.h"
 

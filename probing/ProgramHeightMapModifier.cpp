@@ -1,0 +1,514 @@
+#include "probing/ProgramHeightMapModifier.h"
+
+#include "controller/CncStatus.h"
+#include "controller/ControllerAccessors.h"
+#include "core/AsyncTask.h"
+#include "core/MainProvider.h"
+#include "core/ObjectHelpers.h"
+#include "core/TaskProgressDialog.h"
+#include "execution/ActiveProgramHolder.h"
+#include "execution/ProgramWithData.h"
+#include "probing/ProbeProgram.h"
+#include "program/GCodeModel.h"
+#include "program/GCodeProgramData.h"
+#include "program/GcodeLineLexer.h"
+#include "program/HeightMapData.h"
+#include "program/HeightMapInterpolator.h"
+#include "program/HeightMapSegmentList.h"
+#include "program/VisualizerProgramData.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The result grows by this many characters whenever it is full.
+constexpr int growCharacters = 8388608;
+// How many pieces of one line are written between two looks at the cancel flag.
+constexpr int cancelCheckPieces = 65536;
+
+bool fuzzyDiffers(double a, double b)
+{
+    return std::fabs(a - b) * 1e12 > std::min(std::fabs(a), std::fabs(b));
+}
+
+bool areaDiffers(const QRectF &a, const QRectF &b)
+{
+    return fuzzyDiffers(a.x(), b.x()) || fuzzyDiffers(a.y(), b.y()) || fuzzyDiffers(a.width(), b.width())
+           || fuzzyDiffers(a.height(), b.height());
+}
+
+void reserveFor(QString &result, int more)
+{
+    if (result.size() + more > result.capacity())
+        result.reserve(result.capacity() + std::max(growCharacters, more));
+}
+
+// A line as it was, without its surrounding blanks, and CR LF.
+void appendLine(QString &result, QStringView line)
+{
+    const QStringView text = line.trimmed();
+    reserveFor(result, int(text.size()) + 2);
+    result.append(text);
+    result.append(QLatin1String("\r\n"));
+}
+
+// Three decimals, rounded as printf's %.3f does.
+char *writeCoordinate(char *at, char *end, char axis, double value)
+{
+    *at++ = axis;
+    const std::to_chars_result r = std::to_chars(at, end, value, std::chars_format::fixed, 3);
+    return r.ec == std::errc() ? r.ptr : at;
+}
+
+// Cuts the moves of one line into pieces of at most one interpolation step
+// and raises each piece's ends by the map's height there. A line whose first
+// segment follows the previous line's last one starts where the previous
+// line's last piece ended, so that incremental output adds up.
+class HeightMapLineTransformer
+{
+public:
+    HeightMapLineTransformer(const QRectF &area, float stepX, float stepY, const DoubleTable &values)
+        : m_origin{area.x(), area.y()}
+        , m_interpolator(m_origin, &values, values.columnCount(), values.rowCount(), area.width(), area.height(), true)
+    {
+        m_splitter.initSegmentList(stepX, stepY);
+    }
+
+    void setStopCheck(std::function<bool()> check) { m_splitter.setStopCheck(std::move(check)); }
+
+    const std::vector<LineSegment> &process(const GeometryLines &lines, const SegmentRange &range)
+    {
+        const bool follows = m_hasLast && range.first == m_lastSegment + 1;
+        m_splitter.loadRange(lines, range);
+        m_pieces.clear();
+        Vector3D previousEnd = follows ? m_lastPiece.end() : Vector3D();
+        bool hasPrevious = follows;
+        for (const LineSegment &segment : m_splitter.segments()) {
+            LineSegment piece = segment;
+            Vector3D start = piece.start();
+            if (hasPrevious)
+                start = previousEnd;
+            else
+                start[2] = float(double(start[2]) + height(start));
+            Vector3D end = piece.end();
+            end[2] = float(double(end[2]) + height(end));
+            piece.setStart(start);
+            piece.setEnd(end);
+            m_pieces.push_back(piece);
+            previousEnd = end;
+            hasPrevious = true;
+        }
+        if (!m_pieces.empty()) {
+            m_lastPiece = m_pieces.back();
+            m_hasLast = true;
+        }
+        m_lastSegment = range.last;
+        return m_pieces;
+    }
+
+    void release() { m_splitter.releaseSegmentList(); }
+
+private:
+    double height(const Vector3D &p) const { return m_interpolator.value(p[0], p[1]); }
+
+    double m_origin[2];
+    HeightMapInterpolator m_interpolator;
+    HeightMapSegmentList m_splitter;
+    std::vector<LineSegment> m_pieces;
+    LineSegment m_lastPiece;
+    bool m_hasLast = false;
+    int m_lastSegment = -1;
+};
+
+bool isCancelled(const AsyncTask *task)
+{
+    return task && task->isCancelled();
+}
+
+} // namespace
+
+QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeModel &model, const HeightMapData &map,
+                                         const QPointF &workOffset, AsyncTask *task)
+{
+    QString result;
+    const int lineCount = source.lineCount();
+    if (lineCount <= 0)
+        return result;
+    const GeometryLines &lines = model.geometry()->lines();
+    result.reserve(source.textLength());
+
+    QRectF area = map.probeSettings().area.value();
+    // A map probed in machine coordinates lies where the work offset puts it.
+    if (map.probeSettings().coordType.value() == 1)
+        area.translate(-workOffset.x(), -workOffset.y());
+    const HeightMapDrawSettings &draw = map.drawSettings();
+    const float stepX = float(area.width() / (draw.interpolationStepX.value() - 1.0));
+    const float stepY = float(area.height() / (draw.interpolationStepY.value() - 1.0));
+    HeightMapLineTransformer transformer(area, stepX, stepY, map.values());
+    transformer.setStopCheck([task]() { return isCancelled(task); });
+
+    GcodeLineLexer lexer;
+    bool motionSeen = false;
+    QString kept;
+    // "X" "Y" "Z" with up to hundreds of digits each for absurd coordinates.
+    std::vector<char> buffer(1100);
+    for (int i = 0; i < lineCount; ++i) {
+        if (isCancelled(task))
+            break;
+        const QStringView line = *source.line(i);
+        const SegmentRange range(model, i);
+        if (!range.valid) {
+            appendLine(result, line);
+            if (task)
+                task->setProgress(i + 1);
+            continue;
+        }
+        kept.clear();
+        bool hasMotion = false;
+        bool hasOther = false;
+        if (lexer.tokenize(line)) {
+            for (const GcodeLineLexer::Word &word : lexer.words()) {
+                const QStringView view = word.view();
+                if (view.isEmpty())
+                    continue;
+                const char16_t letter = QChar(view.at(0)).toUpper().unicode();
+                switch (letter) {
+                case u'X': case u'Y': case u'Z': case u'I': case u'J': case u'K': case u'R':
+                    // The rewritten coordinates take their place.
+                    continue;
+                case u'G': {
+                    hasOther = true;
+                    const quint16 code = encodeCodeWord(view);
+                    if (code == gcode(0) || code == gcode(1)) {
+                        kept.append(view);
+                        motionSeen = true;
+                        hasMotion = true;
+                    } else if (code == gcode(2) || code == gcode(3)) {
+                        // The parser made chords of the arc.
+                        kept.append(QLatin1String("G1"));
+                        motionSeen = true;
+                        hasMotion = true;
+                    } else if (code != gcode(17) && code != gcode(18) && code != gcode(19)) {
+                        kept.append(view);
+                    }
+                    continue;
+                }
+                case u'M':
+                    hasOther = true;
+                    kept.append(view);
+                    continue;
+                default:
+                    kept.append(view);
+                    continue;
+                }
+            }
+        }
+        const Vector3D firstEnd = lines.at(range.first)->end();
+        const bool undefined = std::isnan(firstEnd[0]) || std::isnan(firstEnd[1]) || std::isnan(firstEnd[2]);
+        // Probing moves, dwells, tool and spindle lines and the moves before
+        // the first G0 or G1 stay as they are; modal continuations do not.
+        if (undefined || (!hasMotion && (hasOther || !motionSeen))) {
+            appendLine(result, line);
+            if (task)
+                task->setProgress(i + 1);
+            continue;
+        }
+        const std::vector<LineSegment> &pieces = transformer.process(lines, range);
+        if (isCancelled(task))
+            break;
+        int written = 0;
+        for (const LineSegment &piece : pieces) {
+            if (++written % cancelCheckPieces == 0 && isCancelled(task))
+                break;
+            Vector3D p = piece.end();
+            if (!piece.attrs().isAbsolute())
+                p = p - piece.start();
+            double x = p[0];
+            double y = p[1];
+            double z = p[2];
+            if (!piece.attrs().isMetric()) {
+                x /= 25.4;
+                y /= 25.4;
+                z /= 25.4;
+            }
+            char *at = buffer.data();
+            char *end = buffer.data() + buffer.size();
+            at = writeCoordinate(at, end, 'X', x);
+            at = writeCoordinate(at, end, 'Y', y);
+            at = writeCoordinate(at, end, 'Z', z);
+            const int length = int(at - buffer.data());
+            reserveFor(result, kept.size() + length + 2);
+            if (written == 1)
+                result.append(kept);
+            result.append(QLatin1String(buffer.data(), length));
+            result.append(QLatin1String("\r\n"));
+        }
+        if (task)
+            task->setProgress(i + 1);
+    }
+    transformer.release();
+    result.squeeze();
+    return result;
+}
+
+class ProgramHeightMapModifier::ProgramHeightMapModifierImpl
+{
+public:
+    ProgramHeightMapModifierImpl(ProgramHeightMapModifier *owner, QWidget *window, ActiveProgramHolder *holder,
+                                 ProgramWithData *program)
+        : owner(owner)
+        , holder(holder)
+        , program(program)
+        , window(window)
+    {
+    }
+
+    ProgramData *sourceData() const { return program ? program->programData() : nullptr; }
+    HeightMapData *probeMap() const
+    {
+        auto *probe = holder ? qobject_cast<ProbeProgram *>(holder->probeProgram()) : nullptr;
+        return probe ? probe->heightMapData() : nullptr;
+    }
+    VisualizerProgramData *visualizerData() const
+    {
+        ProgramData *source = sourceData();
+        return source ? source->findChild<VisualizerProgramData *>(QString(), Qt::FindChildrenRecursively) : nullptr;
+    }
+
+    void watchVisualizerData(AProgramData *child);
+    void apply(bool on);
+    void build(VisualizerProgramData *vis);
+    void swapModifiedData();
+    void deleteModifiedData();
+    void connectOriginalData();
+    bool mapDiffers(const HeightMapData &map) const;
+
+    ProgramHeightMapModifier *owner;
+    ActiveProgramHolder *holder;
+    QPointer<ProgramWithData> program;
+    HeightMapData mapCopy;
+    bool swapped = false;
+    QPointer<GCodeProgramData> modified;
+    QPointer<QWidget> window;
+    QObject receiver;
+    QObject visualizerReceiver;
+    Condition condition;
+    qint64 showDialogAfter = TaskProgressDialog::kShowDialogAfterMs;
+};
+
+void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::watchVisualizerData(AProgramData *child)
+{
+    auto *vis = qobject_cast<VisualizerProgramData *>(child);
+    if (!vis || vis->parentData() != sourceData())
+        return;
+    QObject::disconnect(vis, &AProgramData::dataLoad, &visualizerReceiver, nullptr);
+    // Once the program's 3D data is built again, the map follows the switch.
+    QObject::connect(vis, &AProgramData::dataLoad, &visualizerReceiver, [this]() {
+        if (!condition)
+            return;
+        apply(condition() && !(holder && holder->isProbeMode()));
+    });
+}
+
+bool ProgramHeightMapModifier::ProgramHeightMapModifierImpl::mapDiffers(const HeightMapData &map) const
+{
+    const ProbeSettings &a = map.probeSettings();
+    const ProbeSettings &b = mapCopy.probeSettings();
+    const HeightMapDrawSettings &da = map.drawSettings();
+    const HeightMapDrawSettings &db = mapCopy.drawSettings();
+    // The interpolation steps decide where the moves are cut: a copy built
+    // with others is stale as well.
+    return map.values() != mapCopy.values() || areaDiffers(a.area.value(), b.area.value())
+           || a.gridX.value() != b.gridX.value() || a.gridY.value() != b.gridY.value()
+           || da.interpolationStepX.value() != db.interpolationStepX.value()
+           || da.interpolationStepY.value() != db.interpolationStepY.value();
+}
+
+void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::apply(bool on)
+{
+    // Builds and swaps reload the 3D data, whose reaction must not come back here.
+    Condition held = std::exchange(condition, Condition());
+    const ScopeGuard restore([this, &held]() { condition = std::move(held); });
+    if (!on) {
+        if (swapped) {
+            qDebug() << "[hmap_mod]"
+                     << "dismiss" << owner << program.data();
+            swapModifiedData();
+        }
+        return;
+    }
+    HeightMapData *map = probeMap();
+    if (!map || !sourceData())
+        return;
+    if (swapped) {
+        if (mapDiffers(*map)) {
+            qDebug() << "[hmap_mod]"
+                     << "dismiss" << owner << program.data();
+            swapModifiedData();
+        }
+        return;
+    }
+    if (modified && mapDiffers(*map))
+        deleteModifiedData();
+    mapCopy.copyFrom(*map);
+    VisualizerProgramData *vis = visualizerData();
+    // Without the 3D data the map is applied once it has been built.
+    if (!vis || !vis->isLoadingOrLoaded())
+        return;
+    qDebug() << "[hmap_mod]"
+             << "apply" << owner << program.data() << modified.data();
+    if (modified) {
+        swapModifiedData();
+        connectOriginalData();
+        return;
+    }
+    build(vis);
+}
+
+void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::build(VisualizerProgramData *vis)
+{
+    ProgramData *source = sourceData();
+    const GCodeModel *model = vis->model();
+    if (!source || !model)
+        return;
+    // Read here: status reports change it on this thread while the worker runs.
+    QPointF workOffset;
+    controller::CncStatus *status = MainProvider::instance() ? appCncStatus() : nullptr;
+    if (status) {
+        const Vector6D wco = status->workOffset();
+        workOffset = QPointF(wco[0], wco[1]);
+    }
+    QString result;
+    {
+        TaskProgressDialog dialog(window ? static_cast<QObject *>(window.data()) : owner);
+        dialog.setShowDialogAfter(showDialogAfter);
+        ThreadTask task(source->lineCount());
+        source->addTask(&task);
+        const HeightMapData *map = &mapCopy;
+        TaskProgressDialog *progress = &dialog;
+        task.start([&result, source, model, map, workOffset, progress](AsyncTask *self) {
+            progress->setText(ProgramHeightMapModifier::tr("Modifying G-code program...."));
+            QElapsedTimer timer;
+            timer.start();
+            result = modify(*source, *model, *map, workOffset, self);
+            qDebug() << "[hmap_mod]"
+                     << "Program modification time: " << timer.elapsed();
+        });
+        try {
+            dialog.exec(&task, QString());
+        } catch (const CancelException &) {
+            qDebug() << "[hmap_mod]"
+                     << "aborted" << owner << program.data();
+            deleteModifiedData();
+            if (vis->isLoadingOrLoaded())
+                vis->reload();
+            return;
+        } catch (const std::exception &e) {
+            qWarning() << "[hmap_mod]"
+                       << "The height map could not be applied:" << e.what();
+            deleteModifiedData();
+            return;
+        }
+    }
+    if (!modified) {
+        modified = new GCodeProgramData(source, program.data());
+        modified->setObjectName(QStringLiteral("heightMapModified"));
+    }
+    modified->unload();
+    modified->setText(std::move(result));
+    swapModifiedData();
+    connectOriginalData();
+}
+
+void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::swapModifiedData()
+{
+    qDebug() << "[hmap_mod]"
+             << "swapModifiedData" << owner << (swapped ? "true" : "false");
+    ProgramData *source = sourceData();
+    if (!source || !modified)
+        return;
+    swapped = !swapped;
+    source->swapLines(modified.data());
+}
+
+void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::deleteModifiedData()
+{
+    qDebug() << "[hmap_mod]"
+             << "deleteModifiedData" << owner << program.data();
+    swapped = false;
+    delete modified.data();
+}
+
+void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::connectOriginalData()
+{
+    ProgramData *source = sourceData();
+    if (!source)
+        return;
+    QObject::disconnect(source, nullptr, &receiver, nullptr);
+    QObject::connect(source, &AProgramData::dataUnload, &receiver, [this]() { deleteModifiedData(); });
+    // Editing the program's own lines, or loading another file into it,
+    // makes a withdrawn copy stale; edits of the applied lines keep it.
+    const auto whenWithdrawn = [this]() {
+        if (!swapped)
+            deleteModifiedData();
+    };
+    QObject::connect(source, &AProgramDataLines::insertEnd, &receiver, whenWithdrawn);
+    QObject::connect(source, &AProgramDataLines::removeEnd, &receiver, whenWithdrawn);
+    QObject::connect(source, &AProgramDataLines::lineChanged, &receiver, whenWithdrawn);
+}
+
+ProgramHeightMapModifier::ProgramHeightMapModifier(QWidget *window, ActiveProgramHolder *holder,
+                                                   ProgramWithData *program)
+    : QObject(program)
+    , d(std::make_unique<ProgramHeightMapModifierImpl>(this, window, holder, program))
+{
+    if (ProgramData *source = d->sourceData()) {
+        connect(source, &AProgramData::childCreated, this,
+                [this](AProgramData *child) { d->watchVisualizerData(child); });
+        if (VisualizerProgramData *vis = VisualizerProgramData::of(source))
+            d->watchVisualizerData(vis);
+    }
+}
+
+ProgramHeightMapModifier::~ProgramHeightMapModifier() = default;
+
+ProgramHeightMapModifier *ProgramHeightMapModifier::forProgram(QWidget *window, ActiveProgramHolder *holder)
+{
+    ProgramWithData *program = holder ? holder->activeProgram() : nullptr;
+    if (!program || program == holder->probeProgram())
+        return nullptr;
+    if (auto *existing = program->findChild<ProgramHeightMapModifier *>())
+        return existing;
+    return new ProgramHeightMapModifier(window, holder, program);
+}
+
+void ProgramHeightMapModifier::setCondition(Condition condition)
+{
+    d->condition = std::move(condition);
+}
+
+void ProgramHeightMapModifier::apply(bool on)
+{
+    d->apply(on);
+}
+
+bool ProgramHeightMapModifier::isApplied() const
+{
+    return d->swapped;
+}
+
+ProgramData *ProgramHeightMapModifier::modifiedData() const
+{
+    return d->modified.data();
+}
+
+void ProgramHeightMapModifier::setShowDialogAfter(qint64 ms)
+{
+    d->showDialogAfter = ms;
+}

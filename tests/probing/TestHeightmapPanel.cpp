@@ -1,0 +1,225 @@
+#include "probing/ui/HeightMapDataWidget.h"
+#include "probing/ui/HeightmapPanel.h"
+#include "tests/probing/ProbingRig.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRegistry.h"
+#include "widgets/FileDialog.h"
+
+#include "ui_HeightmapPanel.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+using probingtest::ProbingRig;
+using probingtest::ServiceOwner;
+using testsupport::TempDir;
+
+// The height map panel with its editor, the file dialogs and the question
+// answered by hooks: which map is shown, what is saved, loaded and recorded.
+class TestHeightmapPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void saveQuestion_data();
+    void saveQuestion();
+    void loadRecordsOnlyReadableMaps();
+    void untitledSaveGoesToSaveAs();
+    void controlsFollowModeAndRun();
+    void inchesAreConverted();
+};
+
+namespace {
+
+struct Panel
+{
+    ProbingRig rig;
+    HeightmapPanel *panel = nullptr;
+    HeightMapDataWidget *editor = nullptr;
+    Ui::HeightmapPanel *ui = nullptr;
+    QStringList asked;
+    QStringList saveAnswers;
+    QStringList openAnswers;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+
+    Panel()
+    {
+        panel = rig.create<HeightmapPanel>();
+        editor = new HeightMapDataWidget(rig.host.get());
+        editor->setup(rig.settings.get());
+        editor->loadAll();
+        ServiceOwner(&rig.executor, &rig.holder).handDownTo(editor);
+        panel->setHeightMapDataWidget(editor);
+        ui = panel->form();
+        FileDialog::setAskFunction([this](QWidget *, QMessageBox::Icon, const QString &, const QString &text,
+                                          QMessageBox::StandardButtons) {
+            asked << text;
+            return answer;
+        });
+        FileDialog::setSaveFunction([this](QWidget *, const QString &, const QString &, const QString &) {
+            return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        });
+        FileDialog::setOpenFunction([this](QWidget *, const QString &, const QString &, const QString &, QString *) {
+            return openAnswers.isEmpty() ? QStringList() : QStringList{openAnswers.takeFirst()};
+        });
+        testsupport::drainPostedEvents();
+    }
+
+    ~Panel()
+    {
+        FileDialog::setAskFunction({});
+        FileDialog::setSaveFunction({});
+        FileDialog::setOpenFunction({});
+    }
+
+    // A probed 3 x 2 map saved to the file, then changed.
+    void changedMap(const QString &path)
+    {
+        ProbeSettings &s = rig.map()->probeSettings();
+        s.area.setValue(QRectF(0, 0, 20, 10));
+        s.gridX.setValue(3);
+        s.gridY.setValue(2);
+        testsupport::drainPostedEvents();
+        rig.map()->setValue(0, 0, 0.5);
+        QVERIFY(rig.map()->save(path));
+        rig.map()->setValue(0, 1, 0.25);
+        testsupport::drainPostedEvents();
+        QVERIFY(!rig.map()->isContentSaved());
+    }
+};
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+void TestHeightmapPanel::cleanup()
+{
+    ProbingRig::closeBoxes();
+}
+
+void TestHeightmapPanel::saveQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("untitled");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("yes saves") << int(QMessageBox::Yes) << false << true << true;
+    QTest::newRow("yes, save as cancelled") << int(QMessageBox::Yes) << true << false << false;
+    QTest::newRow("no") << int(QMessageBox::No) << false << true << false;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false << false;
+}
+
+void TestHeightmapPanel::saveQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, untitled);
+    QFETCH(bool, goesOn);
+    QFETCH(bool, written);
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.map"));
+    Panel p;
+    p.changedMap(path);
+    if (untitled)
+        p.rig.map()->setFileName(HeightMapData::untitledName());
+    const QString before = readFile(path);
+    p.answer = QMessageBox::StandardButton(answer);
+    QCOMPARE(p.panel->maybeSave(), goesOn);
+    QCOMPARE(p.asked, QStringList{"Heightmap file was changed. Save?"});
+    testsupport::drainPostedEvents();
+    QCOMPARE(readFile(path) != before, written);
+    QCOMPARE(p.rig.map()->isContentSaved(), written);
+}
+
+void TestHeightmapPanel::loadRecordsOnlyReadableMaps()
+{
+    TempDir dir;
+    const QString good = dir.filePath(QStringLiteral("maps/good.map"));
+    QVERIFY(dir.write(QStringLiteral("maps/good.map"), "0;0;20;10\r\n3;2;-1;1;0;0;0\r\n0;10;5\r\n1;2;3\r\n4;5;6\r\n"));
+    Panel p;
+    p.openAnswers << dir.filePath(QStringLiteral("missing.map"));
+    QTest::mouseClick(p.ui->cmdHeightMapLoad, Qt::LeftButton);
+    QVERIFY(p.rig.holder.isProbeMode());
+    QVERIFY(p.rig.settings->recentHeightmaps.value().isEmpty());
+    QVERIFY(p.rig.orchestrator.heightMapFile().isEmpty());
+    ProbingRig::closeBoxes(); // the error shown
+
+    p.openAnswers << good;
+    QTest::mouseClick(p.ui->cmdHeightMapLoad, Qt::LeftButton);
+    testsupport::drainPostedEvents();
+    QCOMPARE(p.rig.settings->recentHeightmaps.value(), QStringList{good});
+    QCOMPARE(p.rig.orchestrator.heightMapFile(), good);
+    QCOMPARE(p.ui->txtHeightMap->text(), QStringLiteral("good.map"));
+    QVERIFY(p.ui->cmdHeightMapEdit->isEnabled());
+    QCOMPARE(p.rig.map()->values().value(1, 2), 6.0);
+}
+
+void TestHeightmapPanel::untitledSaveGoesToSaveAs()
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.map"));
+    Panel p;
+    p.rig.map()->createNew();
+    testsupport::drainPostedEvents();
+    QCOMPARE(p.ui->txtHeightMap->text(), QStringLiteral("Untitled"));
+    p.saveAnswers << path;
+    QVERIFY(p.panel->save());
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(p.ui->txtHeightMap->text(), QStringLiteral("new.map"));
+    QCOMPARE(p.rig.settings->recentHeightmaps.value(), QStringList{path});
+    // A save that cannot write tells the operator and reports failure.
+    p.rig.map()->setFileName(dir.filePath(QStringLiteral("no/such/folder/x.map")));
+    QVERIFY(!p.panel->save());
+    testsupport::drainPostedEvents();
+    const QList<QMessageBox *> shown = p.rig.host->findChildren<QMessageBox *>();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first()->text(), QStringLiteral("Cannot save file %1.").arg(p.rig.map()->fileName()));
+}
+
+void TestHeightmapPanel::controlsFollowModeAndRun()
+{
+    Panel p;
+    QVERIFY(p.ui->txtHeightMap->text().isEmpty());
+    QCOMPARE(p.ui->txtHeightMap->placeholderText(), QStringLiteral("Absent"));
+    QVERIFY(!p.ui->cmdHeightMapEdit->isEnabled());
+    p.rig.map()->createNew();
+    testsupport::drainPostedEvents();
+    p.panel->updateControls();
+    QVERIFY(p.ui->chkHeightMapUse->isEnabled());
+    QCOMPARE(p.ui->cmdHeightMapEdit->text(), QStringLiteral("Edit"));
+    QTest::mouseClick(p.ui->cmdHeightMapEdit, Qt::LeftButton);
+    QVERIFY(p.rig.holder.isProbeMode());
+    p.panel->updateControls();
+    QCOMPARE(p.ui->cmdHeightMapEdit->text(), QStringLiteral("Close"));
+    QVERIFY(!p.ui->chkHeightMapUse->isEnabled());
+    p.rig.executor.set(true, true);
+    p.panel->updateControls();
+    QVERIFY(!p.ui->widgetHeightMap->isEnabled());
+    p.rig.executor.set(false, false);
+    p.panel->updateControls();
+    QVERIFY(p.ui->widgetHeightMap->isEnabled());
+    QVERIFY(p.rig.screenshot(QStringLiteral("heightmap_panel_probe_mode")));
+    QTest::mouseClick(p.ui->cmdHeightMapEdit, Qt::LeftButton);
+    QVERIFY(!p.rig.holder.isProbeMode());
+    p.panel->updateControls();
+    QVERIFY(p.rig.screenshot(QStringLiteral("heightmap_panel")));
+}
+
+void TestHeightmapPanel::inchesAreConverted()
+{
+    Panel p;
+    const ProbeProgram::LengthConverter &convert = p.rig.probe->lengthConverter();
+    QVERIFY(convert);
+    QCOMPARE(convert(0.1), 0.1);
+    p.rig.settings->units.setValue(1);
+    QVERIFY(std::fabs(convert(0.1) - 2.54) < 1e-12);
+}
+
+QCNC_TEST(TestHeightmapPanel)
+#include "TestHeightmapPanel.moc"

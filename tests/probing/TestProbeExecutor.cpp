@@ -1,0 +1,276 @@
+#include "core/ExecutableSignals.h"
+#include "core/SharedPtrDelayedDelete.h"
+#include "probing/ProbeExecutor.h"
+#include "probing/ProbeProgram.h"
+#include "program/HeightMapData.h"
+#include "tests/support/ControllerBoard.h"
+#include "tests/support/ProbingFixture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using testsupport::ControllerBoard;
+using testsupport::ProbingFixture;
+
+Q_DECLARE_METATYPE(QList<double>)
+
+// Probing runs against the fake board: which answers are read as heights,
+// and a probing program that fills its height map from a surface.
+class TestProbeExecutor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void readsTheProbeLines_data();
+    void readsTheProbeLines();
+    void runFillsTheMapRelativeToTheReference_data();
+    void runFillsTheMapRelativeToTheReference();
+    void excludedPointsAreSkipped();
+    void runFromALaterLineProbesTheReferenceFirst();
+    void missedProbeStoresNoHeight();
+
+private:
+    std::unique_ptr<ControllerBoard> m_board;
+    std::unique_ptr<ProbingFixture> m_fixture;
+};
+
+namespace {
+
+constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
+
+// A gently curved plate 30 mm below machine zero.
+double plate(double x, double y)
+{
+    return -30.0 + 0.01 * x - 0.02 * y + 0.0004 * x * y;
+}
+
+// A 3 x 2 grid over 20 x 10 mm at work (10, 5), reference at work (0, 0).
+void defineGrid(ProbeProgram &program, int coordType = 0)
+{
+    ProbeSettings &s = program.heightMapData()->probeSettings();
+    s.feed.setValue(100);
+    s.area.setValue(QRectF(10, 5, 20, 10));
+    s.gridX.setValue(3);
+    s.gridY.setValue(2);
+    // Z limits are work heights also for a grid in machine coordinates: the
+    // probing moves carry no G53.
+    s.zTop.setValue(2);
+    s.zBottom.setValue(-8);
+    s.coordType.setValue(coordType);
+    s.refPointX.setValue(0);
+    s.refPointY.setValue(0);
+    testsupport::drainPostedEvents();
+}
+
+QString heights(const HeightMapData &map)
+{
+    QStringList rows;
+    for (int r = 0; r < map.values().rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < map.values().columnCount(); ++c) {
+            const double v = map.values().value(r, c);
+            row << (std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', 3));
+        }
+        rows << row.join(' ');
+    }
+    return rows.join(QLatin1String(" | "));
+}
+
+} // namespace
+
+void TestProbeExecutor::initTestCase()
+{
+    m_board = std::make_unique<ControllerBoard>();
+    QVERIFY(m_board->openReady());
+}
+
+void TestProbeExecutor::init()
+{
+    m_board->fake.setState(QStringLiteral("Idle"));
+    m_fixture = std::make_unique<ProbingFixture>(&m_board->fake);
+    m_fixture->setSurface(plate);
+    m_fixture->setWorkOffset(5, 5, -25);
+    m_fixture->setPosition(0, 0, 0);
+    QVERIFY(m_board->waitPolls());
+    m_board->fake.clearRecord();
+}
+
+void TestProbeExecutor::cleanup()
+{
+    m_board->fake.clearHandlers();
+    m_fixture.reset();
+}
+
+void TestProbeExecutor::readsTheProbeLines_data()
+{
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QList<double>>("heights");
+    QTest::newRow("three axes") << QStringList{"[PRB:1.000,2.000,0.500:1]", "[PRB:1.000,2.000,0.750:1]"} << 0.0
+                                << QList<double>{0.25};
+    QTest::newRow("four axes") << QStringList{"[PRB:0,0,1.000:1]", "[PRB:1.000,2.000,3.000,4.000:1]"} << 0.0
+                               << QList<double>{2.0};
+    QTest::newRow("two values") << QStringList{"[PRB:0,0,1.000:1]", "[PRB:1.000,2.000:1]"} << 0.0
+                                << QList<double>{noValue};
+    QTest::newRow("probe met nothing") << QStringList{"[PRB:0,0,1.000:1]", "[PRB:1.000,2.000,-5.000:0]"} << 0.0
+                                       << QList<double>{noValue};
+    QTest::newRow("reference met nothing") << QStringList{"[PRB:0,0,-5.000:0]", "[PRB:1.000,2.000,3.000:1]"}
+                                           << 0.0 << QList<double>{noValue};
+    QTest::newRow("inches") << QStringList{"[PRB:0,0,0.000:1]", "[PRB:0,0,0.100:1]"} << 25.4
+                            << QList<double>{2.54};
+}
+
+void TestProbeExecutor::readsTheProbeLines()
+{
+    QFETCH(QStringList, reports);
+    QFETCH(double, scale);
+    QFETCH(QList<double>, heights);
+    testsupport::FakeFirmware &fake = m_board->fake;
+    // The retracts carry reports too: they must never be read.
+    fake.setReply(QStringLiteral("^G0Z1\\.000$"), {QStringLiteral("[PRB:0.000,0.000,50.000:1]"), QStringLiteral("ok")});
+    QStringList pending = reports;
+    fake.setHandler(QStringLiteral("^G38\\.2"), [&pending](const QString &, const QRegularExpressionMatch &) {
+        return QStringList{pending.isEmpty() ? QStringLiteral("[PRB:0,0,0:1]") : pending.takeFirst(), "ok"};
+    });
+    auto executor = SharedPtrDelayedDelete::create<ProbeExecutor>();
+    if (scale != 0.0)
+        executor->setLengthConverter([scale](double z) { return z * scale; });
+    executor->feedFromList({"G0Z1.000", "g38.2z-1", "G0Z1.000", "G38.2Z-1", "G0Z1.000"});
+    QList<double> measured;
+    QStringList lines;
+    connect(executor.data(), &ProbeExecutor::zMeasured, this,
+            [&](const ProbeExecutor::TCommand &command, double z) {
+                measured << z;
+                lines << command->text();
+            });
+    // A bare executor ends with its last reference, once its lines are answered.
+    bool done = false;
+    connect(executor->executableSignals(), &ExecutableSignals::done, this, [&done]() { done = true; });
+    executor->start(m_board->newContext());
+    executor.reset();
+    QVERIFY(ControllerBoard::waitFor([&done]() { return done; }));
+    QVERIFY(pending.isEmpty());
+    QCOMPARE(fake.receivedCommands().at(1), QStringLiteral("G38.2Z-1"));
+    QCOMPARE(lines, QStringList{"G38.2Z-1"});
+    QCOMPARE(measured.size(), heights.size());
+    for (int i = 0; i < heights.size(); ++i) {
+        if (std::isnan(heights.at(i)))
+            QVERIFY2(std::isnan(measured.at(i)), qPrintable(QString::number(measured.at(i))));
+        else
+            QVERIFY2(std::fabs(measured.at(i) - heights.at(i)) < 1e-9, qPrintable(QString::number(measured.at(i))));
+    }
+}
+
+void TestProbeExecutor::runFillsTheMapRelativeToTheReference_data()
+{
+    QTest::addColumn<int>("coordType");
+    QTest::newRow("work coordinates") << 0;
+    QTest::newRow("machine coordinates") << 1;
+}
+
+void TestProbeExecutor::runFillsTheMapRelativeToTheReference()
+{
+    QFETCH(int, coordType);
+    ProbeProgram program;
+    defineGrid(program, coordType);
+    QVERIFY(m_board->runToEnd(program));
+    QVERIFY(program.isCompleted());
+
+    // Machine coordinates of the area's corner and of the reference point.
+    const double shift = coordType == 1 ? 0.0 : 5.0;
+    const double reference = plate(shift, shift);
+    const HeightMapData &map = *program.heightMapData();
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const double expected = plate(10 + 10 * c + shift, 5 + 10 * r + shift) - reference;
+            QVERIFY2(std::fabs(map.values().value(r, c) - expected) < 0.001,
+                     qPrintable(QStringLiteral("(%1, %2): %3 for %4").arg(r).arg(c).arg(heights(map)).arg(expected)));
+        }
+    }
+    QCOMPARE(m_fixture->probes().size(), 7);
+    QCOMPARE(m_board->fake.receivedCommands().size(), program.programData()->lineCount());
+}
+
+void TestProbeExecutor::excludedPointsAreSkipped()
+{
+    ProbeProgram program;
+    defineGrid(program);
+    HeightMapData &map = *program.heightMapData();
+    map.excludedPoints().set(0, 1, true);
+    map.excludedPoints().set(0, 2, true);
+    map.setValue(0, 1, 4.5);
+    QVERIFY(m_board->runToEnd(program));
+
+    const QStringList wire = m_board->fake.receivedCommands();
+    // The start block, point (0, 0), then straight on to point (1, 2).
+    QCOMPARE(wire.mid(4), QStringList({"G0X10.000Y5.000", "G38.2Z-8.000", "G0Z2.000", "G0X30.000Y15.000",
+                                       "G38.2Z-8.000", "G0Z2.000", "G0X20.000Y15.000", "G38.2Z-8.000",
+                                       "G0Z2.000", "G0X10.000Y15.000", "G38.2Z-8.000", "G0Z2.000"}));
+    QCOMPARE(map.values().value(0, 1), 4.5);
+    QVERIFY(std::isnan(map.values().value(0, 2)));
+    QVERIFY(!std::isnan(map.values().value(1, 2)));
+}
+
+void TestProbeExecutor::runFromALaterLineProbesTheReferenceFirst()
+{
+    ProbeProgram program;
+    defineGrid(program);
+    // Line 13 is the move to point (1, 2).
+    program.setStartIndex(13);
+    QVERIFY(m_board->runToEnd(program));
+
+    const QStringList wire = m_board->fake.receivedCommands();
+    QCOMPARE(wire.mid(0, 5), QStringList({"G21G90F100G0Z2.000", "G0X0.000Y0.000", "G38.2Z-8.000", "G0Z2.000",
+                                          "G0X30.000Y15.000"}));
+    QCOMPARE(wire.size(), 4 + 9);
+    const HeightMapData &map = *program.heightMapData();
+    const double reference = plate(5, 5);
+    for (int c = 0; c < 3; ++c) {
+        const double expected = plate(15 + 10 * c, 20) - reference;
+        QVERIFY2(std::fabs(map.values().value(1, c) - expected) < 0.001, qPrintable(heights(map)));
+        QVERIFY(std::isnan(map.values().value(0, c)));
+    }
+    // The next run is a whole one again.
+    m_board->fake.clearRecord();
+    QVERIFY(m_board->runToEnd(program));
+    QCOMPARE(m_board->fake.receivedCommands().size(), program.programData()->lineCount());
+}
+
+void TestProbeExecutor::missedProbeStoresNoHeight()
+{
+    ProbeProgram program;
+    defineGrid(program);
+    HeightMapData &map = *program.heightMapData();
+    map.setValue(0, 2, 3.25);
+    // Nothing right of machine X 30: the third point of row 0 finds no plate.
+    m_fixture->setSurface([](double x, double y) {
+        return x > 30.0 ? -std::numeric_limits<double>::infinity() : plate(x, y);
+    });
+    // The alarm stops the board; what ends the run (the window's alarm
+    // handling) is not part of this test: it waits until the board has
+    // answered everything it was sent, then aborts.
+    bool done = false;
+    QObject receiver;
+    connect(program.executableSignals(), &ExecutableSignals::done, &receiver, [&done]() { done = true; });
+    program.start(m_board->newContext());
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_board->fake.state() == QLatin1String("Alarm"); }));
+    QVERIFY(m_board->waitPolls());
+    if (!done)
+        program.abort(true);
+    QVERIFY(ControllerBoard::waitFor([&done]() { return done; }));
+    QVERIFY(!program.isCompleted());
+    QVERIFY(m_board->fake.receivedCommands().contains(QStringLiteral("G0X30.000Y5.000")));
+    QVERIFY(!m_fixture->probes().last().touched);
+    QVERIFY2(std::isnan(map.values().value(0, 2)), qPrintable(heights(map)));
+    QVERIFY(!std::isnan(map.values().value(0, 1)));
+    QCOMPARE(m_board->fake.state(), QStringLiteral("Alarm"));
+}
+
+QCNC_TEST(TestProbeExecutor)
+#include "TestProbeExecutor.moc"
