@@ -84,7 +84,8 @@ struct Rig
         return QFile::copy(bin + QStringLiteral("/QuorvelCNC"), dir.filePath(QStringLiteral("QuorvelCNC")))
             && dir.write(QStringLiteral("settings.ini"),
                          QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
-                                        "queryStateTime=50\r\ngCodeCheckLimitsBeforeStart=false\r\n")
+                                        "queryStateTime=50\r\ngCodeCheckLimitsBeforeStart=false\r\n"
+                                        "keyboardControl=true\r\n")
                              .arg(port.captured(1))
                              .toLatin1())
             && dir.write(QStringLiteral("job.nc"), program.join(QLatin1Char('\n')).toLatin1());
@@ -263,13 +264,14 @@ void TestResumeAgainstFake::killedRunOfAnOpenedFile()
         Child app;
         QVERIFY(rig.startProgram(app, {rig.job}));
         // Nothing to offer yet; once the session has read the parser state
-        // the run is started (Alt+T) and its question answered with Return.
+        // the run is started (Return, the start key with keyboard control
+        // on) and its question answered with Return.
         QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $G")), 30000);
         QVERIFY(testsupport::visibleDialogs(kTitle).isEmpty());
         QStringList windows;
         QTRY_VERIFY_WITH_TIMEOUT(!(windows = testsupport::visibleWindows(kTitle)).isEmpty(), 20000);
         testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()});
-        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+t")});
+        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(Rig::answer({QStringLiteral("Return")}));
 
         // The run of the task is recorded while it goes; the program dies in
