@@ -27,5 +27,7 @@ Managers::Managers(QObject *parent)
 
 void Managers::loadBindings()
 {
+    m_macroManager->loadMacros();
+    m_commandBindingManager->loadBindings();
     emit buindingsLoaded();
 }

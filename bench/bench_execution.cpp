@@ -13,8 +13,8 @@
 // The set-ups: the plain program; with the skip patterns of ignored tool
 // changes and an axis swap; and with radius correction on as well (the
 // parser state G41, tool radius 1 mm, so that every XY move is corrected).
-// Command bindings are not yet offered by the application and are not
-// measured.
+// The last set-up adds 20 command bindings (words the program does not
+// hold), so that every line is also matched against them.
 
 #include "controller/CncParserState.h"
 #include "controller/Controller.h"
@@ -27,6 +27,8 @@
 #include "execution/IToolRadiusProvider.h"
 #include "execution/ProgramExecutionContext.h"
 #include "execution/RadiusCorrectionTransformer.h"
+#include "macros/CommandBindingManager.h"
+#include "macros/MacroManager.h"
 #include "program/GCodeModel.h"
 #include "program/GcodeViewParse.h"
 #include "program/ProgramData.h"
@@ -88,7 +90,10 @@ class Provider : public MainProvider
 public:
     SettingsBase *settingsBase() const override { return nullptr; }
     AUserInterface *userInterface() const override { return const_cast<QuietInterface *>(&ui); }
+    ICommandBindings *commandBindings() const override { return bindings; }
+    CommandBindingManager *commandBindingManager() const override { return bindings; }
     QuietInterface ui;
+    CommandBindingManager *bindings = nullptr;
 };
 
 class OneRadius : public IToolRadiusProvider
@@ -114,6 +119,7 @@ struct Setup
     const char *name;
     bool skipsAndMapping;
     bool radiusCorrection;
+    bool bindings;
 };
 
 bool runOnce(controller::Controller &controller, GCodeProgram &program, const Setup &setup)
@@ -202,13 +208,27 @@ int main(int argc, char **argv)
     }
 
     const Setup setups[] = {
-        {"plain", false, false},
-        {"skip patterns, axis swap", true, false},
-        {"skip patterns, axis swap, G41 r1", true, true},
+        {"plain", false, false, false},
+        {"skip patterns, axis swap", true, false, false},
+        {"skip patterns, axis swap, G41 r1", true, true, false},
+        {"20 command bindings", false, false, true},
     };
+    MacroManager macros;
+    auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("head"), QString(), QStringLiteral("M8"));
+    macros.addUserMacro(macro);
+    CommandBindingManager bindings;
+    for (int i = 0; i < 20; ++i) {
+        auto *binding = new CommandBinding;
+        binding->setCommand(QStringLiteral("M%1").arg(301 + i));
+        binding->setMacros({macro->id()});
+        bindings.addBinding(binding);
+    }
     bool ok = true;
-    for (const Setup &setup : setups)
+    for (const Setup &setup : setups) {
+        provider.bindings = setup.bindings ? &bindings : nullptr;
         ok = runOnce(controller, program, setup) && ok;
+    }
+    provider.bindings = nullptr;
     if (!board.overflow().isEmpty()) {
         std::printf("board buffer OVERFLOW: %s\n", qPrintable(board.overflow()));
         ok = false;

@@ -13,10 +13,26 @@ CncGrblParams::CncGrblParams(QObject *parent)
 void CncGrblParams::parseCncGrblParams(const QStringList &lines)
 {
     static const QRegularExpression number(QStringLiteral("(-?\\d+(?:\\.\\d+)?)"));
+    // "[G55:-10.000,0.000,-5.000,0.000]", "[TLO:1.500]"; probe results and
+    // tools have lines of their own.
+    static const QRegularExpression offsetLine(QStringLiteral("^\\[(G5[4-9](?:\\.[12])?|G28|G30|G92|TLO):([^\\]:]*)\\]$"));
     clear();
     for (const QString &line : lines) {
         qDebug() << "[cnc_grbl]"
                  << "parseCncGrblParams:" << line;
+        const QRegularExpressionMatch offsetMatch = offsetLine.match(line.trimmed());
+        if (offsetMatch.hasMatch()) {
+            QList<double> values;
+            bool ok = true;
+            for (const QString &part : offsetMatch.captured(2).split(QLatin1Char(','))) {
+                values << part.trimmed().toDouble(&ok);
+                if (!ok)
+                    break;
+            }
+            if (ok)
+                m_offsets.insert(offsetMatch.captured(1), values);
+            continue;
+        }
         if (!line.startsWith(QLatin1String("[T:")))
             continue;
         QStringList numbers;
@@ -44,9 +60,18 @@ std::optional<CncToolParams> CncGrblParams::toolParams(int index) const
     return m_tools.at(index);
 }
 
+std::optional<QList<double>> CncGrblParams::offset(const QString &name) const
+{
+    const auto it = m_offsets.constFind(name.toUpper());
+    if (it == m_offsets.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 void CncGrblParams::clear()
 {
     m_tools.clear();
+    m_offsets.clear();
 }
 
 void CncGrblParams::dumpTools() const

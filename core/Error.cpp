@@ -38,6 +38,15 @@ QString CommandCheckCategory::message(const Error &error) const
             .arg(error.detail(QStringLiteral("depth")).toInt())
             .arg(error.detail(QStringLiteral("line")).toInt())
             .arg(error.detail(QStringLiteral("label")).toInt());
+    if (error.code() == toolMissingCode)
+        return tr("Tool %1 is not in the tool table: the cutter radius correction (G41/G42) cannot offset the "
+                  "path by its radius.")
+            .arg(error.detail(QStringLiteral("tool")).toInt());
+    if (error.code() == radiusCorrectionCode) {
+        const QString reason = error.detail(QStringLiteral("reason")).toString();
+        return reason.isEmpty() ? tr("The cutter radius correction cannot correct this line.")
+                                : tr("The cutter radius correction cannot correct this line: %1").arg(reason);
+    }
     return tr("Error");
 }
 

@@ -88,6 +88,12 @@ public:
     // Subprogram calls nested too deep while the program runs; the details
     // "depth", "line" (from 1) and "label" complete the message.
     static constexpr int callNestingCode = 1;
+    // A move under cutter radius correction whose tool is not in the tool
+    // table; the detail "tool" names it.
+    static constexpr int toolMissingCode = 2;
+    // A line cutter radius correction cannot correct; the detail "reason"
+    // says why, when known.
+    static constexpr int radiusCorrectionCode = 3;
     QString message(const Error &error) const override;
     static Error error(int code);
 };

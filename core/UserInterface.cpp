@@ -1,5 +1,7 @@
 #include "core/UserInterface.h"
 
+#include <QDebug>
+
 #include "core/MainProvider.h"
 
 ADialog::ADialog(int type, const QString &title, const QString &text, const QList<Action> &actions, QObject *parent)
@@ -27,4 +29,19 @@ AUserInterface *AUserInterface::instance()
 {
     MainProvider *provider = MainProvider::instance();
     return provider ? provider->userInterface() : nullptr;
+}
+
+void AUserInterface::showMessage(const QString &title, const QString &text)
+{
+    qInfo().noquote() << title << text;
+}
+
+QStringList AUserInterface::askParameters(const QString &title, const QString &message, const QStringList &names,
+                                          const QStringList &defaults)
+{
+    Q_UNUSED(title)
+    Q_UNUSED(message)
+    Q_UNUSED(names)
+    Q_UNUSED(defaults)
+    return QStringList();
 }

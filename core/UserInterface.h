@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // One question to the operator, asked by code that has no widgets. The
 // toolkit shows it from the event loop and reports the answer through
@@ -106,4 +107,14 @@ public:
         Q_UNUSED(owner)
         return nullptr;
     }
+
+    // A modal information message with one Ok button (a macro's $.message);
+    // returns once it is closed. Without widgets it only logs.
+    virtual void showMessage(const QString &title, const QString &text);
+    // A modal form of named parameters (a macro's $.input): a name that
+    // starts with "file:" is a file, shown without the prefix, with a "..."
+    // button; the defaults fill the fields in order. The entered texts in
+    // order when accepted, an empty list when cancelled or without widgets.
+    virtual QStringList askParameters(const QString &title, const QString &message, const QStringList &names,
+                                      const QStringList &defaults);
 };

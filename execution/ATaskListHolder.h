@@ -17,6 +17,14 @@ public:
     // The current list; null before one was made.
     virtual RepeatTaskListAttributes *taskList() const = 0;
 
+    // What macros do with the current list ($.tasklist): whether its run is
+    // under way (its work has an execution context); a new last task for a
+    // file; every task replaced by one for the file. Without a list nothing
+    // runs and nothing is added.
+    virtual bool isTaskListRunning() const { return false; }
+    virtual void appendTask(const QString &path) { Q_UNUSED(path) }
+    virtual void replaceTasks(const QString &path) { Q_UNUSED(path) }
+
 signals:
     // A new current list, already in place; the one before it is gone.
     void newCreated(RepeatTaskListAttributes *list);

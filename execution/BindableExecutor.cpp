@@ -1,5 +1,7 @@
 #include "execution/BindableExecutor.h"
 
+#include "core/Error.h"
+#include "execution/RadiusCorrection.h"
 #include "program/GcodeLineLexer.h"
 
 BindableExecutor::BindableExecutor(controller::command::TCommandContext owner)
@@ -43,6 +45,15 @@ QString BindableExecutor::preprocessLine(const QString &line)
     const QString text = stripComments(line);
     if (text.isEmpty())
         return QString();
+    if (text.endsWith(RadiusCorrection::failureMarker(), Qt::CaseInsensitive)) {
+        // A line the radius correction could not correct: the controller
+        // would refuse it, but the lines already sent behind it would run
+        // from the wrong place. Nothing more is sent; the first error of the
+        // run (the correction's reason) stays.
+        if (!error().isError())
+            setError(error::CommandCheckCategory::error(error::CommandCheckCategory::radiusCorrectionCode));
+        return QString();
+    }
     ProgramExecutor::SPtr r;
     for (Binder *binder : m_binders) {
         r = binder->bindExecutor(text);

@@ -8,13 +8,14 @@
 
 #include <QPointer>
 
-CompositeExecutable *makeCommandListExecutable(const QStringList &commands, MainSettings *settings)
+CompositeExecutable *makeCommandListExecutable(const QStringList &commands, MainSettings *settings, bool oneAtATime)
 {
     auto *program = new Program;
     QPointer<MainSettings> guardedSettings(settings);
-    program->setStepsBuilder([program, commands, guardedSettings](ExecutionContext *) {
+    program->setStepsBuilder([program, commands, guardedSettings, oneAtATime](ExecutionContext *) {
         auto executor = SharedPtrDelayedDelete::create<StringExecutor>();
         executor->feedFromList(commands);
+        executor->setWaitForCompletion(oneAtATime);
         const QStringList restore = guardedSettings ? guardedSettings->abortSafePositionCommands() : QStringList();
         executor->setAborter(new ExecutorAborter(restore));
         program->addExecutor(executor);

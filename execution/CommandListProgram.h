@@ -12,4 +12,10 @@ class MainSettings;
 // skipped; a graceful stop during it sends the safe-position commands when
 // the settings ask for them on abort. The caller adopts the returned step,
 // which then belongs to its composite.
-CompositeExecutable *makeCommandListExecutable(const QStringList &commands, MainSettings *settings);
+//
+// The commands stream as the controller's buffer allows, so an error answer
+// may come after later commands were sent. With oneAtATime each command waits
+// for the answer to the one before: the first error ends the list and
+// nothing behind it reaches the controller.
+CompositeExecutable *makeCommandListExecutable(const QStringList &commands, MainSettings *settings,
+                                               bool oneAtATime = false);

@@ -10,7 +10,7 @@ std::optional<float> DBToolRadiusProvider::radius(int tool)
     const QList<ToolDatabaseRecord> rows = ToolDatabaseSettings().loadToolsByNumber(tool);
     std::optional<float> result;
     if (!rows.isEmpty())
-        result = float(rows.first().radius);
+        result = float(rows.first().radius());
     m_cache.insert(tool, result);
     return result;
 }

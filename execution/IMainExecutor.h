@@ -38,6 +38,13 @@ public:
     virtual void runMacro(const QUuid &id) = 0;
     // Writes the stop byte (0x19) and aborts the running macro at once.
     virtual void stopMacro() = 0;
+    // Runs the script as a temporary macro of that name under a new id (the
+    // macro manager holds it until the run ended), when a macro may run.
+    virtual void runTemporaryMacro(const QString &name, const QString &script)
+    {
+        Q_UNUSED(name)
+        Q_UNUSED(script)
+    }
     virtual bool isMacroRunning() const = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "controller/Controller.h"
 #include "controller/CncParserState.h"
 #include "controller/config/Config.h"
+#include "core/Error.h"
 #include "core/ExecutableSignals.h"
 #include "execution/IToolRadiusProvider.h"
 #include "execution/ProgramExecutionContext.h"
@@ -30,6 +31,16 @@ struct Interference
 {
     QString message;
 };
+
+// A move under G41/G42 whose tool has no radius in the tool table: the path
+// cannot be offset, and cutting it on the programmed path would cut into the
+// part by the radius.
+struct MissingTool
+{
+    int tool;
+};
+
+const QString kCorrectionError = QStringLiteral(" Radius correction error");
 
 QString tr(const char *text)
 {
@@ -196,7 +207,12 @@ public:
     const GeometryLines *lines = nullptr;
 
     QString correctLine(QString text, int index);
+    QString correctStart(QString text, int index);
     float toolRadius(const LineSegment &segment) const;
+    // The radius by which a segment is offset: its tool's under G41/G42, 0
+    // otherwise (no tool needed).
+    float offsetRadius(const LineSegment &segment) const;
+    bool prepare(int index);
 
     int modeOf(const LineSegment &segment) const
     {
@@ -225,7 +241,13 @@ float RadiusCorrection::Engine::toolRadius(const LineSegment &segment) const
     }
     qWarning() << "[rad_cor]"
                << "Can't find tool with index" << tool;
-    return 0.0f;
+    throw MissingTool{tool};
+}
+
+float RadiusCorrection::Engine::offsetRadius(const LineSegment &segment) const
+{
+    const int mode = modeOf(segment);
+    return mode == 2 || mode == 3 ? toolRadius(segment) : 0.0f;
 }
 
 bool RadiusCorrection::Engine::collectLine(Context &context, int segmentIndex, const LineSegment &s) const
@@ -238,7 +260,7 @@ bool RadiusCorrection::Engine::collectLine(Context &context, int segmentIndex, c
     const float length = std::sqrt(o.dx * o.dx + o.dy * o.dy);
     if (!(length > 0.0f))
         return false;
-    o.toolRadius = toolRadius(s);
+    o.toolRadius = offsetRadius(s);
     o.valid = true;
     float nx = 0.0f, ny = 0.0f;
     switch (modeOf(s)) {
@@ -315,7 +337,7 @@ bool RadiusCorrection::Engine::collectArc(Context &context, const LineSegment &s
     a.centreX = a.startX + a.i;
     a.centreY = a.startY + a.j;
     a.centreZ = a.startZ;
-    a.toolRadius = toolRadius(s);
+    a.toolRadius = offsetRadius(s);
     a.valid = true;
     switch (modeOf(s)) {
     case 2:
@@ -485,6 +507,38 @@ Point RadiusCorrection::Engine::computeCorner(const Context &p, const Context &n
     return {};
 }
 
+bool RadiusCorrection::Engine::prepare(int index)
+{
+    model = visualizerData ? visualizerData->model() : nullptr;
+    if (!model || !model->geometry() || index < 0)
+        return false;
+    lines = &model->geometry()->lines();
+    const SegmentRange range(*model, index);
+    return range.valid && range.last < lines->count();
+}
+
+QString RadiusCorrection::Engine::correctStart(QString text, int index)
+{
+    if (!prepare(index))
+        return text;
+    const SegmentRange range(*model, index);
+    const int mode = modeOf(segment(range.first));
+    text = text.trimmed();
+    if (mode != 2 && mode != 3)
+        return text;
+    // Where the corrected path stands when the line begins: the corner of the
+    // move before it and the line's own move, as the corrected program ends
+    // the move before it.
+    Context before(index - 1, index - 1);
+    scan(before, index - 1, -1);
+    Context after(index, index);
+    scan(after, index, 1);
+    const Point corner = computeCorner(before, after);
+    if (corner.valid)
+        replaceWords(text, words().xy, QStringLiteral("XY"), {float(corner.x), float(corner.y)});
+    return text.trimmed();
+}
+
 QString RadiusCorrection::Engine::correctLine(QString text, int index)
 {
     bool hasWord = false;
@@ -498,13 +552,9 @@ QString RadiusCorrection::Engine::correctLine(QString text, int index)
         return text;
     if (index == -1)
         index = program ? program->nextIndex() - 1 : -1;
-    model = visualizerData ? visualizerData->model() : nullptr;
-    if (!model || !model->geometry() || index < 0)
+    if (!prepare(index))
         return text;
-    lines = &model->geometry()->lines();
     const SegmentRange range(*model, index);
-    if (!range.valid || range.last >= lines->count())
-        return text;
     const LineSegment &current = segment(range.last);
     const int mode = modeOf(current);
     if (mode != 2 && mode != 3)
@@ -566,8 +616,15 @@ RadiusCorrection::RadiusCorrection(ProgramWithData *program)
 
 RadiusCorrection::~RadiusCorrection() = default;
 
+const QString &RadiusCorrection::failureMarker()
+{
+    return kCorrectionError;
+}
+
 QString RadiusCorrection::correct(const QString &line, int index)
 {
+    m_missingTool = -1;
+    m_failure = error::Error();
     if (!d->millingMode)
         return line;
     const QString text = stripComments(line).toUpper();
@@ -578,8 +635,41 @@ QString RadiusCorrection::correct(const QString &line, int index)
     } catch (const Interference &interference) {
         qDebug() << "[rad_cor]"
                  << "Interference:" << interference.message;
-        return line + QStringLiteral(" Radius correction error");
+        m_failure = error::CommandCheckCategory::error(error::CommandCheckCategory::radiusCorrectionCode);
+        m_failure.setDetail(QStringLiteral("reason"), interference.message);
+    } catch (const MissingTool &missing) {
+        m_missingTool = missing.tool;
+        m_failure = error::CommandCheckCategory::error(error::CommandCheckCategory::toolMissingCode);
+        m_failure.setDetail(QStringLiteral("tool"), missing.tool);
     }
+    // The marker after the words, not after a comment: whatever strips the
+    // comments on the way to the controller keeps it, and the controller
+    // rejects the line.
+    return stripComments(line) + kCorrectionError;
+}
+
+RadiusCorrection::StartMove RadiusCorrection::correctStart(const QString &move, int line)
+{
+    if (!d->millingMode)
+        return {move, QString()};
+    try {
+        return {d->correctStart(move, line), QString()};
+    } catch (const Interference &interference) {
+        return {QString(), QCoreApplication::translate("RadiusCorrection",
+                                                       "The cutter radius correction cannot reach the start of "
+                                                       "line %1: %2")
+                               .arg(line + 1)
+                               .arg(interference.message)};
+    } catch (const MissingTool &missing) {
+        return {QString(), missingToolMessage(missing.tool)};
+    }
+}
+
+QString RadiusCorrection::missingToolMessage(int tool)
+{
+    error::Error error = error::CommandCheckCategory::error(error::CommandCheckCategory::toolMissingCode);
+    error.setDetail(QStringLiteral("tool"), tool);
+    return error.message();
 }
 
 float RadiusCorrection::toolRadius(const LineSegment &segment) const
@@ -589,9 +679,14 @@ float RadiusCorrection::toolRadius(const LineSegment &segment) const
 
 void RadiusCorrection::initFromContext(ExecutionContext *context)
 {
-    d->radiusProvider = ProgramExecutionContext::heldBy<IToolRadiusProvider>(context);
     auto *controllerContext = qobject_cast<ControllerExecutionContext *>(context);
-    controller::Controller *c = controllerContext ? controllerContext->controller() : nullptr;
+    init(controllerContext ? controllerContext->controller() : nullptr,
+         ProgramExecutionContext::heldBy<IToolRadiusProvider>(context));
+}
+
+void RadiusCorrection::init(controller::Controller *c, IToolRadiusProvider *provider)
+{
+    d->radiusProvider = provider;
     const controller::config::Config *config = c ? c->config() : nullptr;
     const controller::CncParserState *parser = c ? c->cncParserState() : nullptr;
     // A configuration without the tool mode (none read yet) is no milling one.

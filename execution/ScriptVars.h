@@ -2,17 +2,83 @@
 
 #include "core/Vector.h"
 
+#include <QDebug>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
-// The parser state that macros read as "$.gc": what the controller's parser
-// state and the tool control last reported.
+// Six coordinates as macros read them ($.wc, $.mc, $.prb): single-precision
+// values, shown to scripts as read-only doubles.
+class Coordinates : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(double x READ x CONSTANT)
+    Q_PROPERTY(double y READ y CONSTANT)
+    Q_PROPERTY(double z READ z CONSTANT)
+    Q_PROPERTY(double a READ a CONSTANT)
+    Q_PROPERTY(double b READ b CONSTANT)
+    Q_PROPERTY(double c READ c CONSTANT)
+public:
+    explicit Coordinates(QObject *parent = nullptr) : QObject(parent) {}
+    explicit Coordinates(const Vector6D &v, QObject *parent = nullptr) : QObject(parent) { set(v); }
+    Coordinates(const Coordinates &other) : QObject(nullptr) { *this = other; }
+    Coordinates &operator=(const Coordinates &other)
+    {
+        for (int i = 0; i < 6; ++i)
+            m_values[i] = other.m_values[i];
+        return *this;
+    }
+
+    double x() const { return m_values[0]; }
+    double y() const { return m_values[1]; }
+    double z() const { return m_values[2]; }
+    double a() const { return m_values[3]; }
+    double b() const { return m_values[4]; }
+    double c() const { return m_values[5]; }
+    void setX(double v) { m_values[0] = float(v); }
+    void setY(double v) { m_values[1] = float(v); }
+    void setZ(double v) { m_values[2] = float(v); }
+    void setA(double v) { m_values[3] = float(v); }
+    void setB(double v) { m_values[4] = float(v); }
+    void setC(double v) { m_values[5] = float(v); }
+    void set(const Vector6D &v)
+    {
+        for (int i = 0; i < 6; ++i)
+            m_values[i] = float(v[i]);
+    }
+    Vector6D toVector() const
+    {
+        Vector6D v;
+        for (int i = 0; i < 6; ++i)
+            v[i] = m_values[i];
+        return v;
+    }
+
+private:
+    float m_values[6] = {0, 0, 0, 0, 0, 0};
+};
+
+QDebug operator<<(QDebug debug, const Coordinates &coordinates);
+
+// The parser state that macros read as "$.gc": f (feed), s (spindle speed)
+// and cs (the coordinate system word), as the controller's parser state and
+// the tool control last reported them.
 class ParserState : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int f READ feed CONSTANT)
+    Q_PROPERTY(int s READ spindleSpeed CONSTANT)
+    Q_PROPERTY(QString cs READ coordinateSystem CONSTANT)
 public:
-    using QObject::QObject;
+    explicit ParserState(QObject *parent = nullptr) : QObject(parent) {}
+    ParserState(const ParserState &other) : QObject(nullptr) { *this = other; }
+    ParserState &operator=(const ParserState &other)
+    {
+        m_feed = other.m_feed;
+        m_spindleSpeed = other.m_spindleSpeed;
+        m_coordinateSystem = other.m_coordinateSystem;
+        return *this;
+    }
 
     int spindleSpeed() const { return m_spindleSpeed; }
     void setSpindleSpeed(int speed) { m_spindleSpeed = speed; }
@@ -23,25 +89,40 @@ public:
     void setCoordinateSystem(const QString &code) { m_coordinateSystem = code; }
 
 private:
-    int m_spindleSpeed = 0;
     int m_feed = 0;
+    int m_spindleSpeed = 0;
     QString m_coordinateSystem;
 };
 
-// The state behind the macro API, shared by the main window, the executors
-// and the tool control (the third service of MainProviderInheritable).
-// Until the macros are built it holds what the main window keeps in step
-// with the controller: the parser state, the current and the next tool, the
-// last probe result, and the stored variables by name.
+// "ParserState{feed:%1, spindleSpeed:%2, coordinateSystem:%3}".
+QDebug operator<<(QDebug debug, const ParserState &state);
+
+// The state behind the macro API that every run shares, one per main window
+// (the third service of MainProviderInheritable): the variables macros keep
+// with $.savevar / $.readvar, the last probe result ($.prb), the parser
+// state ($.gc) and the current and the requested tool ($.tc, $.tn).
+//
+// Variables are dynamic properties of a storage object (an invalid value
+// removes one); every accepted save emits varChanged, which the main window
+// writes through to the "script_vars" table.
 class ScriptVars : public QObject
 {
     Q_OBJECT
 public:
-    explicit ScriptVars(QObject *parent = nullptr) : QObject(parent), m_parserState(new ParserState(this)) {}
+    explicit ScriptVars(QObject *parent = nullptr);
 
-    ParserState *parserState() const { return m_parserState; }
+    // Ignored for an empty name.
+    void savevar(const QString &name, const QVariant &value);
+    // Invalid (undefined in scripts) for an empty or unknown name.
+    QVariant readvar(const QString &name) const;
+
+    Coordinates *probeCoordinates() { return &m_probe; }
+    const Coordinates *probeCoordinates() const { return &m_probe; }
+    void setProbeCoordinates(const Vector6D &position) { m_probe.set(position); }
+    ParserState *parserState() { return &m_parserState; }
 
     int currentTool() const { return m_currentTool; }
+    void setCurrentTool(int tool) { m_currentTool = tool; }
     // The tool requested next ($.tn): by a tool word of a line that macros
     // replace, or by a tool change.
     int newTool() const { return m_newTool; }
@@ -53,29 +134,13 @@ public:
         m_newTool = tool;
     }
 
-    // The coordinates of the last "PRB:" answer ("prb").
-    const Vector6D &probeCoordinates() const { return m_probe; }
-    void setProbeCoordinates(const Vector6D &position) { m_probe = position; }
-
-    QVariant var(const QString &name) const { return m_vars.value(name); }
-    // Emits varChanged when the value differs.
-    void setVar(const QString &name, const QVariant &value)
-    {
-        if (m_vars.contains(name) && m_vars.value(name) == value)
-            return;
-        m_vars.insert(name, value);
-        emit varChanged(name, value);
-    }
-    // Sets a stored value without announcing it.
-    void loadVar(const QString &name, const QVariant &value) { m_vars.insert(name, value); }
-
 signals:
     void varChanged(QString name, QVariant value);
 
 private:
-    ParserState *m_parserState;
+    QObject *m_storage;
+    Coordinates m_probe;
+    ParserState m_parserState;
     int m_currentTool = 0;
     int m_newTool = 0;
-    Vector6D m_probe;
-    QVariantMap m_vars;
 };

@@ -3,13 +3,17 @@
 #include "controller/CncStatus.h"
 #include "controller/ControllerAccessors.h"
 #include "controller/config/ConfigBoundsTracker.h"
+#include "execution/DBToolRadiusProvider.h"
 #include "execution/ProgramWithData.h"
+#include "execution/RadiusCorrection.h"
 #include "program/GCodeGeometry.h"
 #include "program/GCodeModel.h"
 #include "program/ProgramData.h"
 #include "program/VisualizerProgramData.h"
 
 #include <QPointer>
+
+#include <memory>
 
 struct VisDataAccess::Private
 {
@@ -89,6 +93,27 @@ bool VisDataAccess::exceedsMachineBounds() const
     const controller::config::ConfigBoundsTracker tracker(config);
     const BoundingBox machine(Vector3D(0.0f, 0.0f, 0.0f), tracker.machineBounds());
     return !machine.contains(program, true);
+}
+
+StartLineSettings VisDataAccess::startLineSettings(ExecutionContext *context) const
+{
+    StartLineSettings settings = StartLineSettings::fromApplication();
+    ProgramWithData *program = d->program.data();
+    if (!settings.radiusCompensation || !program)
+        return settings;
+    auto engine = std::make_shared<RadiusCorrection>(program);
+    std::shared_ptr<DBToolRadiusProvider> ownRadii;
+    if (context) {
+        engine->initFromContext(context);
+    } else {
+        ownRadii = std::make_shared<DBToolRadiusProvider>();
+        engine->init(MainProvider::instance() ? appController() : nullptr, ownRadii.get());
+    }
+    settings.correctRadius = [engine, ownRadii](const QString &move, int line) {
+        const RadiusCorrection::StartMove corrected = engine->correctStart(move, line);
+        return StartLineSettings::Corrected{corrected.move, corrected.error};
+    };
+    return settings;
 }
 
 StartLineCommands VisDataAccess::startPointCommands(const StartLineSettings &settings) const

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class ExecutionContext;
 class GCodeGeometry;
 class IProgramExecutionState;
 class ProgramWithData;
@@ -45,6 +46,14 @@ public:
     // configuration; an axis without machine travel is not tested. False
     // without visualizer data or without a controller.
     bool exceedsMachineBounds() const;
+
+    // The start-line settings of the running application for this program
+    // (StartLineSettings::fromApplication) with, when radius compensation is
+    // on, the corrector of the move to the start point: the program's own
+    // cutter radius correction, with the controller state and tool radii of
+    // the run's context, or of the application's controller and the tool
+    // table without one. The task's values are the caller's to fill in.
+    StartLineSettings startLineSettings(ExecutionContext *context = nullptr) const;
 
     // The commands before a run from the program's next line (its start
     // line); the settings carry the task's values, when there is a task.

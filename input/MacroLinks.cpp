@@ -1,56 +1,55 @@
 #include "input/MacroLinks.h"
 
-#include "core/MainProvider.h"
-#include "machine/IControlFunctions.h"
-#include "execution/IMainExecutor.h"
+#include "macros/Macro.h"
 #include "macros/MacroManager.h"
 
 namespace macro_links {
 
-namespace {
-
-MacroManager *manager()
-{
-    return MacroManager::instance();
-}
-
-} // namespace
-
 KeyOwner findKeyOwner(const QString &keyText)
 {
-    Q_UNUSED(keyText)
-    // The macros carry no hot keys yet.
+    MacroManager *manager = MacroManager::instance();
+    if (!manager)
+        return KeyOwner();
+    const QList<Macro *> macros = manager->macros();
+    for (const Macro *macro : macros) {
+        const auto *action = qobject_cast<const MacroAction *>(macro);
+        if (!action)
+            continue;
+        const QString key = action->conflictingKey(keyText);
+        if (!key.isEmpty())
+            return KeyOwner{macro->name(), key};
+    }
     return KeyOwner();
 }
 
 QList<MacroChoice> userMacros()
 {
     QList<MacroChoice> result;
-    if (MacroManager *macros = manager()) {
-        for (const Macro &macro : macros->macros())
-            result << MacroChoice{macro.id, macro.name};
+    if (MacroManager *manager = MacroManager::instance()) {
+        const QList<Macro *> macros = manager->userMacros();
+        for (const Macro *macro : macros)
+            result << MacroChoice{macro->id(), macro->name()};
     }
     return result;
 }
 
 bool hasUserMacro(const QUuid &id)
 {
-    MacroManager *macros = manager();
-    return macros && !id.isNull() && macros->contains(id);
+    MacroManager *manager = MacroManager::instance();
+    return manager && !id.isNull() && manager->contains(id);
 }
 
 bool executeMacro(const QUuid &id)
 {
+    // Looked up now, never kept: a reload of the macros deletes the objects.
     if (!hasUserMacro(id))
         return false;
-    IControlFunctions *controls = MainProvider::instance() ? appControlFunctions() : nullptr;
-    IMainExecutor *executor = controls ? controls->mainExecutor() : nullptr;
-    if (!executor)
+    auto *action = qobject_cast<MacroAction *>(MacroManager::instance()->macro(id));
+    if (!action)
         return false;
-    if (executor->isMacroRunning())
-        executor->stopMacro();
-    else if (!executor->isRunning())
-        executor->runMacro(id);
+    // The macro panel answers the request: it runs the macro or stops the
+    // running one, with its own checks.
+    emit action->executeMacro(id.toString());
     return true;
 }
 

@@ -31,8 +31,9 @@ QList<MacroChoice> userMacros();
 // Whether a user macro with the id exists now.
 bool hasUserMacro(const QUuid &id);
 
-// Asks for the macro with the id to run (or for the running macro to stop),
-// as its button in the macro panel does; false when no such macro exists.
+// Emits the macro's executeMacro with its braced id, which the macro panel
+// answers as a click of its button (run it, or stop the running macro);
+// false when no such macro exists.
 bool executeMacro(const QUuid &id);
 
 } // namespace macro_links

@@ -298,10 +298,10 @@ void ControlFunctions::probeZ()
 
 void ControlFunctions::runProbeMacro()
 {
-    // The user's probe script runs as a hidden macro of the macro manager,
-    // which this program does not have yet; the built-in sequence is not a
-    // stand-in for a script the user chose.
-    qWarning() << "The Z probe is set to run a macro, but macros cannot run yet: nothing was sent";
+    // The user's probe script runs as a temporary macro of the macro manager,
+    // through the main executor, like any macro.
+    if (IMainExecutor *executor = mainExecutor())
+        executor->runTemporaryMacro(QStringLiteral("ZProbe"), appMainSettings()->probeMacro.value());
 }
 
 QStringList ControlFunctions::probeZSequence() const

@@ -4,8 +4,12 @@
 #include "controller/Tool.h"
 #include "core/MainProvider.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector3D>
+
+#include <optional>
 
 namespace executivenode {
 
@@ -28,6 +32,16 @@ public:
     virtual int maxSpindleRpm() const = 0;
     virtual int minLaserPower() const = 0;
     virtual int maxLaserPower() const = 0;
+
+    // What macros read of a head ($.executors).
+    virtual int id() const { return -1; }
+    virtual QString name() const { return QString(); }
+    virtual QVector3D zeroOffset() const { return QVector3D(); }
+    // Whether a G-code tool number selects the head, and which.
+    virtual bool bindGcodeToolNumber() const { return false; }
+    virtual int gcodeToolNumber() const { return 0; }
+    // The head's work profile; -1 for none.
+    virtual int workProfileId() const { return -1; }
 };
 
 } // namespace executivenode
@@ -44,6 +58,27 @@ public:
 
     // Null when no node is active.
     virtual executivenode::IExecutiveNode *activeNode() const = 0;
+
+    // The heads whose tool kind the machine offers, in load order; the
+    // pointers are valid until the next load of the heads.
+    virtual QList<executivenode::IExecutiveNode *> availableNodes() const { return {}; }
+    // Makes the head active, with the offset difference to the old one.
+    virtual void setActiveNode(executivenode::IExecutiveNode *node) { Q_UNUSED(node) }
+
+    // A work profile written to the controller (rates, accelerations,
+    // junction deviation): whether it replaces the programs' feeds, and by
+    // which XY feed rate.
+    struct AppliedProfile
+    {
+        bool overrideFeedRate = false;
+        int xyFeedRate = 0;
+    };
+    // Applies the profile; nothing when there is no profile with the id.
+    virtual std::optional<AppliedProfile> applyWorkProfile(int profileId)
+    {
+        Q_UNUSED(profileId)
+        return std::nullopt;
+    }
 
 signals:
     void activeNodeChanged();

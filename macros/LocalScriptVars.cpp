@@ -1,15 +1,195 @@
 #include "macros/LocalScriptVars.h"
 
 #include "controller/CncDataProvider.h"
+#include "controller/CncStatus.h"
 #include "controller/Controller.h"
-#include "controller/config/ConfigProperties.h"
+#include "controller/ISendQueue.h"
+#include "controller/RealTimeCommand.h"
+#include "controller/WorkPosition.h"
+#include "controller/command/Command.h"
+#include "core/Executable.h"
 #include "core/MainProvider.h"
+#include "core/SharedPtrDelayedDelete.h"
+#include "core/UserInterface.h"
+#include "execution/ATaskListHolder.h"
+#include "execution/IMainExecutor.h"
+#include "execution/ProgramExecutionContext.h"
+#include "machine/IExecutiveNodeManager.h"
+#include "macros/script/DatabaseScriptProvider.h"
+#include "macros/script/ScriptObjects.h"
+#include "macros/script/StateObjects.h"
+#include "settings/MainSettings.h"
 
-LocalScriptVars::LocalScriptVars(QObject *owner, controller::CncDataProvider *provider)
-    : QObject(owner)
+#include <QCoreApplication>
+#include <QDebug>
+
+namespace {
+ExecutionContext *contextOf(QObject *owner)
 {
-    if (!provider && MainProvider::instance())
-        provider = appController();
+    auto *executable = dynamic_cast<Executable *>(owner);
+    return executable ? executable->context() : nullptr;
+}
+} // namespace
+
+LocalScriptVars::LocalScriptVars(ScriptVars *vars, QObject *owner, controller::CncDataProvider *provider)
+    : QObject(owner)
+    , m_vars(vars)
+    , m_owner(owner)
+{
+    ExecutionContext *context = contextOf(owner);
+    m_settings = ProgramExecutionContext::heldBy<MainSettings>(context);
+    if (!provider) {
+        if (auto *controllerContext = qobject_cast<ControllerExecutionContext *>(context))
+            provider = controllerContext->controller();
+        else if (MainProvider::instance())
+            provider = appController();
+    }
+    m_controller = provider;
+    controller::CncStatus *status = provider ? provider->cncStatus() : nullptr;
+
+    m_tasklist = new TaskListProperty(ProgramExecutionContext::heldBy<IMainExecutor>(context),
+                                      ProgramExecutionContext::heldBy<ATaskListHolder>(context), this);
     if (controller::config::Config *config = provider ? provider->config() : nullptr)
         m_params = new controller::config::ConfigProperties(config, this);
+    m_applicationName = QCoreApplication::applicationName();
+    m_executors = new ExecutiveNodesList(this);
+    m_rt = new RealTimeCommand(provider ? provider->connection() : nullptr, this);
+    m_state = new State(status, this);
+    m_outputs = new StateOutputs(status ? status->outputs() : nullptr, this);
+    m_file = new FileFactory(this);
+    m_toolDatabase = new ToolDatabaseFacade(this);
+    m_dbtable = new DatabaseScriptProvider(this);
+    m_user = new User(this);
+    if (status) {
+        connect(status, &controller::CncStatus::machinePosChanged, this,
+                [this, status]() { m_mc.set(status->machinePosition()); });
+        m_mc.set(status->machinePosition());
+    }
+    if (controller::WorkPosition *work = provider ? provider->workPosition() : nullptr) {
+        connect(work, &controller::WorkPosition::changed, this, [this, work]() { m_wc.set(work->position()); });
+        m_wc.set(work->position());
+    }
+    m_ext = new ExtBoardScript(status, provider ? provider->connection() : nullptr, this);
+    qRegisterMetaType<FileObj *>("FileObj*");
+    qRegisterMetaType<Tool *>("Tool*");
+}
+
+LocalScriptVars::~LocalScriptVars() = default;
+
+controller::InputsState *LocalScriptVars::inputs() const
+{
+    controller::CncStatus *status = m_controller ? m_controller->cncStatus() : nullptr;
+    return status ? status->inputs() : nullptr;
+}
+
+Coordinates *LocalScriptVars::prb()
+{
+    return m_vars ? m_vars->probeCoordinates() : &m_noProbe;
+}
+
+ParserState *LocalScriptVars::gc()
+{
+    return m_vars ? m_vars->parserState() : &m_noParserState;
+}
+
+int LocalScriptVars::tc() const
+{
+    return m_vars ? m_vars->currentTool() : 0;
+}
+
+int LocalScriptVars::tn() const
+{
+    return m_vars ? m_vars->newTool() : 0;
+}
+
+int LocalScriptVars::status() const
+{
+    controller::CncStatus *status = m_controller ? m_controller->cncStatus() : nullptr;
+    return status ? int(status->status()) : 0;
+}
+
+QVariantList LocalScriptVars::executors() const
+{
+    QVariantList list;
+    const QList<ExecutiveNodeProperty *> entries = m_executors->entries();
+    for (ExecutiveNodeProperty *entry : entries)
+        list << QVariant::fromValue(entry);
+    return list;
+}
+
+int LocalScriptVars::currentExecutor() const
+{
+    const executivenode::IExecutiveNode *active = MainProvider::instance() ? activeExecutiveNode() : nullptr;
+    if (!active)
+        return -1;
+    const QList<ExecutiveNodeProperty *> entries = m_executors->entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i)->node() == active)
+            return i;
+    }
+    return -1;
+}
+
+void LocalScriptVars::sendDirect(const QString &text)
+{
+    controller::ISendQueue *queue = m_controller ? m_controller->sendQueue() : nullptr;
+    auto *context = dynamic_cast<controller::command::CommandContext *>(m_owner);
+    if (!queue || !context)
+        return;
+    queue->send(SharedPtrDelayedDelete::create<controller::command::Command>(text, context->sharedFromThis()));
+}
+
+void LocalScriptVars::savevar(const QString &name, const QVariant &value)
+{
+    if (m_vars)
+        m_vars->savevar(name, value);
+}
+
+QVariant LocalScriptVars::readvar(const QString &name) const
+{
+    return m_vars ? m_vars->readvar(name) : QVariant();
+}
+
+void LocalScriptVars::debug(const QString &message, const QString &category)
+{
+    qDebug().noquote() << QStringLiteral("[%1] %2").arg(category.isEmpty() ? QStringLiteral("macro") : category, message);
+}
+
+void LocalScriptVars::message(const QVariant &text)
+{
+    const QString shown = text.canConvert<QStringList>() && text.userType() != QMetaType::QString
+                              ? text.toStringList().join(QLatin1Char('\n'))
+                              : text.toString();
+    if (AUserInterface *ui = AUserInterface::instance())
+        ui->showMessage(m_applicationName, shown);
+}
+
+QStringList LocalScriptVars::input(const QString &message, const QStringList &names, const QStringList &defaults)
+{
+    AUserInterface *ui = AUserInterface::instance();
+    return ui ? ui->askParameters(m_applicationName, message, names, defaults) : QStringList();
+}
+
+void LocalScriptVars::wait()
+{
+    QCoreApplication::processEvents();
+}
+
+void LocalScriptVars::gotosafe()
+{
+    if (!m_settings)
+        return;
+    const QStringList commands = m_settings->safePositionCommands();
+    for (const QString &command : commands)
+        sendDirect(command);
+}
+
+void LocalScriptVars::hold()
+{
+    m_rt->hold();
+}
+
+void LocalScriptVars::unhold()
+{
+    m_rt->start();
 }

@@ -1,15 +1,24 @@
 #pragma once
 
-#include "controller/run/StringExecutor.h"
+#include "controller/command/Command.h"
+#include "macros/EvaluableExecutor.h"
 
-// The executor of one macro's script.
-// Placeholder until the script engine runs macros: it streams the script's
-// lines to the controller as commands and waits for each to complete, so a
-// macro of plain G-code lines works; a line the board does not know is
-// answered with an error, which ends the run.
-class MacroExecutor : public StringExecutor
+// The executor of a macro run: includes name macros of the macro manager.
+// Made with SharedPtrDelayedDelete::create, without owner for a macro
+// program, with the program's executor as owner for a bound line.
+class MacroExecutor : public EvaluableExecutor
 {
     Q_OBJECT
 public:
-    MacroExecutor() { setWaitForCompletion(true); }
+    explicit MacroExecutor(controller::command::TCommandContext owner = controller::command::TCommandContext())
+        : EvaluableExecutor(std::move(owner))
+    {
+    }
+
+    // The script of the first macro of the current controller's list (by
+    // index) with exactly that name; null when there is none.
+    QString includeScript(const QString &name) override;
 };
+
+// The macro executor a command was sent by; null for any other command.
+MacroExecutor *macroExecutorOfCommand(const controller::command::TCommand &command);

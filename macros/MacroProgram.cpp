@@ -13,6 +13,6 @@ void MacroProgram::buildSteps(ExecutionContext *context)
     if (!macro)
         return;
     auto executor = SharedPtrDelayedDelete::create<MacroExecutor>();
-    executor->feedFromText(macro->script);
+    executor->feedFromText(macro->script());
     addExecutor(executor);
 }

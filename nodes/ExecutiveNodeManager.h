@@ -96,6 +96,22 @@ public:
         emit activeNodeChanged();
     }
 
+    QList<executivenode::IExecutiveNode *> availableNodes() const override
+    {
+        QList<executivenode::IExecutiveNode *> nodes;
+        for (executivenode::ExecutiveNode *node : m_nodes)
+            nodes << node;
+        return nodes;
+    }
+    void setActiveNode(executivenode::IExecutiveNode *node) override
+    {
+        for (executivenode::ExecutiveNode *held : qAsConst(m_nodes)) {
+            if (held == node)
+                setActiveNode(held);
+        }
+    }
+    std::optional<AppliedProfile> applyWorkProfile(int profileId) override;
+
 signals:
     void nodesLoaded();
 

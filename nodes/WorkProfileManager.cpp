@@ -1,6 +1,8 @@
 #include "nodes/WorkProfileManager.h"
 
+#include "controller/ControllerAccessors.h"
 #include "controller/config/ConfigKeys.h"
+#include "nodes/ExecutiveNodeManager.h"
 
 namespace {
 WorkProfileManager *g_instance = nullptr;
@@ -46,4 +48,14 @@ void WorkProfileManager::applyProfile(const WorkProfile *profile, controller::co
         if (profile->maxRates.contains(axis))
             config->setValue(firstMaxRateKey + i, profile->maxRates.value(axis));
     }
+}
+
+std::optional<IExecutiveNodeManager::AppliedProfile> ExecutiveNodeManager::applyWorkProfile(int profileId)
+{
+    WorkProfileManager *profiles = WorkProfileManager::instance();
+    const WorkProfile *profile = profiles ? profiles->profileById(profileId) : nullptr;
+    if (!profile)
+        return std::nullopt;
+    profiles->applyProfile(profile, MainProvider::instance() ? appConfig() : nullptr);
+    return AppliedProfile{profile->overrideFeedRate, int(profile->xyFeedRate)};
 }

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -44,6 +45,23 @@ StartLineCommands failure(const QString &error)
     StartLineCommands result;
     result.error = error;
     return result;
+}
+
+StartLineCommands toolpathFailure(const QString &error)
+{
+    StartLineCommands result;
+    result.error = error;
+    return result;
+}
+
+// A move down in Z at a feed (not a rapid): a plunge into the material.
+bool isPlunge(const LineSegment &segment)
+{
+    if (segment.attrs().isRapid())
+        return false;
+    const float from = segment.start()[2];
+    const float to = segment.end()[2];
+    return std::isfinite(from) && std::isfinite(to) && to < from - 1e-4f;
 }
 
 QString unknownPosition(int line, const char *axis)
@@ -83,6 +101,29 @@ StartLineSettings StartLineSettings::fromApplication()
 
 namespace start_line {
 
+QString toolpathProblem(const ProgramData *data, int line)
+{
+    // From the first line the program sets up everything itself.
+    if (!data || line <= 0)
+        return QString();
+    const VisualizerProgramData *visualizer = VisualizerProgramData::of(data);
+    if (!visualizer || !visualizer->isLoaded() || !visualizer->geometry()) {
+        return tr("The toolpath of the program was not built (its build was cancelled or failed), so the commands "
+                  "that bring the machine to line %1 cannot be computed. Nothing was sent. Open the program again "
+                  "so that its toolpath is built, then start from the line.")
+            .arg(line + 1);
+    }
+    // A parse that stopped early leaves a model of the lines before the stop:
+    // a line after it has no segment, which is not the end of the moves.
+    if (!visualizer->parseError().isEmpty() && !findLineSegments(data, line).valid) {
+        return tr("The toolpath of the program ends before line %1, where its build stopped: %2\nThe commands that "
+                  "bring the machine to the line cannot be computed. Nothing was sent.")
+            .arg(line + 1)
+            .arg(visualizer->parseError());
+    }
+    return QString();
+}
+
 LineSegmentsInfo findLineSegments(const ProgramData *data, int line)
 {
     LineSegmentsInfo info;
@@ -105,6 +146,26 @@ LineSegmentsInfo findLineSegments(const ProgramData *data, int line)
     return info;
 }
 
+double plungeFeed(const ProgramData *data, int firstSegment, const StartLineSettings &settings)
+{
+    const VisualizerProgramData *visualizer = VisualizerProgramData::of(data);
+    const GCodeGeometry *geometry = visualizer ? visualizer->geometry() : nullptr;
+    if (!geometry || firstSegment < 0 || firstSegment >= geometry->lines().count())
+        return 0.0;
+    const GeometryLines &segments = geometry->lines();
+    const LineSegment &start = *segments.at(firstSegment);
+    const double lineFeed = feedValue(start, settings);
+    for (int i = firstSegment - 1; i >= 0; --i) {
+        if (isPlunge(*segments.at(i)))
+            return feedValue(*segments.at(i), settings);
+    }
+    for (int i = firstSegment; i < segments.count(); ++i) {
+        if (isPlunge(*segments.at(i)))
+            return std::min(lineFeed, feedValue(*segments.at(i), settings));
+    }
+    return lineFeed;
+}
+
 double feedValue(const LineSegment &segment, const StartLineSettings &settings)
 {
     double f = segment.attrs().feed();
@@ -117,6 +178,9 @@ double feedValue(const LineSegment &segment, const StartLineSettings &settings)
 
 StartLineCommands startPointCommands(const ProgramData *data, int line, const StartLineSettings &settings)
 {
+    const QString problem = toolpathProblem(data, line);
+    if (!problem.isEmpty())
+        return toolpathFailure(problem);
     const LineSegmentsInfo info = findLineSegments(data, line);
     if (!info.valid)
         return {};
@@ -164,8 +228,12 @@ StartLineCommands startPointCommands(const ProgramData *data, int line, const St
                 move += QStringLiteral(" Y%1").arg(coordinate(y));
             if (aOk)
                 move += QStringLiteral(" A%3").arg(coordinate(a));
-            if (settings.radiusCompensation && settings.correctRadius)
-                move = settings.correctRadius(move, info.line);
+            if (settings.radiusCompensation && settings.correctRadius) {
+                const StartLineSettings::Corrected corrected = settings.correctRadius(move, info.line);
+                if (!corrected.error.isEmpty())
+                    return failure(corrected.error);
+                move = corrected.move;
+            }
         }
         result.commands << move;
     }
@@ -193,10 +261,14 @@ StartLineCommands startPointCommands(const ProgramData *data, int line, const St
         result.commands << spindle.join(QLatin1Char(' '));
 
     if (geometry) {
-        const double f = feedValue(segment, settings);
+        // Down in Z into the work at the feed the program plunges with, not
+        // at the cutting feed of the line; a lathe's X approach at the line's.
+        const double lineFeed = feedValue(segment, settings);
+        const double zFeed = plungeFeed(data, info.firstSegment, settings);
         const auto approach = [&](const char *axis, double value, bool known) {
             if (!known)
                 return false;
+            const double f = axis[0] == 'Z' ? zFeed : lineFeed;
             result.commands << QStringLiteral("G1 %1%2 F%3").arg(QLatin1String(axis), coordinate(value), feed(f));
             return true;
         };
@@ -224,6 +296,9 @@ StartLineCommands moveToLineCommands(const ProgramData *data, int line, const St
 
 StartLineCommands commandsBeforeStartLine(const ProgramData *data, int line, const StartLineSettings &settings)
 {
+    const QString problem = toolpathProblem(data, line);
+    if (!problem.isEmpty())
+        return toolpathFailure(problem);
     const LineSegmentsInfo info = findLineSegments(data, line);
     if (!info.valid)
         return {};

@@ -41,14 +41,23 @@ struct StartLineSettings
     bool hasTask = false;
     bool setLaserHeight = false;
     double laserHeight = 0.0;
-    // Corrects the first move (text, program line) for the cutter radius
-    // when radius compensation is on; without one the move stays as it is.
-    std::function<QString(const QString &, int)> correctRadius;
+    // Corrects the first move (text, program line of the start segment) for
+    // the cutter radius when radius compensation is on: the move goes to the
+    // point where the corrected path reaches the start of that line. It
+    // returns the move, or an error text (then no commands are made).
+    // Without one the move stays as it is.
+    struct Corrected
+    {
+        QString move;
+        QString error;
+    };
+    std::function<Corrected(const QString &, int)> correctRadius;
 
     // The tool mode from the controller's configuration, the safe position
     // and the rotary axis from the main settings, and the advanced mode of
     // the running application. The task values and the radius corrector are
-    // for the caller that knows the program's task to fill in.
+    // for the caller that knows the program and its run to fill in (the
+    // corrector lives with the program's execution; see VisDataAccess).
     static StartLineSettings fromApplication();
 };
 
@@ -67,15 +76,30 @@ struct StartLineCommands
 // toolpath, or no segment at or after the line: no commands.
 //
 // No command ever carries a number that is not finite: when the position a
-// command needs is unknown the result has no commands and an error.
+// command needs is unknown the result has no commands and an error. A start
+// from a line above the first whose toolpath was not built (its build was
+// cancelled or failed), or whose build stopped before the line, is an error
+// too: the program must not start there without the commands that lead to it.
+//
+// The approach down in Z goes at the feed of the program's last plunge (a
+// feed move down in Z) before the start line; without one, at the slower of
+// the line's feed and the program's next plunge (the line's feed when the
+// program never plunges). The modal line keeps the line's feed.
 namespace start_line {
 
 LineSegmentsInfo findLineSegments(const ProgramData *data, int line);
+// Why a start from the line (index) cannot be prepared from the program's
+// toolpath: it was not built, or its build stopped before the line. Empty
+// when it can, and for the first line, which needs no toolpath.
+QString toolpathProblem(const ProgramData *data, int line);
 
 // The feed of a segment in mm/min for the approach and the modal line: inch
 // feeds converted, and a missing one replaced by the task's rate (in advanced
 // mode) or 1000.
 double feedValue(const LineSegment &segment, const StartLineSettings &settings);
+// The feed of the approach down in Z to the start segment (see above); 0
+// without a toolpath.
+double plungeFeed(const ProgramData *data, int firstSegment, const StartLineSettings &settings);
 
 // The first move to the start point, the spindle command and the approach move.
 StartLineCommands startPointCommands(const ProgramData *data, int line, const StartLineSettings &settings);

@@ -264,6 +264,7 @@ void VisualizerProgramData::loadImpl()
         }
         failed.dismiss();
         m_model->dumpInfo();
+        m_parseError = parseError;
         if (!parseError.isEmpty())
             reportParseError(parseError);
         return;
@@ -273,6 +274,7 @@ void VisualizerProgramData::loadImpl()
 void VisualizerProgramData::unloadImpl()
 {
     m_visible = false;
+    m_parseError.clear();
     if (m_keepModel)
         return;
     GCodeModel *empty = new GCodeModel();

@@ -86,6 +86,10 @@ public:
     bool isRebuildWanted() const { return m_rebuildWanted; }
     RefreshBlocker refreshBlocker() { return RefreshBlocker(this); }
     bool isRefreshEnabled() const { return m_refreshBlocks == 0; }
+    // Why the parse of the loaded model stopped before the end of the program
+    // (a limit, a subprogram calling itself); empty when it read it all. The
+    // model then covers only the lines before that point.
+    QString parseError() const { return m_parseError; }
 
     int memUsage() const override;
 
@@ -113,6 +117,7 @@ private:
     bool m_loading = false;
     bool m_redo = false;
     bool m_rebuildWanted = false;
+    QString m_parseError;
     // Stops the parse of a build that a newer rebuild replaced.
     std::atomic<bool> m_stopParse{false};
 };

@@ -173,6 +173,7 @@ GLYPHS = {
     "move-left.png": lambda: union(rect(6, 8, 12, 56), stroke([(58, 32), (26, 32)], 7), arrow_head((16, 32), (-1, 0), 16, 26)),
     "zero.png": lambda: union(ring(32, 32, 18, 7), stroke([(16, 54), (48, 10)], 6)),
     "home.png": lambda: house(4, 4, 56),
+    "remove.png": lambda: union(stroke([(14, 14), (50, 50)], 8), stroke([(50, 14), (14, 50)], 8)),
     "bluetooth.png": lambda: minus(disc(32, 32, 30), stroke([(20, 20), (44, 42), (32, 54), (32, 10), (44, 22), (20, 44)], 5)),
     "touchscreen.png": lambda: union(minus(rect(10, 4, 40, 58), rect(15, 10, 35, 48)), disc(25, 53, 2.5),
                                      stroke([(44, 60), (38, 38), (38, 26)], 7), stroke([(38, 40), (54, 40), (56, 60)], 7)),

@@ -1,5 +1,7 @@
 #include "settings/SettingsBase.h"
 
+#include "core/MainProvider.h"
+
 #include "settings/EmbedFile.h"
 
 #include <QCoreApplication>
@@ -322,6 +324,14 @@ void SettingsBase::logFailure(const QString &queryText, const QSqlError &error)
     qCritical() << "Query text:" << queryText;
     qCritical() << "SQLite error:" << error.databaseText();
     qCritical() << "Error code:" << error.nativeErrorCode();
+}
+
+SettingsBase *SettingsBase::orApplication(SettingsBase *db)
+{
+    if (db)
+        return db;
+    MainProvider *provider = MainProvider::instance();
+    return provider ? provider->settingsBase() : nullptr;
 }
 
 // --- transactions -----------------------------------------------------------

@@ -89,6 +89,10 @@ public:
         bool m_active = false;
     };
 
+    // The given database, or the application's when none is given (null when
+    // there is neither): the table stores take an optional database.
+    static SettingsBase *orApplication(SettingsBase *db);
+
     // Names of the tables of the database, as SQLite lists them.
     QStringList tables();
     // Names of the columns of a table, in order; empty for a missing table.

@@ -96,7 +96,7 @@ void MainExecutor::runMacro(int index)
     MacroManager *macros = MacroManager::instance();
     if (!canSendCommands() || !macros || !macros->hasUserMacroAt(index))
         return;
-    runMacroProgram(macros->userMacroAt(index)->id.toString());
+    runMacroProgram(macros->userMacroAt(index)->id().toString());
 }
 
 void MainExecutor::runMacro(const QString &uuidText)
@@ -128,6 +128,25 @@ void MainExecutor::runMacroProgram(const QString &id)
             [this, idText]() { emit m_events->macroDone(idText()); });
 }
 
+void MainExecutor::runTemporaryMacro(const QString &name, const QString &script)
+{
+    MacroManager *macros = MacroManager::instance();
+    if (!canSendCommands() || !macros)
+        return;
+    auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, name, QString(), script);
+    macro->setTemporary(true);
+    macro->setHidden(true);
+    macro->setShown(false);
+    const QUuid id = macro->id();
+    macros->addMacro(macro);
+    runMacroProgram(id.toString());
+    QPointer<MacroManager> guard(macros);
+    connect(m_current->executableSignals(), &ExecutableSignals::done, m_connectionContext, [guard, id]() {
+        if (guard)
+            guard->removeTemporaryMacro(id);
+    });
+}
+
 void MainExecutor::stopMacro()
 {
     if (!isMacroRunning())
@@ -153,6 +172,12 @@ bool MainExecutor::canTogglePause() const
 bool MainExecutor::isRunning() const
 {
     return m_current && m_current->isRunning();
+}
+
+bool MainExecutor::isStarting() const
+{
+    // Started, its begin step not run yet: it holds its context already.
+    return m_current && !m_current->isRunning() && m_current->context() && !m_current->isAborted();
 }
 
 bool MainExecutor::isProgramRunning() const
@@ -188,11 +213,19 @@ void MainExecutor::start(Executable *executable)
         executable = defaultExecutable();
     if (!executable)
         return;
+    // Two requests in one turn of the event loop (a double click, a hot key
+    // and a button) would both pass the check of their posted step: the
+    // first one's run has only asked for its begin step by then. The second
+    // is refused here, so two programs never share the wire.
+    if (m_startPending)
+        return;
+    m_startPending = true;
     // The executable may go before the posted step runs (a task list
     // replaced meanwhile); its signals object tells.
     QPointer<ExecutableSignals> alive(executable->executableSignals());
     post([this, executable, alive]() {
-        if (!alive || !isConnected() || isRunning())
+        m_startPending = false;
+        if (!alive || !isConnected() || isRunning() || isStarting())
             return;
         detachCurrent();
         m_current = executable;
@@ -274,6 +307,7 @@ ProgramExecutionContext *MainExecutor::createExecutionContext()
     context->hold<ScriptVars>(scriptVars());
     context->hold<IMainExecutor>(this);
     context->hold<TaskListHolder>(m_taskListHolder);
+    context->hold<ATaskListHolder>(m_taskListHolder);
     context->hold<IToolRadiusProvider>(context->findChild<DBToolRadiusProvider *>());
     return context;
 }

@@ -22,7 +22,8 @@ class Controller;
 //
 // start() defers the start to a later turn of the event loop and then drops
 // it silently when the controller is not connected or the current
-// executable still runs. Pause and resume are the real-time bytes '!' and
+// executable still runs (or was started and waits for its first step); a
+// request made while another one waits for its turn is refused. Pause and resume are the real-time bytes '!' and
 // '~', written straight to the link; a macro stop writes 0x19 first. The
 // current executable's start and end are re-published through events().
 // Every run gets a new ProgramExecutionContext, which hands the run's code
@@ -56,6 +57,7 @@ public:
     void runMacro(const QString &uuidText) override;
     void runMacro(const QUuid &id) override;
     void stopMacro() override;
+    void runTemporaryMacro(const QString &name, const QString &script) override;
     bool isMacroRunning() const override;
 
     bool canTogglePause() const override;
@@ -86,6 +88,8 @@ private:
     // No run, no jog, connected and idle.
     bool canSendCommands() const;
     bool isMacro(const Executable *executable) const;
+    // The current executable was started and waits for its first step.
+    bool isStarting() const;
     void detachCurrent();
     void attach(Executable *executable, bool workReport);
     void runMacroProgram(const QString &id);
@@ -97,4 +101,6 @@ private:
     QObject *m_connectionContext;
     Executable *m_current = nullptr;
     controller::Controller *m_controller = nullptr;
+    // A start request is posted and has not run yet.
+    bool m_startPending = false;
 };

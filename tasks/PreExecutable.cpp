@@ -81,16 +81,7 @@ void PreExecutable::doStart(ExecutionContext *context)
 void PreExecutable::ask(Executable *step, int kind, const QString &title, const QString &text,
                         const QList<int> &actions, std::function<void(int)> answer)
 {
-    AUserInterface *ui = userInterface();
-    if (!ui) {
-        answer(ADialog::None);
-        return;
-    }
-    QList<ADialog::Action> list;
-    for (int a : actions)
-        list << ADialog::Action(a);
-    ADialog *dialog = ui->createDialog(this, kind, title, text, list);
-    QObject::connect(dialog, &ADialog::finished, step->context(), [answer](ADialog::Action action) { answer(action); });
+    askDuringRun(this, step, kind, title, text, actions, std::move(answer));
 }
 
 void PreExecutable::createForgetQuestion()
@@ -220,7 +211,8 @@ void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
     auto *holder = new CompositeExecutable();
     addStep([this, holder, restoreRun](const Completion &complete, Executable *step) {
         ProgramTask *t = task();
-        StartLineSettings lineSettings = StartLineSettings::fromApplication();
+        const VisDataAccess access(t ? t->taskProgram() : nullptr, t);
+        StartLineSettings lineSettings = access.startLineSettings(step->context());
         if (t) {
             const TaskAttributes &a = t->attributes;
             lineSettings.hasTask = true;
@@ -228,11 +220,11 @@ void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
             lineSettings.laserHeight = a.laserHeight;
             lineSettings.taskFeedRate = taskFeedRate(t);
         }
-        const StartLineCommands result
-            = VisDataAccess(t ? t->taskProgram() : nullptr, t).commandsBeforeStartLine(lineSettings);
+        const StartLineCommands result = access.commandsBeforeStartLine(lineSettings);
         if (!result.ok()) {
             // The commands would need a value nobody knows (the tool mode,
-            // a position): the program must not start from the line blind.
+            // a position, the toolpath) or cannot be corrected for the
+            // cutter: the program must not start from the line blind.
             ask(step, ADialog::Critical, QString(), result.error, {}, [complete](int) { complete(false); });
             return;
         }

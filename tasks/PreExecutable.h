@@ -27,6 +27,10 @@
 //   start-line commands (a resume, or a task run alone with "autoLine") the
 //                       commands leading to the start line, shown to the
 //                       operator first unless resuming; Skip drops them.
+//                       A start line above the first whose commands cannot
+//                       be made (no toolpath, an unknown value, a start the
+//                       cutter radius correction cannot reach) fails the
+//                       chain with a message: nothing of the program is sent.
 // The steps are rebuilt at every start, so the settings and modes are read
 // afresh for every run, and the profile, the commands and the limits when
 // their step runs. The limits and the start-line commands come from the task

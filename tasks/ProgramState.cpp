@@ -1,5 +1,6 @@
 #include "tasks/ProgramState.h"
 
+#include "core/FuzzyCompare.h"
 #include "settings/SettingsStorage.h"
 
 #include <QDir>
@@ -33,6 +34,11 @@ const QString kToolNumber = QStringLiteral("gcodeProgramToolNumber");
 const QString kCloneCurrentStep = QStringLiteral("gcodeProgramCloneCurrentStep");
 const QString kUseHeightMap = QStringLiteral("gcodeProgramUseHeightMap");
 const QString kHeightMapFile = QStringLiteral("gcodeProgramHeightMapFile");
+const QString kG92[4] = {QStringLiteral("gcodeProgramValueG92X"), QStringLiteral("gcodeProgramValueG92Y"),
+                         QStringLiteral("gcodeProgramValueG92Z"), QStringLiteral("gcodeProgramValueG92A")};
+const QString kTlo = QStringLiteral("gcodeProgramValueTlo");
+const QString kFileSize = QStringLiteral("gcodeProgramFileSize");
+const QString kFileModified = QStringLiteral("gcodeProgramFileModified");
 
 // A present value that does not convert gives the type's empty value.
 int intOf(const SettingsStorage &s, const QString &key, int fallback, bool *ok = nullptr)
@@ -87,7 +93,13 @@ bool readGroup(const SettingsStorage &s, ProgramState *state, QString *problem)
         }
     }
     state->file = textOf(s, kFile);
-    state->lastLine = intOf(s, kLastLine, 0);
+    bool lineOk = true;
+    state->lastLine = intOf(s, kLastLine, 0, &lineOk);
+    if (!lineOk) {
+        // The line a resume starts from: a guess would cut elsewhere.
+        *problem = QStringLiteral("%1 is not a number").arg(kLastLine);
+        return false;
+    }
     state->bufSize = intOf(s, kBufSize, 0);
     state->mode = textOf(s, kMode, QStringLiteral("milling"));
     for (int i = 0; i < 4; ++i) {
@@ -115,6 +127,36 @@ bool readGroup(const SettingsStorage &s, ProgramState *state, QString *problem)
     state->cloneCurrentStep = intOf(s, kCloneCurrentStep, 0);
     state->useHeightMap = boolOf(s, kUseHeightMap);
     state->heightMapFile = textOf(s, kHeightMapFile);
+    // The shifts go together: some without the others tell nothing apart.
+    state->shiftsKnown = s.contains(kTlo);
+    for (const QString &key : kG92)
+        state->shiftsKnown = state->shiftsKnown && s.contains(key);
+    if (state->shiftsKnown) {
+        bool ok = false;
+        for (int i = 0; i < 4; ++i) {
+            state->g92[i] = float(doubleOf(s, kG92[i], &ok));
+            if (!ok) {
+                *problem = QStringLiteral("%1 is not a number").arg(kG92[i]);
+                return false;
+            }
+        }
+        state->tlo = float(doubleOf(s, kTlo, &ok));
+        if (!ok) {
+            *problem = QStringLiteral("%1 is not a number").arg(kTlo);
+            return false;
+        }
+    }
+    if (s.contains(kFileSize) && s.contains(kFileModified)) {
+        bool sizeOk = false;
+        bool timeOk = false;
+        state->fileSize = s.value(kFileSize).toLongLong(&sizeOk);
+        state->fileModified = s.value(kFileModified).toLongLong(&timeOk);
+        if (!sizeOk || !timeOk) {
+            // Unknown is asked about like a changed file.
+            state->fileSize = -2;
+            state->fileModified = -2;
+        }
+    }
     return true;
 }
 
@@ -160,6 +202,15 @@ void writeGroup(SettingsStorage &s, const ProgramState &state)
     s.setValue(kCloneCurrentStep, state.cloneCurrentStep);
     s.setValue(kUseHeightMap, state.useHeightMap);
     s.setValue(kHeightMapFile, state.heightMapFile);
+    if (state.shiftsKnown) {
+        for (int i = 0; i < 4; ++i)
+            s.setValue(kG92[i], double(state.g92[i]));
+        s.setValue(kTlo, double(state.tlo));
+    }
+    if (state.fileSize >= 0) {
+        s.setValue(kFileSize, state.fileSize);
+        s.setValue(kFileModified, state.fileModified);
+    }
 }
 
 } // namespace
@@ -171,7 +222,9 @@ bool ProgramState::operator==(const ProgramState &o) const
         && status == o.status && tasklist == o.tasklist && tasklistIndex == o.tasklistIndex
         && tasklistEnableStates == o.tasklistEnableStates && toolNumber == o.toolNumber
         && standaloneRun == o.standaloneRun && cloneCurrentStep == o.cloneCurrentStep
-        && useHeightMap == o.useHeightMap && heightMapFile == o.heightMapFile;
+        && useHeightMap == o.useHeightMap && heightMapFile == o.heightMapFile && shiftsKnown == o.shiftsKnown
+        && (!shiftsKnown || (g92 == o.g92 && isEqual(double(tlo), double(o.tlo))))
+        && fileSize == o.fileSize && fileModified == o.fileModified;
 }
 
 bool ProgramState::isUnfinished() const
@@ -295,5 +348,10 @@ QStringList ProgramStateFile::describe(const QString &key, const ProgramState &s
             line(kToolNumber, QString::number(s.toolNumber)),
             line(kUseHeightMap, s.useHeightMap ? QStringLiteral("true") : QStringLiteral("false")),
             line(kHeightMapFile, s.heightMapFile),
+            line(QStringLiteral("gcodeProgramValueG92"),
+                 s.shiftsKnown ? QString::fromStdString(s.g92.toString()) : QStringLiteral("(not recorded)")),
+            line(kTlo, s.shiftsKnown ? QString::number(double(s.tlo)) : QStringLiteral("(not recorded)")),
+            line(kFileSize, QString::number(s.fileSize)),
+            line(kFileModified, QString::number(s.fileModified)),
             QString()};
 }

@@ -30,8 +30,17 @@ struct ProgramState
     Vector4D wco;
     // The most free planner blocks the controller reported.
     int bufSize = 0;
-    // A coordinate system code ("G55"); no run fills it, a file may.
+    // The coordinate system the run had active ("G55", from the parser
+    // state); empty when it was not known.
     QString coordSystem;
+    // The shifts the controller added to the system's offset in wco: the
+    // G92 offset (X, Y, Z, A) and the tool length offset (Z), as its last
+    // "$#" answer gave them. Only with them can the system's own offset be
+    // told apart from wco; a record without them (shiftsKnown false, as
+    // every record of an older version) resumes as before.
+    bool shiftsKnown = false;
+    Vector4D g92;
+    float tlo = 0.0f;
     qint64 timeSpent = 0;
     // Work times in ms of the tasks before this one in its list.
     QStringList tasksSpentTime;
@@ -46,6 +55,12 @@ struct ProgramState
     int cloneCurrentStep = -1;
     bool useHeightMap = false;
     QString heightMapFile;
+    // The program file as it was when the run started: its size in bytes and
+    // its modification time (ms since the epoch, UTC); -1 when not recorded.
+    // A file that differs at the resume was edited: the remembered line may
+    // be elsewhere in it.
+    qint64 fileSize = -1;
+    qint64 fileModified = -1;
 
     // Every field; the offsets with the fuzzy comparison (both NaN is equal).
     bool operator==(const ProgramState &other) const;
@@ -62,7 +77,10 @@ Q_DECLARE_METATYPE(ProgramState)
 using ProgramStates = QMap<QString, ProgramState>;
 
 // The file "state.dat": an INI file with one group per connection, named by
-// the connection text, holding the record's twenty keys.
+// the connection text, holding the record's twenty keys, and the keys of the
+// shifts ("gcodeProgramValueG92X" .. "A", "gcodeProgramValueTlo") and of the
+// file's identity ("gcodeProgramFileSize", "gcodeProgramFileModified") when
+// the record has them.
 //
 // Writing goes to "<file>.tmp", which then replaces the file in one step: a
 // crash or a failed write leaves the previous file as it was. No record is
@@ -72,7 +90,7 @@ using ProgramStates = QMap<QString, ProgramState>;
 // file that is empty, does not end with a line end (cut short), or that the
 // INI reader finds malformed gives no record at all; a group without one of
 // the keys a resume relies on (program, line, status, tool, offsets) or with
-// an offset or tool that is not a number is left out. Each case is a
+// an offset, line or tool that is not a number is left out. Each case is a
 // warning in problems. Any other missing key takes its load default (a
 // missing mode reads "milling", a missing status "completed"), and a value
 // that does not convert reads 0, false or empty.

@@ -1,9 +1,14 @@
 #include "tasks/RestoreExecutable.h"
 
+#include "controller/CncGrblParams.h"
+#include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/CoordinateSystem.h"
 #include "controller/Tool.h"
 #include "controller/config/Config.h"
+#include "core/UserInterface.h"
+#include "execution/ProgramWithData.h"
+#include "program/StartLineCommands.h"
 #include "settings/MainSettings.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/RestoreProgramState.h"
@@ -11,9 +16,59 @@
 
 #include <QDebug>
 
+#include <cmath>
+#include <memory>
+
 namespace {
+
 const char kTag[] = "[restore_exec]";
 constexpr int axisABit = 8;
+// "$#" and the status report give three decimals: values closer than half
+// of the last digit are the same.
+constexpr double kSameOffset = 0.0005;
+const char kAxes[] = "XYZA";
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+int shownAxes(const MainSettings *settings)
+{
+    return settings && (settings->shownAxes() & axisABit) ? 4 : 3;
+}
+
+bool differs(const std::optional<QList<double>> &board, int axis, double value)
+{
+    return !board || axis >= board->size() || std::abs(board->at(axis) - value) > kSameOffset;
+}
+
+// The offset of the record's system alone: wco less the G92 shift and, in Z,
+// the tool length offset.
+double systemOffset(const ProgramState &state, int axis)
+{
+    return double(state.wco[axis]) - double(state.g92[axis]) - (axis == 2 ? double(state.tlo) : 0.0);
+}
+
+struct ShiftChange
+{
+    bool differs = false; // the board's G92 shift is not the recorded one
+    bool set = false;     // the recorded one is not none
+};
+
+ShiftChange g92Change(const ProgramState &state, const controller::CncGrblParams *params, int axes)
+{
+    const std::optional<QList<double>> board = params ? params->offset(QStringLiteral("G92")) : std::nullopt;
+    ShiftChange change;
+    for (int axis = 0; axis < axes; ++axis) {
+        const double value = double(state.g92[axis]);
+        const double boardValue = board && axis < board->size() ? board->at(axis) : 0.0;
+        change.set = change.set || std::abs(value) > kSameOffset;
+        change.differs = change.differs || std::abs(boardValue - value) > kSameOffset;
+    }
+    return change;
+}
+
 } // namespace
 
 RestoreExecutable::RestoreExecutable(ProgramTask *task)
@@ -25,9 +80,13 @@ RestoreExecutable::RestoreExecutable(ProgramTask *task)
 void RestoreExecutable::doStart(ExecutionContext *context)
 {
     clear();
-    auto *holder = new CompositeExecutable();
-    addStep([this, holder](const Completion &complete, Executable *step) { restoreStep(complete, step, holder); });
-    adoptExecutable(holder);
+    m_record.reset();
+    auto *prepare = new CompositeExecutable();
+    auto *offsets = new CompositeExecutable();
+    addStep([this, prepare](const Completion &complete, Executable *step) { restoreStep(complete, step, prepare); });
+    adoptExecutable(prepare);
+    addStep([this, offsets](const Completion &complete, Executable *step) { offsetsStep(complete, step, offsets); });
+    adoptExecutable(offsets);
     CompositeExecutable::doStart(context);
 }
 
@@ -47,19 +106,80 @@ bool RestoreExecutable::restoreToolMode(const ProgramState &state, controller::c
     return true;
 }
 
-QStringList RestoreExecutable::restoreCommands(const ProgramState &state, const controller::CoordinateSystem *system,
-                                               const MainSettings *settings)
+QStringList RestoreExecutable::prepareCommands(const ProgramState &state, const controller::config::Config *config)
 {
-    QStringList commands{QStringLiteral("T%1").arg(state.toolNumber), QStringLiteral("$H")};
+    // Homing first: after a power loss the board is in Alarm, which refuses
+    // every G-code word (the tool word too) until it is homed or unlocked.
+    // A machine whose configuration has homing off can only be unlocked.
+    const bool homingOff = config && config->contains(controller::config::ConfigKeys::HOMING_ENABLE)
+        && !config->homingEnabled();
+    QStringList commands{homingOff ? QStringLiteral("$X") : QStringLiteral("$H"),
+                         QStringLiteral("T%1").arg(state.toolNumber)};
     if (!state.coordSystem.isEmpty())
         commands << state.coordSystem;
+    return commands;
+}
+
+bool RestoreExecutable::needsMachinePosition(const ProgramState &state, const controller::CncGrblParams *params,
+                                             const MainSettings *settings)
+{
+    if (!state.shiftsKnown)
+        return false;
+    // Setting a shift takes the position; taking one away does not.
+    const ShiftChange change = g92Change(state, params, shownAxes(settings));
+    return change.differs && change.set;
+}
+
+QStringList RestoreExecutable::offsetCommands(const ProgramState &state, const controller::CoordinateSystem *system,
+                                              const controller::CncGrblParams *params, const MainSettings *settings,
+                                              const Vector6D *machinePosition)
+{
     const controller::CoordinateSystem none;
-    const int p = (system ? system : &none)->typeFromCode(state.coordSystem);
-    const auto value = [&state](int axis) { return QString::number(double(state.wco[axis]), 'g', 6); };
-    QString offsets = QStringLiteral("G10 L2 P%1 X%2Y%3Z%4").arg(QString::number(p), value(0), value(1), value(2));
-    if (settings && (settings->shownAxes() & axisABit))
-        offsets += QStringLiteral("A") + value(3);
-    commands << offsets;
+    const controller::CoordinateSystem::Type type = (system ? system : &none)->typeOf(state.coordSystem);
+    const int axes = shownAxes(settings);
+    const QString p = QString::number(int(type));
+
+    if (!state.shiftsKnown) {
+        // A record of an older kind: wco as a whole, as it always was.
+        QString offsets = QStringLiteral("G10 L2 P%1 X%2Y%3Z%4")
+                              .arg(p, number(double(state.wco[0])), number(double(state.wco[1])),
+                                   number(double(state.wco[2])));
+        if (axes == 4)
+            offsets += QStringLiteral("A") + number(double(state.wco[3]));
+        return {offsets};
+    }
+
+    QStringList commands;
+    // The system's own offset, only the axes the board lost or that differ.
+    const QString code = controller::CoordinateSystem::typeCode(type);
+    const std::optional<QList<double>> board = params && !code.isEmpty() ? params->offset(code) : std::nullopt;
+    QString words;
+    for (int axis = 0; axis < axes; ++axis) {
+        const double value = systemOffset(state, axis);
+        if (differs(board, axis, value))
+            words += QLatin1Char(kAxes[axis]) + number(value);
+    }
+    if (!words.isEmpty())
+        commands << QStringLiteral("G10 L2 P%1 ").arg(p) + words;
+
+    // The tool length offset (volatile on the board).
+    const std::optional<QList<double>> tlo = params ? params->offset(QStringLiteral("TLO")) : std::nullopt;
+    const bool tloSet = std::abs(double(state.tlo)) > kSameOffset;
+    if (tlo ? differs(tlo, 0, double(state.tlo)) : tloSet)
+        commands << (tloSet ? QStringLiteral("G43.1 Z%1").arg(number(double(state.tlo))) : QStringLiteral("G49"));
+
+    // The G92 shift (volatile too): G92 makes the current position the given
+    // work position, and the work position that gives the recorded work
+    // offset is the machine position less that offset.
+    const ShiftChange change = g92Change(state, params, axes);
+    if (change.differs && !change.set) {
+        commands << QStringLiteral("G92.1");
+    } else if (change.differs && machinePosition) {
+        QString shift = QStringLiteral("G92 ");
+        for (int axis = 0; axis < axes; ++axis)
+            shift += QLatin1Char(kAxes[axis]) + number(double((*machinePosition)[axis]) - double(state.wco[axis]));
+        commands << shift;
+    }
     return commands;
 }
 
@@ -72,15 +192,58 @@ void RestoreExecutable::restoreStep(const Completion &complete, Executable *step
         complete(true);
         return;
     }
+    const int startLine = state->lastLine >= 0 ? state->lastLine : 0;
+    const QString error = start_line::toolpathProblem(t->taskProgram()->programData(), startLine);
+    if (!error.isEmpty()) {
+        // The commands that lead to the line come from the toolpath: the
+        // resume stops here, before the machine is homed or anything sent.
+        qWarning().noquote() << kTag << error;
+        askDuringRun(this, step, ADialog::Critical, QString(), error, {}, [complete](int) { complete(false); });
+        return;
+    }
+    m_record = state;
     controller::Controller *controller = controllerOf(step->context());
     restoreToolMode(*state, controller ? controller->config() : nullptr);
     executable->setWorkTimeOffset(state->timeSpent);
-    const int startLine = state->lastLine >= 0 ? state->lastLine : 0;
     t->taskProgram()->setStartIndex(startLine);
     qDebug() << kTag << "Last line is" << state->lastLine;
     qDebug() << kTag << "Buffer size is" << state->bufSize;
     qDebug() << kTag << "Start on line" << startLine;
-    holder->adoptExecutable(commandsProgram(
-        restoreCommands(*state, controller ? controller->coordinateSystem() : nullptr, mainSettings())));
+    holder->adoptExecutable(commandsProgram(prepareCommands(*state, controller ? controller->config() : nullptr), true));
     complete(true);
+}
+
+void RestoreExecutable::offsetsStep(const Completion &complete, Executable *step, CompositeExecutable *holder)
+{
+    if (!m_record) {
+        complete(true);
+        return;
+    }
+    const ProgramState state = *m_record;
+    controller::Controller *controller = controllerOf(step->context());
+    const controller::CoordinateSystem *system = controller ? controller->coordinateSystem() : nullptr;
+    const controller::CncGrblParams *params = controller ? controller->cncGrblParams() : nullptr;
+    controller::CncStatus *status = controller ? controller->cncStatus() : nullptr;
+    MainSettings *settings = mainSettings();
+    const auto finish = [this, holder, complete, state, system, params, settings](const Vector6D *position) {
+        const QStringList commands = offsetCommands(state, system, params, settings, position);
+        qDebug() << kTag << "Offsets:" << commands;
+        if (!commands.isEmpty())
+            holder->adoptExecutable(commandsProgram(commands, true));
+        complete(true);
+    };
+    if (!needsMachinePosition(state, params, settings) || !status) {
+        finish(nullptr);
+        return;
+    }
+    // The machine stands where homing left it; the first report after the
+    // commands before this step were answered tells where that is. The wait
+    // goes with the run.
+    auto *wait = new QObject(step->context());
+    QObject::connect(status, &controller::CncStatus::reportHandled, wait, [wait, status, finish]() {
+        QObject::disconnect(status, nullptr, wait, nullptr);
+        wait->deleteLater();
+        const Vector6D position = status->machinePosition();
+        finish(&position);
+    });
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "core/CompositeExecutable.h"
+#include "core/Vector.h"
 #include "tasks/ProgramState.h"
 #include "tasks/TaskProgramBase.h"
 
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 class MainSettings;
 
 namespace controller {
+class CncGrblParams;
 class CoordinateSystem;
 namespace config {
 class Config;
@@ -19,26 +23,47 @@ class Config;
 // The step of a resumed task's pre-execution chain that puts back what the
 // interrupted run had and the controller may have lost, from the record the
 // resume attached to the run (RestoreProgramState::stateOf):
+//   a start above the first line needs the program's toolpath, built and
+//     reaching the line (for the commands that lead to it): without it the
+//     resume fails with a message before anything is sent;
 //   the tool mode ($32), unless the record's mode is not a known one: then
 //     the board keeps its mode (a milling mode forced on a laser machine
 //     would keep the beam on during rapids);
 //   the task's work time goes on from the remembered time;
 //   the program starts at the remembered line (0 when none);
-//   then, as commands: "T<tool>", "$H", the record's coordinate system code
-//   when it has one, and "G10 L2 P<n> X..Y..Z.." (with "A.." when axis A is
-//   shown) with the remembered work offsets.
-// Without a record (not a resume) it does nothing. The step never fails; the
-// commands fail as any command list does.
+//   then, as commands, each sent only once the one before was answered, so
+//   that the first error ends the resume: "$H" (or "$X" when the
+//   configuration has homing off), which also takes a board out of Alarm
+//   after a power loss; "T<tool>"; the record's coordinate system code when
+//   it has one;
+//   then the offsets (offsetCommands).
+// Without a record (not a resume) it does nothing.
 class RestoreExecutable : public QObject, public CompositeExecutable, public TaskProgramBase
 {
     Q_OBJECT
 public:
     explicit RestoreExecutable(ProgramTask *task);
 
-    // The commands that resume from the record: P is the record's system,
-    // else the controller's current one (0 without a controller).
-    static QStringList restoreCommands(const ProgramState &state, const controller::CoordinateSystem *system,
-                                       const MainSettings *settings);
+    // Homing (or unlocking), the tool and the system.
+    static QStringList prepareCommands(const ProgramState &state, const controller::config::Config *config);
+    // The offsets that bring the work coordinates back, once the system is
+    // selected. A record with its shifts apart (shiftsKnown) gives:
+    //   "G10 L2 P<n>" with the axes whose system offset (wco less the G92
+    //     shift and the tool length offset) differs from the board's "$#"
+    //     value for that system (none when all agree: the operator's zero
+    //     stays as it is);
+    //   "G43.1 Z<tlo>" (or "G49") when the tool length offset differs;
+    //   "G92 X..Y..Z.." setting the G92 shift again when it differs, from the
+    //     machine position (needsMachinePosition; "G92.1" when it was none).
+    // A record without them gives "G10 L2 P<n> X..Y..Z.." with wco as it is.
+    // P is the record's system, else the controller's current one (0 without
+    // a controller); A goes with the others when axis A is shown.
+    static QStringList offsetCommands(const ProgramState &state, const controller::CoordinateSystem *system,
+                                      const controller::CncGrblParams *params, const MainSettings *settings,
+                                      const Vector6D *machinePosition = nullptr);
+    // The G92 shift has to be set again, which takes the machine position.
+    static bool needsMachinePosition(const ProgramState &state, const controller::CncGrblParams *params,
+                                     const MainSettings *settings);
     // Switches the tool mode to the record's; false, changing nothing, when
     // the record's mode is not a known one or the configuration is missing.
     static bool restoreToolMode(const ProgramState &state, controller::config::Config *config);
@@ -48,4 +73,7 @@ protected:
 
 private:
     void restoreStep(const Completion &complete, Executable *step, CompositeExecutable *holder);
+    void offsetsStep(const Completion &complete, Executable *step, CompositeExecutable *holder);
+
+    std::optional<ProgramState> m_record;
 };

@@ -1,6 +1,8 @@
 #include "tasks/RestoreProgramState.h"
 
 #include "controller/CncDataProvider.h"
+#include "controller/CncGrblParams.h"
+#include "controller/CoordinateSystem.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/connection/Connection.h"
@@ -19,7 +21,9 @@
 #include "tasks/TaskProgram.h"
 
 #include <QDebug>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -157,6 +161,7 @@ void RestoreProgramState::periodicSave()
         for (int i = 0; i < 4; ++i)
             record.wco[i] = offset[i];
     }
+    recordOffsets(record);
     if (controller::config::Config *config = m_dataProvider ? m_dataProvider->config() : nullptr) {
         // Before the board's configuration is read there is no tool mode.
         try {
@@ -166,7 +171,11 @@ void RestoreProgramState::periodicSave()
     }
     record.status = currentStatus();
     if (Executable *run = followed()) {
-        if (auto *state = dynamic_cast<IProgramExecutionState *>(run))
+        // Until the controller runs a line of this run (a resumed run waits
+        // for the moves that lead to its line), the line the run starts
+        // from stays: a crash meanwhile resumes there again, not at line 0.
+        auto *state = dynamic_cast<IProgramExecutionState *>(run);
+        if (state && state->runCommandIndex() >= 0)
             record.lastLine = state->runCommandIndex();
         record.timeSpent = run->workElapsedTime();
         auto *program = dynamic_cast<TaskProgram *>(run);
@@ -182,6 +191,7 @@ void RestoreProgramState::onExecutionStarted(Executable *executable)
     // run's first step (see PreExecutable).
     if (!executable)
         return;
+    const bool newRun = followed() != executable;
     if (Executable *previous = followed())
         QObject::disconnect(previous->executableSignals(), nullptr, this, nullptr);
     m_endStatus.clear();
@@ -190,7 +200,35 @@ void RestoreProgramState::onExecutionStarted(Executable *executable)
     m_saveTimer.start();
     QObject::disconnect(executable->executableSignals(), nullptr, this, nullptr);
     connect(executable->executableSignals(), &ExecutableSignals::done, this, &RestoreProgramState::onFollowedDone);
+    if (newRun && !isRestoredRun(executable)) {
+        // A new run starts at its start line; the line of an earlier run in
+        // the record means nothing for it. A resumed run keeps its line.
+        auto *state = dynamic_cast<IProgramExecutionState *>(executable);
+        const int start = state ? state->nextIndex() : 0;
+        currentState().lastLine = start > 0 ? start : -1;
+    }
     collectIdentity();
+}
+
+void RestoreProgramState::recordOffsets(ProgramState &record) const
+{
+    // The system from the last "$G", the shifts from the last "$#" (read
+    // before every task run): with them the system's own offset can be told
+    // apart from the work offset the board reports.
+    const controller::CoordinateSystem *system = m_dataProvider ? m_dataProvider->coordinateSystem() : nullptr;
+    record.coordSystem = system ? system->currentCode() : QString();
+    const controller::CncGrblParams *params = m_dataProvider ? m_dataProvider->cncGrblParams() : nullptr;
+    const std::optional<QList<double>> g92 = params ? params->offset(QStringLiteral("G92")) : std::nullopt;
+    const std::optional<QList<double>> tlo = params ? params->offset(QStringLiteral("TLO")) : std::nullopt;
+    record.shiftsKnown = g92 && tlo && !tlo->isEmpty();
+    if (!record.shiftsKnown) {
+        record.g92 = Vector4D();
+        record.tlo = 0.0f;
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        record.g92[i] = float(g92->value(i, 0.0));
+    record.tlo = float(tlo->first());
 }
 
 void RestoreProgramState::onFollowedDone()
@@ -218,6 +256,9 @@ void RestoreProgramState::collectIdentity()
     if (!task)
         return;
     record.file = task->attributes.gcodeFile;
+    const QFileInfo file(record.file);
+    record.fileSize = file.exists() ? file.size() : -1;
+    record.fileModified = file.exists() ? file.lastModified().toMSecsSinceEpoch() : -1;
     ProgramTaskList *list = program->taskList();
     if (list) {
         record.tasklistIndex = list->indexOfTask(task);
@@ -309,7 +350,47 @@ void RestoreProgramState::checkOnStartup()
     });
 }
 
+bool RestoreProgramState::fileChangedSince(const ProgramState &record)
+{
+    if (record.fileSize == -1 && record.fileModified == -1)
+        return false; // not recorded (an older record): as before
+    const QFileInfo file(record.file);
+    if (!file.exists())
+        return false; // the resume finds no task, and runs nothing
+    return file.size() != record.fileSize || file.lastModified().toMSecsSinceEpoch() != record.fileModified;
+}
+
 void RestoreProgramState::resume()
+{
+    const ProgramState record = currentState();
+    if (!fileChangedSince(record)) {
+        resumeRecord();
+        return;
+    }
+    // The remembered line is a line number: in an edited file it may be
+    // another line, elsewhere on the part.
+    AUserInterface *ui = AUserInterface::instance();
+    const QString line = QString::number(record.lastLine >= 0 ? record.lastLine + 1 : 1);
+    const QString text = tr("The program %1 has changed since the interrupted run (its size or time differs).\n"
+                            "Line %2 may now be another line, in another place of the part.\n"
+                            "Continue the program from line %2 anyway?")
+                             .arg(QDir::toNativeSeparators(record.file), line);
+    qWarning().noquote() << kTag << QStringLiteral("The program %1 changed since the interrupted run").arg(record.file);
+    if (!ui) {
+        qWarning().noquote() << kTag << QStringLiteral("No user interface to ask about it; nothing is resumed");
+        return;
+    }
+    ADialog *question = ui->createDialog(this, ADialog::Warning, QString(), text, {ADialog::Yes, ADialog::No});
+    question->setDefaultAction(ADialog::No);
+    const QString key = m_key;
+    connect(question, &ADialog::finished, this, [this, key](ADialog::Action action) {
+        // Answered for this connection's record only.
+        if (action == ADialog::Yes && key == m_key)
+            resumeRecord();
+    });
+}
+
+void RestoreProgramState::resumeRecord()
 {
     const ProgramState record = currentState();
     TaskListHolder *holder = m_taskListHolder.data();

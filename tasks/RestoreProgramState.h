@@ -33,8 +33,15 @@ class Controller;
 // normally. Continuing reloads the run's task list, marks the task's next
 // run as a resume carrying the record ("restored", "state_data" on its run
 // object) and has the main executor start it; the resume's own step
-// (RestoreExecutable) then puts back tool, homing and offsets and sets the
-// start line.
+// (RestoreExecutable) then homes the machine, puts back the tool, the
+// coordinate system and the offsets the board lost, and sets the start line.
+//
+// Besides the line and the work offset a record holds the run's coordinate
+// system (from the last "$G"), its G92 and tool length shifts apart (from the
+// last "$#"), and the program file's size and time at the run's start. The
+// line is the one the controller last reported running; until a line of the
+// run has run, it stays the line the run started from (a resume keeps its
+// remembered line while the moves before it are worked off).
 //
 // Status of the followed run: "completed" once it completed cleanly; the
 // operator's stop says "terminatedRemembered" or "completed"; otherwise
@@ -95,6 +102,9 @@ public:
     // Offers to continue the current connection's unfinished run (no offer
     // while one is open).
     void checkOnStartup();
+    // Continues the current record's run. When its program file was changed
+    // since the run (size or time differ), the operator is asked first
+    // (Yes continues; default No) and nothing moves until then.
     void resume();
     void forget();
     // Before a new run while a remembered one exists: asks whether to forget
@@ -125,6 +135,9 @@ private:
     void periodicSave();
     void onFollowedDone();
     void collectIdentity();
+    void recordOffsets(ProgramState &record) const;
+    void resumeRecord();
+    static bool fileChangedSince(const ProgramState &record);
 
     controller::CncDataProvider *m_dataProvider;
     QString m_dataDir;

@@ -17,3 +17,21 @@ ProgramTaskList *TaskListHolder::createTaskList(const QString &file)
     emit newCreated(m_list.data());
     return m_list.data();
 }
+
+bool TaskListHolder::isTaskListRunning() const
+{
+    ProgramTaskList *list = taskList();
+    return list && list->work() && list->work()->context();
+}
+
+void TaskListHolder::appendTask(const QString &path)
+{
+    if (ProgramTaskList *list = taskList())
+        list->addTask(path, -1);
+}
+
+void TaskListHolder::replaceTasks(const QString &path)
+{
+    if (ProgramTaskList *list = taskList())
+        list->setTasks(QStringList{path}, false);
+}

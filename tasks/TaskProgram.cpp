@@ -110,6 +110,12 @@ void TaskProgram::buildSteps(ExecutionContext *context)
     adoptExecutable(new PreExecutable(task()));
 
     auto *inner = new GCodeProgram(this);
+    // A macro of the run that applies a head's work profile leaves the feed
+    // alone when the task sets its own profile or feed.
+    if (const ProgramTask *t = task()) {
+        inner->setProperty("overrideWorkProfile", t->attributes.overrideWorkProfile);
+        inner->setProperty("overrideXYFeedRate", t->attributes.overrideXYFeedRate);
+    }
     inner->setData(programData());
     inner->shareState(this);
     connect(inner, &Program::mainExecutorChanged, this, [this, inner]() { onInnerExecutorChanged(inner); });

@@ -3,6 +3,7 @@
 #include "controller/ControllerAccessors.h"
 #include "controller/run/ControllerExecutionContext.h"
 #include "core/CompositeExecutable.h"
+#include "core/Executable.h"
 #include "core/UserInterface.h"
 #include "execution/CommandListProgram.h"
 #include "macros/MacroProgram.h"
@@ -67,9 +68,24 @@ controller::Controller *TaskProgramBase::controllerOf(ExecutionContext *context)
     return c ? c->controller() : nullptr;
 }
 
-CompositeExecutable *TaskProgramBase::commandsProgram(const QStringList &commands)
+CompositeExecutable *TaskProgramBase::commandsProgram(const QStringList &commands, bool oneAtATime)
 {
-    return makeCommandListExecutable(commands, mainSettings());
+    return makeCommandListExecutable(commands, mainSettings(), oneAtATime);
+}
+
+void TaskProgramBase::askDuringRun(QObject *parent, Executable *step, int kind, const QString &title,
+                                   const QString &text, const QList<int> &actions, std::function<void(int)> answer)
+{
+    AUserInterface *ui = userInterface();
+    if (!ui) {
+        answer(ADialog::None);
+        return;
+    }
+    QList<ADialog::Action> list;
+    for (int a : actions)
+        list << ADialog::Action(a);
+    ADialog *dialog = ui->createDialog(parent, kind, title, text, list);
+    QObject::connect(dialog, &ADialog::finished, step->context(), [answer](ADialog::Action action) { answer(action); });
 }
 
 Executable *TaskProgramBase::macroProgram(const QString &macroId)

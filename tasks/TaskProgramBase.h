@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QList>
 #include <QStringList>
+
+#include <functional>
 
 class QObject;
 
@@ -41,8 +44,16 @@ public:
     static MainSettings *mainSettings();
     // The controller a run talks to; null outside a controller's context.
     static controller::Controller *controllerOf(ExecutionContext *context);
-    // A new step that sends the commands, one by one.
-    static CompositeExecutable *commandsProgram(const QStringList &commands);
+    // A new step that sends the commands, one by one; with oneAtATime each
+    // waits for the answer to the one before, so that the first error ends
+    // the list before anything behind it reached the controller.
+    static CompositeExecutable *commandsProgram(const QStringList &commands, bool oneAtATime = false);
+    // Asks the operator through the application's user interface, the parent
+    // owning the question; the answer is handled only while the step's run
+    // lives (an answer after its end is dropped). Without a user interface
+    // the answer is "none" at once.
+    static void askDuringRun(QObject *parent, Executable *step, int kind, const QString &title, const QString &text,
+                             const QList<int> &actions, std::function<void(int)> answer);
     // A new program of the macro with the id.
     static Executable *macroProgram(const QString &macroId);
     // A macro program per id, in order, adopted at the end of the composite.

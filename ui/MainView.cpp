@@ -1,5 +1,7 @@
 #include "ui/MainView.h"
 
+#include "tools/ui/ToolChangePanel.h"
+
 #include "controller/ControllerAccessors.h"
 #include "controller/ISendQueue.h"
 #include "controller/connection/Connection.h"
@@ -20,6 +22,8 @@
 #include "machine/frmAxis.h"
 #include "machine/frmMoveAroundBorders.h"
 #include "machine/frmMoveTo.h"
+#include "macros/MacroManager.h"
+#include "macros/ui/MacroPanel.h"
 #include "program/GCodeGeometry.h"
 #include "program/VisualizerProgramData.h"
 #include "program/GCodeTableModel.h"
@@ -94,6 +98,8 @@ const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
         {QStringLiteral("jogWidget"), [](QWidget *parent) -> QWidget * { return new JogWidget(parent); }},
         {QStringLiteral("overridingWidget"), [](QWidget *parent) -> QWidget * { return new OverridingPanel(parent); }},
         {QStringLiteral("thcWidget"), [](QWidget *parent) -> QWidget * { return new ThcPanel(parent); }},
+        {QStringLiteral("macroPanel"), [](QWidget *parent) -> QWidget * { return new MacroPanel(parent); }},
+        {QStringLiteral("toolChangeWidget"), [](QWidget *parent) -> QWidget * { return new ToolChangePanel(parent); }},
     };
     return factories;
 }
@@ -301,7 +307,29 @@ void MainView::onInitDone()
     }
     if (Console *panel = console())
         panel->adjustButtonSizes();
+    if (MacroPanel *panel = macroPanel()) {
+        connect(panel, &MacroPanel::editMacros, this, &MainView::editMacros);
+        // A macro asks to be run (an input device's button): the panel runs
+        // it, or stops the running one.
+        if (MacroManager *manager = MacroManager::instance()) {
+            auto connectMacros = [panel, manager]() {
+                const QList<Macro *> macros = manager->macros();
+                for (Macro *macro : macros) {
+                    if (auto *action = qobject_cast<MacroAction *>(macro))
+                        connect(action, &MacroAction::executeMacro, panel, &MacroPanel::executeMacro,
+                                Qt::UniqueConnection);
+                }
+            };
+            connect(manager, &MacroManager::macrosLoaded, panel, connectMacros);
+            connectMacros();
+        }
+    }
     onActiveProgramChanged();
+}
+
+MacroPanel *MainView::macroPanel() const
+{
+    return ui ? qobject_cast<MacroPanel *>(ui->macroPanel) : nullptr;
 }
 
 void MainView::showMessage(const QString &text)
@@ -391,6 +419,8 @@ void MainView::applySettings()
         panel->applySettings();
     if (RevolvingAxisPanel *panel = revolvingAxisPanel())
         panel->applySettings();
+    if (MacroPanel *panel = macroPanel())
+        panel->applySettings();
     relayout();
     applyKeyboardControl();
 }
@@ -405,6 +435,8 @@ void MainView::applyPanelSettings()
         systems->applySettings();
     if (OverridingPanel *overriding = overridingPanel())
         overriding->updateVisibility();
+    if (MacroPanel *panel = macroPanel())
+        panel->applySettings();
 }
 
 bool MainView::isKeyboardControlOn() const
@@ -784,4 +816,11 @@ void MainView::dropEvent(QDropEvent *event)
         settings->addRecentFile(path);
     if (ProgramTaskList *list = currentTaskList())
         list->addTask(path, -1);
+}
+
+void MainView::updateToolChangeSettings()
+{
+    if (auto *panel = qobject_cast<ToolChangePanel *>(ui ? ui->toolChangeWidget : nullptr))
+        panel->updateToolChangeSettings();
+    emit toolChangeSettingsChanged();
 }

@@ -15,6 +15,7 @@ class ControlPanel;
 class CoordinateSystemWidget;
 class GCodeTableModel;
 class JogWidget;
+class MacroPanel;
 class OverridingPanel;
 class ThcPanel;
 class MainSettings;
@@ -134,6 +135,7 @@ public:
     StatePanel *statePanel() const;
     ControlPanel *controlPanel() const;
     CoordinateSystemWidget *coordinateSystemWidget() const;
+    MacroPanel *macroPanel() const;
 
     // Refreshes the panels' enabled state; the window calls it at the end of
     // each refresh of its own controls.
@@ -211,8 +213,14 @@ public:
     // the error shown, when it cannot be opened (the map stays as it was).
     bool loadHeightMapFile(const QString &path);
 
+public slots:
+    // The tool settings changed (the tools dialog): the tool change panel
+    // reloads them.
+    void updateToolChangeSettings();
+
 signals:
     void editMacros(QUuid id);
+    void toolChangeSettingsChanged();
 
 protected:
     // Keeps the record (owned from now on) and plugs the panels in.

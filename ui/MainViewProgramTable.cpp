@@ -14,6 +14,7 @@
 #include "execution/GCodeExecutor.h"
 #include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
+#include "execution/VisDataAccess.h"
 #include "machine/IControlFunctions.h"
 #include "program/GCodeTableModel.h"
 #include "program/GcodeLineLexer.h"
@@ -431,7 +432,9 @@ void MainView::moveToCurrentLine()
     if (!data || !c)
         return;
     const int row = ui->tblProgram->currentIndex().row();
-    const StartLineCommands move = start_line::moveToLineCommands(data, row, StartLineSettings::fromApplication());
+    // Corrected for the cutter radius as the program's run would be.
+    const StartLineSettings settings = VisDataAccess(holder->activeProgram()).startLineSettings();
+    const StartLineCommands move = start_line::moveToLineCommands(data, row, settings);
     if (!move.ok()) {
         qWarning() << "Move to line" << row << "not possible:" << move.error;
         return;

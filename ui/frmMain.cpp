@@ -1,5 +1,7 @@
 #include "ui/frmMain.h"
 
+#include "ui/frmAtc.h"
+
 #include "ui_frmMain.h"
 
 #include "controller/AdvancedMode.h"
@@ -41,7 +43,9 @@
 #include "machine/MachineSetup.h"
 #include "machine/IToolControl.h"
 #include "macros/CommandBindingManager.h"
+#include "macros/MacroExecutor.h"
 #include "macros/MacroManager.h"
+#include "macros/ScriptVarsSettings.h"
 #include "controller/config/Config.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
@@ -841,8 +845,9 @@ void frmMain::onCommandResponse(const controller::command::TCommand &command)
     }
     if (stripComments(text).contains(QLatin1String("G38.2"))) {
         const controller::command::TCommandContext &context = command->context();
-        // Probe and program runs read their own answers; only commands outside them set "prb".
-        if (!dynamic_cast<ProgramExecutor *>(context.data())) {
+        // Probe and program runs read their own answers; a macro's probing,
+        // like a console command's, sets "prb".
+        if (!dynamic_cast<ProgramExecutor *>(context.data()) || macroExecutorOfCommand(command)) {
             static const QRegularExpression probe(QStringLiteral(".*PRB:([^:]*)"));
             const QRegularExpressionMatch match = probe.match(responses);
             if (match.hasMatch())
@@ -1029,16 +1034,12 @@ QString frmMain::commandLineProgram(const QStringList &arguments)
 
 void frmMain::loadScriptVars()
 {
-    SettingsBase *base = MainProvider::instance() ? appSettingsBase() : nullptr;
-    if (!base)
-        return;
-    std::unique_ptr<QSqlQuery> query = base->executeQuery(QStringLiteral("SELECT P.id, P.name, P.value FROM script_vars P;"));
-    while (query && query->next())
-        m_scriptVars->loadVar(query->value(1).toString(), query->value(2));
+    // Loaded before the write-through is connected: nothing is written back.
+    const QHash<QString, QVariant> vars = ScriptVarsSettings::loadAll();
+    for (auto it = vars.cbegin(); it != vars.cend(); ++it)
+        m_scriptVars->savevar(it.key(), it.value());
     connect(m_scriptVars, &ScriptVars::varChanged, this, [](const QString &name, const QVariant &value) {
-        if (SettingsBase *db = appSettingsBase())
-            db->execute(QStringLiteral("INSERT OR REPLACE INTO script_vars (name, value) VALUES (:name, :value);"),
-                        {{QStringLiteral(":name"), name}, {QStringLiteral(":value"), value}});
+        ScriptVarsSettings::save(name, value);
     });
 }
 
@@ -1276,7 +1277,10 @@ void frmMain::on_actionDocumentation_triggered()
 
 void frmMain::on_actionATC_triggered()
 {
-    // The tool change dialog is not built yet.
+    auto *dialog = new frmAtc(this, this);
+    if (m_view)
+        connect(dialog, &frmAtc::updateToolChangeSettings, m_view, &MainView::updateToolChangeSettings);
+    dialog->open();
 }
 
 void frmMain::on_actionJournal_triggered()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/ICncToolTable.h"
+
 #include "controller/CncDataProvider.h"
 #include "controller/command/Command.h"
 #include "core/Error.h"
@@ -98,7 +100,8 @@ class frmMain : public QMainWindow,
                 public Postable,
                 public MainProviderInheritable,
                 public settings_adapter::frmMain,
-                public controller::CncDataProxyProvider
+                public controller::CncDataProxyProvider,
+                public IAtcHost
 {
     Q_OBJECT
 public:
@@ -127,14 +130,14 @@ public:
     QAction *journalAction() const;
 
     // The record of the connected board in "cnc_cfg.ini", for the tool dialogs.
-    CncSettings::CncConfig &cncSettings();
+    CncSettings::CncConfig &cncSettings() override;
     // Writes the records of every board; false when the file could not be written.
-    bool saveCncSettings();
+    bool saveCncSettings() override;
 
     // The highest tool number the board accepts (its OPT number); 0 unknown.
-    int maxToolNumber() const;
+    int maxToolNumber() const override;
     // "G10L1P%1Z%2R%3T%4" for a number in 1..maxToolNumber; false, nothing sent, otherwise.
-    bool setCncTool(int number, double length, double radius, int pocket);
+    bool setCncTool(int number, double length, double radius, int pocket) override;
     // Posts one refresh of the controls; a burst gives one.
     void updateControlsState();
     void updateWindowTitle();

@@ -1,5 +1,10 @@
 #include "widgets/WidgetsInterface.h"
 
+#include "widgets/ParametersDialog.h"
+
+#include <QLabel>
+#include <QMessageBox>
+
 #include "widgets/WidgetsDialog.h"
 #include "widgets/WidgetsProgressDialog.h"
 
@@ -21,4 +26,21 @@ ADialog *WidgetsInterface::createDialog(QObject *parent, int type, const QString
 AProgressDialog *WidgetsInterface::createProgressDialog(QObject *owner)
 {
     return new WidgetsProgressDialog(owner);
+}
+
+void WidgetsInterface::showMessage(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
+QStringList WidgetsInterface::askParameters(const QString &title, const QString &message, const QStringList &names,
+                                            const QStringList &defaults)
+{
+    ParametersDialog dialog(title, message, names, defaults);
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return dialog.values();
 }

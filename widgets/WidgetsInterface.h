@@ -18,6 +18,9 @@ public:
     ADialog *createDialog(QObject *parent, int type, const QString &title, const QString &text,
                           const QList<ADialog::Action> &actions) override;
     AProgressDialog *createProgressDialog(QObject *owner) override;
+    void showMessage(const QString &title, const QString &text) override;
+    QStringList askParameters(const QString &title, const QString &message, const QStringList &names,
+                              const QStringList &defaults) override;
 
 private:
     QPointer<QWidget> m_mainWindow;

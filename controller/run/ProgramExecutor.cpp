@@ -101,7 +101,14 @@ void ProgramExecutor::deleterImpl()
         setFailed(true);
     }
     finish();
-    QObject::deleteLater();
+    // finish() posts the end of the run; the deletion is posted behind it.
+    // A composite running this executor waits for its done(): were the
+    // executor gone first (deferred deletions flushed ahead of other posted
+    // calls), the composite would take the vanished step for a failure.
+    if (Postable *p = poster())
+        p->post([this]() { QObject::deleteLater(); });
+    else
+        QObject::deleteLater();
 }
 
 void ProgramExecutor::onContextEmpty()

@@ -5,6 +5,8 @@
 #include "execution/ProgramsOrchestrator.h"
 #include "input/GamepadManager.h"
 #include "input/RemoteControl.h"
+#include "macros/CommandBindingManager.h"
+#include "macros/MacroManager.h"
 #include "widgets/ThemeManager.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
@@ -152,10 +154,17 @@ void TestApplication::startUpAndShutDownOrder()
     QCOMPARE(view->renderer()->octantView(), app->octantView());
     QCOMPARE(view->renderer()->targetFps(), app->mainSettings()->fps.value());
 
-    // Managers reload bindings and say so once.
-    QSignalSpy loaded(app->managers(), &Managers::buindingsLoaded);
+    // Managers reload the macros, then the bindings that refer to them, and
+    // say so once at the end.
+    QStringList order;
+    QObject watcher;
+    connect(app->managers()->macroManager(), &MacroManager::macrosLoaded, &watcher,
+            [&order]() { order << QStringLiteral("macros"); });
+    connect(app->managers()->commandBindingManager(), &CommandBindingManager::bindingsLoaded, &watcher,
+            [&order]() { order << QStringLiteral("bindings"); });
+    connect(app->managers(), &Managers::buindingsLoaded, &watcher, [&order]() { order << QStringLiteral("done"); });
     app->managers()->loadBindings();
-    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(order, (QStringList{QStringLiteral("macros"), QStringLiteral("bindings"), QStringLiteral("done")}));
 
     // Shut-down: window, managers, settings and database go before the
     // controller and the machine descriptor, then the inner objects.

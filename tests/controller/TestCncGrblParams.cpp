@@ -31,6 +31,8 @@ private slots:
     void shortToolLinesAreLogged();
     void outOfRangeIndexGivesNothing();
     void parsingAgainReplacesTheTable();
+    void offsets_data();
+    void offsets();
 };
 
 void TestCncGrblParams::toolLines_data()
@@ -91,6 +93,37 @@ void TestCncGrblParams::parsingAgainReplacesTheTable()
     params.parseCncGrblParams(lines);
     params.parseCncGrblParams(lines);
     QCOMPARE(params.count(), 2);
+}
+
+void TestCncGrblParams::offsets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QList<double>>("values");
+    QTest::newRow("a system") << "G55" << true << QList<double>{10.0, 0.0, 0.0};
+    QTest::newRow("a system with a point, asked in lower case") << "g59.2" << true << QList<double>{0.0, 0.0, 0.0};
+    QTest::newRow("the G92 shift") << "G92" << true << QList<double>{0.0, 0.0, 0.0};
+    QTest::newRow("the tool length offset") << "TLO" << true << QList<double>{12.5};
+    QTest::newRow("not in the answer") << "G56" << false << QList<double>{};
+    QTest::newRow("the probe result is no offset") << "PRB" << false << QList<double>{};
+}
+
+// The offsets of the same answer, for what a resume compares.
+void TestCncGrblParams::offsets()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, present);
+    QFETCH(QList<double>, values);
+    testsupport::MessageCapture quiet;
+    CncGrblParams params;
+    QVERIFY(!params.offset(name));
+    params.parseCncGrblParams(answer({"[T:1|0.000,0.000,25.400|1.500|3]"}));
+    QCOMPARE(params.offset(name).has_value(), present);
+    if (present)
+        QCOMPARE(*params.offset(name), values);
+    // A later answer without it takes it away.
+    params.parseCncGrblParams({"[G54:1.000,2.000,3.000]", "ok"});
+    QCOMPARE(params.offset(name).has_value(), name == QLatin1String("G54"));
 }
 
 QCNC_TEST(TestCncGrblParams)

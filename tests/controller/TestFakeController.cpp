@@ -45,6 +45,8 @@ private slots:
     void resetEmptiesBufferAndAnswersWithBanner();
     void faultsAndOrder();
     void dollarCommands();
+    void toolChangerLines();
+    void dwellLastsItsScaledTime();
     void plannerModelPlansAWaitingLineAfterTheCancel();
 };
 
@@ -189,6 +191,57 @@ void TestFakeController::dollarCommands()
     QCOMPARE(out.lines.first(), QByteArray("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
     QVERIFY(out.lines.contains("[TLO:0.000]"));
     QCOMPARE(out.lines.last(), QByteArray("ok"));
+}
+
+void TestFakeController::toolChangerLines()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    // Off by default: the lines are only acknowledged.
+    fw.receive("M64P16\rG10L1P1Z5R1T2\r");
+    QCOMPARE(fw.fieldValue("Op"), QString());
+    QCOMPARE(fw.outputMask(), 0u);
+
+    fw.setToolChanger(true);
+    fw.setBuildInfo({"[VER:1.1h.20190825:]", "[OPT:VNMHL,35,254,3]", "[ATC]"});
+    out.lines.clear();
+    fw.receive("M64P16\rM64P4\rM65P16\r");
+    QCOMPARE(fw.outputMask(), 4u);
+    QCOMPARE(fw.fieldValue("Op"), QString("O3"));
+    fw.receive("M65P4\r");
+    QCOMPARE(fw.fieldValue("Op"), QString());
+
+    fw.receive("G10L1P2Z10.5R3T7\rG10L1P4Z1R1T1\rG10L1P3Z-1.25T9\r");
+    QCOMPARE(out.lines.mid(4), (QList<QByteArray>{"ok", "error:3", "ok"}));
+    QCOMPARE(fw.toolTable(), (QList<FakeFirmware::ToolEntry>{{0, 0, 0}, {10.5, 3, 7}, {-1.25, 0, 9}}));
+
+    out.lines.clear();
+    fw.receive("$#\r");
+    QVERIFY(out.lines.contains("[T:2,0.000,0.000,10.500,3.000,7]"));
+    QVERIFY(out.lines.contains("[T:3,0.000,0.000,-1.250,0.000,9]"));
+    QVERIFY(!out.lines.contains("[T:1,0.000,0.000,25.400,1.500,3]"));
+    QCOMPARE(out.lines.indexOf("[T:1,0.000,0.000,0.000,0.000,0]") + 3, out.lines.indexOf("[PRB:0.000,0.000,0.000,0.000:0]"));
+
+    fw.receive("T7 M6\r");
+    QCOMPARE(fw.fieldValue("T"), QString("7,2"));
+    fw.receive("G0X1T5\r");
+    QCOMPARE(fw.fieldValue("T"), QString("5"));
+}
+
+void TestFakeController::dwellLastsItsScaledTime()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.receive("G4P100\r");
+    QCOMPARE(out.lines, QList<QByteArray>{"ok"});
+
+    out.lines.clear();
+    fw.setDwellScale(0.001); // 0.1 s per 100 s
+    fw.receive("G4P100\rG0X1\r?");
+    QCOMPARE(out.lines.size(), 1);
+    QVERIFY(out.lines.first().startsWith("<Idle"));
+    QTRY_COMPARE(out.lines.size(), 3);
+    QCOMPARE(out.lines.mid(1), (QList<QByteArray>{"ok", "ok"}));
 }
 
 // GRBL's jog cancel empties the planner, not the receive buffer: a jog line

@@ -6,7 +6,9 @@
 #include "execution/ProgramExecutionContext.h"
 #include "execution/RadiusCorrection.h"
 #include "execution/RadiusCorrectionTransformer.h"
+#include "program/GcodeLineLexer.h"
 #include "tests/support/ControllerBoard.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/execution/ProgramFixture.h"
 #include "settings/SettingsBase.h"
 #include "tests/support/TempDir.h"
@@ -95,10 +97,14 @@ private slots:
     void arcsKeepRadiusFromPath();
     void interference_data();
     void interference();
-    void missingToolCorrectsWithRadiusZero();
+    void lineWithinToleranceOfTheArcMeetsIt();
+    void missingToolMarksTheLine();
+    void startOfALineIsWhereTheCorrectedPathBeginsIt();
     void passesUnchanged_data();
     void passesUnchanged();
     void transformerCorrectsStreamedLines();
+    void uncorrectableLineStopsTheRun_data();
+    void uncorrectableLineStopsTheRun();
     void toolRadiiFromDatabaseOncePerRun();
 };
 
@@ -215,6 +221,14 @@ void TestRadiusCorrection::interference_data()
     QTest::addColumn<QString>("message");
     const QString half = QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG42 G1 X0 Y0 F300\nG2 X20 Y0 R10\n");
     QTest::newRow("R turns negative") << half + "M30\n" << 2 << 12.0 << "R becomes negative -2.0000";
+    // The marker goes before a comment, which is dropped on the way to the
+    // controller with everything after it.
+    QTest::newRow("R turns negative, ; comment")
+        << QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG42 G1 X0 Y0 F300\nG2 X20 Y0 R10 F300 ; half\nM30\n") << 2 << 12.0
+        << "R becomes negative -2.0000";
+    QTest::newRow("R turns negative, (comment)")
+        << QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG42 G1 X0 Y0 F300\nG2 X20 Y0 (half) R10\nM30\n") << 2 << 12.0
+        << "R becomes negative -2.0000";
     QTest::newRow("negative arc radius at a corner")
         << half + "G1 X30 Y0\nM30\n" << 2 << 12.0 << "Invalid arc radius -2.0000";
     // +X into a counter-clockwise arc about (0, -5) that turns back: the
@@ -236,19 +250,84 @@ void TestRadiusCorrection::interference()
     Correction c(program, float(radius));
     const QString text = c.fixture.data.line(line)->toString();
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("[rad_cor] Interference: \"%1\"").arg(message)));
-    QCOMPARE(c.line(line), text + QLatin1String(interferenceSuffix));
+    const QString out = c.line(line);
+    QCOMPARE(out, stripComments(text) + QLatin1String(interferenceSuffix));
+    // What the executor sends of it still carries the marker.
+    QVERIFY(stripComments(out).endsWith(QLatin1String(interferenceSuffix)));
+    QCOMPARE(c.correction->missingTool(), -1);
 }
 
-void TestRadiusCorrection::missingToolCorrectsWithRadiusZero()
+void TestRadiusCorrection::lineWithinToleranceOfTheArcMeetsIt()
 {
     // Within 0.01 of the offset circle the foot point serves as the corner.
     Correction near(QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG41 G1 X0 Y0 F300\nG3 X0 Y-10 I0 J-5\nM30\n"), 0.004f);
     QCOMPARE(near.line(1).simplified(), QStringLiteral("G41 G1 X0.0000Y0.0040 F300"));
+}
 
-    Correction c(QStringLiteral("G21 G90 G0 X-5 Y0\nG41 G1 X0 Y0 F500\nG1 X10 Y0\nG1 X10 Y10 T7\nM30\n"), 2.0f);
+void TestRadiusCorrection::missingToolMarksTheLine()
+{
+    // Tool 7, not in the table, in front under G40: not needed, no failure.
+    Correction c(QStringLiteral("G21 G90 G0 X-5 Y0 T7\nG41 G1 X0 Y0 F500 T0\nG1 X10 Y0\nG1 X10 Y10 T7 (side)\nM30\n"),
+                 2.0f);
+    QCOMPARE(c.line(1).simplified(), QStringLiteral("G41 G1 X0.0000Y2.0000 F500 T0"));
+    QCOMPARE(c.correction->missingTool(), -1);
+    // Under G41, by tool 7: no radius to offset by. The move before it meets
+    // it, so it cannot be corrected either.
     QTest::ignoreMessage(QtWarningMsg, "[rad_cor] Can't find tool with index 7");
-    // The last move, of tool 7, is corrected by 0: its programmed end.
-    QCOMPARE(c.line(3).simplified(), QStringLiteral("G1 X10.0000Y10.0000 T7"));
+    QCOMPARE(c.line(2), QStringLiteral("G1 X10 Y0") + QLatin1String(interferenceSuffix));
+    QCOMPARE(c.correction->missingTool(), 7);
+    QTest::ignoreMessage(QtWarningMsg, "[rad_cor] Can't find tool with index 7");
+    QCOMPARE(c.line(3), QStringLiteral("G1 X10 Y10 T7") + QLatin1String(interferenceSuffix));
+    QCOMPARE(c.correction->missingTool(), 7);
+    QCOMPARE(RadiusCorrection::missingToolMessage(7),
+             QStringLiteral("Tool 7 is not in the tool table: the cutter radius correction (G41/G42) cannot offset "
+                            "the path by its radius."));
+    // The next line that needs no tool clears it.
+    QCOMPARE(c.line(4), QStringLiteral("M30"));
+    QCOMPARE(c.correction->missingTool(), -1);
+}
+
+// A start from a line goes to where the corrected program begins that line:
+// where it ends the move before it.
+void TestRadiusCorrection::startOfALineIsWhereTheCorrectedPathBeginsIt()
+{
+    Correction c(QStringLiteral("G21 G90 G17 G0 X-5 Y-5\n"
+                                "G41\n"
+                                "G0 X0 Y0\n"
+                                "G1 X5 Y0 F500\n"
+                                "G1 X10\n"
+                                "G1 X10 Y10\n"
+                                "G1 X0 Y10\n"
+                                "G1 X0 Y0\n"
+                                "G1 X10 Y0\n"
+                                "G40 G1 X15 Y-5\n"
+                                "M30\n"),
+                 2.0f);
+    const QString move = QStringLiteral("G21 G90 G0 X1.0000 Y1.0000");
+    for (int line = 3; line <= 8; ++line) {
+        const RadiusCorrection::StartMove start = c.correction->correctStart(move, line);
+        QVERIFY2(start.error.isEmpty(), qPrintable(start.error));
+        QVERIFY2(start.move.startsWith(QLatin1String("G21 G90 G0 ")), qPrintable(start.move));
+        const XY at = endPoint(start.move);
+        const XY before = endPoint(c.line(line - 1));
+        QVERIFY2(std::abs(at.x - before.x) < 0.001 && std::abs(at.y - before.y) < 0.001,
+                 qPrintable(QStringLiteral("line %1: %2, the run ends line %3 at %4 %5")
+                                .arg(line)
+                                .arg(start.move)
+                                .arg(line - 1)
+                                .arg(before.x)
+                                .arg(before.y)));
+    }
+    // The corner of the square, not the end of the start line.
+    QCOMPARE(c.correction->correctStart(move, 5).move, QStringLiteral("G21 G90 G0 X8.0000Y2.0000"));
+    // Outside G41/G42 it stays.
+    QCOMPARE(c.correction->correctStart(move, 9).move, move);
+
+    c.radii.radii.clear();
+    QTest::ignoreMessage(QtWarningMsg, "[rad_cor] Can't find tool with index 0");
+    const RadiusCorrection::StartMove missing = c.correction->correctStart(move, 5);
+    QVERIFY(missing.move.isEmpty());
+    QVERIFY2(missing.error.startsWith(QLatin1String("Tool 0 is not in the tool table")), qPrintable(missing.error));
 }
 
 void TestRadiusCorrection::passesUnchanged_data()
@@ -302,6 +381,51 @@ void TestRadiusCorrection::transformerCorrectsStreamedLines()
     QCOMPARE(rig.fake.receivedCommands(),
              QStringList({"G21 G90 G0 X-5 Y0", "G41 G1 X0.0000Y1.0000  F500", "G1 X9.0000Y1.0000",
                           "G1 X9.0000Y10.0000", "G40 G0 X20", "M30"}));
+}
+
+void TestRadiusCorrection::uncorrectableLineStopsTheRun_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("sent");
+    // The run stops on the line, with the reason, before the line or any
+    // behind it reaches the board (which would run those after refusing it).
+    QTest::newRow("arc that cannot be offset, with a comment")
+        << QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG42 G0 X0 Y0\nG2 X20 Y0 R10 F300 ; half\nG0 Z5\nM30\n")
+        << "The cutter radius correction cannot correct this line: R becomes negative -2.0000"
+        << QStringList{"G17 G21 G90 G0 X-10 Y0", "G42 G0 X12.0000Y0.0000"};
+    QTest::newRow("tool not in the table")
+        << QStringLiteral("G21 G90 G0 X-5 Y0\nG41 G1 X0 Y0 F500\nG1 X10 Y0 T5\nG1 X10 Y10\nM30\n")
+        << "Tool 5 is not in the tool table" << QStringList{"G21 G90 G0 X-5 Y0"};
+}
+
+void TestRadiusCorrection::uncorrectableLineStopsTheRun()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, message);
+    QFETCH(QStringList, sent);
+    ControllerBoard rig;
+    QVERIFY(rig.openReady());
+    ProgramFixture f(program);
+    connect(&f.program, &Program::mainExecutorChanged, this, [&f]() { installRadiusCorrectionTransformer(&f.program); });
+    FixedRadii radii;
+    radii.radii.insert(0, 12.0f);
+    auto *context = new ProgramExecutionContext(rig.controller.get());
+    context->hold<IToolRadiusProvider>(&radii);
+
+    bool done = false;
+    error::Error error;
+    connect(f.program.executableSignals(), &ExecutableSignals::errorOccurred, this,
+            [&error](const error::Error &e) { error = e; });
+    connect(f.program.executableSignals(), &ExecutableSignals::done, this, [&done]() { done = true; });
+    testsupport::MessageCapture quiet;
+    f.program.start(context);
+    QVERIFY(ControllerBoard::waitFor([&done]() { return done; }));
+    QVERIFY(!f.program.isCompleted());
+    QCOMPARE(error.categoryId(), error::CommandCheckCategory::categoryId);
+    QVERIFY2(error.message().startsWith(message), qPrintable(error.message()));
+    // Nothing after it reached the board.
+    QCOMPARE(rig.fake.receivedCommands(), sent);
 }
 
 void TestRadiusCorrection::toolRadiiFromDatabaseOncePerRun()

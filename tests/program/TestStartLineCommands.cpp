@@ -62,6 +62,8 @@ private slots:
     void unknownNumbersAreNeverSent_data();
     void unknownNumbersAreNeverSent();
     void unknownToolMode();
+    void startAboveTheFirstLineNeedsTheToolpath_data();
+    void startAboveTheFirstLineNeedsTheToolpath();
 };
 
 void TestStartLineCommands::commands_data()
@@ -122,6 +124,29 @@ void TestStartLineCommands::commands_data()
         << QStringList{"G53 G0 Z0", "G21 G90 G0 X1.0000 Y1.0000", "M5 S800", "G1 Z1.0000 F200", "G18 G21 G91 G2 F200"};
     QTest::newRow("lathe") << "G0 X10 Z5\nG1 X8 F100" << 2 << int(Tool::Lathe) << 1 << false << 0.0 << none << "before"
                            << QStringList{"G53 G0 Z0", "G21 G90 G0 Z5.0000", "G1 X10.0000 F100", "G21 G90 G1 F100"};
+
+    // The approach goes down at the feed the program plunges with, the
+    // modal line keeps the line's cutting feed.
+    const QString plunged = QStringLiteral("G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F127\nG1 X10 F1016\nG1 X20\nG0 Z5\n"
+                                           "G0 X30\nG1 Z-2 F300\nG1 X40 F1016\nM30");
+    QTest::newRow("plunge before the line")
+        << plunged << 0 << int(Tool::Milling) << 4 << false << 0.0 << none << "start"
+        << QStringList{"G21 G90 G0 X10.0000 Y0.0000", "G1 Z-1.0000 F127"};
+    QTest::newRow("the last plunge before the line")
+        << plunged << 0 << int(Tool::Milling) << 8 << false << 0.0 << none << "before"
+        << QStringList{"G53 G0 Z0", "G21 G90 G0 X30.0000 Y0.0000", "G1 Z-2.0000 F300", "G21 G90 G1 F1016"};
+    QTest::newRow("no plunge before: the slower of the line and the next plunge")
+        << "G0 X0 Y0 Z-1\nG1 X10 F1016\nG0 Z5\nG1 Z-2 F127\nM30" << 0 << int(Tool::Milling) << 1 << false << 0.0
+        << none << "start" << QStringList{"G21 G90 G0 X0.0000 Y0.0000", "G1 Z-1.0000 F127"};
+    QTest::newRow("no plunge before, a faster one later")
+        << "G0 X0 Y0 Z-1\nG1 X10 F200\nG0 Z5\nG1 Z-2 F900\nM30" << 0 << int(Tool::Milling) << 1 << false << 0.0
+        << none << "start" << QStringList{"G21 G90 G0 X0.0000 Y0.0000", "G1 Z-1.0000 F200"};
+    QTest::newRow("a rapid down is no plunge")
+        << "G0 X0 Y0 Z5\nG0 Z-1\nG1 X10 F700\nM30" << 0 << int(Tool::Milling) << 2 << false << 0.0 << none
+        << "start" << QStringList{"G21 G90 G0 X0.0000 Y0.0000", "G1 Z-1.0000 F700"};
+    QTest::newRow("inch plunge") << "G20\nG0 X1 Z0.5\nG1 Z-0.1 F5\nG1 X2 F20" << 0 << int(Tool::Milling) << 3 << false
+                                 << 0.0 << none << "start"
+                                 << QStringList{"G21 G90 G0 X25.4000 Y0.0000", "G1 Z-2.5400 F5"};
 }
 
 void TestStartLineCommands::commands()
@@ -215,7 +240,7 @@ void TestStartLineCommands::radiusCorrectionOfTheFirstMove()
     QList<int> lines;
     job.settings.correctRadius = [&lines](const QString &text, int line) {
         lines << line;
-        return text + QStringLiteral(" X10.5");
+        return StartLineSettings::Corrected{text + QStringLiteral(" X10.5"), QString()};
     };
     QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 4, job.settings).commands,
              QStringList{"G21 G90 G0 X10.0000 Y20.0000"});
@@ -229,6 +254,15 @@ void TestStartLineCommands::radiusCorrectionOfTheFirstMove()
     QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 4, job.settings).commands,
              QStringList{"G21 G90 G0 Z5.0000"});
     QCOMPARE(lines, QList<int>{3});
+
+    // A start the correction cannot reach: no commands at all, its reason.
+    job.settings.toolMode = Tool::Milling;
+    job.settings.correctRadius = [](const QString &, int) {
+        return StartLineSettings::Corrected{QString(), QStringLiteral("Tool 3 is not in the tool table")};
+    };
+    const StartLineCommands failed = start_line::commandsBeforeStartLine(&job.fixture.data, 4, job.settings);
+    QCOMPARE(failed.error, QStringLiteral("Tool 3 is not in the tool table"));
+    QVERIFY(failed.commands.isEmpty());
 }
 
 void TestStartLineCommands::moveToLineWithoutFirstMove()
@@ -299,6 +333,59 @@ void TestStartLineCommands::unknownToolMode()
     QVERIFY(result.commands.isEmpty());
     // Nothing to start from: no commands and nothing wrong.
     QVERIFY(start_line::commandsBeforeStartLine(&job.fixture.data, 5, job.settings).ok());
+}
+
+void TestStartLineCommands::startAboveTheFirstLineNeedsTheToolpath_data()
+{
+    QTest::addColumn<QString>("toolpath"); // built, cancelled, none or stopped
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("error");    // empty: commands are made
+    const QString notBuilt = QStringLiteral("The toolpath of the program was not built");
+    QTest::newRow("built") << "built" << 4 << QString();
+    QTest::newRow("build cancelled") << "cancelled" << 4 << notBuilt;
+    QTest::newRow("no toolpath at all") << "none" << 4 << notBuilt;
+    // From the first line the program sets up everything itself.
+    QTest::newRow("build cancelled, from the first line") << "cancelled" << 0 << QString();
+    // The build stopped on a subprogram that calls itself (line 5): the
+    // lines after it have no toolpath, the lines before it have.
+    QTest::newRow("build stopped before the line") << "stopped" << 5 << QStringLiteral("ends before line 6");
+    QTest::newRow("build stopped after the line") << "stopped" << 3 << QString();
+}
+
+// A start from a line whose toolpath is missing would send the program's
+// lines without its units, modes, feed, spindle, coolant and the move to
+// the start point: it fails instead, for every caller.
+void TestStartLineCommands::startAboveTheFirstLineNeedsTheToolpath()
+{
+    QFETCH(QString, toolpath);
+    QFETCH(int, line);
+    QFETCH(QString, error);
+    const QString text = toolpath == QLatin1String("stopped")
+        ? QStringLiteral("G21 G90\nG0 X1 Y1 Z5\nG1 Z-1 F100\nG1 X5\nM98 P100\nG1 X10\nM30\nO100\nM98 P100\nM99\n")
+        : QString::fromLatin1(exampleJob);
+    Job job(text);
+    QVERIFY(job.loaded);
+    ProgramData plain;
+    QVERIFY(plain.setText(text).isNull());
+    const ProgramData *data = toolpath == QLatin1String("none") ? &plain : &job.fixture.data;
+    if (toolpath == QLatin1String("cancelled")) {
+        // What a cancelled or failed build leaves: the data unloaded.
+        job.fixture.vis->unload();
+        QVERIFY(!job.fixture.vis->isLoaded());
+    }
+    if (toolpath == QLatin1String("stopped"))
+        QVERIFY(!job.fixture.vis->parseError().isEmpty());
+    QCOMPARE(start_line::toolpathProblem(data, line).isEmpty(), error.isEmpty());
+    for (const StartLineCommands &result :
+         {start_line::commandsBeforeStartLine(data, line, job.settings),
+          start_line::startPointCommands(data, line, job.settings), start_line::moveToLineCommands(data, line, job.settings)}) {
+        QCOMPARE(!result.ok(), !error.isEmpty());
+        if (!error.isEmpty()) {
+            QVERIFY(result.commands.isEmpty());
+            QVERIFY2(result.error.contains(error), qPrintable(result.error));
+            QVERIFY2(result.error.contains(QStringLiteral("line %1").arg(line + 1)), qPrintable(result.error));
+        }
+    }
 }
 
 QCNC_TEST(TestStartLineCommands)

@@ -30,7 +30,15 @@ FakeFirmware::FakeFirmware(QObject *parent)
     : QObject(parent)
     , m_delayTimer(new QTimer(this))
     , m_motionTimer(new QTimer(this))
+    , m_dwellTimer(new QTimer(this))
 {
+    m_dwellTimer->setSingleShot(true);
+    connect(m_dwellTimer, &QTimer::timeout, this, [this]() {
+        m_busy = false;
+        if (!m_queue.isEmpty())
+            answer(m_queue.takeFirst());
+        processQueue();
+    });
     m_motionTimer->setInterval(5);
     m_motionTimer->setTimerType(Qt::PreciseTimer);
     connect(m_motionTimer, &QTimer::timeout, this, &FakeFirmware::advanceMotion);
@@ -301,6 +309,13 @@ void FakeFirmware::processQueue()
             emit replyHeld(command);
             return;
         }
+        static const QRegularExpression dwell(QStringLiteral("^G0*4P([0-9.]+)$"));
+        const QRegularExpressionMatch dwellMatch = m_dwellScale > 0 ? dwell.match(command) : QRegularExpressionMatch();
+        if (dwellMatch.hasMatch()) {
+            m_busy = true;
+            m_dwellTimer->start(int(dwellMatch.captured(1).toDouble() * m_dwellScale * 1000));
+            return;
+        }
         if (m_replyDelay > 0) {
             m_busy = true;
             m_delayTimer->start(m_replyDelay);
@@ -382,8 +397,25 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     }
     if (command == QLatin1String("$G"))
         return {m_parserState, ok};
-    if (command == QLatin1String("$#"))
-        return m_offsets + QStringList{ok};
+    if (command == QLatin1String("$#")) {
+        if (!m_toolChanger)
+            return m_offsets + QStringList{ok};
+        QStringList lines;
+        for (const QString &line : qAsConst(m_offsets)) {
+            if (line.startsWith(QLatin1String("[PRB:"))) {
+                const QList<ToolEntry> table = toolTable();
+                for (int i = 0; i < table.size(); ++i)
+                    lines << QStringLiteral("[T:%1,0.000,0.000,%2,%3,%4]")
+                                 .arg(i + 1)
+                                 .arg(table.at(i).z, 0, 'f', 3)
+                                 .arg(table.at(i).r, 0, 'f', 3)
+                                 .arg(table.at(i).tool);
+            }
+            if (!line.startsWith(QLatin1String("[T:")))
+                lines << line;
+        }
+        return lines << ok;
+    }
     if (command == QLatin1String("$BT"))
         return m_bluetooth + QStringList{ok};
     if (command == QLatin1String("$X")) {
@@ -426,7 +458,98 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     if (m_state == QLatin1String("Alarm"))
         return {QStringLiteral("error:9")};
     followSpindle(command);
+    if (m_toolChanger) {
+        const QStringList reply = followToolChanger(command);
+        if (!reply.isEmpty())
+            return reply;
+    }
     return {ok};
+}
+
+void FakeFirmware::setToolChanger(bool on)
+{
+    m_toolChanger = on;
+}
+
+int FakeFirmware::toolTableSize() const
+{
+    for (const QString &line : m_buildInfo) {
+        if (line.startsWith(QLatin1String("[OPT:")))
+            return line.mid(5).chopped(1).split(QLatin1Char(',')).last().toInt();
+    }
+    return 0;
+}
+
+QList<FakeFirmware::ToolEntry> FakeFirmware::toolTable() const
+{
+    QList<ToolEntry> table;
+    for (int i = 1; i <= toolTableSize(); ++i)
+        table << m_toolTable.value(i);
+    return table;
+}
+
+void FakeFirmware::setToolTableEntry(int entry, double z, double r, int tool)
+{
+    m_toolTable.insert(entry, ToolEntry{z, r, tool});
+}
+
+void FakeFirmware::showOutputs()
+{
+    QString names;
+    for (int i = 0; i < 32; ++i) {
+        if (m_outputMask & (1u << i))
+            names += QStringLiteral("O%1").arg(i + 1);
+    }
+    if (names.isEmpty())
+        removeStatusField(QStringLiteral("Op"));
+    else
+        setStatusField(QStringLiteral("Op"), names);
+}
+
+QStringList FakeFirmware::followToolChanger(const QString &command)
+{
+    static const QRegularExpression output(QStringLiteral("^M6([45])P(\\d+)$"));
+    const QRegularExpressionMatch out = output.match(command);
+    if (out.hasMatch()) {
+        const quint32 mask = out.captured(2).toUInt();
+        if (out.captured(1) == QLatin1String("4"))
+            m_outputMask |= mask;
+        else
+            m_outputMask &= ~mask;
+        showOutputs();
+        return {};
+    }
+    static const QRegularExpression entry(
+        QStringLiteral("^G10L1P(\\d+)(?:Z(-?[0-9.]+))?(?:R(-?[0-9.]+))?(?:T(\\d+))?$"));
+    const QRegularExpressionMatch e = entry.match(command);
+    if (e.hasMatch()) {
+        const int p = e.captured(1).toInt();
+        if (p < 1 || p > toolTableSize())
+            return {QStringLiteral("error:3")};
+        ToolEntry t = m_toolTable.value(p);
+        if (!e.captured(2).isEmpty())
+            t.z = e.captured(2).toDouble();
+        if (!e.captured(3).isEmpty())
+            t.r = e.captured(3).toDouble();
+        if (!e.captured(4).isEmpty())
+            t.tool = e.captured(4).toInt();
+        m_toolTable.insert(p, t);
+        return {};
+    }
+    static const QRegularExpression toolWord(QStringLiteral("(?:^|[^A-Z])T(\\d+)"));
+    const QRegularExpressionMatch t = toolWord.match(command);
+    if (t.hasMatch() && !command.startsWith(QLatin1String("G10"))) {
+        const int tool = t.captured(1).toInt();
+        const QList<ToolEntry> table = toolTable();
+        int holder = 0;
+        for (int i = 0; i < table.size() && holder == 0; ++i) {
+            if (table.at(i).tool == tool && tool != 0)
+                holder = i + 1;
+        }
+        setStatusField(QStringLiteral("T"), holder > 0 ? QStringLiteral("%1,%2").arg(tool).arg(holder)
+                                                       : QString::number(tool));
+    }
+    return {};
 }
 
 void FakeFirmware::setStockGrbl(bool stock)

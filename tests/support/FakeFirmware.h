@@ -56,7 +56,18 @@ namespace testsupport {
 // - with setPlannerModel(true) the jog lines meet a closer model of GRBL's
 //   planner and receive buffer instead (below);
 // - "$M=1" and "$M=0" switch its calibration mode, bit 15 of the "Sys:" field;
-// - it records every byte it received, for byte-exact comparisons.
+// - it records every byte it received, for byte-exact comparisons;
+// - with setToolChanger(true) it speaks as a board with a tool changer: "M64P<mask>"
+//   and "M65P<mask>" switch outputs on and off (output n is bit n-1), shown
+//   in the "Op:" field of its report; it keeps a tool table of as many
+//   entries as the last number of its "[OPT:" line, set by
+//   "G10L1P<entry>Z<z>R<r>T<tool>" (an entry outside the table gets
+//   "error:3") and reported by "$#" as "[T:<entry>,0.000,0.000,<z>,<r>,<tool>]"
+//   lines in place of the "[T:" lines of setOffsets; a T word sets the report's
+//   "T:" field to the tool and the first entry holding it ("T:7,3"; "T:7" when
+//   no entry holds it);
+// - with setDwellScale(s) above 0, "G4P<seconds>" is answered seconds * s later
+//   (status reports go on meanwhile); by default a dwell is answered at once.
 // Further commands are added with setHandler().
 //
 // The planner model (off unless set), as GRBL 1.1 runs jog lines:
@@ -115,6 +126,8 @@ public:
     const QMap<int, QString> &settings() const { return m_settings; }
     void setParserState(const QString &line) { m_parserState = line; }
     void setOffsets(const QStringList &lines) { m_offsets = lines; }
+    // The lines of the "$#" answer, without the final "ok".
+    QStringList offsets() const { return m_offsets; }
     void setBluetooth(const QStringList &lines) { m_bluetooth = lines; }
     void setStockGrbl(bool stock);
     bool isStockGrbl() const { return m_stockGrbl; }
@@ -189,6 +202,23 @@ public:
     // completion, as the board does while it runs a program.
     void setRunReports(bool on) { m_runReports = on; }
 
+    // --- Tool changer (off unless set) -----------------------------------------
+    struct ToolEntry
+    {
+        double z = 0;
+        double r = 0;
+        int tool = 0;
+        bool operator==(const ToolEntry &o) const { return z == o.z && r == o.r && tool == o.tool; }
+    };
+    void setToolChanger(bool on);
+    bool isToolChanger() const { return m_toolChanger; }
+    // The tool table, entry 1 first; its size follows the "[OPT:" line.
+    QList<ToolEntry> toolTable() const;
+    void setToolTableEntry(int entry, double z, double r, int tool);
+    // The outputs switched on by M64, bit n-1 for output n.
+    quint32 outputMask() const { return m_outputMask; }
+    void setDwellScale(double scale) { m_dwellScale = scale; }
+
     // Unsolicited output.
     void sendLine(const QString &line);
     void sendRaw(const QByteArray &bytes);
@@ -247,6 +277,10 @@ private:
     void applyOverride(uchar byte);
     void applyThc(uchar byte);
     void followSpindle(const QString &command);
+    // The tool changer's lines; a reply of its own for a line it refuses.
+    QStringList followToolChanger(const QString &command);
+    int toolTableSize() const;
+    void showOutputs();
     void onLineEnd();
     void processQueue();
     void answer(const Line &line);
@@ -316,6 +350,12 @@ private:
     QElapsedTimer m_motionClock;
     qint64 m_motionLast = 0;
     int m_jogLinesPlanned = 0;
+
+    bool m_toolChanger = false;
+    QMap<int, ToolEntry> m_toolTable;
+    quint32 m_outputMask = 0;
+    double m_dwellScale = 0;
+    QTimer *m_dwellTimer;
 
     QList<Fault> m_faults;
     QList<QPair<QRegularExpression, Handler>> m_handlers;

@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace testsupport {
 
@@ -40,6 +43,23 @@ public:
         return dialog;
     }
 
+    // Modal messages are recorded and return at once.
+    void showMessage(const QString &title, const QString &text) override { messages << title + QStringLiteral(": ") + text; }
+    // Parameter forms are recorded; the answer is the test's function, or
+    // the defaults (as Ok would give them) without one.
+    QStringList askParameters(const QString &title, const QString &message, const QStringList &names,
+                              const QStringList &defaults) override
+    {
+        Q_UNUSED(title)
+        forms << message;
+        if (parameterAnswer)
+            return parameterAnswer(names, defaults);
+        QStringList values = defaults.mid(0, names.size());
+        while (values.size() < names.size())
+            values << QString();
+        return values;
+    }
+
     // The texts of every dialog so far, one per line.
     QString texts() const
     {
@@ -51,6 +71,9 @@ public:
 
     QList<Shown> dialogs;
     Dialog *last = nullptr;
+    QStringList messages;
+    QStringList forms;
+    std::function<QStringList(const QStringList &names, const QStringList &defaults)> parameterAnswer;
 
 signals:
     void dialogCreated();

@@ -10,14 +10,15 @@
 namespace testsupport {
 
 // The application's data folder, where "state.dat" lives, made private to
-// one test class (test classes run side by side) and emptied on demand.
+// one test class in one process (test classes run side by side, and so do the
+// same classes of other builds on the machine) and emptied on demand.
 class StateFolder
 {
 public:
     explicit StateFolder(const QString &owner)
         : m_previousName(QCoreApplication::applicationName())
     {
-        QCoreApplication::setApplicationName(owner);
+        QCoreApplication::setApplicationName(owner + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()));
         m_path = appDataLocation();
         clear();
     }

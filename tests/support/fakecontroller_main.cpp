@@ -6,7 +6,12 @@
 // --show-status (print the status requests "?" too), --reply-delay MS (every
 // reply waits, as a board busy with its moves), --run-reports (a "run" line
 // for each program line it executes), --status-field NAME=VALUE (a field of
-// its status report, e.g. WCO=-10,-20,-5,0; may be repeated).
+// its status report, e.g. WCO=-10,-20,-5,0; may be repeated), --state STATE
+// (its state at start and after every reset, e.g. Alarm as after a power
+// loss), --parser-state TEXT (the "$G" answer), --offset NAME=VALUES (a line
+// of the "$#" answer, e.g. G55=-120.5,-80.25,-35,0; may be repeated),
+// --setting N=V (a "$$" setting; may be repeated), --hold PATTERN (the reply
+// to the first command matching it waits until the next reset).
 // Every line received and every real-time byte is printed.
 #include "tests/support/FakeController.h"
 
@@ -18,7 +23,8 @@
 
 namespace {
 const char usage[] = "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--stock-grbl] [--show-status] "
-                     "[--quiet] [--reply-delay MS] [--run-reports] [--status-field NAME=VALUE]\n";
+                     "[--quiet] [--reply-delay MS] [--run-reports] [--status-field NAME=VALUE] [--state STATE] "
+                     "[--parser-state TEXT] [--offset NAME=VALUES] [--setting N=V] [--hold PATTERN]\n";
 }
 
 int main(int argc, char **argv)
@@ -45,6 +51,36 @@ int main(int argc, char **argv)
             const int equals = field.indexOf(QLatin1Char('='));
             if (equals > 0)
                 fake.setStatusField(field.left(equals), field.mid(equals + 1));
+        } else if (a == QLatin1String("--state") && hasValue) {
+            fake.setState(args.at(++i));
+            fake.setStateAfterReset(args.at(i));
+        } else if (a == QLatin1String("--parser-state") && hasValue) {
+            fake.setParserState(args.at(++i));
+        } else if (a == QLatin1String("--offset") && hasValue) {
+            const QString offset = args.at(++i);
+            const int equals = offset.indexOf(QLatin1Char('='));
+            if (equals > 0) {
+                const QString name = offset.left(equals);
+                const QString line = QStringLiteral("[%1:%2]").arg(name, offset.mid(equals + 1));
+                QStringList lines = fake.offsets();
+                bool replaced = false;
+                for (QString &l : lines) {
+                    if (l.startsWith(QLatin1Char('[') + name + QLatin1Char(':'))) {
+                        l = line;
+                        replaced = true;
+                    }
+                }
+                if (!replaced)
+                    lines << line;
+                fake.setOffsets(lines);
+            }
+        } else if (a == QLatin1String("--setting") && hasValue) {
+            const QString setting = args.at(++i);
+            const int equals = setting.indexOf(QLatin1Char('='));
+            if (equals > 0)
+                fake.setSetting(setting.left(equals).toInt(), setting.mid(equals + 1));
+        } else if (a == QLatin1String("--hold") && hasValue) {
+            fake.holdReplies(1, args.at(++i));
         } else if (a == QLatin1String("--show-status")) {
             showStatus = true;
         } else if (a == QLatin1String("--stock-grbl")) {

@@ -68,7 +68,8 @@ private slots:
     void failedRunHasNoWorkReport();
     void startsNothing_data();
     void startsNothing();
-    void secondStartWhileRunningIsDropped();
+    void secondStartInTheSameTurnIsDropped_data();
+    void secondStartInTheSameTurnIsDropped();
     void startOrTogglePauseWritesByState_data();
     void startOrTogglePauseWritesByState();
     void stopAsksForRestoreOnceAndAbortsGracefully();
@@ -88,6 +89,13 @@ private:
     {
         QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
         m_rig->board.fake.release();
+    }
+    // A user macro of the manager, last in the list of user macros.
+    QUuid addUserMacro(const QString &name, const QString &script)
+    {
+        auto *macro = new MacroAction(QUuid::createUuid(), 0, m_rig->macros.userMacros().size(), name, QString(), script);
+        m_rig->macros.addUserMacro(macro);
+        return macro->id();
     }
 
     std::unique_ptr<TaskRig> m_rig;
@@ -187,15 +195,43 @@ void TestMainExecutor::startsNothing()
     QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
 }
 
-void TestMainExecutor::secondStartWhileRunningIsDropped()
+void TestMainExecutor::secondStartInTheSameTurnIsDropped_data()
 {
+    QTest::addColumn<bool>("otherProgram");
+    QTest::newRow("the same program twice") << false;
+    QTest::newRow("two programs") << true;
+}
+
+// Two requests before the event loop turns (a double click, a key and a
+// button): only the first one runs, alone on the wire, and it is the
+// current one, which Stop reaches.
+void TestMainExecutor::secondStartInTheSameTurnIsDropped()
+{
+    QFETCH(bool, otherProgram);
+    GCodeProgram other;
+    ProgramData otherData{nullptr, &other};
+    other.setData(&otherData);
+    if (otherProgram)
+        QVERIFY(otherData.setText(QStringLiteral("G0 Y9\nG1 Y8 F100\nM30\n")).isEmpty());
     ExecutorLog log(m_rig->executor);
-    m_rig->executor.start();
-    m_rig->executor.start();
+    ProgramWithData *first = m_rig->holder.activeProgram();
+    m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
+    m_rig->executor.start(first);
+    m_rig->executor.start(otherProgram ? static_cast<Executable *>(&other) : first);
+    QVERIFY(m_rig->waitRunning());
+    QCOMPARE(m_rig->executor.current(), first);
+    releaseHeldLine();
     QVERIFY(m_rig->waitDone());
     drainEvents();
     QCOMPARE(log.names.count("started"), 1);
     QCOMPARE(m_rig->board.fake.receivedCommands(), programLines);
+    QVERIFY(!other.isRunning());
+
+    // Once the first request has had its turn, the next one is taken.
+    m_rig->board.fake.clearRecord();
+    m_rig->executor.start(otherProgram ? static_cast<Executable *>(&other) : first);
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(m_rig->board.fake.receivedCommands().size(), otherProgram ? 3 : programLines.size());
 }
 
 void TestMainExecutor::startOrTogglePauseWritesByState_data()
@@ -266,8 +302,7 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns_data()
 void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
 {
     QFETCH(int, how);
-    const Macro macro{QUuid::createUuid(), QStringLiteral("spindle"), QStringLiteral("M3 S100")};
-    m_rig->macros.addMacro(macro);
+    const QUuid id = addUserMacro(QStringLiteral("spindle"), QStringLiteral("M3 S100"));
     QVERIFY(startHeldProgram());
     Executable *program = m_rig->executor.current();
     ExecutorLog log(m_rig->executor);
@@ -275,11 +310,11 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
     QVERIFY(!m_rig->executor.canRunMacro());
     QVERIFY(!m_rig->executor.canToggleMacro());
     if (how == 0)
-        m_rig->executor.runMacro(m_rig->macros.macros().size() - 1);
+        m_rig->executor.runMacro(m_rig->macros.userMacros().size() - 1);
     else if (how == 1)
-        m_rig->executor.runMacro(macro.id.toString());
+        m_rig->executor.runMacro(id.toString());
     else
-        m_rig->executor.runMacro(macro.id);
+        m_rig->executor.runMacro(id);
     drainEvents();
 
     // The program stays the one Stop reaches.
@@ -293,9 +328,7 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
 
 void TestMainExecutor::macroRunsAndStopsWithItsId()
 {
-    const Macro macro{QUuid::createUuid(), QStringLiteral("dwell"), QStringLiteral("G4 P5")};
-    m_rig->macros.addMacro(macro);
-    const QString id = macro.id.toString();
+    const QString id = addUserMacro(QStringLiteral("dwell"), QStringLiteral("G4 P5")).toString();
     ExecutorLog log(m_rig->executor);
 
     m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
@@ -344,14 +377,14 @@ void TestMainExecutor::macroRefusals()
     // Without a running macro, stopping one writes nothing.
     m_rig->executor.stopMacro();
     // An index past the user macros runs nothing.
-    m_rig->executor.runMacro(m_rig->macros.macros().size());
+    m_rig->executor.runMacro(m_rig->macros.userMacros().size());
     m_rig->executor.runMacro(-1);
     // Not while the machine moves.
     QVERIFY(m_rig->board.report(QStringLiteral("Run")));
     QVERIFY(!m_rig->executor.canRunMacro());
-    m_rig->macros.addMacro({QUuid::createUuid(), QStringLiteral("spindle"), QStringLiteral("M3 S100")});
-    m_rig->executor.runMacro(m_rig->macros.macros().size() - 1);
-    m_rig->executor.runMacro(m_rig->macros.macros().last().id);
+    const QUuid id = addUserMacro(QStringLiteral("spindle"), QStringLiteral("M3 S100"));
+    m_rig->executor.runMacro(m_rig->macros.userMacros().size() - 1);
+    m_rig->executor.runMacro(id);
     drainEvents();
     QVERIFY(log.names.isEmpty());
     QVERIFY(!m_rig->executor.isRunning());

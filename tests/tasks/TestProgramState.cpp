@@ -42,6 +42,11 @@ ProgramState fullRecord(int seed)
     s.cloneCurrentStep = 4;
     s.useHeightMap = true;
     s.heightMapFile = QStringLiteral("/maps/bed.map");
+    s.shiftsKnown = true;
+    s.g92 = Vector4D(1.5, -2.25, 0.125, 0);
+    s.tlo = 12.5f;
+    s.fileSize = 123456789012LL + seed;
+    s.fileModified = 1700000000123LL;
     return s;
 }
 
@@ -93,7 +98,7 @@ private slots:
     void init();
 
     void recordsRoundTripEveryField();
-    void fileHoldsOneGroupOfTwentyKeysPerConnection();
+    void fileHoldsOneGroupPerConnection();
     void newRecordReadsBackWithItsDefaults();
     void equalityIsFuzzyOnOffsetsOnly();
     void missingOrOddValuesLoad_data();
@@ -157,22 +162,34 @@ void TestProgramState::recordsRoundTripEveryField()
     QCOMPARE(file.childKeys(), QStringList());
 }
 
-void TestProgramState::fileHoldsOneGroupOfTwentyKeysPerConnection()
+void TestProgramState::fileHoldsOneGroupPerConnection()
 {
     {
         auto keeper = newKeeper();
         keeper->setKey(kSerial);
         keeper->currentState() = fullRecord(1);
         keeper->setKey(kTcp);
-        keeper->currentState() = fullRecord(2);
+        // A record without the shifts and the file's identity has the twenty
+        // keys an older version reads and writes.
+        ProgramState older = fullRecord(2);
+        older.shiftsKnown = false;
+        older.fileSize = -1;
+        older.fileModified = -1;
+        keeper->currentState() = older;
         QVERIFY(keeper->saveState());
     }
     QSettings file(m_folder->statePath(), QSettings::IniFormat);
     QCOMPARE(file.childKeys(), QStringList());
     QCOMPARE(file.childGroups().size(), 2);
     QVERIFY(file.childGroups().contains(kSerial));
-    file.beginGroup(kSerial);
+    file.beginGroup(kTcp);
     QCOMPARE(file.childKeys().size(), 20);
+    file.endGroup();
+    file.beginGroup(kSerial);
+    QCOMPARE(file.childKeys().size(), 27);
+    QCOMPARE(file.value(QStringLiteral("gcodeProgramValueG92Y")).toDouble(), -2.25);
+    QCOMPARE(file.value(QStringLiteral("gcodeProgramValueTlo")).toDouble(), 12.5);
+    QCOMPARE(file.value(QStringLiteral("gcodeProgramFileSize")).toString(), QStringLiteral("123456789013"));
     QCOMPARE(file.value(QStringLiteral("gcodeProgramValueWcoX")).toDouble(), -120.5);
     QCOMPARE(file.value(QStringLiteral("gcodeProgramStandaloneRun")).toString(), QStringLiteral("true"));
     QCOMPARE(file.value(QStringLiteral("gcodeProgramTimeSpent")).toString(), QStringLiteral("5000000001"));
@@ -228,8 +245,18 @@ void TestProgramState::missingOrOddValuesLoad_data()
     const QString link = QStringLiteral("link");
     QTest::newRow("no mode reads milling") << group(link, {{"gcodeProgramMode", QString()}}) << "mode"
                                            << QVariant(QStringLiteral("milling"));
-    QTest::newRow("a line that is no number reads 0")
-        << group(link, {{"gcodeProgramLastLine", "twelve"}}) << "lastLine" << QVariant(0);
+    QTest::newRow("shifts without the tool length offset are none")
+        << group(link, {{"gcodeProgramValueG92X", "1"}, {"gcodeProgramValueG92Y", "2"},
+                        {"gcodeProgramValueG92Z", "3"}, {"gcodeProgramValueG92A", "0"}})
+        << "shiftsKnown" << QVariant(false);
+    QTest::newRow("the shifts")
+        << group(link, {{"gcodeProgramValueG92X", "1"}, {"gcodeProgramValueG92Y", "2"},
+                        {"gcodeProgramValueG92Z", "3"}, {"gcodeProgramValueG92A", "0"}, {"gcodeProgramValueTlo", "0.5"}})
+        << "shiftsKnown" << QVariant(true);
+    QTest::newRow("no file identity") << group(link) << "fileSize" << QVariant(qint64(-1));
+    QTest::newRow("a file size that is no number: unknown, asked about")
+        << group(link, {{"gcodeProgramFileSize", "big"}, {"gcodeProgramFileModified", "1700000000000"}}) << "fileSize"
+        << QVariant(qint64(-2));
     QTest::newRow("no list row reads 0") << group(link, {{"gcodeProgramTasklistIndex", QString()}})
                                          << "tasklistIndex" << QVariant(0);
     QTest::newRow("no iteration reads 0") << group(link, {{"gcodeProgramCloneCurrentStep", QString()}})
@@ -252,7 +279,9 @@ void TestProgramState::missingOrOddValuesLoad()
                              {"lastLine", s.lastLine},
                              {"tasklistIndex", s.tasklistIndex},
                              {"cloneCurrentStep", s.cloneCurrentStep},
-                             {"tasksSpentTime", s.tasksSpentTime}};
+                             {"tasksSpentTime", s.tasksSpentTime},
+                             {"shiftsKnown", s.shiftsKnown},
+                             {"fileSize", s.fileSize}};
     QCOMPARE(fields.value(field), expected);
     // The other values are those of the file.
     QCOMPARE(s.wco, Vector4D(-1.5, -2.5, -3.5, 0));
@@ -282,6 +311,14 @@ void TestProgramState::untrustedFileOffersNothing_data()
     QTest::newRow("offset that is no number")
         << group(QStringLiteral("bad"), {{"gcodeProgramValueWcoY", "-2,5mm"}}) + good
         << "record bad .* gcodeProgramValueWcoY is not a number" << QStringList{"good"};
+    // The line a resume would start from: no guess.
+    QTest::newRow("line that is no number") << group(QStringLiteral("bad"), {{"gcodeProgramLastLine", "abc"}})
+                                            << "record bad .* gcodeProgramLastLine is not a number" << QStringList();
+    QTest::newRow("shift that is no number")
+        << group(QStringLiteral("bad"), {{"gcodeProgramValueG92X", "x"}, {"gcodeProgramValueG92Y", "0"},
+                                         {"gcodeProgramValueG92Z", "0"}, {"gcodeProgramValueG92A", "0"},
+                                         {"gcodeProgramValueTlo", "0"}})
+        << "record bad .* gcodeProgramValueG92X is not a number" << QStringList();
     QTest::newRow("tool that is no number") << group(QStringLiteral("bad"), {{"gcodeProgramToolNumber", "T3"}})
                                             << "record bad .* gcodeProgramToolNumber is not a number"
                                             << QStringList();

@@ -1,3 +1,4 @@
+#include "controller/CncGrblParams.h"
 #include "controller/CoordinateSystem.h"
 #include "controller/config/Config.h"
 #include "settings/MainSettings.h"
@@ -15,15 +16,46 @@ class TestRestoreExecutable : public QObject
 {
     Q_OBJECT
 private slots:
+    void prepareCommands_data();
+    void prepareCommands();
     void commands_data();
     void commands();
+    void offsetsApart_data();
+    void offsetsApart();
     void toolMode_data();
     void toolMode();
 };
 
+void TestRestoreExecutable::prepareCommands_data()
+{
+    QTest::addColumn<QString>("coordSystem");
+    QTest::addColumn<int>("homing"); // $22; -1: not read
+    QTest::addColumn<QStringList>("expected");
+    // Homing before anything else: a board in Alarm refuses even the tool word.
+    QTest::newRow("homing on") << QString() << 1 << QStringList{"$H", "T3"};
+    QTest::newRow("configuration not read: home") << QString() << -1 << QStringList{"$H", "T3"};
+    QTest::newRow("homing off: unlock") << QString() << 0 << QStringList{"$X", "T3"};
+    QTest::newRow("the system selected again") << QStringLiteral("G55") << 1 << QStringList{"$H", "T3", "G55"};
+}
+
+void TestRestoreExecutable::prepareCommands()
+{
+    QFETCH(QString, coordSystem);
+    QFETCH(int, homing);
+    QFETCH(QStringList, expected);
+    ProgramState state;
+    state.toolNumber = 3;
+    state.coordSystem = coordSystem;
+    controller::config::Config config;
+    if (homing >= 0)
+        config.setValue(controller::config::ConfigKeys::HOMING_ENABLE, homing);
+    QCOMPARE(RestoreExecutable::prepareCommands(state, &config), expected);
+}
+
+// Records without the shifts apart (every record of an older version):
+// wco as a whole into the record's system, else the active one.
 void TestRestoreExecutable::commands_data()
 {
-    QTest::addColumn<int>("tool");
     QTest::addColumn<QString>("coordSystem");
     QTest::addColumn<Vector4D>("wco");
     QTest::addColumn<bool>("axisA");
@@ -31,28 +63,25 @@ void TestRestoreExecutable::commands_data()
     QTest::addColumn<QStringList>("expected");
 
     const Vector4D wco(-120.5, -80.25, -35, 0);
-    QTest::newRow("offsets to the active system") << 3 << QString() << wco << false << QString()
-                                                  << QStringList{"T3", "$H", "G10 L2 P0 X-120.5Y-80.25Z-35"};
-    QTest::newRow("active system is G55") << 3 << QString() << wco << false << QStringLiteral("G55")
-                                          << QStringList{"T3", "$H", "G10 L2 P2 X-120.5Y-80.25Z-35"};
-    QTest::newRow("remembered G59.1 is selected, then P7")
-        << 1 << QStringLiteral("G59.1") << wco << false << QStringLiteral("G54")
-        << QStringList{"T1", "$H", "G59.1", "G10 L2 P7 X-120.5Y-80.25Z-35"};
-    QTest::newRow("lower case code") << 1 << QStringLiteral("g56") << wco << false << QString()
-                                     << QStringList{"T1", "$H", "g56", "G10 L2 P3 X-120.5Y-80.25Z-35"};
+    QTest::newRow("offsets to the active system") << QString() << wco << false << QString()
+                                                  << QStringList{"G10 L2 P0 X-120.5Y-80.25Z-35"};
+    QTest::newRow("active system is G55") << QString() << wco << false << QStringLiteral("G55")
+                                          << QStringList{"G10 L2 P2 X-120.5Y-80.25Z-35"};
+    QTest::newRow("remembered G59.1: P7") << QStringLiteral("G59.1") << wco << false << QStringLiteral("G54")
+                                          << QStringList{"G10 L2 P7 X-120.5Y-80.25Z-35"};
+    QTest::newRow("lower case code") << QStringLiteral("g56") << wco << false << QString()
+                                     << QStringList{"G10 L2 P3 X-120.5Y-80.25Z-35"};
     QTest::newRow("unknown code: the active system")
-        << 1 << QStringLiteral("G60") << wco << false << QStringLiteral("G57")
-        << QStringList{"T1", "$H", "G60", "G10 L2 P4 X-120.5Y-80.25Z-35"};
-    QTest::newRow("axis A shown carries A even at 0") << 5 << QString() << wco << true << QString()
-                                                      << QStringList{"T5", "$H", "G10 L2 P0 X-120.5Y-80.25Z-35A0"};
-    QTest::newRow("six significant digits") << -1 << QString() << Vector4D(1234.5678f, -0.000125f, 100000, 12.5f)
-                                            << true << QString()
-                                            << QStringList{"T-1", "$H", "G10 L2 P0 X1234.57Y-0.000125Z100000A12.5"};
+        << QStringLiteral("G60") << wco << false << QStringLiteral("G57") << QStringList{"G10 L2 P4 X-120.5Y-80.25Z-35"};
+    QTest::newRow("axis A shown carries A even at 0") << QString() << wco << true << QString()
+                                                      << QStringList{"G10 L2 P0 X-120.5Y-80.25Z-35A0"};
+    QTest::newRow("six significant digits") << QString() << Vector4D(1234.5678f, -0.000125f, 100000, 12.5f) << true
+                                            << QString()
+                                            << QStringList{"G10 L2 P0 X1234.57Y-0.000125Z100000A12.5"};
 }
 
 void TestRestoreExecutable::commands()
 {
-    QFETCH(int, tool);
     QFETCH(QString, coordSystem);
     QFETCH(Vector4D, wco);
     QFETCH(bool, axisA);
@@ -60,7 +89,7 @@ void TestRestoreExecutable::commands()
     QFETCH(QStringList, expected);
 
     ProgramState state;
-    state.toolNumber = tool;
+    state.toolNumber = 3;
     state.coordSystem = coordSystem;
     state.wco = wco;
     controller::CoordinateSystem system;
@@ -68,7 +97,80 @@ void TestRestoreExecutable::commands()
         QVERIFY(system.setCurrentFromCode(current));
     std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
     settings->setShownAxes(axisA ? 0x0f : 0x07);
-    QCOMPARE(RestoreExecutable::restoreCommands(state, &system, settings.get()), expected);
+    // The board's offsets do not matter to a record of this kind.
+    controller::CncGrblParams params;
+    params.parseCncGrblParams({"[G55:-120.500,-80.250,-35.000]", "[G92:0.000,0.000,0.000]", "[TLO:0.000]"});
+    QCOMPARE(RestoreExecutable::offsetCommands(state, &system, &params, settings.get()), expected);
+}
+
+// A record that keeps the system, the G92 shift and the tool length offset
+// apart writes only what the board does not hold any more.
+void TestRestoreExecutable::offsetsApart_data()
+{
+    QTest::addColumn<QString>("coordSystem");
+    QTest::addColumn<Vector4D>("g92");
+    QTest::addColumn<double>("tlo");
+    QTest::addColumn<QStringList>("board"); // the "$#" answer now
+    QTest::addColumn<bool>("needsPosition");
+    QTest::addColumn<QStringList>("expected");
+
+    // The run in G55 at (-120.5, -80.25, -35); the machine stands at (-10, -20, -3).
+    const QStringList unchanged{"[G54:0.000,0.000,0.000]", "[G55:-120.500,-80.250,-35.000]",
+                                "[G92:0.000,0.000,0.000]", "[TLO:0.000]"};
+    QTest::newRow("the board holds it all: nothing written")
+        << QStringLiteral("G55") << Vector4D() << 0.0 << unchanged << false << QStringList();
+    QTest::newRow("only Z differs: only Z written")
+        << QStringLiteral("G55") << Vector4D() << 0.0
+        << QStringList{"[G55:-120.500,-80.250,-34.000]", "[G92:0.000,0.000,0.000]", "[TLO:0.000]"} << false
+        << QStringList{"G10 L2 P2 Z-35"};
+    QTest::newRow("system unknown to the board: written whole")
+        << QStringLiteral("G55") << Vector4D() << 0.0 << QStringList{"[G92:0.000,0.000,0.000]", "[TLO:0.000]"}
+        << false << QStringList{"G10 L2 P2 X-120.5Y-80.25Z-35"};
+    // wco = G55 + G92 + TLO: the shifts are not the operator's zero.
+    QTest::newRow("G92 shift lost with the power: set again from the position")
+        << QStringLiteral("G55") << Vector4D(5, 0, 1, 0) << 0.0
+        << QStringList{"[G55:-125.500,-80.250,-36.000]", "[G92:0.000,0.000,0.000]", "[TLO:0.000]"} << true
+        << QStringList{"G92 X110.5Y60.25Z32"};
+    QTest::newRow("G92 shift still set: nothing")
+        << QStringLiteral("G55") << Vector4D(5, 0, 1, 0) << 0.0
+        << QStringList{"[G55:-125.500,-80.250,-36.000]", "[G92:5.000,0.000,1.000]", "[TLO:0.000]"} << false
+        << QStringList();
+    QTest::newRow("a G92 shift the run did not have is taken away")
+        << QStringLiteral("G55") << Vector4D() << 0.0
+        << QStringList{"[G55:-120.500,-80.250,-35.000]", "[G92:1.000,0.000,0.000]", "[TLO:0.000]"} << false
+        << QStringList{"G92.1"};
+    QTest::newRow("tool length offset lost: set again")
+        << QStringLiteral("G55") << Vector4D() << 2.5
+        << QStringList{"[G55:-120.500,-80.250,-37.500]", "[G92:0.000,0.000,0.000]", "[TLO:0.000]"} << false
+        << QStringList{"G43.1 Z2.5"};
+    QTest::newRow("system not recorded: the active one (G54)")
+        << QString() << Vector4D() << 0.0 << unchanged << false << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35"};
+}
+
+void TestRestoreExecutable::offsetsApart()
+{
+    QFETCH(QString, coordSystem);
+    QFETCH(Vector4D, g92);
+    QFETCH(double, tlo);
+    QFETCH(QStringList, board);
+    QFETCH(bool, needsPosition);
+    QFETCH(QStringList, expected);
+
+    ProgramState state;
+    state.coordSystem = coordSystem;
+    state.wco = Vector4D(-120.5, -80.25, -35, 0);
+    state.shiftsKnown = true;
+    state.g92 = g92;
+    state.tlo = float(tlo);
+    controller::CoordinateSystem system;
+    QVERIFY(system.setCurrentFromCode(QStringLiteral("G54")));
+    controller::CncGrblParams params;
+    params.parseCncGrblParams(board);
+    std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
+    settings->setShownAxes(0x07);
+    QCOMPARE(RestoreExecutable::needsMachinePosition(state, &params, settings.get()), needsPosition);
+    const Vector6D position(-10, -20, -3, 0, 0, 0);
+    QCOMPARE(RestoreExecutable::offsetCommands(state, &system, &params, settings.get(), &position), expected);
 }
 
 void TestRestoreExecutable::toolMode_data()

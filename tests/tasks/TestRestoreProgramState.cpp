@@ -11,7 +11,9 @@
 #include "tests/tasks/TaskRig.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
@@ -83,8 +85,22 @@ private slots:
     void resumedListRunRestoresAndGoesOnFromTheLine();
     void resumeOfAnUnsavedListReloadsIt();
     void resumeOfAMissingTaskRunsNothing();
+    void resumeHomesFirstAndStopsAtTheFirstError_data();
+    void resumeHomesFirstAndStopsAtTheFirstError();
+    void resumeSelectsTheSystemAndKeepsTheOperatorsZero_data();
+    void resumeSelectsTheSystemAndKeepsTheOperatorsZero();
+    void resumeOfAnEditedFileAsksFirst_data();
+    void resumeOfAnEditedFileAsksFirst();
+    void resumeWithoutToolpathMovesNothing();
+    void rememberedLineStaysUntilTheFirstLineRuns();
+    void newRunDoesNotKeepAnEarlierRunsLine();
 
 private:
+    // A saved list of one task of the text (node 1, no pause) and a record of
+    // its run cut at the line: tool 4, the board's offsets, milling.
+    ProgramState cutRun(const QString &text, int lastLine);
+    // Resumes the current record; the reloaded list's task gets its toolpath.
+    void resumeWithToolpath(bool toolpath = true);
     QString file(const QString &name, const QString &text);
     // A new unnamed list with one task per text, each naming node 1, no
     // pause before it; the task program is made active when it runs.
@@ -112,6 +128,8 @@ void TestRestoreProgramState::initTestCase()
 {
     m_folder = std::make_unique<StateFolder>(QStringLiteral("TestRestoreProgramState"));
     m_rig = std::make_unique<TaskRig>();
+    // A machine with homing: a resume homes it.
+    m_rig->board.fake.setSetting(22, QStringLiteral("1"));
     QVERIFY(m_rig->open());
     auto *node = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("spindle"));
     node->setId(1);
@@ -123,6 +141,7 @@ void TestRestoreProgramState::initTestCase()
 void TestRestoreProgramState::init()
 {
     m_folder->clear();
+    m_rig->board.fake.setState(QStringLiteral("Idle"));
     m_rig->forgetRuns();
     QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.status()->workOffset()[0] == -120.5f; }));
@@ -236,6 +255,15 @@ void TestRestoreProgramState::followedRunIsRecordedEverySaveTick()
     QCOMPARE(s.tasklistEnableStates, QByteArray("\x00\x01", 2));
     QCOMPARE(s.tasksSpentTime, QStringList{QStringLiteral("0")});
     QVERIFY(s.standaloneRun);
+    // The system from the board's "$G", the shifts apart from its "$#", and
+    // the file as it was.
+    QCOMPARE(s.coordSystem, QStringLiteral("G54"));
+    QVERIFY(s.shiftsKnown);
+    QCOMPARE(s.g92, Vector4D(0, 0, 0, 0));
+    QCOMPARE(s.tlo, 0.0f);
+    const QFileInfo file(task->attributes.gcodeFile);
+    QCOMPARE(s.fileSize, file.size());
+    QCOMPARE(s.fileModified, file.lastModified().toMSecsSinceEpoch());
     // The unnamed list was written for the run and the record names it.
     QCOMPARE(s.tasklist, m_keeper->unsavedListPath());
     QVERIFY(QFile::exists(m_keeper->unsavedListPath()));
@@ -470,7 +498,7 @@ void TestRestoreProgramState::resumedListRunRestoresAndGoesOnFromTheLine()
     Executable *resumed = reloaded->task(2)->executable();
     QVERIFY(reloaded->work()->isCompleted());
     const QStringList sent = m_rig->board.fake.receivedCommands();
-    QVERIFY2(inOrder(sent, {"$#", "$32=1", "T3", "$H", "G10 L2 P1 X-120.5Y-80.25Z-35", "$G", "G1 X24", "G1 X25",
+    QVERIFY2(inOrder(sent, {"$#", "$32=1", "$H", "T3", "G10 L2 P1 X-120.5Y-80.25Z-35", "$G", "G1 X24", "G1 X25",
                             "M30", "$#", "$G", "G0 X41"}),
              qPrintable(sent.join('|')));
     // Rows 0 and 1 were skipped, and the cut task went on from its line.
@@ -510,9 +538,10 @@ void TestRestoreProgramState::resumeOfAnUnsavedListReloadsIt()
     QCOMPARE(reloaded->task(1)->attributes.toolNumber, 9);
     QCOMPARE(execute.executables, QList<Executable *>{reloaded->task(1)->executable()});
     QVERIFY(m_rig->waitDone());
-    // The resume sent the tool, homing and offsets before the program.
+    // The resume sent homing, the tool, the run's system and the offsets it
+    // lacks before the program.
     const QStringList sent = m_rig->board.fake.receivedCommands();
-    QVERIFY2(inOrder(sent, {"T4", "$H", "G10 L2 P1 X-120.5Y-80.25Z-35", "M30"}), qPrintable(sent.join('|')));
+    QVERIFY2(inOrder(sent, {"$H", "T4", "G54", "G10 L2 P1 X-120.5Y-80.25Z-35", "M30"}), qPrintable(sent.join('|')));
 }
 
 void TestRestoreProgramState::resumeOfAMissingTaskRunsNothing()
@@ -527,6 +556,249 @@ void TestRestoreProgramState::resumeOfAMissingTaskRunsNothing()
     m_keeper->resume();
     QCOMPARE(execute.executables.size(), 0);
     QCOMPARE(m_rig->ui.dialogs.size(), 0);
+}
+
+ProgramState TestRestoreProgramState::cutRun(const QString &text, int lastLine)
+{
+    ProgramTaskList *list = newList({text});
+    list->setFileName(file(QStringLiteral("list.ini"), QString()));
+    list->save();
+    ProgramState record;
+    record.file = list->task(0)->attributes.gcodeFile;
+    record.lastLine = lastLine;
+    record.mode = QStringLiteral("milling");
+    record.wco = Vector4D(-120.5, -80.25, -35, 0);
+    record.toolNumber = 4;
+    record.status = ProgramState::InProgress;
+    record.tasklist = list->fileName();
+    record.tasklistIndex = 0;
+    record.tasklistEnableStates = QByteArray(1, '\x01');
+    record.standaloneRun = true;
+    return record;
+}
+
+void TestRestoreProgramState::resumeWithToolpath(bool toolpath)
+{
+    m_keeper->resume();
+    ProgramTaskList *reloaded = m_rig->taskLists.taskList();
+    if (toolpath) {
+        prepare(reloaded);
+    } else {
+        for (int row = 0; row < reloaded->count(); ++row) {
+            TaskProgram *program = reloaded->task(row)->taskProgram();
+            QObject::connect(program, &TaskProgram::loaded, program,
+                             [this, program]() { m_rig->holder.setActiveProgram(program); });
+        }
+    }
+}
+
+void TestRestoreProgramState::resumeHomesFirstAndStopsAtTheFirstError_data()
+{
+    QTest::addColumn<QString>("failing"); // the command the board refuses
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("notSent");
+    // After a power loss the board is in Alarm: the tool word alone would be
+    // refused, so the machine is homed first.
+    QTest::newRow("board in Alarm") << QString()
+                                    << QStringList{"$#", "$H", "T4", "G10 L2 P1 X-120.5Y-80.25Z-35", "$G", "G1 X3", "M30"}
+                                    << QStringList();
+    // Nothing behind a refused command reaches the board.
+    QTest::newRow("homing fails") << "^\\$H$" << QStringList{"$#", "$H"}
+                                  << QStringList{"T4", "G10 L2 P1 X-120.5Y-80.25Z-35", "$G", "G1 X3"};
+    QTest::newRow("tool refused") << "^T4$" << QStringList{"$#", "$H", "T4"}
+                                  << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35", "$G", "G1 X3"};
+}
+
+void TestRestoreProgramState::resumeHomesFirstAndStopsAtTheFirstError()
+{
+    QFETCH(QString, failing);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, notSent);
+    m_keeper->currentState() = cutRun(QStringLiteral("G0 X1\nG1 X2 F100\nG1 X3\nM30\n"), 2);
+    QVERIFY(m_rig->board.report(QStringLiteral("Alarm")));
+    if (!failing.isEmpty())
+        m_rig->board.fake.failCommands(failing == QLatin1String("^T4$") ? 20 : 9, 1, failing);
+    m_rig->board.fake.clearRecord();
+    resumeWithToolpath();
+    QVERIFY(m_rig->waitDone());
+
+    const QStringList received = m_rig->board.fake.receivedCommands();
+    QVERIFY2(inOrder(received, sent), qPrintable(received.join('|')));
+    for (const QString &line : notSent)
+        QVERIFY2(!received.contains(line), qPrintable(received.join('|')));
+    QCOMPARE(m_rig->taskLists.taskList()->task(0)->executable()->isCompleted(), failing.isEmpty());
+}
+
+void TestRestoreProgramState::resumeSelectsTheSystemAndKeepsTheOperatorsZero_data()
+{
+    QTest::addColumn<bool>("shiftsRecorded");
+    QTest::addColumn<Vector4D>("g92");        // the run's G92 shift
+    QTest::addColumn<QStringList>("offsets"); // the board's "$#" offsets
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("notSent");
+    const QStringList g55{"[G54:0.000,0.000,0.000,0.000]", "[G55:-120.500,-80.250,-35.000,0.000]",
+                          "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"};
+    // The run was in G55: G55 is selected again; the board still has its
+    // offsets, so none is written and G54 is never touched.
+    QTest::newRow("system and shifts recorded") << true << Vector4D() << g55 << QStringList{"$H", "T4", "G55", "$G", "G1 X3"}
+                                                << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35",
+                                                               "G10 L2 P2 X-120.5Y-80.25Z-35"};
+    // The G92 shift (5, 0, 1) went with the power: it is set again from
+    // where homing left the machine (0, 0, 0), not written into G55.
+    QTest::newRow("G92 shift lost")
+        << true << Vector4D(5, 0, 1, 0)
+        << QStringList{"[G54:0.000,0.000,0.000,0.000]", "[G55:-125.500,-80.250,-36.000,0.000]",
+                       "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"}
+        << QStringList{"$H", "T4", "G55", "G92 X120.5Y80.25Z35", "$G", "G1 X3"}
+        << QStringList{"G10 L2 P2 X-120.5Y-80.25Z-35"};
+    // A record of an older version: the offsets as they always went, but
+    // into the recorded system.
+    QTest::newRow("older record") << false << Vector4D() << g55
+                                  << QStringList{"$H", "T4", "G55", "G10 L2 P2 X-120.5Y-80.25Z-35", "$G", "G1 X3"}
+                                  << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35"};
+}
+
+void TestRestoreProgramState::resumeSelectsTheSystemAndKeepsTheOperatorsZero()
+{
+    QFETCH(bool, shiftsRecorded);
+    QFETCH(Vector4D, g92);
+    QFETCH(QStringList, offsets);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, notSent);
+    ProgramState record = cutRun(QStringLiteral("G0 X1\nG1 X2 F100\nG1 X3\nM30\n"), 2);
+    record.coordSystem = QStringLiteral("G55");
+    record.shiftsKnown = shiftsRecorded;
+    record.g92 = g92;
+    m_keeper->currentState() = record;
+    const QStringList offsetsBefore = {"[G54:0.000,0.000,0.000,0.000]", "[G55:0.000,0.000,0.000,0.000]",
+                                       "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"};
+    m_rig->board.fake.setOffsets(offsets);
+    m_rig->board.fake.clearRecord();
+    resumeWithToolpath();
+    QVERIFY(m_rig->waitDone());
+    m_rig->board.fake.setOffsets(offsetsBefore);
+
+    const QStringList received = m_rig->board.fake.receivedCommands();
+    QVERIFY2(inOrder(received, sent), qPrintable(received.join('|')));
+    for (const QString &line : notSent)
+        QVERIFY2(!received.contains(line), qPrintable(received.join('|')));
+    QVERIFY(m_rig->taskLists.taskList()->task(0)->executable()->isCompleted());
+}
+
+void TestRestoreProgramState::resumeOfAnEditedFileAsksFirst_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("resumed");
+    QTest::newRow("unchanged: no question") << false << -1 << true;
+    QTest::newRow("edited, No: nothing moves") << true << int(ADialog::No) << false;
+    QTest::newRow("edited, closed: nothing moves") << true << int(ADialog::None) << false;
+    QTest::newRow("edited, Yes: resumed") << true << int(ADialog::Yes) << true;
+}
+
+void TestRestoreProgramState::resumeOfAnEditedFileAsksFirst()
+{
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, resumed);
+    ProgramState record = cutRun(QStringLiteral("G0 X1\nG1 X2 F100\nG1 X3\nM30\n"), 2);
+    const QFileInfo info(record.file);
+    record.fileSize = info.size();
+    record.fileModified = info.lastModified().toMSecsSinceEpoch();
+    m_keeper->currentState() = record;
+    if (edited) {
+        // Lines added at the top: line 2 is another line now.
+        QFile f(record.file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("G0 X7\nG0 X8\nG0 X1\nG1 X2 F100\nG1 X3\nM30\n");
+    }
+    Started started(m_keeper.get());
+    if (edited)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("changed since the interrupted run")));
+    m_keeper->resume();
+    if (edited) {
+        QCOMPARE(started.executables.size(), 0);
+        QCOMPARE(m_rig->ui.dialogs.size(), 1);
+        QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Warning));
+        QCOMPARE(m_rig->ui.last->actions(), (QList<ADialog::Action>{ADialog::Yes, ADialog::No}));
+        QCOMPARE(m_rig->ui.last->defaultAction(), ADialog::No);
+        QVERIFY2(m_rig->ui.dialogs.last().text.contains(QStringLiteral("has changed since the interrupted run")),
+                 qPrintable(m_rig->ui.dialogs.last().text));
+        QVERIFY2(m_rig->ui.dialogs.last().text.contains(QStringLiteral("from line 3")),
+                 qPrintable(m_rig->ui.dialogs.last().text));
+        m_rig->ui.dialogs.clear();
+        m_rig->ui.last->answer(ADialog::Action(answer));
+    }
+    QCOMPARE(started.executables.size(), resumed ? 1 : 0);
+    if (resumed) {
+        prepare(m_rig->taskLists.taskList());
+        QVERIFY(m_rig->waitDone());
+        QVERIFY(m_rig->board.fake.receivedCommands().contains(QStringLiteral("$H")));
+    } else {
+        testsupport::drainPostedEvents();
+        QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+        // The record stays, to be offered again.
+        QVERIFY(m_keeper->hasUnfinishedProgram());
+    }
+}
+
+void TestRestoreProgramState::resumeWithoutToolpathMovesNothing()
+{
+    m_keeper->currentState() = cutRun(QStringLiteral("G0 X1\nG1 X2 F100\nG1 X3\nM30\n"), 2);
+    QVERIFY(m_keeper->saveState());
+    m_rig->board.fake.clearRecord();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[restore_exec\\] The toolpath of the "
+                                                                         "program was not built")));
+    resumeWithToolpath(false);
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
+    QVERIFY2(m_rig->ui.dialogs.last().text.startsWith(QStringLiteral("The toolpath of the program was not built")),
+             qPrintable(m_rig->ui.dialogs.last().text));
+    QVERIFY(m_rig->ui.dialogs.last().text.contains(QStringLiteral("line 3")));
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(m_rig->waitDone());
+    // Only the parameters were read: no homing, tool, offsets or program.
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList{"$#"});
+    QVERIFY(!m_rig->taskLists.taskList()->task(0)->executable()->isCompleted());
+    QCOMPARE(saved().lastLine, 2);
+}
+
+// A resumed run whose first lines wait behind the moves that lead to them (a
+// slow approach) is saved meanwhile: the remembered line stays in the file.
+void TestRestoreProgramState::rememberedLineStaysUntilTheFirstLineRuns()
+{
+    m_keeper->currentState() = cutRun(QStringLiteral("G0 X1\nG1 X2 F100\nG1 X3\nG1 X4\nM30\n"), 2);
+    // The board holds the line the run goes on from, as a board still busy
+    // with the moves before it does: no line of the program has run yet.
+    m_rig->board.fake.holdReplies(1, QStringLiteral("^G1 X3$"));
+    resumeWithToolpath();
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
+    QVERIFY(m_rig->waitRunning());
+    // Saves happen while it waits: the work time moves on, the line stays.
+    const qint64 before = saved().timeSpent;
+    QVERIFY(waitSaved([before](const ProgramState &s) { return s.timeSpent > before; }));
+    QCOMPARE(saved().lastLine, 2);
+    QCOMPARE(saved().status, ProgramState::InProgress);
+    m_rig->board.fake.release();
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(saved().status, ProgramState::Completed);
+}
+
+void TestRestoreProgramState::newRunDoesNotKeepAnEarlierRunsLine()
+{
+    ProgramState earlier;
+    earlier.file = QStringLiteral("/jobs/earlier.nc");
+    earlier.lastLine = 250;
+    earlier.status = ProgramState::Completed;
+    m_keeper->currentState() = earlier;
+    QVERIFY(m_keeper->saveState());
+    ProgramTask *task = newList({QStringLiteral("G4 P0.1\nG0 X1\nM30\n")})->task(0);
+    QVERIFY(startHeld(task));
+    QVERIFY(waitSaved([](const ProgramState &s) { return s.status == ProgramState::InProgress; }));
+    // Its first line has not run yet: the line is none, not the earlier 250.
+    QCOMPARE(saved().lastLine, -1);
+    m_rig->board.fake.release();
+    QVERIFY(m_rig->waitDone());
 }
 
 QCNC_TEST(TestRestoreProgramState)

@@ -5,6 +5,9 @@
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskProgram.h"
+#include "core/ObjectHelpers.h"
+#include "settings/SettingsBase.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/TaskRig.h"
 
@@ -34,6 +37,9 @@ private slots:
     void limitsQuestion();
     void startLineQuestion_data();
     void startLineQuestion();
+    void startFromALineNeedsTheToolpath();
+    void startFromALineUnderRadiusCorrection_data();
+    void startFromALineUnderRadiusCorrection();
     void ignoredToolChangesLookPastComments();
     void loadingTaskBUnloadsTaskA();
     void loadRewritesFeeds_data();
@@ -161,10 +167,10 @@ void TestTaskProgram::stepOrder()
     QFETCH(QString, run);
     QFETCH(bool, advanced);
     QFETCH(QStringList, expected);
-    const Macro before{QUuid::createUuid(), QStringLiteral("before"), QStringLiteral("M7")};
-    const Macro after{QUuid::createUuid(), QStringLiteral("after"), QStringLiteral("M9")};
-    m_rig->macros.addMacro(before);
-    m_rig->macros.addMacro(after);
+    auto *before = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("before"), QString(), QStringLiteral("M7"));
+    auto *after = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("after"), QString(), QStringLiteral("M9"));
+    m_rig->macros.addUserMacro(before);
+    m_rig->macros.addUserMacro(after);
     WorkProfile profile;
     profile.id = 5;
     profile.xyFeedRate = 1500;
@@ -187,9 +193,9 @@ void TestTaskProgram::stepOrder()
     TaskAttributes &a = task->attributes;
     a.pauseBeforeTaskStart = true;
     a.macroCallBefore = true;
-    a.macroBefore = QStringList{before.id.toString()};
+    a.macroBefore = QStringList{before->id().toString()};
     a.macroCallAfter = true;
-    a.macroAfter = QStringList{after.id.toString()};
+    a.macroAfter = QStringList{after->id().toString()};
     if (run != QLatin1String("list")) {
         task->load();
         QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
@@ -317,6 +323,83 @@ void TestTaskProgram::startLineQuestion()
     QCOMPARE(sent.contains("G1 Y5"), runs);
     // The program starts at the selected line.
     QVERIFY(!sent.contains("G1 X5 F300"));
+}
+
+// The toolpath build of the program was cancelled: a start from a line
+// would send the lines without their units, modes, feed, spindle and the
+// move to the start point. The start fails with the reason instead.
+void TestTaskProgram::startFromALineNeedsTheToolpath()
+{
+    m_rig->settings->autoLine.setValue(true);
+    ProgramTask *task = newTask(QStringLiteral("G20 G91\nM3 S12000\nG0 X1 Y1 F40\nG1 X5\nG1 Y2\nM30\n"));
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    VisualizerProgramData *vis = VisualizerProgramData::of(task->taskProgram()->programData());
+    QVERIFY(vis);
+    vis->unload();
+    task->taskProgram()->setStartIndex(4);
+
+    m_rig->executor.start(task->executable());
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
+    QVERIFY2(m_rig->ui.dialogs.last().text.startsWith(QStringLiteral("The toolpath of the program was not built")),
+             qPrintable(m_rig->ui.dialogs.last().text));
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(!task->executable()->isCompleted());
+    // The queries only: no line of the program.
+    QCOMPARE(m_rig->board.fake.receivedCommands(), (QStringList{"$#", "$G"}));
+}
+
+void TestTaskProgram::startFromALineUnderRadiusCorrection_data()
+{
+    QTest::addColumn<bool>("toolKnown");
+    QTest::newRow("tool in the table") << true;
+    QTest::newRow("tool not in the table") << false;
+}
+
+// Under G41 the move to the start goes where the corrected path begins the
+// line (the corner of the offset square), not onto the programmed contour.
+void TestTaskProgram::startFromALineUnderRadiusCorrection()
+{
+    QFETCH(bool, toolKnown);
+    testsupport::TempDir dir;
+    std::unique_ptr<SettingsBase> db(
+        SettingsBase::open(dir.filePath(QStringLiteral("config.db")), QStringLiteral("start_radii"), false));
+    QVERIFY(db);
+    m_rig->provider.settingsBaseObject = db.get();
+    const ScopeGuard noDatabase([this]() { m_rig->provider.settingsBaseObject = nullptr; });
+    if (toolKnown)
+        QVERIFY(db->execute(QStringLiteral("INSERT INTO tool_database(tool_db_no, radius) VALUES (0, 2.0);")));
+    m_rig->settings->autoLine.setValue(true);
+    m_rig->settings->radiusCompensation.setValue(true);
+    const ScopeGuard off([this]() { m_rig->settings->radiusCompensation.setValue(false); });
+    ProgramTask *task = newTask(QStringLiteral("G21 G90 G17\nG0 X-5 Y-5 Z5\nG41\nG0 X0 Y0\nG1 Z-1 F127\n"
+                                               "G1 X10 Y0 F1016\nG1 X10 Y10\nG1 X0 Y10\nG1 X0 Y0\nG40 G0 Z5\nM30\n"));
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    task->taskProgram()->setStartIndex(7);
+
+    m_rig->executor.start(task->executable());
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    const QString text = m_rig->ui.dialogs.last().text;
+    if (toolKnown) {
+        // The line G1 X0 Y10 starts at (10, 10): the corrected path is at (8, 8)
+        // there; down at the feed of the program's plunge.
+        const QStringList commands = text.split(QLatin1Char('\n'));
+        QVERIFY2(commands.contains(QStringLiteral("G21 G90 G0 X8.0000Y8.0000")), qPrintable(text));
+        QVERIFY2(commands.contains(QStringLiteral("G1 Z-1.0000 F127")), qPrintable(text));
+        m_rig->ui.last->answer(ADialog::Ok);
+        QVERIFY(m_rig->waitDone());
+        QVERIFY(task->executable()->isCompleted());
+        QVERIFY(m_rig->board.fake.receivedCommands().contains(QStringLiteral("G21 G90 G0 X8.0000Y8.0000")));
+        return;
+    }
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
+    QVERIFY2(text.startsWith(QStringLiteral("Tool 0 is not in the tool table")), qPrintable(text));
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), (QStringList{"$#", "$G"}));
 }
 
 void TestTaskProgram::ignoredToolChangesLookPastComments()
@@ -451,17 +534,17 @@ void TestTaskProgram::manualToolChange()
 
 void TestTaskProgram::automaticToolChangeRunsItsMacros()
 {
-    const Macro change{QUuid::createUuid(), QStringLiteral("change"), QStringLiteral("M7")};
-    const Macro measure{QUuid::createUuid(), QStringLiteral("measure"), QStringLiteral("M9")};
-    m_rig->macros.addMacro(change);
-    m_rig->macros.addMacro(measure);
+    auto *change = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("change"), QString(), QStringLiteral("M7"));
+    auto *measure = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("measure"), QString(), QStringLiteral("M9"));
+    m_rig->macros.addUserMacro(change);
+    m_rig->macros.addUserMacro(measure);
     m_rig->vars.setTool(1);
     ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
     TaskAttributes &a = task->attributes;
     a.toolChange = true;
     a.toolChangeType = TaskAttributes::Auto;
-    a.toolChangeMacro = change.id.toString();
-    a.toolMeasureMacro = measure.id.toString();
+    a.toolChangeMacro = change->id().toString();
+    a.toolMeasureMacro = measure->id().toString();
     a.toolNumber = 4;
     // The tool the change macro is asked for, as the board sees its line.
     int requested = -1;

@@ -208,6 +208,11 @@ void TestMainWindowEvents::dismissedAlarmBoxSendsNothing()
     QMessageBox *box = rig.boxes().first();
     box->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(box));
+    // What the alarm itself made the window ask of the board is answered
+    // before the record starts ("$G" is answered in Alarm too).
+    rig.drain();
+    const controller::command::TCommand before = rig.board.controller->send(QStringLiteral("$G"));
+    QVERIFY(rig.waitFor([&]() { return before->isOk() || before->isError(); }));
     rig.board.fake.clearRecord();
 
     // Keys go where the operator's would: to the box's focused button.
@@ -226,7 +231,8 @@ void TestMainWindowEvents::dismissedAlarmBoxSendsNothing()
     // Whatever the dismissal sent has reached the board before this line.
     const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
     QVERIFY(rig.waitFor([&]() { return fence->isOk() || fence->isError(); }));
-    QCOMPARE(rig.board.fake.receivedCommands(), QStringList{"G4P0"});
+    QVERIFY2(rig.board.fake.receivedCommands() == QStringList{"G4P0"},
+             qPrintable(rig.board.fake.receivedCommands().join(", ")));
     QVERIFY(!rig.board.fake.realTimeBytes().contains(char(0x18)));
 }
 
@@ -411,7 +417,7 @@ void TestMainWindowEvents::probeAnswerOutsideRuns()
     const controller::command::TCommand probe = rig.board.controller->send(QStringLiteral("G38.2 Z-10 F50"));
     QVERIFY(rig.waitFor([&]() { return probe->isOk(); }));
     rig.drain();
-    const Vector6D prb = rig.window->vars()->probeCoordinates();
+    const Vector6D prb = rig.window->vars()->probeCoordinates()->toVector();
     QCOMPARE(prb[0], 1.5f);
     QCOMPARE(prb[1], -2.0f);
     QCOMPARE(prb[2], 3.25f);

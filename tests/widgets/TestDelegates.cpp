@@ -2,9 +2,12 @@
 #include "widgets/CheckBoxDelegate.h"
 #include "widgets/CheckBoxHeaderView.h"
 #include "widgets/ComboBoxDelegate.h"
+#include "widgets/DoubleSpinBoxDelegate.h"
 #include "widgets/HotKeyDelegate.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QKeySequenceEdit>
 #include <QPushButton>
@@ -13,6 +16,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 // A header model that keeps check states for the sections marked.
@@ -80,6 +85,8 @@ private slots:
     void rowHeightFollowsTemplate();
     void hotKeyCellsKeepMargins();
     void firstClickReachesControlInCell();
+    void doubleSpinBoxCommits_data();
+    void doubleSpinBoxCommits();
 };
 
 void TestDelegates::checkBoxToggles_data()
@@ -286,6 +293,54 @@ void TestDelegates::firstClickReachesControlInCell()
     QVERIFY(button);
     QSignalSpy clicked(button, &QPushButton::clicked);
     QTRY_COMPARE(clicked.count(), 1);
+}
+
+void TestDelegates::doubleSpinBoxCommits_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("typed"); // left in the editor without Enter
+    QTest::addColumn<double>("written");
+    QTest::newRow("value kept") << 2.5 << QString() << 2.5;
+    QTest::newRow("above the range is clamped") << 20000.0 << QString() << 10000.0;
+    QTest::newRow("below the range is clamped") << -1.0 << QString() << 0.0;
+    QTest::newRow("three decimals") << 1.23456 << QString() << 1.235;
+    QTest::newRow("typed text is taken in") << 1.0 << QString("7.25") << 7.25;
+}
+
+void TestDelegates::doubleSpinBoxCommits()
+{
+    QFETCH(double, stored);
+    QFETCH(QString, typed);
+    QFETCH(double, written);
+
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), stored, Qt::EditRole);
+    DoubleSpinBoxDelegate delegate(nullptr, 0, 10000);
+    QWidget parent;
+    QStyleOptionViewItem option;
+    option.rect = QRect(3, 4, 50, 20);
+    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, option, model.index(0, 0)));
+    auto *spin = qobject_cast<QDoubleSpinBox *>(editor.get());
+    QVERIFY(spin);
+    QVERIFY(!spin->hasFrame());
+    QCOMPARE(spin->decimals(), 3);
+    QCOMPARE(spin->singleStep(), 1.0);
+    delegate.updateEditorGeometry(spin, option, model.index(0, 0));
+    QCOMPARE(spin->geometry(), option.rect);
+    delegate.setEditorData(spin, model.index(0, 0));
+    if (!typed.isEmpty()) {
+        auto *line = spin->findChild<QLineEdit *>();
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+    }
+    delegate.setModelData(spin, &model, model.index(0, 0));
+    QCOMPARE(model.data(model.index(0, 0), Qt::EditRole).toDouble(), written);
+
+    // A new range reaches editors made afterwards only.
+    delegate.setRange(-5, 5);
+    QCOMPARE(spin->maximum(), 10000.0);
+    std::unique_ptr<QWidget> second(delegate.createEditor(&parent, option, model.index(0, 0)));
+    QCOMPARE(qobject_cast<QDoubleSpinBox *>(second.get())->minimum(), -5.0);
 }
 
 QCNC_TEST(TestDelegates)

@@ -1,0 +1,15 @@
+#include "macros/ui/MacroResources.h"
+
+#include <QtGlobal>
+
+static void registerResources()
+{
+    // Outside any namespace, as the generated registration function requires.
+    Q_INIT_RESOURCE(macros);
+}
+
+void initMacroResources()
+{
+    static const bool registered = (registerResources(), true);
+    Q_UNUSED(registered)
+}

@@ -1,0 +1,205 @@
+#include "macros/CommandBindingManager.h"
+#include "macros/MacroManager.h"
+#include "settings/SettingsBase.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
+#include "tests/support/FakeFirmware.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/tasks/TaskRig.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using testsupport::ControllerBoard;
+using testsupport::TaskRig;
+
+// Macros run through the main executor against the fake board: the stop of
+// a macro waiting for its line, and the shipped user macros, which ask for
+// their parameters, write a program into the home folder and add it to the
+// task list.
+class TestMacroRuns : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void stopMacroEndsASyncWait();
+    void temporaryMacroRunsAndGoes();
+    void boundCommandRunsItsMacrosInPlaceOfTheLine_data();
+    void boundCommandRunsItsMacrosInPlaceOfTheLine();
+    void shippedMacrosWriteTheirProgramAndAddATask_data();
+    void shippedMacrosWriteTheirProgramAndAddATask();
+
+private:
+    std::unique_ptr<TaskRig> m_rig;
+    std::unique_ptr<SettingsBase> m_database;
+    CommandBindingManager m_bindings;
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+};
+
+void TestMacroRuns::initTestCase()
+{
+    m_oldHome = qgetenv("HOME");
+    qputenv("HOME", m_home.path().toUtf8());
+    m_rig = std::make_unique<TaskRig>();
+    m_database.reset(SettingsBase::openTemporaryDefault(QStringLiteral("macro_runs")));
+    QVERIFY(m_database);
+    m_rig->provider.settingsBaseObject = m_database.get();
+    m_rig->provider.macroManagerObject = &m_rig->macros;
+    m_rig->provider.commandBindingManagerObject = &m_bindings;
+    m_rig->provider.commandBindingsObject = &m_bindings;
+    if (!m_rig->taskLists.taskList())
+        m_rig->taskLists.createTaskList();
+    QVERIFY(m_rig->open());
+    m_rig->macros.loadMacros();
+}
+
+void TestMacroRuns::init()
+{
+    if (m_rig->board.fake.isHolding())
+        m_rig->board.fake.release();
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.bufferUsed() == 0; }));
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    m_rig->board.fake.clearRecord();
+}
+
+void TestMacroRuns::cleanupTestCase()
+{
+    m_rig.reset();
+    m_database.reset();
+    qputenv("HOME", m_oldHome);
+}
+
+void TestMacroRuns::stopMacroEndsASyncWait()
+{
+    auto *macro = new MacroAction(QUuid::createUuid(), 0, 10, QStringLiteral("wait"), QString(),
+                                  QStringLiteral("{\n$.send('G4 P7');\n$.send('G0 X1');\n}\nG0 X2"));
+    m_rig->macros.addUserMacro(macro);
+    const QString id = macro->id().toString();
+    QSignalSpy done(m_rig->executor.events(), &MainExecutorEvents::macroDone);
+    // The script waits inside its evaluation: the stop comes from there, as
+    // the operator's would, once the board holds the line.
+    QObject receiver;
+    connect(&m_rig->board.fake, &testsupport::FakeFirmware::replyHeld, &receiver, [this]() {
+        QTimer::singleShot(0, [this]() {
+            m_rig->executor.stopMacro();
+            ControllerBoard::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); });
+            m_rig->board.fake.release();
+        });
+    });
+    m_rig->board.fake.holdReplies(1, QStringLiteral("G4 P7"));
+    m_rig->executor.runMacro(id);
+    QVERIFY(ControllerBoard::waitFor([&done]() { return done.count() == 1; }));
+    QVERIFY(m_rig->board.fake.realTimeBytes().contains(0x19));
+    QCOMPARE(done.first().first().toString(), id);
+    QVERIFY(m_rig->board.waitPolls());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList{"G4 P7"});
+    m_rig->macros.removeMacro(macro->id());
+}
+
+void TestMacroRuns::temporaryMacroRunsAndGoes()
+{
+    // The Z probe's macro from the settings: a temporary macro "ZProbe".
+    QSignalSpy started(m_rig->executor.events(), &MainExecutorEvents::macroStarted);
+    m_rig->forgetRuns();
+    const int held = m_rig->macros.macros().size();
+    m_rig->executor.runTemporaryMacro(QStringLiteral("ZProbe"), QStringLiteral("G0 X{2+3}"));
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList{"G0 X5"});
+    QCOMPARE(started.size(), 1);
+    QVERIFY(!m_rig->macros.contains(started.first().first().toString()));
+    QCOMPARE(m_rig->macros.macros().size(), held);
+    // Not while the machine runs.
+    QVERIFY(m_rig->board.report(QStringLiteral("Run")));
+    m_rig->executor.runTemporaryMacro(QStringLiteral("ZProbe"), QStringLiteral("G0 X6"));
+    QVERIFY(!m_rig->executor.isRunning());
+    QCOMPARE(m_rig->macros.macros().size(), held);
+}
+
+void TestMacroRuns::boundCommandRunsItsMacrosInPlaceOfTheLine_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("wire");
+    QTest::addColumn<int>("newTool");
+    // Nothing of the bound line goes out; its tool word is $.tn.
+    QTest::newRow("tool word") << "G0 X1\nM6 T3 X10\nG0 X2\nM30" << QStringList{"G0 X1", "G4 P3", "G0 X2", "M30"} << 3;
+    QTest::newRow("no tool word") << "G0 X1\nM6\nM30" << QStringList{"G0 X1", "G4 P8", "M30"} << 8;
+    QTest::newRow("comment only") << "G0 X1 (M6)\nM30" << QStringList{"G0 X1", "M30"} << 8;
+}
+
+void TestMacroRuns::boundCommandRunsItsMacrosInPlaceOfTheLine()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, wire);
+    QFETCH(int, newTool);
+    auto *macro = new MacroAction(QUuid::createUuid(), 0, 20, QStringLiteral("change"), QString(),
+                                  QStringLiteral("G4 P{$.tn}"));
+    m_rig->macros.addUserMacro(macro);
+    auto *binding = new CommandBinding;
+    binding->setCommand(QStringLiteral("M6"));
+    binding->setMacros({macro->id()});
+    m_bindings.addBinding(binding);
+    m_rig->vars.setNewTool(8);
+    QVERIFY(m_rig->loadMain(program));
+    m_rig->forgetRuns();
+    m_rig->executor.start();
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), wire);
+    QCOMPARE(m_rig->vars.newTool(), newTool);
+    m_bindings.removeBinding(binding->id());
+    m_rig->macros.removeMacro(macro->id());
+}
+
+void TestMacroRuns::shippedMacrosWriteTheirProgramAndAddATask_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("rectangular pocket") << "{62e638e5-f3b3-4d84-9ce8-e79a350c7579}" << "pocket_rect.nc";
+    QTest::newRow("circular pocket") << "{141f157f-7bee-410b-ad78-549dae8ff4c3}" << "";
+    QTest::newRow("rectangular contour") << "{bdb6b2b4-04e2-4b25-b4c3-3bdffe4bfa5d}" << "";
+    QTest::newRow("circular contour") << "{ed5fc1b1-255f-4337-b4ad-7ccf5836c2c3}" << "";
+}
+
+void TestMacroRuns::shippedMacrosWriteTheirProgramAndAddATask()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, file);
+    ProgramTaskList *list = m_rig->taskLists.taskList();
+    QVERIFY(list);
+    const int tasks = list->count();
+    const QStringList before = QDir(m_home.path()).entryList(QDir::Files);
+    m_rig->ui.messages.clear();
+    m_rig->forgetRuns();
+    m_rig->executor.runMacro(id);
+    QVERIFY(m_rig->waitDone());
+    // The form was answered with the defaults; the last message names the file.
+    QCOMPARE(m_rig->ui.forms.size() > 0, true);
+    const QStringList written = QDir(m_home.path()).entryList(QDir::Files);
+    QVERIFY2(written.size() == before.size() + 1 || !file.isEmpty(), qPrintable(written.join(',')));
+    const QString newest = file.isEmpty() ? QSet<QString>(written.begin(), written.end())
+                                                .subtract(QSet<QString>(before.begin(), before.end()))
+                                                .values()
+                                                .value(0)
+                                          : file;
+    QVERIFY2(!newest.isEmpty(), qPrintable(m_rig->ui.messages.join('\n')));
+    const QString path = QDir(m_home.path()).filePath(newest);
+    QVERIFY(QFileInfo(path).size() > 100);
+    QCOMPARE(list->count(), tasks + 1);
+    QCOMPARE(list->task(list->count() - 1)->attributes.gcodeFile, path);
+    QVERIFY2(!m_rig->ui.messages.isEmpty() && m_rig->ui.messages.last().contains(path),
+             qPrintable(m_rig->ui.messages.join('\n')));
+    // Nothing of it went to the board: it only writes a program.
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+QCNC_TEST(TestMacroRuns)
+#include "TestMacroRuns.moc"

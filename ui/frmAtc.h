@@ -1,0 +1,122 @@
+#pragma once
+
+#include "tools/AtcParamsProvider.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class AtcNodesPage;
+class AtcProfilesPage;
+class IAtcHost;
+class QWidget;
+class ToolChangeWidget;
+class ToolDatabaseWidget;
+class ToolDelegate;
+class ToolHolderModel;
+class WidgetToolChangePosition;
+
+namespace Ui {
+class frmAtc;
+}
+
+// The "Tools" dialog: executive nodes, work profiles, the tool change mode,
+// the tool length measure settings, the magazine's holders and the tool
+// database, saved page by page on Ok (a page that refuses keeps the dialog
+// open). It keeps the controller's tool table in line with the holders:
+// entry P holds row P - 1 (Z its measured length, R its tool's radius, T its
+// tool number), entries beyond the holders zeros, all zeros when the tool
+// change is not automatic; "$#" reads it back and the status label says
+// whether it matches. The pages load at every show, with or without a link;
+// the holder controls wait for the controller's tool table. Deletes itself
+// when closed.
+class frmAtc : public QDialog, public IAtcDialog
+{
+    Q_OBJECT
+public:
+    explicit frmAtc(IAtcHost *mainWindow, QWidget *parent = nullptr);
+    ~frmAtc() override;
+
+    // AtcParamsProvider
+    int atcType() override;
+    controller::Axis *rotaryAxis() override;
+    bool isCarousel() override;
+    // IAtcDialog
+    void selectPage(int row) override;
+
+    void loadPages();
+    void reloadHolders();
+    void onBasketSizeChanged(int size);
+    bool checkDuplicateTools();
+    void setHolderControlsEnabled(bool on);
+    void setHoldersPageEnabled(int type);
+    void onToolChangeTypeChanged(int type);
+    void loadAtcSettings();
+
+    void requestControllerToolTable();
+    void onStatusValidityChanged();
+    bool isToolTableInSync();
+    void showToolTableSyncStatus(bool inSync);
+    bool saveHolders(bool force);
+    void clearControllerToolTable();
+
+    void setToolMeasureInputsEnabled(bool on);
+    void updateToolMeasureRanges();
+    void loadToolMeasureSettings();
+    void storeToolMeasureSettings();
+    void showToolMeasureMacro();
+    // The template with the page's values.
+    QString generatedToolMeasureMacro() const;
+    static QString toolMeasureTemplate();
+
+    Ui::frmAtc *form() const { return m_ui; }
+    ToolHolderModel *holderModel() const { return m_holderModel; }
+    ToolChangeWidget *toolChangeWidget() const { return m_toolChangeWidget; }
+    ToolDatabaseWidget *toolDatabaseWidget() const { return m_toolDatabaseWidget; }
+    WidgetToolChangePosition *commonPositionWidget() const { return m_commonPositionWidget; }
+    QList<int> removedHolderIds() const { return m_removedHolderIds; }
+
+signals:
+    void updateToolChangeSettings();
+
+public slots:
+    void setExecutiveNodeList();
+    void accept() override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void on_listWidgetAtc_currentRowChanged(int currentRow);
+    void on_checkBoxToolMeasureAfterToolChange_stateChanged(int state);
+    void on_pushButtonToolMeasureGenerateMacro_clicked();
+    void on_pushButtonToolMeasureSaveMacro_clicked();
+    void on_pushButtonToolMeasureApply_clicked();
+    void on_pushButtonUp_clicked();
+    void on_pushButtonDown_clicked();
+    void on_pushButtonApplyTools_clicked();
+    void on_checkBoxAtcToolChangeCommonCoord_stateChanged(int state);
+    void on_pushButtonToolChangeCurrent_clicked();
+    void on_pushButtonToolChangeWrite_clicked();
+
+private:
+    int controllerId() const;
+    void showNoConnection();
+    void moveSelectedHolder(int step);
+
+    Ui::frmAtc *m_ui;
+    IAtcHost *m_mainWindow;
+    WidgetToolChangePosition *m_commonPositionWidget = nullptr;
+    int m_maxToolNumber = 0;
+    ToolHolderModel *m_holderModel;
+    QList<int> m_removedHolderIds;
+    ToolDatabaseWidget *m_toolDatabaseWidget = nullptr;
+    ToolDelegate *m_toolDelegate = nullptr;
+    ToolChangeWidget *m_toolChangeWidget = nullptr;
+    bool m_basketSizeChanged = false;
+    QString m_toolMeasureTemplate;
+    // The executive node and work profile pages.
+    AtcNodesPage *m_nodesPage = nullptr;
+    AtcProfilesPage *m_profilesPage = nullptr;
+};
