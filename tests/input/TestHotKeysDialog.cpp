@@ -1,6 +1,7 @@
 #include "input/Actions.h"
 #include "input/ui/KeySequenceEdit.h"
 #include "input/ui/frmHotKeys.h"
+#include "macros/MacroManager.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"
@@ -111,6 +112,7 @@ class TestHotKeysDialog : public QObject
 private slots:
     void groupsAndRows();
     void keyInUseIsRefused();
+    void keyOfAUserMacroIsRefused();
     void repeatedKeyIsMerged();
     void removeHotKeyThenOk();
     void restoreDefaultsThenCancel();
@@ -171,6 +173,28 @@ void TestHotKeysDialog::keyInUseIsRefused()
     QCOMPARE(text(rig.dialog->workingCopy()->action(HotKeys::CONSOLE)->keySequence()), QStringLiteral("F4"));
     // The live registry is untouched until OK.
     QCOMPARE(text(rig.live->action(HotKeys::CONSOLE)->keySequence()), QStringLiteral("F2"));
+}
+
+void TestHotKeysDialog::keyOfAUserMacroIsRefused()
+{
+    // A user macro holding Ctrl+M (among other keys) owns it: the registry
+    // has no such key, the macro's is found.
+    MacroManager macros;
+    auto *probe = new MacroAction(QUuid::createUuid(), 1, 0, QStringLiteral("Probe corner"), QString(), QString(),
+                                  QKeySequence(QStringLiteral("Ctrl+K, Ctrl+M")));
+    macros.addUserMacro(probe);
+    DialogRig rig;
+    KeySequenceEdit *console = rig.editorOf(QStringLiteral("Console"));
+    console->setFocus();
+    QTest::keyClick(console, Qt::Key_M, Qt::ControlModifier);
+    emit console->editingFinished();
+    testsupport::drainPostedEvents();
+    QVERIFY(!console->isValid());
+    QTRY_VERIFY(console->conflictBox() && console->conflictBox()->isVisible());
+    auto *box = qobject_cast<QMessageBox *>(console->conflictBox());
+    QCOMPARE(box->text(), QStringLiteral("Key combination \"Ctrl+M\" already exists and assigned to \"Probe corner\"."));
+    box->button(QMessageBox::Ok)->click();
+    QCOMPARE(text(console->keySequence()), QStringLiteral("F2"));
 }
 
 void TestHotKeysDialog::repeatedKeyIsMerged()
