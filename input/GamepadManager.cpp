@@ -7,6 +7,8 @@
 
 namespace {
 
+GamepadManager *g_instance = nullptr;
+
 class QtGamepadSource : public GamepadSource
 {
 public:
@@ -36,6 +38,7 @@ GamepadManager::GamepadManager(QObject *parent, GamepadSource *source)
     , m_source(source ? source : qtGamepadSource(this))
 {
     setObjectName(QStringLiteral("GamepadManager"));
+    g_instance = this;
     m_source->setParent(this);
     connect(m_source, &GamepadSource::gamepadConnected, this, &GamepadManager::init);
     connect(m_source, &GamepadSource::gamepadDisconnected, this, &GamepadManager::onDisconnected);
@@ -43,6 +46,8 @@ GamepadManager::GamepadManager(QObject *parent, GamepadSource *source)
 
 GamepadManager::~GamepadManager()
 {
+    if (g_instance == this)
+        g_instance = nullptr;
     m_current = nullptr;
     qDeleteAll(m_gamepads);
     m_gamepads.clear();
@@ -50,8 +55,12 @@ GamepadManager::~GamepadManager()
 
 GamepadManager *GamepadManager::instance()
 {
-    MainProvider *provider = MainProvider::instance();
-    return provider ? provider->gamepadManager() : nullptr;
+    if (MainProvider *provider = MainProvider::instance()) {
+        if (GamepadManager *manager = provider->gamepadManager())
+            return manager;
+    }
+    // Without an application (tests), the manager made last.
+    return g_instance;
 }
 
 void GamepadManager::setCurrent(Gamepad *gamepad)

@@ -44,7 +44,7 @@ public:
     explicit GamepadManager(QObject *parent = nullptr, GamepadSource *source = nullptr);
     ~GamepadManager() override;
 
-    // The application's manager; null when there is none.
+    // The application's manager, else the one made last; null when there is none.
     static GamepadManager *instance();
 
     const QList<Gamepad *> &gamepads() const { return m_gamepads; }

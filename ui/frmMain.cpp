@@ -36,6 +36,7 @@
 #include "input/Actions.h"
 #include "input/ControlAttach.h"
 #include "input/GamepadManager.h"
+#include "input/ui/RemoteControlSettings.h"
 #include "machine/AlarmButtons.h"
 #include "machine/AxisCalibration.h"
 #include "machine/ControlFunctions.h"
@@ -1290,7 +1291,10 @@ void frmMain::on_actionJournal_triggered()
 
 void frmMain::on_actionRemotes_and_joysticks_triggered()
 {
-    // The remote-control settings window is not built yet.
+    // A new window each time, not modal; it deletes itself when closed.
+    auto *window = new RemoteControlSettings(this);
+    window->setWindowFlag(Qt::Window);
+    window->show();
 }
 
 void frmMain::backupControllerSettings()
