@@ -13,7 +13,9 @@ namespace hotkey {
 // window grabs the keyboard: every key of the application goes to the
 // window (and so to its hot keys), none to its input fields. A click on the
 // window takes the focus from its input fields, so that the keys typed
-// after it do not land in a field when the grab ends.
+// after it do not land in a field when the grab ends. While a popup (a
+// menu opened from the menu bar) is open the grab rests, so that its keys
+// reach the popup and not the hot keys.
 class KeyboardGrabber : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,9 @@ public:
 
     bool isGrabbed() const { return m_grabbed; }
     void updateGrab();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *m_window;
