@@ -1,14 +1,15 @@
-// Macro runs against the fake board (TCP loopback, every line answered at
-// once; the board runs in the same thread, so the figures include its work). Prints:
+// Macro runs against the fake board (TCP loopback; the board runs in the
+// same thread, so the figures include its work). Prints:
 //  - the start-up of one macro run: making the executor (its script engine),
 //    starting it (the "$" object and the enum objects) and evaluating a
 //    first block, up to the first line handed to the send queue; runs per
 //    second and the mean time of one start-up;
 //  - a macro that sends 100,000 lines by $.send (synchronously, each waiting
-//    for its "ok"): lines per second, wall clock and CPU of the host thread;
+//    for its "ok"; "M5" unless given): lines per second, wall clock and CPU
+//    of the host thread;
 //  - the peak resident memory.
 //
-//   bench_macros [lines]
+//   bench_macros [lines [line expression]]   e.g. bench_macros 200 "'G1 X' + (i % 100) + ' F1000'"
 
 #include "controller/Controller.h"
 #include "controller/connection/Connection.h"
@@ -70,7 +71,9 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
-// Starts the macro; done tells when its run ended.
+// Starts the macro; done tells when its run ended. The run owns its context
+// and drops it before it announces its end, so the context cannot be the
+// receiver of that announcement: a receiver of the bench's own waits for it.
 void startMacro(controller::Controller &controller, ScriptVars &vars, const QString &text, bool *done,
                 bool *failed, const std::function<void()> &onFirstCommand = {})
 {
@@ -78,15 +81,16 @@ void startMacro(controller::Controller &controller, ScriptVars &vars, const QStr
     executor->feedFromText(text);
     auto *context = new ProgramExecutionContext(&controller);
     context->hold<ScriptVars>(&vars);
-    QObject::connect(executor->executableSignals(), &ExecutableSignals::done, context, [context, done]() {
+    auto *receiver = new QObject;
+    QObject::connect(executor->executableSignals(), &ExecutableSignals::done, receiver, [receiver, done]() {
         *done = true;
-        context->deleteLater();
+        receiver->deleteLater();
     });
-    QObject::connect(executor->executableSignals(), &ExecutableSignals::errorOccurred, context,
+    QObject::connect(executor->executableSignals(), &ExecutableSignals::errorOccurred, receiver,
                      [failed]() { *failed = true; });
     if (onFirstCommand) {
         auto fired = std::make_shared<bool>(false);
-        QObject::connect(executor.data(), &ProgramExecutor::cmdCreated, context, [fired, onFirstCommand]() {
+        QObject::connect(executor.data(), &ProgramExecutor::cmdCreated, receiver, [fired, onFirstCommand]() {
             if (!*fired) {
                 *fired = true;
                 onFirstCommand();
@@ -105,6 +109,7 @@ int main(int argc, char **argv)
         qInstallMessageHandler(dropMessages);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const QString line = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("'M5'");
     Provider provider;
     ScriptVars vars;
 
@@ -135,13 +140,18 @@ int main(int argc, char **argv)
                 startupMs, 1000.0 / startupMs, runs);
 
     // Throughput: one script sending the lines one by one, each waiting for its answer.
+    // The default line is one the board answers at once, so the figure is the
+    // host's; motion lines are paced by the board's planner model (a G1 move
+    // gets its "ok" when a block leaves the planner, about one per status
+    // poll), which a script expression can be given to measure instead.
     bool done = false, failed = false;
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = threadCpuSeconds();
     startMacro(controller, vars,
-               QStringLiteral("{\nfor (var i = 0; i < %1; ++i)\n    $.send('G1 X' + (i % 100) + ' F1000');\n}")
-                   .arg(lines),
+               QStringLiteral("{\nfor (var i = 0; i < %1; ++i)\n    $.send(%2);\n}")
+                   .arg(lines)
+                   .arg(line),
                &done, &failed);
     ok = waitFor([&done]() { return done; }, 3600 * 1000) && !failed && ok;
     const double seconds = double(timer.nsecsElapsed()) / 1e9;

@@ -11,6 +11,7 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "macros/MacroManager.h"
+#include "macros/ui/ScriptItemDelegate.h"
 #include "settings/ToolChangeParamsSettings.h"
 #include "settings/ToolDatabaseSettings.h"
 #include "settings/ToolHoldersSettings.h"
@@ -21,7 +22,9 @@
 #include "tools/ui/ToolChangeWidget.h"
 #include "tools/ui/ToolDatabaseWidget.h"
 #include "tools/ui/ToolDelegate.h"
+#include "ui/ExecutiveNodeWidget.h"
 #include "ui/FileDialog.h"
+#include "ui/WorkProfileWidget.h"
 #include "ui_frmAtc.h"
 #include "widgets/DoubleSpinBoxDelegate.h"
 #include "widgets/ThemeManager.h"
@@ -41,57 +44,12 @@ namespace {
 // The "$#" answer gives three decimals: values within its resolution agree.
 constexpr double toolTableResolution = 0.0005;
 
-// Edits the macro preview as several lines of text.
-class ScriptTextDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return new QPlainTextEdit(parent);
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QPlainTextEdit *>(editor)->setPlainText(index.data(Qt::EditRole).toString());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QPlainTextEdit *>(editor)->toPlainText(), Qt::EditRole);
-    }
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        editor->setGeometry(option.rect);
-    }
-    QString displayText(const QVariant &value, const QLocale &) const override
-    {
-        return value.toString().section(QLatin1Char('\n'), 0, 0) + QStringLiteral("...");
-    }
-};
-
 QString number(double value)
 {
     return QString::number(value, 'g', 6);
 }
 
 } // namespace
-
-// The places of the executive node and work profile pages until the node
-// editors fill them: nothing to store, nothing refused.
-class AtcNodesPage : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    void setExecutiveNodeList() {}
-    bool isNodeChanged() const { return false; }
-    bool saveNodes() { return true; }
-};
-
-class AtcProfilesPage : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    bool saveCurrentProfile() { return true; }
-};
 
 frmAtc::frmAtc(IAtcHost *mainWindow, QWidget *parent)
     : QDialog(parent)
@@ -105,11 +63,9 @@ frmAtc::frmAtc(IAtcHost *mainWindow, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     blockWheelOnInputs(this);
 
-    // The executive node and work profile pages of the node editors take
-    // these places; until then they hold nothing to store and refuse nothing.
-    m_nodesPage = new AtcNodesPage(m_ui->executiveNodeWidget);
+    m_nodesPage = new ExecutiveNodeWidget;
     m_ui->layoutExecutiveNodes->addWidget(m_nodesPage);
-    m_profilesPage = new AtcProfilesPage(m_ui->workProfileWidget);
+    m_profilesPage = new WorkProfileWidget;
     m_ui->layoutWorkProfiles->addWidget(m_profilesPage);
 
     m_toolChangeWidget = new ToolChangeWidget(m_ui->atcSettings);
@@ -150,7 +106,7 @@ frmAtc::frmAtc(IAtcHost *mainWindow, QWidget *parent)
         m_ui->listWidgetAtc->item(i)->setData(Qt::CheckStateRole, QVariant());
 
     m_ui->tableWidgetToolMeasureMacro->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_ui->tableWidgetToolMeasureMacro->setItemDelegateForColumn(0, new ScriptTextDelegate(this));
+    m_ui->tableWidgetToolMeasureMacro->setItemDelegateForColumn(0, new ScriptItemDelegate(this));
     m_ui->tableWidgetToolMeasureMacro->setItem(0, 0, new QTableWidgetItem(m_toolMeasureTemplate));
 
     if (controller::CncStatus *status = appCncStatus())
@@ -566,7 +522,7 @@ void frmAtc::accept()
 {
     if (m_nodesPage->isNodeChanged() && !m_nodesPage->saveNodes())
         return;
-    if (!m_profilesPage->saveCurrentProfile())
+    if (!m_profilesPage->applyChanges())
         return;
     if (!saveHolders(false))
         return;
@@ -789,11 +745,24 @@ void frmAtc::on_pushButtonToolMeasureSaveMacro_clicked()
     CncSettings::AtcToolMeasure &m = m_mainWindow->cncSettings().atcToolMeasure;
     if (m.atcToolMeasureMacroId.isNull())
         m.atcToolMeasureMacroId = QUuid::createUuid();
-    if (MacroManager *macros = MacroManager::instance())
-        macros->addUserMacro(new MacroAction(m.atcToolMeasureMacroId, 0, 0, name, QString(),
-                                             m_ui->tableWidgetToolMeasureMacro->item(0, 0)->text()));
+    MacroManager *macros = MacroManager::instance();
+    if (macros) {
+        // Hidden and the controller's own: it belongs to the tool change, not
+        // to the macro panel. The same id every time, so a save replaces it.
+        controller::Controller *c = appController();
+        const int controllerId = c && c->cncInfo() ? c->cncInfo()->controllerId() : 0;
+        // The stored row of this id, when there is one, is updated, not doubled.
+        const int baseId = macros->contains(m.atcToolMeasureMacroId)
+            ? macros->macro(m.atcToolMeasureMacroId)->baseId()
+            : 0;
+        macros->addUserMacro(new MacroAction(m.atcToolMeasureMacroId, baseId, 1, name, tr("Tool length measure"),
+                                             m_ui->tableWidgetToolMeasureMacro->item(0, 0)->text(), true, false,
+                                             true, controllerId));
+    }
     m.atcToolMeasureMacroName = name;
     m_ui->lineEditToolMeasureMacroName->setText(name);
+    if (macros)
+        macros->saveMacroByName(name);
     showToolMeasureMacro();
 }
 

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
+#include <QUuid>
 
 #include <memory>
 
@@ -33,6 +34,7 @@ class ProgramTaskList;
 class TaskListHolder;
 class TaskbarProgress;
 class QDialog;
+class MacroSettingsDialog;
 class QToolBar;
 namespace Ui {
 class frmMain;
@@ -220,6 +222,9 @@ public:
     // view's settings, every binder saved, "settings.ini" written); any other
     // result does nothing.
     void connectSettingsDialog(QDialog *dialog);
+    // Opens the macro settings, window-modal and without blocking; a
+    // non-null id selects that user macro on the Common tab.
+    MacroSettingsDialog *openMacroSettings(const QUuid &id);
     void updateRecentFilesMenu();
     void backupControllerSettings();
 

@@ -100,12 +100,16 @@ void ProgramExecutor::deleterImpl()
         qWarning() << "ProgramExecutor::deleterImpl" << this << "Error, program end was not sent";
         setFailed(true);
     }
+    const bool running = isRunning();
     finish();
-    // finish() posts the end of the run; the deletion is posted behind it.
+    // finish() posts the end of a run; the deletion is posted behind it.
     // A composite running this executor waits for its done(): were the
     // executor gone first (deferred deletions flushed ahead of other posted
     // calls), the composite would take the vanished step for a failure.
-    if (Postable *p = poster())
+    // An executor that never ran, or whose run is over, has nothing to
+    // announce and goes as any other object.
+    Postable *p = running ? poster() : nullptr;
+    if (p)
         p->post([this]() { QObject::deleteLater(); });
     else
         QObject::deleteLater();

@@ -257,6 +257,9 @@ void TestToolChangePanel::buttonsRunTemporaryCopies()
     p.executor.running = false;
     emit p.executor.eventsObject.macroDone(p.executor.started.first().toString());
     QVERIFY(p.ui()->btn_drop->isEnabled());
+    // The copy was for that run only; the library macro stays.
+    QVERIFY(!p.macros.contains(p.executor.started.first()));
+    QVERIFY(p.macros.macroByName("atc_tool_catch"));
     QVERIFY(!p.ui()->btn_catch->property("class").toString().contains("danger"));
 
     // A plain click passes -1; a missing macro runs nothing.

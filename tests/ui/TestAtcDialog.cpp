@@ -15,6 +15,7 @@
 #include "ui_frmAtc.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -383,6 +384,28 @@ void TestAtcDialog::measurePage()
     QCOMPARE(lines.at(14), QString("{var probeDistance = 120}"));
     d.ui()->pushButtonToolMeasureGenerateMacro->click();
     QCOMPARE(d.ui()->tableWidgetToolMeasureMacro->item(0, 0)->text(), generated);
+
+    // "Save macro" stores a hidden macro of this controller; saving again replaces it.
+    const QString row = QStringLiteral("SELECT uuid, name, description, hidden, controller_id, script FROM macros");
+    auto storedRows = [&rig, &row]() {
+        QStringList rows;
+        auto query = rig.db->executeQuery(row);
+        while (query->next())
+            rows << QStringList{query->value(0).toString(), query->value(1).toString(), query->value(2).toString(),
+                                query->value(3).toString(), query->value(4).toString()}
+                        .join('|');
+        return rows;
+    };
+    const QStringList before = storedRows();
+    d.ui()->lineEditToolMeasureMacroName->setText("M421");
+    d.ui()->pushButtonToolMeasureSaveMacro->click();
+    d.ui()->pushButtonToolMeasureSaveMacro->click();
+    const QStringList after = storedRows();
+    QCOMPARE(after.size(), before.size() + 1);
+    const QString id = host.cncSettings().atcToolMeasure.atcToolMeasureMacroId.toString();
+    QVERIFY2(after.contains(id + "|M421|Tool length measure|1|" + QString::number(Rig::controllerId)),
+             qPrintable(after.join(" ; ")));
+    QCOMPARE(MacroManager::instance()->macro(QUuid(id))->script(), generated);
 
     d.dialog->accept();
     QSettings file(rig.dir.filePath("cnc_cfg.ini"), QSettings::IniFormat);

@@ -2,11 +2,22 @@
 #include "macros/ui/MacroPanel.h"
 #include "settings/SettingsBase.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/EventDrain.h"
 #include "tests/ui/WindowRig.h"
+#include "tools/ui/ToolChangePanel.h"
+#include "ui/settings/MacroSettingsDialog.h"
+#include "ui_ToolChangePanel.h"
+#include "ui/settings/MacrosSettingsPage.h"
+#include "ui/settings/MacrosTabsPage.h"
+#include "ui_MacrosSettingsPage.h"
 #include "ui/MainView.h"
 
 #include <QButtonGroup>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QToolButton>
 #include <QPushButton>
+#include <QSqlQuery>
 
 using uitest::WindowRig;
 
@@ -19,6 +30,8 @@ class TestMacrosInWindow : public QObject
 private slots:
     void storedMacroRunsFromItsButton();
     void macroSeesItsProbeContact();
+    void editMacroOpensItsRowAndOkRenamesTheButton();
+    void toolChangeButtonRunsATemporaryCopy();
 };
 
 void TestMacrosInWindow::storedMacroRunsFromItsButton()
@@ -49,6 +62,64 @@ void TestMacrosInWindow::storedMacroRunsFromItsButton()
     panel->buttons()->buttons().last()->click();
     QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.receivedCommands().size() >= 3; }));
     QCOMPARE(rig.board.fake.receivedCommands(), (QStringList{"G0 X1", "G1 Y2 F100", "G0 Z3"}));
+}
+
+void TestMacrosInWindow::editMacroOpensItsRowAndOkRenamesTheButton()
+{
+    WindowRig rig;
+    const QUuid id = QUuid::createUuid();
+    QVERIFY(rig.database->execute(
+        QStringLiteral("INSERT INTO macros (controller_id, uuid, name, `index`, description, script, hidden, show) "
+                       "VALUES (NULL, :uuid, 'edit', 9, '', 'G0 X1', 0, 1)"),
+        {{QStringLiteral(":uuid"), id.toString()}}));
+    rig.settings->panelMacrosVisible.setValue(true);
+    frmMain *w = rig.create();
+    MacroPanel *panel = w->centralView()->macroPanel();
+    QVERIFY(panel);
+    // The panel's "Edit macro" opens the macro settings on that macro's row.
+    emit panel->editMacros(id);
+    auto *dialog = w->findChild<MacroSettingsDialog *>();
+    QVERIFY(dialog);
+    MacrosSettingsPage *page = dialog->macrosTabsPage()->macrosPage();
+    const QModelIndexList selected = page->form()->tableMacros->selectionModel()->selectedRows(MacroFilterModel::Id);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().data().toString(), id.toString());
+    const QModelIndex name = selected.first().siblingAtColumn(MacroFilterModel::Name);
+    page->filter()->setData(name, QStringLiteral("renamed"));
+    dialog->accept();
+    testsupport::drainPostedEvents();
+    QCOMPARE(panel->buttons()->buttons().last()->text(), QStringLiteral("renamed"));
+    auto stored = rig.database->executeQuery(
+        QStringLiteral("SELECT name FROM macros WHERE uuid = :uuid"), {{QStringLiteral(":uuid"), id.toString()}});
+    QVERIFY(stored->next());
+    QCOMPARE(stored->value(0).toString(), QStringLiteral("renamed"));
+}
+
+void TestMacrosInWindow::toolChangeButtonRunsATemporaryCopy()
+{
+    WindowRig rig;
+    QVERIFY(rig.database->execute(QStringLiteral("UPDATE tc_macros SET script = :script WHERE name = 'atc_tool_catch'"),
+                                  {{QStringLiteral(":script"), QStringLiteral("G4 P0\nG0 X%USER_SELECTED_TOOL")}}));
+    frmMain *w = rig.create();
+    auto *panel = w->findChild<ToolChangePanel *>();
+    QVERIFY(panel);
+    QVERIFY(rig.open());
+    MacroManager *macros = MacroManager::instance();
+    const int held = macros->macros().size();
+    QToolButton *catchButton = panel->form()->btn_catch;
+    // The copy of the library macro with the tool number runs through the
+    // main executor: its lines reach the board.
+    panel->runToolChangeMacro(QStringLiteral("atc_tool_catch"), 5, catchButton);
+    const QUuid copy = catchButton->property("macroId").toUuid();
+    QVERIFY(!copy.isNull());
+    QVERIFY(macros->contains(copy));
+    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X5")); }));
+    // When the run ends the copy is gone and the buttons are free again.
+    QVERIFY(rig.waitFor([macros, copy]() { return !macros->contains(copy); }));
+    QCOMPARE(macros->macros().size(), held);
+    QVERIFY(macros->macroByName(QStringLiteral("atc_tool_catch")));
+    QVERIFY(rig.waitFor([panel]() { return panel->form()->btn_drop->isEnabled(); }));
+    QVERIFY(!catchButton->property("class").toString().contains(QLatin1String("danger")));
 }
 
 void TestMacrosInWindow::macroSeesItsProbeContact()

@@ -256,16 +256,7 @@ void ToolChangePanel::runToolChangeMacro(const QString &name, int number, QToolB
         return;
     }
     MacroManager *macros = MacroManager::instance();
-    const Macro *found = nullptr;
-    if (macros) {
-        const QList<Macro *> list = macros->macros();
-        for (const Macro *m : list) {
-            if (m->name() == name) {
-                found = m;
-                break;
-            }
-        }
-    }
+    const Macro *found = macros ? macros->macroByName(name) : nullptr;
     if (!found) {
         qCritical() << QStringLiteral("Macro %1 is not defined").arg(name);
         return;
@@ -291,8 +282,11 @@ void ToolChangePanel::onMacroStarted(const QString &id)
     }
 }
 
-void ToolChangePanel::onMacroDone(const QString &)
+void ToolChangePanel::onMacroDone(const QString &id)
 {
+    // The copy made for a button lives for its one run.
+    if (MacroManager *macros = MacroManager::instance())
+        macros->removeTemporaryMacro(QUuid(id));
     for (QToolButton *button : macroButtons()) {
         removeStyleClass(button, QStringLiteral("danger"), true);
         button->setEnabled(true);
