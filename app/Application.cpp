@@ -15,7 +15,7 @@
 #include "macros/MacroProgram.h"
 #include "tasks/MainExecutor.h"
 #include "input/Actions.h"
-#include "input/RemoteControl.h"
+#include "input/remote_control/RemoteControl.h"
 #include "logger/Logger.h"
 #include "macros/CommandBindingManager.h"
 #include "nodes/ExecutiveNodeManager.h"

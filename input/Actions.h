@@ -1,35 +1,153 @@
 #pragma once
 
+#include "input/HotKeys.h"
+#include "input/HotKeysHolder.h"
+
+#include <QMap>
 #include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+class IKeyPress;
+class QAction;
+class QWidget;
 
 namespace hotkey {
 
-// The registry of hot-key groups and actions, with the keyboard-control
-// switch that turns all hot keys on and off.
-// Placeholder until its subsystem is built: only the switch exists (on when
-// made, as the registry starts); the main view applies the operator's
-// "keyboardControl" setting to it and shows its state. The actions, their
-// hot keys and their holders come with the input devices.
+class Actions;
+class HotkeyFactory;
+
+// One operator action with its hot keys. A press of one of its keys (or of
+// a modifier combination of them) is started, its release finished; the
+// argument tells the repeats of a held key. Other input devices emit the
+// two signals themselves (false on press and release). Its key source
+// (keyPress) sends pressed and released for the first press and the final
+// release only: what the jog controller follows.
+class Action : public SerializableHolder
+{
+    Q_OBJECT
+public:
+    Action(int id, const QString &name, QObject *parent);
+
+    IKeyPress *keyPress() const { return m_keyPress; }
+    // The operator's press and release at once (a menu click).
+    void trigger();
+    // "&" when asked, the name, and a tab and the keys when there are keys.
+    QString actionText(bool withAmpersand) const;
+    // Binds a menu entry: it shows the keys (and follows their changes), a
+    // click triggers this action, and every start of this action, repeats
+    // included, activates the entry once.
+    void associate(QAction *menuAction);
+    // A new menu entry bound with associate.
+    QAction *createAction(QObject *parent, bool withAmpersand);
+    // Runs the call unless a call is running already: what breaks the loop
+    // between a menu entry and its action.
+    void triggerGuard(const std::function<void()> &call);
+
+public slots:
+    void onHotKeyAdded(hotkey::HotKey *hotKey) override;
+
+signals:
+    void started(bool autoRepeat);
+    void finished(bool autoRepeat);
+
+private:
+    bool m_inTrigger = false;
+    IKeyPress *m_keyPress;
+};
+
+// The actions of one group of the hot-keys dialog.
+class ActionsGroup : public QObject
+{
+    Q_OBJECT
+public:
+    ActionsGroup(int id, const QString &title, Actions *parent);
+
+    int id() const { return m_id; }
+    QString key() const { return m_key; }
+    QString title() const { return m_title; }
+    const QMap<int, Action *> &actions() const { return m_actions; }
+    const QMap<int, SerializableHolder *> &holders() const { return m_holders; }
+
+    Action *addAction(int id, const QString &text);
+    ModifierHotkeys *addModifierHotkeys(int id, const QString &text, const QString &modifier,
+                                        const QList<Action *> &actions);
+    void setBlockerExempt(bool keepActive);
+
+private:
+    int m_id;
+    QString m_key;
+    QString m_title;
+    QMap<int, Action *> m_actions;
+    QMap<int, SerializableHolder *> m_holders;
+    HotkeyFactory *m_factory;
+};
+
+// The registry of the hot-key actions: the fixed table of groups and
+// actions with their default keys overlaid by "hotkeys.ini", and the
+// keyboard-control switch. The application has one, installed on the main
+// window; each hot-keys dialog builds a private one without a window as its
+// working copy, whose keys never fire.
+//
+// Availability (a holder's keys work while no blocker is imposed on it):
+//   ids 1-4 (view toggles)           ignore SWITCH and EXECUTION
+//   ids 23-27, 29, 31 (overrides,    ignore EXECUTION: they work while a
+//   spindle, pause, abort)           program runs
+//   id 30 (send or pause)            ignores every blocker
+//   all others, 20 and 21 included   obey all three
+// The switch is the SWITCH blocker; the executor's start and end impose and
+// lift EXECUTION (blockForExecution, unblockAfterExecution).
 class Actions : public QObject
 {
     Q_OBJECT
 public:
-    explicit Actions(QObject *parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("Actions")); }
+    explicit Actions(QObject *parent = nullptr);
+    ~Actions() override;
+
+    // The application's registry; null while there is none.
+    static Actions *instance();
+
+    // Registers the kind of hot key for the window (shortcuts of a widget,
+    // plain ones for no window), lets a widget grab the keyboard while
+    // keyboard control is on, and builds the table.
+    void install(QObject *window);
+    void createDefaultActions();
+
+    // Null for ids without an action (0, 20, 21 and unknown ids).
+    Action *action(int id) const { return m_actions.value(id); }
+    const QMap<int, Action *> &actions() const { return m_actions; }
+    const QMap<int, SerializableHolder *> &holders() const { return m_holders; }
+    const QMap<int, ActionsGroup *> &groups() const { return m_groups; }
+    HotkeyFactory *factory() const { return m_factory; }
 
     bool isEnabled() const { return m_enabled; }
-    // Emits enabledChanged only when the switch changes.
-    void setEnabled(bool enabled)
-    {
-        if (enabled == m_enabled)
-            return;
-        m_enabled = enabled;
-        emit enabledChanged();
-    }
+    void setEnabled(bool on);
+    void setHoldersEnabled(bool enabled, HotKeysHolder::Blocker blocker);
+    void blockForExecution() { setHoldersEnabled(false, HotKeysHolder::EXECUTION); }
+    void unblockAfterExecution() { setHoldersEnabled(true, HotKeysHolder::EXECUTION); }
+
+    // The hot-keys dialog over the parent, window-modal, deleted on close.
+    void openHotKeysDialog(QWidget *parent);
+    // (action name, key text) of the first action, in id order, with a hot
+    // key of exactly this portable text; two empty texts otherwise.
+    QPair<QString, QString> findByKeyText(const QString &text) const;
+    // Copies the changed holders of a working copy; writes "hotkeys.ini"
+    // once when anything changed, else leaves the file alone.
+    void applyFrom(const Actions &source);
 
 signals:
     void enabledChanged();
 
 private:
+    ActionsGroup *addGroup(int id, const QString &title);
+    void rebuildMaps();
+
+    QMap<int, ActionsGroup *> m_groups;
+    QMap<int, Action *> m_actions;
+    QMap<int, SerializableHolder *> m_holders;
+    HotkeyFactory *m_factory;
     bool m_enabled = true;
 };
 

@@ -74,6 +74,8 @@ void MainSettings::load(const QString &fileName)
     tcpPort.bind(&settings, QStringLiteral("tcpPort"));
     advancedMode.bind(&settings, QStringLiteral("advancedMode"));
     gamepadControlWhenCollapsed.bind(&settings, QStringLiteral("gamepadControlWhenCollapsed"));
+    gamepadDevice.bind(&settings, QStringLiteral("gamepadDevice"));
+    remoteControlDevice.bind(&settings, QStringLiteral("remoteControlDevice"));
     allowWorkZeroChangeOnHold.bind(&settings, QStringLiteral("allowWorkZeroChangeOnHold"));
     moveOnHoldStep.bind(&settings, QStringLiteral("moveOnHoldStep"));
     autoLine.bind(&settings, QStringLiteral("autoLine"));

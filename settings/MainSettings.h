@@ -84,6 +84,10 @@ public:
     SettingsAttribute<int> tcpPort{this, 1030};
     SettingsAttribute<bool> advancedMode{this, false};
     SettingsAttribute<bool> gamepadControlWhenCollapsed{this, false};
+    // The name of the chosen gamepad ("No" when none was chosen).
+    SettingsAttribute<QString> gamepadDevice{this, QString()};
+    // The name of the chosen USB pendant, or empty.
+    SettingsAttribute<QString> remoteControlDevice{this, QString()};
     SettingsAttribute<bool> allowWorkZeroChangeOnHold{this, false};
     SettingsAttribute<QString> moveOnHoldStep{this, QStringLiteral("0.01")};
     SettingsAttribute<bool> autoLine{this, true};

@@ -7,7 +7,7 @@
 #include "machine/IControlFunctions.h"
 #include "machine/frmMoveTo.h"
 #include "settings/MainSettings.h"
-#include "ui/DialogConfirmZeroWork.h"
+#include "widgets/DialogConfirmZeroWork.h"
 #include "ui/UiResources.h"
 #include "widgets/ThemeManager.h"
 #include "widgets/WidgetUtils.h"

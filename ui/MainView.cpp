@@ -466,6 +466,53 @@ bool MainView::isKeyboardControlOn() const
     return settings && settings->keyboardControl.value();
 }
 
+void MainView::connectHotKeys()
+{
+    hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr;
+    if (!actions)
+        return;
+    auto onStart = [this, actions](int id, std::function<void()> call) {
+        if (hotkey::Action *action = actions->action(id))
+            connect(action, &hotkey::Action::started, this, [call]() { call(); });
+    };
+    onStart(hotkey::HotKeys::HOTKEYS_ON_OFF, [this]() { toggleKeyboardControl(); });
+    // The window's menu entries of the view toggles are bound to the same
+    // actions and flip their settings; the view shows what the settings say,
+    // so that a key toggles its panel once, not twice.
+    onStart(hotkey::HotKeys::VISUALIZATION, [this]() {
+        if (m_visualizer)
+            m_visualizer->applySettings();
+    });
+    onStart(hotkey::HotKeys::CONSOLE, [this]() {
+        MainSettings *settings = appMainSettings();
+        if (ui && ui->console && settings)
+            ui->console->setVisible(settings->panelConsoleVisible.value());
+    });
+    onStart(hotkey::HotKeys::GCODE_SEND, [this]() {
+        if (ProgramControlPanel *panel = programControlPanel())
+            panel->requestStart();
+    });
+    onStart(hotkey::HotKeys::GCODE_INSERT_LINE, [this]() { insertLine(); });
+    onStart(hotkey::HotKeys::GCODE_DELETE_LINE, [this]() { deleteLines(); });
+}
+
+void MainView::toggleKeyboardControl()
+{
+    MainSettings *settings = appMainSettings();
+    hotkey::Actions *actions = appActions();
+    if (!settings || !actions)
+        return;
+    const bool wasOn = settings->keyboardControl.value();
+    settings->keyboardControl.setValue(!wasOn);
+    actions->setEnabled(!wasOn);
+    // Back to typing: the console's command line takes the keys.
+    if (wasOn) {
+        if (Console *panel = console())
+            panel->focusCommandLine();
+    }
+    showKeyboardControl();
+}
+
 void MainView::applyKeyboardControl()
 {
     MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;

@@ -268,6 +268,13 @@ protected:
     void applyPanelSettings();
     // The "keyboardControl" setting given to the hot keys, then shown.
     void applyKeyboardControl();
+    // The hot keys of the view: keyboard control on and off, the console
+    // and the 3D view following their settings, the start key of the
+    // program panel, and the program table's line insertion and deletion.
+    void connectHotKeys();
+    // Flips "keyboardControl" and the hot keys' switch; switching off gives
+    // the console's command line the focus.
+    void toggleKeyboardControl();
     // Keyboard control in the 3D view's overlay and in the jog panel's look.
     void showKeyboardControl();
     JogWidget *jogPanel() const;

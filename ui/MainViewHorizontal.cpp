@@ -5,6 +5,7 @@
 #include "controller/CncInfo.h"
 #include "controller/ControllerAccessors.h"
 #include "execution/ActiveProgramHolder.h"
+#include "input/Actions.h"
 #include "settings/MainSettings.h"
 
 #include <QStyle>
@@ -47,6 +48,18 @@ void MainViewHorizontal::updateState()
     m_form->f_program->setProperty("overrided", holder && holder->isProbeMode());
     m_form->f_program->style()->unpolish(m_form->f_program);
     m_form->f_program->style()->polish(m_form->f_program);
+}
+
+void MainViewHorizontal::onInitDone()
+{
+    MainView::onInitDone();
+    hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr;
+    if (hotkey::Action *leftPanel = actions ? actions->action(hotkey::HotKeys::LEFT_PANEL) : nullptr) {
+        connect(leftPanel, &hotkey::Action::started, this, [this]() {
+            MainSettings *settings = appMainSettings();
+            setLeftPanelVisible(settings && settings->panelLeftVisible.value());
+        });
+    }
 }
 
 void MainViewHorizontal::applySettings()

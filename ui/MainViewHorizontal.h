@@ -28,6 +28,12 @@ public:
     void setLeftPanelVisible(bool visible);
     Ui::MainViewHorizontal *form() const { return m_form; }
 
+protected:
+    // The view's, then the left panel's hot key: the column shows as
+    // "panelLeftVisible" says, which the window's menu entry of the same key
+    // flips.
+    void onInitDone() override;
+
 private:
     Ui::MainViewHorizontal *m_form;
 };

@@ -12,6 +12,7 @@
 #include "core/ObjectHelpers.h"
 #include "core/Postable.h"
 #include "execution/ActiveProgramHolder.h"
+#include "input/Actions.h"
 #include "execution/BindableExecutor.h"
 #include "execution/GCodeExecutor.h"
 #include "tasks/MainExecutor.h"
@@ -115,11 +116,24 @@ void MainView::setUpProgramTable()
 
 void MainView::addTableMenuActions()
 {
-    // The hot-key actions take these places once the hot keys are built.
-    m_insertLineAction = new QAction(tr("&Insert line"), this);
-    connect(m_insertLineAction, &QAction::triggered, this, &MainView::insertLine);
-    m_deleteLineAction = new QAction(tr("&Delete line"), this);
-    connect(m_deleteLineAction, &QAction::triggered, this, &MainView::deleteLines);
+    connectHotKeys();
+    // The entries of the two hot-key actions (they show the keys and run the
+    // action, whose start does the work); plain entries without a registry.
+    hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr;
+    hotkey::Action *insert = actions ? actions->action(hotkey::HotKeys::GCODE_INSERT_LINE) : nullptr;
+    hotkey::Action *remove = actions ? actions->action(hotkey::HotKeys::GCODE_DELETE_LINE) : nullptr;
+    if (insert) {
+        m_insertLineAction = insert->createAction(this, true);
+    } else {
+        m_insertLineAction = new QAction(tr("&Insert line"), this);
+        connect(m_insertLineAction, &QAction::triggered, this, &MainView::insertLine);
+    }
+    if (remove) {
+        m_deleteLineAction = remove->createAction(this, true);
+    } else {
+        m_deleteLineAction = new QAction(tr("&Delete line"), this);
+        connect(m_deleteLineAction, &QAction::triggered, this, &MainView::deleteLines);
+    }
     m_tableMenu->addAction(m_insertLineAction);
     m_tableMenu->addAction(m_deleteLineAction);
     m_tableMenu->addAction(tr("Start from current line"), this, &MainView::startFromCurrentLine);

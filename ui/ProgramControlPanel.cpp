@@ -20,7 +20,6 @@
 #include "ui/UiResources.h"
 
 #include <QButtonGroup>
-#include <QShortcut>
 
 namespace {
 
@@ -64,9 +63,6 @@ ProgramControlPanel::ProgramControlPanel(QWidget *parent)
     ui->cmdFileSend->setChecked(false);
     ui->cmdFilePause->setChecked(false);
     connect(m_startPauseGroup, &QButtonGroup::idToggled, this, &ProgramControlPanel::onStartPauseToggled);
-    auto *startKey = new QShortcut(QKeySequence(QStringLiteral("Alt+T")), this);
-    startKey->setContext(Qt::WindowShortcut);
-    connect(startKey, &QShortcut::activated, this, &ProgramControlPanel::requestStart);
 }
 
 ProgramControlPanel::~ProgramControlPanel()

@@ -45,7 +45,8 @@ public:
 // (requestStart) asks "Run G code program %1?" first, unless the machine
 // holds or queues, when it resumes at once.
 //
-// Until the hot-key actions exist, Alt+T in the window is the start key.
+// The start key is the hot key "Send G code" (Return), and "Send G code or
+// pause" (Space) while nothing runs.
 class ProgramControlPanel : public QWidget, public MainProviderInheritable, public settings_adapter::ProgramControlPanel
 {
     Q_OBJECT

@@ -15,7 +15,7 @@
 #include "core/SharedPtrDelayedDelete.h"
 #include "machine/IControlFunctions.h"
 #include "settings/MainSettings.h"
-#include "ui/DialogConfirmZeroWork.h"
+#include "widgets/DialogConfirmZeroWork.h"
 #include "ui/UiResources.h"
 #include "ui/properties/frmBluetoothInfo.h"
 #include "widgets/RelativeDoubleValidator.h"

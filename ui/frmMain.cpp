@@ -34,7 +34,10 @@
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskProgram.h"
 #include "execution/ScriptVars.h"
+#include "input/Actions.h"
+#include "input/ControlAttach.h"
 #include "input/GamepadManager.h"
+#include "input/ui/RemoteControlSettings.h"
 #include "machine/AlarmButtons.h"
 #include "machine/AxisCalibration.h"
 #include "machine/ControlFunctions.h"
@@ -62,6 +65,7 @@
 #include "ui/MainViewHorizontal.h"
 #include "ui/MainViewVertical.h"
 #include "ui/MenuCornerWidget.h"
+#include "ui/ProgramControlPanel.h"
 #include "ui/TaskbarProgress.h"
 #include "ui/UrlOpener.h"
 #include "ui/frmAbout.h"
@@ -267,6 +271,8 @@ frmMain::frmMain(QWidget *parent)
     setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, m_taskListHolder);
     handDownTo(m_mainExecutor);
     handDownTo(m_controlFunctions);
+
+    setUpHotKeys();
 
     connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, [this](Executable *executable) {
         if (executable && executable->isAborted())
@@ -1294,7 +1300,28 @@ void frmMain::on_action_Properties_triggered()
 
 void frmMain::on_action_Hot_keys_triggered()
 {
-    // The hot-key dialog is not built yet.
+    if (hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr)
+        actions->openHotKeysDialog(this);
+}
+
+void frmMain::setUpHotKeys()
+{
+    hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr;
+    // The registry serves one window: a second window (tests) keeps the first one's keys.
+    if (!actions || !actions->groups().isEmpty())
+        return;
+    actions->install(this);
+    hotkey::ControlAttach(actions).attach(m_controlFunctions, m_settings, [this]() {
+        if (ProgramControlPanel *panel = m_view ? m_view->programControlPanel() : nullptr)
+            panel->requestStart();
+    });
+    const std::pair<int, QAction *> entries[] = {{hotkey::HotKeys::CONSOLE, ui->actionConsole},
+                                                 {hotkey::HotKeys::LEFT_PANEL, ui->actionLeftPanel},
+                                                 {hotkey::HotKeys::VISUALIZATION, ui->actionVisualization}};
+    for (const auto &entry : entries) {
+        if (hotkey::Action *action = actions->action(entry.first))
+            action->associate(entry.second);
+    }
 }
 
 void frmMain::on_actionDocumentation_triggered()
@@ -1328,7 +1355,10 @@ void frmMain::on_actionJournal_triggered()
 
 void frmMain::on_actionRemotes_and_joysticks_triggered()
 {
-    // The remote-control settings window is not built yet.
+    // A new window each time, not modal; it deletes itself when closed.
+    auto *window = new RemoteControlSettings(this);
+    window->setWindowFlag(Qt::Window);
+    window->show();
 }
 
 void frmMain::backupControllerSettings()

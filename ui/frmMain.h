@@ -71,7 +71,7 @@ public:
 // form, the jog controller, the command facade with it, the axis
 // calibration, the controller, queue, status and parser-state
 // connections, the script variables (read from the "script_vars" table and
-// stored back on change), the executor's services, the keeper of
+// stored back on change), the executor's services, the hot keys, the keeper of
 // interrupted programs, the first (unnamed) task list with the command-line
 // program as its task (not loaded: a run loads it), the title, the error map, the controls refresh, the theme and last the
 // screen orientation, whose first relayout builds the central view.
@@ -244,6 +244,10 @@ private:
     // became active, when it serves their tool mode.
     void selectActiveNodeForTasks();
     void refreshControls();
+    // The hot keys on the window: the registry installed, the machine
+    // commands attached (the start through the program panel's question),
+    // and the view toggles' menu entries bound to their keys.
+    void setUpHotKeys();
     void postRecentFilesMenu();
     void armExecutor();
     void loadScriptVars();

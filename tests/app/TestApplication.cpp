@@ -4,7 +4,7 @@
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "input/GamepadManager.h"
-#include "input/RemoteControl.h"
+#include "input/remote_control/RemoteControl.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
 #include "widgets/ThemeManager.h"

@@ -95,7 +95,7 @@ struct Rig
         return QFile::copy(bin + QStringLiteral("/QuorvelCNC"), dir.filePath(QStringLiteral("QuorvelCNC")))
             && dir.write(QStringLiteral("settings.ini"),
                          QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
-                                        "queryStateTime=50\r\ngCodeCheckLimitsBeforeStart=false\r\n%2")
+                                        "queryStateTime=50\r\ngCodeCheckLimitsBeforeStart=false\r\nkeyboardControl=true\r\n%2")
                              .arg(port.captured(1), settings)
                              .toLatin1())
             && dir.write(QStringLiteral("job.nc"),
@@ -329,13 +329,14 @@ void TestResumeAgainstFake::killedRunOfAnOpenedFile()
         Child app;
         QVERIFY(rig.startProgram(app, {rig.job}));
         // Nothing to offer yet; once the session has read the parser state
-        // the run is started (Alt+T) and its question answered with Return.
+        // the run is started (Return, the start key with keyboard control
+        // on) and its question answered with Return.
         QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $G")), 30000);
         QVERIFY(testsupport::visibleDialogs(kTitle).isEmpty());
         QStringList windows;
         QTRY_VERIFY_WITH_TIMEOUT(!(windows = testsupport::visibleWindows(kTitle)).isEmpty(), 20000);
         testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()});
-        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+t")});
+        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(Rig::answer({QStringLiteral("Return")}));
 
         // The run of the task is recorded while it goes; the program dies in

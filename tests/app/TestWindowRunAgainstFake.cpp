@@ -56,7 +56,7 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     QVERIFY(QFile::copy(bin + QStringLiteral("/QuorvelCNC"), executable));
     QVERIFY(dir.write(QStringLiteral("settings.ini"),
                       QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\nqueryStateTime=50\r\n"
-                                     "gCodeCheckLimitsBeforeStart=false\r\n")
+                                     "gCodeCheckLimitsBeforeStart=false\r\nkeyboardControl=true\r\n")
                           .arg(port.captured(1))
                           .toLatin1()));
 
@@ -81,10 +81,11 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     const QString window = visibleWindows(title).first();
     QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $G")), longWait);
 
-    // Start (Alt+T) asks "Run G code program ...?" first; Return answers Yes.
+    // Start (Return, the start key with keyboard control on) asks "Run G
+    // code program ...?" first; Return answers Yes.
     // (The task's check of the machine's travel is off: this run is about the lines.)
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+t")});
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleDialogs(title).size() == 1, longWait);
     const QString question = testsupport::visibleDialogs(title).first();
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});

@@ -121,7 +121,7 @@ void TestMainSettings::membersInOrder()
 {
     MainSettings settings;
     const QList<Attribute *> &members = settings.attributes();
-    QCOMPARE(members.size(), 213);
+    QCOMPARE(members.size(), 215);
     QCOMPARE(members.first(), static_cast<Attribute *>(&settings.executorActiveOffset));
     QCOMPARE(members.at(89), static_cast<Attribute *>(&settings.taskList));
     QCOMPARE(members.at(90), static_cast<Attribute *>(&settings.connProtocol));

@@ -92,7 +92,7 @@ void TestMainWindow::menus()
                           "-", "Restore program", "-", "E&xit"}));
     // The Service menu ends with the three view toggles; only "Left panel" starts checked.
     const QList<QAction *> service = ui->mnuService->actions();
-    QCOMPARE(texts(service.mid(service.size() - 3)), QStringList({"&Console", "&Left panel", "&Visualization"}));
+    QCOMPARE(texts(service.mid(service.size() - 3)), QStringList({"&Console\tF2", "&Left panel\tF1", "&Visualization\tF4"}));
     QVERIFY(ui->actionConsole->isCheckable() && ui->actionLeftPanel->isCheckable() && ui->actionVisualization->isCheckable());
     QCOMPARE(texts(ui->menuMachine->actions()), QStringList({"Axis &Calibration", "Move to...", "Move around the program bounds...", "CNC controlle&r", "&Properties", "Tools"}));
     QCOMPARE(ui->actionATC->toolTip(), QStringLiteral("Tools"));

@@ -34,8 +34,9 @@ namespace uitest {
 // Made before the services: the settings are read from the file put aside.
 struct WindowRigBoard
 {
-    // Kept aside and put back: the window writes "settings.ini" beside the program.
-    testsupport::FilesBesideProgram files{"settings.ini"};
+    // Kept aside and put back: the window writes "settings.ini" beside the
+    // program; without "hotkeys.ini" it has the default keys.
+    testsupport::FilesBesideProgram files{"settings.ini", "hotkeys.ini"};
     testsupport::ControllerBoard board;
 };
 

@@ -1,4 +1,4 @@
-#include "ui/DialogConfirmZeroWork.h"
+#include "widgets/DialogConfirmZeroWork.h"
 
 #include "core/MainProvider.h"
 #include "settings/MainSettings.h"

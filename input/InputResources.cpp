@@ -1,0 +1,15 @@
+#include "input/InputResources.h"
+
+#include <QtGlobal>
+
+static void registerResources()
+{
+    // Outside any namespace, as the generated registration function requires.
+    Q_INIT_RESOURCE(input);
+}
+
+void initInputResources()
+{
+    static const bool registered = (registerResources(), true);
+    Q_UNUSED(registered)
+}

@@ -1,0 +1,218 @@
+#include "core/IKeyPress.h"
+#include "input/Actions.h"
+#include "input/HotKey.h"
+#include "input/KeyboardGrabber.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FilesBesideProgram.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/WaitFor.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+using namespace hotkey;
+
+namespace {
+
+// A main window with an input field and the registry installed on it;
+// the keys come from the X server (xdotool), as an operator's would.
+struct KeyWindow
+{
+    testsupport::FilesBesideProgram files{"hotkeys.ini"};
+    QWidget window;
+    QLineEdit *field;
+    Actions actions;
+    QStringList events;
+
+    KeyWindow()
+    {
+        window.setWindowTitle(QStringLiteral("Hot keys on screen"));
+        auto *layout = new QVBoxLayout(&window);
+        field = new QLineEdit(&window);
+        layout->addWidget(field);
+        window.resize(300, 100);
+        actions.install(&window);
+        for (int id : actions.actions().keys())
+            follow(id);
+    }
+
+    void follow(int id)
+    {
+        Action *action = actions.action(id);
+        const QString name = action->key();
+        QObject::connect(action, &Action::started, &window,
+                         [this, name](bool repeat) { events << name + (repeat ? " started(true)" : " started(false)"); });
+        QObject::connect(action, &Action::finished, &window, [this, name](bool repeat) {
+            events << name + (repeat ? " finished(true)" : " finished(false)");
+        });
+        QObject::connect(action->keyPress(), &IKeyPress::pressed, &window, [this, name]() { events << name + " pressed"; });
+        QObject::connect(action->keyPress(), &IKeyPress::released, &window,
+                         [this, name]() { events << name + " released"; });
+    }
+
+    bool show()
+    {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window, 10000);
+    }
+
+    int count(const QString &event) const { return events.count(event); }
+
+    static void xdo(const QStringList &arguments) { testsupport::xdotool(arguments); }
+    // A key typed: down and up.
+    static void type(const QString &key) { xdo({QStringLiteral("key"), key}); }
+    // Waits until the event has come at least n times.
+    bool waitFor(const QString &event, int n = 1)
+    {
+        return testsupport::waitFor([this, event, n]() { return count(event) >= n; }, 10000);
+    }
+};
+
+} // namespace
+
+// Keys from the X server to the hot keys of a real window: a held key's
+// press, repeats and single release, what ends a press early, the modifier
+// combinations, keyboard control off, and the grab that keeps keys from
+// the window's input fields.
+class TestHotKeysOnScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void heldKeyRepeatsAndEndsOnce();
+    void pressEndsEarly_data();
+    void pressEndsEarly();
+    void modifierCombinations();
+    void keyboardControlOff();
+    void grabKeepsKeysFromFields();
+};
+
+void TestHotKeysOnScreen::initTestCase()
+{
+    if (qgetenv("DISPLAY").isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X display (Xvfb)");
+}
+
+void TestHotKeysOnScreen::heldKeyRepeatsAndEndsOnce()
+{
+    KeyWindow w;
+    QVERIFY(w.show());
+    auto *grabber = w.window.findChild<KeyboardGrabber *>();
+    QVERIFY(grabber && grabber->isGrabbed());
+    w.xdo({QStringLiteral("keydown"), QStringLiteral("4")});
+    // The X server repeats a held key after its repeat delay.
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT started(true)"), 2));
+    w.xdo({QStringLiteral("keyup"), QStringLiteral("4")});
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT finished(false)")));
+    QTest::qWait(50);
+    QStringList left = w.events.filter(QStringLiteral("JOG_X_LEFT"));
+    QCOMPARE(left.filter(QStringLiteral("started")).first(), QStringLiteral("JOG_X_LEFT started(false)"));
+    QCOMPARE(left.count(QStringLiteral("JOG_X_LEFT started(false)")), 1);
+    QCOMPARE(left.count(QStringLiteral("JOG_X_LEFT finished(false)")), 1);
+    QCOMPARE(left.count(QStringLiteral("JOG_X_LEFT pressed")), 1);
+    QCOMPARE(left.count(QStringLiteral("JOG_X_LEFT released")), 1);
+    QCOMPARE(left.filter(QStringLiteral("finished")).last(), QStringLiteral("JOG_X_LEFT finished(false)"));
+    QVERIFY(left.count(QStringLiteral("JOG_X_LEFT finished(true)")) >= 1);
+    // Nothing else took the key.
+    QCOMPARE(w.events.size(), left.size());
+}
+
+void TestHotKeysOnScreen::pressEndsEarly_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another key's release") << "F12";
+    QTest::newRow("keyboard control off") << "switch";
+    QTest::newRow("a run starts") << "run";
+    QTest::newRow("action switched off") << "active";
+    QTest::newRow("window deactivated") << "deactivate";
+}
+
+void TestHotKeysOnScreen::pressEndsEarly()
+{
+    QFETCH(QString, how);
+    KeyWindow w;
+    QVERIFY(w.show());
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other window"));
+    w.xdo({QStringLiteral("keydown"), QStringLiteral("4")});
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT pressed")));
+    if (how == QLatin1String("F12")) {
+        w.type(QStringLiteral("F12"));
+    } else if (how == QLatin1String("switch")) {
+        w.actions.setEnabled(false);
+    } else if (how == QLatin1String("run")) {
+        w.actions.blockForExecution();
+    } else if (how == QLatin1String("active")) {
+        w.actions.action(HotKeys::JOG_X_LEFT)->setActive(false);
+    } else {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other, 10000));
+    }
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT released")));
+    w.xdo({QStringLiteral("keyup"), QStringLiteral("4")});
+    QTest::qWait(100);
+    QCOMPARE(w.count(QStringLiteral("JOG_X_LEFT finished(false)")), 1);
+    QCOMPARE(w.count(QStringLiteral("JOG_X_LEFT released")), 1);
+}
+
+void TestHotKeysOnScreen::modifierCombinations()
+{
+    KeyWindow w;
+    QVERIFY(w.show());
+    w.type(QStringLiteral("alt+4"));
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT finished(false)")));
+    QCOMPARE(w.count(QStringLiteral("JOG_X_LEFT started(false)")), 1);
+
+    w.actions.holders().value(HotKeys::JOG_MOD_FAST)->setActive(false);
+    w.events.clear();
+    w.type(QStringLiteral("alt+4"));
+    w.type(QStringLiteral("ctrl+6"));
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_RIGHT finished(false)")));
+    QCOMPARE(w.count(QStringLiteral("JOG_X_LEFT started(false)")), 0);
+    w.type(QStringLiteral("4"));
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT finished(false)")));
+}
+
+void TestHotKeysOnScreen::keyboardControlOff()
+{
+    KeyWindow w;
+    QVERIFY(w.show());
+    w.actions.setEnabled(false);
+    auto *grabber = w.window.findChild<KeyboardGrabber *>();
+    QVERIFY(!grabber->isGrabbed());
+    w.window.setFocus();
+    w.type(QStringLiteral("4"));
+    w.type(QStringLiteral("F2"));
+    w.type(QStringLiteral("space"));
+    QVERIFY(w.waitFor(QStringLiteral("GCODE_SEND_PAUSE finished(false)")));
+    QCOMPARE(w.count(QStringLiteral("CONSOLE started(false)")), 1);
+    QCOMPARE(w.count(QStringLiteral("JOG_X_LEFT started(false)")), 0);
+}
+
+void TestHotKeysOnScreen::grabKeepsKeysFromFields()
+{
+    KeyWindow w;
+    QVERIFY(w.show());
+    w.actions.setEnabled(false);
+    w.field->setFocus();
+    w.type(QStringLiteral("k"));
+    QTRY_COMPARE(w.field->text(), QStringLiteral("k"));
+
+    // Keyboard control on: the window has every key, its hot keys act.
+    w.actions.setEnabled(true);
+    QVERIFY(w.window.findChild<KeyboardGrabber *>()->isGrabbed());
+    w.type(QStringLiteral("k"));
+    w.type(QStringLiteral("4"));
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT finished(false)")));
+    QCOMPARE(w.field->text(), QStringLiteral("k"));
+}
+
+QCNC_TEST(TestHotKeysOnScreen)
+#include "TestHotKeysOnScreen.moc"

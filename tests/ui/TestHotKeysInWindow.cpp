@@ -1,0 +1,199 @@
+#include "tests/support/TestRegistry.h"
+#include "tests/ui/WindowRig.h"
+#include "tests/support/TempDir.h"
+
+#include "input/Actions.h"
+#include "input/HotKey.h"
+#include "input/ui/frmHotKeys.h"
+#include "ui/Console.h"
+#include "tasks/MainExecutor.h"
+#include "ui/MainViewHorizontal.h"
+#include "ui_MainViewHorizontal.h"
+#include "ui_frmMain.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableView>
+
+using uitest::WindowRig;
+using hotkey::HotKeys;
+
+namespace {
+
+// A press and release of the action's first hot key.
+void tap(hotkey::Actions &actions, int id)
+{
+    hotkey::HotKey *key = actions.action(id)->hotKeys().first();
+    emit key->pressed(false);
+    emit key->released(false);
+    testsupport::drainPostedEvents();
+}
+
+} // namespace
+
+// The hot keys in the main window: the menu entries bound to the view
+// toggles, each key toggling its panel once, the keyboard-control key, the
+// program table's line entries and the hot-keys dialog of the Help menu.
+class TestHotKeysInWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void menuEntriesShowTheirKeys();
+    void menuClickStartsTheActionOnce();
+    void viewKeysToggleOnce_data();
+    void viewKeysToggleOnce();
+    void keyboardControlKey();
+    void startKeysAskFirst_data();
+    void startKeysAskFirst();
+    void dialogFromTheHelpMenu();
+};
+
+void TestHotKeysInWindow::menuEntriesShowTheirKeys()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QCOMPARE(w->form()->actionConsole->text(), QStringLiteral("&Console\tF2"));
+    QCOMPARE(w->form()->actionLeftPanel->text(), QStringLiteral("&Left panel\tF1"));
+    QCOMPARE(w->form()->actionVisualization->text(), QStringLiteral("&Visualization\tF4"));
+    QMenu *table = w->centralView()->tableMenu();
+    QCOMPARE(table->actions().at(0)->text(), QStringLiteral("&Insert line\tIns"));
+    QCOMPARE(table->actions().at(1)->text(), QStringLiteral("&Delete line\tDel"));
+    rig.actions.action(HotKeys::CONSOLE)->setKeySequence(QKeySequence(QStringLiteral("F6")));
+    QCOMPARE(w->form()->actionConsole->text(), QStringLiteral("&Console\tF6"));
+}
+
+void TestHotKeysInWindow::menuClickStartsTheActionOnce()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    hotkey::Action *console = rig.actions.action(HotKeys::CONSOLE);
+    QSignalSpy started(console, &hotkey::Action::started);
+    QSignalSpy finished(console, &hotkey::Action::finished);
+    w->form()->actionConsole->trigger();
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(started.first().first().toBool(), false);
+}
+
+void TestHotKeysInWindow::viewKeysToggleOnce_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::newRow("F1 left panel") << int(HotKeys::LEFT_PANEL);
+    QTest::newRow("F2 console") << int(HotKeys::CONSOLE);
+    QTest::newRow("F4 visualization") << int(HotKeys::VISUALIZATION);
+}
+
+void TestHotKeysInWindow::viewKeysToggleOnce()
+{
+    QFETCH(int, id);
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *view = qobject_cast<MainViewHorizontal *>(w->centralView());
+    QVERIFY(view);
+    // What the key toggles, read the way the operator sees it.
+    auto state = [&]() {
+        switch (id) {
+        case HotKeys::LEFT_PANEL:
+            return view->form()->wgtPanelLeft->isVisible();
+        case HotKeys::CONSOLE:
+            return view->panels()->console->isVisible();
+        default:
+            return rig.settings->visualization.value();
+        }
+    };
+    const bool before = state();
+    tap(rig.actions, id);
+    QCOMPARE(state(), !before);
+    tap(rig.actions, id);
+    QCOMPARE(state(), before);
+    // The menu entry and the panel agree.
+    QAction *entry = id == HotKeys::LEFT_PANEL ? w->form()->actionLeftPanel
+        : id == HotKeys::CONSOLE              ? w->form()->actionConsole
+                                              : w->form()->actionVisualization;
+    entry->trigger();
+    QCOMPARE(state(), !before);
+    QCOMPARE(entry->isChecked(), !before);
+}
+
+void TestHotKeysInWindow::keyboardControlKey()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    // Connected, with the console shown (it starts hidden), so that its
+    // command line can take the focus.
+    QVERIFY(rig.open());
+    w->updateControlsState();
+    rig.settings->keyboardControl.setValue(false);
+    w->form()->actionConsole->setChecked(true);
+    testsupport::drainPostedEvents();
+    QVERIFY(!rig.actions.isEnabled());
+
+    tap(rig.actions, HotKeys::HOTKEYS_ON_OFF);
+    QVERIFY(rig.settings->keyboardControl.value());
+    QVERIFY(rig.actions.isEnabled());
+    QVERIFY(w->centralView()->isKeyboardControlOn());
+
+    // Switching off hands the keys to the console's command line.
+    tap(rig.actions, HotKeys::HOTKEYS_ON_OFF);
+    QVERIFY(!rig.settings->keyboardControl.value());
+    QVERIFY(!rig.actions.isEnabled());
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && w->centralView()->console()->isAncestorOf(focus));
+}
+
+void TestHotKeysInWindow::startKeysAskFirst_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("keyboardControl");
+    QTest::newRow("Return") << int(HotKeys::GCODE_SEND) << true;
+    QTest::newRow("Space") << int(HotKeys::GCODE_SEND_PAUSE) << true;
+    QTest::newRow("Space, keyboard control off") << int(HotKeys::GCODE_SEND_PAUSE) << false;
+}
+
+void TestHotKeysInWindow::startKeysAskFirst()
+{
+    QFETCH(int, id);
+    QFETCH(bool, keyboardControl);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nG0 X2\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.settings->keyboardControl.setValue(keyboardControl);
+    w->updateControlsState();
+    rig.drain();
+    // The key goes through the program panel's start: its question, here
+    // answered No, and nothing reaches the board.
+    rig.answers << QMessageBox::No;
+    rig.actions.action(id)->trigger();
+    rig.drain();
+    QCOMPARE(rig.questions.size(), 1);
+    QVERIFY2(rig.questions.first().startsWith(QStringLiteral("Run G code program")), qPrintable(rig.questions.first()));
+    QVERIFY(!w->executor()->isRunning());
+    QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
+}
+
+void TestHotKeysInWindow::dialogFromTheHelpMenu()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->form()->action_Hot_keys->trigger();
+    testsupport::drainPostedEvents();
+    auto *dialog = w->findChild<hotkey::frmHotKeys *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    dialog->reject();
+    testsupport::drainPostedEvents();
+    QVERIFY(!w->findChild<hotkey::frmHotKeys *>());
+}
+
+QCNC_TEST(TestHotKeysInWindow)
+#include "TestHotKeysInWindow.moc"
