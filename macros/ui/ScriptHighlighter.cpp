@@ -40,7 +40,7 @@ QStringList apiNames()
             QStringLiteral("gotosafe"),
             QStringLiteral("hold"),
             QStringLiteral("unhold"),
-            QStringLiteral("(wc|mc|prb)\\.(") + axes().join(QLatin1Char('|')).toLower() + QStringLiteral(")"),
+            QStringLiteral("(wc|mc|prb)\\.(%1)").arg(axes().join(QLatin1Char('|')).toLower()),
             QStringLiteral("rt"),
             QStringLiteral("state"),
             QStringLiteral("outputs"),
