@@ -116,7 +116,7 @@ void TaskProgram::rebuildLoader(bool force)
 void TaskProgram::checkFile(const Completion &complete, Executable *step)
 {
     const ProgramTask *t = task();
-    const QString problem = t ? ProgramTextCheck::checkFile(t->attributes.gcodeFile) : QString();
+    const QString problem = t ? ProgramTextCheck::checkFile(t->gcodeFile()) : QString();
     if (problem.isEmpty()) {
         complete(true);
         return;

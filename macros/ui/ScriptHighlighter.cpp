@@ -22,7 +22,7 @@ QStringList apiNames()
     return {QStringLiteral("gc\\.(cs|f|s)"),
             QStringLiteral("tc|tn|status"),
             QStringLiteral("inputs\\.([a-z]*[0-9]*)"),
-            QStringLiteral("params\\.(") + identifier + QStringLiteral(")"),
+            QStringLiteral("params\\.(%1)").arg(identifier),
             QStringLiteral("debug"),
             QStringLiteral("message"),
             QStringLiteral("input"),
