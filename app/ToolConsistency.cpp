@@ -98,10 +98,11 @@ void SessionToolConsistency::correct()
     executivenode::ExecutiveNode *active = manager->activeNode();
     if (active && active->toolType() == mode)
         return;
-    if (manager->nodesByToolType(mode).isEmpty()) {
+    const QList<executivenode::ExecutiveNode *> nodes = manager->nodesByToolType(mode);
+    if (nodes.isEmpty()) {
         qDebug() << "[tool_cor] Can't find any executive node for tool mode" << mode;
         return;
     }
     qDebug() << "[tool_cor] Correcting active executive node from controller tool mode (" << mode << ")";
-    manager->activateFirstNodeOf(mode);
+    manager->setActiveNode(nodes.first());
 }

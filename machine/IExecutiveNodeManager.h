@@ -3,11 +3,11 @@
 #include "controller/Axes.h"
 #include "controller/Tool.h"
 #include "core/MainProvider.h"
+#include "machine/ZeroOffset.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QVector3D>
 
 #include <optional>
 
@@ -36,7 +36,12 @@ public:
     // What macros read of a head ($.executors).
     virtual int id() const { return -1; }
     virtual QString name() const { return QString(); }
-    virtual QVector3D zeroOffset() const { return QVector3D(); }
+    // Where its working point lies from the common work zero.
+    virtual const ZeroOffset &zeroOffset() const
+    {
+        static const ZeroOffset none;
+        return none;
+    }
     // Whether a G-code tool number selects the head, and which.
     virtual bool bindGcodeToolNumber() const { return false; }
     virtual int gcodeToolNumber() const { return 0; }

@@ -1,121 +1,114 @@
 #pragma once
 
 #include "controller/Tool.h"
-#include "machine/IExecutiveNodeManager.h"
 #include "execution/IExecutiveNodeAxes.h"
+#include "machine/IExecutiveNodeManager.h"
 #include "nodes/ExecutiveNode.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
-// The machine's working heads and the active one.
-// Placeholder until the executive nodes are built: it keeps the nodes it is
-// given, in that order, and which one is active; activating applies nothing.
+#include <optional>
+
+// The executive nodes (working heads) of the connected controller and the
+// active one, the head the machine works with now.
+//
+// Per controller session the main window loads the macros, the command
+// bindings and the work profiles, asks for the default nodes when the
+// board's "controllers" row was just made, then loads the nodes: the load
+// restores the node that was active last time (its id is the main setting
+// "executorActiveOffset"), or else makes the first available node active with
+// its work offset. Making a node active writes its spindle or power range
+// ("$30", "$31"), brings the controller's tool mode ($32) in line with its
+// tool type and may shift the work zero by the difference of the two nodes'
+// zero offsets ("G92X..Y..Z..").
+//
+// The work offset is computed from a work position the current session has
+// reported: until the first status report it waits, so a position left from
+// an earlier board or session never shifts the work zero. A configuration
+// without $30, $31 or $32 leaves the node's default limits and the tool mode
+// as they are (logged); nothing here throws.
+//
+// The manager owns its nodes. A load replaces them all: pointers to old nodes
+// are invalid after it, and nodesLoaded() tells the views to refresh.
+// activeNodeChanged() is emitted when a different node became active.
 class ExecutiveNodeManager : public IExecutiveNodeManager, public IExecutiveNodeAxes
 {
     Q_OBJECT
 public:
-    explicit ExecutiveNodeManager(QObject *parent = nullptr) : IExecutiveNodeManager(parent)
-    {
-        setObjectName(QStringLiteral("ExecutiveNodeManager"));
-    }
+    using ExecutiveNode = executivenode::ExecutiveNode;
 
-    // Takes ownership.
-    void addNode(executivenode::ExecutiveNode *node)
-    {
-        node->setParent(this);
-        m_nodes << node;
-    }
-    const QList<executivenode::ExecutiveNode *> &nodes() const { return m_nodes; }
+    explicit ExecutiveNodeManager(QObject *parent = nullptr);
+    ~ExecutiveNodeManager() override;
 
-    executivenode::ExecutiveNode *activeNode() const override { return m_active; }
+    // The application's manager; null without one.
+    static ExecutiveNodeManager *instance();
 
-    executivenode::ExecutiveNode *nodeById(int id) const
-    {
-        for (executivenode::ExecutiveNode *node : m_nodes) {
-            if (node->id() == id)
-                return node;
-        }
-        return nullptr;
-    }
+    // Replaces the nodes by those of the current controller, restores the
+    // active node and emits nodesLoaded().
+    void loadNodes();
+    // Stores Milling, Laser and Lathe nodes, then Plasma when the list holds
+    // it; nothing without a base work profile. True.
+    bool createDefaultNodes(const QList<controller::Tool::ToolType> &offered);
+    void createDefaultNode(controller::Tool::ToolType type);
+    // The node whose type is the controller's tool mode takes $31 and $30 as
+    // its spindle and its power range; others keep their defaults.
+    void setDefaultLimits(ExecutiveNode *node);
+    // Stores the node for the current controller (a new row for id 0).
+    void saveNode(ExecutiveNode *node);
+    // The manager owns the node from now on.
+    void addNode(ExecutiveNode *node);
+    // Deletes the first node with the id: its row, macros and bindings, the
+    // object. Never given the active node's id (the callers check).
+    void removeNode(int id);
+    void deleteNodeMacros(ExecutiveNode *node);
 
-    std::optional<Axes> nodeAxes(int id) const override
-    {
-        const executivenode::ExecutiveNode *node = nodeById(id);
-        if (!node)
-            return std::nullopt;
-        const auto name = [](const controller::Axis *axis) { return axis ? axis->name() : QString(); };
-        return Axes{name(node->xAxis()), name(node->yAxis()), name(node->verticalAxis())};
-    }
+    ExecutiveNode *activeNode() const override { return m_activeNode; }
+    ExecutiveNode *nodeById(int id) const;
+    const QList<ExecutiveNode *> &nodes() const { return m_nodes; }
+    // The nodes whose tool type the current machine offers, in list order;
+    // every node without a machine descriptor.
+    QList<ExecutiveNode *> availableExecutiveNodes() const;
+    // The same, as the macros and the machine control see them.
+    QList<executivenode::IExecutiveNode *> availableNodes() const override;
+    QList<ExecutiveNode *> nodesByToolType(controller::Tool::ToolType type) const;
 
-    QList<executivenode::ExecutiveNode *> nodesByToolType(controller::Tool::ToolType type) const
-    {
-        QList<executivenode::ExecutiveNode *> found;
-        for (executivenode::ExecutiveNode *node : m_nodes) {
-            if (node->toolType() == type)
-                found << node;
-        }
-        return found;
-    }
+    // Make the node active with the zero offset change.
+    void setActiveNode(ExecutiveNode *node);
+    // A node of this manager; any other pointer does nothing.
+    void setActiveNode(executivenode::IExecutiveNode *node) override;
+    void setActiveNode(int id);
+    // The first available node of the id; nothing when none has it.
+    void setActiveNodeById(int id, bool applyOffset);
+    // Nothing for null or the active node.
+    void changeActiveNode(ExecutiveNode *node, bool applyOffset);
+    void restoreActiveNode();
 
-    // Activates the first node of the tool kind; false when there is none.
-    bool activateFirstNodeOf(controller::Tool::ToolType type)
-    {
-        const QList<executivenode::ExecutiveNode *> found = nodesByToolType(type);
-        if (found.isEmpty())
-            return false;
-        setActiveNode(found.first());
-        return true;
-    }
+    void sendSpindleRange();
+    void correctToolMode();
+    void applyZeroOffsetChange(ExecutiveNode *previous);
+    // One line through the application controller, without a context; the
+    // reply is not looked at.
+    void sendCommand(const QString &text);
 
-    // Activates the node with the id, when there is one.
-    void setActiveNode(int id)
-    {
-        if (executivenode::ExecutiveNode *node = nodeById(id))
-            setActiveNode(node);
-    }
+    std::optional<Axes> nodeAxes(int id) const override;
 
-    // The heads of a controller seen for the first time: a spindle, and one
-    // head of each extra kind.
-    void createDefaultNodes(const QList<controller::Tool::ToolType> &extraKinds)
-    {
-        addNode(new executivenode::ExecutiveNode(controller::Tool::Milling, tr("Spindle")));
-        for (controller::Tool::ToolType kind : extraKinds)
-            addNode(new executivenode::ExecutiveNode(kind, controller::Tool::typeText(kind)));
-    }
-    // Reloads the nodes of the controller whose id the board information
-    // carries; the placeholder keeps the nodes it has.
-    void loadNodes() { emit nodesLoaded(); }
-
-    void setActiveNode(executivenode::ExecutiveNode *node)
-    {
-        if (m_active == node)
-            return;
-        m_active = node;
-        emit activeNodeChanged();
-    }
-
-    QList<executivenode::IExecutiveNode *> availableNodes() const override
-    {
-        QList<executivenode::IExecutiveNode *> nodes;
-        for (executivenode::ExecutiveNode *node : m_nodes)
-            nodes << node;
-        return nodes;
-    }
-    void setActiveNode(executivenode::IExecutiveNode *node) override
-    {
-        for (executivenode::ExecutiveNode *held : qAsConst(m_nodes)) {
-            if (held == node)
-                setActiveNode(held);
-        }
-    }
+    // Writes the work profile of the id to the controller; nothing, and no
+    // value, when no profile has it.
     std::optional<AppliedProfile> applyWorkProfile(int profileId) override;
 
 signals:
     void nodesLoaded();
 
 private:
-    QList<executivenode::ExecutiveNode *> m_nodes;
-    QPointer<executivenode::ExecutiveNode> m_active;
+    void clearNodes();
+    void sendPendingOffset();
+
+    QList<ExecutiveNode *> m_nodes;
+    QPointer<ExecutiveNode> m_activeNode;
+    // An offset change waiting for the session's first status report.
+    std::optional<executivenode::ZeroOffset> m_pendingOffset;
+    QMetaObject::Connection m_statusWait;
 };

@@ -1,61 +1,246 @@
 #include "nodes/WorkProfileManager.h"
 
+#include "controller/CncInfo.h"
 #include "controller/ControllerAccessors.h"
+#include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
-#include "nodes/ExecutiveNodeManager.h"
+#include "core/MainProvider.h"
+#include "nodes/WorkProfileSettings.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <stdexcept>
+
+using controller::config::Config;
+using controller::config::ConfigKeys;
 
 namespace {
-WorkProfileManager *g_instance = nullptr;
+
+constexpr int kAxes = 6;
+
+Config *applicationConfig()
+{
+    return MainProvider::instance() ? appConfig() : nullptr;
 }
+
+// Runs a step driven from outside (a session, the end of a run): a
+// configuration that lacks a key is logged, not thrown into the event loop.
+template<typename Step>
+void guarded(const char *what, Step step)
+{
+    try {
+        step();
+    } catch (const std::exception &e) {
+        qWarning() << "[work_profile]" << what << "failed:" << e.what();
+    }
+}
+
+} // namespace
 
 WorkProfileManager::WorkProfileManager(QObject *parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("WorkProfileManager"));
-    g_instance = this;
 }
 
 WorkProfileManager::~WorkProfileManager()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    clearProfiles();
 }
 
 WorkProfileManager *WorkProfileManager::instance()
 {
-    return g_instance;
+    return MainProvider::instance() ? appWorkProfileManager() : nullptr;
 }
 
-const WorkProfile *WorkProfileManager::profileById(int id) const
+int WorkProfileManager::currentControllerId()
 {
-    for (const WorkProfile &profile : m_profiles) {
-        if (profile.id == id)
-            return &profile;
+    controller::CncInfo *info = MainProvider::instance() ? appCncInfo() : nullptr;
+    return info ? info->controllerId() : 0;
+}
+
+void WorkProfileManager::clearProfiles()
+{
+    const QList<WorkProfile *> old = m_profiles;
+    m_profiles.clear();
+    for (WorkProfile *profile : old)
+        profile->deleteLater();
+}
+
+void WorkProfileManager::loadProfiles()
+{
+    guarded("Loading the work profiles", [this]() {
+        clearProfiles();
+        m_profiles = WorkProfileSettings().load(currentControllerId());
+    });
+    emit profilesLoaded();
+}
+
+WorkProfile *WorkProfileManager::baseProfile() const
+{
+    for (WorkProfile *profile : m_profiles) {
+        if (!profile->isUserProfile())
+            return profile;
     }
     return nullptr;
 }
 
-void WorkProfileManager::applyProfile(const WorkProfile *profile, controller::config::Config *config) const
+WorkProfile *WorkProfileManager::profileByName(const QString &name) const
 {
-    if (!profile || !config)
+    for (WorkProfile *profile : m_profiles) {
+        if (profile->name() == name)
+            return profile;
+    }
+    return nullptr;
+}
+
+WorkProfile *WorkProfileManager::profileById(int id) const
+{
+    for (WorkProfile *profile : m_profiles) {
+        if (profile->id() == id)
+            return profile;
+    }
+    return nullptr;
+}
+
+void WorkProfileManager::addProfile(WorkProfile *profile)
+{
+    if (!profile || profileById(profile->id()))
         return;
-    static const char *const axes[] = {"X", "Y", "Z", "A", "B", "C"};
-    constexpr int firstMaxRateKey = 110;
-    // One change for the whole profile.
-    const controller::config::ConfigChangeScope scope(*config);
-    for (int i = 0; i < 6; ++i) {
-        const QString axis = QLatin1String(axes[i]);
-        if (profile->maxRates.contains(axis))
-            config->setValue(firstMaxRateKey + i, profile->maxRates.value(axis));
+    m_profiles << profile;
+}
+
+void WorkProfileManager::saveProfile(WorkProfile *profile)
+{
+    if (!profile)
+        return;
+    WorkProfileSettings().save(profile, currentControllerId());
+    addProfile(profile);
+}
+
+void WorkProfileManager::removeProfile(WorkProfile *profile)
+{
+    if (!profile || !profile->isUserProfile())
+        return;
+    WorkProfileSettings().remove(profile);
+    const int at = m_profiles.indexOf(profile);
+    if (at >= 0)
+        m_profiles.removeAt(at);
+    profile->deleteLater();
+}
+
+void WorkProfileManager::readConfigRates(WorkProfile *profile)
+{
+    if (Config *config = applicationConfig())
+        readConfigRates(profile, *config);
+}
+
+void WorkProfileManager::readConfigRates(WorkProfile *profile, const Config &config)
+{
+    if (!profile)
+        return;
+    // A board reports only the axes it has: the others stay out of the maps,
+    // as they do for a short value list.
+    for (int axis = 0; axis < kAxes; ++axis) {
+        const int rateKey = ConfigKeys::AXIS_MAX_RATE_X + axis;
+        if (config.contains(rateKey)) {
+            controller::config::checkDouble(config.value(rateKey));
+            profile->setMaxRate(axis, int(std::trunc(config.doubleValue(rateKey))));
+        }
+    }
+    for (int axis = 0; axis < kAxes; ++axis) {
+        const int accelerationKey = ConfigKeys::AXIS_ACCELERATION_X + axis;
+        if (config.contains(accelerationKey)) {
+            controller::config::checkDouble(config.value(accelerationKey));
+            profile->setAcceleration(axis, int(std::trunc(config.doubleValue(accelerationKey))));
+        }
+    }
+    if (config.contains(ConfigKeys::JUNCTION_DEVIATION)) {
+        controller::config::checkDouble(config.value(ConfigKeys::JUNCTION_DEVIATION));
+        profile->setJunctionDeviation(config.doubleValue(ConfigKeys::JUNCTION_DEVIATION));
     }
 }
 
-std::optional<IExecutiveNodeManager::AppliedProfile> ExecutiveNodeManager::applyWorkProfile(int profileId)
+WorkProfile *WorkProfileManager::createProfileFromConfig() const
 {
-    WorkProfileManager *profiles = WorkProfileManager::instance();
-    const WorkProfile *profile = profiles ? profiles->profileById(profileId) : nullptr;
-    if (!profile)
-        return std::nullopt;
-    profiles->applyProfile(profile, MainProvider::instance() ? appConfig() : nullptr);
-    return AppliedProfile{profile->overrideFeedRate, int(profile->xyFeedRate)};
+    auto *profile = new WorkProfile;
+    readConfigRates(profile);
+    profile->setName(QString());
+    profile->setId(0);
+    profile->setOverrideFeedRate(false);
+    profile->setXyFeedRate(1000);
+    profile->setUserProfile(true);
+    return profile;
+}
+
+void WorkProfileManager::ensureBaseProfile()
+{
+    if (baseProfile())
+        return;
+    bool created = false;
+    guarded("Creating the base work profile", [this, &created]() {
+        WorkProfile *profile = createProfileFromConfig();
+        profile->setName(tr("Basic"));
+        profile->setUserProfile(false);
+        saveProfile(profile);
+        // Not listed when its id is that of a listed one (a failed insert).
+        if (!m_profiles.contains(profile))
+            delete profile;
+        created = true;
+    });
+    if (created)
+        emit profilesLoaded();
+}
+
+void WorkProfileManager::syncBaseProfileWithConfig()
+{
+    WorkProfile *base = baseProfile();
+    if (!base)
+        return;
+    guarded("Updating the base work profile", [this, base]() {
+        readConfigRates(base);
+        saveProfile(base);
+    });
+}
+
+void WorkProfileManager::applyProfile(const WorkProfile *profile)
+{
+    applyProfile(profile, applicationConfig());
+}
+
+void WorkProfileManager::applyProfile(const WorkProfile *profile, Config *config)
+{
+    if (!profile || !config)
+        return;
+    controller::CncInfo *info = MainProvider::instance() ? appCncInfo() : nullptr;
+    const int axesCount = info ? info->axesCount() : 3;
+    const WorkProfile::Values rates = profile->maxRates();
+    const WorkProfile::Values accelerations = profile->accelerations();
+    // One announcement, with only the keys whose value changed.
+    const controller::config::ConfigChangeScope scope(*config);
+    config->setValue(ConfigKeys::JUNCTION_DEVIATION, profile->junctionDeviation());
+    const auto write = [config](int key, const WorkProfile::Values &values, int axis) {
+        // An axis the profile does not hold keeps the board's value.
+        if (values.contains(axis))
+            config->setValue(key + axis, values.value(axis));
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        write(ConfigKeys::AXIS_MAX_RATE_X, rates, axis);
+    for (int axis = 0; axis < 3; ++axis)
+        write(ConfigKeys::AXIS_ACCELERATION_X, accelerations, axis);
+    for (int axis = 3; axis < kAxes && axis < axesCount; ++axis) {
+        write(ConfigKeys::AXIS_MAX_RATE_X, rates, axis);
+        write(ConfigKeys::AXIS_ACCELERATION_X, accelerations, axis);
+    }
+}
+
+void WorkProfileManager::applyProfile(int id)
+{
+    applyProfile(id == 0 ? baseProfile() : profileById(id));
+}
+
+void WorkProfileManager::setBasicConfigRates()
+{
+    guarded("Applying the base work profile", [this]() { applyProfile(baseProfile()); });
 }

@@ -9,6 +9,7 @@
 #include "execution/VisDataAccess.h"
 #include "macros/MacroProgram.h"
 #include "nodes/WorkProfileManager.h"
+#include "nodes/WorkProfileSettings.h"
 #include "settings/MainSettings.h"
 #include "tasks/ModeChange.h"
 #include "tasks/ProgramTask.h"
@@ -162,7 +163,7 @@ void PreExecutable::createWorkProfileApply(bool restoreRun)
             if (WorkProfileManager *profiles = WorkProfileManager::instance())
                 profiles->applyProfile(profile, c ? c->config() : nullptr);
             if (!restoreRun)
-                holder->adoptExecutable(commandsProgram({QStringLiteral("F%1").arg(qint64(profile->xyFeedRate))}));
+                holder->adoptExecutable(commandsProgram({QStringLiteral("F%1").arg(profile->xyFeedRate())}));
         }
         complete(true);
     });

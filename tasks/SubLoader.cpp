@@ -4,6 +4,7 @@
 #include "controller/AdvancedMode.h"
 #include "core/MainProvider.h"
 #include "core/UserInterface.h"
+#include "macros/CommandBinding.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
 #include "program/DxfConverter.h"
@@ -109,8 +110,8 @@ void SubLoader::applyFeedRates()
     }
     if (advanced && a.overrideWorkProfile && !a.isDxfSource()) {
         const WorkProfile *profile = profileById(a.workProfile);
-        if (profile && profile->overrideFeedRate && profile->xyFeedRate != -1)
-            m_data->overrideFeeds(profile->xyFeedRate, a.tanBladeTurnRate);
+        if (profile && profile->overrideFeedRate() && profile->xyFeedRate() > 0)
+            m_data->overrideFeeds(profile->xyFeedRate(), a.tanBladeTurnRate);
         return;
     }
     if (advanced && nodes.size() == 1) {
@@ -142,9 +143,10 @@ double SubLoader::nodeFeedRate(int nodeId) const
     if (!node)
         return -1;
     const WorkProfile *profile = profileById(node->workProfileId());
-    if (profile && profile->overrideFeedRate && profile->xyFeedRate != -1)
-        return profile->xyFeedRate;
-    if (a.isDxfSource())
+    if (profile && profile->overrideFeedRate() && profile->xyFeedRate() > 0)
+        return profile->xyFeedRate();
+    // A node whose profile is gone has no rate: no "F0" reaches the program.
+    if (a.isDxfSource() && node->xyFeedRate() > 0)
         return node->xyFeedRate();
     return -1;
 }
@@ -171,17 +173,19 @@ dxf::DxfOptions *SubLoader::createDxfOptions() const
     const executivenode::ExecutiveNode *node = a.selectedExecutors.isEmpty() ? nullptr
                                                                              : nodeById(a.selectedExecutors.first());
     if (node) {
-        if (a.tanBladeTurnRate == -1)
+        if (a.tanBladeTurnRate == -1 && node->rotaryMaxRate() > 0)
             a.tanBladeTurnRate = node->rotaryMaxRate();
-        if (a.XYFeedRate == -1)
+        if (a.XYFeedRate == -1 && node->xyFeedRate() > 0)
             a.XYFeedRate = node->xyFeedRate();
-        const executivenode::ToolDriver &driver = node->toolDriver();
-        options->stepper = driver.type == executivenode::ToolDriver::Stepper;
+        const executivenode::ToolDriver *driver = node->toolDriver();
+        options->stepper = driver && driver->type() == executivenode::ToolDriver::Stepper;
         options->verticalAxisName = node->verticalAxis() ? node->verticalAxis()->name() : QStringLiteral("Z");
         options->rotaryAxisName = node->rotaryAxis() ? node->rotaryAxis()->name() : QStringLiteral("A");
-        if (driver.isPneumatic()) {
-            options->deactivationCommand = driver.deactivationCommand;
-            options->activationCommand = driver.activationCommand;
+        if (driver && driver->isPneumatic()) {
+            const CommandBinding *deactivation = driver->deactivationBinding();
+            const CommandBinding *activation = driver->activationBinding();
+            options->deactivationCommand = deactivation ? deactivation->command() : QString();
+            options->activationCommand = activation ? activation->command() : QString();
         }
     }
     options->feedRate = a.tanBladeFeedRate;

@@ -7,8 +7,7 @@
 #include "core/UserInterface.h"
 #include "execution/CommandListProgram.h"
 #include "macros/MacroProgram.h"
-#include "nodes/ExecutiveNodeManager.h"
-#include "nodes/WorkProfileManager.h"
+#include "nodes/WorkProfileSettings.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskProgram.h"
@@ -99,21 +98,6 @@ void TaskProgramBase::addMacroPrograms(CompositeExecutable *composite, const QSt
         composite->adoptExecutable(macroProgram(id));
 }
 
-const WorkProfile *WorkProfileSettings::profileFor(const ProgramTask *task)
-{
-    WorkProfileManager *profiles = WorkProfileManager::instance();
-    if (!task || !profiles)
-        return nullptr;
-    const TaskAttributes &a = task->attributes;
-    if (a.overrideWorkProfile)
-        return profiles->profileById(a.workProfile);
-    ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr;
-    const executivenode::ExecutiveNode *node = nodes && !a.selectedExecutors.isEmpty()
-        ? nodes->nodeById(a.selectedExecutors.first())
-        : nullptr;
-    return node ? profiles->profileById(node->workProfileId()) : nullptr;
-}
-
 double taskFeedRate(const QObject *taskOrProgram)
 {
     const auto *task = qobject_cast<const ProgramTask *>(taskOrProgram);
@@ -126,5 +110,5 @@ double taskFeedRate(const QObject *taskOrProgram)
     if (task->attributes.overrideXYFeedRate)
         return task->attributes.XYFeedRate;
     const WorkProfile *profile = WorkProfileSettings::profileFor(task);
-    return profile && profile->overrideFeedRate ? profile->xyFeedRate : 0.0;
+    return profile && profile->overrideFeedRate() ? profile->xyFeedRate() : 0.0;
 }

@@ -15,7 +15,6 @@ class ExecutionContext;
 class MainSettings;
 class ProgramTask;
 class ProgramTaskList;
-struct WorkProfile;
 
 namespace controller {
 class CncDataProvider;
@@ -62,14 +61,6 @@ public:
 private:
     QPointer<ProgramTask> m_task;
     QPointer<ProgramTaskList> m_taskList;
-};
-
-// The work profile settings of tasks.
-struct WorkProfileSettings
-{
-    // The work profile of a task: its own when it overrides the profile,
-    // else that of its first selected executive node; null when neither.
-    static const WorkProfile *profileFor(const ProgramTask *task);
 };
 
 // The feed rate a task imposes on its program: its own XY feed rate when it

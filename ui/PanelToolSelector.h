@@ -1,61 +1,60 @@
 #pragma once
 
-#include "controller/Tool.h"
+#include "nodes/ToolModeChanger.h"
+#include "ui/ToolSelector.h"
 
-#include <QList>
-#include <QWidget>
+#include <QPointer>
 
-class ComboBox;
-class QButtonGroup;
-class QVBoxLayout;
+#include <functional>
 
 namespace controller::config {
 class Config;
 }
-namespace executivenode {
-class ExecutiveNode;
-}
 
-// The working-head selector of the tool panel: a "Mode:" combo box of the
-// tool kinds the machine offers and, below it, one row per executive node
-// of the chosen kind; picking a row makes its node the active one.
+// The working-head selector of the tool panel: a "Mode:" combo of the tool
+// types and one row per executive node of the chosen type. Picking a row
+// makes its node the active one, with the change of the work offset; the box
+// of a pneumatic head's row switches the head into and out of work through
+// the selector's ToolModeChanger, which a rebuild of the rows replaces (no
+// node counts as activated then). Single selection: with one node of the
+// type its row shows only for a pneumatic head, without a pick button.
 //
-// The least selector until the executive nodes are built: the rows are
-// plain radio buttons with the nodes' names (no activation check box for
-// pneumatic heads, no tool-mode changer), taken from the application's
-// executive node manager. It follows the controller's tool mode ($32), the
-// active node, the machine's tool kinds and reloads of the nodes; the
-// operator's choice of a kind is announced by toolTypeChanged().
-class PanelToolSelector : public QWidget
+// It follows the controller: a change of the tool mode ($32) selects that
+// type in the combo, a new active node marks its row, each one event-loop
+// turn after it was announced. A refill shows the active node's type, or
+// nothing when no node is active. The mode the operator picks is announced by
+// toolTypeChanged(); the tool panel writes it to the controller.
+//
+// Picks and boxes move the machine (a head's offset, a cylinder): they act
+// only while the gate allows sending commands; otherwise the click is undone
+// and nothing is sent. Without a gate nothing is allowed. Marking the node
+// that is already active is no pick and always passes.
+class PanelToolSelector : public ToolSelector
 {
     Q_OBJECT
 public:
     explicit PanelToolSelector(QWidget *parent = nullptr);
 
-    // Follows the configuration's tool mode from now on, and fills the selector.
+    // Follows the configuration's tool mode and the active node from now on,
+    // and fills the selector.
     void setup(controller::config::Config *config);
+    void setCommandGate(const std::function<bool()> &mayCommand) { m_mayCommand = mayCommand; }
 
-    // The kind shown; None when the combo box shows nothing.
-    controller::Tool::ToolType currentToolType() const;
-    bool hasCurrentToolType() const;
-    void setCurrentToolType(controller::Tool::ToolType type);
+    ToolModeChanger *changer() const { return m_changer; }
 
-    ComboBox *modeBox() const { return m_mode; }
-    // The rows' buttons, in the order of the nodes.
-    QList<QWidget *> rows() const;
+protected slots:
+    void updateNodes(bool modeChanged) override;
+    void setCurrentNode() override;
+    void pickNode(ToolBar *row) override;
+    void onNodeActivationToggled(ToolBar *row, bool on) override;
 
-signals:
-    // The operator chose another kind in the combo box.
-    void toolTypeChanged();
+protected:
+    std::optional<controller::Tool::ToolType> defaultToolType() const override;
 
 private:
-    void fillModes();
-    void updateNodes();
-    void setCurrentNode();
+    void renewChanger();
+    bool mayCommand() const { return m_mayCommand && m_mayCommand(); }
 
-    ComboBox *m_mode;
-    QWidget *m_nodes;
-    QVBoxLayout *m_rowsLayout;
-    QButtonGroup *m_group;
-    QList<executivenode::ExecutiveNode *> m_rowNodes;
+    QPointer<ToolModeChanger> m_changer;
+    std::function<bool()> m_mayCommand;
 };

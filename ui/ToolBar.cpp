@@ -10,7 +10,7 @@ ToolBar::ToolBar(executivenode::ExecutiveNode *node, bool showAll, QWidget *pare
     , m_node(node)
 {
     ui->setupUi(this);
-    const bool pneumatic = node && node->toolDriver().isPneumatic();
+    const bool pneumatic = node && node->toolDriver() && node->toolDriver()->isPneumatic();
     if (node)
         ui->lbl_name->setText(node->name());
     ui->chb_activate->setVisible(pneumatic || showAll);

@@ -112,11 +112,20 @@ void ToolPanel::onInitDone()
                     updateWorking();
                 });
     }
-    ui->w_nodesSelector->setup(config);
-    connect(ui->w_nodesSelector, &PanelToolSelector::toolTypeChanged, this, [this]() {
+    PanelToolSelector *selector = ui->w_nodesSelector;
+    // A pick or a box moves the machine; the mode is written only when the
+    // machine may take commands.
+    selector->setCommandGate([this]() { return canSendCommands(); });
+    selector->setup(config);
+    connect(selector, &PanelToolSelector::toolTypeChanged, this, [this, selector]() {
         controller::config::Config *current = appConfig();
-        if (current && ui->w_nodesSelector->hasCurrentToolType())
-            current->setToolMode(ui->w_nodesSelector->currentToolType());
+        const std::optional<Tool::ToolType> type = selector->currentToolType();
+        if (!current || !type || !current->contains(controller::config::ConfigKeys::TOOL_MODE))
+            return;
+        if (canSendCommands())
+            current->setToolMode(*type);
+        else
+            selector->setCurrentToolType(current->toolMode());
     });
     if (ExecutiveNodeManager *manager = appExecutiveNodeManager()) {
         connect(manager, &ExecutiveNodeManager::activeNodeChanged, this, [this]() {

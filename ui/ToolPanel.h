@@ -31,11 +31,10 @@ public:
 // The panel does not talk to the controller itself: speeds and switching go
 // through the tool control of the command facade, whose state the sliders
 // and buttons show (the value asked for, the value in force, whether the
-// tool works); the mode chosen in the selector is written to $32.
-//
-// The least panel until the executive nodes are built: the head selector
-// lists the nodes of the application's node manager without the heads'
-// own drivers (see PanelToolSelector).
+// tool works); the mode chosen in the selector is written to $32 when the
+// machine may take commands (else the selector goes back to the controller's
+// mode). The ranges of the sliders are those of the active executive node,
+// or the limits of the settings when those are on.
 class ToolPanel : public QWidget, public MainProviderInheritable, public settings_adapter::ToolPanel
 {
     Q_OBJECT

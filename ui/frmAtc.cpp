@@ -22,7 +22,9 @@
 #include "tools/ui/ToolChangeWidget.h"
 #include "tools/ui/ToolDatabaseWidget.h"
 #include "tools/ui/ToolDelegate.h"
+#include "ui/ExecutiveNodeWidget.h"
 #include "ui/FileDialog.h"
+#include "ui/WorkProfileWidget.h"
 #include "ui_frmAtc.h"
 #include "widgets/DoubleSpinBoxDelegate.h"
 #include "widgets/ThemeManager.h"
@@ -49,24 +51,6 @@ QString number(double value)
 
 } // namespace
 
-// The places of the executive node and work profile pages until the node
-// editors fill them: nothing to store, nothing refused.
-class AtcNodesPage : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    void setExecutiveNodeList() {}
-    bool isNodeChanged() const { return false; }
-    bool saveNodes() { return true; }
-};
-
-class AtcProfilesPage : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    bool saveCurrentProfile() { return true; }
-};
-
 frmAtc::frmAtc(IAtcHost *mainWindow, QWidget *parent)
     : QDialog(parent)
     , m_ui(new Ui::frmAtc)
@@ -79,11 +63,9 @@ frmAtc::frmAtc(IAtcHost *mainWindow, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     blockWheelOnInputs(this);
 
-    // The executive node and work profile pages of the node editors take
-    // these places; until then they hold nothing to store and refuse nothing.
-    m_nodesPage = new AtcNodesPage(m_ui->executiveNodeWidget);
+    m_nodesPage = new ExecutiveNodeWidget;
     m_ui->layoutExecutiveNodes->addWidget(m_nodesPage);
-    m_profilesPage = new AtcProfilesPage(m_ui->workProfileWidget);
+    m_profilesPage = new WorkProfileWidget;
     m_ui->layoutWorkProfiles->addWidget(m_profilesPage);
 
     m_toolChangeWidget = new ToolChangeWidget(m_ui->atcSettings);
@@ -540,7 +522,7 @@ void frmAtc::accept()
 {
     if (m_nodesPage->isNodeChanged() && !m_nodesPage->saveNodes())
         return;
-    if (!m_profilesPage->saveCurrentProfile())
+    if (!m_profilesPage->applyChanges())
         return;
     if (!saveHolders(false))
         return;

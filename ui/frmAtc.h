@@ -6,8 +6,7 @@
 #include <QList>
 #include <QString>
 
-class AtcNodesPage;
-class AtcProfilesPage;
+class ExecutiveNodeWidget;
 class IAtcHost;
 class QWidget;
 class ToolChangeWidget;
@@ -15,6 +14,7 @@ class ToolDatabaseWidget;
 class ToolDelegate;
 class ToolHolderModel;
 class WidgetToolChangePosition;
+class WorkProfileWidget;
 
 namespace Ui {
 class frmAtc;
@@ -70,6 +70,8 @@ public:
     static QString toolMeasureTemplate();
 
     Ui::frmAtc *form() const { return m_ui; }
+    ExecutiveNodeWidget *nodesPage() const { return m_nodesPage; }
+    WorkProfileWidget *profilesPage() const { return m_profilesPage; }
     ToolHolderModel *holderModel() const { return m_holderModel; }
     ToolChangeWidget *toolChangeWidget() const { return m_toolChangeWidget; }
     ToolDatabaseWidget *toolDatabaseWidget() const { return m_toolDatabaseWidget; }
@@ -117,6 +119,6 @@ private:
     bool m_basketSizeChanged = false;
     QString m_toolMeasureTemplate;
     // The executive node and work profile pages.
-    AtcNodesPage *m_nodesPage = nullptr;
-    AtcProfilesPage *m_profilesPage = nullptr;
+    ExecutiveNodeWidget *m_nodesPage = nullptr;
+    WorkProfileWidget *m_profilesPage = nullptr;
 };

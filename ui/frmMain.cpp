@@ -262,6 +262,12 @@ frmMain::frmMain(QWidget *parent)
     connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, [this](Executable *executable) {
         if (executable && executable->isAborted())
             m_parserStateDirty = true;
+        // A task may have run with another work profile: the machine
+        // returns to the rates of its base profile.
+        AdvancedMode *advanced = AdvancedMode::instance();
+        WorkProfileManager *profiles = WorkProfileManager::instance();
+        if (advanced && advanced->isEnabled() && profiles)
+            profiles->setBasicConfigRates();
     });
     connect(m_mainExecutor, &MainExecutor::showWorkReport, this, &frmMain::showWorkReport);
 
@@ -676,23 +682,17 @@ int frmMain::bindControllerRecord(controller::ControllerSession *session)
         if (advanced && advanced->isEnabled())
             guarded("Basic configuration rates", [profiles]() { profiles->setBasicConfigRates(); });
     }
-    ExecutiveNodeManager *nodes = appExecutiveNodeManager();
-    // The heads are not kept between runs of the program: a controller seen
-    // before gets the default ones again, as one seen for the first time.
-    if (nodes && (isNew || nodes->nodes().isEmpty())) {
-        QList<controller::Tool::ToolType> extra;
-        if (info->hasPlasma())
-            extra << controller::Tool::Plasma;
-        nodes->createDefaultNodes(extra);
-    }
-    if (nodes) {
+    if (ExecutiveNodeManager *nodes = appExecutiveNodeManager()) {
+        // A board seen for the first time gets its default heads; the load
+        // brings back the head active last time, or else makes the first
+        // one active.
+        if (isNew) {
+            QList<controller::Tool::ToolType> offered;
+            if (info->hasPlasma())
+                offered << controller::Tool::Plasma;
+            nodes->createDefaultNodes(offered);
+        }
         nodes->loadNodes();
-        // Nothing remembers a head from an earlier session: the first one
-        // of the controller's tool mode is taken, as a change of the mode
-        // would, so that tasks get their executive node.
-        controller::config::Config *config = owner->config();
-        if (!nodes->activeNode() && config)
-            nodes->activateFirstNodeOf(config->toolMode());
     }
     if (GamepadManager *pads = appGamepadManager())
         pads->rebindActions();

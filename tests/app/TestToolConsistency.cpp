@@ -44,7 +44,7 @@ private:
     controller::config::Config *config() const { return m_controller->config(); }
     executivenode::ExecutiveNode *addNode(Tool::ToolType type, const QString &name)
     {
-        auto *node = new executivenode::ExecutiveNode(type, name);
+        auto *node = new executivenode::ExecutiveNode(name, type);
         m_nodes->addNode(node);
         return node;
     }

@@ -48,6 +48,7 @@ struct TaskRig
         provider.mainSettingsObject = settings.get();
         provider.userInterfaceObject = &ui;
         provider.executiveNodeManagerObject = &nodes;
+        provider.workProfileManagerObject = &profiles;
         holder.setMainProgram(new GCodeProgram());
         withToolpath(holder.mainProgram()->programData());
         holder.setActiveProgram(nullptr);
@@ -95,6 +96,15 @@ struct TaskRig
     }
     void forgetRuns() { runsSeen = runsDone; }
 
+    // A new user macro of the script, held by the manager, listed after the
+    // ones added before.
+    Macro *addMacro(const QString &name, const QString &script)
+    {
+        auto *macro = new MacroAction(QUuid::createUuid(), 0, macroCount++, name, QString(), script);
+        macros.addUserMacro(macro);
+        return macro;
+    }
+
     bool waitRunning(int timeoutMs = 10000)
     {
         return ControllerBoard::waitFor([this]() { return executor.isRunning(); }, timeoutMs);
@@ -118,6 +128,7 @@ struct TaskRig
     int runsSeen = 0;
     QTemporaryDir files;
     int fileCount = 0;
+    int macroCount = 0;
 };
 
 } // namespace testsupport

@@ -90,13 +90,6 @@ private:
         QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
         m_rig->board.fake.release();
     }
-    // A user macro of the manager, last in the list of user macros.
-    QUuid addUserMacro(const QString &name, const QString &script)
-    {
-        auto *macro = new MacroAction(QUuid::createUuid(), 0, m_rig->macros.userMacros().size(), name, QString(), script);
-        m_rig->macros.addUserMacro(macro);
-        return macro->id();
-    }
 
     std::unique_ptr<TaskRig> m_rig;
 };
@@ -302,7 +295,7 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns_data()
 void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
 {
     QFETCH(int, how);
-    const QUuid id = addUserMacro(QStringLiteral("spindle"), QStringLiteral("M3 S100"));
+    Macro *macro = m_rig->addMacro(QStringLiteral("spindle"), QStringLiteral("M3 S100"));
     QVERIFY(startHeldProgram());
     Executable *program = m_rig->executor.current();
     ExecutorLog log(m_rig->executor);
@@ -310,11 +303,11 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
     QVERIFY(!m_rig->executor.canRunMacro());
     QVERIFY(!m_rig->executor.canToggleMacro());
     if (how == 0)
-        m_rig->executor.runMacro(m_rig->macros.userMacros().size() - 1);
+        m_rig->executor.runMacro(m_rig->macros.userMacros().indexOf(macro));
     else if (how == 1)
-        m_rig->executor.runMacro(id.toString());
+        m_rig->executor.runMacro(macro->id().toString());
     else
-        m_rig->executor.runMacro(id);
+        m_rig->executor.runMacro(macro->id());
     drainEvents();
 
     // The program stays the one Stop reaches.
@@ -328,7 +321,7 @@ void TestMainExecutor::macroByIdRefusedWhileProgramRuns()
 
 void TestMainExecutor::macroRunsAndStopsWithItsId()
 {
-    const QString id = addUserMacro(QStringLiteral("dwell"), QStringLiteral("G4 P5")).toString();
+    const QString id = m_rig->addMacro(QStringLiteral("dwell"), QStringLiteral("G4 P5"))->id().toString();
     ExecutorLog log(m_rig->executor);
 
     m_rig->board.fake.holdReplies(1, QStringLiteral("G4"));
@@ -382,9 +375,9 @@ void TestMainExecutor::macroRefusals()
     // Not while the machine moves.
     QVERIFY(m_rig->board.report(QStringLiteral("Run")));
     QVERIFY(!m_rig->executor.canRunMacro());
-    const QUuid id = addUserMacro(QStringLiteral("spindle"), QStringLiteral("M3 S100"));
-    m_rig->executor.runMacro(m_rig->macros.userMacros().size() - 1);
-    m_rig->executor.runMacro(id);
+    Macro *spindle = m_rig->addMacro(QStringLiteral("spindle"), QStringLiteral("M3 S100"));
+    m_rig->executor.runMacro(m_rig->macros.userMacros().indexOf(spindle));
+    m_rig->executor.runMacro(spindle->id());
     drainEvents();
     QVERIFY(log.names.isEmpty());
     QVERIFY(!m_rig->executor.isRunning());

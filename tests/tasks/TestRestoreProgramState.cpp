@@ -131,7 +131,7 @@ void TestRestoreProgramState::initTestCase()
     // A machine with homing: a resume homes it.
     m_rig->board.fake.setSetting(22, QStringLiteral("1"));
     QVERIFY(m_rig->open());
-    auto *node = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("spindle"));
+    auto *node = new executivenode::ExecutiveNode(QStringLiteral("spindle"), controller::Tool::Milling);
     node->setId(1);
     m_rig->nodes.addNode(node);
     m_rig->board.fake.setRunReports(true);

@@ -44,6 +44,8 @@ private slots:
     void loadingTaskBUnloadsTaskA();
     void loadRewritesFeeds_data();
     void loadRewritesFeeds();
+    void nodeProfileFeedOnlyWhenAboveZero_data();
+    void nodeProfileFeedOnlyWhenAboveZero();
     void manualToolChange_data();
     void manualToolChange();
     void automaticToolChangeRunsItsMacros();
@@ -67,9 +69,12 @@ void TestTaskProgram::initTestCase()
 {
     m_rig = std::make_unique<TaskRig>();
     QVERIFY(m_rig->open());
-    auto *node = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("spindle"));
+    auto *node = new executivenode::ExecutiveNode(QStringLiteral("spindle"), controller::Tool::Milling);
     node->setId(1);
     m_rig->nodes.addNode(node);
+    // The spindle is the active head: a task of it changes no range or offset.
+    m_rig->nodes.setActiveNode(node);
+    QVERIFY(m_rig->board.waitPolls());
 }
 
 void TestTaskProgram::init()
@@ -167,17 +172,19 @@ void TestTaskProgram::stepOrder()
     QFETCH(QString, run);
     QFETCH(bool, advanced);
     QFETCH(QStringList, expected);
-    auto *before = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("before"), QString(), QStringLiteral("M7"));
-    auto *after = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("after"), QString(), QStringLiteral("M9"));
-    m_rig->macros.addUserMacro(before);
-    m_rig->macros.addUserMacro(after);
-    WorkProfile profile;
-    profile.id = 5;
-    profile.xyFeedRate = 1500;
-    profile.maxRates.insert(QStringLiteral("X"), 4321);
-    m_rig->profiles.addProfile(profile);
-    m_rig->nodes.nodeById(1)->setWorkProfileId(5);
+    const Macro *before = m_rig->addMacro(QStringLiteral("before"), QStringLiteral("M7"));
+    const Macro *after = m_rig->addMacro(QStringLiteral("after"), QStringLiteral("M9"));
     controller::config::Config *config = m_rig->board.controller->config();
+    if (!m_rig->profiles.profileById(5)) {
+        // Only the X rate differs from the board's configuration.
+        auto *profile = new WorkProfile;
+        profile->setId(5);
+        profile->setXyFeedRate(1500);
+        profile->setMaxRate(0, 4321);
+        profile->setJunctionDeviation(config->doubleValue(11));
+        m_rig->profiles.addProfile(profile);
+    }
+    m_rig->nodes.nodeById(1)->setWorkProfileId(5);
     const double rateX = config->doubleValue(110);
     controller::CncInfo *info = m_rig->board.controller->cncInfo();
     const int model = info->deviceId();
@@ -465,7 +472,7 @@ void TestTaskProgram::loadRewritesFeeds()
     QFETCH(bool, blade);
     QFETCH(QStringList, lines);
     if (!m_rig->nodes.nodeById(2)) {
-        auto *knife = new executivenode::ExecutiveNode(controller::Tool::TangentialBlade, QStringLiteral("knife"));
+        auto *knife = new executivenode::ExecutiveNode(QStringLiteral("knife"), controller::Tool::TangentialBlade);
         knife->setId(2);
         m_rig->nodes.addNode(knife);
     }
@@ -489,6 +496,47 @@ void TestTaskProgram::loadRewritesFeeds()
     QFile file(task->attributes.gcodeFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), text);
+}
+
+void TestTaskProgram::nodeProfileFeedOnlyWhenAboveZero_data()
+{
+    QTest::addColumn<int>("feed");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("the profile's feed") << 900 << QStringList{"G1 X5 F900", "G1 Y5 F900", "M30"};
+    QTest::newRow("a profile without feed rewrites nothing") << 0 << QStringList{"G1 X5 F100", "G1 Y5 F200", "M30"};
+}
+
+// In advanced mode a task of one head takes the feed of the head's profile
+// when it replaces the programs' feeds; never "F0".
+void TestTaskProgram::nodeProfileFeedOnlyWhenAboveZero()
+{
+    QFETCH(int, feed);
+    QFETCH(QStringList, lines);
+    controller::CncInfo *info = m_rig->board.controller->cncInfo();
+    const int model = info->deviceId();
+    info->setDeviceId(int(controller::CncInfoState::SERA_4E));
+    m_rig->settings->advancedMode.setValue(true);
+    AdvancedMode mode;
+    m_rig->provider.advancedModeObject = &mode;
+    QVERIFY(mode.isEnabled());
+    auto *profile = new WorkProfile(QStringLiteral("Feed"), 40 + feed, {}, {}, 0.01, true, feed, true);
+    m_rig->profiles.addProfile(profile);
+    m_rig->nodes.nodeById(1)->setWorkProfileId(profile->id());
+
+    ProgramTask *task = newTask(QStringLiteral("G1 X5 F100\nG1 Y5 F200\nM30\n"));
+    task->attributes.selectedExecutors = {1};
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    const ProgramData *data = task->taskProgram()->programData();
+    QStringList loaded;
+    for (int i = 0; i < data->lineCount(); ++i)
+        loaded << data->line(i)->toString();
+
+    m_rig->provider.advancedModeObject = nullptr;
+    m_rig->settings->advancedMode.setValue(false);
+    info->setDeviceId(model);
+    m_rig->nodes.nodeById(1)->setWorkProfileId(-1);
+    QCOMPARE(loaded, lines);
 }
 
 void TestTaskProgram::manualToolChange_data()
@@ -534,10 +582,8 @@ void TestTaskProgram::manualToolChange()
 
 void TestTaskProgram::automaticToolChangeRunsItsMacros()
 {
-    auto *change = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("change"), QString(), QStringLiteral("M7"));
-    auto *measure = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("measure"), QString(), QStringLiteral("M9"));
-    m_rig->macros.addUserMacro(change);
-    m_rig->macros.addUserMacro(measure);
+    const Macro *change = m_rig->addMacro(QStringLiteral("change"), QStringLiteral("M7"));
+    const Macro *measure = m_rig->addMacro(QStringLiteral("measure"), QStringLiteral("M9"));
     m_rig->vars.setTool(1);
     ProgramTask *task = newTask(QStringLiteral("G0 X1\nM30\n"));
     TaskAttributes &a = task->attributes;

@@ -312,13 +312,14 @@ void TestMainWindowEvents::boardRecordMadeOnceAndReused()
     QVERIFY(id > 0);
     QVERIFY(!macros.isEmpty());
     QVERIFY(!profiles.isEmpty());
-    // A board seen for the first time gets its default heads; the one of
-    // its tool mode is active, so that new tasks get it.
-    QCOMPARE(rig.nodes.nodes().size(), 1);
+    // A board seen for the first time gets its default heads, milling,
+    // laser and lathe; the first one is active, so that new tasks get it.
+    QCOMPARE(rig.nodes.nodes().size(), 3);
     QCOMPARE(rig.nodes.activeNode(), rig.nodes.nodes().first());
+    QCOMPARE(rig.nodes.activeNode()->toolType(), controller::Tool::Milling);
     // The same board again: the same record, no further heads.
     QCOMPARE(rig.window->bindControllerRecord(rig.board.controller->session()), id);
-    QCOMPARE(rig.nodes.nodes().size(), 1);
+    QCOMPARE(rig.nodes.nodes().size(), 3);
 }
 
 void TestMainWindowEvents::toolWords_data()

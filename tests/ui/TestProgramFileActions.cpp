@@ -284,9 +284,9 @@ void TestProgramFileActions::newTasksArePrepared()
 
     // The node that becomes active serves the tasks without one, of its
     // tool mode only; a task with a node keeps it.
-    auto *laser = new executivenode::ExecutiveNode(controller::Tool::Laser, QStringLiteral("Laser"));
+    auto *laser = new executivenode::ExecutiveNode(QStringLiteral("Laser"), controller::Tool::Laser);
     laser->setId(4);
-    auto *spindle = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("Spindle"));
+    auto *spindle = new executivenode::ExecutiveNode(QStringLiteral("Spindle"), controller::Tool::Milling);
     spindle->setId(7);
     rig.nodes.addNode(laser);
     rig.nodes.addNode(spindle);

@@ -31,10 +31,11 @@ namespace {
 
 std::unique_ptr<executivenode::ExecutiveNode> makeNode(int driverType, const QString &name = QStringLiteral("Laser 2"))
 {
-    auto node = std::make_unique<executivenode::ExecutiveNode>(controller::Tool::Laser, name);
-    executivenode::ToolDriver driver;
-    driver.type = driverType;
-    node->setToolDriver(driver);
+    auto node = std::make_unique<executivenode::ExecutiveNode>(name, controller::Tool::Laser);
+    using D = executivenode::ToolDriver;
+    node->setToolDriver(driverType == D::Pneumatic ? new executivenode::ToolDriverPneumatic
+                        : driverType == D::Stepper ? new executivenode::ToolDriverStepper
+                                                   : new D);
     return node;
 }
 

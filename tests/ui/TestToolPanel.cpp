@@ -7,10 +7,13 @@
 #include "ui/MainView.h"
 #include "ui/PanelToolSelector.h"
 #include "ui/ToolPanel.h"
+#include "ui_ToolSelector.h"
 #include "ui_ToolPanel.h"
 #include "widgets/ComboBox.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QImage>
 #include <QStackedWidget>
 
 using uitest::WindowRig;
@@ -29,7 +32,13 @@ private slots:
     void buttonShowsWhetherTheToolWorks();
     void arcOkLamp_data();
     void arcOkLamp();
-    void selectorPicksTheHeadAndTheMode();
+    void rangesFollowTheActiveHead_data();
+    void rangesFollowTheActiveHead();
+    void currentValueShowsTheControllersSpeed();
+    void uncheckedGroupHidesUntilAvailabilityChanges();
+    void chosenModeIsWrittenWhenCommandsMayBeSent();
+    void withoutToolModeNoPageAndNoWrite();
+    void screenshots();
 };
 
 namespace {
@@ -103,9 +112,10 @@ void TestToolPanel::sliderSetsTheSpeedOfItsModeOnly()
     panel->form()->slbLaser->setValue(500);
     rig.drain();
     QVERIFY(tool->speed() != 500);
-    panel->form()->slbSpindle->setValue(12000);
-    QVERIFY(rig.waitFor([&]() { return tool->speed() == 12000; }));
-    QCOMPARE(rig.settings->spindleSpeed.value(), 12000);
+    // The milling head took the board's range, $31 0 to $30 1000.
+    panel->form()->slbSpindle->setValue(800);
+    QVERIFY(rig.waitFor([&]() { return tool->speed() == 800; }));
+    QCOMPARE(rig.settings->spindleSpeed.value(), 800);
 }
 
 void TestToolPanel::buttonShowsWhetherTheToolWorks()
@@ -150,34 +160,144 @@ void TestToolPanel::arcOkLamp()
     QCOMPARE(lamp->fillColor(), lit ? QColor(Qt::blue) : lamp->inactiveColor());
 }
 
-void TestToolPanel::selectorPicksTheHeadAndTheMode()
+void TestToolPanel::rangesFollowTheActiveHead_data()
+{
+    QTest::addColumn<bool>("limitsOn");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("the head's range") << false << 1000 << 18000;
+    QTest::newRow("the settings' limits") << true << 0 << 12000;
+}
+
+void TestToolPanel::rangesFollowTheActiveHead()
+{
+    QFETCH(bool, limitsOn);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    WindowRig rig;
+    // The milling head of a new board takes the board's range.
+    rig.board.fake.setSetting(30, QStringLiteral("18000"));
+    rig.board.fake.setSetting(31, QStringLiteral("1000"));
+    rig.settings->setSpindleRpmLimits.setValue(limitsOn);
+    rig.settings->spindleSpeedMin.setValue(0);
+    rig.settings->spindleSpeedMax.setValue(12000);
+    rig.create();
+    QVERIFY(rig.open());
+    QCOMPARE(rig.nodes.activeNode()->maxSpindleRpm(), 18000);
+    SliderBox *slider = panelOf(rig)->form()->slbSpindle;
+    QCOMPARE(slider->minimum(), minimum);
+    QCOMPARE(slider->maximum(), maximum);
+}
+
+void TestToolPanel::currentValueShowsTheControllersSpeed()
+{
+    WindowRig rig;
+    rig.board.fake.setSetting(30, QStringLiteral("24000"));
+    rig.create();
+    QVERIFY(rig.open());
+    SliderBox *slider = panelOf(rig)->form()->slbSpindle;
+    IToolControl *tool = rig.window->functions()->toolControl();
+    tool->setSpeed(12000);
+    QCOMPARE(slider->value(), 12000);
+    tool->onCncToolSpeedChanged(11998);
+    QVERIFY(!tool->isSpeedSynced());
+    QCOMPARE(slider->value(), 12000);
+    QCOMPARE(slider->currentValue(), 11998);
+    tool->onCncToolSpeedChanged(12000);
+    QCOMPARE(slider->currentValue(), 12000);
+}
+
+void TestToolPanel::uncheckedGroupHidesUntilAvailabilityChanges()
+{
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    ToolPanel *panel = panelOf(rig);
+    QVERIFY(panel->form()->gb_node->isChecked());
+    panel->form()->gb_node->setChecked(false);
+    QVERIFY(panel->form()->w_content->isHidden());
+    QVERIFY(!panel->form()->w_nodesSelector->isVisibleTo(panel));
+    QVERIFY(!panel->form()->stkwTools->isVisibleTo(panel));
+    rig.drain();
+    QVERIFY(!panel->form()->gb_node->isChecked());
+    // The next change of what may be sent: the board holds.
+    QVERIFY(rig.board.report(QStringLiteral("Hold:0")));
+    QVERIFY(rig.waitFor([&]() { return panel->form()->gb_node->isChecked(); }));
+    QVERIFY(!panel->form()->w_content->isHidden());
+}
+
+void TestToolPanel::chosenModeIsWrittenWhenCommandsMayBeSent()
 {
     WindowRig rig;
     rig.board.fake.setSetting(32, QStringLiteral("0"));
     rig.create();
     QVERIFY(rig.open());
-    auto *second = new executivenode::ExecutiveNode(controller::Tool::Milling, QStringLiteral("Second spindle"));
-    rig.nodes.addNode(second);
-    rig.nodes.setActiveNode(rig.nodes.nodes().value(0));
-    rig.nodes.loadNodes();
-    rig.drain();
-    PanelToolSelector *selector = panelOf(rig)->form()->w_nodesSelector;
-    QCOMPARE(selector->currentToolType(), controller::Tool::Milling);
-    const QList<QWidget *> rows = selector->rows();
-    QCOMPARE(rows.size(), 2);
-    QVERIFY(static_cast<QAbstractButton *>(rows.at(0))->isChecked());
-    static_cast<QAbstractButton *>(rows.at(1))->click();
-    QCOMPARE(rig.nodes.activeNode(), second);
-    QVERIFY(!static_cast<QAbstractButton *>(rows.at(0))->isChecked());
-
-    // Choosing another kind writes the tool mode to the board.
-    const int laser = selector->modeBox()->findData(int(controller::Tool::Laser));
-    QVERIFY(laser >= 0);
-    rig.board.fake.clearRecord();
-    selector->modeBox()->setCurrentIndex(laser);
-    emit selector->modeBox()->activated(laser);
+    ToolPanel *panel = panelOf(rig);
+    ComboBox *combo = panel->form()->w_nodesSelector->form()->cb_mode;
+    combo->setCurrentIndex(combo->findData(int(controller::Tool::Laser)));
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains("$32=1"); }));
-    QVERIFY(rig.waitFor([&]() { return panelOf(rig)->form()->stkwTools->currentIndex() == 1; }));
+    QVERIFY(rig.waitFor([&]() { return panel->form()->stkwTools->currentIndex() == 1; }));
+
+    // Held, the panel stays usable for the tool, but the mode is not written:
+    // the combo goes back to the controller's.
+    QVERIFY(rig.board.report(QStringLiteral("Hold:0")));
+    QVERIFY(rig.waitFor([&]() { return panel->isEnabled(); }));
+    rig.board.fake.clearRecord();
+    combo->setCurrentIndex(combo->findData(int(controller::Tool::Milling)));
+    QCOMPARE(combo->currentData().toInt(), int(controller::Tool::Laser));
+    QVERIFY(rig.board.waitPolls());
+    QVERIFY2(!rig.board.fake.receivedCommands().join(' ').contains(QLatin1String("$32")),
+             qPrintable(rig.board.fake.receivedCommands().join('|')));
+    QCOMPARE(rig.board.controller->config()->toolMode(), controller::Tool::Laser);
+}
+
+void TestToolPanel::withoutToolModeNoPageAndNoWrite()
+{
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    ToolPanel *panel = panelOf(rig);
+    controller::config::Config *config = rig.board.controller->config();
+    config->remove(32);
+    panel->updateMode();
+    panel->updateValue();
+    panel->updateWorking();
+    QVERIFY(panel->form()->stkwTools->isHidden());
+    rig.board.fake.clearRecord();
+    ComboBox *combo = panel->form()->w_nodesSelector->form()->cb_mode;
+    combo->setCurrentIndex(combo->findData(int(controller::Tool::Laser)));
+    rig.drain();
+    QVERIFY(rig.board.waitPolls());
+    QVERIFY(!config->contains(32));
+    QVERIFY(!rig.board.fake.receivedCommands().join(' ').contains(QLatin1String("$32")));
+}
+
+void TestToolPanel::screenshots()
+{
+    // A folder the pictures stay in after the test, beside the test program.
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folder));
+    for (const auto &page : {qMakePair(0, QStringLiteral("spindle")), qMakePair(1, QStringLiteral("laser")),
+                             qMakePair(4, QStringLiteral("plasma"))}) {
+        WindowRig rig;
+        rig.create();
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+        QVERIFY(rig.open());
+        // The head of the type when the machine offers one, else the mode alone.
+        const auto type = controller::Tool::ToolType(page.first);
+        if (!rig.nodes.nodesByToolType(type).isEmpty())
+            rig.nodes.setActiveNode(rig.nodes.nodesByToolType(type).first());
+        else
+            rig.board.controller->config()->setToolMode(type);
+        ToolPanel *panel = panelOf(rig);
+        QVERIFY(rig.waitFor([&]() { return panel->isEnabled() && !panel->form()->stkwTools->isHidden(); }));
+        QCOMPARE(panel->form()->stkwTools->currentIndex(), page.first == 4 ? 2 : page.first);
+        rig.drain();
+        const QImage image = panel->grab().toImage();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(folder + QStringLiteral("/tool-panel-%1.png").arg(page.second)));
+    }
 }
 
 QCNC_TEST(TestToolPanel)

@@ -1,0 +1,150 @@
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+using testsupport::Child;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quorvel Millrook");
+
+// The built program and the built fake board in a folder of their own; the
+// program's settings point at the board.
+struct Rig
+{
+    testsupport::TempDir dir;
+    Child fake;
+    QString bin = QStringLiteral(QCNC_BIN_DIR);
+
+    bool start()
+    {
+        if (!dir.isValid() || !QFile::exists(bin + QStringLiteral("/QuorvelCNC")))
+            return false;
+        fake.process.setProcessChannelMode(QProcess::MergedChannels);
+        fake.process.start(bin + QStringLiteral("/fakecontroller"), {QStringLiteral("--tcp"), QStringLiteral("0")});
+        if (!fake.process.waitForStarted(10000))
+            return false;
+        static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+        QRegularExpressionMatch port;
+        if (!QTest::qWaitFor([&]() { return (port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(); },
+                             10000))
+            return false;
+        return QFile::copy(bin + QStringLiteral("/QuorvelCNC"), dir.filePath(QStringLiteral("QuorvelCNC")))
+            && dir.write(QStringLiteral("settings.ini"),
+                         QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
+                                        "queryStateTime=50\r\n")
+                             .arg(port.captured(1))
+                             .toLatin1());
+    }
+
+    bool startProgram(Child &app)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        app.process.setProcessEnvironment(env);
+        app.process.setWorkingDirectory(dir.path());
+        app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.process.start(dir.filePath(QStringLiteral("QuorvelCNC")), QStringList());
+        return app.process.waitForStarted(10000);
+    }
+
+    // The fake's lines from the first connection after the mark (a count of
+    // lines) on; none before that connection.
+    QStringList connectionSince(int mark)
+    {
+        const QStringList lines = fake.lines();
+        const int connected = lines.indexOf(QStringLiteral("client connected"), mark);
+        return connected < 0 ? QStringList() : lines.mid(connected);
+    }
+
+    // File, Exit: the program ends and writes its settings.
+    static bool exit(Child &app)
+    {
+        QStringList windows;
+        if (!QTest::qWaitFor([&windows]() { return (windows = testsupport::visibleWindows(kTitle)).size() == 1; },
+                             20000))
+            return false;
+        testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()});
+        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
+        QTest::qWait(300);
+        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("x")});
+        return app.process.waitForFinished(20000) && app.process.exitCode() == 0;
+    }
+
+    // The names of the stored heads, in row order.
+    QStringList storedNodes()
+    {
+        QStringList names;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("nodes_e2e"));
+            db.setDatabaseName(dir.filePath(QStringLiteral("config.db")));
+            if (db.open()) {
+                QSqlQuery query(QStringLiteral("SELECT name FROM executive_node ORDER BY id"), db);
+                while (query.next())
+                    names << query.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("nodes_e2e"));
+        return names;
+    }
+};
+
+} // namespace
+
+// The built program and the built fake board as two processes: the heads
+// of a new board are stored at its first connection and the milling head is
+// made active; a restart brings the same head back without moving the work
+// zero.
+class TestNodesAgainstFake : public QObject
+{
+    Q_OBJECT
+private slots:
+    void headsAreStoredAndTheActiveOneComesBack();
+};
+
+void TestNodesAgainstFake::headsAreStoredAndTheActiveOneComesBack()
+{
+    if (qgetenv("DISPLAY").isEmpty())
+        QSKIP("needs an X display");
+    Rig rig;
+    QVERIFY(rig.start());
+    {
+        Child app;
+        const int mark = rig.fake.lines().size();
+        QVERIFY(rig.startProgram(app));
+        // The milling head becomes active: its range ($31 0 to $30 1000, the
+        // board's own), and the work offset of a head chosen anew.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< G92X0.000Y0.000Z0.000")), 30000);
+        const QStringList lines = rig.connectionSince(mark);
+        const int range = lines.indexOf(QStringLiteral("< $30=1000"));
+        QVERIFY2(range > 0 && lines.value(range + 1) == QStringLiteral("< $31=0"), qPrintable(lines.join('|')));
+        QVERIFY(Rig::exit(app));
+    }
+    QCOMPARE(rig.storedNodes(), (QStringList{"Milling", "Laser", "Lathe"}));
+    QSettings settings(rig.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("executorActiveOffset")).toInt(), 1);
+
+    Child app;
+    const int mark = rig.fake.lines().size();
+    QVERIFY(rig.startProgram(app));
+    // The session's last query is "$G"; the head's range came before it.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< $G")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< $31=0")), 10000);
+    QVERIFY(Rig::exit(app));
+    const QStringList lines = rig.connectionSince(mark);
+    QVERIFY2(!lines.join('|').contains(QLatin1String("G92")), qPrintable(lines.join('|')));
+    QCOMPARE(rig.storedNodes(), (QStringList{"Milling", "Laser", "Lathe"}));
+}
+
+QCNC_TEST(TestNodesAgainstFake)
+#include "TestNodesAgainstFake.moc"

@@ -1,0 +1,226 @@
+#include "app/Application.h"
+#include "app/Managers.h"
+#include "controller/CncInfo.h"
+#include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/run/RunTimings.h"
+#include "nodes/ExecutiveNodeManager.h"
+#include "settings/MainSettings.h"
+#include "tests/support/FakeController.h"
+#include "tests/support/FilesBesideProgram.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/WaitFor.h"
+#include "ui/MainView.h"
+#include "macros/CommandBinding.h"
+#include "macros/Macro.h"
+#include "ui/ExecutiveNodeWidget.h"
+#include "ui/FileDialog.h"
+#include "ui/PanelToolSelector.h"
+#include "ui/ToolBar.h"
+#include "ui_ExecutiveNodeWidget.h"
+#include "ui_ToolBar.h"
+#include "ui/ToolPanel.h"
+#include "ui/frmAtc.h"
+#include "ui/frmMain.h"
+#include "ui_frmMain.h"
+#include "ui_ToolPanel.h"
+#include "ui_ToolSelector.h"
+#include "widgets/ComboBox.h"
+#include "widgets/SliderBox.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+using testsupport::waitFor;
+
+// The tool panel of the whole application against the fake board: the mode
+// the operator picks reaches the controller, and the controller's new mode
+// makes that mode's first head active.
+class TestNodesInApplication : public QObject
+{
+    Q_OBJECT
+private slots:
+    void choosingAModeMakesItsFirstHeadActive();
+    void pneumaticHeadSavedOnThePageWorksAndStays();
+
+};
+
+namespace {
+
+// The application and the fake board, which lives in the application's event
+// loop: made after it and gone before it.
+struct Session
+{
+    std::unique_ptr<Application> app;
+    std::unique_ptr<testsupport::FakeController> fake;
+
+    ~Session()
+    {
+        fake.reset();
+        app.reset();
+    }
+
+    // Until the session has made a head active and the board is idle; what
+    // did not come, or an empty text.
+    QString start(bool advanced)
+    {
+        static char name[] = "tst_app";
+        static char *argv[] = {name, nullptr};
+        static int argc = 1;
+        app = std::make_unique<Application>(argc, argv);
+        fake = std::make_unique<testsupport::FakeController>();
+        if (advanced)
+            fake->setModelId(controller::CncInfoState::SERA_4E);
+        if (!fake->listenTcp())
+            return QStringLiteral("no port");
+        if (!waitFor([this]() { return app->mainWindow() && app->mainWindow()->isVisible(); }, 60000)) {
+            return QStringLiteral("No window");
+        }
+        // On a loaded machine the board in this process answers late: no
+        // time-out of the open sequence may run out.
+        controller::Controller *c = app->controller();
+        c->setResetTimeout(60000);
+        c->setIdentificationTimings({60000, 100, 15});
+        c->setConfigReadTimings({60000, 100, 3});
+        MainSettings *settings = app->mainSettings();
+        settings->advancedMode.setValue(advanced);
+        settings->queryStateTime.setValue(100);
+        settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+        settings->tcpPort.setValue(fake->tcpPort());
+        settings->connProtocol.setValue(MainSettings::TCP);
+        ExecutiveNodeManager *nodes = this->nodes();
+        if (!waitFor([this]() { return app->controller()->session() != nullptr; }, 60000)) {
+            return QStringLiteral("No session (connected %1, reading the configuration %2, board %3, requests %4, "
+                                  "identified %5, received %6)")
+                .arg(c->isConnected())
+                .arg(c->isReadingConfig())
+                .arg(c->cncInfo()->boardKey())
+                .arg(fake->statusRequests())
+                .arg(c->cncInfo()->isInitialized())
+                .arg(fake->receivedCommands().join('|'));
+        }
+        if (!waitFor([nodes]() { return nodes->activeNode() != nullptr; }, 60000)) {
+            return QStringLiteral("No active head of");
+        }
+        if (!waitFor([this]() { return app->controller()->cncStatus()->isIdle(); }, 60000)) {
+            return QStringLiteral("Not idle");
+        }
+        return QString();
+    }
+
+    ExecutiveNodeManager *nodes() const { return app->managers()->executiveNodeManager(); }
+    ToolPanel *panel() const
+    {
+        return qobject_cast<ToolPanel *>(app->mainWindow()->centralView()->panels()->toolWidget);
+    }
+};
+
+} // namespace
+
+void TestNodesInApplication::choosingAModeMakesItsFirstHeadActive()
+{
+    testsupport::FilesBesideProgram files{"settings.ini", "config.db", "cnc_cfg.ini"};
+    Session session;
+    const QString started = session.start(false);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    ExecutiveNodeManager *nodes = session.nodes();
+    QCOMPARE(nodes->activeNode()->toolType(), controller::Tool::Milling);
+    testsupport::FakeController &fake = *session.fake;
+    ToolPanel *panel = session.panel();
+    QVERIFY(panel);
+    ComboBox *combo = panel->form()->w_nodesSelector->form()->cb_mode;
+    QVERIFY(waitFor([panel, combo]() { return panel->isEnabled() && combo->findText(QStringLiteral("Laser")) >= 0; }));
+    // The session's head went out first.
+    QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$31=0")); }));
+    fake.clearRecord();
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Laser")));
+
+    // The mode, then the laser head's range.
+    QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$31=0")); }));
+    const QStringList lines = fake.receivedCommands();
+    const int mode = lines.indexOf(QStringLiteral("$32=1"));
+    QVERIFY2(mode >= 0, qPrintable(lines.join('|')));
+    QCOMPARE(lines.mid(mode + 1, 2), (QStringList{"$30=1000", "$31=0"}));
+    QCOMPARE(nodes->activeNode()->toolType(), controller::Tool::Laser);
+    QCOMPARE(nodes->activeNode(), nodes->nodesByToolType(controller::Tool::Laser).first());
+    SliderBox *slider = panel->form()->slbLaser;
+    QVERIFY(waitFor([panel]() { return panel->form()->stkwTools->currentIndex() == 1; }));
+    QCOMPARE(slider->minimum(), 0);
+    QCOMPARE(slider->maximum(), 1000);
+}
+
+void TestNodesInApplication::pneumaticHeadSavedOnThePageWorksAndStays()
+{
+    testsupport::FilesBesideProgram files{"settings.ini", "config.db", "cnc_cfg.ini"};
+    QStringList questions;
+    FileDialog::setAskFunction([&questions](QWidget *, QMessageBox::Icon, const QString &, const QString &text,
+                                            QMessageBox::StandardButtons) {
+        questions << text;
+        return QMessageBox::Yes;
+    });
+    {
+        Session session;
+        const QString started = session.start(true);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        // A pneumatic milling head on output O1, saved on the page; Yes
+        // makes its default scripts.
+        // On the page of the tools dialog, from the main window's menu.
+        frmMain *window = session.app->mainWindow();
+        window->form()->actionATC->trigger();
+        QPointer<frmAtc> dialog = window->findChild<frmAtc *>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->selectPage(0);
+        ExecutiveNodeWidget &page = *dialog->nodesPage();
+        Ui::ExecutiveNodeWidget *form = page.form();
+        form->btn_addNode->click();
+        form->line_name->setText(QStringLiteral("Drill"));
+        form->cb_toolTypes->setCurrentText(QStringLiteral("Milling"));
+        form->cb_driveType->setCurrentIndex(1);
+        form->cb_controlPin->setCurrentIndex(0);
+        form->line_activationMacros->setText(QStringLiteral("M100"));
+        form->line_deactivationMacros->setText(QStringLiteral("M101"));
+        // Ok stores the head and closes the dialog.
+        dialog->accept();
+        QVERIFY(waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.first().endsWith(QStringLiteral("Create default macroses?")));
+
+        // Its row in the tool panel has the box that switches it in.
+        ToolPanel *panel = session.panel();
+        QVERIFY(waitFor([panel]() { return panel->form()->w_nodesSelector->rows().size() == 2; }));
+        ToolBar *drill = panel->form()->w_nodesSelector->rows().at(1);
+        QCOMPARE(drill->node()->name(), QStringLiteral("Drill"));
+        QVERIFY(drill->form()->chb_activate->isVisible());
+        session.fake->clearRecord();
+        drill->form()->chb_activate->click();
+        // The head's lines, among the status and speed queries of the window.
+        const auto macroLines = [&session]() {
+            QStringList lines;
+            for (const QString &line : session.fake->receivedCommands()) {
+                if (line.startsWith(QLatin1String("G4")) || line.startsWith(QLatin1String("M6")))
+                    lines << line;
+            }
+            return lines;
+        };
+        QVERIFY(waitFor([&macroLines]() { return macroLines().size() >= 3; }));
+        QCOMPARE(macroLines(), (QStringList{"G4 P0.5", "M64 P1", "G4 P0.5"}));
+    }
+    // After a restart it is still listed, with its words.
+    Session again;
+    const QString restarted = again.start(true);
+    QVERIFY2(restarted.isEmpty(), qPrintable(restarted));
+    QList<executivenode::ExecutiveNode *> heads = again.nodes()->nodesByToolType(controller::Tool::Milling);
+    QCOMPARE(heads.size(), 2);
+    const executivenode::ExecutiveNode *drill = heads.at(1);
+    QCOMPARE(drill->name(), QStringLiteral("Drill"));
+    QVERIFY(drill->toolDriver()->isPneumatic());
+    QCOMPARE(drill->toolDriver()->activationBinding()->command(), QStringLiteral("M100"));
+    QCOMPARE(drill->toolDriver()->deactivationMacro()->script(), QStringLiteral("G4 P0.5\nM65 P1\nG4 P0.5"));
+    FileDialog::setAskFunction({});
+}
+
+QCNC_TEST_NOAPP(TestNodesInApplication)
+#include "TestNodesInApplication.moc"
