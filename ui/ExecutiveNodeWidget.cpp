@@ -11,7 +11,7 @@
 #include "macros/MacroManager.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
-#include "ui/EditMacros.h"
+#include "macros/ui/EditMacros.h"
 #include "ui/FileDialog.h"
 #include "widgets/UserInteractionBlocker.h"
 

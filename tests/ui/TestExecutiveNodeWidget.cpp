@@ -2,7 +2,7 @@
 #include "nodes/ExecutiveNodeManager.h"
 #include "tests/nodes/NodeRig.h"
 #include "tests/support/TestRegistry.h"
-#include "ui/EditMacros.h"
+#include "macros/ui/EditMacros.h"
 #include "ui/ExecutiveNodeWidget.h"
 #include "settings/CncSettings.h"
 #include "tools/ICncToolTable.h"
@@ -118,7 +118,7 @@ void answerEditor(const QString &text, bool save)
         auto *dialog = qobject_cast<EditMacros *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        dialog->editor()->setPlainText(text);
+        dialog->table()->item(0, 0)->setText(text);
         save ? dialog->accept() : dialog->reject();
     });
 }
