@@ -1,76 +1,55 @@
-// The main window with a program of a million lines, against the fake board
-// (in a thread of its own, answering every line at once) over TCP loopback:
-// the time to load the program into the window (program data and table),
-// the lines per second of a whole run with the 3D view and the program table
-// shown and with both hidden, and the longest gap between two status reports
-// the board sent during each run: drawing must never starve the link. Run
-// under a display with the software renderer:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_main_window [lines]
+// The main window as the operator has it, against the fake board (in a thread
+// of its own, answering every line at once) over TCP loopback: a program is
+// opened through the window (program data, table and 3D toolpath), the
+// window is exposed with the toolpath drawn and the view settled on the
+// detail this machine draws in time, and each run is started with the Start
+// button of the program control panel. Runs with the 3D view shown and
+// hidden take turns (the program table is shown in both), each streaming
+// for its share of the time given (or to its end), then Abort stops it and
+// the program is rewound. Prints the time to load and draw the program, then
+// for the runs with the view shown and hidden: the time from Start to the
+// first program line on the wire, the lines the board answered per second
+// from then on, the status reports (their longest gap and how many gaps
+// passed 100 ms), and the frames the view drew with their cost; last, the
+// rate with the view shown as a share of the rate with it hidden. Run under
+// a display with the software renderer:
+//   build/bench/gen_gcode /tmp/big.nc 1000000
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_main_window
+//       /tmp/big.nc [seconds of streaming for each of the two, default 30]
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "controller/ISendQueue.h"
 #include "controller/connection/Connection.h"
 #include "execution/ActiveProgramHolder.h"
-#include "tasks/MainExecutor.h"
+#include "execution/ProgramCommand.h"
 #include "execution/ProgramWithData.h"
+#include "program/ProgramData.h"
 #include "settings/MainSettings.h"
+#include "tasks/MainExecutor.h"
+#include "tests/support/BoardThread.h"
 #include "tests/support/WindowServices.h"
-#include "tests/support/FakeController.h"
 #include "ui/MainView.h"
+#include "ui/ProgramControlPanel.h"
 #include "ui/frmMain.h"
+#include "visualizer/Renderer.h"
 #include "visualizer/VisualizerWidget.h"
+
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
+#include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-// The fake board in a thread of its own, so that the figures are the host's.
-class BoardThread
-{
-public:
-    BoardThread()
-    {
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
-    }
-    ~BoardThread()
-    {
-        run([this]() { m_fake.reset(); });
-        m_thread.quit();
-        m_thread.wait();
-    }
-    template<typename F>
-    void run(F f)
-    {
-        QMetaObject::invokeMethod(&m_anchor, f, Qt::BlockingQueuedConnection);
-    }
-    quint16 listen()
-    {
-        quint16 port = 0;
-        run([&]() {
-            m_fake = std::make_unique<testsupport::FakeController>();
-            m_fake->setState(QStringLiteral("Idle"));
-            if (m_fake->listenTcp())
-                port = m_fake->tcpPort();
-        });
-        return port;
-    }
-
-private:
-    QThread m_thread;
-    QObject m_anchor;
-    std::unique_ptr<testsupport::FakeController> m_fake;
-};
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -87,40 +66,173 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 
 struct RunFigures
 {
-    double seconds = 0;
+    double firstLineSeconds = -1; // from Start to the first program line written
+    double streamingSeconds = 0;  // from the first program line to the end of the measurement
+    int linesAnswered = 0;
+    bool finished = false;
     qint64 longestStatusGapMs = 0;
     int statusReports = 0;
+    int gapsOver100Ms = 0;
+    // Where the first of those gaps ended: ms after Start, and the gap.
+    QList<QPair<qint64, qint64>> longGaps;
+    int polls = 0;
+    Renderer::FrameStatistics frames;
+    int runs = 0;
+
+    // Sums the runs; the first line's time and the longest gap and frame are the worst of them.
+    void add(const RunFigures &o)
+    {
+        if (o.firstLineSeconds < 0)
+            return;
+        firstLineSeconds = std::max(firstLineSeconds, o.firstLineSeconds);
+        streamingSeconds += o.streamingSeconds;
+        linesAnswered += o.linesAnswered;
+        finished = finished || o.finished;
+        longestStatusGapMs = std::max(longestStatusGapMs, o.longestStatusGapMs);
+        statusReports += o.statusReports;
+        gapsOver100Ms += o.gapsOver100Ms;
+        longGaps += o.longGaps;
+        polls += o.polls;
+        frames.frames += o.frames.frames;
+        frames.totalMs += o.frames.totalMs;
+        frames.longestMs = std::max(frames.longestMs, o.frames.longestMs);
+        wholeSeconds += o.firstLineSeconds + o.streamingSeconds;
+        ++runs;
+    }
+    double wholeSeconds = 0;
 };
 
-RunFigures run(frmMain *window, controller::Controller *controller, int lines)
+// A button of the program control panel, clicked as the operator clicks it.
+void click(ProgramControlPanel *panel, const char *name)
+{
+    if (auto *button = panel->findChild<QToolButton *>(QLatin1String(name)))
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Enabled and not held down.
+bool isEnabled(ProgramControlPanel *panel, const char *name)
+{
+    auto *button = panel->findChild<QToolButton *>(QLatin1String(name));
+    return button && button->isEnabled() && !button->isChecked();
+}
+
+int statusRequests(testsupport::BoardThread &board)
+{
+    int n = 0;
+    board.run([&]() { n = board.fake()->statusRequests(); });
+    return n;
+}
+
+RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Controller *controller, int seconds)
 {
     RunFigures figures;
-    QElapsedTimer sinceReport;
-    bool started = false;
-    QMetaObject::Connection watch = QObject::connect(
-        controller->connection(), &controller::connection::Connection::onLine, [&](const QString &line) {
-            if (!line.startsWith(QLatin1Char('<')))
-                return;
-            ++figures.statusReports;
-            if (started)
-                figures.longestStatusGapMs = std::max(figures.longestStatusGapMs, sinceReport.elapsed());
-            started = true;
-            sinceReport.restart();
-        });
+    const int pollsBefore = statusRequests(board);
+    MainView *view = window->centralView();
+    ProgramControlPanel *panel = view->programControlPanel();
     ProgramWithData *program = window->programHolder()->activeProgram();
-    program->resetIndexes();
+    Renderer *renderer = view->visualizer() ? view->visualizer()->renderer() : nullptr;
+
+    QElapsedTimer clock;
+    qint64 lastReport = -1;
+    const auto onLine = [&](const QString &line) {
+        if (!line.startsWith(QLatin1Char('<')) || !clock.isValid())
+            return;
+        const qint64 now = clock.elapsed();
+        ++figures.statusReports;
+        if (lastReport >= 0) {
+            figures.longestStatusGapMs = std::max(figures.longestStatusGapMs, now - lastReport);
+            if (now - lastReport > 100) {
+                ++figures.gapsOver100Ms;
+                if (figures.longGaps.size() < 8)
+                    figures.longGaps << qMakePair(now, now - lastReport);
+            }
+        }
+        lastReport = now;
+    };
+    qint64 firstLineMs = -1;
+    int firstLineIndex = 0;
+    const auto onSent = [&](const controller::command::TCommand &command) {
+        if (firstLineMs >= 0 || !command || ProgramCommand(command.data()).lineIndex() < 0)
+            return;
+        firstLineMs = clock.elapsed();
+        firstLineIndex = program->processedIndex();
+    };
     bool done = false;
-    QMetaObject::Connection end = QObject::connect(window->executor()->events(), &MainExecutorEvents::executionDone,
-                                                   [&done](Executable *) { done = true; });
-    QElapsedTimer timer;
-    timer.start();
-    window->executor()->startOrTogglePause();
-    waitFor([&done]() { return done; }, 3600 * 1000);
-    figures.seconds = timer.elapsed() / 1000.0;
-    QObject::disconnect(watch);
-    QObject::disconnect(end);
-    Q_UNUSED(lines)
+    auto context = std::make_unique<QObject>();
+    QObject::connect(window->executor()->events(), &MainExecutorEvents::executionDone, context.get(),
+                     [&done](Executable *) { done = true; });
+    QObject::connect(controller->connection(), &controller::connection::Connection::onLine, context.get(), onLine);
+    QObject::connect(controller->sendQueue()->events(), &controller::QueueEvents::commandSent, context.get(), onSent);
+
+    if (renderer)
+        renderer->resetFrameStatistics();
+    clock.start();
+    click(panel, "cmdFileSend");
+    waitFor([&]() { return done || (firstLineMs >= 0 && clock.elapsed() - firstLineMs >= seconds * 1000); },
+            seconds * 1000 * 20);
+    const qint64 endMs = clock.elapsed();
+    // The measurement ends here: what follows is the operator stopping the run.
+    context.reset();
+    figures.polls = statusRequests(board) - pollsBefore;
+    figures.finished = done;
+    const bool ended = done;
+    if (renderer)
+        figures.frames = renderer->frameStatistics();
+    if (firstLineMs >= 0) {
+        figures.firstLineSeconds = firstLineMs / 1000.0;
+        figures.streamingSeconds = (endMs - firstLineMs) / 1000.0;
+        figures.linesAnswered = program->processedIndex() - firstLineIndex;
+    }
+
+    // Stopped as the operator stops it, and rewound for the next run.
+    // The abort holds the feed, waits for the machine to stop and restores
+    // the modal state: settled when the window has been idle for a while.
+    if (!ended)
+        click(panel, "cmdFileAbort");
+    QElapsedTimer settled;
+    waitFor(
+        [&]() {
+            const bool ready = !window->executor()->isRunning() && controller->cncStatus()->isIdle()
+                && isEnabled(panel, "cmdFileReset") && isEnabled(panel, "cmdFileSend");
+            if (!ready)
+                settled.invalidate();
+            else if (!settled.isValid())
+                settled.start();
+            return settled.isValid() && settled.elapsed() > 3000;
+        },
+        120000);
+    click(panel, "cmdFileReset");
+    QCoreApplication::processEvents();
     return figures;
+}
+
+void print(const char *title, const RunFigures &f, int statusInterval)
+{
+    std::printf("%s\n", title);
+    if (f.firstLineSeconds < 0) {
+        std::printf("  no program line was sent\n");
+        return;
+    }
+    std::printf("  %-46s %10.3f s (the longest of %d runs)\n", "first program line after Start", f.firstLineSeconds,
+                f.runs);
+    std::printf("  %-46s %10.0f lines/s (%d lines in %.1f s%s)\n", "lines answered", f.linesAnswered / f.streamingSeconds,
+                f.linesAnswered, f.streamingSeconds, f.finished ? ", a run to its end" : "");
+    std::printf("  %-46s %10lld ms (%d reports, polled every %d ms)\n", "longest gap between status reports",
+                f.longestStatusGapMs, f.statusReports, statusInterval);
+    std::printf("  %-46s %10d\n", "gaps between status reports over 100 ms", f.gapsOver100Ms);
+    if (!f.longGaps.isEmpty()) {
+        QStringList at;
+        for (const auto &gap : f.longGaps)
+            at << QStringLiteral("%1 ms at %2 s").arg(gap.second).arg(gap.first / 1000.0, 0, 'f', 2);
+        std::printf("    (%s after Start)\n", qPrintable(at.join(QStringLiteral(", "))));
+    }
+    std::printf("  %-46s %10d\n", "status requests the board received", f.polls);
+    if (f.frames.frames > 0)
+        std::printf("  %-46s %10d (%.1f per second; %.1f ms each, longest %.1f ms)\n", "frames drawn", f.frames.frames,
+                    f.frames.frames / f.wholeSeconds, f.frames.totalMs / f.frames.frames,
+                    f.frames.longestMs);
+    else
+        std::printf("  %-46s %10d\n", "frames drawn", 0);
 }
 
 } // namespace
@@ -128,63 +240,115 @@ RunFigures run(frmMain *window, controller::Controller *controller, int lines)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
-    qInstallMessageHandler(dropMessages);
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("big.nc"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        QByteArray text;
-        text.reserve(lines * 24);
-        for (int i = 0; i < lines; ++i)
-            text += QStringLiteral("G1 X%1 Y%2 F1000\n").arg(i % 300).arg((i / 300) % 200).toLatin1();
-        file.write(text);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <program file> [seconds of streaming with the view shown and hidden]\n",
+                     argv[0]);
+        return 2;
     }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const int seconds = argc > 2 ? std::max(1, QString::fromLatin1(argv[2]).toInt()) : 30;
+    if (!QFileInfo(path).isFile()) {
+        std::fprintf(stderr, "no program file %s\n", argv[1]);
+        return 2;
+    }
+    // BENCH_LOG=1 lets the program's messages through, to see what a run did.
+    if (qEnvironmentVariableIsEmpty("BENCH_LOG"))
+        qInstallMessageHandler(dropMessages);
 
-    BoardThread board;
-    const quint16 port = board.listen();
-    if (!port)
+    testsupport::BoardThread board;
+    const QString port = board.open(true);
+    if (port.isEmpty())
         return 1;
+    board.run([&board]() {
+        testsupport::FakeController *fake = board.fake();
+        fake->setState(QStringLiteral("Idle"));
+        fake->setRecording(false);
+        // The stop byte that ends an abort brings the machine to rest, as a
+        // board does once its moves are dropped.
+        QObject::connect(fake, &testsupport::FakeFirmware::realTimeReceived, fake, [fake](int byte) {
+            if (byte == 0x19)
+                fake->setState(QStringLiteral("Idle"));
+        });
+    });
+
     controller::Controller controller;
     testsupport::WindowServices services(&controller);
     MainSettings *settings = services.settings.get();
+    // The run is about the lines, not about the machine's travel; no report box at its end.
+    settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    settings->showGcodeResult.setValue(false);
 
     frmMain window;
+    window.resize(1280, 1000);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    controller.setTcpSettings(QStringLiteral("127.0.0.1"), port);
-    if (!waitFor([&controller]() { return controller.session() && controller.cncStatus()->isIdle(); }, 30000)) {
+    controller.setTcpSettings(QStringLiteral("127.0.0.1"), port.toUShort());
+    if (!waitFor([&controller]() { return controller.session() && controller.cncStatus()->isIdle(); }, 120000)) {
         std::printf("the board was not identified\n");
         return 1;
     }
 
+    MainView *view = window.centralView();
+    Renderer *renderer = view->visualizer() ? view->visualizer()->renderer() : nullptr;
     QElapsedTimer load;
     load.start();
-    if (!window.centralView()->loadProgramFile(path))
+    if (!view->loadProgramFile(path))
         return 1;
-    QCoreApplication::processEvents();
+    // Loaded and drawn: frames have shown the toolpath, and the view has
+    // settled on the detail this machine draws in time (no change of its
+    // vertex budget for three seconds of frames).
+    if (renderer)
+        renderer->resetFrameStatistics();
+    int budget = renderer ? renderer->vertexBudget() : 0;
+    QElapsedTimer sinceChange;
+    sinceChange.start();
+    int framesSinceChange = 0;
+    int framesSeen = 0;
+    waitFor(
+        [&]() {
+            if (!renderer)
+                return true;
+            const int frames = renderer->frameStatistics().frames;
+            framesSinceChange += frames - framesSeen;
+            framesSeen = frames;
+            if (renderer->vertexBudget() != budget) {
+                budget = renderer->vertexBudget();
+                sinceChange.restart();
+                framesSinceChange = 0;
+            }
+            return frames > 1 && framesSinceChange > 1 && sinceChange.elapsed() > 3000;
+        },
+        600000);
     const double loadSeconds = load.elapsed() / 1000.0;
+    ProgramData *data = window.programHolder()->activeProgram()->programData();
 
-    std::printf("program of %d lines, status every %d ms, 3D view on the %s renderer\n", lines,
-                settings->queryStateTime.value(), qgetenv("LIBGL_ALWAYS_SOFTWARE") == "1" ? "software" : "default");
-    std::printf("%-44s %10.3f s\n", "load into the window", loadSeconds);
+    std::printf("program of %d lines, status every %d ms, view %dx%d on the %s renderer\n",
+                data ? data->lineCount() : 0, settings->queryStateTime.value(),
+                renderer ? renderer->width() : 0, renderer ? renderer->height() : 0,
+                qgetenv("LIBGL_ALWAYS_SOFTWARE") == "1" ? "software" : "default");
+    std::printf("%-48s %10.3f s\n", "load into the window, toolpath drawn", loadSeconds);
+    if (renderer)
+        std::printf("%-48s %10d vertices (frames settled on it)\n", "  the view's vertex budget", budget);
 
-    const RunFigures shown = run(&window, &controller, lines);
-    std::printf("%-44s %10.0f lines/s\n", "run, 3D view and table shown", lines / shown.seconds);
-    std::printf("%-44s %10lld ms (%d reports)\n", "  longest gap between status reports", shown.longestStatusGapMs,
-                shown.statusReports);
-
-    MainView *view = window.centralView();
-    if (view->visualizer())
-        view->visualizer()->hide();
-    view->panels()->tblProgram->hide();
-    const RunFigures hidden = run(&window, &controller, lines);
-    std::printf("%-44s %10.0f lines/s\n", "run, 3D view and table hidden", lines / hidden.seconds);
-    std::printf("%-44s %10lld ms (%d reports)\n", "  longest gap between status reports", hidden.longestStatusGapMs,
-                hidden.statusReports);
+    // Shown and hidden take turns, so that what else the machine does
+    // weighs on both alike.
+    const int rounds = 2;
+    RunFigures shown;
+    RunFigures hidden;
+    for (int round = 0; round < rounds; ++round) {
+        for (bool visible : {true, false}) {
+            if (view->visualizer())
+                view->visualizer()->setVisible(visible);
+            const RunFigures f = run(board, &window, &controller, std::max(1, seconds / rounds));
+            (visible ? shown : hidden).add(f);
+        }
+    }
+    print("runs, 3D view shown:", shown, settings->queryStateTime.value());
+    print("runs, 3D view hidden:", hidden, settings->queryStateTime.value());
+    if (shown.streamingSeconds > 0 && hidden.streamingSeconds > 0 && hidden.linesAnswered > 0)
+        std::printf("%-48s %10.0f %%\n", "rate shown / rate hidden",
+                    100.0 * (shown.linesAnswered / shown.streamingSeconds)
+                        / (hidden.linesAnswered / hidden.streamingSeconds));
     return 0;
 }

@@ -284,6 +284,8 @@ void Controller::ControllerImpl::clear()
     cncParserState()->reset();
     cncGrblParams()->clear();
     sendQueue->removeCommands(true, nullptr);
+    // A board reset or a closed link answers nothing of what went before.
+    sendQueue->forgetAbandoned();
     // The runs end on their own; nothing here reacts to their end any more.
     dropRuns(false);
     identified = false;

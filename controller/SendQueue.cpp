@@ -84,6 +84,8 @@ void SendQueue::write(const TCommand &command)
     Command *c = command.data();
     connect(c, &Command::done, this, &SendQueue::postSendPending);
     connect(c, &Command::responseTimeout, this, [this](const TCommand &timedOut) {
+        // A late answer may still come: the number stays its own till then.
+        abandon(numberOf(timedOut.data()));
         if (removeSent(timedOut))
             postSendPending();
     });
@@ -128,22 +130,38 @@ bool SendQueue::handleResponseLine(const QString &line)
 {
     if (m_progress->handleResponseLine(line))
         return true;
-    if (m_sent.isEmpty())
-        return false;
+    const int number = parse(line);
     QString reply = line;
-    const TCommand command = untag(reply);
-    if (!command)
-        return false;
-    for (const QString &prefix : m_prefixes) {
-        if (reply.startsWith(prefix)) {
-            command->addResponse(reply);
-            if (removeSent(command))
-                postSendPending();
-            return true;
-        }
+    const TCommand command = m_sent.isEmpty() ? TCommand() : untag(reply);
+    if (!command) {
+        if (number < 0 || !isAbandoned(number))
+            return false;
+        // The answer to a command the host let go of after writing it: the
+        // controller read it all the same; nobody waits for it.
+        reply.chop(tagLength);
+        if (isCompletion(reply))
+            answered(number);
+        qDebug().noquote() << "[queue]" << "Answer to a command no longer waited for:" << reply;
+        return true;
+    }
+    if (isCompletion(reply)) {
+        command->addResponse(reply);
+        answered(number);
+        if (removeSent(command))
+            postSendPending();
+        return true;
     }
     command->appendResponse(reply);
     return true;
+}
+
+bool SendQueue::isCompletion(const QString &reply) const
+{
+    for (const QString &prefix : m_prefixes) {
+        if (reply.startsWith(prefix))
+            return true;
+    }
+    return false;
 }
 
 void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
@@ -175,6 +193,11 @@ void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
         take(m_pending);
         if (alsoSent)
             sentDropped = take(m_sent);
+    }
+    // Those written are in the controller's buffer and will be answered.
+    for (const TCommand &command : qAsConst(dropped)) {
+        if (command->isSent() && !command->isOk() && !command->isError())
+            abandon(numberOf(command.data()));
     }
     if (sentDropped)
         postSendPending();

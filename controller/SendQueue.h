@@ -38,7 +38,12 @@ class CncStatus;
 // - the send loop runs, on a later turn of the event loop, whenever room may
 //   have appeared: a written command was released, completed, timed out or
 //   removed, or the window grew. A completed command that its client still
-//   holds thus does not keep the commands behind it waiting.
+//   holds thus does not keep the commands behind it waiting;
+// - a written command that is removed before its answer keeps its number
+//   (SequenceNumber::abandon) until the controller answers it, and that
+//   answer is taken quietly: it is expected, not a line nobody knows. The
+//   controller forgets the abandoned numbers when it resets the board or the
+//   link closes.
 class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
 {
     Q_OBJECT
@@ -88,6 +93,7 @@ private:
     void sendPending();
     void postSendPending();
     bool removeSent(const command::TCommand &command);
+    bool isCompletion(const QString &reply) const;
 
     CommandProgress *m_progress;
     CncStatus *m_status;

@@ -18,9 +18,32 @@ int SequenceNumber::allocate()
     for (;;) {
         if (++m_last >= numberCount)
             m_last = 0;
-        if (!m_table.contains(m_last))
+        if (!isHeld(m_last))
             return m_last;
     }
+}
+
+int SequenceNumber::heldCount() const
+{
+    int count = m_table.size();
+    for (int number : m_abandoned)
+        count += m_table.contains(number) ? 0 : 1;
+    return count;
+}
+
+int SequenceNumber::numberOf(const command::Command *command) const
+{
+    for (auto it = m_table.constBegin(); it != m_table.constEnd(); ++it) {
+        if (it.value().toStrongRef().data() == command)
+            return it.key();
+    }
+    return -1;
+}
+
+void SequenceNumber::abandon(int number)
+{
+    if (number >= 0 && number < numberCount)
+        m_abandoned.insert(number);
 }
 
 QByteArray SequenceNumber::tag(const command::TCommand &command, int *number)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QWeakPointer>
 
@@ -17,6 +18,14 @@ namespace controller {
 //
 // Numbers run 1, 2, ... 255, 0, 1, ...; a number stays held while its
 // command lives, and held numbers are skipped.
+//
+// A command the host let go of after writing it (a run aborted, the queue
+// cleared) is still in the controller's buffer, and the controller still
+// answers it. Its number is abandoned: held, whether or not the command
+// lives, until the controller's completing answer with that number came or
+// the controller forgot its buffer (a reset, the link closed). Otherwise the
+// number could go to a new command, which that late answer would complete
+// before the controller even read it.
 class SequenceNumber : public QObject
 {
     Q_OBJECT
@@ -28,9 +37,21 @@ public:
 
     // The next free number; -1 when all of them are held.
     int allocate();
-    bool hasFreeNumber() const { return m_table.size() < numberCount; }
-    bool isHeld(int number) const { return m_table.contains(number); }
-    int heldCount() const { return m_table.size(); }
+    bool hasFreeNumber() const { return heldCount() < numberCount; }
+    bool isHeld(int number) const { return m_table.contains(number) || m_abandoned.contains(number); }
+    int heldCount() const;
+
+    // The number the live command holds; -1 when it holds none.
+    int numberOf(const command::Command *command) const;
+    // Holds the number until its answer came or forgetAbandoned().
+    void abandon(int number);
+    bool isAbandoned(int number) const { return m_abandoned.contains(number); }
+    int abandonedCount() const { return m_abandoned.size(); }
+    // The answer with that number came: the number is free once its command
+    // (if it still lives) is released.
+    void answered(int number) { m_abandoned.remove(number); }
+    // The controller keeps nothing of what it was sent.
+    void forgetAbandoned() { m_abandoned.clear(); }
 
     // The bytes to write for the command. A text command (its bytes end in
     // "\r") gets a number, held until the command is released, and number
@@ -52,6 +73,7 @@ public:
 private:
     int m_last = 0;
     QHash<int, QWeakPointer<command::Command>> m_table;
+    QSet<int> m_abandoned;
 };
 
 } // namespace controller

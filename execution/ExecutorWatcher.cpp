@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -22,9 +23,12 @@ ExecutorWatcher::ExecutorWatcher(controller::CncDataProvider *dataProvider, cons
     , m_dataProvider(dataProvider)
     , m_executor(executor)
     , m_watchTimer(new QTimer(this))
+    , m_heartbeat(new QTimer(this))
 {
     m_watchTimer->setSingleShot(true);
     connect(m_watchTimer, &QTimer::timeout, this, &ExecutorWatcher::onIdleTick);
+    m_heartbeat->setInterval(defaultHeartbeatMs);
+    connect(m_heartbeat, &QTimer::timeout, this, &ExecutorWatcher::beat);
     setClock(nullptr);
     if (ProgramExecutor *e = executor.data()) {
         connect(e, &ProgramExecutor::cmdCreated, this, &ExecutorWatcher::watchCommand);
@@ -89,7 +93,7 @@ void ExecutorWatcher::watchCommand(const TCommand &command)
         const int remaining = remainingMs();
         qDebug() << "[prog_watch]"
                  << "watch timer interval corrected with +" << extra << (remaining + extra);
-        startPeriod(remaining + extra);
+        startPeriod(remaining + extra, false);
     });
     connect(c, &Command::done, this, [this]() {
         if (m_watchTimer->isActive())
@@ -106,7 +110,7 @@ void ExecutorWatcher::startNextTick(ProgramExecutor *executor)
                 extra += safeExtraDelay(*c);
         }
     }
-    startPeriod(m_basePeriodMs + extra);
+    startPeriod(m_basePeriodMs + extra, true);
     qDebug() << "[prog_watch]"
              << "startNextTick" << m_watchTimer->interval() << extra;
 }
@@ -122,10 +126,53 @@ void ExecutorWatcher::setClock(Clock clock)
     m_clock = [elapsed]() { return elapsed->elapsed(); };
 }
 
-void ExecutorWatcher::startPeriod(int ms)
+void ExecutorWatcher::startPeriod(int ms, bool fresh)
 {
-    m_deadline = m_clock() + ms;
+    const qint64 now = m_clock();
+    m_deadline = now + ms;
     m_watchTimer->start(ms);
+    // A new period counts its own stalls; a lengthened one keeps them.
+    if (fresh || !m_heartbeat->isActive()) {
+        m_stalledMs = 0;
+        m_lastBeat = now;
+    }
+    if (!m_heartbeat->isActive())
+        m_heartbeat->start();
+}
+
+void ExecutorWatcher::stopWatching()
+{
+    m_watchTimer->stop();
+    m_heartbeat->stop();
+    m_stalledMs = 0;
+}
+
+void ExecutorWatcher::setHeartbeatMs(int ms)
+{
+    m_heartbeat->setInterval(qMax(1, ms));
+}
+
+int ExecutorWatcher::heartbeatMs() const
+{
+    return m_heartbeat->interval();
+}
+
+void ExecutorWatcher::beat()
+{
+    const qint64 now = m_clock();
+    const qint64 gap = now - m_lastBeat;
+    const int interval = m_heartbeat->interval();
+    // Late by more than its own interval: the host did something else.
+    if (gap > 2 * interval)
+        m_stalledMs += gap - interval;
+    m_lastBeat = now;
+}
+
+qint64 ExecutorWatcher::stallsUpToNow() const
+{
+    const qint64 open = m_clock() - m_lastBeat;
+    const int interval = m_heartbeat->interval();
+    return m_stalledMs + (open > 2 * interval ? open - interval : 0);
 }
 
 int ExecutorWatcher::remainingMs() const
@@ -145,8 +192,10 @@ void ExecutorWatcher::expirePeriod()
 void ExecutorWatcher::onIdleTick()
 {
     const ProgramExecutor::SPtr executor = m_executor.toStrongRef();
-    if (!executor || !executor->isActive())
+    if (!executor || !executor->isActive()) {
+        stopWatching();
         return;
+    }
     qDebug() << "[prog_watch]"
              << "onIdleTick " << m_activity;
     const int activity = m_activity;
@@ -155,6 +204,17 @@ void ExecutorWatcher::onIdleTick()
         startNextTick(executor.data());
         return;
     }
+    const qint64 stalled = stallsUpToNow();
+    if (stalled > 0) {
+        // The host was not listening for part of the period: the board
+        // gets that time again before its silence counts.
+        const int owed = int(qMin<qint64>(stalled + stallGraceMs, std::numeric_limits<int>::max()));
+        qDebug() << "[prog_watch]"
+                 << "host busy for" << stalled << "ms in the period; watching" << owed << "ms more";
+        startPeriod(owed, true);
+        return;
+    }
+    stopWatching();
     qDebug() << "[prog_watch]"
              << "Program hang detected" << this << executor.data();
     emit hangDetected();
@@ -174,7 +234,7 @@ void ExecutorWatcher::update()
         return;
     }
     if (m_watchTimer->isActive()) {
-        m_watchTimer->stop();
+        stopWatching();
         qDebug() << "[prog_watch]"
                  << "stop watch" << flag(idle) << flag(m_macroRunning);
     }

@@ -26,11 +26,26 @@ class CncDataProvider;
 // The period under way is kept against a clock of milliseconds (a monotonic
 // one unless set), so that what remains of it when a command lengthens it is
 // exact; its timer only wakes the watcher when it runs out.
+//
+// The period counts only time in which the host could hear the board. The
+// board's answers reach the watcher through the GUI thread, which a long
+// frame, a load or a slow disk may hold for seconds; answers that waited
+// meanwhile are read only after it. So while watching, a heartbeat (a short
+// timer) notes how late it comes: any gap beyond twice its interval is a
+// stall of the host, and a period that ends without a command completed
+// after such stalls (the open one up to now included) goes on for as long as
+// the host stalled, plus a grace for the answers that waited, before a hang
+// is reported. A board that stopped answering is still reported once the
+// host has listened for a whole period.
 class ExecutorWatcher : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int defaultBasePeriodMs = 3000;
+    static constexpr int defaultHeartbeatMs = 50;
+    // What a period is given beyond a stall of the host, for the answers
+    // that waited in the link to be read.
+    static constexpr int stallGraceMs = 250;
     using Clock = std::function<qint64()>;
 
     ExecutorWatcher(controller::CncDataProvider *dataProvider, const ProgramExecutor::SPtr &executor);
@@ -54,6 +69,12 @@ public:
     void setClock(Clock clock);
     // Ends the period under way now, as its timer does when it runs out.
     void expirePeriod();
+    // The heartbeat's tick: notes how long the host was away since the last.
+    void beat();
+    void setHeartbeatMs(int ms);
+    int heartbeatMs() const;
+    // Host stalls noted in the period under way, in ms.
+    qint64 stalledMs() const { return m_stalledMs; }
 
 signals:
     void hangDetected();
@@ -65,7 +86,10 @@ private:
     // extraDelay without letting a configuration fault out into the event loop.
     int safeExtraDelay(const controller::command::Command &command) const;
     static const char *flag(bool value) { return value ? "true" : "false"; }
-    void startPeriod(int ms);
+    void startPeriod(int ms, bool fresh);
+    void stopWatching();
+    // The stalls noted, with the one that may be going on up to now.
+    qint64 stallsUpToNow() const;
     // What is left of the period under way, never more than its interval.
     int remainingMs() const;
 
@@ -78,4 +102,7 @@ private:
     QMetaObject::Connection m_statusConnection;
     Clock m_clock;
     qint64 m_deadline = 0;
+    QTimer *m_heartbeat;
+    qint64 m_lastBeat = 0;
+    qint64 m_stalledMs = 0;
 };

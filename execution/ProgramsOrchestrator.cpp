@@ -2,8 +2,11 @@
 
 #include "execution/ProgramWithData.h"
 #include "program/GCodeProgramData.h"
+#include "program/VisualizerProgramData.h"
 
 #include <QPointer>
+
+#include <optional>
 
 namespace {
 QPointer<ProgramsOrchestrator> s_instance;
@@ -65,8 +68,24 @@ QString ProgramsOrchestrator::loadFile(ProgramWithData *program, const QString &
         return QString();
     }
     // The program keeps its data object (and the connections made to it);
-    // only the contents change hands.
+    // only the contents change hands. What is built from them (the toolpath
+    // and its estimate) is built again as they do; when that runs out of
+    // memory the program shown before comes back, with what was built for
+    // it, and the error is this load's.
+    QStringList memoryErrors;
+    current->setErrorSink(&memoryErrors);
     current->swapData(fresh);
+    current->setErrorSink(nullptr);
+    if (!memoryErrors.isEmpty()) {
+        VisualizerProgramData *toolpath = VisualizerProgramData::of(current);
+        std::optional<VisualizerProgramData::RefreshBlocker> keep;
+        if (toolpath)
+            keep.emplace(toolpath->refreshBlocker());
+        current->swapData(fresh);
+        delete fresh;
+        memoryErrors.removeDuplicates();
+        return memoryErrors.join(QLatin1Char('\n'));
+    }
     delete fresh;
     program->resetIndexes();
     emit current->fileNameChanged();

@@ -35,7 +35,9 @@ public:
     void setCheckMode(bool on);
 
     // Reads the file into the program's data and loads it; the error text,
-    // empty on success. The program keeps its earlier text on an error.
+    // empty on success. The program keeps its earlier text on an error, also
+    // when the file reads but its toolpath or estimate runs out of memory
+    // (the error then names the line reached).
     static QString loadFile(ProgramWithData *program, const QString &path);
 
 signals:

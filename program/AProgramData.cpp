@@ -3,6 +3,7 @@
 #include "core/AsyncTask.h"
 #include "core/Format.h"
 #include "core/ObjectHelpers.h"
+#include "program/LoadMemoryError.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -56,6 +57,12 @@ QString AProgramData::load()
         return tr("Canceled");
     } catch (const QString &error) {
         return error;
+    } catch (const std::bad_alloc &e) {
+        // Nothing of a failed allocation reaches the event loop.
+        const auto *known = dynamic_cast<const LoadMemoryError *>(&e);
+        const QString error = known ? known->text() : LoadMemoryError::loadText();
+        qWarning().noquote() << "[aprog_data]" << error;
+        return error;
     }
     failure.dismiss();
     m_state = LOADED;
@@ -103,6 +110,15 @@ void AProgramData::reload(bool onlyIfLoaded)
         load();
         break;
     }
+}
+
+QStringList *AProgramData::errorSink() const
+{
+    for (const AProgramData *data = this; data; data = qobject_cast<const AProgramData *>(data->parent())) {
+        if (data->m_errorSink)
+            return data->m_errorSink;
+    }
+    return nullptr;
 }
 
 int AProgramData::depth() const

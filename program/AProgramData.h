@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <cstddef>
 #include <functional>
@@ -21,7 +22,8 @@ class TaskGroup;
 // they load and still present while they unload.
 //
 // A load never throws: a failure comes back as its error text (or "Canceled")
-// and leaves the object UNLOADED and empty.
+// and leaves the object UNLOADED and empty. A load that runs out of memory
+// is such a failure too.
 class AProgramData : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,13 @@ public:
     // While LOADING the work is redone in place without signals; otherwise an
     // unload then a load (skipped when not loaded and onlyIfLoaded is set).
     void reload(bool onlyIfLoaded = false);
+
+    // While set, failures of the loads of this data and the data below it
+    // that would be shown to the operator are added to the list instead:
+    // the caller collects them and reports them itself. Null ends that.
+    void setErrorSink(QStringList *sink) { m_errorSink = sink; }
+    // This data's list, or the nearest ancestor's; null when none is set.
+    QStringList *errorSink() const;
 
     State state() const { return m_state; }
     bool isLoaded() const { return m_state == LOADED; }
@@ -128,4 +137,5 @@ private:
     QHash<quint64, std::function<AProgramData *(AProgramData *)>> m_childInitializers;
     QList<AsyncTask *> m_tasks;
     std::shared_ptr<TaskGroup> m_loadJobs;
+    QStringList *m_errorSink = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "program/EstimatedTimeUpdater.h"
 
+#include "program/LoadMemoryError.h"
+
 #include "controller/CncDataProvider.h"
 #include "controller/CncStatus.h"
 #include "controller/config/Config.h"
@@ -186,6 +188,9 @@ void EstimatedTimeUpdater::update()
         m_error.clear();
         try {
             result = estimate();
+        } catch (const LoadMemoryError &e) {
+            m_error = e.text();
+            result = 0;
         } catch (const std::exception &e) {
             qWarning() << "[estimate]"
                        << "Job time estimate failed:" << e.what();
@@ -278,6 +283,8 @@ void EstimatedTimeUpdater::finishJoined()
     if (const std::exception_ptr failure = run->task.error()) {
         try {
             std::rethrow_exception(failure);
+        } catch (const LoadMemoryError &e) {
+            m_error = e.text();
         } catch (const std::exception &e) {
             qWarning() << "[estimate]"
                        << "Job time estimate failed:" << e.what();

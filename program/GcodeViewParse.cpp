@@ -2,6 +2,10 @@
 
 #include "program/GCodeModel.h"
 #include "program/LineParsers.h"
+#include "program/LoadMemoryError.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -9,18 +13,28 @@ template<typename Parser>
 GCodeModel *parseWith(ParserLineSource *source, const GcodeViewParse::Settings &settings, QString *error)
 {
     const int lines = source ? source->lineCount() : 0;
-    sequential_storage<qint32> lineIndex(4194304);
-    lineIndex.resize(lines);
-
-    Parser parser(source, settings);
-    parser.run(lineIndex);
-    *error = parser.parser().errorText();
-
-    auto *model = new GCodeModel();
-    model->setGeometry(parser.createGeometry());
-    model->setSubprograms(parser.parser().subprograms().takeLabels());
-    model->setLineIndex(std::move(lineIndex));
-    return model;
+    // The line the parse had reached when memory ran out; what it built is
+    // freed before the error (of a few bytes itself) is made.
+    int outOfMemoryAt = 0;
+    try {
+        sequential_storage<qint32> lineIndex(4194304);
+        lineIndex.resize(lines);
+        Parser parser(source, settings);
+        try {
+            parser.run(lineIndex);
+            *error = parser.parser().errorText();
+            auto model = std::make_unique<GCodeModel>();
+            model->setGeometry(parser.createGeometry());
+            model->setSubprograms(parser.parser().subprograms().takeLabels());
+            model->setLineIndex(std::move(lineIndex));
+            return model.release();
+        } catch (const std::bad_alloc &) {
+            outOfMemoryAt = std::max(1, parser.parser().lastLine() + 1);
+        }
+    } catch (const std::bad_alloc &) {
+        outOfMemoryAt = 1;
+    }
+    throw LoadMemoryError(LoadMemoryError::toolpathText(outOfMemoryAt));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "program/LargePages.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -27,14 +28,56 @@ void adviseLargePages(const void *begin, std::size_t bytes)
 
 namespace large_pages {
 
+namespace {
+std::atomic<std::size_t> g_mapped{0};
+std::atomic<std::size_t> g_limit{0};
+
+// Counts a mapping about to grow by `more` bytes; false (nothing counted)
+// when that would pass the limit.
+bool reserve(std::size_t more)
+{
+    const std::size_t limit = g_limit.load();
+    std::size_t now = g_mapped.load();
+    do {
+        if (limit > 0 && now + more > limit)
+            return false;
+    } while (!g_mapped.compare_exchange_weak(now, now + more));
+    return true;
+}
+
+void release(std::size_t less)
+{
+    g_mapped.fetch_sub(less);
+}
+} // namespace
+
+std::size_t mappedTotal()
+{
+    return g_mapped.load();
+}
+
+void setLimit(std::size_t bytes)
+{
+    g_limit.store(bytes);
+}
+
+std::size_t limit()
+{
+    return g_limit.load();
+}
+
 #if defined(__linux__)
 
 void *map(std::size_t bytes)
 {
     const std::size_t size = mappedBytes(bytes);
-    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    if (!reserve(size))
         throw std::bad_alloc();
+    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        release(size);
+        throw std::bad_alloc();
+    }
 #if defined(MADV_HUGEPAGE)
     madvise(p, size, MADV_HUGEPAGE); // advice only: errors do not matter
 #endif
@@ -43,16 +86,26 @@ void *map(std::size_t bytes)
 
 void unmap(void *p, std::size_t bytes)
 {
-    if (p)
+    if (p) {
         munmap(p, mappedBytes(bytes));
+        release(mappedBytes(bytes));
+    }
 }
 
 void *remap(void *p, std::size_t oldBytes, std::size_t newBytes)
 {
     const std::size_t size = mappedBytes(newBytes);
-    void *q = mremap(p, mappedBytes(oldBytes), size, MREMAP_MAYMOVE);
-    if (q == MAP_FAILED)
+    const std::size_t old = mappedBytes(oldBytes);
+    if (size > old && !reserve(size - old))
         throw std::bad_alloc();
+    void *q = mremap(p, old, size, MREMAP_MAYMOVE);
+    if (q == MAP_FAILED) {
+        if (size > old)
+            release(size - old);
+        throw std::bad_alloc();
+    }
+    if (size < old)
+        release(old - size);
 #if defined(MADV_HUGEPAGE)
     madvise(q, size, MADV_HUGEPAGE);
 #endif
@@ -86,15 +139,22 @@ void populate(void *begin, std::size_t bytes)
 
 void *map(std::size_t bytes)
 {
-    void *p = std::calloc(1, mappedBytes(bytes));
-    if (!p)
+    if (!reserve(mappedBytes(bytes)))
         throw std::bad_alloc();
+    void *p = std::calloc(1, mappedBytes(bytes));
+    if (!p) {
+        release(mappedBytes(bytes));
+        throw std::bad_alloc();
+    }
     return p;
 }
 
-void unmap(void *p, std::size_t)
+void unmap(void *p, std::size_t bytes)
 {
-    std::free(p);
+    if (p) {
+        std::free(p);
+        release(mappedBytes(bytes));
+    }
 }
 
 void *remap(void *p, std::size_t oldBytes, std::size_t newBytes)

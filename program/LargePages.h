@@ -33,7 +33,8 @@ constexpr std::size_t mappedBytes(std::size_t bytes)
 }
 
 // A fresh zeroed mapping of mappedBytes(bytes), advised for large pages;
-// throws std::bad_alloc when the system has no room.
+// throws std::bad_alloc when the system has no room, or when the mappings
+// would pass the limit.
 void *map(std::size_t bytes);
 void unmap(void *p, std::size_t bytes);
 // Grows (or shrinks) a mapping, moving its pages instead of copying them
@@ -42,5 +43,14 @@ void *remap(void *p, std::size_t oldBytes, std::size_t newBytes);
 // Commits [begin, begin + bytes) in one go, ahead of filling it: one system
 // call instead of a fault per page. The range is zero-filled as before.
 void populate(void *begin, std::size_t bytes);
+
+// The bytes all mappings of this process take together.
+std::size_t mappedTotal();
+// A ceiling on them (0, the default: the system's room alone): a mapping
+// that would pass it fails as one the system has no room for. The big
+// tables of a program's models are mapped here, so a limit makes a load
+// run out of memory early, as a machine with little memory would.
+void setLimit(std::size_t bytes);
+std::size_t limit();
 
 } // namespace large_pages

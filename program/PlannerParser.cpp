@@ -1,5 +1,9 @@
 #include "program/PlannerParser.h"
 
+#include "program/LoadMemoryError.h"
+
+#include <algorithm>
+
 PlannerParser::PlannerParser() = default;
 
 void PlannerParser::setLimits(const ParseLimits &limits)
@@ -66,7 +70,15 @@ void PlannerParser::addBlock(const Vector3D &from, const Vector3D &to, const Tar
 
 double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner)
 {
-    while (const PlannerLine *line = parser.nextLineBlocks())
-        planner.addLine(*line);
-    return planner.finish();
+    try {
+        while (const PlannerLine *line = parser.nextLineBlocks())
+            planner.addLine(*line);
+        return planner.finish();
+    } catch (const LoadMemoryError &) {
+        throw;
+    } catch (const std::bad_alloc &) {
+        // Freed first: what the line's blocks took is what ran out.
+        parser.releaseLine();
+        throw LoadMemoryError(LoadMemoryError::estimateText(std::max(1, parser.lastLine() + 1)));
+    }
 }

@@ -23,6 +23,10 @@ public:
     const PlannerLine *nextLineBlocks();
     // Why the parse stopped before the end of the program; empty when it did not.
     const QString &errorText() const { return m_parser.errorText(); }
+    // The index of the line the parse read last; -1 before the first.
+    int lastLine() const { return m_parser.lastLine(); }
+    // Frees the blocks of the line under way (a parse that ran out of memory).
+    void releaseLine() { m_line.blocks = block_storage<PlannerBlock>(1); }
 
 private:
     bool admit(qint64 blocks);
@@ -36,4 +40,5 @@ private:
 
 // Parses the whole source (until its job is cancelled or the parse stops on
 // an error) into the planner and returns the planner's total in minutes.
+// Running out of memory throws LoadMemoryError naming the line reached.
 double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner);

@@ -1,5 +1,7 @@
 #include "program/ProgramData.h"
 
+#include "program/LoadMemoryError.h"
+
 #include "program/LargePages.h"
 
 #include <QDebug>
@@ -183,6 +185,21 @@ QString ProgramData::read(QIODevice *device)
 
 void ProgramData::loadImpl()
 {
+    try {
+        loadText();
+    } catch (const std::bad_alloc &) {
+        // What was read goes before the error is made.
+        const int lines = d->lineIndex.count();
+        d->text = QString();
+        d->dropLines();
+        throw LoadMemoryError(LoadMemoryError::programText(lines));
+    }
+    if (d->afterLoadHook)
+        d->afterLoadHook();
+}
+
+void ProgramData::loadText()
+{
     if (!d->sourceFileName.isEmpty()) {
         QFile file(d->sourceFileName);
         if (!file.open(QIODevice::ReadOnly))
@@ -200,8 +217,6 @@ void ProgramData::loadImpl()
         d->text.swap(d->sourceText);
     }
     d->splitText();
-    if (d->afterLoadHook)
-        d->afterLoadHook();
 }
 
 void ProgramData::unloadImpl()

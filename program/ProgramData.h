@@ -81,6 +81,8 @@ protected:
 
 private:
     class ProgramDataImpl;
+    // Reads the text from its file (or takes the one given) and splits it.
+    void loadText();
     void updateHasLoadedLines();
     void markChanged();
     ProgramDataImpl *d;

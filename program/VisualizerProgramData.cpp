@@ -1,5 +1,7 @@
 #include "program/VisualizerProgramData.h"
 
+#include "program/LoadMemoryError.h"
+
 #include "core/AsyncTask.h"
 #include "core/LastPostable.h"
 #include "core/ObjectHelpers.h"
@@ -147,7 +149,14 @@ void VisualizerProgramData::connectLines()
     // A reset replaces the whole program: the old toolpath is of no use while
     // the new one is built.
     connect(lines, &AProgramDataLines::resetEnd, &m_receiver, [this]() {
-        if (isRefreshEnabled())
+        if (!isRefreshEnabled())
+            return;
+        // A caller that collects the errors (opening a program in place of
+        // another) puts the old text back when the new one does not fit:
+        // the old model stays until the new one is built.
+        if (errorSink())
+            reloadKeepingModel();
+        else
             reload(true);
     });
     connect(lines, &AProgramDataLines::insertEnd, &m_receiver, [this]() { refresh(); });
@@ -206,6 +215,7 @@ void VisualizerProgramData::loadImpl()
         QThread *owner = thread();
         std::unique_ptr<GCodeModel> result;
         QString parseError;
+        QString memoryError;
         {
             ThreadTask task(n);
             ParserLineSource source(lines, &task);
@@ -225,13 +235,21 @@ void VisualizerProgramData::loadImpl()
                 std::unique_ptr<GCodeModel> model(parse.parse(&source));
                 if (source.isCancelled())
                     return;
-                if (visible)
-                    model->geometry()->segmentFlags().resize(n, model->geometry()->lines().count());
-                if (finisher) {
-                    finisher(*model, self);
-                    if (source.isCancelled())
-                        return;
+                try {
+                    if (visible)
+                        model->geometry()->segmentFlags().resize(n, model->geometry()->lines().count());
+                    // The vertices of the view.
+                    if (finisher)
+                        finisher(*model, self);
+                } catch (const LoadMemoryError &) {
+                    throw;
+                } catch (const std::bad_alloc &) {
+                    // The whole program was read; the model goes before the error is made.
+                    model.reset();
+                    throw LoadMemoryError(LoadMemoryError::toolpathText(n));
                 }
+                if (source.isCancelled())
+                    return;
                 model->moveAllToThread(owner);
                 parseError = parse.errorText();
                 result = std::move(model);
@@ -248,12 +266,27 @@ void VisualizerProgramData::loadImpl()
                 // the next refresh builds again.
                 m_rebuildWanted = true;
                 throw;
-            } catch (const std::bad_alloc &) {
-                throw tr("Not enough memory to build the toolpath of this program");
+            } catch (const std::bad_alloc &e) {
+                // The build, or the estimate that ran alongside, ran out of
+                // memory: what it built is freed with the task.
+                const auto *known = dynamic_cast<const LoadMemoryError *>(&e);
+                memoryError = known ? known->text() : tr("Not enough memory to build the toolpath of this program.");
             } catch (const std::exception &e) {
                 // A job that ran alongside failed and ended the build.
                 throw tr("The toolpath cannot be built: %1").arg(QString::fromLocal8Bit(e.what()));
             }
+        }
+        if (!memoryError.isEmpty()) {
+            if (QStringList *sink = errorSink()) {
+                // The caller puts back the program the model kept was built
+                // for, and tells the operator itself.
+                qWarning().noquote() << "[gcode_model]" << memoryError;
+                sink->append(memoryError);
+                failed.dismiss();
+                return;
+            }
+            reportError(memoryError);
+            throw memoryError;
         }
         if (m_redo)
             continue;
@@ -266,7 +299,7 @@ void VisualizerProgramData::loadImpl()
         m_model->dumpInfo();
         m_parseError = parseError;
         if (!parseError.isEmpty())
-            reportParseError(parseError);
+            reportError(parseError);
         return;
     }
 }
@@ -282,7 +315,7 @@ void VisualizerProgramData::unloadImpl()
     m_model = empty;
 }
 
-void VisualizerProgramData::reportParseError(const QString &error)
+void VisualizerProgramData::reportError(const QString &error)
 {
     qWarning().noquote() << "[gcode_model]" << error;
     if (AUserInterface *ui = AUserInterface::instance()) {

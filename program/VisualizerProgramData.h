@@ -19,6 +19,12 @@ class ProgramWithData;
 // The 3D view draws it; the start-line commands, the machine-bounds check, the
 // subprogram binder and the height map read it. The parse runs in a worker
 // thread behind a progress dialog.
+//
+// A build (or the estimate that runs alongside) that runs out of memory
+// fails the load with a message naming the line reached, shown to the
+// operator; while a caller collects the errors (errorSink), the message goes
+// there instead and the model built before stays, for the text the caller
+// puts back.
 class VisualizerProgramData : public AProgramData
 {
     Q_OBJECT
@@ -100,7 +106,8 @@ protected:
 private:
     void connectLines();
     void reloadKeepingModel();
-    void reportParseError(const QString &error);
+    // Logs the error and shows it to the operator.
+    void reportError(const QString &error);
 
     VisibleCheck m_visibleCheck;
     bool m_visible = false;

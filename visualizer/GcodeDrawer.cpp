@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 GcodeDrawer::GcodeDrawer(QObject *parent)
     : ShaderDrawable(parent)
@@ -38,6 +39,34 @@ void GcodeDrawer::setGeometry(GCodeGeometry *geometry)
         connect(m_geometry->segmentFlags().events(), &GeometryEvents::cleared, this, &QObject::deleteLater);
     }
     update();
+}
+
+int GcodeDrawer::lineLimitFor(int vertexBudget)
+{
+    // Two vertices a line; the start and end markers are two more.
+    return vertexBudget > 0 ? std::max(1, (vertexBudget - 2) / 2) : 0;
+}
+
+void GcodeDrawer::setVertexBudget(int vertices)
+{
+    vertices = std::max(0, vertices);
+    if (vertices == m_vertexBudget)
+        return;
+    const int before = lineLimit();
+    m_vertexBudget = vertices;
+    const int after = lineLimit();
+    if (!m_built || m_builtMode != Vectors)
+        return; // the next build keeps to the new budget
+    if (after > 0 && m_lineIndex.count() > after && lines.size() == 2 * m_lineIndex.count()) {
+        // Fewer lines: the ones there are merge, the segments are not walked.
+        m_mergeTo = after;
+        ShaderDrawable::update();
+        return;
+    }
+    // Only a toolpath longer than one of the two limits is drawn otherwise.
+    const int count = m_geometry->lines().count();
+    if ((before > 0 && count > before) || (after > 0 && count > after))
+        update();
 }
 
 void GcodeDrawer::setColors(const ToolpathStyle &colors)
@@ -85,6 +114,7 @@ void GcodeDrawer::update()
 {
     m_dirty.clear();
     m_built = false;
+    m_mergeTo = 0;
     ShaderDrawable::update();
 }
 
@@ -98,6 +128,13 @@ bool GcodeDrawer::updateData()
 {
     switch (m_drawMode) {
     case Vectors:
+        if (m_mergeTo > 0 && m_built && m_builtMode == Vectors) {
+            const int limit = std::exchange(m_mergeTo, 0);
+            m_thinned = mergeToolpathLines(lines, m_lineIndex, limit) > 1 || m_thinned;
+            // The colours changed meanwhile go in before the upload.
+            paintDirty(nullptr);
+            return true;
+        }
         if (!m_dirty.isEmpty() && m_built && m_builtMode == Vectors)
             return patchVectors();
         buildVectors();
@@ -131,13 +168,17 @@ void GcodeDrawer::buildVectors()
         return;
     }
     try {
-        buildToolpathVectors(*m_geometry, m_style, float(pointSize()), *this);
+        m_thinned = buildToolpathVectors(*m_geometry, m_style, float(pointSize()), *this, nullptr, lineLimit(),
+                                         &m_lineIndex)
+                    > 1;
     } catch (const std::bad_alloc &) {
         // A vertex array holds at most 2 GiB (some 26 million segments): a
         // larger toolpath is not drawn rather than ending the program in
         // the middle of a frame.
         lines = QVector<VertexData>();
         points.clear();
+        m_lineIndex = ToolpathLineIndex();
+        m_thinned = false;
         qWarning() << "[visualizer]"
                    << "Not enough memory to draw the toolpath of" << m_geometry->lines().count() << "segments";
     }
@@ -150,7 +191,8 @@ bool GcodeDrawer::takePrepared()
 {
     const std::shared_ptr<PreparedToolpath> prepared = std::move(m_prepared);
     if (!prepared || !prepared->ready.load(std::memory_order_acquire) || prepared->geometry != m_geometry
-        || prepared->style != m_style || prepared->pointSize != float(pointSize()))
+        || prepared->style != m_style || prepared->pointSize != float(pointSize())
+        || prepared->vertexBudget != m_vertexBudget)
         return false;
     // They were coloured with every segment undrawn and unhighlighted.
     const SegmentFlags &flags = m_geometry->segmentFlags();
@@ -160,6 +202,8 @@ bool GcodeDrawer::takePrepared()
         if (item->isDrawn() || item->isHighlighted())
             return false;
     }
+    m_thinned = prepared->thinned;
+    std::swap(m_lineIndex, prepared->lineIndex);
     lines.swap(prepared->vertexes.lines);
     points.swap(prepared->vertexes.points);
     triangles.swap(prepared->vertexes.triangles);
@@ -181,6 +225,8 @@ void GcodeDrawer::buildRaster()
     lines.clear();
     points.clear();
     triangles.clear();
+    m_lineIndex.clear();
+    m_thinned = false;
     removeTexture();
 
     // The vertices are in the drawer's own coordinates: its model matrix
@@ -215,24 +261,31 @@ void GcodeDrawer::forEachDirtySegment(F f) const
 
 bool GcodeDrawer::patchVectors()
 {
-    const SegmentFlags &flags = m_geometry->segmentFlags();
-    if (flags.count() != m_geometry->lines().count()) {
+    if (m_geometry->segmentFlags().count() != m_geometry->lines().count()) {
         m_dirty.clear();
         return false;
     }
-    const ToolpathColors colors(m_style);
-    const int lineCount = lines.size();
     // The frame's regeneration runs with the buffer bound already; without
     // a GL buffer (no frame drawn yet) only the arrays change.
     void *mapped = bindBuffer() ? mapBuffer() : nullptr;
-    auto *gpu = static_cast<VertexData *>(mapped);
+    paintDirty(static_cast<VertexData *>(mapped));
+    unmapBuffer(mapped);
+    return mapped == nullptr;
+}
+
+void GcodeDrawer::paintDirty(VertexData *gpu)
+{
+    const SegmentFlags &flags = m_geometry->segmentFlags();
+    if (flags.count() != m_geometry->lines().count()) {
+        m_dirty.clear();
+        return;
+    }
+    const ToolpathColors colors(m_style);
+    const int lineCount = lines.size();
     VertexData *cpu = lines.data();
-    forEachDirtySegment([&](int i) {
-        const SegmentFlagsItem *item = flags.item(i);
-        const int v = item->firstVertex();
+    const auto paint = [&](int v, const Vector3D &color) {
         if (v < 0 || v + 1 >= lineCount)
             return;
-        const Vector3D color = colors.color(*m_geometry->lines().at(i), item);
         cpu[v].color = color;
         cpu[v + 1].color = color;
         if (gpu) {
@@ -241,10 +294,27 @@ bool GcodeDrawer::patchVectors()
             std::memcpy(&gpu[v].color, &color, sizeof(Vector3D));
             std::memcpy(&gpu[v + 1].color, &color, sizeof(Vector3D));
         }
-    });
-    unmapBuffer(mapped);
+    };
+    const QVector<int> &ends = m_lineIndex.ends;
+    if (m_thinned && ends.size() * 2 == lineCount) {
+        // A line stands for a run and takes its last segment's colour: only
+        // the lines whose last segment is in a range change, found by
+        // search, so a patch of the whole program costs what its lines do.
+        const int segments = m_geometry->lines().count();
+        for (const QPair<int, int> &range : qAsConst(m_dirty)) {
+            auto k = std::lower_bound(ends.cbegin(), ends.cend(), range.first);
+            for (; k != ends.cend() && *k < range.second; ++k) {
+                if (*k >= 0 && *k < segments)
+                    paint(int(k - ends.cbegin()) * 2, colors.color(*m_geometry->lines().at(*k), flags.item(*k)));
+            }
+        }
+    } else {
+        forEachDirtySegment([&](int i) {
+            const SegmentFlagsItem *item = flags.item(i);
+            paint(item->firstVertex(), colors.color(*m_geometry->lines().at(i), item));
+        });
+    }
     m_dirty.clear();
-    return mapped == nullptr;
 }
 
 void GcodeDrawer::patchRaster()

@@ -24,7 +24,14 @@
 //
 // Raster mode falls back to vectors whenever no image can be made (no
 // segment of positive length, or a side above 8192 pixels), so the drawer
-// always shows the toolpath. The drawer deletes itself when its geometry is
+// always shows the toolpath.
+//
+// A vertex budget (set by the view from what its frames cost) thins the
+// vectors of a toolpath that would pass it: a line then stands for a run of
+// segments (buildToolpathVectors) and takes its last segment's colour.
+// A smaller budget merges the lines there are (as cheap as the lines are
+// few); a larger one builds again from the segments. Raster images are not
+// thinned. The drawer deletes itself when its geometry is
 // destroyed or its segments or flags are cleared.
 class GcodeDrawer : public ShaderDrawable
 {
@@ -87,6 +94,16 @@ public:
     // The last vector build took prepared vertices.
     bool tookPrepared() const { return m_tookPrepared; }
 
+    // The vertices the vectors keep to; 0 (the default) for no limit. A
+    // change that alters what is drawn rebuilds at the next frame.
+    void setVertexBudget(int vertices);
+    int vertexBudget() const { return m_vertexBudget; }
+    // The lines the vectors may take under the budget; 0 for no limit.
+    int lineLimit() const { return lineLimitFor(m_vertexBudget); }
+    static int lineLimitFor(int vertexBudget);
+    // The last vector build stood one line for several segments.
+    bool isThinned() const { return m_thinned; }
+
     // The colour segment i is drawn in now.
     QColor segmentColor(int i) const;
     int segmentKind(int i) const;
@@ -96,6 +113,7 @@ public:
     // merge.
     void markDirty(int first, int end);
     const QVector<QPair<int, int>> &dirtyRanges() const { return m_dirty; }
+    const ToolpathLineIndex &lineIndex() const { return m_lineIndex; }
     bool isBuilt() const { return m_built; }
     // The image of the last raster build; null in vector mode.
     const QImage &rasterImage() const { return m_image; }
@@ -114,6 +132,9 @@ private:
     bool takePrepared();
     void buildRaster();
     bool patchVectors();
+    // Writes the dirty segments' colours into the lines, and into the GPU
+    // buffer when given.
+    void paintDirty(VertexData *gpu);
     void patchRaster();
     template<typename F>
     void forEachDirtySegment(F f) const;
@@ -129,4 +150,11 @@ private:
     bool m_built = false;
     std::shared_ptr<PreparedToolpath> m_prepared;
     bool m_tookPrepared = false;
+    int m_vertexBudget = 0;
+    bool m_thinned = false;
+    // Where the lines of the vectors come from.
+    ToolpathLineIndex m_lineIndex;
+    // The lines the vectors are to be merged down to at the next frame; 0
+    // for none.
+    int m_mergeTo = 0;
 };

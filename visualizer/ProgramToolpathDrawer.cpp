@@ -145,10 +145,15 @@ void ProgramToolpathDrawer::applySettings()
     GcodeDrawer *d = m_gcodeDrawer.data();
     ToolpathStyle style = d->style();
     applySettingsTo(style, isLatheProgram());
+    // Any setting changing comes here: the vertices are built again only
+    // when the toolpath's look changed (a huge program takes a while). The
+    // line width applies as it is drawn.
+    const bool changed = style != d->style();
     d->setStyle(style);
     d->setLineWidth(settings->lineWidth.value());
     m_selection->setColor(style.highlight);
-    d->update();
+    if (changed)
+        d->update();
 }
 
 void ProgramToolpathDrawer::applyToolMode()

@@ -8,6 +8,7 @@
 #include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
 #include "visualizer/GCodeProgramDrawer.h"
+#include "visualizer/GcodeDrawer.h"
 #include "visualizer/HeightmapProgramDrawer.h"
 #include "visualizer/LatheProgramDrawer.h"
 #include "visualizer/ProgramToolpathDrawer.h"
@@ -15,6 +16,8 @@
 #include "visualizer/VisDataInitializer.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 class ProgramsDrawer::ProgramsDrawerImpl : public QObject, public MainProviderInheritable
 {
@@ -39,6 +42,7 @@ public:
     void drop(VisualizerProgramData *data);
     void watch(VisualizerProgramData *data);
     ProgramDrawer *createDrawer(ProgramWithData *program);
+    void applyVertexBudget(ProgramDrawer *drawer) const;
     void updateActiveDrawable();
     bool isProbeMode() const;
     // The holder's active program; without a holder, the program shown last.
@@ -53,7 +57,16 @@ public:
     QList<QPointer<VisualizerProgramData>> watched;
     QList<QPointer<ProgramDrawer>> drawers;
     QPointer<ProgramWithData> active;
+    int vertexBudget = 0;
 };
+
+void ProgramsDrawer::ProgramsDrawerImpl::applyVertexBudget(ProgramDrawer *drawer) const
+{
+    auto *gcode = qobject_cast<GCodeProgramDrawer *>(drawer);
+    ProgramToolpathDrawer *toolpath = gcode ? gcode->toolpathDrawer() : nullptr;
+    if (GcodeDrawer *vertices = toolpath ? toolpath->gcodeDrawer() : nullptr)
+        vertices->setVertexBudget(vertexBudget);
+}
 
 bool ProgramsDrawer::ProgramsDrawerImpl::isProbeMode() const
 {
@@ -223,6 +236,7 @@ ProgramDrawer *ProgramsDrawer::ProgramsDrawerImpl::createDrawer(ProgramWithData 
         }
     });
     handDownTo(drawer);
+    applyVertexBudget(drawer);
     return drawer;
 }
 
@@ -260,6 +274,20 @@ void ProgramsDrawer::onProgram(ProgramWithData *program)
 ProgramDrawer *ProgramsDrawer::activeDrawable() const
 {
     return d->activeDrawable.data();
+}
+
+void ProgramsDrawer::setVertexBudget(int vertices)
+{
+    d->vertexBudget = std::max(0, vertices);
+    for (const QPointer<ProgramDrawer> &drawer : qAsConst(d->drawers)) {
+        if (drawer)
+            d->applyVertexBudget(drawer.data());
+    }
+}
+
+int ProgramsDrawer::vertexBudget() const
+{
+    return d->vertexBudget;
 }
 
 void ProgramsDrawer::highlightUpToLine(int line)

@@ -35,6 +35,12 @@ public:
     // The drawer of the active program; null when it has none.
     ProgramDrawer *activeDrawable() const;
 
+    // The vertices each program's toolpath keeps to (0: no limit), for the
+    // drawers there are and those to come; the view sets it from what its
+    // frames cost.
+    void setVertexBudget(int vertices);
+    int vertexBudget() const;
+
 signals:
     // Where the newest G-code program puts the tool in check mode.
     void toolPosChanged(Vector6D position);

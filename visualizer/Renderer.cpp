@@ -3,10 +3,12 @@
 #include "core/MainProvider.h"
 #include "visualizer/ADrawable.h"
 #include "visualizer/OctantView.h"
+#include "visualizer/ShaderDrawable.h"
 #include "visualizer/VisualizerResources.h"
 
 #include <QDebug>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QGLFormat>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
@@ -91,6 +93,7 @@ Renderer::Renderer(QObject *parent)
         m_octant = new OctantView(this);
     connect(m_octant, &OctantView::changed, this, &Renderer::updateView);
 
+    m_clock.start();
     m_fpsTimer.setSingleShot(true);
     m_fpsTimer.setInterval(defaultFrameRateInterval);
     connect(&m_fpsTimer, &QTimer::timeout, this, [this]() {
@@ -201,6 +204,9 @@ void Renderer::paintGL()
 {
     if (!m_initialized || !paintDevice())
         return;
+    QElapsedTimer clock;
+    clock.start();
+    ShaderDrawable::takeRegenerationMs();
     QPainter painter(paintDevice());
     painter.beginNativePainting();
     glPass();
@@ -208,6 +214,19 @@ void Renderer::paintGL()
     painterPass(painter);
     ++m_frameCounter;
     painter.end();
+    const double cost = double(clock.nsecsElapsed()) / 1e6;
+    ++m_frameStatistics.frames;
+    m_frameStatistics.totalMs += cost;
+    m_frameStatistics.longestMs = std::max(m_frameStatistics.longestMs, cost);
+    const double drawing = cost - ShaderDrawable::takeRegenerationMs();
+    if (m_pacer.frameDone(cost, drawing, m_clock.elapsed(), m_verticesDrawn)) {
+        qDebug().noquote() << QStringLiteral("[opengl] A frame of %1 vertices took %2 ms: the scene now keeps to "
+                                             "%3 vertices")
+                                  .arg(m_verticesDrawn)
+                                  .arg(cost, 0, 'f', 1)
+                                  .arg(m_pacer.vertexBudget());
+        emit vertexBudgetChanged(m_pacer.vertexBudget());
+    }
 }
 
 void Renderer::glPass()
@@ -428,6 +447,10 @@ void Renderer::timerEvent(QTimerEvent *event)
         QObject::timerEvent(event);
         return;
     }
+    // The last frame's share of the thread is not spent yet: this tick
+    // leaves the thread to the link.
+    if (m_updatesEnabled && !m_pacer.mayDraw(m_clock.elapsed()))
+        return;
     if (m_animating)
         animationStep();
     if (m_updatesEnabled)

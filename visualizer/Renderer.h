@@ -2,10 +2,12 @@
 
 #include "core/Matrix.h"
 #include "program/BoundingBox.h"
+#include "visualizer/FramePacer.h"
 #include "visualizer/ARenderer.h"
 
 #include <QBasicTimer>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QOpenGLFunctions>
@@ -33,6 +35,14 @@ class QPainter;
 // sync (the swap interval then paces), and only while updates are enabled
 // (the view is visible). Preset moves last about 0.2 s of frames at the rate
 // measured in the last second.
+//
+// The view shares the GUI thread with the link to the controller, and the
+// link comes first: a frame tick draws only when the frames so far have kept
+// to their share of the thread's time (a small one while a program streams),
+// and frames that take longer than this machine can afford shrink the vertex
+// budget that the scene's toolpaths are thinned to (FramePacer). A frame is
+// timed from the start of paintGL() to its end, which with QGLWidget
+// includes the buffer swap (where a software renderer rasterises).
 //
 // A shader program that does not compile or link is reported as a critical
 // "[opengl]" message with the compiler's log, and the view then only clears
@@ -63,6 +73,13 @@ public:
     // Restarts the frame timer; 0 or less changes nothing.
     void setFps(int fps);
     void setUpdatesEnabled(bool enabled) { m_updatesEnabled = enabled; }
+    // While a program streams the frames keep to a smaller share of the
+    // GUI thread.
+    void setStreaming(bool streaming) { m_pacer.setStreaming(streaming); }
+    bool isStreaming() const { return m_pacer.isStreaming(); }
+    FramePacer &pacer() { return m_pacer; }
+    // The vertices the scene should keep to in a frame.
+    int vertexBudget() const { return m_pacer.vertexBudget(); }
     bool antialiasing() const { return m_antialiasing; }
     bool multisampling() const { return m_multisampling; }
     bool vsync() const { return m_vsync; }
@@ -79,6 +96,15 @@ public:
     int verticesDrawn() const { return m_verticesDrawn; }
     int measuredFps() const { return m_measuredFps; }
     int frameCount() const { return m_frameCounter; }
+    // What the frames cost the GUI thread since the last reset.
+    struct FrameStatistics
+    {
+        int frames = 0;
+        double totalMs = 0.0;
+        double longestMs = 0.0;
+    };
+    const FrameStatistics &frameStatistics() const { return m_frameStatistics; }
+    void resetFrameStatistics() { m_frameStatistics = FrameStatistics(); }
     // How often the measured rate is taken from the frame counter.
     void setFrameRateInterval(int ms);
     int frameRateInterval() const { return m_fpsTimer.interval(); }
@@ -126,6 +152,9 @@ public:
 signals:
     void rotationChanged();
     void resizedGL();
+    // The frames cost too much (or far less than they may): the scene's
+    // toolpaths are to be thinned to this many vertices.
+    void vertexBudgetChanged(int vertices);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -171,6 +200,9 @@ private:
     OctantView *m_octant = nullptr;
     QString m_vertexShaderFile;
     QString m_fragmentShaderFile;
+    FrameStatistics m_frameStatistics;
+    FramePacer m_pacer;
+    QElapsedTimer m_clock;
 };
 
 // The OpenGL format of every view: Qt's default with sample buffers on, 8

@@ -1,5 +1,6 @@
 #include "visualizer/ShaderDrawable.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -7,6 +8,7 @@
 #include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace {
 constexpr int kStride = int(sizeof(VertexData));
@@ -94,10 +96,24 @@ void ShaderDrawable::initGL(QOpenGLShaderProgram *program)
     }
 }
 
+namespace {
+double g_regenerationMs = 0.0;
+}
+
+double ShaderDrawable::takeRegenerationMs()
+{
+    const double ms = g_regenerationMs;
+    g_regenerationMs = 0.0;
+    return ms;
+}
+
 void ShaderDrawable::refreshBuffer()
 {
     if (!m_dirty)
         return;
+    QElapsedTimer clock;
+    clock.start();
+    const auto account = qScopeGuard([&clock]() { g_regenerationMs += double(clock.nsecsElapsed()) / 1e6; });
     // Cleared even when the buffer cannot be bound: no retry until the next
     // update().
     m_dirty = false;

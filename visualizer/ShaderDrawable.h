@@ -82,6 +82,10 @@ public:
     // what to clear and what to refill.
     void setGenerator(Generator generator);
     bool isDirty() const { return m_dirty; }
+    // The time every drawable spent regenerating and uploading its data
+    // since the last call (the renderer takes it once a frame, to judge the
+    // frame by what drawing alone cost); drawables live on the GUI thread.
+    static double takeRegenerationMs();
 
     // Texture of the triangles; these need the view's context current (call
     // them from updateData()).

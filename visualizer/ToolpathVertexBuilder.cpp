@@ -146,8 +146,61 @@ void ToolpathStyle::setColors(const ToolpathStyle &colors)
     end = colors.end;
 }
 
-void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
-                          const AsyncTask *job)
+namespace {
+
+// How many segments one line of a thinned toolpath stands for, and whether
+// its lines run on over the rapids that are not shown.
+struct Thinning
+{
+    int factor = 1;
+    bool bridgeHidden = false;
+    // Lines the walk makes at most, for the one allocation.
+    int lines = 0;
+};
+
+// Counts what a full build would draw: the segments drawn and the places
+// where a hidden rapid (or a segment of unknown end) breaks a run. Thinned
+// to the limit, the runs go on over hidden rapids only when the breaks alone
+// would take half the lines allowed.
+Thinning thinningFor(const GeometryLines &segments, const ToolpathStyle &style, int maxLines)
+{
+    const int n = segments.count();
+    Thinning t;
+    t.lines = n;
+    if (maxLines <= 0 || n <= maxLines)
+        return t;
+    int drawn = 0;
+    int breaks = 0;
+    bool started = false;
+    bool broken = false;
+    for (int i = 0; i < n; ++i) {
+        const LineSegment &segment = *segments.at(i);
+        const Vector3D end = segment.end();
+        if (!started) {
+            started = !std::isnan(end[0]) && !std::isnan(end[1]) && !std::isnan(end[2]);
+            continue;
+        }
+        if (std::isnan(end[2]) || (segment.attrs().isRapid() && !style.showRapids)) {
+            broken = true;
+            continue;
+        }
+        ++drawn;
+        breaks += broken ? 1 : 0;
+        broken = false;
+    }
+    if (drawn <= maxLines)
+        return t;
+    t.bridgeHidden = breaks >= maxLines / 2;
+    const int room = std::max(1, t.bridgeHidden ? maxLines : maxLines - breaks);
+    t.factor = int((qint64(drawn) + room - 1) / room);
+    t.lines = std::min(n, breaks + drawn / t.factor + 2);
+    return t;
+}
+
+} // namespace
+
+int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
+                         const AsyncTask *job, int maxLines, ToolpathLineIndex *index)
 {
     const GeometryLines &segments = geometry.lines();
     SegmentFlags &flagStore = geometry.segmentFlags();
@@ -155,18 +208,35 @@ void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, f
     // Flags exist only for a geometry built while the view was on.
     const bool hasFlags = flagStore.count() == n;
     const auto flagsOf = [&](int i) -> SegmentFlagsItem * { return hasFlags ? flagStore.item(i) : nullptr; };
+    const auto setFirstVertex = [&](int i, int vertex) {
+        if (SegmentFlagsItem *f = flagsOf(i))
+            f->setFirstVertex(vertex);
+    };
     const ToolpathColors colors(style);
     const Vector3D pointData(pointSize, 0.0f, 0.0f);
+    const Thinning thinning = thinningFor(segments, style, maxLines);
+    const auto isHidden = [&](const LineSegment &s) {
+        return std::isnan(s.end()[2]) || (s.attrs().isRapid() && !style.showRapids);
+    };
 
     out.triangles.clear();
     out.points.clear();
     out.lines.clear();
-    // Two vertices per segment at most: sized once, so nothing is copied
+    // Two vertices per line at most: sized once, so nothing is copied
     // while filling. Memory reserved and left unused is never touched.
-    out.lines.reserve(2 * n);
+    out.lines.reserve(2 * thinning.lines);
     // Filled from front to back: large pages spare most of the page faults
     // of hundreds of megabytes of vertices.
     adviseLargePages(out.lines.constData(), std::size_t(out.lines.capacity()) * sizeof(VertexData));
+    if (index) {
+        index->clear();
+        index->ends.reserve(thinning.lines);
+        index->continues.reserve(thinning.lines);
+    }
+    // Whether the next line goes on from the last one: nothing left out
+    // since, or only hidden rapids that runs go on over.
+    int previousEnd = -1;
+    bool onlyBridged = true;
 
     bool startFound = false;
     int i = 0;
@@ -175,7 +245,7 @@ void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, f
     while (i < n) {
         if (job && i >= nextCheck) {
             if (job->isCancelled())
-                return;
+                return thinning.factor;
             nextCheck = i + 0x10000;
         }
         const LineSegment &segment = *segments.at(i);
@@ -186,28 +256,48 @@ void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, f
             if (!startFound && !std::isnan(end[2]) && !std::isnan(end[0]) && !std::isnan(end[1])) {
                 out.points.append(VertexData(end, colorVector(style.start), pointData, DATA_TYPE_POINT));
                 startFound = true;
+                previousEnd = i;
+                onlyBridged = true;
+            } else {
+                onlyBridged = false;
             }
-            if (SegmentFlagsItem *f = flagsOf(i))
-                f->setFirstVertex(-1);
+            setFirstVertex(i, -1);
             ++i;
             continue;
         }
         const bool rapid = segment.attrs().isRapid();
         if (rapid && !style.showRapids) {
-            if (SegmentFlagsItem *f = flagsOf(i))
-                f->setFirstVertex(-1);
+            onlyBridged = onlyBridged && thinning.bridgeHidden;
+            setFirstVertex(i, -1);
             ++i;
             continue;
         }
+        if (index)
+            index->continues.append(!index->ends.isEmpty() && (i == previousEnd + 1 || onlyBridged));
 
         const int firstVertex = out.lines.size();
         int last = i;
-        if (style.simplify && i != n - 1) {
+        if (thinning.factor > 1) {
+            // One line for up to `factor` segments drawn.
+            setFirstVertex(i, firstVertex);
+            for (int count = 1; count < thinning.factor;) {
+                int next = last + 1;
+                while (thinning.bridgeHidden && next < n && isHidden(*segments.at(next))
+                       && !std::isnan(segments.at(next)->end()[2])) {
+                    setFirstVertex(next, -1);
+                    ++next;
+                }
+                if (next >= n || isHidden(*segments.at(next)))
+                    break;
+                last = next;
+                setFirstVertex(last, firstVertex);
+                ++count;
+            }
+        } else if (style.simplify && i != n - 1) {
             const int kind = segmentKind(segment);
             float accumulated = segmentLength(segment);
             for (;;) {
-                if (SegmentFlagsItem *f = flagsOf(last))
-                    f->setFirstVertex(firstVertex);
+                setFirstVertex(last, firstVertex);
                 const int next = last + 1;
                 if (next >= n)
                     break;
@@ -218,8 +308,8 @@ void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, f
                     break;
                 last = next;
             }
-        } else if (SegmentFlagsItem *f = flagsOf(i)) {
-            f->setFirstVertex(firstVertex);
+        } else {
+            setFirstVertex(i, firstVertex);
         }
 
         const LineSegment &lastSegment = *segments.at(last);
@@ -228,10 +318,60 @@ void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, f
         const Vector3D data = rapid ? segment.start() : Vector3D();
         out.lines.append(VertexData(segment.start(), color, data, type));
         out.lines.append(VertexData(lastSegment.end(), color, data, type));
+        if (index)
+            index->ends.append(last);
+        previousEnd = last;
+        onlyBridged = true;
         if (last == n - 1)
             out.points.append(VertexData(lastSegment.end(), colorVector(style.end), pointData, DATA_TYPE_POINT));
         i = last + 1;
     }
+    return thinning.factor;
+}
+
+int mergeToolpathLines(QVector<VertexData> &lines, ToolpathLineIndex &index, int maxLines)
+{
+    const int count = index.count();
+    if (maxLines <= 0 || count <= maxLines || lines.size() != 2 * count || index.continues.size() != count)
+        return 1;
+    int breaks = 0;
+    for (int k = 1; k < count; ++k)
+        breaks += index.continues.at(k) ? 0 : 1;
+    const bool overBreaks = breaks >= maxLines / 2;
+    const int room = std::max(1, overBreaks ? maxLines : maxLines - breaks);
+    const int factor = int((qint64(count) + room - 1) / room);
+    if (factor <= 1)
+        return 1;
+
+    // Written in place: a group's line lands at or before where its first
+    // line was.
+    int out = 0;
+    int k = 0;
+    while (k < count) {
+        const int first = k;
+        int last = k;
+        while (last + 1 < count && last + 1 - first < factor && (overBreaks || index.continues.at(last + 1)))
+            ++last;
+        VertexData start = lines.at(2 * first);
+        VertexData end = lines.at(2 * last + 1);
+        // The first line's look (dashed or not, its dash origin), the last's
+        // colour, as a run of segments has.
+        const Vector3D color = end.color;
+        end = start;
+        end.position = lines.at(2 * last + 1).position;
+        start.color = color;
+        end.color = color;
+        lines[2 * out] = start;
+        lines[2 * out + 1] = end;
+        index.ends[out] = index.ends.at(last);
+        index.continues[out] = out > 0 && (overBreaks || index.continues.at(first));
+        ++out;
+        k = last + 1;
+    }
+    lines.resize(2 * out);
+    index.ends.resize(out);
+    index.continues.resize(out);
+    return factor;
 }
 
 ToolpathRaster::ToolpathRaster(const GCodeGeometry &geometry)

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QVector>
 
 #include <atomic>
 
@@ -100,8 +101,48 @@ int segmentKind(const LineSegment &segment);
 //
 // With a job given, the build stops early once the job is cancelled; the
 // arrays are then incomplete and the caller drops them.
-void buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
-                          const AsyncTask *job = nullptr);
+//
+// With a line limit (maxLines > 0) that the toolpath would pass, it is
+// thinned: one line stands for a run of consecutive segments drawn (so many
+// that the lines keep to the limit), from the run's start to its end, in the
+// colour of its last segment, dashed when its first is a rapid; the start
+// and end markers stay. Runs end where a segment is not drawn (a hidden
+// rapid, an unknown end), unless those breaks alone would take half the
+// limit: then runs go on over hidden rapids. Every segment of a run records
+// the run's first vertex, so colour patches work as on a full build.
+// Returns how many segments a line stands for at most: 1 when not thinned.
+//
+// With an index given, it receives where each line comes from (below).
+int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
+                         const AsyncTask *job = nullptr, int maxLines = 0, struct ToolpathLineIndex *index = nullptr);
+
+// Where each line of a vector build comes from: the last segment of each
+// line, in line order (so ascending), and whether the line goes on from
+// where the one before it ended (no segment left out between them, or only
+// hidden rapids when the runs go on over them). A patch finds the lines a
+// range of segments touches by search; lines are merged further without
+// looking at the segments again.
+struct ToolpathLineIndex
+{
+    QVector<int> ends;
+    QVector<bool> continues;
+
+    int count() const { return ends.size(); }
+    void clear()
+    {
+        ends.clear();
+        continues.clear();
+    }
+};
+
+// Thins a vector build further, without the segments: consecutive lines
+// that go on from each other merge into one (from the first's start to the
+// last's end, in the last's colour, of the first's type), so that at most
+// maxLines remain; when the breaks alone would take half of that, lines
+// merge over breaks too. Returns how many lines became one at most (1: none
+// merged). A shrinking view costs what its lines cost, not what the
+// program's segments do.
+int mergeToolpathLines(QVector<VertexData> &lines, ToolpathLineIndex &index, int maxLines);
 
 // Vector vertices built ahead of the first frame, in the worker that built
 // the geometry, while every segment was neither drawn nor highlighted: the
@@ -113,6 +154,11 @@ struct PreparedToolpath
 {
     ToolpathStyle style;
     float pointSize = 0.0f;
+    // The vertex budget they were built for (0 for none), and whether it
+    // thinned them.
+    int vertexBudget = 0;
+    bool thinned = false;
+    ToolpathLineIndex lineIndex;
     const GCodeGeometry *geometry = nullptr;
     Vertexes vertexes;
     std::atomic<bool> ready{false};

@@ -26,6 +26,7 @@
 
 VisDataInitializer::VisDataInitializer(ProgramData *data, ProgramsDrawer *drawer)
     : QObject(data)
+    , m_programsDrawer(drawer)
 {
     if (drawer) {
         drawer->handDownTo(this);
@@ -88,6 +89,8 @@ VisualizerProgramData::ModelFinisher VisDataInitializer::prepareVertices()
     if (ProgramToolpathDrawer::applyToolModeTo(prepared->style) != GcodeDrawer::Vectors)
         return {};
     prepared->pointSize = float(GcodeDrawer::defaultPointSize);
+    // Thinned as the view draws now.
+    prepared->vertexBudget = m_programsDrawer ? m_programsDrawer->vertexBudget() : 0;
     m_prepared = prepared;
     return [prepared](GCodeModel &model, AsyncTask *task) {
         GCodeGeometry *geometry = model.geometry();
@@ -96,11 +99,18 @@ VisualizerProgramData::ModelFinisher VisDataInitializer::prepareVertices()
             || (qobject_cast<RotaryGeometry *>(geometry) && geometry->info().isAxisUsed(3)))
             return;
         try {
-            buildToolpathVectors(*geometry, prepared->style, prepared->pointSize, prepared->vertexes, task);
+            prepared->thinned = buildToolpathVectors(*geometry, prepared->style, prepared->pointSize,
+                                                     prepared->vertexes, task,
+                                                     GcodeDrawer::lineLimitFor(prepared->vertexBudget),
+                                                     &prepared->lineIndex)
+                                > 1;
         } catch (const std::bad_alloc &) {
-            // The drawer tries again at its first frame and copes there.
+            // Vertices that do not fit in memory fail the load (the build
+            // names the line reached) rather than leave a view that draws
+            // nothing; what was built of them goes first.
             prepared->vertexes = Vertexes();
-            return;
+            prepared->lineIndex = ToolpathLineIndex();
+            throw;
         }
         if (task && task->isCancelled())
             return;

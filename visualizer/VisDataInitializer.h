@@ -52,5 +52,7 @@ private:
 
     // The drawer's ancestors, outermost first.
     QList<QPointer<QObject>> m_ancestors;
+    // Whose vertex budget the prepared vertices keep to.
+    QPointer<ProgramsDrawer> m_programsDrawer;
     std::shared_ptr<PreparedToolpath> m_prepared;
 };

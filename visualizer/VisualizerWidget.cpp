@@ -10,6 +10,7 @@
 #include "controller/config/ConfigKeys.h"
 #include "core/ObjectHelpers.h"
 #include "execution/ActiveProgramHolder.h"
+#include "execution/IMainExecutor.h"
 #include "machine/IControlFunctions.h"
 #include "machine/IOverriding.h"
 #include "program/AProgramData.h"
@@ -20,6 +21,7 @@
 #include "visualizer/GLWidgets.h"
 #include "visualizer/MainScene.h"
 #include "visualizer/OctantView.h"
+#include "visualizer/ProgramsDrawer.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/TextOverlay.h"
 #include "visualizer/VisualizerResources.h"
@@ -181,6 +183,10 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
     connect(scene, &MainScene::taskListIteration, this,
             [this](int iteration, int total) { overlay->setTaskListIteration(iteration, total); });
     connect(scene, &MainScene::activeProgramDrawableChanged, renderer, &Renderer::setFocusBounds);
+    // The toolpaths keep to what this machine draws in time, from the first
+    // program shown on.
+    scene->programs()->setVertexBudget(renderer->vertexBudget());
+    connect(renderer, &Renderer::vertexBudgetChanged, scene->programs(), &ProgramsDrawer::setVertexBudget);
 
     handDownTo(scene);
 
@@ -229,6 +235,13 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
             }
             arcs.setPlaneNormals(octant->axisFactors());
         });
+    }
+    if (IMainExecutor *executor = mainExecutor()) {
+        // While a run streams, the frames leave the GUI thread to the link.
+        const auto streaming = [this, executor]() { renderer->setStreaming(executor->isRunning()); };
+        connect(executor->events(), &MainExecutorEvents::executionStarted, this, streaming);
+        connect(executor->events(), &MainExecutorEvents::executionDone, this, streaming);
+        streaming();
     }
     if (ActiveProgramHolder *holder = activeProgramHolder()) {
         connect(holder->events(), &ActiveProgramEvents::mainExecutorChanged, this, [this]() { followExecutor(); });

@@ -77,6 +77,7 @@ private slots:
     void allTagsHeldWaitsForARelease();
     void heldCompletedCommandDoesNotStall();
     void timedOutCommandFreesItsBytesAndStaysCompletable();
+    void droppedCommandsKeepTheirNumbersUntilAnswered();
     void byteCommandStaysInSent();
     void commandsSentFromReplyHandlersKeepTheirOrder();
     void dumpListsBothLists();
@@ -478,6 +479,60 @@ void TestSendQueue::timedOutCommandFreesItsBytesAndStaysCompletable()
     QVERIFY(f.queue.handleResponseLine(taggedReply("ok", 1))); // the late reply
     QVERIFY(slow->isOk());
     QCOMPARE(f.queue.sentCount(), 1);
+}
+
+void TestSendQueue::droppedCommandsKeepTheirNumbersUntilAnswered()
+{
+    Fixture f;
+    // Three commands written (tags 1, 2, 3) and one waiting; the run is
+    // aborted: the queue lets them all go, and their clients too.
+    QList<TCommand> run;
+    for (const char *text : {"G1X1", "$G", "G1X3"}) {
+        run << textCommand(QString::fromLatin1(text));
+        QVERIFY(f.queue.send(run.last()));
+    }
+    run << textCommand(ofLength(120));
+    QVERIFY(f.queue.send(run.last()));
+    QCOMPARE(f.written.size(), 3);
+    f.queue.removeCommands(true, nullptr);
+    run.clear();
+    testsupport::drainPostedEvents();
+    QCOMPARE(f.queue.abandonedCount(), 3);
+    QVERIFY(f.queue.isHeld(1) && f.queue.isHeld(2) && f.queue.isHeld(3));
+
+    // The board read them and answers them all the same: expected lines,
+    // taken quietly. A completing answer frees its number.
+    testsupport::MessageCapture messages;
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", 1)));
+    QVERIFY(f.queue.handleResponseLine(taggedReply("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", 2)));
+    QVERIFY(f.queue.isHeld(2));
+    QVERIFY(f.queue.handleResponseLine(taggedReply("error:9", 2)));
+    QVERIFY(messages.messages(QtWarningMsg).isEmpty());
+    QVERIFY(!f.queue.isHeld(1) && !f.queue.isHeld(2));
+
+    // Tag 3, not answered yet, is no new command's while the numbers come
+    // round: its late answer must not complete a command the board has not read.
+    QList<int> tags;
+    for (int i = 0; i < 256; ++i) {
+        QVERIFY(f.queue.send(textCommand("G0")));
+        tags << tagOf(f.written.last());
+        QVERIFY(f.ok());
+        testsupport::drainPostedEvents();
+    }
+    QVERIFY(!tags.contains(3));
+    QVERIFY(tags.contains(1) && tags.contains(2));
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", 3)));
+    QVERIFY(!f.queue.isHeld(3));
+
+    // A reset of the board answers nothing of what went before.
+    QVERIFY(f.queue.send(textCommand("G1X4")));
+    const int last = tagOf(f.written.last());
+    f.queue.removeCommands(true, nullptr);
+    testsupport::drainPostedEvents();
+    QVERIFY(f.queue.isHeld(last));
+    f.queue.forgetAbandoned();
+    QVERIFY(!f.queue.isHeld(last));
+    QVERIFY(!f.queue.handleResponseLine(taggedReply("ok", last)));
 }
 
 void TestSendQueue::byteCommandStaysInSent()

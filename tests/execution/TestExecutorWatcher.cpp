@@ -5,6 +5,7 @@
 #include "execution/GCodeProgram.h"
 #include "execution/ICommandBindings.h"
 #include "tests/support/ControllerBoard.h"
+#include "tests/support/EventDrain.h"
 #include "tests/execution/ProgramFixture.h"
 #include "tests/support/TestRegistry.h"
 
@@ -49,6 +50,8 @@ private slots:
     void lengthenedPeriodKeepsWhatRemains();
     void periodFollowsWaitingCommandsAndStatus();
     void hangReportedOnce();
+    void hostStallIsNotAHang_data();
+    void hostStallIsNotAHang();
     void noWatchWhileMacroRuns();
 
 private:
@@ -207,6 +210,68 @@ void TestExecutorWatcher::hangReportedOnce()
     f.program.abort(false);
     QVERIFY(ControllerBoard::waitFor([&watcher]() { return watcher.isNull(); }));
     QCOMPARE(hang.count(), 1);
+}
+
+void TestExecutorWatcher::hostStallIsNotAHang_data()
+{
+    // The heartbeat ticks every 50 ms, except while the host is away.
+    QTest::addColumn<qint64>("awayFrom");
+    QTest::addColumn<qint64>("awayUntil"); // -1: still away when the period ends
+    QTest::addColumn<int>("owed");         // what the period goes on for; 0: a hang at its end
+    QTest::newRow("listening throughout") << qint64(-1) << qint64(-1) << 0;
+    // A late tick here and there is no stall.
+    QTest::newRow("ticks a little late") << qint64(1000) << qint64(1090) << 0;
+    // A 1.5 s frame in the middle: its time (less the tick's own interval)
+    // and a grace are owed to the board.
+    QTest::newRow("away in the middle") << qint64(1000) << qint64(2500) << 1450 + ExecutorWatcher::stallGraceMs;
+    QTest::newRow("still away at the end") << qint64(2000) << qint64(-1) << 950 + ExecutorWatcher::stallGraceMs;
+}
+
+void TestExecutorWatcher::hostStallIsNotAHang()
+{
+    QFETCH(qint64, awayFrom);
+    QFETCH(qint64, awayUntil);
+    QFETCH(int, owed);
+    ProgramFixture f(QStringLiteral("G1 X1\nM30\n"));
+    m_rig->fake.dropReplies(1, QStringLiteral("X1"));
+    QPointer<ExecutorWatcher> watcher = startWatched(f);
+    QSignalSpy hang(watcher.data(), &ExecutorWatcher::hangDetected);
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("M30"); }));
+    testsupport::drainPostedEvents();
+    QVERIFY(watcher->isWatching());
+    QCOMPARE(watcher->heartbeatMs(), ExecutorWatcher::defaultHeartbeatMs);
+    // The answer to M30 came in the first period: a new one starts at 0.
+    watcher->expirePeriod();
+    QCOMPARE(hang.count(), 0);
+
+    // The host's clock runs to the end of the period; the board says nothing.
+    const qint64 end = watcher->periodMs();
+    const auto listen = [&](qint64 from, qint64 to) {
+        for (qint64 t = from; t <= to; t += 50) {
+            const bool away = awayFrom >= 0 && t > awayFrom && (awayUntil < 0 || t < awayUntil);
+            m_now = t;
+            if (!away)
+                watcher->beat();
+        }
+        m_now = to;
+    };
+    listen(50, end);
+    watcher->expirePeriod();
+    if (owed == 0) {
+        QCOMPARE(hang.count(), 1);
+    } else {
+        QCOMPARE(hang.count(), 0);
+        QVERIFY(watcher->isWatching());
+        QCOMPARE(watcher->periodMs(), owed);
+        // The host listens all that time and the board still says nothing:
+        // now it is a hang.
+        awayFrom = -1;
+        listen(end + 50, end + owed);
+        watcher->expirePeriod();
+        QCOMPARE(hang.count(), 1);
+    }
+    f.program.abort(false);
+    QVERIFY(ControllerBoard::waitFor([&watcher]() { return watcher.isNull(); }));
 }
 
 void TestExecutorWatcher::noWatchWhileMacroRuns()

@@ -4,6 +4,7 @@
 #include "program/EstimatedTimeUpdater.h"
 #include "program/GCodeModel.h"
 #include "program/GcodeViewParse.h"
+#include "program/LoadMemoryError.h"
 #include "program/ParserLineSource.h"
 #include "program/PlannerParser.h"
 #include "program/VisualizerProgramData.h"
@@ -244,8 +245,8 @@ void TestJointLoad::failureInOneStageEndsAll_data()
 {
     QTest::addColumn<bool>("outOfMemory");
     QTest::addColumn<QString>("error");
-    QTest::newRow("no memory for the vertices") << true
-                                                << "Not enough memory to build the toolpath of this program";
+    // The whole program was read: its last line is the one reached.
+    QTest::newRow("no memory for the vertices") << true << LoadMemoryError::toolpathText(6 * 4000);
     QTest::newRow("vertex build fails") << false << "The toolpath cannot be built: no vertex buffer";
 }
 

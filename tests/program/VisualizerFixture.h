@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/UserInterface.h"
+#include "program/GCodeGeometry.h"
 #include "program/GcodeViewParse.h"
 #include "program/ProgramData.h"
 #include "program/VisualizerProgramData.h"

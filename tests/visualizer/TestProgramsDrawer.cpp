@@ -6,6 +6,8 @@
 #include "execution/ProgramsOrchestrator.h"
 #include "program/GCodeModel.h"
 #include "program/HeightMapData.h"
+#include "program/LargePages.h"
+#include "program/LoadMemoryError.h"
 #include "program/ProgramData.h"
 #include "program/VisualizerProgramData.h"
 #include "tests/support/RecordingUserInterface.h"
@@ -23,6 +25,8 @@
 #include "visualizer/VisDataInitializer.h"
 
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -63,6 +67,7 @@ private slots:
     void toolModeChangeBuildsTheToolpathAgain();
     void viewSwitchedOffAndOn();
     void followsTheActiveProgram();
+    void fileWhoseToolpathDoesNotFitKeepsTheProgramShown();
     void probeModeDrawsTheProgramUnderTheMap();
     void dataIsPreparedOnce();
     void highlightWithoutDrawing();
@@ -241,6 +246,52 @@ void TestProgramsDrawer::followsTheActiveProgram()
     QVERIFY(programs.activeDrawable());
     QCOMPARE(p.geometry()->info().bounds().max()[0], 2.0f);
     QVERIFY(active.count() >= 3);
+}
+
+// A file whose toolpath runs out of memory (its big tables held to little
+// room, as on a machine short of memory) is refused with the line reached;
+// the program shown before stays: its text, its toolpath and its drawing.
+void TestProgramsDrawer::fileWhoseToolpathDoesNotFitKeepsTheProgramShown()
+{
+    ActiveProgramHolder holder;
+    holder.setMainProgram(new GCodeProgram);
+    OpenProgram p(kMill);
+    QVERIFY(p.loaded);
+    holder.setActiveProgram(&p.program);
+    ProgramsDrawer programs;
+    HolderOwner(&holder).handDownTo(&programs);
+    QVERIFY(programs.activeDrawable());
+    const GCodeModel *model = p.vis()->model();
+
+    // Six lines of text; a million turns of a helix.
+    const QString helix = QStringLiteral("G21 G90 G17\nG0 X10 Y0 Z0\nM98 P1 L1000000\nM30\nO1\n"
+                                         "G91 G2 X0 Y0 I-10 J0 Z-0.01 F500\nM17\n");
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("helix.nc"), helix.toUtf8()));
+    const std::size_t before = large_pages::mappedTotal();
+    std::size_t textBytes = 0;
+    {
+        ProgramData text;
+        QCOMPARE(text.setText(helix), QString());
+        textBytes = large_pages::mappedTotal() - before;
+    }
+    large_pages::setLimit(before + textBytes + (std::size_t(128) << 20));
+    const auto noLimit = qScopeGuard([]() { large_pages::setLimit(0); });
+    const QString error = LoadMemoryError::toolpathText(6);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(error)));
+
+    QCOMPARE(ProgramsOrchestrator::loadFile(&p.program, dir.filePath(QStringLiteral("helix.nc"))), error);
+    QCOMPARE(p.data.lineCount(), 5);
+    QCOMPARE(p.data.line(2)->toString(), QStringLiteral("G1 X20 Y10"));
+    QVERIFY(p.vis()->isLoaded());
+    QCOMPARE(p.vis()->model(), model);
+    QCOMPARE(p.geometry()->info().bounds().max()[0], 20.0f);
+    QVERIFY(programs.activeDrawable());
+    QCOMPARE(programs.activeDrawable(), ProgramDrawer::findDrawer(&p.program));
+    // The caller tells the operator; the toolpath build asks nothing itself.
+    QVERIFY(m_ui->texts().isEmpty());
+    // Nothing of the refused file's stays mapped.
+    QCOMPARE(large_pages::mappedTotal(), before);
 }
 
 void TestProgramsDrawer::probeModeDrawsTheProgramUnderTheMap()

@@ -2,6 +2,7 @@
 #include "controller/Controller.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "execution/IMainExecutor.h"
 #include "settings/MainSettings.h"
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
@@ -10,6 +11,7 @@
 #include "visualizer/MachineBoundsDrawer.h"
 #include "visualizer/MainScene.h"
 #include "visualizer/OctantView.h"
+#include "visualizer/ProgramsDrawer.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/TextOverlay.h"
 #include "visualizer/VisualizerWidget.h"
@@ -25,6 +27,45 @@ namespace {
 // Hands its (empty) services down, as the main view does.
 class Owner : public MainProviderInheritable
 {
+public:
+    Owner() = default;
+    explicit Owner(IMainExecutor *executor) { setServices(executor, nullptr, nullptr, nullptr, nullptr); }
+};
+
+// A main executor whose runs the test starts and ends by hand.
+class ManualExecutor : public IMainExecutor
+{
+public:
+    bool running = false;
+    MainExecutorEvents eventsObject;
+
+    bool canRunMacro() const override { return !running; }
+    bool canToggleMacro() const override { return false; }
+    void toggleMacro(int) override {}
+    void runMacro(int) override {}
+    void runMacro(const QString &) override {}
+    void runMacro(const QUuid &) override {}
+    void stopMacro() override {}
+    bool isMacroRunning() const override { return false; }
+    bool canTogglePause() const override { return false; }
+    bool isRunning() const override { return running; }
+    bool isProgramRunning() const override { return running; }
+    bool isPaused() const override { return false; }
+    void start(Executable *) override {}
+    void abortImmediately() override {}
+    void stop(bool) override {}
+    void togglePause() override {}
+    void startOrTogglePause() override {}
+    MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
+
+    void setRunning(bool on)
+    {
+        running = on;
+        if (on)
+            emit eventsObject.executionStarted(nullptr);
+        else
+            emit eventsObject.executionDone(nullptr);
+    }
 };
 
 QToolButton *button(VisualizerWidget &view, const char *name)
@@ -76,10 +117,11 @@ private slots:
     void spindleLineFollowsTheToolMode();
     void bufferLineIsRefreshedByItsTimer();
     void keyboardLineShowsWhenTheStateIsKnown();
+    void framesGiveWayToARunAndToolpathsKeepToTheBudget();
 
 private:
     void setBackground(const QString &colour);
-    std::unique_ptr<VisualizerWidget> createView();
+    std::unique_ptr<VisualizerWidget> createView(IMainExecutor *executor = nullptr);
 
     std::unique_ptr<testsupport::TestMainProvider> m_provider;
     std::unique_ptr<MainSettings> m_settings;
@@ -118,11 +160,11 @@ void TestVisualizerWidget::setBackground(const QString &colour)
     m_settings->Colors.setValue(colours);
 }
 
-std::unique_ptr<VisualizerWidget> TestVisualizerWidget::createView()
+std::unique_ptr<VisualizerWidget> TestVisualizerWidget::createView(IMainExecutor *executor)
 {
     // As the main window does: services, remembered states, settings.
     auto view = std::make_unique<VisualizerWidget>();
-    Owner().handDownTo(view.get());
+    Owner(executor).handDownTo(view.get());
     view->setup(m_settings.get());
     view->loadAll();
     view->applySettings();
@@ -379,6 +421,27 @@ void TestVisualizerWidget::keyboardLineShowsWhenTheStateIsKnown()
     m_controller->cncStatus()->handleResponseLine(QStringLiteral("<Idle>"));
     view->updateOverlayState(false);
     QCOMPARE(keyboardLine(), QStringLiteral("Keyboard control: off"));
+}
+
+void TestVisualizerWidget::framesGiveWayToARunAndToolpathsKeepToTheBudget()
+{
+    ManualExecutor executor;
+    auto view = createView(&executor);
+    Renderer *renderer = view->renderer();
+    // While a run streams, the frames keep to the smaller share of the GUI
+    // thread; before and after it, to the larger.
+    QVERIFY(!renderer->isStreaming());
+    executor.setRunning(true);
+    QVERIFY(renderer->isStreaming());
+    executor.setRunning(false);
+    QVERIFY(!renderer->isStreaming());
+
+    // The programs' toolpaths keep to the renderer's vertex budget, from
+    // the start and whenever the frames change it.
+    ProgramsDrawer *programs = view->scene()->programs();
+    QCOMPARE(programs->vertexBudget(), renderer->vertexBudget());
+    emit renderer->vertexBudgetChanged(4096);
+    QCOMPARE(programs->vertexBudget(), 4096);
 }
 
 QCNC_TEST(TestVisualizerWidget)

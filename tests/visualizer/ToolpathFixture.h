@@ -25,8 +25,8 @@ struct Segment
     float spindleSpeed = 0.0f;
 };
 
-template<typename Geometry = GCodeGeometry>
-std::unique_ptr<Geometry> geometry(std::initializer_list<Segment> segments, bool withFlags = true)
+template<typename Geometry = GCodeGeometry, typename Segments>
+std::unique_ptr<Geometry> geometryOf(const Segments &segments, bool withFlags = true)
 {
     auto g = std::make_unique<Geometry>();
     BoundingBox box = BoundingBox::empty();
@@ -44,6 +44,12 @@ std::unique_ptr<Geometry> geometry(std::initializer_list<Segment> segments, bool
     if (withFlags)
         g->segmentFlags().resize(int(segments.size()) * 6, int(segments.size()));
     return g;
+}
+
+template<typename Geometry = GCodeGeometry>
+std::unique_ptr<Geometry> geometry(std::initializer_list<Segment> segments, bool withFlags = true)
+{
+    return geometryOf<Geometry>(segments, withFlags);
 }
 
 // A segment whose end is unknown in every axis: the move from the machine's

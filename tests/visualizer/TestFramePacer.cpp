@@ -1,0 +1,140 @@
+#include "tests/support/TestRegistry.h"
+#include "visualizer/FramePacer.h"
+
+#include <QTest>
+
+// How the 3D view keeps its frames from crowding the link out of the GUI
+// thread: when the next frame may start after one of a given cost, and how
+// the vertex budget follows what frames cost. Frame costs and times are
+// given, never measured: no clock is involved.
+class TestFramePacer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void nextFrameWaitsForTheShare_data();
+    void nextFrameWaitsForTheShare();
+    void budgetFollowsFrameCosts_data();
+    void budgetFollowsFrameCosts();
+    void budgetNeverGrowsBackToOneTooSlow();
+    void rebuildTimeIsNotDrawingTime();
+};
+
+void TestFramePacer::nextFrameWaitsForTheShare_data()
+{
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<double>("cost");
+    QTest::addColumn<qint64>("nextFrame");
+    // Ended at 1000 ms: the wait is cost x (1 - share) / share.
+    QTest::newRow("slow frame, program streams") << true << 40.0 << qint64(1000 + 760);
+    QTest::newRow("slow frame, idle") << false << 40.0 << qint64(1000 + 40);
+    // A fast renderer keeps a full frame rate even while a program streams.
+    QTest::newRow("fast frame, program streams") << true << 0.5 << qint64(1000 + 10);
+    QTest::newRow("no cost") << true << 0.0 << qint64(1000);
+    QTest::newRow("a clock that went wrong") << true << -5.0 << qint64(1000);
+}
+
+void TestFramePacer::nextFrameWaitsForTheShare()
+{
+    QFETCH(bool, streaming);
+    QFETCH(double, cost);
+    QFETCH(qint64, nextFrame);
+    FramePacer pacer;
+    pacer.setShares(0.05, 0.5);
+    pacer.setStreaming(streaming);
+    pacer.frameDone(cost, cost, 1000, 100);
+    QCOMPARE(pacer.nextFrameMs(), nextFrame);
+    QVERIFY(!pacer.mayDraw(nextFrame - 1));
+    QVERIFY(pacer.mayDraw(nextFrame));
+    pacer.allowFrame();
+    QVERIFY(pacer.mayDraw(0));
+}
+
+void TestFramePacer::budgetFollowsFrameCosts_data()
+{
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<QList<double>>("costs");
+    QTest::addColumn<int>("vertices");
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<int>("changedAtFrame"); // -1: never
+    const int start = 1 << 18;
+    // Target 25 ms, ceiling 45 ms. Shrunk in proportion to what the frame
+    // drew, to the power of two below: 262144 x 25 / 100 = 65536.
+    QTest::newRow("two slow frames shrink") << false << QList<double>{100, 100} << start << (1 << 16) << 1;
+    QTest::newRow("one slow frame decides nothing") << false << QList<double>{100, 20, 100} << start << start << -1;
+    QTest::newRow("slow while streaming shrinks too") << true << QList<double>{100, 100} << start << (1 << 16) << 1;
+    // Drawing 1000 vertices slowly is no reason to thin a toolpath to
+    // nothing: the budget keeps its floor.
+    QTest::newRow("floor") << false << QList<double>{500, 500} << 1000 << FramePacer::minVertexBudget << 1;
+    // Growth doubles after three fast frames, only when the scene fills the
+    // budget (it was thinned to it), and never while a program streams.
+    QTest::newRow("fast and full grows") << false << QList<double>{5, 5, 5} << start << (1 << 19) << 2;
+    QTest::newRow("fast but half empty") << false << QList<double>{5, 5, 5} << (start / 4) << start << -1;
+    QTest::newRow("fast while streaming") << true << QList<double>{5, 5, 5} << start << start << -1;
+    QTest::newRow("between target and ceiling") << false << QList<double>{30, 30, 30, 30} << start << start << -1;
+}
+
+void TestFramePacer::budgetFollowsFrameCosts()
+{
+    QFETCH(bool, streaming);
+    QFETCH(QList<double>, costs);
+    QFETCH(int, vertices);
+    QFETCH(int, budget);
+    QFETCH(int, changedAtFrame);
+    FramePacer pacer;
+    pacer.setCostLimits(25, 45);
+    pacer.setStreaming(streaming);
+    QCOMPARE(pacer.vertexBudget(), FramePacer::defaultVertexBudget);
+    int changed = -1;
+    qint64 now = 0;
+    for (int i = 0; i < costs.size(); ++i) {
+        now += 1000;
+        if (pacer.frameDone(costs.at(i), costs.at(i), now, vertices) && changed < 0)
+            changed = i;
+    }
+    QCOMPARE(pacer.vertexBudget(), budget);
+    QCOMPARE(changed, changedAtFrame);
+}
+
+void TestFramePacer::budgetNeverGrowsBackToOneTooSlow()
+{
+    FramePacer pacer;
+    pacer.setCostLimits(25, 45);
+    pacer.setVertexBudget(1 << 16);
+    const auto frames = [&pacer](double cost, int count) {
+        bool changed = false;
+        for (int i = 0; i < count; ++i)
+            changed = pacer.frameDone(cost, cost, 0, pacer.vertexBudget()) || changed;
+        return changed;
+    };
+    // The first frame after a change rebuilt and uploaded: not judged.
+    QVERIFY(!frames(500, 1));
+    QVERIFY(frames(50, 2));
+    QCOMPARE(pacer.vertexBudget(), 1 << 15);
+    // Fast at half: grows again, but not to the budget that was too slow.
+    QVERIFY(!frames(1, 1)); // the change's own frame
+    QVERIFY(!frames(1, 30));
+    QCOMPARE(pacer.vertexBudget(), 1 << 15);
+    // Set by hand, the history is forgotten.
+    pacer.setVertexBudget(1 << 14);
+    QVERIFY(frames(1, 4));
+    QCOMPARE(pacer.vertexBudget(), 1 << 15);
+    QVERIFY(frames(1, 4));
+    QCOMPARE(pacer.vertexBudget(), 1 << 16);
+}
+
+void TestFramePacer::rebuildTimeIsNotDrawingTime()
+{
+    // A 300 ms frame that spent 290 ms rebuilding a huge toolpath's vertices
+    // drew in 10 ms: no reason to thin it. The wait after it counts all of it.
+    FramePacer pacer;
+    pacer.setCostLimits(25, 45);
+    pacer.setStreaming(true);
+    pacer.setShares(0.1, 0.5);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!pacer.frameDone(300, 10, 1000, 1 << 18));
+    QCOMPARE(pacer.vertexBudget(), FramePacer::defaultVertexBudget);
+    QCOMPARE(pacer.nextFrameMs(), qint64(1000 + 2700));
+}
+
+QCNC_TEST(TestFramePacer)
+#include "TestFramePacer.moc"

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Keeps the 3D view's frames from crowding the link out of the GUI thread,
+// which the view shares with the controller: the status poll, the received
+// lines and the program's send loop all wait while a frame is drawn.
+//
+// Two rules, both fed by what each frame cost (its time on the GUI thread):
+//
+// - Pacing: after a frame that cost c ms, the next one waits until the
+//   drawing has had no more than its share of the thread's time, that is
+//   c x (1 - share) / share ms after the frame ended. Frame ticks that come
+//   sooner draw nothing. The share is small while a program streams (the
+//   link comes first) and larger otherwise (the operator turns the view).
+//   A view that draws fast keeps its full frame rate either way: a 2 ms
+//   frame at a share of 10 % waits 18 ms.
+//
+// - Detail: frames that cost more than the ceiling mean the view draws more
+//   than this machine can draw in time (a huge toolpath on a software
+//   renderer). The vertex budget, the number of vertices the scene should
+//   keep to, then shrinks in proportion, to the power of two below; the
+//   toolpath is drawn thinned to it. Frames well under the target let a
+//   budget that the scene fills grow again, doubling, but never back to a
+//   budget that was too slow, and not while a program streams (a change
+//   rebuilds the toolpath's vertices, which takes the GUI thread a while
+//   for a huge program). A single slow or fast frame decides nothing (the
+//   machine may be busy for a moment), and the first frame after a change
+//   (which rebuilds and uploads) is not judged.
+//
+// Pure arithmetic on the times given; the renderer feeds it.
+class FramePacer
+{
+public:
+    static constexpr double defaultStreamingShare = 0.05;
+    static constexpr double defaultIdleShare = 0.5;
+    static constexpr double defaultTargetMs = 25.0;
+    static constexpr double defaultCeilingMs = 45.0;
+    static constexpr int minVertexBudget = 1 << 11;
+    static constexpr int maxVertexBudget = 1 << 27;
+    // Enough for most programs on any machine; a software renderer shrinks
+    // it once, a GPU lets it grow for the largest programs.
+    static constexpr int defaultVertexBudget = 1 << 18;
+    // Frames in a row beyond the ceiling (or well under the target) before
+    // the budget changes.
+    static constexpr int slowFramesToShrink = 2;
+    static constexpr int fastFramesToGrow = 3;
+
+    // While a program streams the smaller share applies.
+    void setStreaming(bool streaming) { m_streaming = streaming; }
+    bool isStreaming() const { return m_streaming; }
+    void setShares(double streaming, double idle);
+    double share() const { return m_streaming ? m_streamingShare : m_idleShare; }
+
+    void setCostLimits(double targetMs, double ceilingMs);
+    double targetMs() const { return m_targetMs; }
+    double ceilingMs() const { return m_ceilingMs; }
+
+    // A frame that cost costMs and ended at endMs (any monotonic clock),
+    // having drawn that many vertices, of which drawMs went to drawing (the
+    // rest rebuilt and uploaded data, which the budget does not answer
+    // for). True when the vertex budget changed.
+    bool frameDone(double costMs, double drawMs, qint64 endMs, int vertices);
+    // Whether a frame may start at nowMs.
+    bool mayDraw(qint64 nowMs) const { return nowMs >= m_nextFrameMs; }
+    qint64 nextFrameMs() const { return m_nextFrameMs; }
+    // Lets the next frame start at once (the picture must change now).
+    void allowFrame() { m_nextFrameMs = 0; }
+
+    int vertexBudget() const { return m_budget; }
+    // Sets the budget (clamped to the limits); forgets which was too slow.
+    void setVertexBudget(int vertices);
+
+private:
+    static int powerOfTwoAtMost(double value);
+    void changeBudget(int vertices);
+
+    bool m_streaming = false;
+    double m_streamingShare = defaultStreamingShare;
+    double m_idleShare = defaultIdleShare;
+    double m_targetMs = defaultTargetMs;
+    double m_ceilingMs = defaultCeilingMs;
+    qint64 m_nextFrameMs = 0;
+    int m_budget = defaultVertexBudget;
+    // The smallest budget whose frames were too slow: growth stays below it.
+    qint64 m_tooSlowBudget = qint64(maxVertexBudget) * 2;
+    int m_slowFrames = 0;
+    int m_fastFrames = 0;
+    bool m_settling = false;
+};
