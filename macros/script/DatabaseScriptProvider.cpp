@@ -24,19 +24,10 @@ int controllerId()
     return info ? info->controllerId() : 0;
 }
 
-// The quoted name of a table macros may reach; empty otherwise.
-QString scriptTable(SettingsBase *db, const QString &table)
+// " WHERE controller_id = :controller_id" for a table with that column.
+QString controllerFilter(bool perController, QVariantMap &bindings)
 {
-    // The digest of the properties lock is nobody's business but the lock's.
-    if (table.trimmed().compare(QLatin1String("security"), Qt::CaseInsensitive) == 0)
-        return QString();
-    return db->checkedTable(table);
-}
-
-// " WHERE controller_id = :controller_id" when the table has that column.
-QString controllerFilter(SettingsBase *db, const QString &table, QVariantMap &bindings)
-{
-    if (!db->hasColumn(table, QStringLiteral("controller_id")))
+    if (!perController)
         return QString();
     bindings.insert(QStringLiteral(":controller_id"), controllerId());
     return QStringLiteral(" WHERE controller_id = :controller_id");
@@ -92,6 +83,63 @@ QVariant convert(const QVariant &value, ColumnType type)
 
 } // namespace
 
+const QStringList &DatabaseScriptProvider::columnsOf(SettingsBase *db, const QString &table)
+{
+    if (db != m_namesOf) {
+        m_namesOf = db;
+        m_tablesRead = false;
+        m_tables.clear();
+        m_columns.clear();
+    }
+    const QString key = table.toLower();
+    auto it = m_columns.find(key);
+    if (it == m_columns.end())
+        it = m_columns.insert(key, db->columns(table));
+    return *it;
+}
+
+QString DatabaseScriptProvider::scriptTable(SettingsBase *db, const QString &table)
+{
+    // The digest of the properties lock is nobody's business but the lock's.
+    if (table.trimmed().compare(QLatin1String("security"), Qt::CaseInsensitive) == 0)
+        return QString();
+    if (db != m_namesOf) {
+        m_namesOf = db;
+        m_tablesRead = false;
+        m_tables.clear();
+        m_columns.clear();
+    }
+    if (!m_tablesRead) {
+        m_tables = db->tables();
+        m_tablesRead = true;
+    }
+    for (const QString &name : qAsConst(m_tables)) {
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return SettingsBase::quoteIdentifier(name);
+    }
+    return QString();
+}
+
+QString DatabaseScriptProvider::scriptColumn(SettingsBase *db, const QString &table, const QString &column)
+{
+    if (scriptTable(db, table).isEmpty())
+        return QString();
+    for (const QString &name : columnsOf(db, table)) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0)
+            return SettingsBase::quoteIdentifier(name);
+    }
+    return QString();
+}
+
+bool DatabaseScriptProvider::hasControllerColumn(SettingsBase *db, const QString &table)
+{
+    for (const QString &name : columnsOf(db, table)) {
+        if (name.compare(QLatin1String("controller_id"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 int DatabaseScriptProvider::getSize(const QString &tableName, SettingsBase *db)
 {
     db = baseOr(db);
@@ -101,7 +149,7 @@ int DatabaseScriptProvider::getSize(const QString &tableName, SettingsBase *db)
     if (table.isEmpty())
         return -1;
     QVariantMap bindings;
-    const QString filter = controllerFilter(db, tableName, bindings);
+    const QString filter = controllerFilter(hasControllerColumn(db, tableName), bindings);
     auto query = db->executeQuery(QStringLiteral("SELECT count(*) FROM %1%2").arg(table, filter), bindings);
     return query->next() ? query->value(0).toInt() : -1;
 }
@@ -113,11 +161,11 @@ QVariant DatabaseScriptProvider::readParam(const QString &tableName, int index, 
     if (!db || index < 0)
         return QVariant();
     const QString table = scriptTable(db, tableName);
-    const QString column = table.isEmpty() ? QString() : db->checkedColumn(tableName, paramName);
+    const QString column = table.isEmpty() ? QString() : scriptColumn(db, tableName, paramName);
     if (column.isEmpty())
         return QVariant();
     QVariantMap bindings{{QStringLiteral(":offset"), index}};
-    const QString filter = controllerFilter(db, tableName, bindings);
+    const QString filter = controllerFilter(hasControllerColumn(db, tableName), bindings);
     auto query = db->executeQuery(
         QStringLiteral("SELECT %1 FROM %2%3 ORDER BY id LIMIT 1 OFFSET :offset").arg(column, table, filter), bindings);
     return query->next() ? query->value(0) : QVariant();
@@ -132,7 +180,7 @@ int DatabaseScriptProvider::set_param(const QString &tableName, int index, const
     if (!db)
         return 0;
     const QString table = scriptTable(db, tableName);
-    const QString column = table.isEmpty() ? QString() : db->checkedColumn(tableName, paramName);
+    const QString column = table.isEmpty() ? QString() : scriptColumn(db, tableName, paramName);
     if (column.isEmpty())
         return 0;
     const QVariant value = convert(paramValue, columnType(db, tableName, paramName));
@@ -141,7 +189,7 @@ int DatabaseScriptProvider::set_param(const QString &tableName, int index, const
     if (index >= getSize(tableName, db))
         return 0;
     QVariantMap bindings{{QStringLiteral(":offset"), index}, {QStringLiteral(":value"), value}};
-    const QString filter = controllerFilter(db, tableName, bindings);
+    const QString filter = controllerFilter(hasControllerColumn(db, tableName), bindings);
     const bool written = db->execute(QStringLiteral("UPDATE %1 SET %2 = :value WHERE id = (SELECT id FROM %1%3 "
                                                     "ORDER BY id LIMIT 1 OFFSET :offset)")
                                          .arg(table, column, filter),

@@ -54,6 +54,8 @@ struct WindowServices
         provider.executiveNodesObject = &nodes;
         provider.macroManagerObject = &macros;
         provider.commandBindingManagerObject = &bindings;
+        // The program executors find the bindings through this interface, as in the application.
+        provider.commandBindingsObject = &bindings;
         provider.workProfileManagerObject = &profiles;
         provider.gamepadManagerObject = &pads;
         provider.actionsObject = &actions;
