@@ -326,7 +326,9 @@ void TestProgramFileActions::recentFilesMenu()
     // The last five, the most recent at the top, then the separator and "Clear".
     QCOMPARE(shown, QStringList({paths[5], paths[4], paths[3], paths[2], paths[1], "-", "&Clear"}));
     QVERIFY(w->recentMenu()->isEnabled());
-    // Choosing one opens it.
+    // Choosing one opens it (once the last open's load has ended: a file
+    // opened while a task load runs is refused).
+    QVERIFY(rig.waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
     w->recentMenu()->actions().at(3)->trigger();
     QVERIFY(rig.waitFor([&]() { return activeData(rig)->fileName() == paths[2]; }));
 }
