@@ -12,10 +12,10 @@ class SettingsBase;
 
 // Plain row accessors of the configuration tables that the controller backup
 // copies. They read and write whole rows as column -> value maps, so a copy
-// carries every value unchanged, whatever its type. Placeholder until the
-// storage classes of background tasks, work profiles, macros, command
-// bindings, probing and executive nodes are built; those subsystems sit above
-// the settings library and may replace these with their own objects.
+// carries every value unchanged, whatever its type. The backup works on rows
+// rather than on the storage classes of background tasks, work profiles,
+// macros, command bindings, probing and executive nodes: those subsystems sit
+// above the settings library, and a row copy keeps columns they may add.
 //
 // Readers return no value when a statement failed, writers no id; the
 // failure has been logged by SettingsBase.
