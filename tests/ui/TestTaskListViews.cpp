@@ -265,6 +265,8 @@ void TestTaskListViews::insertRowsMakesEmptyTasks()
 
 void TestTaskListViews::realDragMovesRow()
 {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("the offscreen platform refuses every drag; this runs under Xvfb");
     TaskRig rig;
     ProgramTaskList *list = listOf(rig, {"a", "b", "c"});
     TaskListWidget widget;
@@ -282,18 +284,29 @@ void TestTaskListViews::realDragMovesRow()
     QVERIFY(first.isValid() && last.isValid());
     // Row "c" by its box cell, dropped at the top edge of row 0; the drag's
     // own loop takes the moves and the release from the timer.
-    const QPoint start(last.left() + 3, last.center().y());
+    // Pressed beside the box: a press on a box takes no drag.
+    const QPoint start(last.right() - 2, last.center().y());
     const QPoint target(first.center().x(), first.top() + 1);
+    // Moves with the button held, sent as the window system would deliver
+    // them (QTest's widget moves only warp the pointer, without a button).
+    auto move = [viewport](const QPoint &pos) {
+        QCursor::setPos(viewport->mapToGlobal(pos));
+        QMouseEvent event(QEvent::MouseMove, pos, viewport->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
     bool dropped = false;
     QTimer::singleShot(100, viewport, [&]() {
         for (int i = 1; i <= 8; ++i)
-            QTest::mouseMove(viewport, start + (target - start) * i / 8);
-        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, target);
+            move(start + (target - start) * i / 8);
+        QMouseEvent release(QEvent::MouseButtonRelease, target, viewport->mapToGlobal(target), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
         dropped = true;
     });
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
     for (int i = 1; i <= 4 && !dropped; ++i)
-        QTest::mouseMove(viewport, start + QPoint(0, -i * QApplication::startDragDistance()));
+        move(start + QPoint(0, -i * QApplication::startDragDistance()));
     QVERIFY(testsupport::waitFor([&dropped]() { return dropped; }));
     testsupport::drainPostedEvents();
     QCOMPARE(rowNames(list), (QStringList{"c", "a", "b"}));
@@ -383,7 +396,7 @@ void TestTaskListViews::openReplacesList()
     ProgramTaskList *saved = listOf(rig, {"/jobs/x.nc", "/jobs/y.nc"});
     saved->setFileName(m_lists.filePath("two.ini"));
     QVERIFY(saved->save());
-    ProgramTaskList *current = listOf(rig, {"/jobs/changed.nc"});
+    QPointer<ProgramTaskList> current = listOf(rig, {"/jobs/changed.nc"});
     TaskListWidget widget;
     widget.setTaskListHolder(&rig.taskLists);
     QCOMPARE(widget.taskList(), current);
@@ -394,7 +407,9 @@ void TestTaskListViews::openReplacesList()
     QVERIFY(dialogs.folders.first().endsWith('/'));
     QVERIFY2(dialogs.questions.isEmpty(), "the list is replaced without asking");
     ProgramTaskList *opened = rig.taskLists.taskList();
-    QVERIFY(opened && opened != current);
+    QVERIFY(opened);
+    testsupport::drainPostedEvents();
+    QVERIFY2(!current, "the holder let the list before go");
     QCOMPARE(widget.taskList(), opened);
     QCOMPARE(rowNames(opened), (QStringList{"/jobs/x.nc", "/jobs/y.nc"}));
     QCOMPARE(widget.model()->rowCount(), 2);
@@ -481,7 +496,9 @@ void TestTaskListViews::failedSaveIsShown()
     listOf(rig, {"/jobs/a.nc"});
     TaskListWidget widget;
     widget.setTaskListHolder(&rig.taskLists);
-    const QString unwritable = m_lists.filePath("no such folder/list.ini");
+    // A folder that cannot be made: a file stands in its place.
+    QVERIFY(m_lists.write(QStringLiteral("plain"), "x"));
+    const QString unwritable = m_lists.filePath("plain/list.ini");
     dialogs.saveAnswers << unwritable;
     widget.form()->saveTaskListButton->click();
     QCOMPARE(dialogs.icons, QList<QMessageBox::Icon>{QMessageBox::Critical});

@@ -47,11 +47,16 @@ struct DialogRig
     }
     ~DialogRig() { FileDialog::setAskFunction({}); }
 
+    // Blade heads are kept only in the advanced mode, of the advanced boards.
     bool start(const QStringList &files)
     {
+        nodes.board.fake.setModelId(controller::CncInfoState::SERA_4E);
+        nodes.settings->advancedMode.setValue(true);
         if (!nodes.open() || !nodes.session())
             return false;
-        blade = nodes.storeNode(QStringLiteral("Blade"), controller::Tool::TangentialBlade);
+        // A pneumatic blade, and one on a stepper.
+        blade = nodes.storeNode(QStringLiteral("Blade"), controller::Tool::TangentialBlade, QStringLiteral("1;"),
+                                QStringLiteral("2;"));
         executivenode::ExecutiveNode stepper(QStringLiteral("Blade S"), controller::Tool::TangentialBlade);
         stepper.setToolDriver(new executivenode::ToolDriverStepper);
         nodes.nodes.saveNode(&stepper);
@@ -226,8 +231,8 @@ void TestTaskSettingsDialog::bladeTask()
     drawing->setMode(controller::Tool::TangentialBlade);
     drawing->setSelectedExecutors(QList<int>{rig.blade});
     drawing->setOverrideXYFeedRate(true);
-    drawing->setTanBladeFeedRate(1500);
-    drawing->setTanBladeTurnRate(900);
+    drawing->setTanBladeFeedRate(250);
+    drawing->setTanBladeTurnRate(90);
     TaskSettingsWidget dialog;
     dialog.setTaskList(rig.list);
     dialog.show();
@@ -238,7 +243,8 @@ void TestTaskSettingsDialog::bladeTask()
     QVERIFY(!ui->DoubleSpinBoxCutDepth->isVisible());
     QVERIFY(!ui->lbl_boxSaveZ->isVisible());
     QVERIFY(ui->DoubleSpinBoxActivationAngle->isVisible());
-    QCOMPARE(ui->DoubleSpinBoxFeedRate->value(), 1500.0);
+    QCOMPARE(ui->DoubleSpinBoxFeedRate->value(), 250.0);
+    QCOMPARE(ui->DoubleSpinBoxToolRotationRate->value(), 90.0);
     // A drawing takes no XY feed override: hidden and unchecked.
     QVERIFY(!ui->w_overrideXYFeedRate->isVisible());
     QVERIFY(!ui->cb_overrideXYFeedRate->isChecked());
@@ -260,13 +266,13 @@ void TestTaskSettingsDialog::bladeTask()
     QVERIFY(ui->lbl_workpieceSurfaceZ->isVisible());
 
     // Rates entered, then Apply on the common page: they are kept.
-    ui->DoubleSpinBoxFeedRate->setValue(1200);
-    ui->DoubleSpinBoxToolRotationRate->setValue(700);
+    ui->DoubleSpinBoxFeedRate->setValue(120);
+    ui->DoubleSpinBoxToolRotationRate->setValue(70);
     dialog.selectTask(-1);
     ui->applyCommonButton->click();
     QVERIFY2(rig.boxes.isEmpty(), qPrintable(rig.boxes.join('\n')));
-    QCOMPARE(rig.list->task(0)->tanBladeFeedRate(), 1200.0);
-    QCOMPARE(rig.list->task(0)->tanBladeTurnRate(), 700.0);
+    QCOMPARE(rig.list->task(0)->tanBladeFeedRate(), 120.0);
+    QCOMPARE(rig.list->task(0)->tanBladeTurnRate(), 70.0);
     QVERIFY(!rig.list->task(0)->overrideXYFeedRate());
     QCOMPARE(rig.list->task(0)->selectedExecutors(), QList<int>{rig.stepperBlade});
 
@@ -315,6 +321,8 @@ void TestTaskSettingsDialog::opensBeforeAnyBoard()
     testsupport::TestMainProvider provider;
     testsupport::ControllerBoard board;
     provider.controllerObject = board.controller.get();
+    for (int key : {110, 111, 130, 131, 376})
+        board.controller->config()->remove(key);
     TaskListHolder holder;
     ProgramTaskList *list = holder.createTaskList();
     list->addTask(QStringLiteral("/jobs/a.nc"));
