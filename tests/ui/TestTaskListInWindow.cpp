@@ -288,7 +288,8 @@ void TestTaskListInWindow::repeatAndCheckModeReachRepeater()
     QVERIFY(strip->chkTestMode->isEnabled());
     strip->chkTestMode->click();
     QVERIFY(findTaskListRepeaterInfo(rig.window->taskLists())->testMode());
-    QVERIFY(WindowRig::waitFor([&rig]() { return rig.board.controller->cncStatus()->isCheck(); }));
+    QVERIFY(WindowRig::waitFor([&rig]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("$C")); }));
+    WindowRig::drain();
     ui.dialogs.clear();
     totals.clear();
     rig.window->executor()->start(list->work());
