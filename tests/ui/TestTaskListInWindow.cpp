@@ -169,14 +169,15 @@ void TestTaskListInWindow::panelDialogAndRun()
     WindowRig::drain();
     QVERIFY(!tasks->findChild<TaskSettingsWidget *>(QString(), Qt::FindDirectChildrenOnly));
 
-    // The list runs; the panel is disabled exactly while it does.
-    bool disabledWhileRunning = false;
+    // The list runs; the panel is disabled exactly while it does. The
+    // board holds its answer to the first program line meanwhile.
+    rig.board.fake.holdReplies(1, QStringLiteral("G0 X31"));
     rig.window->executor()->start(list->work());
-    QVERIFY(WindowRig::waitFor([&]() {
-        if (rig.window->executor()->isRunning() && !tasks->isEnabled())
-            disabledWhileRunning = true;
-        return disabledWhileRunning || !ui.dialogs.isEmpty();
-    }));
+    QVERIFY(WindowRig::waitFor([&]() { return (rig.window->executor()->isRunning() && !tasks->isEnabled()) || !ui.dialogs.isEmpty(); }));
+    QVERIFY2(ui.dialogs.isEmpty(), qPrintable(ui.texts()));
+    QVERIFY(WindowRig::waitFor([&rig]() { return rig.board.fake.isHolding(); }));
+    QVERIFY(!tasks->isEnabled());
+    rig.board.fake.release();
     QVERIFY(WindowRig::waitFor([&]() { return !rig.window->executor()->isRunning() || !ui.dialogs.isEmpty(); }, 20000));
     QVERIFY2(ui.dialogs.isEmpty(), qPrintable(ui.texts()));
     QVERIFY(WindowRig::waitFor([tasks]() { return tasks->isEnabled(); }));
@@ -271,6 +272,10 @@ void TestTaskListInWindow::repeatAndCheckModeReachRepeater()
     QList<int> totals;
     QObject::connect(repeater, &TaskListRepeater::iteration, repeater, [&totals](int, int total) { totals << total; });
     Ui::ProgramControlPanel *strip = rig.window->centralView()->programControlPanel()->form();
+    int done = 0;
+    QObject receiver;
+    QObject::connect(rig.window->executor()->events(), &MainExecutorEvents::executionDone, &receiver,
+                     [&done]() { ++done; });
 
     // Repeat: the pass counts without a limit and the operator is asked
     // before the next pass.
@@ -280,7 +285,7 @@ void TestTaskListInWindow::repeatAndCheckModeReachRepeater()
     QCOMPARE(ui.dialogs.last().title, QStringLiteral("Pause after iteration"));
     QCOMPARE(totals, QList<int>{0});
     ui.last->answer(ADialog::Abort);
-    QVERIFY(WindowRig::waitFor([&rig]() { return !rig.window->executor()->isRunning(); }, 20000));
+    QVERIFY(WindowRig::waitFor([&done]() { return done == 1; }, 20000));
 
     // Repeat in check mode: one pass and no question.
     rig.window->updateControlsState();
@@ -293,9 +298,10 @@ void TestTaskListInWindow::repeatAndCheckModeReachRepeater()
     ui.dialogs.clear();
     totals.clear();
     rig.window->executor()->start(list->work());
-    QVERIFY(WindowRig::waitFor([&rig]() { return rig.window->executor()->isRunning(); }));
-    QVERIFY(WindowRig::waitFor([&rig, &ui]() { return !rig.window->executor()->isRunning() || !ui.dialogs.isEmpty(); }, 20000));
+    QVERIFY(WindowRig::waitFor([&done, &ui]() { return done == 2 || !ui.dialogs.isEmpty(); }, 20000));
+    WindowRig::drain();
     QVERIFY2(ui.dialogs.isEmpty(), qPrintable(ui.texts()));
+    QCOMPARE(done, 2);
     QCOMPARE(totals, QList<int>{0});
 }
 

@@ -112,6 +112,7 @@ private slots:
     void questionAtExit();
     void failedSaveIsShown();
     void editButtonOpensDialogOnRow();
+    void loadedRowIsSelected();
 
 private:
     testsupport::TempDir m_lists;
@@ -534,6 +535,39 @@ void TestTaskListViews::editButtonOpensDialogOnRow()
     QCOMPARE(dialog->workingCopy()->count(), list->count());
     dialog->close();
     testsupport::drainPostedEvents();
+}
+
+void TestTaskListViews::loadedRowIsSelected()
+{
+    TaskRig rig;
+    testsupport::TempDir dir;
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("t%1.nc").arg(i);
+        QVERIFY(dir.write(name, "G0 X1\n"));
+        files << dir.filePath(name);
+    }
+    ProgramTaskList *list = listOf(rig, files);
+    TaskListWidget widget;
+    widget.setTaskListHolder(&rig.taskLists);
+    widget.resize(300, 120);
+    widget.show();
+    QTableView *table = widget.form()->tv_taskList;
+    QVERIFY(table->selectionModel()->selectedRows().isEmpty());
+    list->loadTask(4);
+    QVERIFY(testsupport::waitFor([list]() { return list->loadedRow() == 4; }));
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), 4);
+    QVERIFY(table->viewport()->rect().intersects(table->visualRect(widget.model()->index(4, 0))));
+    // The operator's current row reaches the list.
+    table->setCurrentIndex(widget.model()->index(2, 1));
+    QCOMPARE(list->selectedRow(), 2);
+    table->selectRow(4);
+    // No loaded task any more: the selection stays.
+    list->resetLoadedIndex();
+    testsupport::drainPostedEvents();
+    QCOMPARE(table->selectionModel()->selectedRows().first().row(), 4);
 }
 
 QCNC_TEST(TestTaskListViews)
