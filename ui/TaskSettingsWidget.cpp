@@ -174,15 +174,21 @@ void TaskSettingsWidget::setTaskList(ProgramTaskList *list)
     m_currentTask = nullptr;
     if (!list)
         return;
-    // A dialog given another list drops the copy of the one before.
-    delete m_workingCopy.data();
+    // A dialog given another list drops the copy, the pages and the
+    // selection of the one before, once the view shows the new ones.
+    QItemSelectionModel *previousSelection = ui->taskListView->selectionModel();
+    if (previousSelection)
+        disconnect(previousSelection, nullptr, this, nullptr);
+    QAbstractItemModel *previousModel = ui->taskListView->model();
+    ProgramTaskList *previousCopy = m_workingCopy.data();
     m_workingCopy = list->clone();
     m_workingCopy->setParent(this);
-    QAbstractItemModel *previous = ui->taskListView->model();
     auto *model = new TaskSettingsListModel(this);
     model->setTaskList(m_workingCopy);
     ui->taskListView->setModel(model);
-    delete previous;
+    delete previousSelection;
+    delete previousModel;
+    delete previousCopy;
     connect(ui->taskListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TaskSettingsWidget::onCurrentRowChanged);
     loadCommonSettings();
