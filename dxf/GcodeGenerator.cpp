@@ -50,33 +50,33 @@ QString GcodeGenerator::problem() const
 
 QString GcodeGenerator::generate(DxfElementList &elements, const QString &name)
 {
-    QString text = header(name) + preamble();
+    QString head = header(name) + preamble();
     if (!m_tool) {
         elements.clear();
-        return text + footer();
+        return head + footer();
     }
-    text += m_tool->raise();
-    text += m_tool->start();
+    QByteArray &out = m_tool->output();
+    out = head.toUtf8();
 
     QPointF offset;
+    qsizetype segments = 0;
     for (const auto &element : elements) {
         offset.setX(std::min(offset.x(), element->lowestCorner().x()));
         offset.setY(std::min(offset.y(), element->lowestCorner().y()));
         if (m_problem.isEmpty())
             m_problem = element->problem();
-    }
-    // About 30 characters a segment: one reservation instead of many copies.
-    qsizetype segments = 0;
-    for (const auto &element : elements)
         segments += element->lines().size();
-    text.reserve(int(std::min<qsizetype>(segments * 32 + 256, std::numeric_limits<int>::max() / 2)));
+    }
+    // About 30 bytes a segment: one reservation instead of many copies.
+    out.reserve(int(std::min<qsizetype>(segments * 32 + 256, std::numeric_limits<int>::max() / 2)));
+    m_tool->raise();
+    m_tool->start();
     for (auto &element : elements) {
-        text += m_tool->element(element.get(), offset);
+        m_tool->element(element.get(), offset);
         element.reset();
     }
     elements.clear();
-    text += m_tool->finish();
-    text += footer();
-    text.squeeze();
-    return text;
+    m_tool->finish();
+    out += footer().toLatin1();
+    return QString::fromUtf8(m_tool->takeOutput());
 }

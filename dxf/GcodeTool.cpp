@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -15,7 +16,21 @@ QString translated(const char *text)
 
 } // namespace
 
-// --- number forms ------------------------------------------------------------
+// --- output and number forms ---------------------------------------------------
+
+GcodeTool::GcodeTool(const GcodeToolSettings *settings)
+    : m_settings(settings)
+    , m_bladeAxis(settings->bladeAxis().toUtf8())
+    , m_zAxis(settings->zAxis().toUtf8())
+{
+}
+
+QByteArray GcodeTool::takeOutput()
+{
+    QByteArray out;
+    out.swap(m_out);
+    return out;
+}
 
 void GcodeTool::setProblem(const QString &problem)
 {
@@ -23,37 +38,55 @@ void GcodeTool::setProblem(const QString &problem)
         m_problem = problem;
 }
 
-QString GcodeTool::integer(int value)
+void GcodeTool::integer(int value)
 {
-    return QString::number(value);
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    m_out.append(buffer, int(result.ptr - buffer));
 }
 
-QString GcodeTool::general(double value)
+// std::to_chars is exact and ignores the C locale, and its general and fixed
+// forms are those of printf's %g and %.3f, as Qt's 'g' and 'f' are.
+void GcodeTool::general(double value)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         setProblem(translated("a coordinate is not a finite number"));
-    return QString::number(value, 'g', 6);
+        m_out += QByteArray::number(value, 'g', 6);
+        return;
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    m_out.append(buffer, int(result.ptr - buffer));
 }
 
-QString GcodeTool::fixed(double value)
+void GcodeTool::fixed(double value)
 {
-    if (!std::isfinite(value))
+    // Above 1e17 the fixed form is longer than any buffer of ours; no
+    // machine reaches there.
+    if (!std::isfinite(value) || std::abs(value) >= 1e17) {
         setProblem(translated("a coordinate is not a finite number"));
-    return QString::number(value, 'f', 3);
+        m_out += QByteArray::number(value, 'f', 3);
+        return;
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    m_out.append(buffer, int(result.ptr - buffer));
 }
 
-QString GcodeTool::feedWord(int feed, const char *kind)
+void GcodeTool::feedWord(int feed, const char *kind)
 {
     if (feed <= 0)
         setProblem(translated("the %1 F%2 is not above 0").arg(translated(kind)).arg(feed));
-    return QLatin1Char('F') + integer(feed);
+    m_out += 'F';
+    integer(feed);
 }
 
-QString GcodeTool::feedWord(double feed, const char *kind)
+void GcodeTool::feedWord(double feed, const char *kind)
 {
     if (!(feed > 0) || !std::isfinite(feed))
         setProblem(translated("the %1 F%2 is not above 0").arg(translated(kind), QString::number(feed, 'g', 6)));
-    return QLatin1Char('F') + QString::number(feed, 'g', 6);
+    m_out += 'F';
+    general(feed);
 }
 
 // --- the blade -----------------------------------------------------------------
@@ -65,73 +98,87 @@ std::unique_ptr<GcodeTool> createTanBladeGcodeTool(const GcodeToolSettings *sett
     return std::make_unique<TanBladeGcodeTool>(settings);
 }
 
-QString TanBladeGcodeTool::raise()
+void TanBladeGcodeTool::raise()
 {
     m_raised = true;
-    if (!m_settings->zByAxis())
-        return m_settings->raiseCommand() + QLatin1Char('\n');
-    return QLatin1String("G0 ") + m_settings->zAxis() + general(m_settings->safeZ()) + QLatin1String(" \n");
+    if (!m_settings->zByAxis()) {
+        text(m_settings->raiseCommand());
+        text('\n');
+        return;
+    }
+    text("G0 ");
+    output() += m_zAxis;
+    general(m_settings->safeZ());
+    text(" \n");
 }
 
-QString TanBladeGcodeTool::plunge()
+void TanBladeGcodeTool::plunge()
 {
     m_raised = false;
-    if (!m_settings->zByAxis())
-        return m_settings->lowerCommand() + QLatin1Char('\n');
-    QString feed;
+    if (!m_settings->zByAxis()) {
+        text(m_settings->lowerCommand());
+        text('\n');
+        return;
+    }
+    text("G1 ");
+    output() += m_zAxis;
+    general(m_settings->surfaceZ() - m_settings->cutDepth());
+    text(' ');
     if (m_feedMode != DivingFeed) {
-        feed = feedWord(m_settings->divingRate(), QT_TRANSLATE_NOOP("dxf::FileConverter", "diving feed"));
+        feedWord(m_settings->divingRate(), QT_TRANSLATE_NOOP("dxf::FileConverter", "diving feed"));
         m_feedMode = DivingFeed;
     }
-    return QLatin1String("G1 ") + m_settings->zAxis() + general(m_settings->surfaceZ() - m_settings->cutDepth())
-        + QLatin1Char(' ') + feed + QLatin1Char('\n');
+    text('\n');
 }
 
-QString TanBladeGcodeTool::cut(double x, double y, bool withAngle, double angle)
+void TanBladeGcodeTool::cut(double x, double y, bool withAngle, double angle)
 {
-    QString text;
     if (m_raised)
-        text = plunge();
-    QString feed;
-    if (m_feedMode != CutFeed) {
-        feed = feedWord(m_settings->cutFeedRate(), QT_TRANSLATE_NOOP("dxf::FileConverter", "cutting feed"));
-        m_feedMode = CutFeed;
-    }
-    QString angleWord;
+        plunge();
+    text("G1 X");
+    fixed(x);
+    text(" Y");
+    fixed(y);
+    text(' ');
     if (withAngle) {
-        angleWord = m_settings->bladeAxis() + fixed(angle);
+        output() += m_bladeAxis;
+        fixed(angle);
         m_bladeAngle = angle;
     }
-    text += QLatin1String("G1 X") + fixed(x) + QLatin1String(" Y") + fixed(y) + QLatin1Char(' ') + angleWord
-        + QLatin1Char(' ') + feed + QLatin1Char('\n');
+    text(' ');
+    if (m_feedMode != CutFeed) {
+        feedWord(m_settings->cutFeedRate(), QT_TRANSLATE_NOOP("dxf::FileConverter", "cutting feed"));
+        m_feedMode = CutFeed;
+    }
+    text('\n');
     m_position = QPointF(x, y);
-    return text;
 }
 
-QString TanBladeGcodeTool::cutTo(double x, double y, double angle)
+void TanBladeGcodeTool::cutTo(double x, double y, double angle)
 {
     // Not a number counts as an angle, so that it shows.
-    return cut(x, y, angle != 0 || std::isnan(angle), angle);
+    cut(x, y, angle != 0 || std::isnan(angle), angle);
 }
 
-QString TanBladeGcodeTool::turnBlade(double angle)
+void TanBladeGcodeTool::turnBlade(double angle)
 {
     m_bladeAngle = angle;
-    QString feed;
+    text("G1 ");
+    output() += m_bladeAxis;
+    fixed(angle);
+    text(' ');
     if (m_feedMode != TurnFeed) {
-        feed = feedWord(m_settings->turnRate(), QT_TRANSLATE_NOOP("dxf::FileConverter", "turning feed"));
+        feedWord(m_settings->turnRate(), QT_TRANSLATE_NOOP("dxf::FileConverter", "turning feed"));
         m_feedMode = TurnFeed;
     }
-    return QLatin1String("G1 ") + m_settings->bladeAxis() + fixed(angle) + QLatin1Char(' ') + feed
-        + QLatin1String(" \n");
+    text(" \n");
 }
 
-QString TanBladeGcodeTool::turn(double angle)
+void TanBladeGcodeTool::turn(double angle)
 {
-    QString text;
     if (!m_raised)
-        text = raise();
-    return text + turnBlade(angle);
+        raise();
+    turnBlade(angle);
 }
 
 double TanBladeGcodeTool::angleDelta(const QPointF &target) const
@@ -149,16 +196,15 @@ double TanBladeGcodeTool::angleDelta(const QPointF &target) const
     return best;
 }
 
-QString TanBladeGcodeTool::turnTowards(const QPointF &target)
+void TanBladeGcodeTool::turnTowards(const QPointF &target)
 {
     const double delta = angleDelta(target);
     m_bladeAngle += delta;
     const double size = std::abs(delta);
     if (size > m_settings->activationAngle())
-        return turn(m_bladeAngle);
-    if (size > 0)
-        return turnBlade(m_bladeAngle);
-    return QString();
+        turn(m_bladeAngle);
+    else if (size > 0)
+        turnBlade(m_bladeAngle);
 }
 
 double TanBladeGcodeTool::angleBetween(double a, double b)
@@ -169,74 +215,74 @@ double TanBladeGcodeTool::angleBetween(double a, double b)
     return std::acos(std::cos(ra) * std::cos(rb) + std::sin(ra) * std::sin(rb)) * 57.29577951308232;
 }
 
-QString TanBladeGcodeTool::rapidTo(double x, double y)
+void TanBladeGcodeTool::rapidTo(double x, double y)
 {
-    QString text;
     if (!m_raised)
-        text = raise();
-    text += turnTowards(QPointF(x, y));
-    text += QLatin1String("G0 X") + general(x) + QLatin1String(" Y") + general(y) + QLatin1Char('\n');
+        raise();
+    turnTowards(QPointF(x, y));
+    text("G0 X");
+    general(x);
+    text(" Y");
+    general(y);
+    text('\n');
     m_position = QPointF(x, y);
-    return text;
 }
 
-QString TanBladeGcodeTool::segment(const QLineF &line)
+void TanBladeGcodeTool::segment(const QLineF &line)
 {
-    QString text;
     if (m_position != line.p1())
-        text = rapidTo(line.x1(), line.y1());
-    text += turnTowards(line.p2());
-    text += cutTo(line.x2(), line.y2(), 0);
-    return text;
+        rapidTo(line.x1(), line.y1());
+    turnTowards(line.p2());
+    cutTo(line.x2(), line.y2(), 0);
 }
 
-QString TanBladeGcodeTool::polyline(const QVector<QLineF> &lines)
+void TanBladeGcodeTool::polyline(const QVector<QLineF> &lines)
 {
-    QString text;
     if (lines.isEmpty())
-        return text;
+        return;
     if (m_position != lines.first().p1())
-        text = rapidTo(lines.first().x1(), lines.first().y1());
+        rapidTo(lines.first().x1(), lines.first().y1());
     for (const QLineF &line : lines) {
         const QPointF end = line.p2();
         const double target = m_bladeAngle + angleDelta(end);
         const double deviation = angleBetween(m_bladeAngle, target);
         if (deviation > m_settings->activationAngle()) {
-            text += turn(target);
-            text += cutTo(end.x(), end.y(), 0);
+            turn(target);
+            cutTo(end.x(), end.y(), 0);
         } else {
             // An angle of exactly 0 writes no angle word, unless the blade
             // stands elsewhere: then it must turn back to 0, or it would cut
             // this span at its old angle.
-            text += cut(end.x(), end.y(), target != 0 || target != m_bladeAngle, target);
+            cut(end.x(), end.y(), target != 0 || target != m_bladeAngle, target);
         }
     }
-    return text;
 }
 
-QString TanBladeGcodeTool::element(DxfElement *element, const QPointF &offset)
+void TanBladeGcodeTool::element(DxfElement *element, const QPointF &offset)
 {
     const QVector<QLineF> &lines = element->translatedLines(offset);
-    QString text;
     if (element->kind() == DxfElement::Line && !lines.isEmpty())
-        text = segment(lines.first());
+        segment(lines.first());
     else
-        text = polyline(lines);
+        polyline(lines);
     element->releaseLines();
-    return text;
 }
 
-QString TanBladeGcodeTool::start()
+void TanBladeGcodeTool::start()
 {
-    return QLatin1String("G0 ") + m_settings->bladeAxis() + integer(0) + QLatin1Char('\n');
+    text("G0 ");
+    output() += m_bladeAxis;
+    integer(0);
+    text('\n');
 }
 
-QString TanBladeGcodeTool::finish()
+void TanBladeGcodeTool::finish()
 {
-    QString text;
     if (!m_raised)
-        text = raise();
-    text += rapidTo(0, 0);
-    text += QLatin1String("G0 ") + m_settings->bladeAxis() + integer(0) + QLatin1Char('\n');
-    return text;
+        raise();
+    rapidTo(0, 0);
+    text("G0 ");
+    output() += m_bladeAxis;
+    integer(0);
+    text('\n');
 }
