@@ -52,6 +52,7 @@ private slots:
     void settingsFromTheTaskAndItsNode();
     void drawingLoadsAndStreams();
     void drawingWithoutANodeIsRefused();
+    void drawingOpenedAsTheProgram();
 
 private:
     ProgramTask *newTask(const QString &name, const QByteArray &bytes, int node);
@@ -231,6 +232,32 @@ void TestTaskDrawing::drawingWithoutANodeIsRefused()
     QVERIFY(ControllerBoard::waitFor([task]() { return TaskProgram::loadsInProgress() == 0; }));
     QVERIFY(!task->taskProgram()->isLoaded());
     QCOMPARE(m_rig->board.fake.receivedCommands().filter(QStringLiteral("X20")), QStringList());
+}
+
+void TestTaskDrawing::drawingOpenedAsTheProgram()
+{
+    // File > Open: the list's first task takes the file and loads it; the
+    // window gives a new task the active node of its tool mode.
+    const QString path = m_dir.filePath(QStringLiteral("opened part.dxf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(oneLine);
+    f.close();
+    ProgramTaskList *list = m_rig->taskLists.createTaskList();
+    connect(list, &ProgramTaskList::newTaskCreated, list,
+            [](ProgramTask *task) { task->setSelectedExecutors(QList<int>{7}); });
+    list->setTasks({path}, false);
+    ProgramTask *task = list->task(0);
+    QVERIFY(task);
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    const ProgramData *data = task->taskProgram()->programData();
+    QStringList loaded;
+    for (int i = 0; i < data->lineCount(); ++i)
+        loaded << data->line(i)->toString();
+    QCOMPARE(loaded.mid(0, 7), QStringList({"%", "(Converted from opened part.dxf)", "G17 G21 G90", "G0 C20 ", "G0 B0",
+                                            "G0 X10 Y0", "G1 C0 F100"}));
+    QCOMPARE(loaded.last(), QStringLiteral("%"));
+    QVERIFY(m_rig->ui.dialogs.isEmpty());
 }
 
 QCNC_TEST(TestTaskDrawing)
