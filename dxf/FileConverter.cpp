@@ -85,10 +85,6 @@ QString FileConverter::convert(QIODevice *device, const GcodeToolSettings *setti
     } catch (const QString &cause) {
         const auto *file = qobject_cast<QFileDevice *>(device);
         throw tr("Can't convert the drawing %1: %2").arg(file ? QFileInfo(file->fileName()).fileName() : QString(), cause);
-    } catch (const std::bad_alloc &) {
-        const auto *file = qobject_cast<QFileDevice *>(device);
-        throw tr("Can't convert the drawing %1: %2")
-            .arg(file ? QFileInfo(file->fileName()).fileName() : QString(), tr("there is not enough memory"));
     }
 }
 
