@@ -300,6 +300,7 @@ public:
     QObject visualizerReceiver;
     Condition condition;
     qint64 showDialogAfter = TaskProgressDialog::kShowDialogAfterMs;
+    Rewrite rewrite = &ProgramHeightMapModifier::modify;
 };
 
 void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::watchVisualizerData(AProgramData *child)
@@ -392,11 +393,12 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::build(VisualizerPro
         source->addTask(&task);
         const HeightMapData *map = &mapCopy;
         TaskProgressDialog *progress = &dialog;
-        task.start([&result, source, model, map, workOffset, progress](AsyncTask *self) {
+        const Rewrite work = rewrite;
+        task.start([&result, source, model, map, workOffset, progress, work](AsyncTask *self) {
             progress->setText(ProgramHeightMapModifier::tr("Modifying G-code program...."));
             QElapsedTimer timer;
             timer.start();
-            result = modify(*source, *model, *map, workOffset, self);
+            result = work(*source, *model, *map, workOffset, self);
             qDebug() << "[hmap_mod]"
                      << "Program modification time: " << timer.elapsed();
         });
@@ -506,6 +508,11 @@ bool ProgramHeightMapModifier::isApplied() const
 ProgramData *ProgramHeightMapModifier::modifiedData() const
 {
     return d->modified.data();
+}
+
+void ProgramHeightMapModifier::setRewrite(Rewrite rewrite)
+{
+    d->rewrite = rewrite ? std::move(rewrite) : Rewrite(&ProgramHeightMapModifier::modify);
 }
 
 void ProgramHeightMapModifier::setShowDialogAfter(qint64 ms)
