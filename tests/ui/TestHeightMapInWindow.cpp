@@ -228,6 +228,31 @@ void TestHeightMapInWindow::probedMapFollowsTheSurfaceOnTheWire()
     // 16 + 8 + 16 + 8 mm of cut in pieces of 5 mm at most.
     QVERIFY2(checked >= 10, qPrintable(wire.join(',')));
     QVERIFY(wire.contains(QStringLiteral("M30")));
+
+    // Create with a changed map asks first: Cancel keeps it, No gives a new
+    // untitled map over the same grid. The panel works again once the run
+    // has ended.
+    QVERIFY(rig.waitFor([form]() { return form->cmdHeightMapEdit->isEnabled(); }));
+    form->cmdHeightMapEdit->click();
+    rig.drain();
+    QVERIFY(holder->isProbeMode());
+    map->setValue(1, 1, 0.5);
+    rig.drain();
+    rig.answers << QMessageBox::Cancel << QMessageBox::No;
+    form->cmdHeightMapCreate->click();
+    rig.drain();
+    QCOMPARE(rig.questions, QStringList{"Heightmap file was changed. Save?"});
+    QCOMPARE(form->txtHeightMap->text(), QStringLiteral("plate.map"));
+    QCOMPARE(map->values().value(1, 1), 0.5);
+    form->cmdHeightMapCreate->click();
+    rig.drain();
+    QCOMPARE(rig.questions.size(), 2);
+    QVERIFY(holder->isProbeMode());
+    QCOMPARE(form->txtHeightMap->text(), QStringLiteral("Untitled"));
+    QCOMPARE(map->values().columnCount(), 5);
+    QCOMPARE(map->values().rowCount(), 4);
+    QCOMPARE(map->probeSettings().area.value(), QRectF(0, 0, 40, 30));
+    QVERIFY(std::isnan(map->values().value(1, 1)));
 }
 
 QCNC_TEST(TestHeightMapInWindow)
