@@ -152,6 +152,32 @@ int main(int argc, char **argv)
         report.add("Abort to the worker's end", msSince(timer), "ms");
         report.add("  lines done when aborted", task.progress(), "");
     }
+
+    // Abort inside one line: a single move across the area cut into about
+    // 12,000,000 pieces, aborted 50 ms after it started.
+    {
+        GCodeProgramData line;
+        line.setText(QStringLiteral("G1X%1Y%2F500").arg(area.right()).arg(area.bottom()));
+        std::unique_ptr<GCodeModel> lineModel = parseModel(line);
+        HeightMapData fine;
+        fine.copyFrom(map);
+        fine.drawSettings().interpolationStepX.setValue(10000001);
+        fine.drawSettings().interpolationStepY.setValue(10000001);
+        QString partial;
+        ThreadTask task(line.lineCount());
+        task.start([&](AsyncTask *self) {
+            partial = ProgramHeightMapModifier::modify(line, *lineModel, fine, QPointF(), self);
+        });
+        QThread::msleep(50);
+        const bool endedEarly = task.isFinished();
+        timer.start();
+        task.cancel();
+        task.wait();
+        report.add("Abort inside one line", msSince(timer), "ms");
+        if (endedEarly)
+            std::fprintf(stderr, "the long line ended before its Abort\n");
+    }
+    report.add("peak RSS at the end", peakResidentMiB(), "MiB");
     report.print();
     return 0;
 }
