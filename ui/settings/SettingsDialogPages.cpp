@@ -39,6 +39,8 @@ SettingsDialogPage::SettingsDialogPage(QWidget *parent, const QString &boxName, 
     m_box->setTitle(title);
     m_boxLayout = new QVBoxLayout(m_box);
     layout->addWidget(m_box);
+    // The box keeps its height at the top of a taller page.
+    layout->addStretch();
 }
 
 QCheckBox *SettingsDialogPage::checkBox(const char *name, const QString &text)
