@@ -102,6 +102,7 @@ private slots:
     void categoriesShowTheirPages();
     void bindersShowAndStore_data();
     void bindersShowAndStore();
+    void arcModeLoadedOverTheOperatorsChoice();
     void okStoresWhatChanged();
     void cancelAndDefaultsStoreNothing();
     void defaultsThenOkKeepUnboundContent();
@@ -298,6 +299,27 @@ void TestSettingsDialog::bindersShowAndStore()
     QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         QCOMPARE(iniValue(it.key()), it.value().toString());
+}
+
+void TestSettingsDialog::arcModeLoadedOverTheOperatorsChoice()
+{
+    WindowRig rig;
+    rig.settings->arcDegreeMode.setValue(false);
+    rig.create();
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    ParserSettingsPage *parser = dialog->form()->pageParser;
+    parser->radArcDegreeMode->click();
+    QVERIFY(parser->txtArcDegree->isEnabled());
+    // Loading the stored "by length" again (as Cancel does) wins over the click.
+    dialog->loadAll();
+    QVERIFY(parser->radArcLengthMode->isChecked());
+    QVERIFY(!parser->radArcDegreeMode->isChecked());
+    QVERIFY(parser->txtArcLength->isEnabled());
+    QVERIFY(!parser->txtArcDegree->isEnabled());
+    dialog->form()->cmdOK->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QCOMPARE(rig.settings->arcDegreeMode.value(), false);
 }
 
 void TestSettingsDialog::defaultsThenOkKeepUnboundContent()
