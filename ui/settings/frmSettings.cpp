@@ -1,6 +1,8 @@
 #include "ui/settings/frmSettings.h"
 
 #include "controller/AdvancedMode.h"
+#include "controller/CncInfo.h"
+#include "controller/Controller.h"
 #include "core/MainProvider.h"
 #include "macros/Macro.h"
 #include "macros/MacroManager.h"
@@ -9,16 +11,22 @@
 #include "settings/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
 #include "ui/properties/SecuritySettingWidget.h"
+#include "ui/settings/AppearanceSettingsPage.h"
 #include "ui/settings/BackgroundTasksSettingsWidget.h"
+#include "ui/settings/ColorsSettingsPage.h"
 #include "ui/settings/ControllerBackup.h"
+#include "ui/settings/DisplaySettingsBinders.h"
 #include "ui/settings/ConnectionSettingsPage.h"
 #include "ui/settings/LogSettingsWidget.h"
 #include "ui/settings/MacroCallsSettingsPage.h"
 #include "ui/settings/MachineSettingsPage.h"
+#include "ui/settings/ToolModelsSettingsPage.h"
+#include "ui/settings/VisualizerSettingsPage.h"
 #include "ui/settings/ZProbeSettingsPage.h"
 #include "ui_frmSettings.h"
 
 #include <QDebug>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,9 +67,17 @@ QWidget *named(QWidget *widget, const char *name)
 
 } // namespace
 
-QList<ui_binders::UIBinder *> settings_adapter::frmSettings::getBinders(Ui::frmSettings *, MainSettings *)
+QList<ui_binders::UIBinder *> settings_adapter::frmSettings::getBinders(Ui::frmSettings *form, MainSettings *settings)
 {
-    return {};
+    QList<ui_binders::UIBinder *> binders;
+    const QStackedWidget *pages = form->stackedWidget;
+    // Display pages: visualizer and tool models.
+    binders << visualizerBinders(pages->findChild<VisualizerSettingsPage *>(), settings)
+            << toolModelBinders(pages->findChild<ToolModelsSettingsPage *>(), settings);
+    // Display pages: appearance and colours.
+    binders << appearanceBinders(pages->findChild<AppearanceSettingsPage *>(), settings)
+            << colorBinders(pages->findChild<ColorsSettingsPage *>(), settings);
+    return binders;
 }
 
 frmSettings::frmSettings(QWidget *parent)
@@ -87,6 +103,16 @@ frmSettings::frmSettings(QWidget *parent)
     addPage(named(m_zProbe, "pageZProbe"));
     addPage(named(m_macroCalls, "pageMacroCalls"));
     addPage(named(m_backgroundTasks, "pageBackgroundTasks"));
+    // Display pages: visualizer and tool models.
+    m_visualizer = new VisualizerSettingsPage(ui->stackedWidget);
+    m_toolModels = new ToolModelsSettingsPage(ui->stackedWidget);
+    addPage(m_visualizer);
+    addPage(m_toolModels);
+    // Display pages: appearance and colours.
+    m_appearance = new AppearanceSettingsPage(ui->stackedWidget);
+    m_colors = new ColorsSettingsPage(ui->stackedWidget);
+    addPage(m_appearance);
+    addPage(m_colors);
     addPage(framedPage(ui->stackedWidget, "pageSecurity", "groupBox_8", tr("Security"), security));
     auto *backupRow = new QWidget(ui->stackedWidget);
     auto *backupLayout = new QHBoxLayout(backupRow);
@@ -127,8 +153,13 @@ frmSettings::frmSettings(QWidget *parent)
     }
     m_macroCalls->load(m_macroModel);
 
-    const AdvancedMode *advanced = AdvancedMode::instance();
-    m_machine->setAdvancedMode(advanced && advanced->isEnabled());
+    m_machine->setAdvancedMode(updateAdvancedModeWidgets());
+    updatePlasmaWidgets();
+    // Another machine type or function may bring other tools.
+    connect(m_machine, &MachineSettingsPage::machineTypeFunctionChanged, this, [this]() {
+        updateAdvancedModeWidgets();
+        updatePlasmaWidgets();
+    });
     if (settings)
         loadAll();
 }
@@ -153,6 +184,27 @@ void frmSettings::addPage(QWidget *page)
     if (!box)
         box = page->findChild<QGroupBox *>();
     ui->listCategories->addItem(box ? box->title() : page->objectName());
+}
+
+bool frmSettings::updateAdvancedModeWidgets()
+{
+    if (auto *advancedSwitch = findChild<QCheckBox *>(QStringLiteral("chkAdvancedMode")))
+        advancedSwitch->setVisible(AdvancedMode::isDeviceSupported());
+    const AdvancedMode *advanced = AdvancedMode::instance();
+    const bool enabled = advanced && advanced->isEnabled();
+    m_toolModels->setBladeShown(enabled);
+    m_colors->setBladeShown(enabled);
+    return enabled;
+}
+
+void frmSettings::updatePlasmaWidgets()
+{
+    MainProvider *provider = MainProvider::instance();
+    controller::Controller *controller = provider ? provider->controller() : nullptr;
+    const controller::CncInfo *info = controller ? controller->cncInfo() : nullptr;
+    const bool plasma = info && info->hasPlasma();
+    m_toolModels->setPlasmaShown(plasma);
+    m_colors->setPlasmaShown(plasma);
 }
 
 void frmSettings::showCategory(int row)

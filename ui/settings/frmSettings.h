@@ -4,7 +4,9 @@
 
 #include <QDialog>
 
+class AppearanceSettingsPage;
 class BackgroundTasksSettingsWidget;
+class ColorsSettingsPage;
 class ConnectionSettingsPage;
 class LogSettingsWidget;
 class MacroCallsSettingsPage;
@@ -13,6 +15,8 @@ class MainSettings;
 class QComboBox;
 class QPushButton;
 class QStandardItemModel;
+class ToolModelsSettingsPage;
+class VisualizerSettingsPage;
 class ZProbeSettingsPage;
 
 namespace Ui {
@@ -71,6 +75,11 @@ private:
     // Adds a page: the row's text is the title of the page's first group box.
     void addPage(QWidget *page);
     bool applySettings();
+    // The advanced-mode switch only on boards that have the mode; the blade's
+    // tool model and colour only with the mode on, which is returned.
+    bool updateAdvancedModeWidgets();
+    // The torch's tool model and colours only on boards with plasma.
+    void updatePlasmaWidgets();
 
     Ui::frmSettings *ui;
     ConnectionSettingsPage *m_connection = nullptr;
@@ -82,4 +91,9 @@ private:
     QStandardItemModel *m_macroModel = nullptr;
     QComboBox *m_controllers = nullptr;
     QPushButton *m_backupButton = nullptr;
+    // Display pages.
+    VisualizerSettingsPage *m_visualizer = nullptr;
+    ToolModelsSettingsPage *m_toolModels = nullptr;
+    AppearanceSettingsPage *m_appearance = nullptr;
+    ColorsSettingsPage *m_colors = nullptr;
 };
