@@ -73,7 +73,8 @@ void TestSettingsDialog::categoriesShowTheirPages()
     for (int i = 0; i < form->listCategories->count(); ++i)
         rows << form->listCategories->item(i)->text();
     QCOMPARE(rows, (QStringList{"Connection", "Machine information", "Syslog", "Z Probe", "Macro calls",
-                                "Background tasks", "Security", "Settings backup"}));
+                                "Background tasks", "Visualizer", "Tool models", "Appearance", "Colors",
+                                "Security", "Settings backup"}));
     for (int i = 0; i < rows.size(); ++i) {
         form->listCategories->setCurrentRow(i);
         QCOMPARE(form->stackedWidget->currentIndex(), i);
