@@ -1,6 +1,8 @@
 #include "ui/settings/frmSettings.h"
 
 #include "controller/AdvancedMode.h"
+#include "controller/CncInfo.h"
+#include "controller/Controller.h"
 #include "core/MainProvider.h"
 #include "execution/IMainExecutor.h"
 #include "macros/ui/MacroListWidget.h"
@@ -11,6 +13,7 @@
 #include "settings/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
 #include "ui/settings/ControllerBackup.h"
+#include "ui/settings/DisplaySettingsBinders.h"
 #include "ui_frmSettings.h"
 #include "widgets/ThemeManager.h"
 #include "widgets/UserInteractionBlocker.h"
@@ -48,10 +51,12 @@ QList<ui_binders::UIBinder *> settings_adapter::frmSettings::getBinders(Ui::frmS
     binders << form->pageControl->binders(settings);
     binders << form->pageHeightmap->binders(settings);
     binders << form->pageParser->binders(settings);
-    // --- visualizer and tool models pages: their binders go here ---
+    binders << visualizerBinders(form->pageVisualizer, settings);
+    binders << toolModelBinders(form->pageTool, settings);
     binders << form->pageConsole->binders(settings);
     binders << form->pagePanels->binders(settings);
-    // --- appearance and colours pages: their binders go here ---
+    binders << appearanceBinders(form->pageApperance, settings);
+    binders << colorBinders(form->pageColors, settings);
     binders << form->pageKeyboard->binders(settings);
     return binders;
 }
@@ -87,10 +92,11 @@ frmSettings::frmSettings(QWidget *parent)
     // calls page gets the Common tab's macros as its choices.
     ui->pageMacros->loadPages(ui->pageMacroCalls);
 
-    const AdvancedMode *advanced = AdvancedMode::instance();
+    const bool advanced = updateAdvancedModeWidgets();
     connect(ui->pageMachine, &MachineSettingsPage::machineTypeFunctionChanged, this, &frmSettings::onMachineTypeChanged);
-    ui->pageMachine->setAdvancedMode(advanced && advanced->isEnabled());
+    ui->pageMachine->setAdvancedMode(advanced);
 
+    updatePlasmaWidgets();
     fillControllers();
     if (MainProvider::instance()) {
         if (ExecutiveNodeManager *nodes = appExecutiveNodeManager())
@@ -139,6 +145,26 @@ void frmSettings::followExecutor()
         connect(events, &MainExecutorEvents::executionStarted, keyboard, [keyboard]() { keyboard->setEnabled(false); });
         connect(events, &MainExecutorEvents::executionDone, keyboard, [keyboard]() { keyboard->setEnabled(true); });
     }
+}
+
+bool frmSettings::updateAdvancedModeWidgets()
+{
+    ui->pageControl->chkAdvancedMode->setVisible(AdvancedMode::isDeviceSupported());
+    const AdvancedMode *advanced = AdvancedMode::instance();
+    const bool enabled = advanced && advanced->isEnabled();
+    ui->pageTool->setBladeShown(enabled);
+    ui->pageColors->setBladeShown(enabled);
+    return enabled;
+}
+
+void frmSettings::updatePlasmaWidgets()
+{
+    MainProvider *provider = MainProvider::instance();
+    controller::Controller *controller = provider ? provider->controller() : nullptr;
+    const controller::CncInfo *info = controller ? controller->cncInfo() : nullptr;
+    const bool plasma = info && info->hasPlasma();
+    ui->pageTool->setPlasmaShown(plasma);
+    ui->pageColors->setPlasmaShown(plasma);
 }
 
 void frmSettings::showCategory(int row)
@@ -201,7 +227,9 @@ void frmSettings::onMachineTypeChanged(machine::MachineType type)
     MainSettings *settings = applicationSettings();
     if (!settings)
         return;
-    // --- the advanced-mode and plasma widgets follow the machine here ---
+    // Another machine type or function may bring other tools.
+    updateAdvancedModeWidgets();
+    updatePlasmaWidgets();
     // What was typed for the previous type is replaced, not stored.
     ui->pageControl->txtSafeCommand->setText(settings->safePositionCommand(type).value());
     updateReturnCommand(type);

@@ -84,6 +84,11 @@ private:
     // MainSettings::CurrentMachineType stands for the stored type.
     void updateReturnCommand(int machineType);
     void onMachineTypeChanged(machine::MachineType type);
+    // The advanced-mode switch only on boards that have the mode; the blade's
+    // tool model and colour only with the mode on, which is returned.
+    bool updateAdvancedModeWidgets();
+    // The torch's tool model and colours only on boards with plasma.
+    void updatePlasmaWidgets();
     MacrosTabsPage *macrosTabs() const;
     bool applySettings();
 
