@@ -136,13 +136,12 @@ void TestDisplaySettingsPages::showAndStore_data()
                QCOMPARE(fps->findText(QStringLiteral("45")), -1);
            })
         << untouched << StoredSettings([](MainSettings &s) { QCOMPARE(s.fps.value(), 45); });
-    // A whole-number box over a decimal size: the stored fraction is kept
-    // until the operator changes the box.
+    // A whole-number box over a decimal size stores what it shows.
     QTest::newRow("a fractional tool size, untouched")
         << StoredSettings([](MainSettings &s) { s.toolLaserSize.setValue(2.5); }) << DialogStep([](WindowRig &, frmSettings *d) {
                QCOMPARE(widget<QSpinBox>(d, "sb_laserSize")->text(), QStringLiteral("2"));
            })
-        << untouched << StoredSettings([](MainSettings &s) { QCOMPARE(s.toolLaserSize.value(), 2.5); });
+        << untouched << StoredSettings([](MainSettings &s) { QCOMPARE(s.toolLaserSize.value(), 2.0); });
     QTest::newRow("a fractional tool size, edited")
         << StoredSettings([](MainSettings &s) { s.toolTangBladeSize.setValue(2.5); }) << untouched
         << DialogStep([](WindowRig &, frmSettings *d) { widget<QSpinBox>(d, "sb_bladeSize")->setValue(7); })
@@ -325,9 +324,7 @@ void TestDisplaySettingsPages::toolRowsFollowTheBoard()
         QVERIFY2(widget<QWidget>(dialog, name)->isHidden() != torchShown, name);
     for (const char *name : {"w_tanBlade", "lbl_tabBladeColor", "clpTanBladeColor"})
         QVERIFY2(widget<QWidget>(dialog, name)->isHidden() != bladeShown, name);
-    // The switch belongs to the control page.
-    if (auto *advancedSwitch = dialog->findChild<QCheckBox *>(QStringLiteral("chkAdvancedMode")))
-        QCOMPARE(advancedSwitch->isHidden(), !switchShown);
+    QCOMPARE(widget<QCheckBox>(dialog, "chkAdvancedMode")->isHidden(), !switchShown);
     // The mill and the laser are on every machine.
     QVERIFY(!widget<QWidget>(dialog, "w_mill")->isHidden());
     QVERIFY(!widget<QWidget>(dialog, "clpLaserColor")->isHidden());
