@@ -1,5 +1,6 @@
 #include "controller/Controller.h"
 #include "settings/MainSettings.h"
+#include "settings/SettingsAttribute.h"
 #include "tests/ui/WindowRig.h"
 #include "tests/support/TestRegistry.h"
 #include "ui/frmMain.h"
@@ -101,6 +102,7 @@ private slots:
     void categoriesShowTheirPages();
     void bindersShowAndStore_data();
     void bindersShowAndStore();
+    void arcModeLoadedOverTheOperatorsChoice();
     void okStoresWhatChanged();
     void cancelAndDefaultsStoreNothing();
     void defaultsThenOkKeepUnboundContent();
@@ -137,6 +139,9 @@ void TestSettingsDialog::categoriesShowTheirPages()
         QGroupBox *box = form->stackedWidget->currentWidget()->findChild<QGroupBox *>();
         QVERIFY(box && box->isVisible());
         QCOMPARE(box->title(), rows.at(i));
+        // For a person to look at: each page as the dialog shows it.
+        QDir().mkpath(QStringLiteral("screenshots"));
+        dialog->grab().save(QStringLiteral("screenshots/settings-%1.png").arg(i, 2, 10, QLatin1Char('0')));
     }
     // Numbers use a point whatever the system's language.
     QCOMPARE(child<QDoubleSpinBox>(dialog, "txtProbePlateThickness")->text(), QStringLiteral("19.35"));
@@ -150,6 +155,11 @@ void TestSettingsDialog::okStoresWhatChanged()
     WindowRig rig;
     rig.create();
     QVERIFY(rig.open());
+    // A first OK: the main window stores its own layout states with it.
+    QPointer<frmSettings> first = openSettings(rig);
+    QVERIFY(first);
+    first->form()->cmdOK->click();
+    QVERIFY(rig.waitFor([&first]() { return first.isNull(); }));
     frmSettings *dialog = openSettings(rig);
     QVERIFY(dialog);
     QSignalSpy period(rig.settings->queryStateTime.events(), &AttrEvents::changed);
@@ -159,12 +169,23 @@ void TestSettingsDialog::okStoresWhatChanged()
     child<QComboBox>(dialog, "comboBoxLogSeverity")->setCurrentIndex(3);
     QCOMPARE(rig.settings->queryStateTime.value(), 40);
 
+    // Every setting that announces a change on OK, by key.
+    QStringList announced;
+    for (Attribute *attribute : rig.settings->attributes()) {
+        const auto *saved = dynamic_cast<const SavedAttribute *>(attribute);
+        const QString key = saved ? saved->boundKey() : QStringLiteral("?");
+        connect(attribute->events(), &AttrEvents::changed, dialog, [&announced, key]() { announced << key; });
+    }
+
     dialog->form()->cmdOK->click();
     rig.drain();
     QCOMPARE(rig.settings->queryStateTime.value(), 200);
     QCOMPARE(rig.settings->syslogSeverity.value(), 3);
     QCOMPARE(period.count(), 1);
     QCOMPARE(tcp.count() + type.count(), 0);
+    // Only the two changed keys; the untouched pages announce nothing.
+    announced.sort();
+    QCOMPARE(announced, (QStringList{"queryStateTime", "syslogSeverity"}));
     // The main window wrote the file.
     const QByteArray ini = iniBytes();
     QVERIFY2(ini.contains("queryStateTime=200"), ini.constData());
@@ -278,6 +299,27 @@ void TestSettingsDialog::bindersShowAndStore()
     QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         QCOMPARE(iniValue(it.key()), it.value().toString());
+}
+
+void TestSettingsDialog::arcModeLoadedOverTheOperatorsChoice()
+{
+    WindowRig rig;
+    rig.settings->arcDegreeMode.setValue(false);
+    rig.create();
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    ParserSettingsPage *parser = dialog->form()->pageParser;
+    parser->radArcDegreeMode->click();
+    QVERIFY(parser->txtArcDegree->isEnabled());
+    // Loading the stored "by length" again (as Cancel does) wins over the click.
+    dialog->loadAll();
+    QVERIFY(parser->radArcLengthMode->isChecked());
+    QVERIFY(!parser->radArcDegreeMode->isChecked());
+    QVERIFY(parser->txtArcLength->isEnabled());
+    QVERIFY(!parser->txtArcDegree->isEnabled());
+    dialog->form()->cmdOK->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QCOMPARE(rig.settings->arcDegreeMode.value(), false);
 }
 
 void TestSettingsDialog::defaultsThenOkKeepUnboundContent()

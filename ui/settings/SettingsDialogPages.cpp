@@ -39,6 +39,8 @@ SettingsDialogPage::SettingsDialogPage(QWidget *parent, const QString &boxName, 
     m_box->setTitle(title);
     m_boxLayout = new QVBoxLayout(m_box);
     layout->addWidget(m_box);
+    // The box keeps its height at the top of a taller page.
+    layout->addStretch();
 }
 
 QCheckBox *SettingsDialogPage::checkBox(const char *name, const QString &text)
@@ -206,10 +208,14 @@ ParserSettingsPage::ParserSettingsPage(QWidget *parent)
 
 QList<UIBinder *> ParserSettingsPage::binders(MainSettings *s)
 {
-    // The two buttons are exclusive siblings: binding the degree button sets
-    // the length button too.
-    return {value(txtArcLength, &s->arcLength), value(txtArcDegree, &s->arcDegree),
-            checked(radArcDegreeMode, &s->arcDegreeMode)};
+    // The two buttons are exclusive siblings: checking the degree button
+    // clears the length button. A checked exclusive button cannot be
+    // cleared, though, so loading false checks the length button instead.
+    UIBinder *mode = checked(radArcDegreeMode, &s->arcDegreeMode)->setAfterLoad([this, s]() {
+        if (!s->arcDegreeMode.value())
+            radArcLengthMode->setChecked(true);
+    });
+    return {value(txtArcLength, &s->arcLength), value(txtArcDegree, &s->arcDegree), mode};
 }
 
 // --- Console --------------------------------------------------------------------------

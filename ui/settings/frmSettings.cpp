@@ -92,10 +92,11 @@ frmSettings::frmSettings(QWidget *parent)
     // calls page gets the Common tab's macros as its choices.
     ui->pageMacros->loadPages(ui->pageMacroCalls);
 
+    const bool advanced = updateAdvancedModeWidgets();
     connect(ui->pageMachine, &MachineSettingsPage::machineTypeFunctionChanged, this, &frmSettings::onMachineTypeChanged);
-    ui->pageMachine->setAdvancedMode(updateAdvancedModeWidgets());
-    updatePlasmaWidgets();
+    ui->pageMachine->setAdvancedMode(advanced);
 
+    updatePlasmaWidgets();
     fillControllers();
     if (MainProvider::instance()) {
         if (ExecutiveNodeManager *nodes = appExecutiveNodeManager())
@@ -144,6 +145,26 @@ void frmSettings::followExecutor()
         connect(events, &MainExecutorEvents::executionStarted, keyboard, [keyboard]() { keyboard->setEnabled(false); });
         connect(events, &MainExecutorEvents::executionDone, keyboard, [keyboard]() { keyboard->setEnabled(true); });
     }
+}
+
+bool frmSettings::updateAdvancedModeWidgets()
+{
+    ui->pageControl->chkAdvancedMode->setVisible(AdvancedMode::isDeviceSupported());
+    const AdvancedMode *advanced = AdvancedMode::instance();
+    const bool enabled = advanced && advanced->isEnabled();
+    ui->pageTool->setBladeShown(enabled);
+    ui->pageColors->setBladeShown(enabled);
+    return enabled;
+}
+
+void frmSettings::updatePlasmaWidgets()
+{
+    MainProvider *provider = MainProvider::instance();
+    controller::Controller *controller = provider ? provider->controller() : nullptr;
+    const controller::CncInfo *info = controller ? controller->cncInfo() : nullptr;
+    const bool plasma = info && info->hasPlasma();
+    ui->pageTool->setPlasmaShown(plasma);
+    ui->pageColors->setPlasmaShown(plasma);
 }
 
 void frmSettings::showCategory(int row)
@@ -206,31 +227,12 @@ void frmSettings::onMachineTypeChanged(machine::MachineType type)
     MainSettings *settings = applicationSettings();
     if (!settings)
         return;
+    // Another machine type or function may bring other tools.
     updateAdvancedModeWidgets();
     updatePlasmaWidgets();
     // What was typed for the previous type is replaced, not stored.
     ui->pageControl->txtSafeCommand->setText(settings->safePositionCommand(type).value());
     updateReturnCommand(type);
-}
-
-bool frmSettings::updateAdvancedModeWidgets()
-{
-    ui->pageControl->chkAdvancedMode->setVisible(AdvancedMode::isDeviceSupported());
-    const AdvancedMode *advanced = AdvancedMode::instance();
-    const bool enabled = advanced && advanced->isEnabled();
-    ui->pageTool->setBladeShown(enabled);
-    ui->pageColors->setBladeShown(enabled);
-    return enabled;
-}
-
-void frmSettings::updatePlasmaWidgets()
-{
-    MainProvider *provider = MainProvider::instance();
-    controller::Controller *controller = provider ? provider->controller() : nullptr;
-    const controller::CncInfo *info = controller ? controller->cncInfo() : nullptr;
-    const bool plasma = info && info->hasPlasma();
-    ui->pageTool->setPlasmaShown(plasma);
-    ui->pageColors->setPlasmaShown(plasma);
 }
 
 void frmSettings::fillControllers()
