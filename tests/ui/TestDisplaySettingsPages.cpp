@@ -107,6 +107,7 @@ private slots:
     void toolRowsFollowTheBoard_data();
     void toolRowsFollowTheBoard();
     void themeAndFontsApplyAtOnce();
+    void unknownStoredThemeComesBackOnCancel();
 };
 
 void TestDisplaySettingsPages::showAndStore_data()
@@ -405,6 +406,39 @@ void TestDisplaySettingsPages::themeAndFontsApplyAtOnce()
     const QByteArray ini = iniBytes();
     QVERIFY2(ini.contains("theme=Beta") && ini.contains("fontSize=14"), ini.constData());
     rig.window->grab().save(QDir::current().filePath(QStringLiteral("display-pages-after-ok.png")));
+
+    rig.window.reset();
+    rig.provider.themeManagerObject = nullptr;
+    manager.reset();
+    qApp->setStyleSheet(QString());
+}
+
+// A stored title that no installed theme has leaves the program without a
+// theme; a theme tried in the dialog must not outlive its Cancel.
+void TestDisplaySettingsPages::unknownStoredThemeComesBackOnCancel()
+{
+    ThemesBesideProgram themes;
+    QVERIFY(themes.add(QStringLiteral("b_beta"), QStringLiteral("Beta"), QStringLiteral("QLabel { color: #0000ff; }")));
+
+    WindowRig rig;
+    rig.settings->theme.setValue(QStringLiteral("Removed"));
+    auto manager = std::make_unique<ThemeManager>();
+    rig.provider.themeManagerObject = manager.get();
+    QCOMPARE(manager->currentTheme(), Theme());
+    rig.create();
+    rig.window->findChild<QAction *>(QStringLiteral("actServiceSettings"))->trigger();
+    QPointer<frmSettings> dialog = rig.window->findChild<frmSettings *>();
+    QVERIFY(dialog);
+    auto *themeBox = widget<QComboBox>(dialog, "cboTheme");
+    QCOMPARE(themeBox->currentIndex(), -1);
+
+    themeBox->setCurrentIndex(0);
+    QCOMPARE(manager->currentTheme().title, QStringLiteral("Beta"));
+    dialog->form()->cmdCancel->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QCOMPARE(manager->currentTheme(), Theme());
+    QVERIFY(!manager->styleSheet().contains(QStringLiteral("#0000ff")));
+    QCOMPARE(rig.settings->theme.value(), QStringLiteral("Removed"));
 
     rig.window.reset();
     rig.provider.themeManagerObject = nullptr;
