@@ -196,26 +196,38 @@ void TestSettingsDialog::cancelAndDefaultsStoreNothing()
 {
     WindowRig rig;
     rig.settings->queryStateTime.setValue(120);
+    rig.settings->keyboardControl.setValue(true);
+    rig.settings->heightmapProbingFeed.setValue(70);
+    QVERIFY(rig.settings->save());
+    const QByteArray before = iniBytes();
+    QVERIFY(before.contains("heightmapProbingFeed=70"));
     rig.create();
     QPointer<frmSettings> dialog = openSettings(rig);
     QVERIFY(dialog);
     auto *period = child<QSpinBox>(dialog, "txtQueryStateTime");
+    QCheckBox *keyboard = dialog->form()->pageKeyboard->chkKeyboardControl;
     QCOMPARE(period->value(), 120);
 
-    // No leaves the widgets alone; Yes shows the defaults without storing them.
-    rig.answers << QMessageBox::No;
-    dialog->form()->cmdDefaults->click();
-    QCOMPARE(period->value(), 120);
+    // No and Cancel leave the widgets alone; Yes shows the defaults without storing them.
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Cancel}) {
+        rig.answers << answer;
+        dialog->form()->cmdDefaults->click();
+        QCOMPARE(period->value(), 120);
+        QVERIFY(keyboard->isChecked());
+        QCOMPARE(dialog->form()->pageHeightmap->txtHeightMapProbingFeed->value(), 70);
+    }
     rig.answers << QMessageBox::Yes;
     dialog->form()->cmdDefaults->click();
     QCOMPARE(rig.questions.last(), QStringLiteral("Reset settings to default values?"));
     QCOMPARE(period->value(), 40);
+    QVERIFY(!keyboard->isChecked());
+    QCOMPARE(dialog->form()->pageHeightmap->txtHeightMapProbingFeed->value(), 50);
     QCOMPARE(rig.settings->queryStateTime.value(), 120);
 
-    const QByteArray before = iniBytes();
     dialog->form()->cmdCancel->click();
     QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
     QCOMPARE(rig.settings->queryStateTime.value(), 120);
+    QCOMPARE(rig.settings->keyboardControl.value(), true);
     QCOMPARE(iniBytes(), before);
 }
 

@@ -224,12 +224,12 @@ void frmSettings::updateReturnCommand(int machineType)
 
 void frmSettings::onMachineTypeChanged(machine::MachineType type)
 {
-    MainSettings *settings = applicationSettings();
-    if (!settings)
-        return;
     // Another machine type or function may bring other tools.
     updateAdvancedModeWidgets();
     updatePlasmaWidgets();
+    MainSettings *settings = applicationSettings();
+    if (!settings)
+        return;
     // What was typed for the previous type is replaced, not stored.
     ui->pageControl->txtSafeCommand->setText(settings->safePositionCommand(type).value());
     updateReturnCommand(type);

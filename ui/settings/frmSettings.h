@@ -32,7 +32,9 @@ public:
 //
 // Built anew for each opening from the current settings and tables; deletes
 // itself when closed. Until OK nothing is stored but what acts at once: the
-// controller backup and the Security page's password buttons. OK first runs
+// controller backup and the Security page's password buttons. The theme and
+// the fonts chosen on the appearance page are applied to the whole program at
+// once; Cancel, loading the stored values back, applies those again. OK first runs
 // the connection page's check (a refusal keeps the dialog open on that page
 // and stores nothing), then stores in a fixed order: the macro tabs, the
 // macro calls, the background tasks, the machine page (machine type and
@@ -53,6 +55,10 @@ public:
 //
 // The keyboard-control switch is disabled while the main executor runs
 // something, following its start and end signals while the dialog is open.
+// The advanced-mode switch shows only on boards that have the mode, the
+// blade's model and colour only with the mode on, the torch's only on boards
+// with plasma; they follow the machine type and function chosen on the
+// machine page, as do the command fields of the control page.
 class frmSettings : public QDialog, public settings_adapter::frmSettings
 {
     Q_OBJECT
