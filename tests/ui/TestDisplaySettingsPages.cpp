@@ -107,6 +107,7 @@ private slots:
     void toolRowsFollowTheBoard_data();
     void toolRowsFollowTheBoard();
     void themeAndFontsApplyAtOnce();
+    void unknownStoredThemeComesBackOnCancel();
 };
 
 void TestDisplaySettingsPages::showAndStore_data()
@@ -136,13 +137,12 @@ void TestDisplaySettingsPages::showAndStore_data()
                QCOMPARE(fps->findText(QStringLiteral("45")), -1);
            })
         << untouched << StoredSettings([](MainSettings &s) { QCOMPARE(s.fps.value(), 45); });
-    // A whole-number box over a decimal size: the stored fraction is kept
-    // until the operator changes the box.
+    // A whole-number box over a decimal size stores what it shows.
     QTest::newRow("a fractional tool size, untouched")
         << StoredSettings([](MainSettings &s) { s.toolLaserSize.setValue(2.5); }) << DialogStep([](WindowRig &, frmSettings *d) {
                QCOMPARE(widget<QSpinBox>(d, "sb_laserSize")->text(), QStringLiteral("2"));
            })
-        << untouched << StoredSettings([](MainSettings &s) { QCOMPARE(s.toolLaserSize.value(), 2.5); });
+        << untouched << StoredSettings([](MainSettings &s) { QCOMPARE(s.toolLaserSize.value(), 2.0); });
     QTest::newRow("a fractional tool size, edited")
         << StoredSettings([](MainSettings &s) { s.toolTangBladeSize.setValue(2.5); }) << untouched
         << DialogStep([](WindowRig &, frmSettings *d) { widget<QSpinBox>(d, "sb_bladeSize")->setValue(7); })
@@ -325,9 +325,7 @@ void TestDisplaySettingsPages::toolRowsFollowTheBoard()
         QVERIFY2(widget<QWidget>(dialog, name)->isHidden() != torchShown, name);
     for (const char *name : {"w_tanBlade", "lbl_tabBladeColor", "clpTanBladeColor"})
         QVERIFY2(widget<QWidget>(dialog, name)->isHidden() != bladeShown, name);
-    // The switch belongs to the control page.
-    if (auto *advancedSwitch = dialog->findChild<QCheckBox *>(QStringLiteral("chkAdvancedMode")))
-        QCOMPARE(advancedSwitch->isHidden(), !switchShown);
+    QCOMPARE(widget<QCheckBox>(dialog, "chkAdvancedMode")->isHidden(), !switchShown);
     // The mill and the laser are on every machine.
     QVERIFY(!widget<QWidget>(dialog, "w_mill")->isHidden());
     QVERIFY(!widget<QWidget>(dialog, "clpLaserColor")->isHidden());
@@ -408,6 +406,39 @@ void TestDisplaySettingsPages::themeAndFontsApplyAtOnce()
     const QByteArray ini = iniBytes();
     QVERIFY2(ini.contains("theme=Beta") && ini.contains("fontSize=14"), ini.constData());
     rig.window->grab().save(QDir::current().filePath(QStringLiteral("display-pages-after-ok.png")));
+
+    rig.window.reset();
+    rig.provider.themeManagerObject = nullptr;
+    manager.reset();
+    qApp->setStyleSheet(QString());
+}
+
+// A stored title that no installed theme has leaves the program without a
+// theme; a theme tried in the dialog must not outlive its Cancel.
+void TestDisplaySettingsPages::unknownStoredThemeComesBackOnCancel()
+{
+    ThemesBesideProgram themes;
+    QVERIFY(themes.add(QStringLiteral("b_beta"), QStringLiteral("Beta"), QStringLiteral("QLabel { color: #0000ff; }")));
+
+    WindowRig rig;
+    rig.settings->theme.setValue(QStringLiteral("Removed"));
+    auto manager = std::make_unique<ThemeManager>();
+    rig.provider.themeManagerObject = manager.get();
+    QCOMPARE(manager->currentTheme(), Theme());
+    rig.create();
+    rig.window->findChild<QAction *>(QStringLiteral("actServiceSettings"))->trigger();
+    QPointer<frmSettings> dialog = rig.window->findChild<frmSettings *>();
+    QVERIFY(dialog);
+    auto *themeBox = widget<QComboBox>(dialog, "cboTheme");
+    QCOMPARE(themeBox->currentIndex(), -1);
+
+    themeBox->setCurrentIndex(0);
+    QCOMPARE(manager->currentTheme().title, QStringLiteral("Beta"));
+    dialog->form()->cmdCancel->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QCOMPARE(manager->currentTheme(), Theme());
+    QVERIFY(!manager->styleSheet().contains(QStringLiteral("#0000ff")));
+    QCOMPARE(rig.settings->theme.value(), QStringLiteral("Removed"));
 
     rig.window.reset();
     rig.provider.themeManagerObject = nullptr;

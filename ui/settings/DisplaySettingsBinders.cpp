@@ -3,6 +3,7 @@
 #include "settings/MainSettings.h"
 #include "ui/settings/AppearanceSettingsPage.h"
 #include "ui/settings/ColorsSettingsPage.h"
+#include "ui/settings/ShownValueBinder.h"
 #include "ui/settings/ToolModelsSettingsPage.h"
 #include "ui/settings/VisualizerSettingsPage.h"
 #include "ui_AppearanceSettingsPage.h"
@@ -53,15 +54,16 @@ QList<UIBinder *> toolModelBinders(ToolModelsSettingsPage *page, MainSettings *s
     if (!page || !s)
         return {};
     Ui::ToolModelsSettingsPage *f = page->form();
-    // The three sizes are whole numbers in the boxes over decimal settings.
+    // The three sizes are whole-number boxes over decimal settings: OK
+    // stores what the box shows, so a stored 2.5 becomes 2.
     return {
         currentIndex(f->cb_MillType, &s->millType),
         value(f->txtToolAngle, &s->toolMIllAngle),
         value(f->txtToolDiameter, &s->toolMillDiameter),
         value(f->txtToolLength, &s->toolMillLength),
-        value(f->sb_laserSize, &s->toolLaserSize),
-        value(f->sb_bladeSize, &s->toolTangBladeSize),
-        value(f->sb_plasmaSize, &s->toolPlasmaSize),
+        shownValue(f->sb_laserSize, &s->toolLaserSize),
+        shownValue(f->sb_bladeSize, &s->toolTangBladeSize),
+        shownValue(f->sb_plasmaSize, &s->toolPlasmaSize),
     };
 }
 
