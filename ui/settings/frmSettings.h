@@ -47,12 +47,6 @@ public:
 // widgets without storing them; the command fields, the task macro lists and
 // the tables keep their content.
 //
-// The theme and the fonts of the appearance page apply to the whole program
-// as soon as they change; Cancel's reload applies the stored ones again. The
-// plasma torch's tool model and colours show only on boards with plasma, the
-// blade's only with advanced mode on, and the advanced-mode switch only on
-// boards that have the mode.
-//
 // The keyboard-control switch is disabled while the main executor runs
 // something, following its start and end signals while the dialog is open.
 // The advanced-mode switch shows only on boards that have the mode, the
