@@ -48,7 +48,6 @@
 #include "macros/MacroExecutor.h"
 #include "macros/MacroManager.h"
 #include "macros/ScriptVarsSettings.h"
-#include "ui/settings/MacroSettingsDialog.h"
 #include "controller/config/Config.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
@@ -1134,14 +1133,11 @@ void frmMain::on_actServiceSettings_triggered()
     dialog->open();
 }
 
-MacroSettingsDialog *frmMain::openMacroSettings(const QUuid &id)
+frmSettings *frmMain::openMacroSettings(const QUuid &id)
 {
-    // The macro pages are not in the settings dialog yet: a macro is edited
-    // on them in a dialog of their own.
-    auto *dialog = new MacroSettingsDialog(this);
+    auto *dialog = new frmSettings(this);
     connectSettingsDialog(dialog);
-    if (!id.isNull())
-        dialog->showMacro(id);
+    dialog->showMacro(id);
     dialog->open();
     return dialog;
 }

@@ -34,7 +34,7 @@ class ProgramTaskList;
 class TaskListHolder;
 class TaskbarProgress;
 class QDialog;
-class MacroSettingsDialog;
+class frmSettings;
 class QToolBar;
 namespace Ui {
 class frmMain;
@@ -225,9 +225,9 @@ public:
     // view's settings, every binder saved, "settings.ini" written); any other
     // result does nothing.
     void connectSettingsDialog(QDialog *dialog);
-    // Opens the macro settings, window-modal and without blocking; a
-    // non-null id selects that user macro on the Common tab.
-    MacroSettingsDialog *openMacroSettings(const QUuid &id);
+    // Opens the settings dialog on its macros page, window-modal and without
+    // blocking; a non-null id selects that user macro on the Common tab.
+    frmSettings *openMacroSettings(const QUuid &id);
     void updateRecentFilesMenu();
     void backupControllerSettings();
 

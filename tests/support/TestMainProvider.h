@@ -28,6 +28,7 @@ public:
     GamepadManager *gamepadManager() const override { return gamepadManagerObject; }
     OctantView *octantView() const override { return octantViewObject; }
     hotkey::Actions *actions() const override { return actionsObject; }
+    IControlFunctions *controlFunctions() const override { return controlFunctionsObject; }
 
     bool starting = false;
     SettingsBase *settingsBaseObject = nullptr;
@@ -50,6 +51,8 @@ public:
     GamepadManager *gamepadManagerObject = nullptr;
     OctantView *octantViewObject = nullptr;
     hotkey::Actions *actionsObject = nullptr;
+    // The main window's command facade, as the application hands it out.
+    IControlFunctions *controlFunctionsObject = nullptr;
 };
 
 } // namespace testsupport

@@ -151,7 +151,7 @@ void TestConsole::historyKeepsTenAndComesBackAfterRestart()
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().size() == 11; }));
 
     // A new window reads the history back from "settings.ini".
-    rig.window.reset();
+    rig.destroyWindow();
     QCOMPARE(rig.settings->recentCommands.value(), history);
     std::unique_ptr<MainSettings> reread(MainSettings::create());
     QCOMPARE(reread->recentCommands.value(), history);

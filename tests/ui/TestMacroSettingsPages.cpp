@@ -11,7 +11,8 @@
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
 #include "ui/settings/MacroCallsSettingsPage.h"
-#include "ui/settings/MacroSettingsDialog.h"
+#include "ui/settings/frmSettings.h"
+#include "ui_frmSettings.h"
 #include "ui/settings/MacrosSettingsPage.h"
 #include "ui/settings/MacrosTabsPage.h"
 #include "ui/settings/ProbeMacrosSettingsPage.h"
@@ -501,11 +502,11 @@ void TestMacroSettingsPages::oneOpeningStoresAllThreeTabs()
     addMacro(QStringLiteral("user"), 0);
     m_macros->saveMacros();
     m_settings->panelProbeVisible.setValue(true);
-    auto *dialog = new MacroSettingsDialog;
+    auto *dialog = new frmSettings;
     dialog->resize(1000, 600);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    MacrosTabsPage *tabs = dialog->macrosTabsPage();
+    MacrosTabsPage *tabs = dialog->form()->pageMacros;
     MacroFilterModel *model = tabs->macrosPage()->filter();
     model->setData(model->index(0, MacroFilterModel::Description), QStringLiteral("user edit"));
     QTableWidget *probe = tabs->probeMacrosPage()->form()->tableMacros;
@@ -541,17 +542,18 @@ void TestMacroSettingsPages::probeTabFollowsSetting()
     m_settings->panelProbeVisible.setValue(visible);
     const QUuid id = addMacro(QStringLiteral("user"), 0);
     // The dialog deletes itself when closed.
-    auto *dialog = new MacroSettingsDialog;
-    MacrosTabsPage *tabs = dialog->macrosTabsPage();
+    auto *dialog = new frmSettings;
+    MacrosTabsPage *tabs = dialog->form()->pageMacros;
     QCOMPARE(tabs->form()->tabWidget->isTabVisible(1), visible);
     // Decided once: a later change of the setting does not move it.
     m_settings->panelProbeVisible.setValue(!visible);
     QCOMPARE(tabs->form()->tabWidget->isTabVisible(1), visible);
     // "Edit macro" with the Tool Change tab in front keeps that tab.
     tabs->form()->tabWidget->setCurrentIndex(2);
-    dialog->categories()->setCurrentRow(1);
+    dialog->form()->listCategories->setCurrentRow(1);
     dialog->showMacro(id);
-    QCOMPARE(dialog->categories()->currentRow(), 0);
+    QCOMPARE(dialog->form()->listCategories->currentRow(), dialog->form()->stackedWidget->indexOf(tabs));
+    QCOMPARE(dialog->form()->listCategories->currentItem()->text(), QStringLiteral("Macros"));
     QCOMPARE(tabs->form()->tabWidget->currentIndex(), 2);
     QCOMPARE(tabs->macrosPage()->form()->tableMacros->selectionModel()->selectedRows().value(0).row(), 0);
     QTableWidget *probe = tabs->probeMacrosPage()->form()->tableMacros;

@@ -5,7 +5,8 @@
 #include "tests/support/EventDrain.h"
 #include "tests/ui/WindowRig.h"
 #include "tools/ui/ToolChangePanel.h"
-#include "ui/settings/MacroSettingsDialog.h"
+#include "ui/settings/frmSettings.h"
+#include "ui_frmSettings.h"
 #include "ui_ToolChangePanel.h"
 #include "ui/settings/MacrosSettingsPage.h"
 #include "ui/settings/MacrosTabsPage.h"
@@ -76,17 +77,21 @@ void TestMacrosInWindow::editMacroOpensItsRowAndOkRenamesTheButton()
     frmMain *w = rig.create();
     MacroPanel *panel = w->centralView()->macroPanel();
     QVERIFY(panel);
-    // The panel's "Edit macro" opens the macro settings on that macro's row.
+    // The panel's "Edit macro" opens the settings dialog on "Macros" with
+    // that macro's row selected.
     emit panel->editMacros(id);
-    auto *dialog = w->findChild<MacroSettingsDialog *>();
+    auto *dialog = w->findChild<frmSettings *>();
     QVERIFY(dialog);
-    MacrosSettingsPage *page = dialog->macrosTabsPage()->macrosPage();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->form()->listCategories->currentItem()->text(), QStringLiteral("Macros"));
+    QCOMPARE(dialog->form()->stackedWidget->currentWidget(), dialog->form()->pageMacros);
+    MacrosSettingsPage *page = dialog->form()->pageMacros->macrosPage();
     const QModelIndexList selected = page->form()->tableMacros->selectionModel()->selectedRows(MacroFilterModel::Id);
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first().data().toString(), id.toString());
     const QModelIndex name = selected.first().siblingAtColumn(MacroFilterModel::Name);
     page->filter()->setData(name, QStringLiteral("renamed"));
-    dialog->accept();
+    dialog->form()->cmdOK->click();
     testsupport::drainPostedEvents();
     QCOMPARE(panel->buttons()->buttons().last()->text(), QStringLiteral("renamed"));
     auto stored = rig.database->executeQuery(

@@ -292,7 +292,7 @@ void TestMainWindow::destroyingWritesSettings()
     const QString path = MainSettings::settingsFilePath();
     QVERIFY(!QFile::exists(path));
     w->form()->actionLeftPanel->setChecked(false);
-    rig.window.reset();
+    rig.destroyWindow();
     QVERIFY(QFile::exists(path));
     MainSettings read;
     read.load(path);

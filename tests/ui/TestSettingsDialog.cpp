@@ -1,15 +1,28 @@
 #include "controller/Controller.h"
 #include "settings/MainSettings.h"
+#include "settings/SettingsAttribute.h"
 #include "tests/ui/WindowRig.h"
 #include "tests/support/TestRegistry.h"
 #include "ui/frmMain.h"
+#include "tasks/MainExecutor.h"
+#include "macros/Macro.h"
+#include "macros/MacroManager.h"
+#include "macros/ui/MacroListWidget.h"
+#include "ui/MainView.h"
+#include "ui/settings/MachineSettingsPage.h"
+#include "ui/settings/SettingsDialogPages.h"
 #include "ui/settings/frmSettings.h"
+#include "ui_MachineSettingsPage.h"
 #include "ui_frmSettings.h"
 
 #include "controller/CncInfo.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSettings>
 #include <QDir>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -44,6 +57,38 @@ QByteArray iniBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The value of a key as the main window wrote it into "settings.ini".
+QString iniValue(const QString &key)
+{
+    return QSettings(MainSettings::settingsFilePath(), QSettings::IniFormat).value(key).toString();
+}
+
+// Puts the given "settings.ini" lines into the rig's settings.
+bool loadIni(WindowRig &rig, const testsupport::TempDir &dir, const QByteArray &lines)
+{
+    if (!dir.write(QStringLiteral("given.ini"), "[General]\n" + lines))
+        return false;
+    rig.settings->load(dir.filePath(QStringLiteral("given.ini")));
+    return true;
+}
+
+// "widget.property", or "widget.hidden" for the widget's own hidden state
+// (a widget on a page not in front is never visible).
+QVariant shownState(QWidget *dialog, const QString &path)
+{
+    const QString name = path.section(QLatin1Char('.'), 0, 0);
+    const QString property = path.section(QLatin1Char('.'), 1);
+    auto *widget = dialog->findChild<QWidget *>(name);
+    if (!widget)
+        return QStringLiteral("no widget %1").arg(name);
+    if (property == QLatin1String("hidden"))
+        return widget->isHidden();
+    return widget->property(property.toLatin1().constData());
+}
+
+const char *userMacroSql = "INSERT INTO macros (controller_id, uuid, name, `index`, description, script, hidden, show) "
+                           "VALUES (NULL, :uuid, :name, 9, '', 'G4 P0', 0, 1)";
+
 } // namespace
 
 // The settings dialog opened from the Service menu of the running main
@@ -55,8 +100,15 @@ class TestSettingsDialog : public QObject
     Q_OBJECT
 private slots:
     void categoriesShowTheirPages();
+    void bindersShowAndStore_data();
+    void bindersShowAndStore();
+    void arcModeLoadedOverTheOperatorsChoice();
     void okStoresWhatChanged();
     void cancelAndDefaultsStoreNothing();
+    void defaultsThenOkKeepUnboundContent();
+    void taskMacroListsFollowTheirBoxes();
+    void latheCommandsStoredForTheLathe();
+    void keyboardControlOutOfReachWhileRunning();
     void incompleteAddressKeepsTheDialogOpen();
     void controllerBackup();
 };
@@ -65,21 +117,35 @@ void TestSettingsDialog::categoriesShowTheirPages()
 {
     WindowRig rig;
     rig.create();
+    // A system language that writes a decimal comma.
+    const QLocale systemLocale;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QPointer<frmSettings> dialog = openSettings(rig);
+    QLocale::setDefault(systemLocale);
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     Ui::frmSettings *form = dialog->form();
     QStringList rows;
     for (int i = 0; i < form->listCategories->count(); ++i)
         rows << form->listCategories->item(i)->text();
-    QCOMPARE(rows, (QStringList{"Connection", "Machine information", "Syslog", "Z Probe", "Macro calls",
-                                "Background tasks", "Security", "Settings backup"}));
-    for (int i = 0; i < rows.size(); ++i) {
+    QCOMPARE(rows, (QStringList{"Connection", "Sender", "Machine information", "Syslog", "Z Probe", "Control",
+                                "Macros", "Macro calls", "Background tasks", "Heightmap", "Parser", "Visualizer",
+                                "Tool models", "Console", "Panels", "Appearance", "Colors", "Keyboard control",
+                                "Security", "Settings backup"}));
+    QCOMPARE(form->stackedWidget->currentIndex(), 0);
+    for (int i = rows.size() - 1; i >= 0; --i) {
         form->listCategories->setCurrentRow(i);
         QCOMPARE(form->stackedWidget->currentIndex(), i);
+        QGroupBox *box = form->stackedWidget->currentWidget()->findChild<QGroupBox *>();
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->title(), rows.at(i));
+        // For a person to look at: each page as the dialog shows it.
+        QDir().mkpath(QStringLiteral("screenshots"));
+        dialog->grab().save(QStringLiteral("screenshots/settings-%1.png").arg(i, 2, 10, QLatin1Char('0')));
     }
     // Numbers use a point whatever the system's language.
     QCOMPARE(child<QDoubleSpinBox>(dialog, "txtProbePlateThickness")->text(), QStringLiteral("19.35"));
+    QCOMPARE(child<QDoubleSpinBox>(dialog, "txtArcDegree")->text(), QStringLiteral("5.00"));
     form->cmdCancel->click();
     QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
 }
@@ -89,6 +155,11 @@ void TestSettingsDialog::okStoresWhatChanged()
     WindowRig rig;
     rig.create();
     QVERIFY(rig.open());
+    // A first OK: the main window stores its own layout states with it.
+    QPointer<frmSettings> first = openSettings(rig);
+    QVERIFY(first);
+    first->form()->cmdOK->click();
+    QVERIFY(rig.waitFor([&first]() { return first.isNull(); }));
     frmSettings *dialog = openSettings(rig);
     QVERIFY(dialog);
     QSignalSpy period(rig.settings->queryStateTime.events(), &AttrEvents::changed);
@@ -98,12 +169,23 @@ void TestSettingsDialog::okStoresWhatChanged()
     child<QComboBox>(dialog, "comboBoxLogSeverity")->setCurrentIndex(3);
     QCOMPARE(rig.settings->queryStateTime.value(), 40);
 
+    // Every setting that announces a change on OK, by key.
+    QStringList announced;
+    for (Attribute *attribute : rig.settings->attributes()) {
+        const auto *saved = dynamic_cast<const SavedAttribute *>(attribute);
+        const QString key = saved ? saved->boundKey() : QStringLiteral("?");
+        connect(attribute->events(), &AttrEvents::changed, dialog, [&announced, key]() { announced << key; });
+    }
+
     dialog->form()->cmdOK->click();
     rig.drain();
     QCOMPARE(rig.settings->queryStateTime.value(), 200);
     QCOMPARE(rig.settings->syslogSeverity.value(), 3);
     QCOMPARE(period.count(), 1);
     QCOMPARE(tcp.count() + type.count(), 0);
+    // Only the two changed keys; the untouched pages announce nothing.
+    announced.sort();
+    QCOMPARE(announced, (QStringList{"queryStateTime", "syslogSeverity"}));
     // The main window wrote the file.
     const QByteArray ini = iniBytes();
     QVERIFY2(ini.contains("queryStateTime=200"), ini.constData());
@@ -114,26 +196,38 @@ void TestSettingsDialog::cancelAndDefaultsStoreNothing()
 {
     WindowRig rig;
     rig.settings->queryStateTime.setValue(120);
+    rig.settings->keyboardControl.setValue(true);
+    rig.settings->heightmapProbingFeed.setValue(70);
+    QVERIFY(rig.settings->save());
+    const QByteArray before = iniBytes();
+    QVERIFY(before.contains("heightmapProbingFeed=70"));
     rig.create();
     QPointer<frmSettings> dialog = openSettings(rig);
     QVERIFY(dialog);
     auto *period = child<QSpinBox>(dialog, "txtQueryStateTime");
+    QCheckBox *keyboard = dialog->form()->pageKeyboard->chkKeyboardControl;
     QCOMPARE(period->value(), 120);
 
-    // No leaves the widgets alone; Yes shows the defaults without storing them.
-    rig.answers << QMessageBox::No;
-    dialog->form()->cmdDefaults->click();
-    QCOMPARE(period->value(), 120);
+    // No and Cancel leave the widgets alone; Yes shows the defaults without storing them.
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Cancel}) {
+        rig.answers << answer;
+        dialog->form()->cmdDefaults->click();
+        QCOMPARE(period->value(), 120);
+        QVERIFY(keyboard->isChecked());
+        QCOMPARE(dialog->form()->pageHeightmap->txtHeightMapProbingFeed->value(), 70);
+    }
     rig.answers << QMessageBox::Yes;
     dialog->form()->cmdDefaults->click();
     QCOMPARE(rig.questions.last(), QStringLiteral("Reset settings to default values?"));
     QCOMPARE(period->value(), 40);
+    QVERIFY(!keyboard->isChecked());
+    QCOMPARE(dialog->form()->pageHeightmap->txtHeightMapProbingFeed->value(), 50);
     QCOMPARE(rig.settings->queryStateTime.value(), 120);
 
-    const QByteArray before = iniBytes();
     dialog->form()->cmdCancel->click();
     QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
     QCOMPARE(rig.settings->queryStateTime.value(), 120);
+    QCOMPARE(rig.settings->keyboardControl.value(), true);
     QCOMPARE(iniBytes(), before);
 }
 
@@ -163,6 +257,238 @@ void TestSettingsDialog::incompleteAddressKeepsTheDialogOpen()
     QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
     QCOMPARE(rig.settings->tcpIP.value(), QStringLiteral("192.168.1.20"));
     QCOMPARE(rig.settings->queryStateTime.value(), 300);
+}
+
+void TestSettingsDialog::bindersShowAndStore_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QVariantMap>("shown");
+    QTest::addColumn<QVariantMap>("written");
+
+    QTest::newRow("probing feed above the maximum")
+        << QByteArray("heightmapProbingFeed=123456\n")
+        << QVariantMap{{"txtHeightMapProbingFeed.value", 99999}}
+        << QVariantMap{{"heightmapProbingFeed", "99999"}};
+    QTest::newRow("arcs by angle")
+        << QByteArray("arcDegreeMode=true\narcLength=0.5\narcDegree=7.5\n")
+        << QVariantMap{{"radArcDegreeMode.checked", true}, {"radArcLengthMode.checked", false},
+                       {"txtArcDegree.enabled", true}, {"txtArcLength.enabled", false},
+                       {"txtArcDegree.value", 7.5}, {"txtArcLength.value", 0.5}}
+        << QVariantMap{{"arcDegreeMode", "true"}, {"arcDegree", "7.5"}, {"arcLength", "0.5"}};
+    QTest::newRow("arcs by length")
+        << QByteArray("arcDegreeMode=false\narcLength=0.25\n")
+        << QVariantMap{{"radArcDegreeMode.checked", false}, {"radArcLengthMode.checked", true},
+                       {"txtArcDegree.enabled", false}, {"txtArcLength.enabled", true}}
+        << QVariantMap{{"arcDegreeMode", "false"}, {"arcLength", "0.25"}};
+    QTest::newRow("panels and jog buttons")
+        << QByteArray("panelJogButtons=1\npanelProbeVisible=true\npanelMacrosVisible=false\njogDiagonalButtonsVisible=false\n")
+        << QVariantMap{{"cboPanelJogButtons.currentText", "Labels"}, {"chkTabProbe.checked", true},
+                       {"chkPanelMacros.checked", false}, {"chkShowDiagonalButtons.checked", false}}
+        << QVariantMap{{"panelJogButtons", "1"}, {"panelProbeVisible", "true"}, {"panelMacrosVisible", "false"}};
+    QTest::newRow("sender, control, console and keyboard switches")
+        << QByteArray("autoLine=false\ngCodeSequentialMode=true\nconfirmZeroWork=true\nshowUICommands=false\n"
+                      "keyboardControl=true\n")
+        << QVariantMap{{"chkAutoLine.checked", false}, {"chkSequentialMode.checked", true},
+                       {"chkConfirmZeroWork.checked", true}, {"chkShowUICommands.checked", false},
+                       {"chkKeyboardControl.checked", true}}
+        << QVariantMap{{"autoLine", "false"}, {"gCodeSequentialMode", "true"}, {"keyboardControl", "true"}};
+}
+
+void TestSettingsDialog::bindersShowAndStore()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QVariantMap, shown);
+    QFETCH(QVariantMap, written);
+    testsupport::TempDir dir;
+    WindowRig rig;
+    QVERIFY(loadIni(rig, dir, stored));
+    rig.create();
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        QCOMPARE(shownState(dialog, it.key()), it.value());
+    dialog->form()->cmdOK->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        QCOMPARE(iniValue(it.key()), it.value().toString());
+}
+
+void TestSettingsDialog::arcModeLoadedOverTheOperatorsChoice()
+{
+    WindowRig rig;
+    rig.settings->arcDegreeMode.setValue(false);
+    rig.create();
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    ParserSettingsPage *parser = dialog->form()->pageParser;
+    parser->radArcDegreeMode->click();
+    QVERIFY(parser->txtArcDegree->isEnabled());
+    // Loading the stored "by length" again (as Cancel does) wins over the click.
+    dialog->loadAll();
+    QVERIFY(parser->radArcLengthMode->isChecked());
+    QVERIFY(!parser->radArcDegreeMode->isChecked());
+    QVERIFY(parser->txtArcLength->isEnabled());
+    QVERIFY(!parser->txtArcDegree->isEnabled());
+    dialog->form()->cmdOK->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QCOMPARE(rig.settings->arcDegreeMode.value(), false);
+}
+
+void TestSettingsDialog::defaultsThenOkKeepUnboundContent()
+{
+    WindowRig rig;
+    const QUuid macro = QUuid::createUuid();
+    QVERIFY(rig.database->execute(QLatin1String(userMacroSql),
+                                  {{QStringLiteral(":uuid"), macro.toString()}, {QStringLiteral(":name"), QStringLiteral("pre")}}));
+    rig.settings->keyboardControl.setValue(true);
+    rig.settings->arcDegree.setValue(12.0);
+    rig.settings->heightmapProbingFeed.setValue(80);
+    rig.settings->panelJogButtons.setValue(1);
+    rig.settings->queryStateTime.setValue(120);
+    rig.settings->safePositionGantryCommand.setValue(QStringLiteral("G53G0Z-1"));
+    rig.settings->macrosBeforeTaskStart.setValue(true);
+    rig.settings->macroBefore.setValue(macro.toString());
+    rig.create();
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    Ui::frmSettings *form = dialog->form();
+    QCOMPARE(form->pageSender->w_beforeMacrolList->macros(), macro.toString());
+    form->pageControl->txtAxisReturnCommand->setText(QStringLiteral("$J=G90X1Y1F500"));
+
+    rig.answers << QMessageBox::Yes;
+    form->cmdDefaults->click();
+    QVERIFY(!form->pageKeyboard->chkKeyboardControl->isChecked());
+    QCOMPARE(form->pageHeightmap->txtHeightMapProbingFeed->value(), 50);
+    // Unbound: the command fields and the task macro lists keep what they show.
+    QCOMPARE(form->pageControl->txtSafeCommand->text(), QStringLiteral("G53G0Z-1"));
+    QCOMPARE(form->pageControl->txtAxisReturnCommand->text(), QStringLiteral("$J=G90X1Y1F500"));
+    QCOMPARE(form->pageSender->w_beforeMacrolList->macros(), macro.toString());
+    QCOMPARE(rig.settings->keyboardControl.value(), true);
+
+    QSignalSpy keyboard(rig.settings->keyboardControl.events(), &AttrEvents::changed);
+    form->cmdOK->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QCOMPARE(keyboard.count(), 1);
+    // Every bound widget's default stored, the child pages' too.
+    QCOMPARE(rig.settings->keyboardControl.value(), false);
+    QCOMPARE(rig.settings->arcDegree.value(), 5.0);
+    QCOMPARE(rig.settings->heightmapProbingFeed.value(), 50);
+    QCOMPARE(rig.settings->panelJogButtons.value(), 0);
+    QCOMPARE(rig.settings->queryStateTime.value(), 40);
+    QCOMPARE(iniValue(QStringLiteral("keyboardControl")), QStringLiteral("false"));
+    // ... the unbound content as it was shown.
+    QCOMPARE(rig.settings->safePositionGantryCommand.value(), QStringLiteral("G53G0Z-1"));
+    QCOMPARE(rig.settings->axisReturnGantryCommand.value(), QStringLiteral("$J=G90X1Y1F500"));
+    QCOMPARE(rig.settings->macroBefore.value(), macro.toString());
+}
+
+void TestSettingsDialog::taskMacroListsFollowTheirBoxes()
+{
+    WindowRig rig;
+    const QUuid before = QUuid::createUuid();
+    const QUuid after = QUuid::createUuid();
+    QVERIFY(rig.database->execute(QLatin1String(userMacroSql),
+                                  {{QStringLiteral(":uuid"), before.toString()}, {QStringLiteral(":name"), QStringLiteral("pre")}}));
+    QVERIFY(rig.database->execute(QLatin1String(userMacroSql),
+                                  {{QStringLiteral(":uuid"), after.toString()}, {QStringLiteral(":name"), QStringLiteral("post")}}));
+    rig.settings->macrosBeforeTaskStart.setValue(false);
+    rig.settings->macroBefore.setValue(before.toString());
+    rig.settings->macrosAfterTaskComplete.setValue(true);
+    rig.create();
+    MacroManager::instance()->loadMacros();
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    SenderSettingsPage *sender = dialog->form()->pageSender;
+    // Hidden while its box is clear, but filled.
+    QVERIFY(sender->w_beforeMacrolList->isHidden());
+    QCOMPARE(sender->w_beforeMacrolList->macros(), before.toString());
+    QVERIFY(!sender->w_afterMacrolList->isHidden());
+    sender->chkMacroBeforeTask->setChecked(true);
+    QVERIFY(!sender->w_beforeMacrolList->isHidden());
+    sender->chkMacroBeforeTask->setChecked(false);
+    QVERIFY(sender->w_beforeMacrolList->isHidden());
+    // A row added to the shown list, then both stored whatever the boxes say.
+    sender->w_afterMacrolList->setMacros(after.toString());
+    QSignalSpy beforeChanged(rig.settings->macroBefore.events(), &AttrEvents::changed);
+    QSignalSpy afterChanged(rig.settings->macroAfter.events(), &AttrEvents::changed);
+    dialog->form()->cmdOK->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QCOMPARE(beforeChanged.count(), 0);
+    QCOMPARE(afterChanged.count(), 1);
+    QCOMPARE(rig.settings->macroBefore.value(), before.toString());
+    QCOMPARE(rig.settings->macroAfter.value(), after.toString());
+    QCOMPARE(iniValue(QStringLiteral("macroAfter")), after.toString());
+}
+
+void TestSettingsDialog::latheCommandsStoredForTheLathe()
+{
+    WindowRig rig;
+    rig.create();
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    ControlSettingsPage *control = dialog->form()->pageControl;
+    QCOMPARE(control->lbl_moveToZero->text(), QStringLiteral("Move to working X=0,Y=0:"));
+    QCOMPARE(control->txtSafeCommand->text(), QStringLiteral("G21G90;G53G0Z0"));
+    // Typed for the gantry, then the lathe chosen: the lathe's texts replace them.
+    control->txtSafeCommand->setText(QStringLiteral("lost"));
+    QComboBox *type = dialog->form()->pageMachine->form()->cboMachineType;
+    type->setCurrentIndex(type->findData(int(machine::Lathe)) >= 0 ? type->findData(int(machine::Lathe)) : 1);
+    QCOMPARE(control->lbl_moveToZero->text(), QStringLiteral("Move to working X=0,Z=0:"));
+    QCOMPARE(control->txtSafeCommand->text(), QStringLiteral("G21G90;G53G0X0"));
+    QCOMPARE(control->txtAxisReturnCommand->text(), QStringLiteral("$J=G21G90X0Z0"));
+    control->txtSafeCommand->setText(QStringLiteral("G53G0X-2"));
+    control->txtAxisReturnCommand->setText(QStringLiteral("$J=G90X0Z0F300"));
+
+    dialog->form()->cmdOK->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QCOMPARE(rig.settings->machineType.value(), machine::Lathe);
+    QCOMPARE(rig.settings->safePositionLatheCommand.value(), QStringLiteral("G53G0X-2"));
+    QCOMPARE(rig.settings->axisReturnLatheCommand.value(), QStringLiteral("$J=G90X0Z0F300"));
+    QCOMPARE(rig.settings->safePositionGantryCommand.value(), QStringLiteral("G21G90;G53G0Z0"));
+    QCOMPARE(rig.settings->axisReturnGantryCommand.value(), QStringLiteral("$J=G21G90X0Y0"));
+
+    // Opened again on a lathe: the lathe's texts.
+    dialog = openSettings(rig);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->form()->pageControl->lbl_moveToZero->text(), QStringLiteral("Move to working X=0,Z=0:"));
+    QCOMPARE(dialog->form()->pageControl->txtSafeCommand->text(), QStringLiteral("G53G0X-2"));
+    dialog->form()->cmdCancel->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+}
+
+void TestSettingsDialog::keyboardControlOutOfReachWhileRunning()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("wait.nc"), "G4P5\nG0 X1\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("wait.nc"))));
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4P5$"));
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return w->executor()->isProgramRunning(); }));
+
+    // Opened while running: out of reach.
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    QCheckBox *keyboard = dialog->form()->pageKeyboard->chkKeyboardControl;
+    QVERIFY(!keyboard->isEnabled());
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    rig.board.fake.release();
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    QVERIFY(keyboard->isEnabled());
+    QVERIFY(dialog && dialog->isVisible());
+
+    // The next run takes it out of reach again, the dialog still open.
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4P5$"));
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return !keyboard->isEnabled(); }));
+    rig.board.fake.release();
+    QVERIFY(rig.waitFor([&]() { return done.size() == 2; }));
+    QVERIFY(keyboard->isEnabled());
+    QVERIFY(dialog && dialog->isVisible());
+    dialog->form()->cmdCancel->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
 }
 
 void TestSettingsDialog::controllerBackup()

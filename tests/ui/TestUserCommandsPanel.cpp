@@ -193,7 +193,7 @@ void TestUserCommandsPanel::foldingAndVisibility()
     QVERIFY(panel->form()->widgetUserCommands->isHidden());
     QVERIFY(!panel->form()->grpUserCommands->isHidden());
     // Kept through the settings: a new window starts folded.
-    rig.window.reset();
+    rig.destroyWindow();
     QCOMPARE(rig.settings->userCommandsPanel.value(), false);
     rig.create();
     QVERIFY(panelOf(rig)->form()->widgetUserCommands->isHidden());

@@ -78,7 +78,7 @@ public:
     ~WindowRig()
     {
         closeBoxes();
-        window.reset();
+        destroyWindow();
         FileDialog::setAskFunction({});
         FileDialog::setSaveFunction({});
         FileDialog::setOpenFunction({});
@@ -88,6 +88,9 @@ public:
     frmMain *create()
     {
         window = std::make_unique<frmMain>();
+        // The application hands out the window's command facade (and through
+        // it the main executor); so does the rig.
+        provider.controlFunctionsObject = window->controlFunctions();
         // The speed sync's timer would slip "$G" and "S" lines in between
         // whatever a test sends, whenever it fires: here it ticks only when
         // a test ticks it.
@@ -95,6 +98,13 @@ public:
             tool->setSyncInterval(0);
         drain();
         return window.get();
+    }
+
+    // Deletes the window, first taking its command facade out of the services.
+    void destroyWindow()
+    {
+        provider.controlFunctionsObject = nullptr;
+        window.reset();
     }
 
     // Opens the link, waits for the session and an Idle report, and forgets

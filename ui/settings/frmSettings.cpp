@@ -1,31 +1,30 @@
 #include "ui/settings/frmSettings.h"
 
 #include "controller/AdvancedMode.h"
+#include "controller/CncInfo.h"
+#include "controller/Controller.h"
 #include "core/MainProvider.h"
-#include "macros/Macro.h"
-#include "macros/MacroManager.h"
+#include "execution/IMainExecutor.h"
+#include "macros/ui/MacroListWidget.h"
+#include "machine/IControlFunctions.h"
+#include "nodes/ExecutiveNodeManager.h"
 #include "settings/CncBaseSettings.h"
 #include "settings/MainSettings.h"
 #include "settings/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
-#include "ui/properties/SecuritySettingWidget.h"
-#include "ui/settings/BackgroundTasksSettingsWidget.h"
 #include "ui/settings/ControllerBackup.h"
-#include "ui/settings/ConnectionSettingsPage.h"
-#include "ui/settings/LogSettingsWidget.h"
-#include "ui/settings/MacroCallsSettingsPage.h"
-#include "ui/settings/MachineSettingsPage.h"
-#include "ui/settings/ZProbeSettingsPage.h"
+#include "ui/settings/DisplaySettingsBinders.h"
 #include "ui_frmSettings.h"
+#include "widgets/ThemeManager.h"
+#include "widgets/UserInteractionBlocker.h"
 
-#include <QDebug>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -36,101 +35,80 @@ MainSettings *applicationSettings()
     return MainProvider::instance() ? appMainSettings() : nullptr;
 }
 
-// A page made of a titled group box around a widget.
-QWidget *framedPage(QWidget *parent, const char *pageName, const char *boxName, const QString &title, QWidget *content)
+IMainExecutor *applicationExecutor()
 {
-    auto *page = new QWidget(parent);
-    page->setObjectName(QLatin1String(pageName));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *box = new QGroupBox(title, page);
-    box->setObjectName(QLatin1String(boxName));
-    auto *boxLayout = new QVBoxLayout(box);
-    boxLayout->addWidget(content);
-    layout->addWidget(box);
-    return page;
-}
-
-QWidget *named(QWidget *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
+    MainProvider *provider = MainProvider::instance();
+    IControlFunctions *functions = provider ? provider->controlFunctions() : nullptr;
+    return functions ? functions->mainExecutor() : nullptr;
 }
 
 } // namespace
 
-QList<ui_binders::UIBinder *> settings_adapter::frmSettings::getBinders(Ui::frmSettings *, MainSettings *)
+QList<ui_binders::UIBinder *> settings_adapter::frmSettings::getBinders(Ui::frmSettings *form, MainSettings *settings)
 {
-    return {};
+    QList<ui_binders::UIBinder *> binders;
+    binders << form->pageSender->binders(settings);
+    binders << form->pageControl->binders(settings);
+    binders << form->pageHeightmap->binders(settings);
+    binders << form->pageParser->binders(settings);
+    binders << visualizerBinders(form->pageVisualizer, settings);
+    binders << toolModelBinders(form->pageTool, settings);
+    binders << form->pageConsole->binders(settings);
+    binders << form->pagePanels->binders(settings);
+    binders << appearanceBinders(form->pageApperance, settings);
+    binders << colorBinders(form->pageColors, settings);
+    binders << form->pageKeyboard->binders(settings);
+    return binders;
 }
 
 frmSettings::frmSettings(QWidget *parent)
     : QDialog(parent), settings_adapter::frmSettings([this]() { return ui; }), ui(new Ui::frmSettings)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    // Numbers read the same whatever the system's language.
-    setLocale(QLocale::c());
-
-    m_connection = new ConnectionSettingsPage(ui->stackedWidget);
-    m_machine = new MachineSettingsPage(ui->stackedWidget);
-    m_journal = new LogSettingsWidget(ui->stackedWidget);
-    m_journal->setObjectName(QStringLiteral("widgetJournal"));
-    m_zProbe = new ZProbeSettingsPage(ui->stackedWidget);
-    m_macroCalls = new MacroCallsSettingsPage(ui->stackedWidget);
-    m_backgroundTasks = new BackgroundTasksSettingsWidget(ui->stackedWidget);
-    auto *security = new SecuritySettingWidget(ui->stackedWidget);
-    security->setObjectName(QStringLiteral("w_security"));
-    addPage(named(m_connection, "pageConnection"));
-    addPage(named(m_machine, "pageMachine"));
-    addPage(framedPage(ui->stackedWidget, "pageJournal", "grpJournal", tr("Syslog"), m_journal));
-    addPage(named(m_zProbe, "pageZProbe"));
-    addPage(named(m_macroCalls, "pageMacroCalls"));
-    addPage(named(m_backgroundTasks, "pageBackgroundTasks"));
-    addPage(framedPage(ui->stackedWidget, "pageSecurity", "groupBox_8", tr("Security"), security));
-    auto *backupRow = new QWidget(ui->stackedWidget);
-    auto *backupLayout = new QHBoxLayout(backupRow);
-    backupLayout->setContentsMargins(0, 0, 0, 0);
-    auto *backupLabel = new QLabel(tr("Backup config:"), backupRow);
-    backupLabel->setObjectName(QStringLiteral("label_108"));
-    backupLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_controllers = new QComboBox(backupRow);
-    m_controllers->setObjectName(QStringLiteral("cb_controllers"));
-    m_backupButton = new QPushButton(tr("Backup"), backupRow);
-    m_backupButton->setObjectName(QStringLiteral("pushButtonControllerBackup"));
-    m_backupButton->setAutoDefault(false);
-    backupLayout->addWidget(backupLabel);
-    backupLayout->addWidget(m_controllers);
-    backupLayout->addWidget(m_backupButton);
-    backupLayout->addStretch();
-    addPage(framedPage(ui->stackedWidget, "pageBackup", "groupBox", tr("Settings backup"), backupRow));
-    connect(m_backupButton, &QPushButton::clicked, this, &frmSettings::backupController);
-    fillControllers();
     ui->stackedWidget->setCurrentIndex(0);
+    setAttribute(Qt::WA_DeleteOnClose);
 
     MainSettings *settings = applicationSettings();
     if (settings)
         setup(settings);
 
+    followExecutor();
+    // Numbers read the same whatever the system's language.
+    setLocale(QLocale::c());
+    blockWheelOnInputs(this);
+
+    fillCategories();
     connect(ui->listCategories, &QListWidget::currentRowChanged, this, &frmSettings::showCategory);
     ui->listCategories->setCurrentRow(0);
-    if (WindowGeometryManager *geometry = WindowGeometryManager::instance()) {
-        setObjectName(QStringLiteral("frmSettings"));
+
+    if (MainProvider::instance()) {
+        if (ThemeManager *theme = appThemeManager())
+            theme->attachToolButtons(this);
+    }
+    if (WindowGeometryManager *geometry = WindowGeometryManager::instance())
         geometry->add(this);
+
+    // The macro tabs keep the order their pages are driven in; the macro
+    // calls page gets the Common tab's macros as its choices.
+    ui->pageMacros->loadPages(ui->pageMacroCalls);
+
+    const bool advanced = updateAdvancedModeWidgets();
+    connect(ui->pageMachine, &MachineSettingsPage::machineTypeFunctionChanged, this, &frmSettings::onMachineTypeChanged);
+    ui->pageMachine->setAdvancedMode(advanced);
+
+    updatePlasmaWidgets();
+    fillControllers();
+    if (MainProvider::instance()) {
+        if (ExecutiveNodeManager *nodes = appExecutiveNodeManager())
+            connect(nodes, &ExecutiveNodeManager::nodesLoaded, this, &frmSettings::fillControllers);
     }
 
-    // The macros to choose from on the macro calls page: id text and name.
-    m_macroModel = new QStandardItemModel(this);
-    if (MacroManager *macros = MacroManager::instance()) {
-        for (const Macro *macro : macros->userMacros())
-            m_macroModel->appendRow({new QStandardItem(macro->id().toString()), new QStandardItem(macro->name())});
-    }
-    m_macroCalls->load(m_macroModel);
-
-    const AdvancedMode *advanced = AdvancedMode::instance();
-    m_machine->setAdvancedMode(advanced && advanced->isEnabled());
-    if (settings)
+    initMacroLists();
+    if (settings) {
         loadAll();
+        ui->pageControl->txtSafeCommand->setText(settings->safePositionCommand(MainSettings::CurrentMachineType).value());
+        updateReturnCommand(MainSettings::CurrentMachineType);
+    }
 }
 
 frmSettings::~frmSettings()
@@ -140,19 +118,53 @@ frmSettings::~frmSettings()
 
 QList<SettingsAdapterBase *> frmSettings::getChildAdapters()
 {
-    if (!m_connection)
-        return {};
-    return {m_connection, m_journal, m_machine, m_zProbe};
+    return {ui->pageConnection, ui->widgetJournal, ui->pageMachine, ui->pageZProbe};
 }
 
-void frmSettings::addPage(QWidget *page)
+void frmSettings::fillCategories()
 {
-    ui->stackedWidget->addWidget(page);
-    // Direct children first, then theirs.
-    QGroupBox *box = page->findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!box)
-        box = page->findChild<QGroupBox *>();
-    ui->listCategories->addItem(box ? box->title() : page->objectName());
+    for (int i = 0; i < ui->stackedWidget->count(); ++i) {
+        QWidget *page = ui->stackedWidget->widget(i);
+        // Direct children first, then theirs.
+        QGroupBox *box = page->findChild<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!box)
+            box = page->findChild<QGroupBox *>();
+        ui->listCategories->addItem(box ? box->title() : page->objectName());
+    }
+}
+
+void frmSettings::followExecutor()
+{
+    IMainExecutor *executor = applicationExecutor();
+    if (!executor)
+        return;
+    QCheckBox *keyboard = ui->pageKeyboard->chkKeyboardControl;
+    if (executor->isRunning())
+        keyboard->setEnabled(false);
+    if (MainExecutorEvents *events = executor->events()) {
+        connect(events, &MainExecutorEvents::executionStarted, keyboard, [keyboard]() { keyboard->setEnabled(false); });
+        connect(events, &MainExecutorEvents::executionDone, keyboard, [keyboard]() { keyboard->setEnabled(true); });
+    }
+}
+
+bool frmSettings::updateAdvancedModeWidgets()
+{
+    ui->pageControl->chkAdvancedMode->setVisible(AdvancedMode::isDeviceSupported());
+    const AdvancedMode *advanced = AdvancedMode::instance();
+    const bool enabled = advanced && advanced->isEnabled();
+    ui->pageTool->setBladeShown(enabled);
+    ui->pageColors->setBladeShown(enabled);
+    return enabled;
+}
+
+void frmSettings::updatePlasmaWidgets()
+{
+    MainProvider *provider = MainProvider::instance();
+    controller::Controller *controller = provider ? provider->controller() : nullptr;
+    const controller::CncInfo *info = controller ? controller->cncInfo() : nullptr;
+    const bool plasma = info && info->hasPlasma();
+    ui->pageTool->setPlasmaShown(plasma);
+    ui->pageColors->setPlasmaShown(plasma);
 }
 
 void frmSettings::showCategory(int row)
@@ -161,21 +173,83 @@ void frmSettings::showCategory(int row)
     ui->stackedWidget->setCurrentIndex(row);
 }
 
-void frmSettings::fillControllers()
+MacrosTabsPage *frmSettings::macrosTabs() const
 {
-    m_controllers->clear();
-    const QMap<int, QString> controllers = CncBaseSettings().controllers();
-    for (auto it = controllers.cbegin(); it != controllers.cend(); ++it)
-        m_controllers->addItem(it.value(), it.key());
-    // Without a controller there is nothing to back up.
-    m_backupButton->setEnabled(m_controllers->count() > 0);
+    for (int i = 0; i < ui->stackedWidget->count(); ++i) {
+        if (auto *tabs = qobject_cast<MacrosTabsPage *>(ui->stackedWidget->widget(i)))
+            return tabs;
+    }
+    return nullptr;
 }
 
-void frmSettings::backupController()
+void frmSettings::showMacro(const QUuid &id)
 {
-    if (m_controllers->currentIndex() < 0)
+    MacrosTabsPage *tabs = macrosTabs();
+    if (!tabs)
         return;
-    backupControllerToFile(this, m_controllers->currentData().toInt());
+    ui->listCategories->setCurrentRow(ui->stackedWidget->indexOf(tabs));
+    tabs->selectMacro(id);
+}
+
+void frmSettings::initMacroLists()
+{
+    SenderSettingsPage *sender = ui->pageSender;
+    sender->w_beforeMacrolList->hide();
+    sender->w_afterMacrolList->hide();
+    MainSettings *settings = applicationSettings();
+    if (!settings)
+        return;
+    sender->w_beforeMacrolList->setMacros(settings->macroBefore.value());
+    sender->w_afterMacrolList->setMacros(settings->macroAfter.value());
+}
+
+void frmSettings::storeMacroLists()
+{
+    MainSettings *settings = applicationSettings();
+    // The attributes announce a change only when the text differs.
+    settings->macroBefore.setValue(ui->pageSender->w_beforeMacrolList->macros());
+    settings->macroAfter.setValue(ui->pageSender->w_afterMacrolList->macros());
+}
+
+void frmSettings::updateReturnCommand(int machineType)
+{
+    MainSettings *settings = applicationSettings();
+    if (!settings)
+        return;
+    const int type = machineType == MainSettings::CurrentMachineType ? int(settings->machineType.value()) : machineType;
+    ui->pageControl->lbl_moveToZero->setText(type == machine::Lathe ? tr("Move to working X=0,Z=0:")
+                                                                    : tr("Move to working X=0,Y=0:"));
+    ui->pageControl->txtAxisReturnCommand->setText(settings->axisReturnCommand(type).value());
+}
+
+void frmSettings::onMachineTypeChanged(machine::MachineType type)
+{
+    // Another machine type or function may bring other tools.
+    updateAdvancedModeWidgets();
+    updatePlasmaWidgets();
+    MainSettings *settings = applicationSettings();
+    if (!settings)
+        return;
+    // What was typed for the previous type is replaced, not stored.
+    ui->pageControl->txtSafeCommand->setText(settings->safePositionCommand(type).value());
+    updateReturnCommand(type);
+}
+
+void frmSettings::fillControllers()
+{
+    ui->cb_controllers->clear();
+    const QMap<int, QString> controllers = CncBaseSettings().controllers();
+    for (auto it = controllers.cbegin(); it != controllers.cend(); ++it)
+        ui->cb_controllers->addItem(it.value(), it.key());
+    // Without a controller there is nothing to back up.
+    ui->pushButtonControllerBackup->setEnabled(ui->cb_controllers->count() > 0);
+}
+
+void frmSettings::on_pushButtonControllerBackup_clicked()
+{
+    if (ui->cb_controllers->currentIndex() < 0)
+        return;
+    backupControllerToFile(this, ui->cb_controllers->currentData().toInt());
 }
 
 void frmSettings::on_cmdOK_clicked()
@@ -206,19 +280,27 @@ void frmSettings::on_cmdDefaults_clicked()
 
 bool frmSettings::applySettings()
 {
+    MainSettings *settings = applicationSettings();
     // Checked before anything is stored: a half address or a missing baud
     // rate would leave the program retrying a link that cannot open.
-    const QString connectionError = m_connection->checkInput();
+    const QString connectionError = ui->pageConnection->checkInput();
     if (!connectionError.isEmpty()) {
-        ui->listCategories->setCurrentRow(ui->stackedWidget->indexOf(m_connection));
+        ui->listCategories->setCurrentRow(ui->stackedWidget->indexOf(ui->pageConnection));
         FileDialog::ask(this, QMessageBox::Critical, tr("Connection"), connectionError, QMessageBox::Ok);
         return false;
     }
-    m_macroCalls->save();
+    ui->pageMacros->acceptPages();
+    ui->pageMacroCalls->save();
     // A refusal of the database is shown by the page; the rest is stored.
-    m_backgroundTasks->save();
-    m_machine->save();
-    saveAll();
+    ui->pageBackgroundTasks->save();
+    // The machine type first: the command fields below belong to it.
+    ui->pageMachine->save();
+    if (settings) {
+        storeMacroLists();
+        settings->setSafePositionCommand(ui->pageControl->txtSafeCommand->text());
+        settings->setAxisReturnCommand(ui->pageControl->txtAxisReturnCommand->text());
+        saveAll();
+    }
     return true;
 }
 
@@ -229,6 +311,7 @@ void frmSettings::done(int result)
             QDialog::done(result);
         return;
     }
+    ui->pageMacros->rejectPages();
     // Undoes what the pages applied while the dialog was open.
     if (applicationSettings())
         loadAll();

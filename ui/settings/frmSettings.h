@@ -1,27 +1,23 @@
 #pragma once
 
+#include "core/machine/MachineDescriptor.h"
 #include "settings/SettingsAdapter.h"
 
 #include <QDialog>
+#include <QUuid>
 
-class BackgroundTasksSettingsWidget;
-class ConnectionSettingsPage;
-class LogSettingsWidget;
-class MacroCallsSettingsPage;
-class MachineSettingsPage;
+class MacrosTabsPage;
 class MainSettings;
-class QComboBox;
-class QPushButton;
-class QStandardItemModel;
-class ZProbeSettingsPage;
 
 namespace Ui {
 class frmSettings;
 }
 
 namespace settings_adapter {
-// The dialog binds no widgets of its own yet; its pages' adapters are its
-// children: connection, journal, machine, Z probe.
+// The binders of the dialog's own pages, page by page in category order
+// (sender, control, height map, parser, visualizer, tool models, console,
+// panels, appearance, colours, keyboard); the adapters of the connection,
+// journal, machine and Z-probe pages are its children, in that order.
 class frmSettings : public SettingsAdapter<Ui::frmSettings>
 {
 public:
@@ -30,19 +26,33 @@ public:
 };
 } // namespace settings_adapter
 
-// The application settings dialog: a list of categories and one page per
-// category. OK first checks the connection page (a refusal keeps the dialog
-// open on it and stores nothing), then stores the macro calls, the
-// background tasks, the machine type and shown axes, and every bound widget;
-// the main window writes "settings.ini" when the dialog is accepted. Cancel
-// loads the widgets again from the unchanged settings. The Security page and
-// its password buttons act at once.
+// The application settings dialog: a list of categories on the left, one
+// page per category on the right (a row's text is the title of its page's
+// first group box, and row n shows page n), "Set to defaults", OK and Cancel.
 //
-// The pages in the program so far: Connection, Machine information, Syslog,
-// Z Probe, Macro calls, Background tasks, Security and Settings backup. The
-// dialog's other own pages (sender, control, height map, parser, visualizer,
-// tool models, console, panels, appearance, colours, keyboard) and the
-// macro tabs are not in it yet.
+// Built anew for each opening from the current settings and tables; deletes
+// itself when closed. Until OK nothing is stored but what acts at once: the
+// controller backup and the Security page's password buttons. The theme and
+// the fonts chosen on the appearance page are applied to the whole program at
+// once; Cancel, loading the stored values back, applies those again. OK first runs
+// the connection page's check (a refusal keeps the dialog open on that page
+// and stores nothing), then stores in a fixed order: the macro tabs, the
+// macro calls, the background tasks, the machine page (machine type and
+// shown axes), the task macro lists, the safe-position and axis-return
+// commands of the machine type just stored, and last every bound widget; an
+// attribute announces a change only when its value differs, and the main
+// window writes "settings.ini" when the dialog is accepted. Cancel drops the
+// macro tabs' edits and loads every bound widget again from the unchanged
+// settings. "Set to defaults" shows the compiled-in values in the bound
+// widgets without storing them; the command fields, the task macro lists and
+// the tables keep their content.
+//
+// The keyboard-control switch is disabled while the main executor runs
+// something, following its start and end signals while the dialog is open.
+// The advanced-mode switch shows only on boards that have the mode, the
+// blade's model and colour only with the mode on, the torch's only on boards
+// with plasma; they follow the machine type and function chosen on the
+// machine page, as do the command fields of the control page.
 class frmSettings : public QDialog, public settings_adapter::frmSettings
 {
     Q_OBJECT
@@ -55,31 +65,38 @@ public:
 
     void done(int result) override;
 
+    // Opens on the macros page with that macro selected on its Common tab;
+    // does nothing without a macros page.
+    void showMacro(const QUuid &id);
+
 private slots:
     void on_cmdOK_clicked();
     void on_cmdCancel_clicked();
     void on_cmdDefaults_clicked();
-    // Shows the row's page. (Not named on_..., so the form does not look
-    // for a signal of a widget it has not got.)
+    // Shows the row's page (connected by hand, not by name).
     void showCategory(int row);
-    // Backs the chosen controller up into a file the operator picks.
-    void backupController();
-    // One entry per controller row of the configuration database.
+    void on_pushButtonControllerBackup_clicked();
+    // One entry per controller row of the configuration database: the
+    // board serial, with the row id as item data.
     void fillControllers();
 
 private:
-    // Adds a page: the row's text is the title of the page's first group box.
-    void addPage(QWidget *page);
+    // One category row per page, in page order.
+    void fillCategories();
+    // Keyboard control is out of reach while a run is in progress.
+    void followExecutor();
+    void initMacroLists();
+    void storeMacroLists();
+    // MainSettings::CurrentMachineType stands for the stored type.
+    void updateReturnCommand(int machineType);
+    void onMachineTypeChanged(machine::MachineType type);
+    // The advanced-mode switch only on boards that have the mode; the blade's
+    // tool model and colour only with the mode on, which is returned.
+    bool updateAdvancedModeWidgets();
+    // The torch's tool model and colours only on boards with plasma.
+    void updatePlasmaWidgets();
+    MacrosTabsPage *macrosTabs() const;
     bool applySettings();
 
     Ui::frmSettings *ui;
-    ConnectionSettingsPage *m_connection = nullptr;
-    MachineSettingsPage *m_machine = nullptr;
-    LogSettingsWidget *m_journal = nullptr;
-    ZProbeSettingsPage *m_zProbe = nullptr;
-    MacroCallsSettingsPage *m_macroCalls = nullptr;
-    BackgroundTasksSettingsWidget *m_backgroundTasks = nullptr;
-    QStandardItemModel *m_macroModel = nullptr;
-    QComboBox *m_controllers = nullptr;
-    QPushButton *m_backupButton = nullptr;
 };
