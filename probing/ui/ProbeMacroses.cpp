@@ -72,7 +72,12 @@ void ProbeMacroses::init(MacroManager *macroManager, IMainExecutor *executor, co
 
 void ProbeMacroses::connectAll(controller::CncStatus *status)
 {
-    for (QToolButton *button : findChildren<QToolButton *>()) {
+    // The buttons of the five containers: the tab bar's own scroll buttons
+    // are tool buttons too and must not start a probe.
+    QList<QToolButton *> buttons;
+    for (const Page &page : pages())
+        buttons += page.buttons->findChildren<QToolButton *>();
+    for (QToolButton *button : qAsConst(buttons)) {
         if (button->objectName().contains(QLatin1String("cancel"))) {
             m_cancelButtons.addButton(button);
             connect(button, &QToolButton::clicked, this, [this]() {
