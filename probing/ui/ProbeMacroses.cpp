@@ -109,7 +109,9 @@ void ProbeMacroses::connectAll(controller::CncStatus *status)
 
 void ProbeMacroses::updateButtonsEnabled()
 {
-    setButtonsEnabled(m_executor && m_executor->canRunMacro());
+    // Open while a macro may start, and while a macro runs, so that its
+    // button and the cancel buttons can stop it.
+    setButtonsEnabled(m_executor && (m_executor->canRunMacro() || m_executor->isMacroRunning()));
 }
 
 void ProbeMacroses::onStartClicked()
