@@ -150,9 +150,9 @@ def outside(pos):
     px, py = C + dx * 32, C + dy * 32
     layers.append((BLUE, disc(px, py, PROBE_R)))
     if dx and dy:
-        # A corner: one move towards each face.
-        layers.append((RED, arrow((px, py - dy * 12), (C + dx * 18, py - dy * 12))))
-        layers.append((RED, arrow((px - dx * 12, py), (px - dx * 12, C + dy * 18))))
+        # A corner: one move towards each face, near the corner.
+        layers.append((RED, arrow((C + dx * 38, C + dy * 8), (C + dx * 18, C + dy * 8))))
+        layers.append((RED, arrow((C + dx * 8, C + dy * 38), (C + dx * 8, C + dy * 18))))
     else:
         layers.append((RED, arrow((px - dx * 8, py - dy * 8), (C + dx * 18, C + dy * 18))))
     return layers

@@ -382,6 +382,13 @@ void TestProbeMacroForms::unknownMacroRunsNothingAndTells()
     }
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes.first()->text().contains(QStringLiteral("hole_center_inside")));
+
+    // A macro the manager holds whose name chooses no form runs empty.
+    QToolButton *measure = panel->form()->btn_measureInX;
+    measure->setProperty("name", QStringLiteral("probe_lib"));
+    QTest::mouseClick(measure, Qt::LeftButton);
+    QCOMPARE(m_executor->macrosRun.size(), 1);
+    QCOMPARE(m_macros->macro(m_executor->macrosRun.first())->script(), QString());
 }
 
 void TestProbeMacroForms::screenshotsOfTheTabs()
