@@ -31,7 +31,10 @@ class ProbeMacroses;
 // A button whose macro the manager does not hold runs nothing and tells the
 // operator so.
 //
-// Every edit of a form is written to its "probe_params" row at once.
+// The button panels are open while a macro may start or a macro runs,
+// following the status and the executor's run events; after init they wait
+// for the first of these. Every edit of a form is written to its
+// "probe_params" row at once.
 class ProbeMacroses : public QWidget
 {
     Q_OBJECT
