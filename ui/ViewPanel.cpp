@@ -5,6 +5,8 @@
 #include "controller/CncInfo.h"
 #include "controller/ControllerAccessors.h"
 #include "controller/config/Config.h"
+#include "macros/MacroManager.h"
+#include "probing/ui/ProbeMacroses.h"
 #include "settings/MainSettings.h"
 #include "ui/CncStatusSystem.h"
 #include "ui/ExtentionBoardStatus.h"
@@ -22,6 +24,7 @@ const QHash<QString, ViewPanel::PageFactory> &ViewPanel::pageFactories()
         {QStringLiteral("state"), [](QWidget *parent) -> QWidget * { return new CncStatusSystem(parent); }},
         {QStringLiteral("iostatus"), [](QWidget *parent) -> QWidget * { return new IOStatus(parent); }},
         {QStringLiteral("extStatus"), [](QWidget *parent) -> QWidget * { return new ExtentionBoardStatus(parent); }},
+        {QStringLiteral("w_probeMacros"), [](QWidget *parent) -> QWidget * { return new ProbeMacroses(parent); }},
     };
     return factories;
 }
@@ -71,7 +74,8 @@ void ViewPanel::onInitDone()
         if (auto *receiver = dynamic_cast<MainProviderInheritable *>(page))
             handDownTo(receiver);
     }
-    // The probing macro page is set up by its own subsystem once it exists.
+    if (auto *probing = qobject_cast<ProbeMacroses *>(ui->w_probeMacros))
+        probing->init(appMacroManager(), mainExecutor(), appCncStatus());
 
     updateProbeTab();
     if (MainSettings *settings = appMainSettings())

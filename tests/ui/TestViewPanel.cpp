@@ -6,6 +6,7 @@
 #include "ui/MainView.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui_MainViewHorizontal.h"
+#include "probing/ui/ProbeMacroses.h"
 #include "ui/ViewPanel.h"
 #include "ui_CoordinateSystemWidget.h"
 #include "ui_ViewPanel.h"
@@ -58,6 +59,11 @@ void TestViewPanel::tabsAfterSetUp()
     QCOMPARE(rig.window->centralView()->visualizer(), panel->visualizerWidget());
     QVERIFY(panel->visualizerWidget()->scene());
     QVERIFY(!tabs->isTabVisible(ViewPanel::ExtensionBoardTab));
+    // The probe tab holds the probing panel, given its services: its buttons
+    // wait for the first status.
+    auto *probing = qobject_cast<ProbeMacroses *>(panel->form()->w_probeMacros);
+    QVERIFY(probing);
+    QCOMPARE(probing->startButtons().buttons().size(), 34);
 }
 
 void TestViewPanel::extensionBoardTab_data()

@@ -1,10 +1,14 @@
+#include "macros/ui/ScriptEditorForm.h"
 #include "settings/MainSettings.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 #include "ui/FileDialog.h"
 #include "ui/settings/ZProbeSettingsPage.h"
 #include "ui_ZProbeSettingsPage.h"
 
 #include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QScriptEngine>
 #include <QSpinBox>
 #include <QTest>
@@ -107,6 +111,9 @@ private slots:
     void overwriteAsksFirst_data();
     void overwriteAsksFirst();
     void valuesRoundTrip();
+    void storedValuesWithinTheFieldsRanges_data();
+    void storedValuesWithinTheFieldsRanges();
+    void macroCellEditsInTheScriptEditor();
 
 private:
     std::unique_ptr<MainSettings> m_settings;
@@ -282,6 +289,62 @@ void TestZProbePage::valuesRoundTrip()
     QCOMPARE(form->txtProbeSearchRate->value(), 500);
     m_page->saveAll();
     QCOMPARE(m_settings->probeSearchRate.value(), 900);
+}
+
+void TestZProbePage::storedValuesWithinTheFieldsRanges_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("search rate above 500") << "txtProbeSearchRate" << 600.0 << "500";
+    QTest::newRow("locate rate above 50") << "txtProbeLocateRate" << 60.0 << "50";
+    QTest::newRow("plate thickness, two decimals") << "txtProbePlateThickness" << 0.123 << "0.12";
+    QTest::newRow("plate thickness below zero") << "txtProbePlateThickness" << -0.5 << "-0.50";
+    QTest::newRow("pull-off above 5") << "txtProbePulloffDistance" << 7.0 << "5.0";
+    QTest::newRow("start Z below -1000") << "machineProbePosZ" << -1500.0 << "-1000.000";
+}
+
+void TestZProbePage::storedValuesWithinTheFieldsRanges()
+{
+    QFETCH(QString, field);
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    m_settings->probeSearchRate.setValue(field == QLatin1String("txtProbeSearchRate") ? int(stored) : 150);
+    m_settings->probeLocateRate.setValue(field == QLatin1String("txtProbeLocateRate") ? int(stored) : 10);
+    if (field == QLatin1String("txtProbePlateThickness"))
+        m_settings->probePlateThickness.setValue(stored);
+    if (field == QLatin1String("txtProbePulloffDistance"))
+        m_settings->probePulloffDistance.setValue(stored);
+    if (field == QLatin1String("machineProbePosZ"))
+        m_settings->probeStartPositionZ.setValue(stored);
+    m_page->loadAll();
+    auto *box = m_page->findChild<QAbstractSpinBox *>(field);
+    QVERIFY(box);
+    QCOMPARE(box->text(), shown);
+}
+
+void TestZProbePage::macroCellEditsInTheScriptEditor()
+{
+    Ui::ZProbeSettingsPage *form = m_page->form();
+    form->chb_userMacro->setChecked(true);
+    form->tw_macro->item(0, 0)->setText(QStringLiteral("G4 P0"));
+    m_page->resize(700, 600);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    form->tw_macro->edit(form->tw_macro->model()->index(0, 0));
+    testsupport::drainPostedEvents();
+    auto *editor = form->tw_macro->findChild<ScriptEditorForm *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->script(), QStringLiteral("G4 P0"));
+    editor->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor->editor(), Qt::Key_Return);
+    QTest::keyClicks(editor->editor(), QStringLiteral("G0 X1"));
+    QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("cmdOk")), Qt::LeftButton);
+    testsupport::drainPostedEvents();
+    QVERIFY(!form->tw_macro->findChild<ScriptEditorForm *>());
+    QCOMPARE(form->tw_macro->item(0, 0)->text(), QStringLiteral("G4 P0\nG0 X1"));
+    m_page->saveAll();
+    QCOMPARE(m_settings->probeMacro.value(), QStringLiteral("G4 P0\nG0 X1"));
 }
 
 QCNC_TEST(TestZProbePage)

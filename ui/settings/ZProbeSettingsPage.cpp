@@ -1,5 +1,6 @@
 #include "ui/settings/ZProbeSettingsPage.h"
 
+#include "macros/ui/ScriptItemDelegate.h"
 #include "settings/MainSettings.h"
 #include "ui/FileDialog.h"
 #include "ui_ZProbeSettingsPage.h"
@@ -83,6 +84,8 @@ ZProbeSettingsPage::ZProbeSettingsPage(QWidget *parent)
     // The binder and Generate write into this cell: it is always there.
     if (!ui->tw_macro->item(0, 0))
         ui->tw_macro->setItem(0, 0, new QTableWidgetItem);
+    // The macro is edited in the script editor, as in the other macro tables.
+    ui->tw_macro->setItemDelegateForColumn(0, new ScriptItemDelegate(this));
     ui->btn_generate->setEnabled(false);
     ui->tw_macro->setEnabled(false);
     blockWheelOnInputs(this);

@@ -26,8 +26,7 @@ public:
 // user macro that replaces the built-in probe sequence. Generate writes such
 // a macro from the values the page shows. The page loads nothing itself:
 // its host sets the adapter up and loads and saves it.
-// The macro cell is edited with the table's own editor until the program has
-// its script editor delegate; the cell's text is the macro either way.
+// The macro cell is edited in the script editor (the script item delegate).
 class ZProbeSettingsPage : public QWidget, public settings_adapter::ZProbeSettingsAdapter
 {
     Q_OBJECT
