@@ -390,6 +390,25 @@ void TestToolChangeScripts::manualChange()
     QVERIFY2(sent.contains("G10L20P0Z-12.500"), qPrintable(sent.join(',')));
     QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"G90G1G53Z-5F2000", "G0X4.000Y5.000"}));
     QCOMPARE(m.stops(), 0);
+
+    // Measuring by hand needs tools in the database.
+    QVERIFY(m.run(m.macro("manual_tool_probe").replace("%USER_SELECTED_TOOL", "0")));
+    QCOMPARE(m.messages().size(), 1);
+    QVERIFY(m.messages().first().startsWith("В базе данных не найдено ни одного инструмента!"));
+    QVERIFY(m.sent().isEmpty());
+
+    // The length compensation from the database: no probing, the work Z
+    // moved by the difference of the two measured lengths.
+    QVERIFY(m.db->execute("UPDATE tc_params SET manualtc_tlo_from_tool_db = 1"));
+    QVERIFY(m.db->execute("INSERT INTO tool_database (tool_db_no, length, radius, measured_length) VALUES (1, 50, 3, 20)"));
+    QVERIFY(m.db->execute("INSERT INTO tool_database (tool_db_no, length, radius, measured_length) VALUES (2, 50, 3, 17.5)"));
+    QVERIFY(standAt(m, 4, 5, 10));
+    m.vars.setCurrentTool(1);
+    m.vars.setNewTool(2);
+    QVERIFY(m.run(m.macro("manual_tool_change")));
+    QVERIFY2(m.sent().contains("G10L20P0Z12.500"), qPrintable(m.sent().join(',')));
+    QVERIFY(m.sent().filter("G38.2").isEmpty());
+    QCOMPARE(m.stops(), 0);
 }
 
 void TestToolChangeScripts::panelMacros()
