@@ -262,7 +262,9 @@ void TestToolChangeScripts::holderCountMustMatchTheMagazine()
         QVERIFY2(m.run(script), name);
         QCOMPARE(m.messages(), QStringList{"Количество держателей в базе данных не соответствует размеру магазина, "
                                            "необходимо настроить координаты позиций в магазине инструментов!"});
-        QVERIFY2(m.sent().isEmpty() || m.sent() == QStringList{"G4P0.1"}, qPrintable(m.sent().join(',')));
+        // The library's refusal ends the run before the macro's own lines.
+        QVERIFY2(m.sent().isEmpty(), qPrintable(m.sent().join(',')));
+        QCOMPARE(m.stops(), 0);
     }
 }
 
