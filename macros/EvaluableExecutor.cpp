@@ -201,6 +201,9 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateIncludes()
         }
         checkError(engine->evaluate(text), name);
         engine->clearExceptions();
+        // A library that exits ends the run: nothing after it is evaluated.
+        if (stopped)
+            return;
     }
 }
 
@@ -209,6 +212,14 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateBlock()
     if (!owner->isActive() || balance >= 1 || blockLines.isEmpty())
         return;
     evaluateIncludes();
+    if (stopped) {
+        // The block itself never runs: a send of it would wait for a line
+        // the ended run no longer sends.
+        blockLines.clear();
+        resultText = QString();
+        balance = 0;
+        return;
+    }
     const QString text = blockLines.join(QLatin1Char('\n'));
     resultText = QString();
     QString out;
@@ -264,7 +275,8 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateBlock()
 
 void EvaluableExecutor::EvaluableExecutorImpl::onSend(const QString &text, int mode)
 {
-    if (!owner->isActive())
+    // After $.exit (a script that caught it goes on) nothing more is sent.
+    if (!owner->isActive() || stopped)
         return;
     const QString line = text.trimmed();
     if (!line.isEmpty())

@@ -128,6 +128,19 @@ void TestMacroExecutor::exitEndsTheMacro()
     QVERIFY(!m_rig->failed);
     QCOMPARE(m_rig->run(QStringLiteral("G0 X{$.exit()}\nG0 Y1"), &ended), QStringList());
     QVERIFY(ended);
+
+    // An included library that exits ends the run before the block that
+    // includes it, and a send the script makes after catching the exit is
+    // not waited for.
+    addMacro(QStringLiteral("refuses"), QStringLiteral("$.send('G0 Z1');\nif (refuse) $.exit();"), 1);
+    QCOMPARE(m_rig->run(QStringLiteral("{\nvar refuse = 1;\n}\n{\n// include \"refuses\"\n$.send('G0 Z2');\n}\nG0 Z3"),
+                        &ended),
+             QStringList{"G0 Z1"});
+    QVERIFY(ended);
+    QVERIFY(!m_rig->failed);
+    QCOMPARE(m_rig->run(QStringLiteral("{\ntry { $.exit(); } catch (e) {}\n$.send('G0 Z4');\n}\nG0 Z5"), &ended),
+             QStringList());
+    QVERIFY(ended);
 }
 
 void TestMacroExecutor::scriptErrorFailsTheRunAndSendsNothing_data()

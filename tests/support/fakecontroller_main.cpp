@@ -11,7 +11,9 @@
 // loss), --parser-state TEXT (the "$G" answer), --offset NAME=VALUES (a line
 // of the "$#" answer, e.g. G55=-120.5,-80.25,-35,0; may be repeated),
 // --setting N=V (a "$$" setting; may be repeated), --hold PATTERN (the reply
-// to the first command matching it waits until the next reset).
+// to the first command matching it waits until the next reset), --tool-changer
+// (a board with a tool changer: outputs switched by M64/M65, a tool table set
+// by G10L1, the tool of a T word in its report).
 // Every line received and every real-time byte is printed.
 #include "tests/support/FakeController.h"
 
@@ -24,7 +26,7 @@
 namespace {
 const char usage[] = "usage: fakecontroller --tcp [PORT] | --pty [LINK] [--buffer N] [--stock-grbl] [--show-status] "
                      "[--quiet] [--reply-delay MS] [--run-reports] [--status-field NAME=VALUE] [--state STATE] "
-                     "[--parser-state TEXT] [--offset NAME=VALUES] [--setting N=V] [--hold PATTERN]\n";
+                     "[--parser-state TEXT] [--offset NAME=VALUES] [--setting N=V] [--hold PATTERN] [--tool-changer]\n";
 }
 
 int main(int argc, char **argv)
@@ -85,6 +87,8 @@ int main(int argc, char **argv)
             showStatus = true;
         } else if (a == QLatin1String("--stock-grbl")) {
             fake.setStockGrbl(true);
+        } else if (a == QLatin1String("--tool-changer")) {
+            fake.setToolChanger(true);
         } else if (a == QLatin1String("--quiet")) {
             quiet = true;
         } else if (a == QLatin1String("--tcp")) {

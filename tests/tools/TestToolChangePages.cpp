@@ -278,10 +278,13 @@ void TestToolChangePages::missingKeysKeepTheFormRanges()
 {
     Rig rig;
     QVERIFY(rig.open());
-    rig.useConfig({});
+    // Only the X rate is known: the other fields keep the form's ranges.
+    rig.useConfig({{110, QStringLiteral("3000.000")}});
     testsupport::MessageCapture log;
     ToolChangeCommonWidget common;
-    QCOMPARE(common.form()->fastRateXySpinBox->maximum(), 100000);
+    QCOMPARE(common.form()->fastRateXySpinBox->maximum(), 3000);
+    QCOMPARE(common.form()->slowRateXySpinBox->maximum(), 100000);
+    QCOMPARE(common.form()->slowRateZSpinBox->maximum(), 100000);
     QCOMPARE(common.form()->safeZPosDoubleSpinBox->maximum(), 100000.0);
     ToolChangeAutoWidget automatic;
     QCOMPARE(automatic.form()->rotaryAxisComboBox->count(), 0);

@@ -1,64 +1,11 @@
-#include "settings/SettingsBase.h"
-#include "settings/ToolChangeParamsSettings.h"
-#include "settings/ToolHoldersSettings.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/tools/ScriptRig.h"
+#include "tests/tools/BoardScriptRig.h"
 
-#include <QSqlQuery>
 #include <QTest>
 
-#include <memory>
-
-using toolstest::ScriptRig;
+using toolstest::BoardScriptRig;
 
 namespace {
-
-constexpr int kController = 1;
-
-// A new "config.db" with the library, the tool-change row and holders.
-struct Machine
-{
-    Machine()
-    {
-        db.reset(SettingsBase::open(dir.filePath("config.db"), QStringLiteral("scripts_%1").arg(++counter), true));
-        provider.settingsBaseObject = db.get();
-        params = ToolChangeParams(0, kController, 0);
-        params.setTcType(1);
-        params.setSafeZPos(-5);
-        params.setToolCtrlOutputId(5);
-        params.setMoveWithToolOffsetY(-100);
-        params.setMoveWithoutToolOffsetZ(50);
-    }
-    // Stores the row (with the magazine size) and n holders at (100 i, 50, -20),
-    // holder i holding tool 10 + i.
-    void setUp(int holders, int basketSize = -1)
-    {
-        params.setBasketSize(basketSize < 0 ? holders : basketSize);
-        ToolChangeParamsSettings().saveParams(params, db.get());
-        for (int i = 1; i <= holders; ++i) {
-            const int tool = db->executeInsert(QStringLiteral("INSERT INTO tool_database (tool_db_no, length, radius, "
-                                                              "measured_length) VALUES (%1, 50, 3, 1)")
-                                                   .arg(10 + i))
-                                 .value_or(0);
-            ToolHoldersSettings().insertHolder(
-                ToolHolderRecord(0, kController, 0, tool, 100 * i, 50, -20, 15 * i, 1, 0, 0, 0, QString(), 0), db.get());
-        }
-    }
-    ScriptRig rig() { return ScriptRig(db.get(), kController); }
-    QString scalar(const QString &sql)
-    {
-        const auto q = db->executeQuery(sql);
-        return q->next() ? q->value(0).toString() : QString();
-    }
-
-    static inline int counter = 0;
-    testsupport::TempDir dir;
-    std::unique_ptr<SettingsBase> db;
-    testsupport::TestMainProvider provider;
-    ToolChangeParams params;
-};
 
 QStringList dwells(int n)
 {
@@ -68,17 +15,24 @@ QStringList dwells(int n)
     return l;
 }
 
+// The machine stands at this machine position (the work offset is zero).
+bool standAt(BoardScriptRig &m, double x, double y, double z = 0)
+{
+    m.board.fake.setMachinePosition({x, y, z});
+    return m.board.waitPolls();
+}
+
 } // namespace
 
 // The tool-change library and macros, line by line against their step
-// tables, in a Qt Script engine evaluating them as the macro executor does.
+// tables: run by the macro executor against the fake board on a
+// pseudo-terminal, the sensors being the board's input pins.
 class TestToolChangeScripts : public QObject
 {
     Q_OBJECT
 private slots:
-    void linearOnTheTable();
-    void linearOnTheGantry();
-    void carouselOnTheTable();
+    void magazineSequences_data();
+    void magazineSequences();
     void outputPolarity_data();
     void outputPolarity();
     void sensorRules_data();
@@ -90,59 +44,94 @@ private slots:
     void listsAndOffsets();
     void automaticChange_data();
     void automaticChange();
+    void manualChange_data();
     void manualChange();
     void panelMacros();
 };
 
-void TestToolChangeScripts::linearOnTheTable()
+void TestToolChangeScripts::magazineSequences_data()
 {
-    Machine m;
-    m.setUp(2);
-    ScriptRig rig = m.rig();
-    QVERIFY2(rig.call("drop_current_tool_linear(2);"), qPrintable(rig.error));
-    QCOMPARE(rig.sent, (QStringList{"G90G1G53Z-5F2000", "G1G53G90X200Y-50F5000", "G1G53G90Z-20F2000", "G4P0.1",
-                                    "G1G91X0Y100F1000", "G1G91Z0F500", "M64P16", "G4P2", "G1G91X0Y0F1000",
-                                    "G1G91Z50F500", "T0", "G90G1G53Z-5F2000", "G4P0.5"}));
-    ScriptRig install = m.rig();
-    QVERIFY2(install.call("install_new_tool_linear(2);"), qPrintable(install.error));
-    QCOMPARE(install.sent, (QStringList{"G1G53G90X200Y50F5000", "G1G53G90Z30F2000", "G1G91X0Y0F1000", "G1G91Z-50F500",
-                                        "M65P16", "G4P2", "T12", "G1G91X0Y-100F1000", "G1G91Z0F500",
-                                        "G90G1G53Z-5F2000", "G4P0.1", "G4P0.5"}));
+    QTest::addColumn<int>("basketType");  // 0 linear, 1 carousel on A
+    QTest::addColumn<int>("location");    // 0 table, 1 gantry
+    QTest::addColumn<int>("orientation"); // 0 along X, 1 along Y
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("linear, table, drop")
+        << 0 << 0 << 0 << "drop_current_tool_linear(2);"
+        << QStringList{"G90G1G53Z-5F2000", "G1G53G90X200Y-50F5000", "G1G53G90Z-20F2000", "G4P0.1", "G1G91X0Y100F1000",
+                       "G1G91Z0F500",      "M64P16",                "G4P2",              "G1G91X0Y0F1000", "G1G91Z50F500",
+                       "T0",               "G90G1G53Z-5F2000",      "G4P0.5"};
+    QTest::newRow("linear, table, install")
+        << 0 << 0 << 0 << "install_new_tool_linear(2);"
+        << QStringList{"G1G53G90X200Y50F5000", "G1G53G90Z30F2000", "G1G91X0Y0F1000", "G1G91Z-50F500",
+                       "M65P16",               "G4P2",             "T12",            "G1G91X0Y-100F1000",
+                       "G1G91Z0F500",          "G90G1G53Z-5F2000", "G4P0.1",         "G4P0.5"};
+    QTest::newRow("linear, gantry along X, install")
+        << 0 << 1 << 0 << "install_new_tool_linear(1);"
+        << QStringList{"G90G1G53Z-5F2000", "G1G53G90X100F5000", "G1G53G90Z30F2000",  "G1G91X0Y0F1000",
+                       "G1G91Z-50F500",    "M65P16",            "G4P2",              "T11",
+                       "G1G91X0Y-100F1000", "G1G91Z0F500",      "G90G1G53Z-5F2000", "G4P0.5"};
+    QTest::newRow("linear, gantry along Y, install")
+        << 0 << 1 << 1 << "install_new_tool_linear(1);"
+        << QStringList{"G90G1G53Z-5F2000", "G1G53G90Y50F5000", "G1G53G90Z30F2000",  "G1G91X0Y0F1000",
+                       "G1G91Z-50F500",    "M65P16",           "G4P2",              "T11",
+                       "G1G91X0Y-100F1000", "G1G91Z0F500",     "G90G1G53Z-5F2000", "G4P0.5"};
+    QTest::newRow("linear, gantry along Y, drop")
+        << 0 << 1 << 1 << "drop_current_tool_linear(1);"
+        << QStringList{"G90G1G53Z-5F2000", "G1G53G90Y-50F5000", "G1G53G90Z-20F2000", "G1G91X0Y100F1000",
+                       "G1G91Z0F500",      "M64P16",            "G4P2",              "G1G91X0Y0F1000",
+                       "G1G91Z50F500",     "T0",                "G90G1G53Z-5F2000",  "G4P0.5"};
+    QTest::newRow("carousel, table, install")
+        << 1 << 0 << 0 << "install_new_tool_carousel(2);"
+        << QStringList{"G1G53G90X10Y20F5000", "G4P0.1",         "G4P0.1",           "G90G0G53A30",
+                       "G4P0.1",              "G1G53G90Z20F2000", "G1G91X0Y0F1000", "G1G91Z-50F500",
+                       "M65P16",              "G4P2",           "T12",              "G1G91X0Y-100F1000",
+                       "G1G91Z0F500",         "G90G1G53Z-5F2000", "G90G0G53A0",     "G4P0.1"};
+    QTest::newRow("carousel, table, drop")
+        << 1 << 0 << 0 << "drop_current_tool_carousel(1);"
+        << QStringList{"G90G1G53Z-5F2000", "G4P0.1",           "G1G53G90X10Y-80F5000", "G4P0.1",
+                       "G4P0.1",           "G90G0G53A15",      "G4P0.1",               "G1G53G90Z-30F2000",
+                       "G1G91X0Y100F1000", "G1G91Z0F500",      "M64P16",               "G4P2",
+                       "G1G91X0Y0F1000",   "G1G91Z50F500",     "T0",                   "G90G1G53Z-5F2000",
+                       "G4P0.1"};
+    QTest::newRow("carousel, gantry along X, install")
+        << 1 << 1 << 0 << "install_new_tool_carousel(2);"
+        << QStringList{"G90G1G53Z-5F2000",  "G4P0.1",      "G90G0G53A30",      "G4P0.1",
+                       "G1G53G90X10F5000",  "G1G53G90Z20F2000", "G1G91X0Y0F1000", "G1G91Z-50F500",
+                       "M65P16",            "G4P2",        "T12",              "G1G91X0Y-100F1000",
+                       "G1G91Z0F500",       "G90G1G53Z-5F2000", "G4P0.1"};
+    QTest::newRow("carousel, gantry along Y, drop")
+        << 1 << 1 << 1 << "drop_current_tool_carousel(1);"
+        << QStringList{"G90G1G53Z-5F2000", "G1G53G90Y-80F5000", "G1G53G90Z-30F2000", "G4P0.1",
+                       "G90G0G53A15",      "G4P0.1",            "G1G91X0Y100F1000",  "G1G91Z0F500",
+                       "M64P16",           "G4P2",              "G1G91X0Y0F1000",    "G1G91Z50F500",
+                       "T0",               "G90G1G53Z-5F2000",  "G4P0.1"};
 }
 
-void TestToolChangeScripts::linearOnTheGantry()
+void TestToolChangeScripts::magazineSequences()
 {
-    Machine m;
-    m.params.setLinBasketLocation(1);
-    m.params.setLinBasketOrientation(1);
-    m.setUp(2);
-    ScriptRig rig = m.rig();
-    QVERIFY2(rig.call("install_new_tool_linear(1);"), qPrintable(rig.error));
-    QCOMPARE(rig.sent, (QStringList{"G90G1G53Z-5F2000", "G1G53G90Y50F5000", "G1G53G90Z30F2000", "G1G91X0Y0F1000",
-                                    "G1G91Z-50F500", "M65P16", "G4P2", "T11", "G1G91X0Y-100F1000", "G1G91Z0F500",
-                                    "G90G1G53Z-5F2000", "G4P0.5"}));
-}
-
-void TestToolChangeScripts::carouselOnTheTable()
-{
-    Machine m;
-    m.params.setBasketType(1);
+    QFETCH(int, basketType);
+    QFETCH(int, location);
+    QFETCH(int, orientation);
+    QFETCH(QString, call);
+    QFETCH(QStringList, lines);
+    BoardScriptRig m;
+    m.params.setBasketType(basketType);
     m.params.setRotaryAxis("A");
     m.params.setCarouselXMpos(10);
     m.params.setCarouselYMpos(20);
     m.params.setCarouselZMpos(-30);
+    m.params.setLinBasketLocation(location);
+    m.params.setLinBasketOrientation(orientation);
     m.setUp(2);
-    ScriptRig rig = m.rig();
-    QVERIFY2(rig.call("install_new_tool_carousel(2);"), qPrintable(rig.error));
-    QCOMPARE(rig.sent, (QStringList{"G1G53G90X10Y20F5000", "G4P0.1", "G4P0.1", "G90G0G53A30", "G4P0.1",
-                                    "G1G53G90Z20F2000", "G1G91X0Y0F1000", "G1G91Z-50F500", "M65P16", "G4P2", "T12",
-                                    "G1G91X0Y-100F1000", "G1G91Z0F500", "G90G1G53Z-5F2000", "G90G0G53A0", "G4P0.1"}));
-    ScriptRig drop = m.rig();
-    QVERIFY2(drop.call("drop_current_tool_carousel(1);"), qPrintable(drop.error));
-    QCOMPARE(drop.sent, (QStringList{"G90G1G53Z-5F2000", "G4P0.1", "G1G53G90X10Y-80F5000", "G4P0.1", "G4P0.1",
-                                     "G90G0G53A15", "G4P0.1", "G1G53G90Z-30F2000", "G1G91X0Y100F1000", "G1G91Z0F500",
-                                     "M64P16", "G4P2", "G1G91X0Y0F1000", "G1G91Z50F500", "T0", "G90G1G53Z-5F2000",
-                                     "G4P0.1"}));
+    QVERIFY(m.open());
+    QVERIFY(m.call(call));
+    QCOMPARE(m.sent(), lines);
+    QVERIFY2(m.messages().isEmpty(), qPrintable(m.messages().join('|')));
+    // The board followed the lines: the collet output, the tool it reports.
+    QCOMPARE(m.board.fake.outputMask(), call.startsWith("drop") ? 16u : 0u);
+    QCOMPARE(m.board.fake.fieldValue("T").section(',', 0, 0), call.startsWith("drop") ? QString("0") : lines.at(lines.indexOf(QRegularExpression("^T\\d+$"))).mid(1));
 }
 
 void TestToolChangeScripts::outputPolarity_data()
@@ -159,77 +148,78 @@ void TestToolChangeScripts::outputPolarity()
     QFETCH(int, releaseIfOn);
     QFETCH(QString, release);
     QFETCH(QString, catchLine);
-    Machine m;
+    BoardScriptRig m;
     m.params.setToolReleaseIfRlyOn(releaseIfOn);
     m.setUp(0);
-    ScriptRig rig = m.rig();
-    QVERIFY2(rig.call("release_tool(); catch_tool();"), qPrintable(rig.error));
-    QCOMPARE(rig.sent, (QStringList{release, "G4P2", catchLine, "G4P2"}));
+    QVERIFY(m.open());
+    QVERIFY(m.call("release_tool(); catch_tool();"));
+    QCOMPARE(m.sent(), (QStringList{release, "G4P2", catchLine, "G4P2"}));
+    QCOMPARE(m.board.fake.outputMask(), releaseIfOn ? 0u : 16u);
 }
 
 void TestToolChangeScripts::sensorRules_data()
 {
     QTest::addColumn<int>("first");  // input number, -1 none
     QTest::addColumn<int>("second");
-    QTest::addColumn<QList<int>>("states"); // of input 7 and 8
+    QTest::addColumn<QList<int>>("active"); // of inputs 7 and 8
     QTest::addColumn<QString>("function");
     QTest::addColumn<QString>("value");
 
     const QString basket = "get_basket_sensors_value()";
     const QString tool = "get_tool_sensors_value()";
-    QTest::newRow("first active") << 7 << 8 << QList<int>{1, 0} << basket << "1";
-    QTest::newRow("second active") << 7 << 8 << QList<int>{0, 1} << basket << "0";
-    QTest::newRow("both active") << 7 << 8 << QList<int>{1, 1} << basket << "2";
-    QTest::newRow("both inactive") << 7 << 8 << QList<int>{0, 0} << basket << "2";
-    QTest::newRow("only the first") << 7 << -1 << QList<int>{1, 0} << basket << "1";
-    QTest::newRow("only the second, inverted") << -1 << 8 << QList<int>{0, 1} << basket << "0";
-    QTest::newRow("no magazine sensor") << -1 << -1 << QList<int>{1, 1} << basket << "3";
-    QTest::newRow("no collet sensor") << -1 << -1 << QList<int>{1, 1} << tool << "0";
-    QTest::newRow("collet caught") << 7 << 8 << QList<int>{1, 0} << tool << "1";
-    QTest::newRow("a sensor naming no input") << 9 << -1 << QList<int>{1, 0} << basket << "undefined";
+    QTest::newRow("first active") << 7 << 8 << QList<int>{7} << basket << "1";
+    QTest::newRow("second active") << 7 << 8 << QList<int>{8} << basket << "0";
+    QTest::newRow("both active") << 7 << 8 << QList<int>{7, 8} << basket << "2";
+    QTest::newRow("both inactive") << 7 << 8 << QList<int>() << basket << "2";
+    QTest::newRow("only the first") << 7 << -1 << QList<int>{7} << basket << "1";
+    QTest::newRow("only the second, inverted") << -1 << 8 << QList<int>{8} << basket << "0";
+    QTest::newRow("no magazine sensor") << -1 << -1 << QList<int>{7, 8} << basket << "3";
+    QTest::newRow("no collet sensor") << -1 << -1 << QList<int>{7, 8} << tool << "0";
+    QTest::newRow("collet caught") << 7 << 8 << QList<int>{7} << tool << "1";
+    QTest::newRow("a sensor naming no input") << 99 << -1 << QList<int>{7} << basket << "undefined";
 }
 
 void TestToolChangeScripts::sensorRules()
 {
     QFETCH(int, first);
     QFETCH(int, second);
-    QFETCH(QList<int>, states);
+    QFETCH(QList<int>, active);
     QFETCH(QString, function);
     QFETCH(QString, value);
-    Machine m;
+    BoardScriptRig m;
     m.params.setBasketOnInputId(first);
     m.params.setBasketOffInputId(second);
     m.params.setToolCatchInputId(first);
     m.params.setToolReleaseInputId(second);
     m.setUp(0);
-    ScriptRig rig = m.rig();
-    rig.inputs = {{"i7", states.at(0)}, {"i8", states.at(1)}};
-    QVERIFY2(rig.call("var result = String(" + function + ");"), qPrintable(rig.error));
-    QCOMPARE(rig.global("result").toString(), value);
+    QVERIFY(m.open());
+    QVERIFY(m.setInputs(active));
+    QVERIFY(m.call("$.message(String(" + function + "));"));
+    QCOMPARE(m.messages(), QStringList{value});
 }
 
 void TestToolChangeScripts::waitingChecks_data()
 {
     QTest::addColumn<QString>("check");
-    QTest::addColumn<int>("openInput");   // the sensor's input: 7 exists, 9 names none
-    QTest::addColumn<QList<int>>("states");
+    QTest::addColumn<int>("openInput"); // the sensor's input: 7 is the board's, 99 names none
+    QTest::addColumn<QList<int>>("active");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("ends");
 
-    QTest::newRow("magazine does not open") << "check_tool_basket_on()" << 7 << QList<int>{0, 1} << dwells(20)
+    QTest::newRow("magazine does not open") << "check_tool_basket_on()" << 7 << QList<int>{8} << dwells(20)
                                             << "Магазин инструментов не открылся!" << true;
-    QTest::newRow("magazine does not close") << "check_tool_basket_off()" << 7 << QList<int>{1, 0} << dwells(30)
+    QTest::newRow("magazine does not close") << "check_tool_basket_off()" << 7 << QList<int>{7} << dwells(30)
                                              << "Магазин инструментов не закрылся!" << true;
-    QTest::newRow("magazine open at once") << "check_tool_basket_on()" << 7 << QList<int>{1, 0} << QStringList()
+    QTest::newRow("magazine open at once") << "check_tool_basket_on()" << 7 << QList<int>{7} << QStringList()
                                            << QString() << false;
-    QTest::newRow("sensor naming no input") << "check_tool_basket_on()" << 9 << QList<int>{1, 0} << dwells(20)
+    QTest::newRow("sensor naming no input") << "check_tool_basket_on()" << 99 << QList<int>{7} << dwells(20)
                                             << "Неверное состояние датчиков магазина инструментов, невозможно проверить "
                                                "его открытие!"
                                             << true;
-    QTest::newRow("brush not down goes on") << "check_brush_down()" << 7 << QList<int>{1, 0} << dwells(21)
+    QTest::newRow("brush not down goes on") << "check_brush_down()" << 7 << QList<int>{7} << dwells(21)
                                             << "Щетка не опустилась!" << false;
-    QTest::newRow("brush without sensor") << "check_brush_up()" << -1 << QList<int>{0, 0} << dwells(1) << QString()
+    QTest::newRow("brush without sensor") << "check_brush_up()" << -1 << QList<int>() << dwells(1) << QString()
                                           << false;
 }
 
@@ -237,73 +227,78 @@ void TestToolChangeScripts::waitingChecks()
 {
     QFETCH(QString, check);
     QFETCH(int, openInput);
-    QFETCH(QList<int>, states);
+    QFETCH(QList<int>, active);
     QFETCH(QStringList, lines);
     QFETCH(QString, message);
     QFETCH(bool, ends);
-    Machine m;
+    BoardScriptRig m;
     m.params.setBasketOnInputId(openInput);
     m.params.setBasketOffInputId(openInput == -1 ? -1 : 8);
     m.params.setBrushUpInputId(openInput);
     m.params.setBrushDownInputId(openInput == -1 ? -1 : 8);
     m.setUp(0);
-    ScriptRig rig = m.rig();
-    rig.inputs = {{"i7", states.at(0)}, {"i8", states.at(1)}};
-    QVERIFY2(rig.call(check + "; var after = 1;"), qPrintable(rig.error));
-    QCOMPARE(rig.sent, lines);
-    QCOMPARE(rig.messages.join('|'), message);
-    QCOMPARE(rig.exited, ends);
-    QCOMPARE(rig.stops, ends ? 1 : 0);
+    QVERIFY(m.open());
+    QVERIFY(m.setInputs(active));
+    QVERIFY(m.call(check + "; $.message(\"after\");"));
+    QCOMPARE(m.sent(), lines);
+    QStringList messages;
+    if (!message.isEmpty())
+        messages << message;
+    if (!ends)
+        messages << "after";
+    QCOMPARE(m.messages(), messages);
+    QCOMPARE(m.stops(), ends ? 1 : 0);
 }
 
 void TestToolChangeScripts::holderCountMustMatchTheMagazine()
 {
-    Machine m;
+    BoardScriptRig m;
     m.params.setTcType(2);
     m.setUp(5, 6);
+    QVERIFY(m.open());
     for (const char *name : {"manual_tool_change", "atc_tool_drop", "set_tool_manual"}) {
-        ScriptRig rig = m.rig();
-        QString script = rig.macro(name);
+        QString script = m.macro(name);
         script.replace("%USER_SELECTED_TOOL", "0");
-        QVERIFY2(rig.run(script), qPrintable(rig.error));
-        QVERIFY(rig.exited);
-        QCOMPARE(rig.messages, QStringList{"Количество держателей в базе данных не соответствует размеру магазина, "
+        QVERIFY2(m.run(script), name);
+        QCOMPARE(m.messages(), QStringList{"Количество держателей в базе данных не соответствует размеру магазина, "
                                            "необходимо настроить координаты позиций в магазине инструментов!"});
-        QVERIFY2(rig.sent.isEmpty() || rig.sent == QStringList{"G4P0.1"}, qPrintable(rig.sent.join(',')));
+        // The library's refusal ends the run before the macro's own lines.
+        QVERIFY2(m.sent().isEmpty(), qPrintable(m.sent().join(',')));
+        QCOMPARE(m.stops(), 0);
     }
 }
 
 void TestToolChangeScripts::measuringStoresTheLength()
 {
-    Machine m;
+    BoardScriptRig m;
     m.params.setProbeXMpos(5);
     m.params.setProbeYMpos(6);
     m.params.setProbeZMpos(-7);
     m.setUp(2);
-    ScriptRig rig = m.rig();
-    rig.onSend = [&rig](const QString &line) {
-        if (line.startsWith("G38.2Z-3"))
-            rig.prbZ = -12.34567;
-    };
-    QVERIFY2(rig.call("tool_measure(2);"), qPrintable(rig.error));
-    QCOMPARE(rig.sent, (QStringList{"G90G1G53Z-5F2000", "G1G53G90X5Y6F5000", "G1G53G90Z-7F2000",
+    QVERIFY(m.open());
+    // The board reports the contact of the slow probing only.
+    m.follow([](const QString &line) {
+        return line.startsWith("G38.2Z-3") ? QStringList{"[PRB:5.000,6.000,-12.34567:1]", "ok"} : QStringList();
+    });
+    QVERIFY(m.call("tool_measure(2);"));
+    QCOMPARE(m.sent(), (QStringList{"G90G1G53Z-5F2000", "G1G53G90X5Y6F5000", "G1G53G90Z-7F2000",
                                     "G21G91G38.2Z-200F200", "G0Z1", "G38.2Z-3F10", "G4P0.1", "G10L1P2Z-12.346T12",
                                     "G4P0.1", "G90G1G53Z-5F2000"}));
-    QVERIFY(rig.messages.isEmpty());
+    QVERIFY(m.messages().isEmpty());
     QCOMPARE(m.scalar("SELECT measured_length FROM tool_database WHERE tool_db_no = 12").toDouble(), -12.346);
     QCOMPARE(m.scalar("SELECT measured_length FROM tool_holders WHERE holder_no = 2").toDouble(), -12.346);
+    QCOMPARE(m.board.fake.toolTable().at(1).z, -12.346);
 }
 
 void TestToolChangeScripts::listsAndOffsets()
 {
-    Machine m;
+    BoardScriptRig m;
     m.setUp(1);
-    ScriptRig rig = m.rig();
-    rig.wcZ = 5;
-    QVERIFY2(rig.call("var list = prepare_list_of_db_tools(); apply_tlo_manually(10, 12.5);"), qPrintable(rig.error));
-    QCOMPARE(rig.global("list").property(0).toString(),
-             QString("11      (длина, мм: 50.000;  радиус, мм: 3.000;   калибратор, мм:    1.000)"));
-    QCOMPARE(rig.sent, (QStringList{"G4P0.1", "G10L20P0Z2.500", "G4P0.1"}));
+    QVERIFY(m.open());
+    QVERIFY(standAt(m, 0, 0, 5));
+    QVERIFY(m.call("var list = prepare_list_of_db_tools(); $.message(list[0]); apply_tlo_manually(10, 12.5);"));
+    QCOMPARE(m.messages(), QStringList{"11      (длина, мм: 50.000;  радиус, мм: 3.000;   калибратор, мм:    1.000)"});
+    QCOMPARE(m.sent(), (QStringList{"G4P0.1", "G10L20P0Z2.500", "G4P0.1"}));
 }
 
 void TestToolChangeScripts::automaticChange_data()
@@ -333,114 +328,146 @@ void TestToolChangeScripts::automaticChange()
     QFETCH(QString, last);
     QFETCH(QString, message);
     QFETCH(int, stops);
-    Machine m;
+    BoardScriptRig m;
     m.setUp(2);
-    ScriptRig rig = m.rig();
-    rig.tc = current;
-    rig.tn = next;
-    rig.wcX = 1.5;
-    rig.wcY = 2.25;
-    QVERIFY2(rig.run(rig.macro("atc_tool_change")), qPrintable(rig.error));
-    QCOMPARE(rig.sent.mid(0, head.size()), head);
-    QCOMPARE(rig.messages.join('|'), message);
-    QCOMPARE(rig.stops, stops);
+    QVERIFY(m.open());
+    QVERIFY(standAt(m, current == 0 ? 0 : 1.5, current == 0 ? 0 : 2.25));
+    m.vars.setCurrentTool(current);
+    m.vars.setNewTool(next);
+    QVERIFY(m.run(m.macro("atc_tool_change")));
+    const QStringList sent = m.sent();
+    QCOMPARE(sent.mid(0, head.size()), head);
+    QCOMPARE(m.messages().join('|'), message);
+    QCOMPARE(m.stops(), stops);
     if (last.isEmpty()) {
-        QCOMPARE(rig.sent.size(), head.size());
+        QCOMPARE(sent.size(), head.size());
         return;
     }
-    QCOMPARE(rig.sent.at(rig.sent.size() - 2), last);
-    const int drop = rig.sent.indexOf("M64P16");
-    const int install = rig.sent.indexOf("M65P16");
+    QCOMPARE(sent.at(sent.size() - 2), last);
+    const int drop = sent.indexOf("M64P16");
+    const int install = sent.indexOf("M65P16");
     QCOMPARE(drop >= 0, current != 0);
     QVERIFY(install > drop);
-    QCOMPARE(rig.sent.indexOf("T0") > drop, current != 0);
-    QVERIFY(rig.sent.indexOf("T12") > install);
+    QCOMPARE(sent.indexOf("T0") > drop, current != 0);
+    QVERIFY(sent.indexOf("T12") > install);
+    QCOMPARE(m.vars.currentTool(), 12);
+    QCOMPARE(m.board.fake.fieldValue("T"), QString("12"));
+}
+
+void TestToolChangeScripts::manualChange_data()
+{
+    QTest::addColumn<QString>("spindle"); // the board's "A:" field
+    QTest::newRow("turning clockwise") << "S";
+    QTest::newRow("turning counter-clockwise") << "C";
 }
 
 void TestToolChangeScripts::manualChange()
 {
-    Machine m;
+    QFETCH(QString, spindle);
+    BoardScriptRig m;
     m.params.setTcType(2);
     m.params.setManualtcXMpos(1);
     m.params.setManualtcYMpos(2);
     m.params.setManualtcZMpos(3);
     m.setUp(0);
-    {
-        // Without a remembered work Z the program is stopped.
-        ScriptRig rig = m.rig();
-        rig.tc = 1;
-        rig.tn = 2;
-        rig.spindle = 2;
-        QVERIFY2(rig.run(rig.macro("manual_tool_change")), qPrintable(rig.error));
-        QCOMPARE(rig.sent, (QStringList{"G4P0.1", "M5", "G4P5"}));
-        QCOMPARE(rig.messages, QStringList{"Необходимо отбиться по калибратору первым инструментом перед запуском УП!"});
-        QCOMPARE(rig.stops, 1);
-    }
-    ScriptRig rig = m.rig();
-    rig.tc = 1;
-    rig.tn = 2;
-    rig.wcX = 4;
-    rig.wcY = 5;
-    rig.vars.insert("tool_wc_on_fix_probe", QScriptValue(-12.5));
-    QVERIFY2(rig.run(rig.macro("manual_tool_change")), qPrintable(rig.error));
-    QCOMPARE(rig.messages, QStringList{"Установите инструмент №2 и нажмите ОК для продолжения."});
-    QCOMPARE(rig.sent.indexOf("T2") > rig.sent.indexOf("G1G53G90Z3F2000"), true);
-    QVERIFY(rig.sent.contains("G10L20P0Z-12.500"));
-    QCOMPARE(rig.sent.mid(rig.sent.size() - 2), (QStringList{"G90G1G53Z-5F2000", "G0X4.000Y5.000"}));
-    QCOMPARE(rig.stops, 0);
+    QVERIFY(m.open());
+    m.vars.setCurrentTool(1);
+    m.vars.setNewTool(2);
+    m.board.fake.setStatusField("A", spindle);
+    QVERIFY(m.board.waitPolls());
+    // Without a remembered work Z the program is stopped.
+    QVERIFY(m.run(m.macro("manual_tool_change")));
+    QCOMPARE(m.sent(), (QStringList{"G4P0.1", "M5", "G4P5"}));
+    QCOMPARE(m.messages(), QStringList{"Необходимо отбиться по калибратору первым инструментом перед запуском УП!"});
+    QCOMPARE(m.stops(), 1);
+
+    QVERIFY(standAt(m, 4, 5));
+    m.vars.setCurrentTool(1);
+    m.vars.setNewTool(2);
+    m.vars.savevar("tool_wc_on_fix_probe", -12.5);
+    QVERIFY(m.run(m.macro("manual_tool_change")));
+    const QStringList sent = m.sent();
+    QCOMPARE(m.messages(), QStringList{"Установите инструмент №2 и нажмите ОК для продолжения."});
+    QVERIFY2(sent.indexOf("T2") > sent.indexOf("G1G53G90Z3F2000"), qPrintable(sent.join(',')));
+    QVERIFY2(sent.contains("G10L20P0Z-12.500"), qPrintable(sent.join(',')));
+    QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"G90G1G53Z-5F2000", "G0X4.000Y5.000"}));
+    QCOMPARE(m.stops(), 0);
+
+    // Measuring by hand needs tools in the database.
+    QVERIFY(m.run(m.macro("manual_tool_probe").replace("%USER_SELECTED_TOOL", "0")));
+    QCOMPARE(m.messages().size(), 1);
+    QVERIFY(m.messages().first().startsWith("В базе данных не найдено ни одного инструмента!"));
+    QVERIFY(m.sent().isEmpty());
+
+    // The length compensation from the database: no probing, the work Z
+    // moved by the difference of the two measured lengths.
+    QVERIFY(m.db->execute("UPDATE tc_params SET manualtc_tlo_from_tool_db = 1"));
+    QVERIFY(m.db->execute("INSERT INTO tool_database (tool_db_no, length, radius, measured_length) VALUES (1, 50, 3, 20)"));
+    QVERIFY(m.db->execute("INSERT INTO tool_database (tool_db_no, length, radius, measured_length) VALUES (2, 50, 3, 17.5)"));
+    QVERIFY(standAt(m, 4, 5, 10));
+    m.vars.setCurrentTool(1);
+    m.vars.setNewTool(2);
+    QVERIFY(m.run(m.macro("manual_tool_change")));
+    QVERIFY2(m.sent().contains("G10L20P0Z12.500"), qPrintable(m.sent().join(',')));
+    QVERIFY(m.sent().filter("G38.2").isEmpty());
+    QCOMPARE(m.stops(), 0);
 }
 
 void TestToolChangeScripts::panelMacros()
 {
-    Machine m;
+    BoardScriptRig m;
     m.setUp(2);
-    {
-        ScriptRig rig = m.rig();
-        QVERIFY2(rig.run(rig.macro("atc_tool_drop")), qPrintable(rig.error));
-        QCOMPARE(rig.messages, QStringList{"Инструмент не установлен!"});
-        QCOMPARE(rig.sent, QStringList{"G4P0.1"});
-    }
-    {
-        // A cancelled input ends the macro before anything moves.
-        ScriptRig rig = m.rig();
-        rig.tc = 11;
-        QVERIFY2(rig.run(rig.macro("atc_tool_catch").replace("%USER_SELECTED_TOOL", "-1")), qPrintable(rig.error));
-        QVERIFY(rig.exited);
-        QCOMPARE(rig.sent, QStringList{"G4P0.1"});
-    }
-    {
-        ScriptRig rig = m.rig();
-        rig.tc = 11;
-        rig.inputAnswers = {{"11"}};
-        QVERIFY2(rig.run(rig.macro("atc_tool_catch").replace("%USER_SELECTED_TOOL", "-1")), qPrintable(rig.error));
-        QCOMPARE(rig.messages.last(), QString("Текущий номер инструмента в системе совпадает с номером инструмента для "
-                                              "захвата!"));
-    }
-    for (const QString &number : QStringList{"0", "-3"}) {
-        ScriptRig rig = m.rig();
-        QVERIFY2(rig.run(rig.macro("set_tool_manual").replace("%USER_SELECTED_TOOL", number)), qPrintable(rig.error));
-        if (number == "0")
-            QCOMPARE(rig.sent, QStringList{"T0"});
-        else
-            QCOMPARE(rig.messages, QStringList{"Номер инструмента должен быть больше либо равен 0!"});
-    }
-    {
-        // Measuring all holders with holder 1's tool in the spindle: measured
-        // in place first, holder 1's tool installed at the end.
-        ScriptRig rig = m.rig();
-        rig.tc = 11;
-        int probes = 0;
-        rig.onSend = [&](const QString &line) {
-            if (line.startsWith("G38.2Z-3"))
-                rig.prbZ = -10 - (++probes);
-        };
-        QVERIFY2(rig.run(rig.macro("atc_tool_probe").replace("%USER_SELECTED_TOOL", "0")), qPrintable(rig.error));
-        QCOMPARE(probes, 2);
-        QCOMPARE(rig.sent.indexOf("G10L1P1Z-11.000T11") < rig.sent.indexOf("M64P16"), true);
-        QVERIFY(rig.sent.contains("G10L1P2Z-12.000T12"));
-        QCOMPARE(rig.sent.filter(QRegularExpression("^T\\d+$")).last(), QString("T11"));
-        QCOMPARE(m.scalar("SELECT measured_length FROM tool_holders WHERE holder_no = 2").toDouble(), -12.0);
-    }
+    QVERIFY(m.open());
+    QVERIFY(m.run(m.macro("atc_tool_drop")));
+    QCOMPARE(m.messages(), QStringList{"Инструмент не установлен!"});
+    QCOMPARE(m.sent(), QStringList{"G4P0.1"});
+
+    // A cancelled input ends the macro before anything moves.
+    m.vars.setTool(11);
+    m.ui.parameterAnswer = [](const QStringList &, const QStringList &) { return QStringList(); };
+    QVERIFY(m.run(m.macro("atc_tool_catch").replace("%USER_SELECTED_TOOL", "-1")));
+    QVERIFY(m.messages().isEmpty());
+    QCOMPARE(m.sent(), QStringList{"G4P0.1"});
+    QCOMPARE(m.board.fake.outputMask(), 0u);
+
+    // The tool entered is the one in the spindle.
+    m.ui.parameterAnswer = [](const QStringList &, const QStringList &) { return QStringList{"11"}; };
+    QVERIFY(m.run(m.macro("atc_tool_catch").replace("%USER_SELECTED_TOOL", "-1")));
+    QCOMPARE(m.ui.forms.size(), 2);
+    QCOMPARE(m.messages().value(0),
+             QString("Текущий номер инструмента в системе совпадает с номером инструмента для захвата!"));
+
+    QVERIFY(m.run(m.macro("set_tool_manual").replace("%USER_SELECTED_TOOL", "0")));
+    QCOMPARE(m.sent(), QStringList{"T0"});
+    QCOMPARE(m.vars.currentTool(), 0);
+    QVERIFY(m.run(m.macro("set_tool_manual").replace("%USER_SELECTED_TOOL", "-3")));
+    QCOMPARE(m.messages(), QStringList{"Номер инструмента должен быть больше либо равен 0!"});
+    QVERIFY(m.sent().isEmpty());
+
+    // Catching tool 12 from its holder with an empty spindle.
+    QVERIFY(m.run(m.macro("atc_tool_catch").replace("%USER_SELECTED_TOOL", "12")));
+    QVERIFY2(m.sent().contains("G1G53G90X200Y50F5000") && m.sent().contains("T12"), qPrintable(m.sent().join(',')));
+    QCOMPARE(m.vars.currentTool(), 12);
+
+    // Measuring all holders with holder 1's tool in the spindle: measured
+    // in place first, holder 1's tool installed at the end.
+    m.vars.setTool(11);
+    int probes = 0;
+    m.follow([&probes](const QString &line) {
+        if (!line.startsWith("G38.2Z-3"))
+            return QStringList();
+        return QStringList{QString("[PRB:0.000,0.000,%1:1]").arg(-10 - (++probes)), "ok"};
+    });
+    QVERIFY(m.run(m.macro("atc_tool_probe").replace("%USER_SELECTED_TOOL", "-2")));
+    const QStringList sent = m.sent();
+    QCOMPARE(probes, 2);
+    QVERIFY2(sent.indexOf("G10L1P1Z-11.000T11") >= 0 && sent.indexOf("G10L1P1Z-11.000T11") < sent.indexOf("M64P16"),
+             qPrintable(sent.join(',')));
+    QVERIFY(sent.contains("G10L1P2Z-12.000T12"));
+    QCOMPARE(sent.filter(QRegularExpression("^T\\d+$")).last(), QString("T11"));
+    QCOMPARE(m.vars.currentTool(), 11);
+    QCOMPARE(m.scalar("SELECT measured_length FROM tool_holders WHERE holder_no = 2").toDouble(), -12.0);
+    QCOMPARE(m.scalar("SELECT measured_length FROM tool_database WHERE tool_db_no = 12").toDouble(), -12.0);
 }
 
 QCNC_TEST(TestToolChangeScripts)

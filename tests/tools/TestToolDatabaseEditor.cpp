@@ -7,6 +7,7 @@
 #include "tools/ui/ToolDelegate.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -60,6 +61,8 @@ private slots:
     void failedApplyKeepsTheEdits();
     void syncWritesOnlyDifferingHolders();
     void toolDelegatePicksNumbers();
+    void columnEditorsKeepTheirRanges_data();
+    void columnEditorsKeepTheirRanges();
 };
 
 void TestToolDatabaseEditor::addTakesTheNextNumber_data()
@@ -264,6 +267,44 @@ void TestToolDatabaseEditor::toolDelegatePicksNumbers()
     QCOMPARE(committed.count(), 1);
     delegate.setModelData(combo, &model, model.index(1, 0));
     QCOMPARE(model.data(model.index(1, 0)).toInt(), 0);
+}
+
+void TestToolDatabaseEditor::columnEditorsKeepTheirRanges_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("length") << 1 << 0.0 << 10000.0 << "6.000";
+    QTest::newRow("radius") << 2 << 0.0 << 10000.0 << "0.000";
+    QTest::newRow("measured length") << 3 << -10000.0 << 10000.0 << "-2.500";
+}
+
+void TestToolDatabaseEditor::columnEditorsKeepTheirRanges()
+{
+    QFETCH(int, column);
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(QString, shown);
+    Rig rig;
+    rig.db->execute("INSERT INTO tool_database (tool_db_no, length, radius, measured_length, comment) "
+                    "VALUES (1, 6, 0, -2.5, '')");
+    Page page(rig);
+    const QModelIndex index = page.model->index(0, column);
+    QCOMPARE(page.model->data(index).toString(), shown);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(page.view()->itemDelegateForColumn(column)->createEditor(page.view(), option, index));
+    auto *box = qobject_cast<QDoubleSpinBox *>(editor.get());
+    QVERIFY(box);
+    QCOMPARE(box->minimum(), minimum);
+    QCOMPARE(box->maximum(), maximum);
+    QCOMPARE(box->decimals(), 3);
+    // What the editor takes is what the row gets.
+    page.view()->itemDelegateForColumn(column)->setEditorData(box, index);
+    box->setValue(-20000);
+    page.view()->itemDelegateForColumn(column)->setModelData(box, page.model, index);
+    QCOMPARE(page.model->data(index, Qt::EditRole).toDouble(), minimum);
+    QVERIFY(page.widget.isModified());
 }
 
 QCNC_TEST(TestToolDatabaseEditor)

@@ -7,6 +7,7 @@
 #include "settings/SettingsBase.h"
 #include "settings/ToolChangeParamsSettings.h"
 #include "settings/ToolHoldersSettings.h"
+#include "tests/support/FakeFirmware.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
@@ -112,6 +113,7 @@ class TestToolChangeInWindow : public QObject
     Q_OBJECT
 private slots:
     void programChangesToolsInPlaceOfM6();
+    void unconfirmedCatchStopsTheProgram();
     void measuringStoresTheProbedLength();
 };
 
@@ -160,6 +162,70 @@ void TestToolChangeInWindow::programChangesToolsInPlaceOfM6()
     // The window followed the T words; the board's report shows tool 2.
     QCOMPARE(w->vars()->currentTool(), 2);
     QVERIFY2(rig.board.fake.statusReport().contains(QLatin1String("T:2")), qPrintable(rig.board.fake.statusReport()));
+}
+
+void TestToolChangeInWindow::unconfirmedCatchStopsTheProgram()
+{
+    testsupport::TempDir dir;
+    const QStringList program{"T1 M6", "G0X10", "T2 M06", "G1X20F500", "M30"};
+    QVERIFY(dir.write(QStringLiteral("change.nc"), program.join(QLatin1Char('\n')).toLatin1()));
+    WindowRig rig;
+    rig.board.fake.setToolChanger(true);
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    Changer changer(rig);
+    // The collet's sensors: I7 shows a tool caught, I8 the collet open.
+    QVERIFY(changer.store(3, [](ToolChangeParams &p) {
+        p.setNeedCheckToolSensors(1);
+        p.setToolCatchInputId(7);
+        p.setToolReleaseInputId(8);
+    }));
+    changer.bind(QStringLiteral("atc_tool_change"));
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("change.nc"))));
+
+    // The board's sensors follow its collet output: releasing opens the
+    // collet, catching shows the tool, except the second catch, where no
+    // tool comes. The report goes out before each line's "ok", so the
+    // macro reads the sensors as the line left them.
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    fake.setStatusField(QStringLiteral("Pn"), QStringLiteral("I8"));
+    int catches = 0;
+    fake.setGcodeFollower([&fake, &catches](const QString &line) {
+        if (line == QLatin1String("M64P16"))
+            fake.setStatusField(QStringLiteral("Pn"), QStringLiteral("I8"));
+        if (line == QLatin1String("M65P16") && ++catches == 1)
+            fake.setStatusField(QStringLiteral("Pn"), QStringLiteral("I7"));
+        return QStringList{fake.statusReport(), QStringLiteral("ok")};
+    });
+    QVERIFY(rig.board.waitPolls());
+    fake.clearRecord();
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    // The refused change stops the program gracefully: the board is held,
+    // gets the stop byte, and the stop waits for Idle, which the board, at
+    // rest, then reports.
+    QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains(char(0x19)); }, 60000));
+    QVERIFY(done.isEmpty());
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    fake.setGcodeFollower({});
+    QStringList wire = fake.receivedCommands();
+    wire.removeAll(QStringLiteral("$G"));
+
+    QCOMPARE(catches, 2);
+    QCOMPARE(changer.ui.messages.size(), 1);
+    QVERIFY2(changer.ui.messages.first().endsWith(
+                 QStringLiteral("Не получен сигнал захвата инструмента либо получен сигнала разжатия цанги!")),
+             qPrintable(changer.ui.messages.first()));
+    // The first change went through; the second stopped after waiting for
+    // the sensor, and the program went no further.
+    QVERIFY2(inOrder(wire, {"M65P16", "T1", "G0X10", "M64P16", "T0", "M65P16"}), qPrintable(wire.join(',')));
+    const QStringList afterCatch = wire.mid(wire.lastIndexOf(QStringLiteral("M65P16")));
+    QVERIFY2(!afterCatch.contains(QStringLiteral("T2")), qPrintable(afterCatch.join(',')));
+    QVERIFY2(!wire.contains(QStringLiteral("G1X20F500")) && !wire.contains(QStringLiteral("M30")),
+             qPrintable(wire.join(',')));
+    QVERIFY(!w->executor()->isRunning());
+    QCOMPARE(w->vars()->currentTool(), 0);
 }
 
 void TestToolChangeInWindow::measuringStoresTheProbedLength()
