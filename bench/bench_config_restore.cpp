@@ -8,6 +8,7 @@
 // waited beyond its interval) and the lines the board refused or never got.
 // The aim: at most 10 % above 300 x 50 ms, nothing lost, no stall over 50 ms.
 //   build/bench/bench_config_restore [lines]
+#include "bench/BenchEventLoop.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/config/ConfigKeys.h"
@@ -26,7 +27,6 @@
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,36 +35,6 @@ namespace {
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// The longest wait of a 1 ms timer of the GUI thread beyond its interval.
-class StallMeter : public QObject
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this]() {
-            m_longest = std::max(m_longest, m_since.nsecsElapsed() / 1000000.0 - 1.0);
-            m_since.restart();
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_since.start();
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-};
 
 // The settings of the backup: every key of the firmware, then numbers beyond
 // them, as many as asked for; each with a value of its type.
@@ -143,7 +113,7 @@ int main(int argc, char **argv)
         return 1;
     dialog->form()->pushButtonConfigBrowse->click();
 
-    StallMeter stalls;
+    bench::StallMeter stalls;
     QElapsedTimer timer;
     stalls.start();
     timer.start();

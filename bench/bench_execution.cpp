@@ -16,6 +16,7 @@
 // The last set-up adds 20 command bindings (words the program does not
 // hold), so that every line is also matched against them.
 
+#include "bench/BenchEventLoop.h"
 #include "controller/CncParserState.h"
 #include "controller/Controller.h"
 #include "controller/connection/Connection.h"
@@ -102,17 +103,6 @@ public:
     std::optional<float> radius(int) override { return 1.0f; }
 };
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 struct Setup
 {
@@ -151,7 +141,7 @@ bool runOnce(controller::Controller &controller, GCodeProgram &program, const Se
     timer.start();
     const double cpuStart = threadCpuSeconds();
     program.start(context);
-    const bool ended = waitFor([&done]() { return done; }, 3600 * 1000);
+    const bool ended = bench::runUntil([&done]() { return done; }, 3600 * 1000);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const double cpu = threadCpuSeconds() - cpuStart;
     QObject::disconnect(install);
@@ -202,7 +192,7 @@ int main(int argc, char **argv)
     });
     controller::Controller controller;
     controller.setTcpSettings(QStringLiteral("127.0.0.1"), quint16(port.toInt()));
-    if (!waitFor([&]() { return controller.connection()->isConnected() && controller.session(); }, 20000)) {
+    if (!bench::runUntil([&]() { return controller.connection()->isConnected() && controller.session(); }, 20000)) {
         std::fprintf(stderr, "the controller did not connect to the fake board\n");
         return 1;
     }

@@ -11,6 +11,7 @@
 //
 //   bench_macros [lines [line expression]]   e.g. bench_macros 200 "'G1 X' + (i % 100) + ' F1000'"
 
+#include "bench/BenchEventLoop.h"
 #include "controller/Controller.h"
 #include "controller/connection/Connection.h"
 #include "core/ExecutableSignals.h"
@@ -57,19 +58,6 @@ public:
     controller::Controller *m_controller = nullptr;
 };
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // A run ends with its last reference, which goes by a deferred deletion.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
 
 // Starts the macro; done tells when its run ended. The run owns its context
 // and drops it before it announces its end, so the context cannot be the
@@ -131,7 +119,7 @@ int main(int argc, char **argv)
         timer.start();
         startMacro(controller, vars, QStringLiteral("{\nvar z = 1 + %1;\n$.send('G4 P0');\n}").arg(i), &done, &failed,
                    [&]() { firstCommand = timer.nsecsElapsed(); });
-        ok = waitFor([&done]() { return done; }, 60000) && !failed && ok;
+        ok = bench::runUntil([&done]() { return done; }, 60000) && !failed && ok;
         startupNs += firstCommand;
     }
     const double startupMs = double(startupNs) / runs / 1e6;
@@ -153,7 +141,7 @@ int main(int argc, char **argv)
                    .arg(lines)
                    .arg(line),
                &done, &failed);
-    ok = waitFor([&done]() { return done; }, 3600 * 1000) && !failed && ok;
+    ok = bench::runUntil([&done]() { return done; }, 3600 * 1000) && !failed && ok;
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const double cpu = threadCpuSeconds() - cpuStart;
     const int received = board.fake.receivedLines().size();

@@ -6,6 +6,7 @@
 // view hidden) and the GUI thread's longest stall: the longest time a 1 ms
 // timer of the GUI thread waited beyond its interval. Run under a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_program_table [lines]
+#include "bench/BenchEventLoop.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "execution/ActiveProgramHolder.h"
@@ -28,7 +29,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,36 +38,6 @@ namespace {
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// The longest wait of a 1 ms timer of the GUI thread beyond its interval.
-class StallMeter : public QObject
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this]() {
-            m_longest = std::max(m_longest, m_since.nsecsElapsed() / 1000000.0 - 1.0);
-            m_since.restart();
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_since.start();
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-};
 
 } // namespace
 
@@ -123,7 +93,7 @@ int main(int argc, char **argv)
         return 1;
     QCoreApplication::processEvents();
 
-    StallMeter stalls;
+    bench::StallMeter stalls;
     QEventLoop run;
     QObject::connect(window.executor()->events(), &MainExecutorEvents::executionDone, &run, &QEventLoop::quit);
     QElapsedTimer timer;

@@ -80,16 +80,32 @@ public:
         m_splitter.initSegmentList(stepX, stepY);
     }
 
-    void setStopCheck(std::function<bool()> check) { m_splitter.setStopCheck(std::move(check)); }
+    void setStopCheck(std::function<bool()> check)
+    {
+        m_stopCheck = check;
+        m_splitter.setStopCheck(std::move(check));
+    }
 
+    // The pieces of the line; when stopped, only some of them (the caller
+    // throws them away).
     const std::vector<LineSegment> &process(const GeometryLines &lines, const SegmentRange &range)
     {
         const bool follows = m_hasLast && range.first == m_lastSegment + 1;
         m_splitter.loadRange(lines, range);
         m_pieces.clear();
+        // Raising millions of pieces takes longer than cutting them: an
+        // Abort that stopped the cutting is not kept waiting for it.
+        if (stopped())
+            return m_pieces;
         Vector3D previousEnd = follows ? m_lastPiece.end() : Vector3D();
         bool hasPrevious = follows;
+        int sinceCheck = 0;
         for (const LineSegment &segment : m_splitter.segments()) {
+            if (++sinceCheck == cancelCheckPieces) {
+                sinceCheck = 0;
+                if (stopped())
+                    return m_pieces;
+            }
             LineSegment piece = segment;
             Vector3D start = piece.start();
             if (hasPrevious)
@@ -116,11 +132,13 @@ public:
 
 private:
     double height(const Vector3D &p) const { return m_interpolator.value(p[0], p[1]); }
+    bool stopped() const { return m_stopCheck && m_stopCheck(); }
 
     double m_origin[2];
     HeightMapInterpolator m_interpolator;
     HeightMapSegmentList m_splitter;
     std::vector<LineSegment> m_pieces;
+    std::function<bool()> m_stopCheck;
     LineSegment m_lastPiece;
     bool m_hasLast = false;
     int m_lastSegment = -1;
@@ -300,6 +318,7 @@ public:
     QObject visualizerReceiver;
     Condition condition;
     qint64 showDialogAfter = TaskProgressDialog::kShowDialogAfterMs;
+    Rewrite rewrite = &ProgramHeightMapModifier::modify;
 };
 
 void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::watchVisualizerData(AProgramData *child)
@@ -392,11 +411,12 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::build(VisualizerPro
         source->addTask(&task);
         const HeightMapData *map = &mapCopy;
         TaskProgressDialog *progress = &dialog;
-        task.start([&result, source, model, map, workOffset, progress](AsyncTask *self) {
+        const Rewrite work = rewrite;
+        task.start([&result, source, model, map, workOffset, progress, work](AsyncTask *self) {
             progress->setText(ProgramHeightMapModifier::tr("Modifying G-code program...."));
             QElapsedTimer timer;
             timer.start();
-            result = modify(*source, *model, *map, workOffset, self);
+            result = work(*source, *model, *map, workOffset, self);
             qDebug() << "[hmap_mod]"
                      << "Program modification time: " << timer.elapsed();
         });
@@ -506,6 +526,11 @@ bool ProgramHeightMapModifier::isApplied() const
 ProgramData *ProgramHeightMapModifier::modifiedData() const
 {
     return d->modified.data();
+}
+
+void ProgramHeightMapModifier::setRewrite(Rewrite rewrite)
+{
+    d->rewrite = rewrite ? std::move(rewrite) : Rewrite(&ProgramHeightMapModifier::modify);
 }
 
 void ProgramHeightMapModifier::setShowDialogAfter(qint64 ms)

@@ -71,6 +71,12 @@ public:
     static QString modify(const ProgramData &source, const GCodeModel &model, const HeightMapData &map,
                           const QPointF &workOffset, AsyncTask *task);
 
+    // The work the worker thread runs for a build: modify() unless replaced
+    // (a test holds the worker in it until the build was aborted).
+    using Rewrite = std::function<QString(const ProgramData &, const GCodeModel &, const HeightMapData &,
+                                          const QPointF &, AsyncTask *)>;
+    void setRewrite(Rewrite rewrite);
+
 private:
     class ProgramHeightMapModifierImpl;
     std::unique_ptr<ProgramHeightMapModifierImpl> d;

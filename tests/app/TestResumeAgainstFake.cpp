@@ -92,10 +92,15 @@ struct Rig
         for (int i = 0; i < kLines; ++i)
             program << programLine(i);
         job = dir.filePath(QStringLiteral("job.nc"));
+        // The session that ran the job had the first node (milling) active:
+        // restored, it sends no offset line of its own. A fresh data folder
+        // would send one at the first report, which a board in Alarm refuses
+        // with an error box over the resume question.
         return QFile::copy(bin + QStringLiteral("/QuorvelCNC"), dir.filePath(QStringLiteral("QuorvelCNC")))
             && dir.write(QStringLiteral("settings.ini"),
                          QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
-                                        "queryStateTime=50\r\ngCodeCheckLimitsBeforeStart=false\r\nkeyboardControl=true\r\n%2")
+                                        "queryStateTime=50\r\ngCodeCheckLimitsBeforeStart=false\r\nkeyboardControl=true\r\n"
+                                        "executorActiveOffset=1\r\n%2")
                              .arg(port.captured(1), settings)
                              .toLatin1())
             && dir.write(QStringLiteral("job.nc"),
@@ -569,7 +574,7 @@ void TestResumeAgainstFake::resumeOnTheWire()
     Child app;
     QVERIFY(rig.startProgram(app));
     QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $$")), 30000);
-    QVERIFY(Rig::answer({QStringLiteral("Return")}));
+    QVERIFY2(Rig::answer({QStringLiteral("Return")}), qPrintable(rig.fake.lines().join('|')));
     for (const QString &key : keys)
         QVERIFY2(Rig::answer({key}), qPrintable(key + QStringLiteral(": ") + rig.fake.lines().join('|')));
     if (boxes > 0)

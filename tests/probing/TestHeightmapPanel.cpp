@@ -1,6 +1,11 @@
+#include "execution/ProgramWithData.h"
 #include "probing/ui/HeightMapDataWidget.h"
 #include "probing/ui/HeightmapPanel.h"
+#include "program/GCodeTableModel.h"
+#include "program/GcodeViewParse.h"
+#include "program/VisualizerProgramData.h"
 #include "tests/probing/ProbingRig.h"
+#include "tests/program/VisualizerFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 #include "widgets/FileDialog.h"
@@ -30,6 +35,9 @@ private slots:
     void untitledSaveGoesToSaveAs();
     void controlsFollowModeAndRun();
     void inchesAreConverted();
+    void useHeightmapAppliesAndWithdraws();
+    void editWithdrawsAndCloseAppliesAgain();
+    void resumedProgramAppliesItsMap();
 };
 
 namespace {
@@ -44,9 +52,13 @@ struct Panel
     QStringList saveAnswers;
     QStringList openAnswers;
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    visfixture::RecordingInterface userInterface;
+    GCodeTableModel table;
+    ProgramData *gcodeData = nullptr;
 
     Panel()
     {
+        rig.provider.userInterfaceObject = &userInterface;
         panel = rig.create<HeightmapPanel>();
         editor = new HeightMapDataWidget(rig.host.get());
         editor->setup(rig.settings.get());
@@ -70,9 +82,56 @@ struct Panel
 
     ~Panel()
     {
+        table.setTableData(nullptr);
         FileDialog::setAskFunction({});
         FileDialog::setSaveFunction({});
         FileDialog::setOpenFunction({});
+    }
+
+    // A G-code program, active, with its 3D data and its program table.
+    void gcode(const QString &text)
+    {
+        rig.holder.setMainProgram(new ProgramWithData());
+        rig.holder.setActiveProgram(nullptr);
+        gcodeData = rig.holder.activeProgram()->programData();
+        QWidget *parent = rig.host.get();
+        gcodeData->setChildInitializer<VisualizerProgramData>([parent](VisualizerProgramData *vis) {
+            vis->setDialogParent(parent);
+            vis->setVisibleCheck([]() { return true; });
+            vis->setParserConfigurator([](GcodeViewParse *parse) { parse->setArcStep(1.0, false); });
+        });
+        gcodeData->ensureChild<VisualizerProgramData>();
+        gcodeData->unload();
+        gcodeData->setText(text);
+        table.setTableData(gcodeData->ensureChild<TableProgramData>());
+        testsupport::drainPostedEvents();
+    }
+
+    QString tableLine(int row) const
+    {
+        return table.data(table.index(row, GCodeTableModel::CommandColumn)).toString();
+    }
+
+    // A 3 x 3 map of the heights 0, 0.1 and 0.2 along X over 20 x 20 mm (0.044
+    // at X 5: the border point repeats beyond the edge),
+    // interpolated every 5 mm, saved to the file.
+    void slopedMap(const QString &path)
+    {
+        HeightMapData *map = rig.map();
+        ProbeSettings &s = map->probeSettings();
+        s.area.setValue(QRectF(0, 0, 20, 20));
+        s.gridX.setValue(3);
+        s.gridY.setValue(3);
+        map->drawSettings().interpolationStepX.setValue(5);
+        map->drawSettings().interpolationStepY.setValue(5);
+        testsupport::drainPostedEvents();
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                map->setValue(r, c, 0.1 * c);
+        }
+        QVERIFY(map->save(path));
+        testsupport::drainPostedEvents();
+        panel->updateControls();
     }
 
     // A probed 3 x 2 map saved to the file, then changed.
@@ -219,6 +278,93 @@ void TestHeightmapPanel::inchesAreConverted()
     QCOMPARE(convert(0.1), 0.1);
     p.rig.settings->units.setValue(1);
     QVERIFY(std::fabs(convert(0.1) - 2.54) < 1e-12);
+}
+
+namespace {
+const QString ownFirst = QStringLiteral("G1X10Y0F500");
+const QString compensatedFirst = QStringLiteral("G1F500X5.000Y0.000Z0.044");
+} // namespace
+
+void TestHeightmapPanel::useHeightmapAppliesAndWithdraws()
+{
+    TempDir dir;
+    Panel p;
+    p.gcode(QStringLiteral("G1X10Y0F500\nX0"));
+    p.slopedMap(dir.filePath(QStringLiteral("plate.map")));
+    QCOMPARE(p.tableLine(0), ownFirst);
+    QVERIFY(p.ui->chkHeightMapUse->isEnabled());
+    QTest::mouseClick(p.ui->chkHeightMapUse, Qt::LeftButton);
+    testsupport::drainPostedEvents();
+    QVERIFY(p.ui->chkHeightMapUse->isChecked());
+    QVERIFY(p.rig.orchestrator.useHeightMap());
+    // The table shows the compensated lines at once: 10 mm out, 10 mm back.
+    QCOMPARE(p.tableLine(0), compensatedFirst);
+    QCOMPARE(p.tableLine(1), QStringLiteral("X10.000Y0.000Z0.100"));
+    QCOMPARE(p.tableLine(3), QStringLiteral("X0.000Y0.000Z0.000"));
+    QCOMPARE(p.table.rowCount(), 4 + 1);
+    QTest::mouseClick(p.ui->chkHeightMapUse, Qt::LeftButton);
+    testsupport::drainPostedEvents();
+    QVERIFY(!p.rig.orchestrator.useHeightMap());
+    QCOMPARE(p.tableLine(0), ownFirst);
+    QCOMPARE(p.tableLine(1), QStringLiteral("X0"));
+    QCOMPARE(p.table.rowCount(), 2 + 1);
+}
+
+void TestHeightmapPanel::editWithdrawsAndCloseAppliesAgain()
+{
+    TempDir dir;
+    Panel p;
+    p.gcode(QStringLiteral("G1X10Y0F500\nX0"));
+    p.slopedMap(dir.filePath(QStringLiteral("plate.map")));
+    // As the main view does for the program that became active.
+    QObject::connect(p.rig.holder.events(), &ActiveProgramEvents::activeProgramChanged, p.panel,
+                     [&p]() { p.panel->applyHeightMap(p.rig.orchestrator.useHeightMap()); });
+    QTest::mouseClick(p.ui->chkHeightMapUse, Qt::LeftButton);
+    QCOMPARE(p.tableLine(0), compensatedFirst);
+
+    QTest::mouseClick(p.ui->cmdHeightMapEdit, Qt::LeftButton);
+    testsupport::drainPostedEvents();
+    p.panel->updateControls();
+    QVERIFY(p.rig.holder.isProbeMode());
+    QCOMPARE(p.ui->cmdHeightMapEdit->text(), QStringLiteral("Close"));
+    // The map being edited is not the one the G-code program was built with.
+    QCOMPARE(p.tableLine(0), ownFirst);
+    QVERIFY(p.ui->chkHeightMapUse->isChecked());
+    QVERIFY(!p.ui->chkHeightMapUse->isEnabled());
+
+    QTest::mouseClick(p.ui->cmdHeightMapEdit, Qt::LeftButton);
+    testsupport::drainPostedEvents();
+    p.panel->updateControls();
+    QVERIFY(!p.rig.holder.isProbeMode());
+    QCOMPARE(p.ui->cmdHeightMapEdit->text(), QStringLiteral("Edit"));
+    QCOMPARE(p.tableLine(0), compensatedFirst);
+}
+
+void TestHeightmapPanel::resumedProgramAppliesItsMap()
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("plate.map"));
+    Panel p;
+    p.gcode(QStringLiteral("G1X10Y0F500\nX0"));
+    p.slopedMap(path);
+    // Another map in the editor; the resumed run was made under the file's.
+    p.rig.map()->createNew();
+    testsupport::drainPostedEvents();
+    QVERIFY(!p.ui->chkHeightMapUse->isChecked());
+    p.rig.orchestrator.setUseHeightMap(true);
+    p.rig.orchestrator.setHeightMapFile(path);
+    emit p.rig.orchestrator.requestApplyHeightMap();
+    testsupport::drainPostedEvents();
+    QVERIFY(p.ui->chkHeightMapUse->isChecked());
+    QCOMPARE(p.rig.map()->fileName(), path);
+    QCOMPARE(p.rig.map()->values().value(2, 2), 0.2);
+    QCOMPARE(p.tableLine(0), compensatedFirst);
+    // A resume without the map takes it away.
+    p.rig.orchestrator.setUseHeightMap(false);
+    emit p.rig.orchestrator.requestApplyHeightMap();
+    testsupport::drainPostedEvents();
+    QVERIFY(!p.ui->chkHeightMapUse->isChecked());
+    QCOMPARE(p.tableLine(0), ownFirst);
 }
 
 QCNC_TEST(TestHeightmapPanel)

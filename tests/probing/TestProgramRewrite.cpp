@@ -1,3 +1,4 @@
+#include "core/AsyncTask.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/ProgramWithData.h"
 #include "probing/ProbeProgram.h"
@@ -5,15 +6,21 @@
 #include "program/HeightMapData.h"
 #include "program/GCodeGeometry.h"
 #include "program/GCodeModel.h"
+#include "program/HeightMapInterpolator.h"
 #include "tests/program/VisualizerFixture.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 
-#include <QRegularExpression>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 // The rewriting of a program under a height map, on the toolpath the 3D view
 // parses: which lines are cut and raised, which are copied, and how the
@@ -25,7 +32,11 @@ private slots:
     void rewrites_data();
     void rewrites();
     void machineMapFollowsTheWorkOffset();
+    void heightsFollowCatmullRom();
+    void abortStopsInsideALine();
     void copyIsBuiltOnceAndSwapped();
+    void editedLines_data();
+    void editedLines();
 };
 
 namespace {
@@ -65,6 +76,100 @@ QString crlf(const QStringList &lines)
 {
     return lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
 }
+
+// Catmull-Rom in its Hermite form, written apart from the interpolator's:
+// the curve through p1 and p2 with the tangents (p2 - p0) / 2 and (p3 - p1) / 2.
+double hermite(double p0, double p1, double p2, double p3, double t)
+{
+    const double m1 = (p2 - p0) / 2.0;
+    const double m2 = (p3 - p1) / 2.0;
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    return (2 * t3 - 3 * t2 + 1) * p1 + (t3 - 2 * t2 + t) * m1 + (-2 * t3 + 3 * t2) * p2 + (t3 - t2) * m2;
+}
+
+// The map's height at (x, y): the border points repeat, a point beyond the
+// last column or row reads as on it, NaN counts as 0.
+double referenceHeight(const HeightMapData &map, double x, double y)
+{
+    const QRectF area = map.probeSettings().area.value();
+    const int columns = map.values().columnCount();
+    const int rows = map.values().rowCount();
+    const double sx = area.width() / (columns - 1);
+    const double sy = area.height() / (rows - 1);
+    const auto split = [](double u, int count, int &cell, double &fraction) {
+        if (u >= count - 1) {
+            cell = count - 2;
+            fraction = 1.0;
+        } else {
+            cell = int(std::trunc(u));
+            fraction = u - cell;
+        }
+    };
+    int i = 0;
+    int j = 0;
+    double s = 0.0;
+    double t = 0.0;
+    split((x - area.x()) / sx, columns, i, s);
+    split((y - area.y()) / sy, rows, j, t);
+    const auto at = [&](int r, int c) {
+        const double v = map.values().value(std::clamp(r, 0, rows - 1), std::clamp(c, 0, columns - 1));
+        return std::isnan(v) ? 0.0 : v;
+    };
+    double across[4];
+    for (int k = 0; k < 4; ++k) {
+        const int r = j - 1 + k;
+        across[k] = hermite(at(r, i - 1), at(r, i), at(r, i + 1), at(r, i + 2), s);
+    }
+    return hermite(across[0], across[1], across[2], across[3], t);
+}
+
+// Cancelled from its n-th look at the flag on: the work cannot tell it from
+// an Abort that came while it ran.
+class CancelledAtLook : public AsyncTask
+{
+public:
+    explicit CancelledAtLook(int n) : m_n(n) {}
+    void start() override {}
+    bool isCancelled() const override { return ++m_looks >= m_n; }
+    int looks() const { return m_looks; }
+
+private:
+    int m_n;
+    mutable std::atomic<int> m_looks{0};
+};
+
+// A G-code program with its 3D data in a holder whose probing program holds
+// the map, as the panel and the window have them.
+struct ModifierRig
+{
+    testsupport::TestMainProvider provider;
+    visfixture::RecordingInterface ui;
+    QObject window;
+    ProbeProgram *probe = new ProbeProgram();
+    ActiveProgramHolder holder{probe};
+    ProgramWithData *program = nullptr;
+    ProgramData *data = nullptr;
+
+    explicit ModifierRig(const QString &text)
+    {
+        provider.userInterfaceObject = &ui;
+        holder.setMainProgram(new ProgramWithData());
+        holder.setActiveProgram(nullptr);
+        program = holder.activeProgram();
+        data = program->programData();
+        data->setChildInitializer<VisualizerProgramData>([this](VisualizerProgramData *vis) {
+            vis->setDialogParent(&window);
+            vis->setVisibleCheck([]() { return true; });
+            vis->setParserConfigurator([](GcodeViewParse *parse) { parse->setArcStep(1.0, false); });
+        });
+        data->ensureChild<VisualizerProgramData>();
+        data->unload();
+        data->setText(text);
+        testsupport::drainPostedEvents();
+        defineMap(*probe->heightMapData(), QRectF(0, 0, 20, 20), 0, [](int, int) { return 0.1; });
+    }
+};
 
 } // namespace
 
@@ -131,29 +236,75 @@ void TestProgramRewrite::machineMapFollowsTheWorkOffset()
     QVERIFY(rewrite(program, machine, QPointF()) != expected);
 }
 
+void TestProgramRewrite::heightsFollowCatmullRom()
+{
+    // A random 7 x 5 map with one point not probed, over an area away from
+    // the origin; points inside, beyond the last column and row (read as on
+    // them) and below the corner (extrapolated).
+    QRandomGenerator random(4711);
+    HeightMapData map;
+    ProbeSettings &s = map.probeSettings();
+    s.area.setValue(QRectF(-12.5, 7.25, 60, 32));
+    s.gridX.setValue(7);
+    s.gridY.setValue(5);
+    testsupport::drainPostedEvents();
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 7; ++c)
+            map.setValue(r, c, random.bounded(2.0) - 1.0);
+    }
+    map.setValue(2, 3, std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(map.values().columnCount(), 7);
+    QCOMPARE(map.values().rowCount(), 5);
+    const QRectF area = s.area.value();
+    const double origin[2] = {area.x(), area.y()};
+    // As the rewriting sets it up: NaN counts as height 0.
+    const HeightMapInterpolator interpolator(origin, &map.values(), 7, 5, area.width(), area.height(), true);
+    QVERIFY(interpolator.isValid());
+    double largest = 0.0;
+    for (int k = 0; k < 1000; ++k) {
+        const double x = area.x() - 3.0 + random.bounded(area.width() + 6.0);
+        const double y = area.y() - 2.0 + random.bounded(area.height() + 4.0);
+        const double expected = referenceHeight(map, x, y);
+        const double got = interpolator.value(x, y);
+        QVERIFY2(std::fabs(got - expected) <= 1e-9,
+                 qPrintable(QStringLiteral("(%1, %2): %3, expected %4").arg(x).arg(y).arg(got).arg(expected)));
+        largest = std::max(largest, std::fabs(expected));
+    }
+    // The heights were not all flat zeros.
+    QVERIFY(largest > 0.1);
+    // At the grid points the surface passes through the probed heights.
+    QCOMPARE(interpolator.value(area.x() + 10, area.y() + 8), map.values().value(1, 1));
+    QCOMPARE(interpolator.value(area.right(), area.bottom()), map.values().value(4, 6));
+}
+
+void TestProgramRewrite::abortStopsInsideALine()
+{
+    // One move cut into 4,000,000 pieces of 0.0001 mm: an Abort that comes
+    // while it is being cut stops the cutting and writes none of it.
+    HeightMapData map;
+    defineMap(map, QRectF(0, 0, 1, 1), 0, [](int, int) { return 0.0; });
+    map.drawSettings().interpolationStepX.setValue(10001);
+    map.drawSettings().interpolationStepY.setValue(10001);
+    testsupport::drainPostedEvents();
+    visfixture::Fixture f;
+    QVERIFY(f.data.setText(QStringLiteral("G1X400Y0F100")).isNull());
+    QVERIFY(f.vis->isLoaded());
+    // Not cancelled when the line starts, cancelled from the next look on.
+    CancelledAtLook task(2);
+    const QString text = ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, QPointF(), &task);
+    QVERIFY(text.isEmpty());
+    // Besides the look before the line and the one after its cutting, the
+    // cutting itself asked: it stopped at the first look after the Abort.
+    QVERIFY2(task.looks() > 2, qPrintable(QString::number(task.looks())));
+}
+
 void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
 {
-    testsupport::TestMainProvider provider;
-    visfixture::RecordingInterface ui;
-    provider.userInterfaceObject = &ui;
-    QObject window;
-    auto *probe = new ProbeProgram();
-    ActiveProgramHolder holder(probe);
-    holder.setMainProgram(new ProgramWithData());
-    holder.setActiveProgram(nullptr);
-    ProgramWithData *program = holder.activeProgram();
-    QVERIFY(program && program != probe);
-    ProgramData *data = program->programData();
-    data->setChildInitializer<VisualizerProgramData>([&window](VisualizerProgramData *vis) {
-        vis->setDialogParent(&window);
-        vis->setVisibleCheck([]() { return true; });
-        vis->setParserConfigurator([](GcodeViewParse *parse) { parse->setArcStep(1.0, false); });
-    });
-    data->ensureChild<VisualizerProgramData>();
-    data->unload();
-    QVERIFY(data->setText(QStringLiteral("G1X10Y0F500")).isNull());
-    testsupport::drainPostedEvents();
-    defineMap(*probe->heightMapData(), QRectF(0, 0, 20, 20), 0, [](int, int) { return 0.1; });
+    ModifierRig rig(QStringLiteral("G1X10Y0F500"));
+    ProbeProgram *probe = rig.probe;
+    ActiveProgramHolder &holder = rig.holder;
+    ProgramData *data = rig.data;
+    QVERIFY(rig.program && rig.program != probe);
 
     ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(nullptr, &holder);
     QVERIFY(modifier);
@@ -193,6 +344,61 @@ void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
     // The probing program is never modified.
     holder.setProbeMode(true);
     QVERIFY(!ProgramHeightMapModifier::forProgram(nullptr, &holder));
+}
+
+void TestProgramRewrite::editedLines_data()
+{
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("changed while withdrawn") << false << "change";
+    QTest::newRow("inserted while withdrawn") << false << "insert";
+    QTest::newRow("removed while withdrawn") << false << "remove";
+    QTest::newRow("changed while applied") << true << "change";
+    QTest::newRow("inserted while applied") << true << "insert";
+    QTest::newRow("unloaded while applied") << true << "unload";
+    QTest::newRow("unloaded while withdrawn") << false << "unload";
+}
+
+void TestProgramRewrite::editedLines()
+{
+    QFETCH(bool, applied);
+    QFETCH(QString, edit);
+    ModifierRig rig(QStringLiteral("G1X10Y0F500\nX0"));
+    ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(nullptr, &rig.holder);
+    QVERIFY(modifier);
+    modifier->apply(true);
+    QVERIFY(modifier->isApplied());
+    QPointer<ProgramData> copy = modifier->modifiedData();
+    QVERIFY(copy);
+    if (!applied)
+        modifier->apply(false);
+    if (edit == QLatin1String("change"))
+        rig.data->setLineText(1, QStringLiteral("X1"));
+    else if (edit == QLatin1String("insert"))
+        rig.data->insertLines(1, 1);
+    else if (edit == QLatin1String("remove"))
+        rig.data->removeLines(1, 1);
+    else
+        rig.data->unload();
+    testsupport::drainPostedEvents();
+    // Edits of the compensated lines keep the copy they were made in; the
+    // program's own lines edited make it stale; an unload always drops it.
+    const bool kept = applied && edit != QLatin1String("unload");
+    QCOMPARE(bool(copy), kept);
+    QCOMPARE(modifier->modifiedData(), kept ? copy.data() : nullptr);
+    QCOMPARE(modifier->isApplied(), kept);
+    if (kept)
+        return;
+    if (edit == QLatin1String("unload")) {
+        // The program is loaded again, as when its file is opened anew.
+        rig.data->setText(QStringLiteral("G1X10Y0F500\nX0"));
+        testsupport::drainPostedEvents();
+    }
+    // Applied again, the copy is built anew from the lines as they are.
+    modifier->apply(true);
+    QVERIFY(modifier->isApplied());
+    QVERIFY(modifier->modifiedData());
+    QCOMPARE(firstLine(*rig.data), QStringLiteral("G1F500X5.000Y0.000Z0.100"));
 }
 
 QCNC_TEST(TestProgramRewrite)

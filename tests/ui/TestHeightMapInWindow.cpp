@@ -1,0 +1,259 @@
+#include "tests/support/ProbingFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/ui/WindowRig.h"
+
+#include "execution/ActiveProgramHolder.h"
+#include "execution/IMainExecutor.h"
+#include "tasks/MainExecutor.h"
+#include "execution/ProgramsOrchestrator.h"
+#include "probing/ProbeProgram.h"
+#include "probing/ui/HeightmapPanel.h"
+#include "program/GCodeTableModel.h"
+#include "program/HeightMapData.h"
+#include "program/ProgramData.h"
+#include "execution/ProgramWithData.h"
+#include "ui/MainView.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+
+using uitest::WindowRig;
+
+// The height map from probing to the wire, in the running window against
+// the fake board: the probing program measures a surface, the map is saved,
+// and a G-code program run under it sends Z words that follow the surface.
+// The panel's buttons are pressed as the operator's click does (whether the
+// panel is shown is the window's layout's business).
+class TestHeightMapInWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void probedMapFollowsTheSurfaceOnTheWire();
+};
+
+namespace {
+
+// A warped plate 30 mm below machine zero. Along every grid line it is
+// straight, which the bicubic surface reproduces exactly inside the grid
+// (at the border, where the edge point repeats, it does not).
+double plate(double x, double y)
+{
+    return -30.0 + 0.01 * x - 0.02 * y + 0.0004 * x * y;
+}
+
+// The work origin stands at machine (5, 5, -25).
+constexpr double offsetX = 5.0;
+constexpr double offsetY = 5.0;
+
+// The program's cut is 0.5 mm below work Z 0; the map's heights are taken
+// from the reference point at work (0, 0).
+double expectedZ(double x, double y)
+{
+    return -0.5 + plate(x + offsetX, y + offsetY) - plate(offsetX, offsetY);
+}
+
+const char *const part = "G21 G90\n"
+                         "G0 Z2\n"
+                         "G0 X12 Y11\n"
+                         "G1 Z-0.5 F300\n"
+                         "G1 X28 Y11\n"
+                         "G1 X28 Y19\n"
+                         "G1 X12 Y19\n"
+                         "X12 Y11\n"
+                         "G0 Z2\n"
+                         "M30\n";
+
+bool runToEnd(WindowRig &rig, frmMain *w)
+{
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    return rig.waitFor([&]() { return !done.isEmpty() && !w->executor()->isRunning(); }, 60000);
+}
+
+QString tableLine(MainView *view, int row)
+{
+    GCodeTableModel *model = view->tableModel();
+    return model->data(model->index(row, GCodeTableModel::CommandColumn)).toString();
+}
+
+} // namespace
+
+void TestHeightMapInWindow::probedMapFollowsTheSurfaceOnTheWire()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), part));
+    const QString mapPath = dir.filePath(QStringLiteral("plate.map"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    testsupport::ProbingFixture fixture(&rig.board.fake);
+    fixture.setSurface(plate);
+    fixture.setWorkOffset(offsetX, offsetY, -25);
+    fixture.setPosition(0, 0, 0);
+    QVERIFY(rig.board.waitPolls());
+    MainView *view = w->centralView();
+    HeightmapPanel *panel = view->heightMapPanel();
+    QVERIFY(panel);
+    // The panel's controls, as the operator finds them.
+    struct
+    {
+        QToolButton *cmdHeightMapCreate, *cmdHeightMapSave, *cmdHeightMapEdit;
+        QCheckBox *chkHeightMapUse;
+        QLineEdit *txtHeightMap;
+    } controls{panel->findChild<QToolButton *>(QStringLiteral("cmdHeightMapCreate")),
+               panel->findChild<QToolButton *>(QStringLiteral("cmdHeightMapSave")),
+               panel->findChild<QToolButton *>(QStringLiteral("cmdHeightMapEdit")),
+               panel->findChild<QCheckBox *>(QStringLiteral("chkHeightMapUse")),
+               panel->findChild<QLineEdit *>(QStringLiteral("txtHeightMap"))};
+    auto *form = &controls;
+    QVERIFY(form->cmdHeightMapCreate && form->cmdHeightMapSave && form->cmdHeightMapEdit && form->chkHeightMapUse
+            && form->txtHeightMap);
+    ActiveProgramHolder *holder = w->programHolder();
+    auto *probe = qobject_cast<ProbeProgram *>(holder->probeProgram());
+    QVERIFY(probe);
+    HeightMapData *map = probe->heightMapData();
+
+    // Create: probe mode with a new map; its grid is set as the editor does.
+    form->cmdHeightMapCreate->click();
+    rig.drain();
+    QVERIFY(holder->isProbeMode());
+    QCOMPARE(form->txtHeightMap->text(), QStringLiteral("Untitled"));
+    ProbeSettings &s = map->probeSettings();
+    s.feed.setValue(100);
+    s.area.setValue(QRectF(0, 0, 40, 30));
+    s.gridX.setValue(5);
+    s.gridY.setValue(4);
+    s.zTop.setValue(2);
+    s.zBottom.setValue(-8);
+    s.coordType.setValue(0);
+    s.refPointX.setValue(0);
+    s.refPointY.setValue(0);
+    map->drawSettings().interpolationStepX.setValue(9);
+    map->drawSettings().interpolationStepY.setValue(7);
+    rig.drain();
+
+    // Probe.
+    rig.board.fake.clearRecord();
+    QVERIFY(runToEnd(rig, w));
+    QCOMPARE(fixture.probes().size(), 1 + 5 * 4);
+    QCOMPARE(map->values().columnCount(), 5);
+    QCOMPARE(map->values().rowCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 5; ++c) {
+            const double expected = plate(10 * c + offsetX, 10 * r + offsetY) - plate(offsetX, offsetY);
+            QVERIFY2(std::fabs(map->values().value(r, c) - expected) < 1e-9,
+                     qPrintable(QStringLiteral("(%1, %2): %3").arg(r).arg(c).arg(map->values().value(r, c))));
+        }
+    }
+
+    // Save: an untitled map goes to Save As.
+    rig.saveNames << mapPath;
+    QVERIFY(!map->isContentSaved());
+    QVERIFY(rig.waitFor([form]() { return form->cmdHeightMapSave->isEnabled(); }));
+    form->cmdHeightMapSave->click();
+    rig.drain();
+    QVERIFY(QFile::exists(mapPath));
+    QCOMPARE(form->txtHeightMap->text(), QStringLiteral("plate.map"));
+    QVERIFY(map->isContentSaved());
+
+    // Close probe mode, open the part and use the map.
+    form->cmdHeightMapEdit->click();
+    rig.drain();
+    QVERIFY(!holder->isProbeMode());
+    QVERIFY(view->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.drain();
+    QCOMPARE(tableLine(view, 2), QStringLiteral("G0 X12 Y11"));
+    QVERIFY(rig.waitFor([form]() { return form->chkHeightMapUse->isEnabled(); }));
+    form->chkHeightMapUse->click();
+    rig.drain();
+    QVERIFY(ProgramsOrchestrator::instance()->useHeightMap());
+    // The table shows the compensated lines: the moves in pieces, with Z.
+    const QString compensated = tableLine(view, 4);
+    QVERIFY2(compensated.contains(QRegularExpression(QStringLiteral("^X[0-9.]+Y[0-9.]+Z[0-9.]+$"))),
+             qPrintable(compensated));
+    const int compensatedRows = view->tableModel()->rowCount();
+    QVERIFY(compensatedRows > 10 + 1);
+
+    // Edit withdraws the map while the editor is open; Close applies it again.
+    form->cmdHeightMapEdit->click();
+    rig.drain();
+    QVERIFY(holder->isProbeMode());
+    QCOMPARE(form->cmdHeightMapEdit->text(), QStringLiteral("Close"));
+    ProgramData *gcode = holder->mainProgram()->programData();
+    QCOMPARE(gcode->line(4)->toString(), QStringLiteral("G1 X28 Y11"));
+    form->cmdHeightMapEdit->click();
+    rig.drain();
+    QVERIFY(!holder->isProbeMode());
+    QCOMPARE(form->cmdHeightMapEdit->text(), QStringLiteral("Edit"));
+    QCOMPARE(tableLine(view, 4), compensated);
+    QCOMPARE(view->tableModel()->rowCount(), compensatedRows);
+
+    w->show();
+    if (QTest::qWaitForWindowExposed(w)) {
+        rig.drain();
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        w->grab().save(folder + QStringLiteral("/main-window-heightmap-applied.png"));
+    }
+
+    // Run: every Z word inside the grid follows the surface.
+    rig.board.fake.clearRecord();
+    QVERIFY(runToEnd(rig, w));
+    const QRegularExpression move(QStringLiteral("X(-?[0-9.]+)Y(-?[0-9.]+)Z(-?[0-9.]+)$"));
+    int checked = 0;
+    QStringList wire = rig.board.fake.receivedCommands();
+    for (const QString &line : wire) {
+        const QRegularExpressionMatch m = move.match(line);
+        if (!m.hasMatch())
+            continue;
+        const double x = m.captured(1).toDouble();
+        const double y = m.captured(2).toDouble();
+        const double z = m.captured(3).toDouble();
+        // Cut moves inside the grid, away from its border cells.
+        if (x < 10 || x > 30 || y < 10 || y > 20 || z > 0)
+            continue;
+        QVERIFY2(std::fabs(z - expectedZ(x, y)) <= 0.001,
+                 qPrintable(QStringLiteral("%1: expected Z %2").arg(line).arg(expectedZ(x, y), 0, 'f', 4)));
+        ++checked;
+    }
+    // 16 + 8 + 16 + 8 mm of cut in pieces of 5 mm at most.
+    QVERIFY2(checked >= 10, qPrintable(wire.join(',')));
+    QVERIFY(wire.contains(QStringLiteral("M30")));
+
+    // Create with a changed map asks first: Cancel keeps it, No gives a new
+    // untitled map over the same grid. The panel works again once the run
+    // has ended.
+    QVERIFY(rig.waitFor([form]() { return form->cmdHeightMapEdit->isEnabled(); }));
+    form->cmdHeightMapEdit->click();
+    rig.drain();
+    QVERIFY(holder->isProbeMode());
+    map->setValue(1, 1, 0.5);
+    rig.drain();
+    rig.answers << QMessageBox::Cancel << QMessageBox::No;
+    form->cmdHeightMapCreate->click();
+    rig.drain();
+    QCOMPARE(rig.questions, QStringList{"Heightmap file was changed. Save?"});
+    QCOMPARE(form->txtHeightMap->text(), QStringLiteral("plate.map"));
+    QCOMPARE(map->values().value(1, 1), 0.5);
+    form->cmdHeightMapCreate->click();
+    rig.drain();
+    QCOMPARE(rig.questions.size(), 2);
+    QVERIFY(holder->isProbeMode());
+    QCOMPARE(form->txtHeightMap->text(), QStringLiteral("Untitled"));
+    QCOMPARE(map->values().columnCount(), 5);
+    QCOMPARE(map->values().rowCount(), 4);
+    QCOMPARE(map->probeSettings().area.value(), QRectF(0, 0, 40, 30));
+    QVERIFY(std::isnan(map->values().value(1, 1)));
+}
+
+QCNC_TEST(TestHeightMapInWindow)
+#include "TestHeightMapInWindow.moc"
