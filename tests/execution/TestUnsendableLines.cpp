@@ -136,14 +136,20 @@ void TestUnsendableLines::characterAnywhereInALine()
     QFETCH(QChar, character);
     QFETCH(bool, refused);
     const QString plain = QStringLiteral("G1 X10.125 Y-3.5 Z0.25 F1200 S8000 M3");
+    // Line N holds the character at column N.
+    QString text;
+    for (int at = 0; at <= plain.size(); ++at)
+        text += QString(plain).insert(at, character) + QLatin1Char('\n');
+    ProgramFixture f;
+    QVERIFY(f.data.setText(text).isNull());
+    if (!refused) {
+        QCOMPARE(UnsendableLine::find(f.data, 0, nullptr).index, -1);
+        return;
+    }
     for (int at = 0; at <= plain.size(); ++at) {
-        QString line = plain;
-        line.insert(at, character);
-        ProgramFixture f;
-        QVERIFY(f.data.setText(QStringLiteral("G21 G90\n") + line + QStringLiteral("\nM30\n")).isNull());
-        const UnsendableLine found = UnsendableLine::find(f.data, 0, nullptr);
-        QVERIFY2(found.index == (refused ? 1 : -1), qPrintable(QStringLiteral("at %1: %2").arg(at).arg(found.index)));
-        QCOMPARE(found.refusal.isEmpty(), !refused);
+        const UnsendableLine found = UnsendableLine::find(f.data, at, nullptr);
+        QVERIFY2(found.index == at, qPrintable(QStringLiteral("at %1: %2").arg(at).arg(found.index)));
+        QVERIFY(!found.refusal.isEmpty());
     }
 }
 
