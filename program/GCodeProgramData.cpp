@@ -13,7 +13,7 @@
 
 namespace dxf {
 
-QString UnavailableFileConverter::convert(QIODevice *device, const DxfOptions *, const QString &)
+QString UnavailableFileConverter::convert(QIODevice *device, const GcodeToolSettings *, const QString &)
 {
     const auto *file = qobject_cast<QFileDevice *>(device);
     throw QCoreApplication::translate("GCodeProgramData",
@@ -39,7 +39,7 @@ QString GCodeProgramData::read(QIODevice *device)
 
     std::unique_ptr<dxf::IFileConverter> converter =
         m_converterFactory ? m_converterFactory() : std::make_unique<dxf::UnavailableFileConverter>();
-    const std::unique_ptr<dxf::DxfOptions> options(m_dxfOptionsProvider ? m_dxfOptionsProvider() : nullptr);
+    const std::unique_ptr<GcodeToolSettings> options(m_dxfOptionsProvider ? m_dxfOptionsProvider() : nullptr);
     const QString header = tr("Converted from ") + QFileInfo(name).fileName();
     return converter->convert(device, options.get(), header);
 }

@@ -13,8 +13,8 @@ class GCodeProgramData : public ProgramData
 {
     Q_OBJECT
 public:
-    // A new options object per conversion; the program data deletes it after use.
-    using DxfOptionsProvider = std::function<dxf::DxfOptions *()>;
+    // A new settings record per conversion; the program data deletes it after use.
+    using DxfOptionsProvider = std::function<GcodeToolSettings *()>;
 
     using ProgramData::ProgramData;
 

@@ -10,6 +10,7 @@ packages=(
   qtdeclarative5-dev libqt5opengl5-dev qml-module-qtquick-virtualkeyboard qtvirtualkeyboard-plugin
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts qml-module-qt-labs-folderlistmodel
   libusb-1.0-0-dev pkg-config umockdev libgl1-mesa-dri xvfb xauth xdotool socat sqlite3 libbenchmark-dev
+  python3-ezdxf
 )
 
 missing=()

@@ -15,6 +15,10 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
 
 bool isAdvanced()
@@ -163,39 +167,57 @@ double SubLoader::nodeTurnRate(int nodeId) const
     return profile ? profile->maxRate(node->rotaryAxis()->name()) : 0;
 }
 
-dxf::DxfOptions *SubLoader::createDxfOptions() const
+namespace {
+
+// A task's real option as the integer the settings carry, truncated toward
+// zero; what no integer holds reads 0, which the conversion refuses as a feed.
+int truncated(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::clamp(std::trunc(value), double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+GcodeToolSettings *SubLoader::createDxfOptions() const
 {
     ProgramTask *t = task();
     if (!t || !t->isDxfSource())
         return nullptr;
     TaskAttributes &a = *t;
-    auto *options = new dxf::DxfOptions;
-    const executivenode::ExecutiveNode *node = a.selectedExecutors().isEmpty() ? nullptr
-                                                                             : nodeById(a.selectedExecutors().first());
+    const int firstNode = a.selectedExecutors().isEmpty() ? 0 : a.selectedExecutors().first();
+    const executivenode::ExecutiveNode *node = a.selectedExecutors().isEmpty() ? nullptr : nodeById(firstNode);
+    GcodeToolSettings *settings = nullptr;
     if (node) {
         if (a.tanBladeTurnRate() == -1 && node->rotaryMaxRate() > 0)
             a.setTanBladeTurnRate(node->rotaryMaxRate());
         if (a.xyFeedRate() == -1 && node->xyFeedRate() > 0)
             a.setXyFeedRate(int(node->xyFeedRate()));
         const executivenode::ToolDriver *driver = node->toolDriver();
-        options->stepper = driver && driver->type() == executivenode::ToolDriver::Stepper;
-        options->verticalAxisName = node->verticalAxis() ? node->verticalAxis()->name() : QStringLiteral("Z");
-        options->rotaryAxisName = node->rotaryAxis() ? node->rotaryAxis()->name() : QStringLiteral("A");
+        settings = new GcodeToolSettings(0, driver && driver->type() == executivenode::ToolDriver::Stepper);
+        settings->setZAxis(node->verticalAxis() ? node->verticalAxis()->name() : QStringLiteral("Z"));
+        settings->setBladeAxis(node->rotaryAxis() ? node->rotaryAxis()->name() : QStringLiteral("A"));
         if (driver && driver->isPneumatic()) {
             const CommandBinding *deactivation = driver->deactivationBinding();
             const CommandBinding *activation = driver->activationBinding();
-            options->deactivationCommand = deactivation ? deactivation->command() : QString();
-            options->activationCommand = activation ? activation->command() : QString();
+            settings->setRaiseCommand(deactivation ? deactivation->command() : QString());
+            settings->setLowerCommand(activation ? activation->command() : QString());
         }
+    } else {
+        settings = new GcodeToolSettings(0, false);
     }
-    options->feedRate = a.tanBladeFeedRate();
-    options->rotationDirection = a.direction();
-    options->turnRate = a.tanBladeTurnRate();
-    options->activationAngle = a.tanBladeActivationAngle();
-    options->workpieceSurfaceZ = a.workpieceSurfaceZCoord();
-    options->cutDepth = a.cutDepth();
-    options->divingRate = a.divingRate();
-    options->safeZ = a.safeZ();
-    options->arcTolerance = a.arcTollerance();
-    return options;
+    // A cutting feed the task leaves unset is the node's.
+    const double cutFeed = a.tanBladeFeedRate() == -1 && node ? nodeFeedRate(firstNode) : a.tanBladeFeedRate();
+    settings->setCutFeedRate(truncated(cutFeed));
+    settings->setDirection(a.direction());
+    settings->setTurnRate(truncated(a.tanBladeTurnRate()));
+    settings->setActivationAngle(truncated(a.tanBladeActivationAngle()));
+    settings->setSurfaceZ(a.workpieceSurfaceZCoord());
+    settings->setCutDepth(a.cutDepth());
+    settings->setDivingRate(a.divingRate());
+    settings->setSafeZ(a.safeZ());
+    settings->setArcTolerance(a.arcTollerance());
+    return settings;
 }

@@ -6,10 +6,7 @@
 #include <QObject>
 
 class GCodeProgramData;
-
-namespace dxf {
-struct DxfOptions;
-}
+class GcodeToolSettings;
 
 // Loads a task's file into its program data. Right after every load it
 // rewrites the program's feed words to the rate the task, its work profile
@@ -23,9 +20,12 @@ public:
     SubLoader(GCodeProgramData *data, ProgramTask *task);
     ~SubLoader() override;
 
-    // The options of converting the task's drawing; null for a G-code file.
-    // Defaults taken from the task's first node are written back into the task.
-    dxf::DxfOptions *createDxfOptions() const;
+    // The settings of converting the task's drawing (owned by the caller);
+    // null for a G-code file. With the task's first executive node the
+    // blade turn rate and the XY feed the task leaves at -1 are first taken
+    // from the node into the task; a cutting feed left at -1 is the node's
+    // (its work profile's) XY feed.
+    GcodeToolSettings *createDxfOptions() const;
     void applyFeedRates();
     // The feed rate and the rotary turn rate a node prescribes; -1 (feed) or
     // 0 (turn rate) when it prescribes none.

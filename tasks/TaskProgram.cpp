@@ -1,6 +1,7 @@
 #include "tasks/TaskProgram.h"
 
 #include "controller/run/StringExecutor.h"
+#include "dxf/FileConverter.h"
 #include "execution/ExecutiveNodeAxisTransformer.h"
 #include "execution/GCodeProgram.h"
 #include "execution/RadiusCorrectionTransformer.h"
@@ -25,7 +26,10 @@ TaskProgram::TaskProgram(ProgramTask *task)
     , TaskProgramBase(task)
     , m_loader(new CompositeExecutable())
 {
-    setData(new GCodeProgramData(this, this));
+    auto *data = new GCodeProgramData(this, this);
+    // A task's drawing loads as the G-code the converter writes for it.
+    data->setDxfConverterFactory(dxf::fileConverterFactory());
+    setData(data);
     connect(m_loader->executableSignals(), &ExecutableSignals::doneSuccessfully, this, &TaskProgram::loaded);
     makeUnloader();
 }

@@ -9,7 +9,10 @@
 #include "execution/ActiveProgramHolder.h"
 #include "execution/IMainExecutor.h"
 #include "tasks/MainExecutor.h"
+#include "core/ObjectHelpers.h"
+#include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
+#include "tasks/TaskListHolder.h"
 #include "execution/ATaskListHolder.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
@@ -43,6 +46,7 @@
 #include "ui/ProgramControlPanel.h"
 #include "ui/RevolvingAxisPanel.h"
 #include "ui/StatePanel.h"
+#include "ui/TaskListWidget.h"
 #include "ui/ToolPanel.h"
 #include "ui/UserCommandsPanel.h"
 #include "ui/ViewPanel.h"
@@ -107,6 +111,7 @@ const QHash<QString, MainView::PanelFactory> &MainView::panelFactories()
         {QStringLiteral("toolChangeWidget"), [](QWidget *parent) -> QWidget * { return new ToolChangePanel(parent); }},
         {QStringLiteral("heightMapDataWidget"), [](QWidget *parent) -> QWidget * { return new HeightMapDataWidget(parent); }},
         {QStringLiteral("heightmapWidget"), [](QWidget *parent) -> QWidget * { return new HeightmapPanel(parent); }},
+        {QStringLiteral("tasksWidget"), [](QWidget *parent) -> QWidget * { return new TaskPanelWidget(parent); }},
     };
     return factories;
 }
@@ -335,7 +340,49 @@ void MainView::onInitDone()
             connectMacros();
         }
     }
+    initTaskList();
     onActiveProgramChanged();
+}
+
+TaskListWidget *MainView::taskListWidget() const
+{
+    auto *panel = qobject_cast<TaskPanelWidget *>(ui ? ui->tasksWidget : nullptr);
+    return panel ? panel->taskListWidget() : nullptr;
+}
+
+void MainView::initTaskList()
+{
+    auto *holder = qobject_cast<TaskListHolder *>(taskListHolder());
+    if (!holder)
+        return;
+    connect(holder, &ATaskListHolder::newCreated, this, [this](RepeatTaskListAttributes *list) {
+        if (auto *taskList = qobject_cast<ProgramTaskList *>(list))
+            attachList(taskList);
+    });
+    if (TaskListWidget *tasks = taskListWidget()) {
+        tasks->setTaskListHolder(holder);
+        tasks->setFileSelector([this](QWidget *parent) { return chooseProgramFiles(parent); });
+    }
+    if (ProgramTaskList *list = holder->taskList())
+        attachList(list);
+}
+
+void MainView::attachList(ProgramTaskList *list)
+{
+    // A task's delete button asks through the list: the task's program may
+    // hold unsaved changes, and Cancel keeps the task.
+    QPointer<MainView> view(this);
+    InplaceFilter::create(list)->setFilter(
+        [view](QEvent *event) {
+            auto *request = static_cast<TaskDeleteEvent *>(event);
+            ProgramWithData *program = request->program();
+            if (view && program && view->maybeSave(program)) {
+                program->setProperty("skip_save_changes", true);
+                request->removeTask();
+            }
+            return true;
+        },
+        {TaskDeleteEvent::eventType()});
 }
 
 MacroPanel *MainView::macroPanel() const
@@ -407,6 +454,9 @@ void MainView::updateState()
         editor->updateControls();
     if (ProgramControlPanel *programControl = programControlPanel())
         programControl->updateControlsState();
+    // No task is moved, checked, edited or removed under a run.
+    if (TaskListWidget *tasks = taskListWidget())
+        tasks->setEnabled(!running);
     // The overlay's keyboard line also shows while the controller's state is
     // known, and the jog panel's look depends on the run and the state too.
     showKeyboardControl();
@@ -869,6 +919,9 @@ void MainView::canClose(QCloseEvent *event)
             return;
         }
     }
+    // Its answer never keeps the window open.
+    if (TaskListWidget *tasks = taskListWidget())
+        tasks->confirmSaveOnExit();
     if (controller::connection::Connection *link = appConnection())
         link->close();
     if (controller::ISendQueue *queue = appSendQueue())

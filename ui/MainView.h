@@ -36,6 +36,7 @@ class QTableView;
 class QTimer;
 class RevolvingAxisPanel;
 class StatePanel;
+class TaskListWidget;
 class ViewPanel;
 class VisualizerWidget;
 
@@ -139,6 +140,8 @@ public:
     ControlPanel *controlPanel() const;
     CoordinateSystemWidget *coordinateSystemWidget() const;
     MacroPanel *macroPanel() const;
+    // The task list widget of the task panel; null without the panel.
+    TaskListWidget *taskListWidget() const;
 
     // Refreshes the panels' enabled state; the window calls it at the end of
     // each refresh of its own controls.
@@ -299,6 +302,10 @@ protected:
 private:
     bool isProbeMode() const;
     ProgramTaskList *currentTaskList() const;
+    // The task panel gets the holder and the program file dialog; every list
+    // the holder makes is watched for its tasks' delete requests.
+    void initTaskList();
+    void attachList(ProgramTaskList *list);
     void onActiveProgramChanged();
     void attachExecutor();
     void connectExecutorSignals();

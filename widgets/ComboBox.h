@@ -25,6 +25,7 @@ public:
     // An empty optional paints in the widget's own font.
     void setPlaceholderFont(const std::optional<QFont> &font);
     void setTextFont(const std::optional<QFont> &font);
+    std::optional<QFont> textFont() const { return m_textFont; }
 
     // Puts the current text first in the history and selects nothing, so the
     // line is empty (or shows the placeholder) for the next command.

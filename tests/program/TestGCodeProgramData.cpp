@@ -23,10 +23,10 @@ QStringList linesOf(const ProgramData &data)
 class EchoConverter : public dxf::IFileConverter
 {
 public:
-    QString convert(QIODevice *device, const dxf::DxfOptions *options, const QString &header) override
+    QString convert(QIODevice *device, const GcodeToolSettings *options, const QString &header) override
     {
         const QByteArray drawing = device->readAll();
-        return QStringLiteral("(%1)\n(%2 bytes)\nG1 F%3").arg(header).arg(drawing.size()).arg(options ? options->feedRate : -2);
+        return QStringLiteral("(%1)\n(%2 bytes)\nG1 F%3").arg(header).arg(drawing.size()).arg(options ? options->cutFeedRate() : -2);
     }
 };
 
@@ -144,8 +144,8 @@ void TestGCodeProgramData::drawingsGoThroughTheConverter()
     int asked = 0;
     data.setDxfOptionsProvider([&asked]() {
         ++asked;
-        auto *options = new dxf::DxfOptions;
-        options->feedRate = 750;
+        auto *options = new GcodeToolSettings(0, true);
+        options->setCutFeedRate(750);
         return options;
     });
     QVERIFY(data.open(dir.filePath("Bracket.DXF")).isNull());

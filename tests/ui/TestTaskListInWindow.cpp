@@ -9,7 +9,23 @@
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/StateFolder.h"
 #include "tests/support/TempDir.h"
+#include "tasks/TaskListRepeaterInfo.h"
+#include "tasks/TaskListSettings.h"
+#include "ui/MainView.h"
+#include "ui/ProgramControlPanel.h"
+#include "ui/ProgramTaskItemWidget.h"
+#include "ui/TaskListModel.h"
+#include "ui/TaskListWidget.h"
+#include "ui/TaskSettingsWidget.h"
+#include "ui_ProgramControlPanel.h"
+#include "ui_ProgramTaskItemWidget.h"
+#include "ui_TaskListWidget.h"
+#include "ui_TaskPanelWidget.h"
+#include "ui_TaskSettingsWidget.h"
 #include "ui_frmMain.h"
+
+#include <QSettings>
+#include <QTableView>
 
 #include <QMessageBox>
 #include <QTest>
@@ -24,6 +40,11 @@ class TestTaskListInWindow : public QObject
 private slots:
     void initTestCase();
     void disabledTaskIsNeitherSentNorReported();
+    void panelDialogAndRun();
+    void deleteAsksForUnsavedProgram();
+    void unsavedListAskedAtExit();
+    void panelStateKeptOverRestart();
+    void repeatAndCheckModeReachRepeater();
 
 private:
     std::unique_ptr<testsupport::StateFolder> m_folder;
@@ -79,6 +100,209 @@ void TestTaskListInWindow::disabledTaskIsNeitherSentNorReported()
     QVERIFY2(report.contains(QStringLiteral("\nTask 1: ")), qPrintable(report));
     QVERIFY2(!report.contains(QStringLiteral("Task 2")), qPrintable(report));
     QVERIFY2(report.contains(QStringLiteral("\nRepeated: 1\nTotal: ")), qPrintable(report));
+}
+
+namespace {
+
+TaskListWidget *taskPanelList(WindowRig &rig)
+{
+    MainView *view = rig.window->centralView();
+    auto *panel = qobject_cast<TaskPanelWidget *>(view->panels()->tasksWidget);
+    return panel ? panel->taskListWidget() : nullptr;
+}
+
+// The row widget of a row, as the table's cell shows it.
+std::unique_ptr<ProgramTaskItemWidget> rowWidget(TaskListWidget *tasks, int row)
+{
+    auto widget = std::make_unique<ProgramTaskItemWidget>(tasks->model(), nullptr, tasks);
+    widget->setIndex(tasks->model()->index(row, 1));
+    return widget;
+}
+
+} // namespace
+
+void TestTaskListInWindow::panelDialogAndRun()
+{
+    testsupport::RecordingUserInterface ui;
+    WindowRig rig;
+    rig.provider.userInterfaceObject = &ui;
+    rig.settings->showGcodeResult.setValue(false);
+    rig.settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    rig.create();
+    QVERIFY(rig.open());
+    TaskListWidget *tasks = taskPanelList(rig);
+    QVERIFY(tasks);
+    QVERIFY(tasks->isEnabled());
+    testsupport::TempDir dir;
+    TaskListSettings::setFolder(dir.path());
+    QVERIFY(dir.write(QStringLiteral("first.nc"), "G0 X31\nM30\n"));
+    QVERIFY(dir.write(QStringLiteral("second.nc"), "G0 X41\nM30\n"));
+
+    // The add button shows the window's program file dialog.
+    rig.openNames = QStringList{dir.filePath(QStringLiteral("first.nc")), dir.filePath(QStringLiteral("second.nc"))};
+    tasks->form()->addTaskButton->click();
+    ProgramTaskList *list = rig.window->taskLists()->taskList();
+    QCOMPARE(tasks->taskList(), list);
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(rig.settings->recentFiles.value().last(), dir.filePath(QStringLiteral("second.nc")));
+    rig.saveNames << dir.filePath(QStringLiteral("run.ini"));
+    tasks->form()->saveTaskListButton->click();
+    QCOMPARE(list->fileName(), dir.filePath(QStringLiteral("run.ini")));
+
+    // The dialog from the first row's edit button: no pause before either
+    // task; Apply writes the list's file.
+    rowWidget(tasks, 0)->form()->editTaskButton->click();
+    auto *dialog = tasks->findChild<TaskSettingsWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(dialog);
+    for (int task = 0; task < 2; ++task) {
+        dialog->selectTask(task);
+        dialog->form()->pauseBeforeTaskStartCheckbox->setChecked(false);
+    }
+    dialog->form()->applyTaskButton->click();
+    QVERIFY2(rig.questions.isEmpty(), qPrintable(rig.questions.join('\n')));
+    {
+        QSettings file(list->fileName(), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("task0000/pauseBeforeTaskStart")).toString(), QStringLiteral("false"));
+        QCOMPARE(file.value(QStringLiteral("task0001/pauseBeforeTaskStart")).toString(), QStringLiteral("false"));
+    }
+    dialog->form()->okButton->click();
+    WindowRig::drain();
+    QVERIFY(!tasks->findChild<TaskSettingsWidget *>(QString(), Qt::FindDirectChildrenOnly));
+
+    // The list runs; the panel is disabled exactly while it does. The
+    // board holds its answer to the first program line meanwhile.
+    rig.board.fake.holdReplies(1, QStringLiteral("G0 X31"));
+    rig.window->executor()->start(list->work());
+    QVERIFY(WindowRig::waitFor([&]() { return (rig.window->executor()->isRunning() && !tasks->isEnabled()) || !ui.dialogs.isEmpty(); }));
+    QVERIFY2(ui.dialogs.isEmpty(), qPrintable(ui.texts()));
+    QVERIFY(WindowRig::waitFor([&rig]() { return rig.board.fake.isHolding(); }));
+    QVERIFY(!tasks->isEnabled());
+    rig.board.fake.release();
+    QVERIFY(WindowRig::waitFor([&]() { return !rig.window->executor()->isRunning() || !ui.dialogs.isEmpty(); }, 20000));
+    QVERIFY2(ui.dialogs.isEmpty(), qPrintable(ui.texts()));
+    QVERIFY(WindowRig::waitFor([tasks]() { return tasks->isEnabled(); }));
+    const QStringList sent = rig.board.fake.receivedCommands();
+    QVERIFY2(sent.contains(QStringLiteral("G0 X31")) && sent.contains(QStringLiteral("G0 X41")), qPrintable(sent.join('|')));
+    TaskListSettings::setFolder(QString());
+}
+
+void TestTaskListInWindow::deleteAsksForUnsavedProgram()
+{
+    WindowRig rig;
+    rig.create();
+    TaskListWidget *tasks = taskPanelList(rig);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X1\nG0 X2\n"));
+    QVERIFY(dir.write(QStringLiteral("b.nc"), "G0 X3\n"));
+    rig.openNames = QStringList{dir.filePath(QStringLiteral("a.nc")), dir.filePath(QStringLiteral("b.nc"))};
+    rig.window->form()->actFileOpen->trigger();
+    ProgramTaskList *list = rig.window->taskLists()->taskList();
+    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
+    // The loaded program changed in the table.
+    MainView *view = rig.window->centralView();
+    view->selectLine(0);
+    view->insertLine();
+
+    rig.answers = {QMessageBox::Cancel};
+    rowWidget(tasks, 0)->form()->deleteTaskButton->click();
+    WindowRig::drain();
+    QCOMPARE(rig.questions, QStringList{"G-code program file was changed. Save?"});
+    QCOMPARE(list->count(), 2);
+    rig.answers = {QMessageBox::No};
+    rowWidget(tasks, 0)->form()->deleteTaskButton->click();
+    QVERIFY(WindowRig::waitFor([list]() { return list->count() == 1; }));
+    QCOMPARE(rig.questions.size(), 2);
+    QCOMPARE(list->task(0)->fileName(), QStringLiteral("b.nc"));
+    // An unchanged program goes without a question.
+    rowWidget(tasks, 0)->form()->deleteTaskButton->click();
+    QVERIFY(WindowRig::waitFor([&rig]() {
+        ProgramTaskList *current = rig.window->taskLists()->taskList();
+        return current && current->count() == 0;
+    }));
+    QCOMPARE(rig.questions.size(), 2);
+}
+
+void TestTaskListInWindow::unsavedListAskedAtExit()
+{
+    WindowRig rig;
+    rig.create();
+    ProgramTaskList *list = rig.window->taskLists()->taskList();
+    list->addTask(QStringLiteral("/jobs/none.nc"));
+    rig.answers = {QMessageBox::No};
+    QVERIFY(rig.window->close());
+    QCOMPARE(rig.questions, QStringList{"Task list is not saved. Would like to save it before exit the program?"});
+}
+
+void TestTaskListInWindow::panelStateKeptOverRestart()
+{
+    WindowRig rig;
+    rig.create();
+    auto *panel = qobject_cast<TaskPanelWidget *>(rig.window->centralView()->panels()->tasksWidget);
+    QVERIFY(panel);
+    QVERIFY(panel->form()->gb_taskList->isChecked());
+    panel->form()->gb_taskList->setChecked(false);
+    QVERIFY(panel->taskListWidget()->isHidden());
+    rig.window.reset();
+    rig.settings->load(MainSettings::settingsFilePath());
+    QCOMPARE(rig.settings->taskList.value(), false);
+    rig.create();
+    panel = qobject_cast<TaskPanelWidget *>(rig.window->centralView()->panels()->tasksWidget);
+    QVERIFY(!panel->form()->gb_taskList->isChecked());
+    QVERIFY(panel->taskListWidget()->isHidden());
+}
+
+void TestTaskListInWindow::repeatAndCheckModeReachRepeater()
+{
+    testsupport::RecordingUserInterface ui;
+    WindowRig rig;
+    rig.provider.userInterfaceObject = &ui;
+    rig.settings->showGcodeResult.setValue(false);
+    rig.settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    rig.create();
+    QVERIFY(rig.open());
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("pass.nc"), "G0 X51\nM30\n"));
+    rig.openNames = QStringList{dir.filePath(QStringLiteral("pass.nc"))};
+    rig.window->form()->actFileOpen->trigger();
+    ProgramTaskList *list = rig.window->taskLists()->taskList();
+    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
+    list->task(0)->setPauseBeforeTaskStart(false);
+    TaskListRepeater *repeater = findTaskListRepeater(list);
+    QVERIFY(repeater);
+    QList<int> totals;
+    QObject::connect(repeater, &TaskListRepeater::iteration, repeater, [&totals](int, int total) { totals << total; });
+    Ui::ProgramControlPanel *strip = rig.window->centralView()->programControlPanel()->form();
+    int done = 0;
+    QObject receiver;
+    QObject::connect(rig.window->executor()->events(), &MainExecutorEvents::executionDone, &receiver,
+                     [&done]() { ++done; });
+
+    // Repeat: the pass counts without a limit and the operator is asked
+    // before the next pass.
+    strip->chkRepeat->setChecked(true);
+    rig.window->executor()->start(list->work());
+    QVERIFY2(WindowRig::waitFor([&ui]() { return !ui.dialogs.isEmpty(); }, 20000), "no question after the pass");
+    QCOMPARE(ui.dialogs.last().title, QStringLiteral("Pause after iteration"));
+    QCOMPARE(totals, QList<int>{0});
+    ui.last->answer(ADialog::Abort);
+    QVERIFY(WindowRig::waitFor([&done]() { return done == 1; }, 20000));
+
+    // Repeat in check mode: one pass and no question.
+    rig.window->updateControlsState();
+    WindowRig::drain();
+    QVERIFY(strip->chkTestMode->isEnabled());
+    strip->chkTestMode->click();
+    QVERIFY(findTaskListRepeaterInfo(rig.window->taskLists())->testMode());
+    QVERIFY(WindowRig::waitFor([&rig]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("$C")); }));
+    WindowRig::drain();
+    ui.dialogs.clear();
+    totals.clear();
+    rig.window->executor()->start(list->work());
+    QVERIFY(WindowRig::waitFor([&done, &ui]() { return done == 2 || !ui.dialogs.isEmpty(); }, 20000));
+    WindowRig::drain();
+    QVERIFY2(ui.dialogs.isEmpty(), qPrintable(ui.texts()));
+    QCOMPARE(done, 2);
+    QCOMPARE(totals, QList<int>{0});
 }
 
 QCNC_TEST(TestTaskListInWindow)

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "dxf/DxfParser.h"
+#include "program/DxfConverter.h"
+
+#include <QObject>
+
+class QIODevice;
+
+namespace dxf {
+
+// Reads a drawing from a device and writes its G-code program. Lives for one
+// conversion; runs on the caller's thread.
+class DxfToGcode : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DxfToGcode(QIODevice *device, QObject *parent = nullptr);
+    ~DxfToGcode() override;
+
+    // Reads the elements with the settings' tolerance, replacing those read
+    // before.
+    void readElements(const GcodeToolSettings *settings);
+    // The program; throws the cause (a QString, without the file name) when
+    // the drawing gives no valid program.
+    QString convert(const GcodeToolSettings *settings, const QString &name);
+
+    const DxfElementList &elements() const { return m_elements; }
+
+private:
+    QIODevice *m_device;
+    DxfElementList m_elements;
+};
+
+// The converter the program loader hands a drawing file to: an ASCII DXF
+// drawing becomes a complete G-code program for the tangential blade.
+class FileConverter : public QObject, public IFileConverter
+{
+    Q_OBJECT
+public:
+    // The device is the loader's, opened for reading; not owned.
+    explicit FileConverter(QIODevice *device = nullptr);
+
+    // A file name the loader converts: the suffix ".dxf" in any letter case.
+    static bool canConvert(const QString &fileName);
+
+    // The program under the title `name` ("Converted from part.dxf"). Throws
+    // "Can't convert the drawing <file>: <cause>" (a QString) when the
+    // drawing gives no valid program: no blade axis letter (a task without
+    // an executive node), a feed it would write not above 0, a coordinate
+    // that is not a finite number, a binary DXF file.
+    QString convert(const GcodeToolSettings *settings, const QString &name);
+    QString convert(QIODevice *device, const GcodeToolSettings *settings, const QString &header) override;
+
+private:
+    QIODevice *m_device;
+};
+
+// A new converter for each drawing the program data reads.
+FileConverterFactory fileConverterFactory();
+
+} // namespace dxf

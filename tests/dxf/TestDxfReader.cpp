@@ -1,0 +1,139 @@
+#include "DxfFixtures.h"
+#include "dxf/DxfEntities.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace dxftest;
+
+namespace {
+
+// Each element as "KIND x,y>x,y ..." over its segments, so a table row reads
+// like the drawing it expects.
+QStringList describe(const DxfElementList &elements)
+{
+    static const char *const kinds[] = {"LINE", "CIRCLE", "ARC", "LWPOLYLINE", "ELLIPSE", "SPLINE"};
+    QStringList out;
+    for (const auto &e : elements) {
+        QString text = QLatin1String(kinds[e->kind()]);
+        for (const QLineF &l : e->lines())
+            text += QStringLiteral(" %1,%2>%3,%4").arg(l.x1()).arg(l.y1()).arg(l.x2()).arg(l.y2());
+        out << text;
+    }
+    return out;
+}
+
+DxfElementList parseFile(const QString &name)
+{
+    QFile file(QStringLiteral(DXF_TEST_DATA "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    DxfParser parser;
+    return parser.parse(&file, 0.025);
+}
+
+} // namespace
+
+// The reader of group code / value pairs: which entities become elements and
+// with which groups.
+class TestDxfReader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pairs_data();
+    void pairs();
+    void fileWrittenByADxfLibrary();
+    void extendedDataAfterVerticesKeepsThem();
+};
+
+void TestDxfReader::pairs_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("elements");
+
+    const QByteArray oneLine = "0\nLINE\n8\n0\n10\n10.0\n20\n0.0\n11\n20.0\n21\n0.0\n";
+    QTest::newRow("a line, ended by a group 0") << oneLine + "0\nENDSEC\n" << QStringList{"LINE 10,0>20,0"};
+    QTest::newRow("a line cut off by the end of the file") << oneLine << QStringList();
+    QTest::newRow("codes with leading blanks, CR LF ends")
+        << QByteArray("  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n10.0\r\n 20\r\n0.0\r\n 11\r\n20.0\r\n 21\r\n0.0\r\n  0\r\nEOF\r\n")
+        << QStringList{"LINE 10,0>20,0"};
+    QTest::newRow("a header variable ends the line too")
+        << oneLine + "9\n$INSUNITS\n70\n4\n0\nEOF\n" << QStringList{"LINE 10,0>20,0"};
+    QTest::newRow("a header variable and its value change nothing")
+        << "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n" + oneLine + "0\nEOF\n"
+        << QStringList{"LINE 10,0>20,0"};
+    QTest::newRow("POLYLINE with VERTEX, INSERT and TEXT give nothing")
+        << QByteArray("0\nPOLYLINE\n66\n1\n10\n0\n20\n0\n0\nVERTEX\n10\n1\n20\n1\n0\nVERTEX\n10\n5\n20\n5\n0\nSEQEND\n"
+                      "0\nINSERT\n2\nMARK\n10\n3\n20\n3\n0\nTEXT\n1\nhello\n10\n4\n20\n4\n0\nEOF\n")
+        << QStringList();
+    QTest::newRow("names are case-sensitive") << QByteArray("0\nline\n10\n1\n20\n1\n11\n2\n21\n2\n0\nEOF\n") << QStringList();
+    QTest::newRow("a code line that is no number counts as group 0")
+        << QByteArray("xx\nLINE\n10\n1\n20\n2\n11\n3\n21\n4\nyy\nEOF\n") << QStringList{"LINE 1,2>3,4"};
+    QTest::newRow("a comment inside an entity is skipped")
+        << QByteArray("0\nLINE\n999\n0\n10\n1\n20\n2\n11\n3\n21\n4\n0\nEOF\n") << QStringList{"LINE 1,2>3,4"};
+    QTest::newRow("absent end reads -1, a coordinate that is no number 0")
+        << QByteArray("0\nLINE\n10\nabc\n20\n2\n0\nEOF\n") << QStringList{"LINE 0,2>-1,-1"};
+    QTest::newRow("zero bytes") << QByteArray() << QStringList();
+    QTest::newRow("text that is no drawing") << QByteArray("G1 X10 Y10\nG1 X20\n") << QStringList();
+    QTest::newRow("polyline vertices in order, bulges not read")
+        << polyline({{0, 0}, {5, 0}, {5, 5}}, 0, {1.0, 0.5, 0.0}) + "0\nEOF\n"
+        << QStringList{"LWPOLYLINE 0,0>5,0 5,0>5,5"};
+    QTest::newRow("a polyline count above its vertices uses the vertices there are")
+        << QByteArray("0\nLWPOLYLINE\n90\n9\n70\n0\n10\n0\n20\n0\n10\n5\n20\n0\n0\nEOF\n")
+        << QStringList{"LWPOLYLINE 0,0>5,0"};
+    QTest::newRow("a true colour group does not replace a vertex")
+        << QByteArray("0\nLWPOLYLINE\n90\n3\n70\n0\n420\n255\n10\n0\n20\n0\n10\n5\n20\n0\n10\n5\n20\n5\n0\nEOF\n")
+        << QStringList{"LWPOLYLINE 0,0>5,0 5,0>5,5"};
+}
+
+void TestDxfReader::pairs()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, elements);
+    QCOMPARE(describe(parse(text)), elements);
+}
+
+void TestDxfReader::fileWrittenByADxfLibrary()
+{
+    // A full R2000 file: header, tables, a block whose line is cut like any
+    // other, every entity kind, and a text and a block reference that are not.
+    const DxfElementList elements = parseFile(QStringLiteral("ezdxf_entities.dxf"));
+    QVector<int> kinds;
+    for (const auto &e : elements)
+        kinds << e->kind();
+    QCOMPARE(kinds, QVector<int>({DxfElement::Line, DxfElement::Line, DxfElement::Circle, DxfElement::Arc,
+                                  DxfElement::Ellipse, DxfElement::Polyline, DxfElement::Spline}));
+    QCOMPARE(elements[0]->lines(), QVector<QLineF>({QLineF(1, 1, 2, 2)}));
+    QCOMPARE(elements[1]->lines(), QVector<QLineF>({QLineF(10, 5, 30, 5)}));
+    // Circle about (50, 50) r 10: every end on it, closed.
+    for (const QPointF &p : ends(elements[2]->lines()))
+        QVERIFY(qAbs(std::hypot(p.x() - 50, p.y() - 50) - 10) < 1e-9);
+    QCOMPARE(elements[2]->lines().constLast().p2(), QPointF(60, 50));
+    // The arc 0 to 90 ends on its end point.
+    QVERIFY(near(elements[3]->lines().constLast().p2(), QPointF(0, 10)));
+    // The half ellipse with its major axis along Y ends on the far end of it.
+    QVERIFY(near(elements[4]->lines().first().p1(), QPointF(100, 120)));
+    QVERIFY(near(elements[4]->lines().constLast().p2(), QPointF(100, 80)));
+    // The closed square with a bulge on its first span: cut straight.
+    QCOMPARE(elements[5]->lines(), QVector<QLineF>({QLineF(0, 0, 10, 0), QLineF(10, 0, 10, 10), QLineF(10, 10, 0, 10),
+                                                    QLineF(0, 10, 0, 0)}));
+    // The cubic chain of seven control points: from the first to the last.
+    QCOMPARE(elements[6]->lines().first().p1(), QPointF(0, 0));
+    QCOMPARE(elements[6]->lines().constLast().p2(), QPointF(60, 0));
+}
+
+void TestDxfReader::extendedDataAfterVerticesKeepsThem()
+{
+    // 80 vertices on a circle of radius 50 about (100, 100), followed by
+    // extended data (groups 1000 to 1070): vertex 60 onward stay on it.
+    const DxfElementList elements = parseFile(QStringLiteral("ezdxf_polyline_xdata.dxf"));
+    QCOMPARE(int(elements.size()), 1);
+    const QVector<QLineF> &lines = elements[0]->lines();
+    QCOMPARE(lines.size(), 80);
+    for (const QLineF &l : lines)
+        QVERIFY2(qAbs(std::hypot(l.x2() - 100, l.y2() - 100) - 50) < 1e-9, qPrintable(QString::number(l.x2())));
+}
+
+QCNC_TEST(TestDxfReader)
+#include "TestDxfReader.moc"

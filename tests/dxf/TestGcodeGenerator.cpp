@@ -1,0 +1,281 @@
+#include "DxfFixtures.h"
+#include "dxf/GcodeGenerator.h"
+#include "dxf/GcodeTool.h"
+#include "program/GCodeProgramData.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace dxftest;
+
+namespace {
+
+using Change = std::function<void(GcodeToolSettings &)>;
+
+const QString oneLineProgram = QStringLiteral(
+    "%\n(Converted from part.dxf)\nG17 G21 G90\nG0 Z20 \nG0 A0\nG0 X10 Y0\nG1 Z-2 F100\nG1 X20.000 Y0.000  F1000\n"
+    "G0 Z20 \nG1 A180.000 F200 \nG0 X0 Y0\nG0 A0\nM2\n%");
+
+QStringList linesOf(const ProgramData &data)
+{
+    QStringList lines;
+    for (int i = 0; i < data.lineCount(); ++i)
+        lines << data.line(i)->toString();
+    return lines;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+// The program written for a drawing, byte for byte, the blade's turns and
+// lifts, and the drawings and settings that give no valid program.
+class TestGcodeGenerator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void program_data();
+    void program();
+    void angleDelta_data();
+    void angleDelta();
+    void sameBytesInAGermanLocale();
+    void refused_data();
+    void refused();
+    void canConvert_data();
+    void canConvert();
+    void loadsThroughTheProgramData();
+};
+
+void TestGcodeGenerator::program_data()
+{
+    QTest::addColumn<QByteArray>("entities");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("whole"); // else: expected is a part of the program
+
+    const Change none = [](GcodeToolSettings &) {};
+    const QString part = QStringLiteral("Converted from part.dxf");
+    QTest::newRow("one line") << line(10, 0, 20, 0) << none << part << oneLineProgram << true;
+    QTest::newRow("empty drawing") << QByteArray() << none << "Converted from empty.dxf"
+                                   << "%\n(Converted from empty.dxf)\nG17 G21 G90\nG0 Z20 \nG0 A0\nG0 X0 Y0\nG0 A0\nM2\n%"
+                                   << true;
+    QTest::newRow("closed square")
+        << polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1) << none << part
+        << "%\n(Converted from part.dxf)\nG17 G21 G90\nG0 Z20 \nG0 A0\n"
+           "G1 Z-2 F100\nG1 X10.000 Y0.000  F1000\n"
+           "G0 Z20 \nG1 A90.000 F200 \nG1 Z-2 F100\nG1 X10.000 Y10.000  F1000\n"
+           "G0 Z20 \nG1 A180.000 F200 \nG1 Z-2 F100\nG1 X0.000 Y10.000  F1000\n"
+           "G0 Z20 \nG1 A270.000 F200 \nG1 Z-2 F100\nG1 X0.000 Y0.000  F1000\n"
+           "G0 Z20 \nG1 A360.000 F200 \nG0 X0 Y0\nG0 A0\nM2\n%"
+        << true;
+    QTest::newRow("10 degree bend turns in the cut")
+        << polyline({{0, 0}, {10, 0}, {20, 10 * std::tan(10 * M_PI / 180)}}, 0) << none << part
+        << "G1 X10.000 Y0.000  F1000\nG1 X20.000 Y1.763 A10.000 \nG0 Z20 \n" << false;
+    QTest::newRow("circle: turn toward its start, rapid")
+        << circle(20, 20, 10) << none << part
+        << "G0 A0\nG1 A33.690 F200 \nG0 X30 Y20\nG1 A94.052  \nG1 Z-2 F100\nG1 X29.900 Y21.410  F1000\n"
+           "G1 X29.602 Y22.791 A102.157 \n"
+        << false;
+    QTest::newRow("circle: closing chord and finish")
+        << circle(20, 20, 10) << none << part
+        << "G1 X30.000 Y20.000 A448.300 \nG0 Z20 \nG1 A573.690 F200 \nG0 X0 Y0\nG0 A0\nM2\n%" << false;
+    QTest::newRow("lift by commands, without Z")
+        << line(10, 0, 20, 0) << Change([](GcodeToolSettings &s) {
+               s = GcodeToolSettings(0, false);
+               s.setBladeAxis("A");
+               s.setCutFeedRate(1000);
+               s.setTurnRate(200);
+               s.setActivationAngle(15);
+               s.setRaiseCommand("M63 P0");
+               s.setLowerCommand("M62 P0");
+           })
+        << part
+        << "%\n(Converted from part.dxf)\nG17 G21 G90\nM63 P0\nG0 A0\nG0 X10 Y0\nM62 P0\nG1 X20.000 Y0.000  F1000\n"
+           "M63 P0\nG1 A180.000 F200 \nG0 X0 Y0\nG0 A0\nM2\n%"
+        << true;
+    QTest::newRow("lowest point (-5, 3) shifts X only")
+        << line(-5, 3, 10, 3) << none << part << "G0 X0 Y3\nG1 A0.000  \nG1 Z-2 F100\nG1 X15.000 Y3.000  F1000\n"
+        << false;
+    QTest::newRow("lowest point (2, 3) is not shifted") << line(2, 3, 10, 3) << none << part << "G0 X2 Y3\n" << false;
+    QTest::newRow("rapid in six digits, cut in three decimals")
+        << line(1234.5678, 0, 1300, 0) + line(1300, 0, 1234.5678, 0) << none << part
+        << "G0 X1234.57 Y0\nG1 Z-2 F100\nG1 X1300.000 Y0.000  F1000\nG0 Z20 \nG1 A180.000 F200 \nG1 Z-2 F100\n"
+           "G1 X1234.568 Y0.000  F1000\n"
+        << false;
+    QTest::newRow("a turn of the activation angle does not lift")
+        << line(0, 0, 10, 0) + line(10, 0, 0, 0) << Change([](GcodeToolSettings &s) { s.setActivationAngle(180); })
+        << part << "G1 X10.000 Y0.000  F1000\nG1 A180.000 F200 \nG1 X0.000 Y0.000  F1000\n" << false;
+    QTest::newRow("a turn just above it lifts")
+        << line(0, 0, 10, 0) + line(10, 0, 0, 0) << Change([](GcodeToolSettings &s) { s.setActivationAngle(179); })
+        << part << "G1 X10.000 Y0.000  F1000\nG0 Z20 \nG1 A180.000 F200 \nG1 Z-2 F100\nG1 X0.000 Y0.000  F1000\n"
+        << false;
+    QTest::newRow("next element where the last ended: no rapid")
+        << line(0, 0, 10, 0) + line(10, 0, 20, 0) << none << part
+        << "G1 X10.000 Y0.000  F1000\nG1 X20.000 Y0.000  \nG0 Z20 \n" << false;
+    QTest::newRow("next element 0.001 away: lift and rapid")
+        << line(0, 0, 10, 0) + line(10.001, 0, 20, 0) << none << part
+        << "G1 X10.000 Y0.000  F1000\nG0 Z20 \nG0 X10.001 Y0\nG1 Z-2 F100\nG1 X20.000 Y0.000  F1000\n" << false;
+    QTest::newRow("elements in file order")
+        << line(50, 0, 60, 0) + line(0, 0, 10, 0) << none << part << "G0 X50 Y0\n" << false;
+    // A span back to exactly 0 degrees turns the blade back too.
+    QTest::newRow("turn back to 0 in the cut")
+        << polyline({{0, 0}, {10, 1}, {20, 1}}, 0) << none << part
+        << "G1 X10.000 Y1.000 A5.711 F1000\nG1 X20.000 Y1.000 A0.000 \n" << false;
+    QTest::newRow("parentheses in the name") << QByteArray() << none << "Converted from part (v2).dxf"
+                                             << "%\n(Converted from part [v2].dxf)\nG17" << false;
+    QTest::newRow("line feed in the name") << QByteArray() << none << "Converted from a\nG0 Z-50\r.dxf"
+                                           << "%\n(Converted from a G0 Z-50 .dxf)\nG17" << false;
+}
+
+void TestGcodeGenerator::program()
+{
+    QFETCH(QByteArray, entities);
+    QFETCH(Change, change);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QFETCH(bool, whole);
+    GcodeToolSettings settings = bladeSettings();
+    change(settings);
+    QString error;
+    const QString text = convert(drawing(entities), settings, name, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (whole)
+        QCOMPARE(text, expected);
+    else
+        QVERIFY2(text.contains(expected), qPrintable(text.left(3000)));
+}
+
+void TestGcodeGenerator::angleDelta_data()
+{
+    QTest::addColumn<double>("blade");
+    QTest::addColumn<double>("direction");
+    QTest::addColumn<double>("delta");
+    QTest::newRow("350 toward 10") << 350.0 << 10.0 << 20.0;
+    QTest::newRow("10 toward 350") << 10.0 << -10.0 << -20.0;
+    QTest::newRow("a reversal is a half turn") << 0.0 << 180.0 << 180.0;
+    QTest::newRow("a reversal after two turns") << 810.0 << -90.0 << -180.0;
+    QTest::newRow("below -360") << -350.0 << 0.0 << -10.0;
+    QTest::newRow("no turn") << 720.0 << 0.0 << 0.0;
+}
+
+void TestGcodeGenerator::angleDelta()
+{
+    QFETCH(double, blade);
+    QFETCH(double, direction);
+    QFETCH(double, delta);
+    const GcodeToolSettings settings = bladeSettings();
+    TanBladeGcodeTool tool(&settings);
+    tool.turnBlade(blade);
+    const double r = direction * M_PI / 180;
+    QVERIFY(qAbs(tool.angleDelta(QPointF(100 * std::cos(r), 100 * std::sin(r))) - delta) < 1e-9);
+}
+
+void TestGcodeGenerator::sameBytesInAGermanLocale()
+{
+    const QByteArray bytes = drawing(circle(20, 20, 10.5) + line(1234.5678, 0.25, 1300, 0) + polyline({{0, 0}, {3.5, 1}}, 0));
+    const QString plain = convert(bytes, bladeSettings());
+    QVERIFY(plain.contains("G0 X1234.57 Y0.25\n"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(convert(bytes, bladeSettings()), plain);
+}
+
+void TestGcodeGenerator::refused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("cause");
+
+    const Change none = [](GcodeToolSettings &) {};
+    const QByteArray oneLine = drawing(line(10, 0, 20, 0));
+    QTest::newRow("no blade axis letter (no node)")
+        << oneLine << Change([](GcodeToolSettings &s) { s.setBladeAxis(QString()); }) << "there is no blade axis letter";
+    QTest::newRow("no lift axis letter")
+        << oneLine << Change([](GcodeToolSettings &s) { s.setZAxis(QString()); }) << "there is no letter of the axis";
+    QTest::newRow("cutting feed -1") << oneLine << Change([](GcodeToolSettings &s) { s.setCutFeedRate(-1); })
+                                     << "the cutting feed F-1 is not above 0";
+    QTest::newRow("turning feed 0") << oneLine << Change([](GcodeToolSettings &s) { s.setTurnRate(0); })
+                                    << "the turning feed F0 is not above 0";
+    QTest::newRow("diving feed -5") << oneLine << Change([](GcodeToolSettings &s) { s.setDivingRate(-5); })
+                                    << "the diving feed F-5 is not above 0";
+    QTest::newRow("a coordinate that is no finite number")
+        << drawing(entity("LINE", {{10, "inf"}, {20, "0"}, {11, "5"}, {21, "5"}})) << none
+        << "a coordinate is not a finite number";
+    QTest::newRow("safe Z not a number")
+        << oneLine << Change([](GcodeToolSettings &s) { s.setSafeZ(std::numeric_limits<double>::quiet_NaN()); })
+        << "a coordinate is not a finite number";
+    QTest::newRow("binary DXF") << QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION", 31) << none
+                                << "binary DXF files are not read";
+}
+
+void TestGcodeGenerator::refused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Change, change);
+    QFETCH(QString, cause);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write("bad.dxf", bytes));
+    QFile file(dir.filePath("bad.dxf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    GcodeToolSettings settings = bladeSettings();
+    change(settings);
+    dxf::FileConverter converter(&file);
+    QString error;
+    try {
+        converter.convert(&settings, "Converted from bad.dxf");
+    } catch (const QString &e) {
+        error = e;
+    }
+    QVERIFY2(error.startsWith("Can't convert the drawing bad.dxf: " + cause), qPrintable(error));
+}
+
+void TestGcodeGenerator::canConvert_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("converts");
+    QTest::newRow("drawing.dxf") << "drawing.dxf" << true;
+    QTest::newRow("drawing.DXF, as the loader takes it") << "/a/drawing.DXF" << true;
+    QTest::newRow("drawing.dxf.txt") << "drawing.dxf.txt" << false;
+    QTest::newRow("a G-code file") << "part.nc" << false;
+}
+
+void TestGcodeGenerator::canConvert()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, converts);
+    QCOMPARE(dxf::FileConverter::canConvert(name), converts);
+}
+
+void TestGcodeGenerator::loadsThroughTheProgramData()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write("part (v2).dxf", drawing(line(10, 0, 20, 0))));
+    GCodeProgramData data;
+    data.setDxfConverterFactory(dxf::fileConverterFactory());
+    int asked = 0;
+    data.setDxfOptionsProvider([&asked]() {
+        ++asked;
+        return new GcodeToolSettings(bladeSettings());
+    });
+    QVERIFY(data.open(dir.filePath("part (v2).dxf")).isNull());
+    QString expected = oneLineProgram;
+    expected.replace("part.dxf", "part [v2].dxf");
+    QCOMPARE(linesOf(data), expected.split('\n'));
+    QCOMPARE(asked, 1);
+
+    // Without settings the drawing is refused, not streamed.
+    data.setDxfOptionsProvider({});
+    data.unload();
+    const QString error = data.load();
+    QVERIFY2(error.startsWith("Can't convert the drawing part (v2).dxf: "), qPrintable(error));
+}
+
+QCNC_TEST(TestGcodeGenerator)
+#include "TestGcodeGenerator.moc"
