@@ -16,6 +16,13 @@
 //   build/bench/gen_gcode /tmp/big.nc 1000000
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_main_window
 //       /tmp/big.nc [seconds of streaming for each of the two, default 30]
+// BENCH_PROFILE=<ms> lists what the GUI thread ran for longer than that in
+// one go during the runs (event, receiver, wall and thread CPU time): where
+// the gaps between status reports come from. CPU time well below wall time
+// is the machine's other load, not the program's work. The peak memory of
+// the process is printed at the end. BENCH_PERF_CTL=<fifo> turns a profiler
+// on for the runs alone through its control fifo ("perf record -D -1
+// --control fifo:<fifo>").
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
@@ -37,19 +44,142 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
+#include <QHash>
+#include <QMetaEnum>
+#include <QTimer>
+#include <QVector>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
 namespace {
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// Says "enable" or "disable" to a profiler listening on the fifo named by BENCH_PERF_CTL.
+void profilerControl(const char *command)
+{
+    const QString path = qEnvironmentVariable("BENCH_PERF_CTL");
+    if (path.isEmpty())
+        return;
+    QFile fifo(path);
+    if (fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fifo.write(command);
+}
+
+// The peak resident memory of the process, from the system's own count.
+QString peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return QString::fromLatin1(line.mid(6).trimmed());
+    }
+    return QStringLiteral("?");
+}
+
+// Times each event the GUI thread handles at the top of its loop and keeps
+// those that ran longer than the threshold, by what they were.
+class ProfiledApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    struct Slow
+    {
+        int count = 0;
+        double wallMs = 0;
+        double cpuMs = 0;
+        double longestWallMs = 0;
+        double cpuOfLongestMs = 0;
+        QStringList when; // the first few, in s after Start
+    };
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (thresholdMs <= 0 || m_depth > 0 || !clock.isValid())
+            return QApplication::notify(receiver, event);
+        // Named before it runs: the receiver may be gone after.
+        const int type = event->type();
+        const char *kind = receiver->metaObject()->className();
+        const QObject *owner = receiver->parent();
+        const char *ownerKind = owner ? owner->metaObject()->className() : "";
+        const QString name = receiver->objectName();
+        ++m_depth;
+        const double cpu0 = threadCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        const bool result = QApplication::notify(receiver, event);
+        const double wallMs = wall.nsecsElapsed() / 1e6;
+        --m_depth;
+        if (wallMs >= thresholdMs) {
+            const double cpuMs = threadCpuMs() - cpu0;
+            const QString key = QStringLiteral("%1 to %2%3%4")
+                                    .arg(QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type)))
+                                    .arg(QString::fromLatin1(kind))
+                                    .arg(name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name))
+                                    .arg(*ownerKind ? QStringLiteral(" (in %1)").arg(QString::fromLatin1(ownerKind))
+                                                    : QString());
+            Slow &slow = m_slow[profile][key];
+            ++slow.count;
+            slow.wallMs += wallMs;
+            slow.cpuMs += cpuMs;
+            if (slow.when.size() < 6)
+                slow.when << QString::number((clock.elapsed() - wallMs) / 1000.0, 'f', 2);
+            if (wallMs > slow.longestWallMs) {
+                slow.longestWallMs = wallMs;
+                slow.cpuOfLongestMs = cpuMs;
+            }
+        }
+        return result;
+    }
+
+    void printSlow(int which, const char *title)
+    {
+        const QHash<QString, Slow> &list = m_slow[which];
+        if (thresholdMs <= 0)
+            return;
+        std::printf("  %s (over %d ms at a time):\n", title, thresholdMs);
+        QList<QPair<double, QString>> order;
+        for (auto it = list.cbegin(); it != list.cend(); ++it)
+            order << qMakePair(it.value().wallMs, it.key());
+        std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        if (order.isEmpty())
+            std::printf("    nothing\n");
+        for (const auto &entry : order) {
+            const Slow &slow = list.value(entry.second);
+            std::printf("    %4d x %7.0f ms wall, %7.0f ms CPU; longest %5.0f ms (CPU %.0f ms): %s; at %s s\n",
+                        slow.count, slow.wallMs, slow.cpuMs, slow.longestWallMs, slow.cpuOfLongestMs,
+                        qPrintable(entry.second), qPrintable(slow.when.join(QStringLiteral(", "))));
+        }
+    }
+
+    int thresholdMs = 0;
+    int profile = 0;
+    QElapsedTimer clock;
+
+private:
+    int m_depth = 0;
+    QHash<QString, Slow> m_slow[2];
+};
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -76,6 +206,9 @@ struct RunFigures
     // Where the first of those gaps ended: ms after Start, and the gap.
     QList<QPair<qint64, qint64>> longGaps;
     int polls = 0;
+    // The same between the status requests as the board received them: the link as served.
+    qint64 longestRequestGapMs = 0;
+    int requestGapsOver100Ms = 0;
     Renderer::FrameStatistics frames;
     int runs = 0;
 
@@ -93,6 +226,8 @@ struct RunFigures
         gapsOver100Ms += o.gapsOver100Ms;
         longGaps += o.longGaps;
         polls += o.polls;
+        longestRequestGapMs = std::max(longestRequestGapMs, o.longestRequestGapMs);
+        requestGapsOver100Ms += o.requestGapsOver100Ms;
         frames.frames += o.frames.frames;
         frames.totalMs += o.frames.totalMs;
         frames.longestMs = std::max(frames.longestMs, o.frames.longestMs);
@@ -123,7 +258,40 @@ int statusRequests(testsupport::BoardThread &board)
     return n;
 }
 
-RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Controller *controller, int seconds)
+// When the board received each status request, in ms on the board thread's clock.
+struct RequestTimes
+{
+    QElapsedTimer clock;
+    QVector<qint64> at;
+    std::unique_ptr<QObject> context;
+};
+
+void startRequestTimes(testsupport::BoardThread &board, RequestTimes &times)
+{
+    board.run([&]() {
+        times.at.clear();
+        times.clock.start();
+        times.context = std::make_unique<QObject>();
+        QObject::connect(board.fake(), &testsupport::FakeFirmware::realTimeReceived, times.context.get(),
+                         [&times](int byte) {
+                             if (byte == '?')
+                                 times.at << times.clock.elapsed();
+                         });
+    });
+}
+
+QVector<qint64> stopRequestTimes(testsupport::BoardThread &board, RequestTimes &times)
+{
+    QVector<qint64> at;
+    board.run([&]() {
+        times.context.reset();
+        at = times.at;
+    });
+    return at;
+}
+
+RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Controller *controller, int seconds,
+               const std::function<void(bool)> &measuring)
 {
     RunFigures figures;
     const int pollsBefore = statusRequests(board);
@@ -166,13 +334,23 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
 
     if (renderer)
         renderer->resetFrameStatistics();
+    RequestTimes requests;
+    startRequestTimes(board, requests);
+    measuring(true);
     clock.start();
     click(panel, "cmdFileSend");
     waitFor([&]() { return done || (firstLineMs >= 0 && clock.elapsed() - firstLineMs >= seconds * 1000); },
             seconds * 1000 * 20);
     const qint64 endMs = clock.elapsed();
     // The measurement ends here: what follows is the operator stopping the run.
+    measuring(false);
     context.reset();
+    const QVector<qint64> requestTimes = stopRequestTimes(board, requests);
+    for (int i = 1; i < requestTimes.size(); ++i) {
+        const qint64 gap = requestTimes.at(i) - requestTimes.at(i - 1);
+        figures.longestRequestGapMs = std::max(figures.longestRequestGapMs, gap);
+        figures.requestGapsOver100Ms += gap > 100 ? 1 : 0;
+    }
     figures.polls = statusRequests(board) - pollsBefore;
     figures.finished = done;
     const bool ended = done;
@@ -226,7 +404,8 @@ void print(const char *title, const RunFigures &f, int statusInterval)
             at << QStringLiteral("%1 ms at %2 s").arg(gap.second).arg(gap.first / 1000.0, 0, 'f', 2);
         std::printf("    (%s after Start)\n", qPrintable(at.join(QStringLiteral(", "))));
     }
-    std::printf("  %-46s %10d\n", "status requests the board received", f.polls);
+    std::printf("  %-46s %10d (longest gap %lld ms, %d gaps over 100 ms)\n", "status requests the board received",
+                f.polls, f.longestRequestGapMs, f.requestGapsOver100Ms);
     if (f.frames.frames > 0)
         std::printf("  %-46s %10d (%.1f per second; %.1f ms each, longest %.1f ms)\n", "frames drawn", f.frames.frames,
                     f.frames.frames / f.wholeSeconds, f.frames.totalMs / f.frames.frames,
@@ -239,7 +418,8 @@ void print(const char *title, const RunFigures &f, int statusInterval)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ProfiledApplication app(argc, argv);
+    app.thresholdMs = qEnvironmentVariableIntValue("BENCH_PROFILE");
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <program file> [seconds of streaming with the view shown and hidden]\n",
                      argv[0]);
@@ -340,15 +520,26 @@ int main(int argc, char **argv)
         for (bool visible : {true, false}) {
             if (view->visualizer())
                 view->visualizer()->setVisible(visible);
-            const RunFigures f = run(board, &window, &controller, std::max(1, seconds / rounds));
+            // The profile covers the runs, one list for the view shown and one for it hidden.
+            app.profile = visible ? 0 : 1;
+            const RunFigures f = run(board, &window, &controller, std::max(1, seconds / rounds), [&app](bool on) {
+                if (on)
+                    app.clock.start();
+                else
+                    app.clock.invalidate();
+                profilerControl(on ? "enable\n" : "disable\n");
+            });
             (visible ? shown : hidden).add(f);
         }
     }
     print("runs, 3D view shown:", shown, settings->queryStateTime.value());
+    app.printSlow(0, "the GUI thread's longest work, view shown");
     print("runs, 3D view hidden:", hidden, settings->queryStateTime.value());
+    app.printSlow(1, "the GUI thread's longest work, view hidden");
     if (shown.streamingSeconds > 0 && hidden.streamingSeconds > 0 && hidden.linesAnswered > 0)
         std::printf("%-48s %10.0f %%\n", "rate shown / rate hidden",
                     100.0 * (shown.linesAnswered / shown.streamingSeconds)
                         / (hidden.linesAnswered / hidden.streamingSeconds));
+    std::printf("%-48s %10s\n", "peak memory of the process", qPrintable(peakMemory()));
     return 0;
 }

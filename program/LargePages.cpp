@@ -66,6 +66,13 @@ std::size_t limit()
     return g_limit.load();
 }
 
+void checkRoom(std::size_t bytes)
+{
+    const std::size_t limit = g_limit.load();
+    if (limit > 0 && g_mapped.load() + bytes > limit)
+        throw std::bad_alloc();
+}
+
 #if defined(__linux__)
 
 void *map(std::size_t bytes)

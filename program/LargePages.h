@@ -52,5 +52,10 @@ std::size_t mappedTotal();
 // run out of memory early, as a machine with little memory would.
 void setLimit(std::size_t bytes);
 std::size_t limit();
+// Throws std::bad_alloc when a table of that many bytes taken from the heap
+// next to the mappings would pass the limit. Big tables that are not mapped
+// (the vertices of the 3D view) ask before they are sized, so that a limit
+// holds them as it holds the mappings; without a limit it never throws.
+void checkRoom(std::size_t bytes);
 
 } // namespace large_pages

@@ -224,6 +224,8 @@ int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, fl
     out.lines.clear();
     // Two vertices per line at most: sized once, so nothing is copied
     // while filling. Memory reserved and left unused is never touched.
+    large_pages::checkRoom(std::size_t(thinning.lines)
+                           * (2 * sizeof(VertexData) + (index ? sizeof(int) + sizeof(bool) : 0)));
     out.lines.reserve(2 * thinning.lines);
     // Filled from front to back: large pages spare most of the page faults
     // of hundreds of megabytes of vertices.

@@ -22,6 +22,8 @@ private slots:
     void init();
     void runIsRefusedBeforeAnythingIsSent_data();
     void runIsRefusedBeforeAnythingIsSent();
+    void characterAnywhereInALine_data();
+    void characterAnywhereInALine();
 
 private:
     std::unique_ptr<ControllerBoard> m_rig;
@@ -104,6 +106,51 @@ void TestUnsendableLines::runIsRefusedBeforeAnythingIsSent()
     QCOMPARE(m_rig->fake.receivedCommands(), sent);
     if (badLine == 0)
         QVERIFY(f.ui.dialogs.isEmpty());
+}
+
+void TestUnsendableLines::characterAnywhereInALine_data()
+{
+    QTest::addColumn<QChar>("character");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("Latin-1 letter") << QChar(0xc9) << true;
+    QTest::newRow("outside Latin-1") << QChar(0x3a9) << true;
+    QTest::newRow("status request") << QChar('?') << true;
+    QTest::newRow("feed hold") << QChar('!') << true;
+    QTest::newRow("cycle start") << QChar('~') << true;
+    QTest::newRow("reset byte") << QChar(0x18) << true;
+    QTest::newRow("top of the real-time bytes") << QChar(0xff) << true;
+    // Looked at closely, and sendable after all.
+    QTest::newRow("delete byte") << QChar(0x7f) << false;
+    QTest::newRow("control byte") << QChar(0x01) << false;
+    // Plain text next to the odd ones.
+    QTest::newRow("tab") << QChar('\t') << false;
+    QTest::newRow("space") << QChar(' ') << false;
+    QTest::newRow("brace") << QChar('}') << false;
+}
+
+// The character is found wherever it stands in a line of plain moves: lines
+// are looked at several characters at a time, and it may fall at the start,
+// inside or at the end of a group, or in the rest after the last group.
+void TestUnsendableLines::characterAnywhereInALine()
+{
+    QFETCH(QChar, character);
+    QFETCH(bool, refused);
+    const QString plain = QStringLiteral("G1 X10.125 Y-3.5 Z0.25 F1200 S8000 M3");
+    // Line N holds the character at column N.
+    QString text;
+    for (int at = 0; at <= plain.size(); ++at)
+        text += QString(plain).insert(at, character) + QLatin1Char('\n');
+    ProgramFixture f;
+    QVERIFY(f.data.setText(text).isNull());
+    if (!refused) {
+        QCOMPARE(UnsendableLine::find(f.data, 0, nullptr).index, -1);
+        return;
+    }
+    for (int at = 0; at <= plain.size(); ++at) {
+        const UnsendableLine found = UnsendableLine::find(f.data, at, nullptr);
+        QVERIFY2(found.index == at, qPrintable(QStringLiteral("at %1: %2").arg(at).arg(found.index)));
+        QVERIFY(!found.refusal.isEmpty());
+    }
 }
 
 QCNC_TEST(TestUnsendableLines)

@@ -67,6 +67,7 @@ private slots:
     void toolModeChangeBuildsTheToolpathAgain();
     void viewSwitchedOffAndOn();
     void followsTheActiveProgram();
+    void fileWhoseToolpathDoesNotFitKeepsTheProgramShown_data();
     void fileWhoseToolpathDoesNotFitKeepsTheProgramShown();
     void probeModeDrawsTheProgramUnderTheMap();
     void dataIsPreparedOnce();
@@ -248,11 +249,35 @@ void TestProgramsDrawer::followsTheActiveProgram()
     QVERIFY(active.count() >= 3);
 }
 
-// A file whose toolpath runs out of memory (its big tables held to little
-// room, as on a machine short of memory) is refused with the line reached;
-// the program shown before stays: its text, its toolpath and its drawing.
+// A file whose toolpath runs out of memory (the program's big tables held
+// to little room, as on a machine short of memory) is refused with the line
+// reached; the program shown before stays: its text, its toolpath and its
+// drawing. The room runs out in the parse (a helix of a million turns), or
+// only in the vertices of the view: the text and the model fit, the vertex
+// build that follows them in the same load does not.
+void TestProgramsDrawer::fileWhoseToolpathDoesNotFitKeepsTheProgramShown_data()
+{
+    QTest::addColumn<QString>("text");
+    // Room left past the text (and past the model, for the vertices), in MiB.
+    QTest::addColumn<int>("roomMiB");
+    QTest::addColumn<bool>("modelFits");
+    QTest::addColumn<int>("lineReached");
+    // Six lines of text; a million turns of a helix.
+    QTest::newRow("model") << QStringLiteral("G21 G90 G17\nG0 X10 Y0 Z0\nM98 P1 L1000000\nM30\nO1\n"
+                                             "G91 G2 X0 Y0 I-10 J0 Z-0.01 F500\nM17\n")
+                           << 128 << false << 6;
+    // Half a million feed moves: some 40 MB of vertices, with 2 MiB to spare.
+    QTest::newRow("vertices") << QStringLiteral("G21 G90 G17\nG0 X0 Y0 Z0\nM98 P1 L250000\nM30\nO1\n"
+                                                "G91 G1 X1 F500\nG1 X-1\nM17\n")
+                              << 2 << true << 8;
+}
+
 void TestProgramsDrawer::fileWhoseToolpathDoesNotFitKeepsTheProgramShown()
 {
+    QFETCH(QString, text);
+    QFETCH(int, roomMiB);
+    QFETCH(bool, modelFits);
+    QFETCH(int, lineReached);
     ActiveProgramHolder holder;
     holder.setMainProgram(new GCodeProgram);
     OpenProgram p(kMill);
@@ -263,24 +288,33 @@ void TestProgramsDrawer::fileWhoseToolpathDoesNotFitKeepsTheProgramShown()
     QVERIFY(programs.activeDrawable());
     const GCodeModel *model = p.vis()->model();
 
-    // Six lines of text; a million turns of a helix.
-    const QString helix = QStringLiteral("G21 G90 G17\nG0 X10 Y0 Z0\nM98 P1 L1000000\nM30\nO1\n"
-                                         "G91 G2 X0 Y0 I-10 J0 Z-0.01 F500\nM17\n");
     testsupport::TempDir dir;
-    QVERIFY(dir.write(QStringLiteral("helix.nc"), helix.toUtf8()));
+    QVERIFY(dir.write(QStringLiteral("next.nc"), text.toUtf8()));
     const std::size_t before = large_pages::mappedTotal();
-    std::size_t textBytes = 0;
-    {
-        ProgramData text;
-        QCOMPARE(text.setText(helix), QString());
-        textBytes = large_pages::mappedTotal() - before;
+    // What the file's big tables take: its text, and its model where it fits
+    // (shown in a view of its own, vertices and all; the vertices are not mapped).
+    std::size_t tableBytes = 0;
+    if (modelFits) {
+        OpenProgram probe(text);
+        QVERIFY(probe.loaded);
+        ProgramsDrawer probeView;
+        showInScene(probeView);
+        probeView.onProgram(&probe.program);
+        QVERIFY(probe.vis()->isLoaded());
+        QVERIFY(probe.geometry()->lines().count() >= 500000);
+        tableBytes = large_pages::mappedTotal() - before;
+    } else {
+        ProgramData probe;
+        QCOMPARE(probe.setText(text), QString());
+        tableBytes = large_pages::mappedTotal() - before;
     }
-    large_pages::setLimit(before + textBytes + (std::size_t(128) << 20));
+    QCOMPARE(large_pages::mappedTotal(), before);
+    large_pages::setLimit(before + tableBytes + (std::size_t(roomMiB) << 20));
     const auto noLimit = qScopeGuard([]() { large_pages::setLimit(0); });
-    const QString error = LoadMemoryError::toolpathText(6);
+    const QString error = LoadMemoryError::toolpathText(lineReached);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(error)));
 
-    QCOMPARE(ProgramsOrchestrator::loadFile(&p.program, dir.filePath(QStringLiteral("helix.nc"))), error);
+    QCOMPARE(ProgramsOrchestrator::loadFile(&p.program, dir.filePath(QStringLiteral("next.nc"))), error);
     QCOMPARE(p.data.lineCount(), 5);
     QCOMPARE(p.data.line(2)->toString(), QStringLiteral("G1 X20 Y10"));
     QVERIFY(p.vis()->isLoaded());
@@ -292,6 +326,13 @@ void TestProgramsDrawer::fileWhoseToolpathDoesNotFitKeepsTheProgramShown()
     QVERIFY(m_ui->texts().isEmpty());
     // Nothing of the refused file's stays mapped.
     QCOMPARE(large_pages::mappedTotal(), before);
+
+    // With room again the same file loads, and the view draws it.
+    large_pages::setLimit(0);
+    if (modelFits) {
+        QCOMPARE(ProgramsOrchestrator::loadFile(&p.program, dir.filePath(QStringLiteral("next.nc"))), QString());
+        QVERIFY(p.geometry()->lines().count() >= 500000);
+    }
 }
 
 void TestProgramsDrawer::probeModeDrawsTheProgramUnderTheMap()
