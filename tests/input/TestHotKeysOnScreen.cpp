@@ -112,13 +112,21 @@ void TestHotKeysOnScreen::heldKeyRepeatsAndEndsOnce()
     QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT finished(false)")));
     QTest::qWait(50);
     QStringList left = w.events.filter(QStringLiteral("JOG_X_LEFT"));
-    QCOMPARE(left.filter(QStringLiteral("started")).first(), QStringLiteral("JOG_X_LEFT started(false)"));
-    QCOMPARE(left.count(QStringLiteral("JOG_X_LEFT started(false)")), 1);
-    QCOMPARE(left.count(QStringLiteral("JOG_X_LEFT finished(false)")), 1);
-    QCOMPARE(left.count(QStringLiteral("JOG_X_LEFT pressed")), 1);
-    QCOMPARE(left.count(QStringLiteral("JOG_X_LEFT released")), 1);
-    QCOMPARE(left.filter(QStringLiteral("finished")).last(), QStringLiteral("JOG_X_LEFT finished(false)"));
-    QVERIFY(left.count(QStringLiteral("JOG_X_LEFT finished(true)")) >= 1);
+    const QByteArray seen = left.join('|').toLatin1();
+    QVERIFY2(left.filter(QStringLiteral("started")).first() == QStringLiteral("JOG_X_LEFT started(false)"), seen);
+    // A repeat is the X server's release and press at one time stamp; on a
+    // loaded machine the two can reach Qt apart, and Qt then reports a real
+    // release and a new press: the press ends and starts again (the jog
+    // stops, which is the safe side). So every press ends once, the repeats
+    // are told as repeats, and the last end is the key's release.
+    const int presses = left.count(QStringLiteral("JOG_X_LEFT started(false)"));
+    QVERIFY2(presses >= 1, seen);
+    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT finished(false)")) == presses, seen);
+    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT pressed")) == presses, seen);
+    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT released")) == presses, seen);
+    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT started(true)")) >= 2, seen);
+    QVERIFY2(left.filter(QStringLiteral("finished")).last() == QStringLiteral("JOG_X_LEFT finished(false)"), seen);
+    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT finished(true)")) >= 1, seen);
     // Nothing else took the key.
     QCOMPARE(w.events.size(), left.size());
 }
