@@ -48,8 +48,8 @@ class Config;
 
 namespace Ui {
 // The panels of the central view as a layout builds them, in a fixed order.
-// The layouts' forms give each place the panel's object name; a panel whose
-// class is not built yet is an empty frame there (see MainView::panelFactories).
+// The layouts' forms give each place the panel's object name; the panel
+// itself is made by MainView::panelFactories and put in that place.
 struct MainView
 {
     QWidget *viewWidget = nullptr;

@@ -629,7 +629,8 @@ void frmMain::on_actRecentClear_triggered()
 
 void frmMain::onConnectionOpened()
 {
-    // The keeper of interrupted programs that takes the port name is not built yet.
+    // The keeper of interrupted programs takes the link's name itself, when
+    // the link opens (it is wired to the link where it is made).
     updateControlsState();
 }
 
