@@ -64,7 +64,12 @@ bool mayBeUnsendable(QStringView line)
 
 UnsendableLine UnsendableLine::find(const ProgramData &data, int from, const controller::ISendQueue *queue)
 {
-    const int count = data.lineCount();
+    return find(data, from, data.lineCount(), queue);
+}
+
+UnsendableLine UnsendableLine::find(const ProgramData &data, int from, int to, const controller::ISendQueue *queue)
+{
+    const int count = qMin(to, data.lineCount());
     for (int i = qMax(0, from); i < count; ++i) {
         const QStringView *line = data.line(i);
         if (!line || !mayBeUnsendable(*line))

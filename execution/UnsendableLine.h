@@ -27,4 +27,6 @@ struct UnsendableLine
 
     // Without a queue only the characters are judged.
     static UnsendableLine find(const ProgramData &data, int from, const controller::ISendQueue *queue);
+    // The same over the lines from..to - 1 alone (to past the end: to the end).
+    static UnsendableLine find(const ProgramData &data, int from, int to, const controller::ISendQueue *queue);
 };

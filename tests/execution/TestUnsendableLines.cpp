@@ -4,6 +4,7 @@
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,6 +25,8 @@ private slots:
     void runIsRefusedBeforeAnythingIsSent();
     void characterAnywhereInALine_data();
     void characterAnywhereInALine();
+    void checkYieldsBetweenSlices_data();
+    void checkYieldsBetweenSlices();
 
 private:
     std::unique_ptr<ControllerBoard> m_rig;
@@ -151,6 +154,53 @@ void TestUnsendableLines::characterAnywhereInALine()
         QVERIFY2(found.index == at, qPrintable(QStringLiteral("at %1: %2").arg(at).arg(found.index)));
         QVERIFY(!found.refusal.isEmpty());
     }
+}
+
+void TestUnsendableLines::checkYieldsBetweenSlices_data()
+{
+    QTest::addColumn<int>("badLine"); // one-based; 0: every line can be sent
+    QTest::newRow("refused line in the last slice") << 60;
+    QTest::newRow("every line sendable") << 0;
+}
+
+// A long program is looked at a slice per turn of the event loop, so that the
+// link is served meanwhile: with one line a slice, sixty lines take sixty
+// turns (a check in one go would end within the first), and the refused line
+// is still found and named.
+void TestUnsendableLines::checkYieldsBetweenSlices()
+{
+    QFETCH(int, badLine);
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << (i == badLine ? QStringLiteral("G1 X2 \u00c9") : QStringLiteral("G0 X%1").arg(i));
+    ProgramFixture f;
+    QVERIFY(f.data.setText(lines.join(QLatin1Char('\n'))).isNull());
+    GCodeProgram::setLinesCheckedPerTurn(1);
+    const auto restore = qScopeGuard([]() { GCodeProgram::setLinesCheckedPerTurn(200000); });
+
+    bool checked = false;
+    bool passed = false;
+    Executable step([](const Executable::Completion &, Executable *) {});
+    step.start(m_rig->newContext());
+    if (badLine > 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Line %1 of the program").arg(badLine)));
+    GCodeProgram::checkLines(&f.program, [&](bool ok) { checked = true; passed = ok; }, &step);
+    int turns = 0;
+    while (!checked && f.ui.dialogs.isEmpty() && turns < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ++turns;
+    }
+    QVERIFY2(turns >= 50, qPrintable(QString::number(turns)));
+    if (badLine > 0) {
+        QCOMPARE(f.ui.dialogs.size(), 1);
+        QVERIFY(f.ui.dialogs.at(0).text.startsWith(QStringLiteral("Line 60 of the program cannot be sent")));
+        f.ui.last->answer(ADialog::Ok);
+        QVERIFY(checked && !passed);
+    } else {
+        QVERIFY(checked && passed);
+        QVERIFY(f.ui.dialogs.isEmpty());
+    }
+    step.abort(true);
 }
 
 QCNC_TEST(TestUnsendableLines)
