@@ -70,13 +70,16 @@ void ExecutionIndexesControl::Impl::onCommand(const TCommand &command)
 {
     // Commands of nested runs come through here as well; their replaced line
     // labels them.
-    if (!command || command->context().data() != executor)
+    if (!command || command->context().data() != executor || !state)
         return;
     const int line = state->nextIndex() - 1;
     label(command, line);
     Command *c = command.data();
     connect(c, &Command::sent, this, [this, line]() { addDoneCandidate(line); });
-    connect(c, &Command::receivedResponse, this, [this, line]() { state->setProcessedIndex(line); });
+    connect(c, &Command::receivedResponse, this, [this, line]() {
+        if (state)
+            state->setProcessedIndex(line);
+    });
     connect(c, &Command::done, this, [this, c, line]() {
         if (!c->isError())
             return;
@@ -88,7 +91,7 @@ void ExecutionIndexesControl::Impl::onCommand(const TCommand &command)
 
 void ExecutionIndexesControl::Impl::onReplaced(const ProgramExecutor::SPtr &replacing)
 {
-    if (!replacing)
+    if (!replacing || !state)
         return;
     const int line = state->nextIndex() - 1;
     state->setProcessedIndex(line);
@@ -99,7 +102,7 @@ void ExecutionIndexesControl::Impl::onReplaced(const ProgramExecutor::SPtr &repl
 
 void ExecutionIndexesControl::Impl::onRunning()
 {
-    if (!queue || !queueEvents)
+    if (!queue || !queueEvents || !state)
         return;
     const ProgramCommand active(queue->activeCommand());
     if (active.executorId() != id || active.lineIndex() == -1)
@@ -120,7 +123,7 @@ void ExecutionIndexesControl::Impl::addDoneCandidate(int line)
 
 void ExecutionIndexesControl::Impl::updateDone()
 {
-    if (doneCandidates.isEmpty())
+    if (doneCandidates.isEmpty() || !state)
         return;
     const int running = doneCandidates.indexOf(state->runCommandIndex());
     if (running < 0)
@@ -132,6 +135,8 @@ void ExecutionIndexesControl::Impl::updateDone()
 
 void ExecutionIndexesControl::Impl::onExecutorDone()
 {
+    if (!state)
+        return;
     state->setFinished(true);
     updateDone();
     if (executor->isAborted())
@@ -147,6 +152,9 @@ ExecutionIndexesControl::ExecutionIndexesControl(const ProgramExecutor::SPtr &ex
 {
     if (state->isFinished())
         state->resetIndexes();
+    // The state is its program's; a run can end after the program is gone
+    // (a window closed while it ran), and then nothing is marked.
+    connect(state->events(), &QObject::destroyed, d, [this]() { d->state = nullptr; });
     ProgramExecutor *e = executor.data();
     connect(e->executableSignals(), &ExecutableSignals::started, d, [this](ExecutionContext *c) { d->onStarted(c); });
     connect(e->executableSignals(), &ExecutableSignals::done, d, [this]() { d->onExecutorDone(); });

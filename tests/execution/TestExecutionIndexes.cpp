@@ -2,6 +2,7 @@
 #include "execution/ExecutionIndexesControl.h"
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramCommand.h"
+#include "execution/ProgramExecutionState.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/execution/ProgramFixture.h"
 #include "tests/support/TestRegistry.h"
@@ -63,6 +64,7 @@ private slots:
     void tenThousandLinesAllDoneInOrder();
     void newRunResetsUnlessStartIndexSet();
     void commandsCarryTheirLine();
+    void runEndingAfterItsProgramIsGone();
 
 private:
     std::unique_ptr<ControllerBoard> m_rig;
@@ -247,6 +249,27 @@ void TestExecutionIndexes::commandsCarryTheirLine()
     // The record travels in a property map as the send queue keeps it.
     const ProgramCommand fromMap(QVariantMap{{QStringLiteral("program_meta"), QVariant::fromValue(ProgramCommand())}});
     QCOMPARE(fromMap.lineIndex(), -1);
+}
+
+// A window closed while a program runs takes the program (and its indexes)
+// with it; the run's lines are still answered and its end comes later:
+// nothing is marked then, and nothing breaks.
+void TestExecutionIndexes::runEndingAfterItsProgramIsGone()
+{
+    auto state = std::make_unique<ProgramExecutionState>();
+    auto run = m_rig->stringExecutor({QStringLiteral("G1 X1"), QStringLiteral("G1 X2 Y0.75"), QStringLiteral("G1 X3")});
+    new ExecutionIndexesControl(run, state.get());
+    m_rig->fake.holdReplies(1, QStringLiteral("^G1 X2 Y0\\.75$"));
+    bool ended = false;
+    connect(run->executableSignals(), &ExecutableSignals::done, this, [&ended]() { ended = true; });
+    run->start(m_rig->newContext());
+    run.reset(); // the run ends once its lines are answered
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.isHolding(); }));
+    state.reset();
+    m_rig->fake.release();
+    QVERIFY(ControllerBoard::waitFor([&ended]() { return ended; }));
+    testsupport::drainPostedEvents();
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G1 X1", "G1 X2 Y0.75", "G1 X3"}));
 }
 
 QCNC_TEST(TestExecutionIndexes)

@@ -474,6 +474,8 @@ void TestSettingsDialog::keyboardControlOutOfReachWhileRunning()
     QCheckBox *keyboard = dialog->form()->pageKeyboard->chkKeyboardControl;
     QVERIFY(!keyboard->isEnabled());
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    // Only a reply that has arrived can be let go.
+    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.isHolding(); }));
     rig.board.fake.release();
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
     QVERIFY(keyboard->isEnabled());
@@ -483,6 +485,7 @@ void TestSettingsDialog::keyboardControlOutOfReachWhileRunning()
     rig.board.fake.holdReplies(1, QStringLiteral("^G4P5$"));
     w->executor()->startOrTogglePause();
     QVERIFY(rig.waitFor([&]() { return !keyboard->isEnabled(); }));
+    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.isHolding(); }));
     rig.board.fake.release();
     QVERIFY(rig.waitFor([&]() { return done.size() == 2; }));
     QVERIFY(keyboard->isEnabled());
