@@ -72,8 +72,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <memory>
-
 ProgramControlPanel *MainView::programControlPanel() const
 {
     return ui ? qobject_cast<ProgramControlPanel *>(ui->programControlWidget) : nullptr;
@@ -385,51 +383,6 @@ void MainView::attachList(ProgramTaskList *list)
             return true;
         },
         {TaskDeleteEvent::eventType()});
-    connect(list, &ProgramTaskList::taskAboutToLoad, this, [this](ProgramTask *task) {
-        if (!task)
-            return;
-        if (ProgramData *data = task->programData()) {
-            watchProgramData(data);
-            return;
-        }
-        // A first load: its data exists once the load has ended.
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(task, &ProgramTask::loaded, this, [this, task, once]() {
-            disconnect(*once);
-            if (ProgramData *data = task->programData())
-                watchProgramData(data);
-        });
-    });
-}
-
-void MainView::watchProgramData(ProgramData *data)
-{
-    if (QObject *earlier = m_dataWatches.take(data))
-        delete earlier;
-    // The connections live in their own context, so that dropping them
-    // leaves the view's other connections to the data alone.
-    auto *watch = new QObject(this);
-    m_dataWatches.insert(data, watch);
-    QPointer<ProgramData> guarded(data);
-    connect(data, &QObject::destroyed, watch, [this, data, watch]() {
-        if (m_dataWatches.value(data) == watch)
-            m_dataWatches.remove(data);
-        watch->deleteLater();
-    });
-    connect(data, &AProgramData::unloadStart, watch, [this, guarded]() {
-        if (!guarded)
-            return;
-        if (m_unloadAnswered == guarded) {
-            m_unloadAnswered.clear();
-            return;
-        }
-        maybeSave(guarded->program());
-    });
-    connect(data, &AProgramData::dataUnload, watch, [this, data, watch]() {
-        if (m_dataWatches.value(data) == watch)
-            m_dataWatches.remove(data);
-        watch->deleteLater();
-    });
 }
 
 MacroPanel *MainView::macroPanel() const
@@ -834,10 +787,6 @@ void MainView::openFile(const QString &path)
     }
     if (refuseNonPrograms({path}))
         return;
-    // Its changes were asked about above: the loaded program's unload for
-    // this open does not ask again.
-    if (ProgramData *data = holder ? holder->activeProgramData() : nullptr)
-        m_unloadAnswered = data->contentSaved() ? nullptr : data;
     if (ProgramTaskList *list = currentTaskList())
         list->openProgram(path);
 }

@@ -4,7 +4,6 @@
 #include "program/BoundingBox.h"
 #include "settings/SettingsAdapter.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -21,7 +20,6 @@ class HeightmapPanel;
 class JogWidget;
 class MacroPanel;
 class OverridingPanel;
-class ProgramData;
 class ThcPanel;
 class MainSettings;
 class ObjectsTracker;
@@ -308,10 +306,6 @@ private:
     // the holder makes is watched for its tasks' delete requests.
     void initTaskList();
     void attachList(ProgramTaskList *list);
-    // A task's loaded program asks about its unsaved changes when it is
-    // unloaded (another task loads, a reload): the unload goes on whatever
-    // the answer, so Cancel is taken as No.
-    void watchProgramData(ProgramData *data);
     void onActiveProgramChanged();
     void attachExecutor();
     void connectExecutorSignals();
@@ -345,11 +339,6 @@ private:
     QPointer<ObjectsTracker> m_trackedExecutor;
     QPointer<QObject> m_attachedExecutor;
     QPointer<QObject> m_attachedProgram;
-    // The context of each watched program data's connections.
-    QHash<const ProgramData *, QPointer<QObject>> m_dataWatches;
-    // The loaded program whose changes were just asked about for a file
-    // opened into its task: its unload for that open does not ask again.
-    QPointer<ProgramData> m_unloadAnswered;
     QTimer *m_flushTimer;
     // The lines marked since the last flush, and the running line to show.
     int m_dirtyFirst = -1;

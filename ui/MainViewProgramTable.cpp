@@ -233,8 +233,6 @@ bool MainView::onTableKey(QEvent *event)
 
 void MainView::onActiveProgramChanged()
 {
-    // An open has loaded (or gone elsewhere): an answer given for it is spent.
-    m_unloadAnswered.clear();
     ActiveProgramHolder *holder = activeProgramHolder();
     ProgramWithData *program = holder ? holder->activeProgram() : nullptr;
     ProgramData *data = program ? program->programData() : nullptr;

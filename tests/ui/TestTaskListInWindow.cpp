@@ -42,8 +42,6 @@ private slots:
     void disabledTaskIsNeitherSentNorReported();
     void panelDialogAndRun();
     void deleteAsksForUnsavedProgram();
-    void loadingAnotherTaskAsksForUnsavedProgram_data();
-    void loadingAnotherTaskAsksForUnsavedProgram();
     void unsavedListAskedAtExit();
     void panelStateKeptOverRestart();
     void repeatAndCheckModeReachRepeater();
@@ -222,61 +220,6 @@ void TestTaskListInWindow::deleteAsksForUnsavedProgram()
         return current && current->count() == 0;
     }));
     QCOMPARE(rig.questions.size(), 2);
-}
-
-void TestTaskListInWindow::loadingAnotherTaskAsksForUnsavedProgram_data()
-{
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<QByteArray>("fileAfter"); // the first task's file once the other task has loaded
-    QTest::newRow("Yes saves the changed program first") << int(QMessageBox::Yes) << QByteArray("G0 X9\r\nG0 X2\r\n");
-    QTest::newRow("No leaves its file as it was") << int(QMessageBox::No) << QByteArray("G0 X1\nG0 X2\n");
-    // The program is unloaded whatever the answer: Cancel is taken as No.
-    QTest::newRow("Cancel as No") << int(QMessageBox::Cancel) << QByteArray("G0 X1\nG0 X2\n");
-}
-
-// A program changed in the table is unloaded when another task loads: the
-// changes are asked about once, also when the load came from a file opened
-// into the loaded task (that question was asked before the open).
-void TestTaskListInWindow::loadingAnotherTaskAsksForUnsavedProgram()
-{
-    QFETCH(int, answer);
-    QFETCH(QByteArray, fileAfter);
-    WindowRig rig;
-    rig.create();
-    testsupport::TempDir dir;
-    QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X1\nG0 X2\n"));
-    QVERIFY(dir.write(QStringLiteral("b.nc"), "G0 X3\n"));
-    QVERIFY(dir.write(QStringLiteral("c.nc"), "G0 X4\n"));
-    rig.openNames = QStringList{dir.filePath(QStringLiteral("a.nc")), dir.filePath(QStringLiteral("b.nc"))};
-    rig.window->form()->actFileOpen->trigger();
-    ProgramTaskList *list = rig.window->taskLists()->taskList();
-    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
-    MainView *view = rig.window->centralView();
-    ProgramData *data = list->task(0)->programData();
-    QVERIFY(data);
-    data->setLineText(0, QStringLiteral("G0 X9"));
-    QVERIFY(!data->contentSaved());
-
-    rig.answers = {QMessageBox::StandardButton(answer)};
-    list->loadTask(1);
-    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 1 && TaskProgram::loadsInProgress() == 0; }));
-    QCOMPARE(rig.questions, QStringList{"G-code program file was changed. Save?"});
-    QCOMPARE(dir.read(QStringLiteral("a.nc")), fileAfter);
-
-    // Changed again, then a file opened into the loaded task: one question,
-    // before the open.
-    data = list->task(1)->programData();
-    QVERIFY(data);
-    data->setLineText(0, QStringLiteral("G0 X8"));
-    rig.questions.clear();
-    rig.answers = {QMessageBox::No};
-    view->openFile(dir.filePath(QStringLiteral("c.nc")));
-    QVERIFY(WindowRig::waitFor([list]() {
-        return list->loadedRow() >= 0 && list->task(list->loadedRow())->fileName() == QLatin1String("c.nc")
-            && TaskProgram::loadsInProgress() == 0;
-    }));
-    QCOMPARE(rig.questions, QStringList{"G-code program file was changed. Save?"});
-    QCOMPARE(dir.read(QStringLiteral("b.nc")), QByteArray("G0 X3\n"));
 }
 
 void TestTaskListInWindow::unsavedListAskedAtExit()
