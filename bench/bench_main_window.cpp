@@ -23,6 +23,7 @@
 // the process is printed at the end. BENCH_PERF_CTL=<fifo> turns a profiler
 // on for the runs alone through its control fifo ("perf record -D -1
 // --control fifo:<fifo>").
+#include "bench/BenchEventLoop.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
@@ -181,19 +182,6 @@ private:
     QHash<QString, Slow> m_slow[2];
 };
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
 struct RunFigures
 {
     double firstLineSeconds = -1; // from Start to the first program line written
@@ -339,7 +327,7 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
     measuring(true);
     clock.start();
     click(panel, "cmdFileSend");
-    waitFor([&]() { return done || (firstLineMs >= 0 && clock.elapsed() - firstLineMs >= seconds * 1000); },
+    bench::runUntil([&]() { return done || (firstLineMs >= 0 && clock.elapsed() - firstLineMs >= seconds * 1000); },
             seconds * 1000 * 20);
     const qint64 endMs = clock.elapsed();
     // The measurement ends here: what follows is the operator stopping the run.
@@ -368,7 +356,7 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
     if (!ended)
         click(panel, "cmdFileAbort");
     QElapsedTimer settled;
-    waitFor(
+    bench::runUntil(
         [&]() {
             const bool ready = !window->executor()->isRunning() && controller->cncStatus()->isIdle()
                 && isEnabled(panel, "cmdFileReset") && isEnabled(panel, "cmdFileSend");
@@ -464,7 +452,7 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     controller.setTcpSettings(QStringLiteral("127.0.0.1"), port.toUShort());
-    if (!waitFor([&controller]() { return controller.session() && controller.cncStatus()->isIdle(); }, 120000)) {
+    if (!bench::runUntil([&controller]() { return controller.session() && controller.cncStatus()->isIdle(); }, 120000)) {
         std::printf("the board was not identified\n");
         return 1;
     }
@@ -485,7 +473,7 @@ int main(int argc, char **argv)
     sinceChange.start();
     int framesSinceChange = 0;
     int framesSeen = 0;
-    waitFor(
+    bench::runUntil(
         [&]() {
             if (!renderer)
                 return true;

@@ -11,6 +11,7 @@
 //
 //   bench_tool_change [tools]
 
+#include "bench/BenchEventLoop.h"
 #include "controller/CncInfo.h"
 #include "controller/Controller.h"
 #include "core/ExecutableSignals.h"
@@ -53,21 +54,6 @@ public:
     controller::Controller *m_controller = nullptr;
     MacroManager *m_macros = nullptr;
 };
-
-// Runs the event loop until the condition holds; the time it first held (ns
-// since the timer's start) is the caller's to read.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
 
 // Starts the macro; done tells when its run ended (a receiver of the bench's
 // own: the run drops its context before it announces its end).
@@ -162,7 +148,7 @@ int main(int argc, char **argv)
                        + QStringLiteral("$.send('G4P0');\nvar list = prepare_list_of_db_tools();\n"
                                         "$.send('G4P' + list.length);\n}"),
                    &done, &failed);
-        ok = waitFor([&done]() { return done; }, 60000) && !failed && ok;
+        ok = bench::runUntil([&done]() { return done; }, 60000, 5) && !failed && ok;
         ok = ok && arrivals.size() == 2
             && board.fake.receivedCommands() == QStringList({"G4P0", QStringLiteral("G4P%1").arg(tools)});
         if (arrivals.size() < 2)
