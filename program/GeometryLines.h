@@ -194,6 +194,13 @@ public:
 
 // One display entry per segment: drawn, highlighted and the first vertex in
 // the drawer's vertex array.
+//
+// The drawn state is the store's: segments before drawnPrefix() are drawn,
+// and a later one is drawn when it was marked in the current generation.
+// Resetting it (a run starting over on a program of millions of segments)
+// moves the prefix and starts a new generation, whatever was marked before:
+// no record is touched. A run marks from the end of the prefix on, which
+// only moves the prefix.
 class SegmentFlags : public BaseGeometryLines<SegmentFlagsItem>
 {
 public:
@@ -202,6 +209,7 @@ public:
     void resize(int lineCount, int segmentCount)
     {
         setGrowSizes(lineCount);
+        forgetDrawn();
         if (segmentCount <= 0)
             return;
         m_index.resize(segmentCount);
@@ -219,8 +227,88 @@ public:
         }
     }
 
-    void setDrawn(int i, bool on) { m_index[i]->setDrawn(on); }
+    void clear()
+    {
+        forgetDrawn();
+        BaseGeometryLines::clear();
+    }
+    void reset()
+    {
+        forgetDrawn();
+        BaseGeometryLines::reset();
+    }
+    void swap(SegmentFlags &other)
+    {
+        BaseGeometryLines::swap(other);
+        std::swap(m_drawnPrefix, other.m_drawnPrefix);
+        std::swap(m_drawnEnd, other.m_drawnEnd);
+        std::swap(m_generation, other.m_generation);
+    }
+
+    bool isDrawn(int i) const { return i < m_drawnPrefix || m_index[i]->drawnMark() == m_generation; }
+    void setDrawn(int i, bool on)
+    {
+        if (on) {
+            markDrawn(i, i + 1);
+            return;
+        }
+        if (i < m_drawnPrefix) {
+            // The prefix ends before it; the drawn ones after it get marks.
+            for (int k = i + 1; k < m_drawnPrefix; ++k)
+                m_index[k]->setDrawnMark(m_generation);
+            m_drawnEnd = std::max(m_drawnEnd, m_drawnPrefix);
+            m_drawnPrefix = i;
+        }
+        m_index[i]->setDrawnMark(0);
+    }
+    // Segments first .. end - 1 drawn; a range that starts at or before the
+    // end of the prefix only moves it.
+    void markDrawn(int first, int end)
+    {
+        first = std::max(first, 0);
+        end = std::min(end, count());
+        if (first >= end)
+            return;
+        if (first <= m_drawnPrefix) {
+            m_drawnPrefix = std::max(m_drawnPrefix, end);
+        } else {
+            for (int k = first; k < end; ++k)
+                m_index[k]->setDrawnMark(m_generation);
+        }
+        m_drawnEnd = std::max(m_drawnEnd, end);
+    }
+    // Segments 0 .. drawnUntil - 1 drawn, none after.
+    void resetDrawn(int drawnUntil)
+    {
+        m_drawnPrefix = std::clamp(drawnUntil, 0, count());
+        m_drawnEnd = m_drawnPrefix;
+        if (++m_generation == 0) {
+            // After 65,535 resets the marks of old generations would count
+            // again: cleared once.
+            for (int k = 0; k < count(); ++k)
+                m_index[k]->setDrawnMark(0);
+            m_generation = 1;
+        }
+    }
+    SegmentState state(int i) const { return {isDrawn(i), m_index[i]->isHighlighted()}; }
+    int drawnPrefix() const { return m_drawnPrefix; }
+    // No segment at or after it is drawn.
+    int drawnEnd() const { return m_drawnEnd; }
+
     void setHighlighted(int i, bool on) { m_index[i]->setHighlighted(on); }
     void setFirstVertex(int i, int vertex) { m_index[i]->setFirstVertex(vertex); }
     SegmentFlagsItem *item(int i) const { return m_index[i]; }
+
+private:
+    // Fresh records carry no mark, and 0 is never a generation.
+    void forgetDrawn()
+    {
+        m_drawnPrefix = 0;
+        m_drawnEnd = 0;
+        m_generation = 1;
+    }
+
+    int m_drawnPrefix = 0;
+    int m_drawnEnd = 0;
+    quint16 m_generation = 1;
 };

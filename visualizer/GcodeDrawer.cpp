@@ -77,8 +77,8 @@ void GcodeDrawer::setColors(const ToolpathStyle &colors)
 QColor GcodeDrawer::segmentColor(int i) const
 {
     const SegmentFlags &flags = m_geometry->segmentFlags();
-    const SegmentFlagsItem *item = flags.count() == m_geometry->lines().count() ? flags.item(i) : nullptr;
-    return ToolpathColors(m_style).qcolor(*m_geometry->lines().at(i), item);
+    const SegmentState state = flags.count() == m_geometry->lines().count() ? flags.state(i) : SegmentState();
+    return ToolpathColors(m_style).qcolor(*m_geometry->lines().at(i), state);
 }
 
 int GcodeDrawer::segmentKind(int i) const
@@ -197,9 +197,10 @@ bool GcodeDrawer::takePrepared()
     // They were coloured with every segment undrawn and unhighlighted.
     const SegmentFlags &flags = m_geometry->segmentFlags();
     const int count = flags.count() == m_geometry->lines().count() ? flags.count() : 0;
+    if (count > 0 && flags.drawnEnd() > 0)
+        return false;
     for (int i = 0; i < count; ++i) {
-        const SegmentFlagsItem *item = flags.item(i);
-        if (item->isDrawn() || item->isHighlighted())
+        if (flags.item(i)->isHighlighted())
             return false;
     }
     m_thinned = prepared->thinned;
@@ -305,13 +306,12 @@ void GcodeDrawer::paintDirty(VertexData *gpu)
             auto k = std::lower_bound(ends.cbegin(), ends.cend(), range.first);
             for (; k != ends.cend() && *k < range.second; ++k) {
                 if (*k >= 0 && *k < segments)
-                    paint(int(k - ends.cbegin()) * 2, colors.color(*m_geometry->lines().at(*k), flags.item(*k)));
+                    paint(int(k - ends.cbegin()) * 2, colors.color(*m_geometry->lines().at(*k), flags.state(*k)));
             }
         }
     } else {
         forEachDirtySegment([&](int i) {
-            const SegmentFlagsItem *item = flags.item(i);
-            paint(item->firstVertex(), colors.color(*m_geometry->lines().at(i), item));
+            paint(flags.item(i)->firstVertex(), colors.color(*m_geometry->lines().at(i), flags.state(i)));
         });
     }
     m_dirty.clear();
@@ -326,7 +326,7 @@ void GcodeDrawer::patchRaster()
         const bool hasFlags = flags.count() == m_geometry->lines().count();
         forEachDirtySegment([&](int i) {
             const LineSegment &segment = *m_geometry->lines().at(i);
-            raster.paint(m_image, segment, colors.qcolor(segment, hasFlags ? flags.item(i) : nullptr));
+            raster.paint(m_image, segment, colors.qcolor(segment, hasFlags ? flags.state(i) : SegmentState()));
         });
         updateTexture(m_image);
     }

@@ -18,7 +18,6 @@
 #include "visualizer/VisDataInitializer.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -208,9 +207,7 @@ void ProgramToolpathDrawer::markDrawn(int first, int end)
     if (!g)
         return;
     end = std::min(end, segmentCount());
-    SegmentFlags &flags = g->segmentFlags();
-    for (int i = std::max(first, 0); i < end; ++i)
-        flags.setDrawn(i, true);
+    g->segmentFlags().markDrawn(first, end);
     m_gcodeDrawer->markDirty(first, end);
 }
 
@@ -218,16 +215,21 @@ void ProgramToolpathDrawer::resetDrawn()
 {
     if (!m_gcodeDrawer)
         return;
-    QElapsedTimer timer;
-    timer.start();
     const int count = segmentCount();
     const int boundary = nextLineFirstSegment();
-    SegmentFlags &flags = m_gcodeDrawer->geometry()->segmentFlags();
-    for (int i = 0; i < count; ++i)
-        flags.setDrawn(i, i < boundary);
-    m_gcodeDrawer->markDirty(0, count);
+    if (count > 0) {
+        // Called at every start and rewind: the store resets the drawn state
+        // without walking the segments, and only those whose colour changes
+        // are painted again (none when a run starts where the rewind left
+        // it).
+        SegmentFlags &flags = m_gcodeDrawer->geometry()->segmentFlags();
+        const int drawnUntil = std::clamp(boundary, 0, count);
+        const int keptUntil = std::min(drawnUntil, flags.drawnPrefix());
+        const int changedUntil = std::max(drawnUntil, flags.drawnEnd());
+        flags.resetDrawn(drawnUntil);
+        m_gcodeDrawer->markDirty(keptUntil, changedUntil);
+    }
     m_drawnUpTo = boundary;
-    qDebug() << "resetDrawn done:" << timer.elapsed() << m_drawnUpTo;
 }
 
 void ProgramToolpathDrawer::setAllDrawn(bool drawn)
@@ -236,10 +238,10 @@ void ProgramToolpathDrawer::setAllDrawn(bool drawn)
         return;
     const int count = segmentCount();
     SegmentFlags &flags = m_gcodeDrawer->geometry()->segmentFlags();
-    for (int i = 0; i < count; ++i) {
-        flags.setDrawn(i, drawn);
+    if (count > 0)
+        flags.resetDrawn(drawn ? count : 0);
+    for (int i = 0; i < count; ++i)
         flags.setHighlighted(i, false);
-    }
     m_drawnUpTo = 0;
     m_gcodeDrawer->update();
 }

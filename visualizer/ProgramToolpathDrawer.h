@@ -28,7 +28,9 @@ class Command;
 //
 // The segment flags live in the program's geometry; colour changes are
 // patched in place by the GcodeDrawer, the drawn state growing from
-// drawnUpTo(), the first segment not yet marked.
+// drawnUpTo(), the first segment not yet marked. A start or rewind resets
+// the drawn state without walking the segments, and repaints only those
+// whose colour changed.
 //
 // A second drawer under the same program (beside the program's own drawer,
 // which owns it): it goes when its GcodeDrawer goes, which happens when the

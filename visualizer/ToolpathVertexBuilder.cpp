@@ -36,11 +36,11 @@ ToolpathColors::ToolpathColors(const ToolpathStyle &style)
 {
 }
 
-ToolpathColors::Rule ToolpathColors::rule(const LineSegment &segment, const SegmentFlagsItem *flags) const
+ToolpathColors::Rule ToolpathColors::rule(const LineSegment &segment, SegmentState state) const
 {
-    if (flags && flags->isDrawn())
+    if (state.drawn)
         return Drawn;
-    if (flags && flags->isHighlighted())
+    if (state.highlighted)
         return Highlighted;
     const SegmentAttributes &attrs = segment.attrs();
     if (attrs.isRapid())
@@ -70,9 +70,9 @@ int ToolpathColors::lightness(double value) const
     return int(std::clamp(std::trunc(l), 0.0, 255.0));
 }
 
-Vector3D ToolpathColors::color(const LineSegment &segment, const SegmentFlagsItem *flags) const
+Vector3D ToolpathColors::color(const LineSegment &segment, SegmentState state) const
 {
-    switch (rule(segment, flags)) {
+    switch (rule(segment, state)) {
     case Drawn:
         return m_drawn;
     case Highlighted:
@@ -92,9 +92,9 @@ Vector3D ToolpathColors::color(const LineSegment &segment, const SegmentFlagsIte
     return m_normal;
 }
 
-QColor ToolpathColors::qcolor(const LineSegment &segment, const SegmentFlagsItem *flags) const
+QColor ToolpathColors::qcolor(const LineSegment &segment, SegmentState state) const
 {
-    switch (rule(segment, flags)) {
+    switch (rule(segment, state)) {
     case Drawn:
         return m_style.drawn;
     case Highlighted:
@@ -207,10 +207,9 @@ int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, fl
     const int n = segments.count();
     // Flags exist only for a geometry built while the view was on.
     const bool hasFlags = flagStore.count() == n;
-    const auto flagsOf = [&](int i) -> SegmentFlagsItem * { return hasFlags ? flagStore.item(i) : nullptr; };
     const auto setFirstVertex = [&](int i, int vertex) {
-        if (SegmentFlagsItem *f = flagsOf(i))
-            f->setFirstVertex(vertex);
+        if (hasFlags)
+            flagStore.setFirstVertex(i, vertex);
     };
     const ToolpathColors colors(style);
     const Vector3D pointData(pointSize, 0.0f, 0.0f);
@@ -315,7 +314,7 @@ int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, fl
         }
 
         const LineSegment &lastSegment = *segments.at(last);
-        const Vector3D color = colors.color(lastSegment, flagsOf(last));
+        const Vector3D color = colors.color(lastSegment, hasFlags ? flagStore.state(last) : SegmentState());
         const float type = rapid ? float(DATA_TYPE_DASH) : float(DATA_TYPE_LINE);
         const Vector3D data = rapid ? segment.start() : Vector3D();
         out.lines.append(VertexData(segment.start(), color, data, type));
@@ -431,7 +430,7 @@ QImage ToolpathRaster::build(const GCodeGeometry &geometry, const ToolpathStyle 
         const Vector3D end = segment.end();
         if (std::isnan(end[0]) || std::isnan(end[1]) || std::isnan(end[2]))
             continue;
-        paint(image, segment, colors.qcolor(segment, hasFlags ? flagStore.item(i) : nullptr));
+        paint(image, segment, colors.qcolor(segment, hasFlags ? flagStore.state(i) : SegmentState()));
     }
     return image;
 }

@@ -13,7 +13,7 @@ class AsyncTask;
 class GCodeGeometry;
 class LineSegment;
 class MainSettings;
-class SegmentFlagsItem;
+struct SegmentState;
 
 // How a toolpath is coloured and what of it is drawn: the settings of the
 // program's toolpath drawer, as one value that a build reads.
@@ -64,15 +64,15 @@ public:
 
     explicit ToolpathColors(const ToolpathStyle &style);
 
-    Vector3D color(const LineSegment &segment, const SegmentFlagsItem *flags) const;
+    Vector3D color(const LineSegment &segment, SegmentState state) const;
     // The same as a QColor (alpha 255).
-    QColor qcolor(const LineSegment &segment, const SegmentFlagsItem *flags) const;
+    QColor qcolor(const LineSegment &segment, SegmentState state) const;
     // The grey-scale lightness of a value, or -1 for a value that is no number.
     int lightness(double value) const;
 
 private:
     enum Rule { Drawn, Highlighted, Normal, ZMovement, Grey };
-    Rule rule(const LineSegment &segment, const SegmentFlagsItem *flags) const;
+    Rule rule(const LineSegment &segment, SegmentState state) const;
     double greyValue(const LineSegment &segment) const;
 
     const ToolpathStyle &m_style;

@@ -39,6 +39,9 @@ private slots:
     void swapExchangesContentsNotEvents();
     void memUsageCountsCapacities();
     void segmentFlagsResize();
+    void segmentFlagsDrawnState_data();
+    void segmentFlagsDrawnState();
+    void segmentFlagsResetsOutliveTheirMarks();
     void segmentRanges_data();
     void segmentRanges();
     void lineEndSegmentOutOfRange();
@@ -178,16 +181,90 @@ void TestGeometryModel::segmentFlagsResize()
     QCOMPARE(sized.count(), 5);
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(sized.item(i)->firstVertex(), -1);
-        QVERIFY(!sized.item(i)->isDrawn());
+        QVERIFY(!sized.isDrawn(i));
         QVERIFY(!sized.item(i)->isHighlighted());
     }
     sized.setDrawn(2, true);
     sized.setHighlighted(3, true);
     sized.setFirstVertex(4, 77);
-    QVERIFY(sized.item(2)->isDrawn() && !sized.item(2)->isHighlighted());
-    QVERIFY(sized.item(3)->isHighlighted() && !sized.item(3)->isDrawn());
+    QVERIFY(sized.isDrawn(2) && !sized.item(2)->isHighlighted());
+    QVERIFY(sized.item(3)->isHighlighted() && !sized.isDrawn(3));
     QCOMPARE(sized.item(4)->firstVertex(), 77);
     QCOMPARE(sized.items().count(), 5);
+}
+
+// Steps on a store of 10 segments: "reset N" (0 .. N-1 drawn, none after),
+// "mark A B" (A .. B-1 drawn), "on I" and "off I" (one segment).
+void TestGeometryModel::segmentFlagsDrawnState_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QVector<int>>("drawn");
+
+    QTest::newRow("fresh") << QStringList() << QVector<int>();
+    QTest::newRow("a run from the start") << QStringList{"reset 0", "mark 0 2", "mark 2 4"} << QVector<int>{0, 1, 2, 3};
+    QTest::newRow("all drawn, then rewound")
+        << QStringList{"reset 10", "reset 0"} << QVector<int>();
+    QTest::newRow("rewound to the middle of a drawn program")
+        << QStringList{"reset 10", "reset 3"} << QVector<int>{0, 1, 2};
+    QTest::newRow("marks after the prefix go with the reset")
+        << QStringList{"reset 2", "mark 5 7", "on 9", "reset 2"} << QVector<int>{0, 1};
+    QTest::newRow("a gap, then the prefix grows over it")
+        << QStringList{"mark 5 7", "mark 0 3"} << QVector<int>{0, 1, 2, 5, 6};
+    QTest::newRow("the prefix grows into marked ones")
+        << QStringList{"mark 3 5", "mark 0 4", "mark 4 6"} << QVector<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("one off inside the prefix")
+        << QStringList{"reset 6", "off 2"} << QVector<int>{0, 1, 3, 4, 5};
+    QTest::newRow("one off after the prefix") << QStringList{"mark 4 7", "off 5"} << QVector<int>{4, 6};
+    QTest::newRow("a range past the end is cut") << QStringList{"mark 8 20"} << QVector<int>{8, 9};
+    QTest::newRow("cleared by a new size") << QStringList{"reset 10", "resize"} << QVector<int>();
+}
+
+void TestGeometryModel::segmentFlagsDrawnState()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QVector<int>, drawn);
+    SegmentFlags flags;
+    flags.resize(60, 10);
+    for (const QString &step : steps) {
+        const QStringList w = step.split(QLatin1Char(' '));
+        if (w[0] == "reset")
+            flags.resetDrawn(w[1].toInt());
+        else if (w[0] == "mark")
+            flags.markDrawn(w[1].toInt(), w[2].toInt());
+        else if (w[0] == "on" || w[0] == "off")
+            flags.setDrawn(w[1].toInt(), w[0] == "on");
+        else if (w[0] == "resize")
+            flags.resize(60, 10);
+    }
+    QVector<int> now;
+    for (int i = 0; i < flags.count(); ++i) {
+        if (flags.isDrawn(i))
+            now << i;
+        QCOMPARE(flags.state(i).drawn, flags.isDrawn(i));
+    }
+    QCOMPARE(now, drawn);
+    // The bounds the view repaints by hold.
+    QVERIFY(flags.drawnPrefix() <= (drawn.isEmpty() ? 0 : drawn.last() + 1));
+    for (int i = 0; i < flags.drawnPrefix(); ++i)
+        QVERIFY(flags.isDrawn(i));
+    QVERIFY(drawn.isEmpty() || flags.drawnEnd() > drawn.last());
+}
+
+// The marks of one generation never count in a later one, also once the
+// generations have gone round.
+void TestGeometryModel::segmentFlagsResetsOutliveTheirMarks()
+{
+    SegmentFlags flags;
+    flags.resize(30, 5);
+    flags.markDrawn(3, 4);
+    for (int r = 0; r < 70000; ++r) {
+        flags.resetDrawn(1);
+        if (flags.isDrawn(3) || !flags.isDrawn(0) || flags.isDrawn(1))
+            QFAIL(qPrintable(QStringLiteral("after %1 resets segment 3 or 1 is drawn again").arg(r + 1)));
+    }
+    flags.markDrawn(2, 3);
+    QVERIFY(flags.isDrawn(2));
+    QVERIFY(!flags.isDrawn(3));
 }
 
 void TestGeometryModel::segmentRanges_data()

@@ -178,14 +178,14 @@ void TestSegmentRecords::flagsItem()
 {
     SegmentFlagsItem f;
     f.setFirstVertex(12);
-    f.setDrawn(true);
+    f.setDrawnMark(3);
     f.setHighlighted(true);
     f.setHighlighted(false);
-    QVERIFY(f.isDrawn());
+    QCOMPARE(f.drawnMark(), quint16(3));
     QVERIFY(!f.isHighlighted());
     f.reset();
     QCOMPARE(f.firstVertex(), -1);
-    QVERIFY(!f.isDrawn());
+    QCOMPARE(f.drawnMark(), quint16(0));
     QVERIFY(!f.isHighlighted());
 }
 

@@ -380,7 +380,7 @@ void TestStorage::segmentStoreAcrossChunksAndBlocks()
     flags.resize(6, n);
     QCOMPARE(flags.count(), n);
     QCOMPARE(flags.item(n - 1)->firstVertex(), -1);
-    QVERIFY(!flags.item(n / 2)->isDrawn());
+    QVERIFY(!flags.isDrawn(n / 2));
 }
 
 #include "TestStorage.moc"

@@ -348,7 +348,7 @@ void TestProgramsDrawer::probeModeDrawsTheProgramUnderTheMap()
     OpenProgram first(kMill);
     OpenProgram second(QStringLiteral("G0 X5 Y5\nG1 X6 F100\nM30\n"));
     holder.setActiveProgram(&first.program);
-    const auto drawnAsDone = [](OpenProgram &p) { return p.geometry()->segmentFlags().item(0)->isDrawn(); };
+    const auto drawnAsDone = [](OpenProgram &p) { return p.geometry()->segmentFlags().isDrawn(0); };
 
     auto programs = std::make_unique<ProgramsDrawer>();
     HolderOwner(&holder).handDownTo(programs.get());

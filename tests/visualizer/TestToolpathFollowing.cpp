@@ -54,7 +54,7 @@ struct Drawing
     GCodeGeometry *geometry() const { return f.vis->geometry(); }
     const GCodeModel &model() const { return *f.vis->model(); }
     int count() const { return geometry()->lines().count(); }
-    bool isDrawn(int i) const { return geometry()->segmentFlags().item(i)->isDrawn(); }
+    bool isDrawn(int i) const { return geometry()->segmentFlags().isDrawn(i); }
     // The first segment that is not drawn, or the count when all are.
     int drawnPrefix() const
     {
@@ -109,6 +109,8 @@ private slots:
     void runReportsAndPositionDrawUpToTheTool();
     void abortedRunKeepsItsPrefix();
     void startFromLaterLineDrawsEarlierLinesAtOnce();
+    void rewindRepaintsWhatTheRunDrew_data();
+    void rewindRepaintsWhatTheRunDrew();
     void checkModeDrawsFromTheAnswers();
     void highlightAndSelectionMarker();
 
@@ -288,6 +290,84 @@ void TestToolpathFollowing::startFromLaterLineDrawsEarlierLinesAtOnce()
     // A reset of the indexes takes the drawing back to the start.
     d.f.program.resetIndexes();
     QCOMPARE(d.drawnPrefix(), 0);
+}
+
+void TestToolpathFollowing::rewindRepaintsWhatTheRunDrew_data()
+{
+    QTest::addColumn<int>("startLine");
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("completed") << 0 << false;
+    QTest::newRow("aborted in the arc") << 0 << true;
+    QTest::newRow("completed from a later line") << 5 << false;
+}
+
+// The vertices the run turned to the drawn colour return to the colours of
+// the fresh toolpath when the program is rewound, and the start that
+// follows the rewind repaints nothing before its first report.
+void TestToolpathFollowing::rewindRepaintsWhatTheRunDrew()
+{
+    QFETCH(int, startLine);
+    QFETCH(bool, abort);
+    Drawing d(*m_rig, kProgram);
+    QCoreApplication::sendPostedEvents();
+    GcodeDrawer *gcode = d.toolpath()->gcodeDrawer();
+    gcode->updateData();
+    const auto colours = [gcode]() {
+        QVector<Vector3D> c;
+        for (const VertexData &v : qAsConst(gcode->lines))
+            c << v.color;
+        return c;
+    };
+    const QVector<Vector3D> fresh = colours();
+    // Once built, the view's frames change the colours through patches of
+    // the ranges marked: a range missed is a colour left behind.
+    const auto frame = [gcode]() {
+        if (!gcode->dirtyRanges().isEmpty())
+            QVERIFY(gcode->updateData()); // no GL buffer: the arrays take the colours
+    };
+    const Vector3D drawn = colorVector(QColor("#00ffff"));
+    QVERIFY(!fresh.contains(drawn));
+
+    const SegmentRange arc(d.model(), kArcLine);
+    ControllerBoard &rig = *m_rig;
+    QObject receiver;
+    if (abort) {
+        rig.fake.setHandler(QStringLiteral("^G2 X20 Y0 I5 J0$"), [&](const QString &, const QRegularExpressionMatch &) {
+            for (int k = 1; k <= 7; ++k) {
+                rig.fake.setStatusField(QStringLiteral("MPos"), position(d.midpoint(arc.first + k), 1.0f));
+                rig.fake.sendLine(rig.fake.statusReport());
+            }
+            return QStringList{QStringLiteral("ok")};
+        });
+        connect(rig.controller->workPosition(), &controller::WorkPosition::changed, &receiver, [&]() {
+            if (d.toolpath()->drawnUpTo() > arc.first)
+                d.f.program.abort(false);
+        });
+    }
+    d.f.program.setStartIndex(startLine);
+    QVERIFY(rig.runToEnd(d.f.program));
+    QCOMPARE(d.f.program.isAborted(), abort);
+    frame();
+    QVERIFY(colours().contains(drawn));
+    QVERIFY(d.isDrawn(0));
+
+    d.f.program.resetIndexes();
+    QCOMPARE(d.drawnPrefix(), 0);
+    QVERIFY(d.noneDrawnFrom(0));
+    frame();
+    QCOMPARE(colours(), fresh);
+
+    // Started again from the top: the rewind left nothing to repaint.
+    QList<int> dirtyAtStart;
+    connect(&d.f.program, &Program::mainExecutorChanged, &receiver, [&]() {
+        connect(d.f.program.mainExecutor()->executableSignals(), &ExecutableSignals::started, &receiver,
+                [&]() { dirtyAtStart << gcode->dirtyRanges().size() << d.drawnPrefix(); });
+    });
+    rig.fake.clearHandlers();
+    d.f.program.setStartIndex(0);
+    QVERIFY(rig.runToEnd(d.f.program));
+    QCOMPARE(dirtyAtStart, QList<int>({0, 0}));
+    QCOMPARE(d.drawnPrefix(), d.count());
 }
 
 void TestToolpathFollowing::checkModeDrawsFromTheAnswers()

@@ -180,9 +180,9 @@ void TestToolpathVertexBuilder::colourPrecedence()
     s.grayscale = grayscale;
     const ToolpathColors colors(s);
     // S 128 of 0..255: lightness 255 - 128 = 127.
-    QCOMPARE(colors.qcolor(*g->lines().at(0), g->segmentFlags().item(0)).name(), expected);
-    QCOMPARE(colors.color(*g->lines().at(0), g->segmentFlags().item(0)),
-             colorVector(colors.qcolor(*g->lines().at(0), g->segmentFlags().item(0))));
+    QCOMPARE(colors.qcolor(*g->lines().at(0), g->segmentFlags().state(0)).name(), expected);
+    QCOMPARE(colors.color(*g->lines().at(0), g->segmentFlags().state(0)),
+             colorVector(colors.qcolor(*g->lines().at(0), g->segmentFlags().state(0))));
 }
 
 void TestToolpathVertexBuilder::greyScale_data()
@@ -223,11 +223,11 @@ void TestToolpathVertexBuilder::greyScale()
     s.greyMaximum = maximum;
     const ToolpathColors colors(s);
     QCOMPARE(colors.lightness(source == 0 ? value : start[2]), lightness);
-    const QColor c = colors.qcolor(*g->lines().at(0), g->segmentFlags().item(0));
+    const QColor c = colors.qcolor(*g->lines().at(0), g->segmentFlags().state(0));
     QCOMPARE(c.lightness(), lightness);
     QCOMPARE(c.saturation(), 0);
     const float f = float(lightness) / 255.0f;
-    QCOMPARE(colors.color(*g->lines().at(0), g->segmentFlags().item(0)), Vector3D(f, f, f));
+    QCOMPARE(colors.color(*g->lines().at(0), g->segmentFlags().state(0)), Vector3D(f, f, f));
 }
 
 void TestToolpathVertexBuilder::shortMovesMerge_data()
