@@ -16,13 +16,17 @@
 //   build/bench/gen_gcode /tmp/big.nc 1000000
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_main_window
 //       /tmp/big.nc [seconds of streaming for each of the two, default 30]
+//       [rounds, default 2: shown and hidden take turns this often, the
+//       seconds shared among them; more rounds even out a machine whose
+//       other load changes]
 // BENCH_PROFILE=<ms> lists what the GUI thread ran for longer than that in
 // one go during the runs (event, receiver, wall and thread CPU time): where
 // the gaps between status reports come from. CPU time well below wall time
 // is the machine's other load, not the program's work. The peak memory of
 // the process is printed at the end. BENCH_PERF_CTL=<fifo> turns a profiler
 // on for the runs alone through its control fifo ("perf record -D -1
-// --control fifo:<fifo>").
+// --control fifo:<fifo>"); BENCH_PERF_VIEW=shown or hidden, for those runs
+// alone).
 #include "bench/BenchEventLoop.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
@@ -409,7 +413,8 @@ int main(int argc, char **argv)
     ProfiledApplication app(argc, argv);
     app.thresholdMs = qEnvironmentVariableIntValue("BENCH_PROFILE");
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <program file> [seconds of streaming with the view shown and hidden]\n",
+        std::fprintf(stderr,
+                     "usage: %s <program file> [seconds of streaming with the view shown and hidden] [rounds]\n",
                      argv[0]);
         return 2;
     }
@@ -501,7 +506,7 @@ int main(int argc, char **argv)
 
     // Shown and hidden take turns, so that what else the machine does
     // weighs on both alike.
-    const int rounds = 2;
+    const int rounds = argc > 3 ? std::max(1, QString::fromLatin1(argv[3]).toInt()) : 2;
     RunFigures shown;
     RunFigures hidden;
     for (int round = 0; round < rounds; ++round) {
@@ -510,12 +515,16 @@ int main(int argc, char **argv)
                 view->visualizer()->setVisible(visible);
             // The profile covers the runs, one list for the view shown and one for it hidden.
             app.profile = visible ? 0 : 1;
-            const RunFigures f = run(board, &window, &controller, std::max(1, seconds / rounds), [&app](bool on) {
+            // BENCH_PERF_VIEW=shown or hidden profiles those runs alone.
+            const QByteArray only = qgetenv("BENCH_PERF_VIEW");
+            const bool profiled = only.isEmpty() || only == (visible ? "shown" : "hidden");
+            const RunFigures f = run(board, &window, &controller, std::max(1, seconds / rounds), [&](bool on) {
                 if (on)
                     app.clock.start();
                 else
                     app.clock.invalidate();
-                profilerControl(on ? "enable\n" : "disable\n");
+                if (profiled)
+                    profilerControl(on ? "enable\n" : "disable\n");
             });
             (visible ? shown : hidden).add(f);
         }

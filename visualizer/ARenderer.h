@@ -28,6 +28,9 @@ public:
     virtual void initializeGL() = 0;
     virtual void resizeGL(int width, int height) = 0;
     virtual void paintGL() = 0;
+    // The widget handled a repaint (its update request or paint event,
+    // frames and whatever it painted around them) in that many ms.
+    virtual void repaintDone(double ms) { Q_UNUSED(ms) }
 
 private:
     QPointer<QWidget> m_widget;

@@ -42,11 +42,23 @@ int FramePacer::powerOfTwoAtMost(double value)
     return budget;
 }
 
+void FramePacer::repaintDone(double wallMs, qint64 endMs)
+{
+    if (!std::isfinite(wallMs) || wallMs <= 0.0)
+        return;
+    m_nextFrameMs = std::max(m_nextFrameMs, endMs + waitAfter(wallMs));
+}
+
+qint64 FramePacer::waitAfter(double costMs) const
+{
+    const double s = share();
+    return qint64(std::ceil(costMs * (1.0 - s) / s));
+}
+
 bool FramePacer::frameDone(double costMs, double drawMs, qint64 endMs, int vertices)
 {
     const double spent = std::isfinite(costMs) && costMs > 0.0 ? costMs : 0.0;
-    const double s = share();
-    m_nextFrameMs = endMs + qint64(std::ceil(spent * (1.0 - s) / s));
+    m_nextFrameMs = endMs + waitAfter(spent);
     const double cost = std::isfinite(drawMs) ? std::clamp(drawMs, 0.0, spent) : spent;
 
     if (m_settling) {

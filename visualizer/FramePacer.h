@@ -14,7 +14,12 @@
 //   sooner draw nothing. The share is small while a program streams (the
 //   link comes first) and larger otherwise (the operator turns the view).
 //   A view that draws fast keeps its full frame rate either way: a 2 ms
-//   frame at a share of 10 % waits 18 ms.
+//   frame at a share of 2.5 % waits 78 ms. The widget's whole repaint
+//   (the frame, the widget's own handling and the buttons over the view)
+//   is paid off the same way, and so is a repaint that drew no frame. The
+//   share while streaming is small also because a software renderer
+//   rasterises on threads of its own, which the frame's time on the GUI
+//   thread does not show.
 //
 // - Detail: frames that cost more than the ceiling mean the view draws more
 //   than this machine can draw in time (a huge toolpath on a software
@@ -32,7 +37,7 @@
 class FramePacer
 {
 public:
-    static constexpr double defaultStreamingShare = 0.05;
+    static constexpr double defaultStreamingShare = 0.025;
     static constexpr double defaultIdleShare = 0.5;
     static constexpr double defaultTargetMs = 25.0;
     static constexpr double defaultCeilingMs = 45.0;
@@ -61,6 +66,10 @@ public:
     // rest rebuilt and uploaded data, which the budget does not answer
     // for). True when the vertex budget changed.
     bool frameDone(double costMs, double drawMs, qint64 endMs, int vertices);
+    // A repaint of the view's widget that cost wallMs (the frame in it and
+    // the widget's work around it) ended at endMs: the next frame waits for
+    // the whole of it to be paid off at the share.
+    void repaintDone(double wallMs, qint64 endMs);
     // Whether a frame may start at nowMs.
     bool mayDraw(qint64 nowMs) const { return nowMs >= m_nextFrameMs; }
     qint64 nextFrameMs() const { return m_nextFrameMs; }
@@ -73,6 +82,7 @@ public:
 
 private:
     static int powerOfTwoAtMost(double value);
+    qint64 waitAfter(double costMs) const;
     void changeBudget(int vertices);
 
     bool m_streaming = false;

@@ -2,6 +2,8 @@
 
 #include "visualizer/ARenderer.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGLWidget>
 #include <QOpenGLWidget>
 
@@ -26,6 +28,23 @@ public:
     ARenderer *renderer() const { return m_renderer; }
 
 protected:
+    // A repaint costs the GUI thread more than the frame in it (the widget's
+    // own handling, the buttons over the view): the renderer is told the
+    // whole of it. A paint inside an update request counts once.
+    bool event(QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (!m_renderer || m_inRepaint || (type != QEvent::UpdateRequest && type != QEvent::Paint))
+            return Base::event(event);
+        m_inRepaint = true;
+        QElapsedTimer clock;
+        clock.start();
+        const bool done = Base::event(event);
+        m_inRepaint = false;
+        m_renderer->repaintDone(double(clock.nsecsElapsed()) / 1e6);
+        return done;
+    }
+
     void initializeGL() override
     {
         if (m_renderer)
@@ -55,6 +74,7 @@ protected:
 
 private:
     ARenderer *m_renderer = nullptr;
+    bool m_inRepaint = false;
 };
 
 class OpenGLWidget : public BaseGLWidget<QOpenGLWidget>

@@ -229,6 +229,11 @@ void Renderer::paintGL()
     }
 }
 
+void Renderer::repaintDone(double ms)
+{
+    m_pacer.repaintDone(ms, m_clock.elapsed());
+}
+
 void Renderer::glPass()
 {
     m_verticesDrawn = 0;

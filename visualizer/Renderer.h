@@ -42,7 +42,8 @@ class QPainter;
 // and frames that take longer than this machine can afford shrink the vertex
 // budget that the scene's toolpaths are thinned to (FramePacer). A frame is
 // timed from the start of paintGL() to its end, which with QGLWidget
-// includes the buffer swap (where a software renderer rasterises).
+// includes the buffer swap (where a software renderer rasterises); the
+// pacing also counts the widget's whole repaint around it.
 //
 // A shader program that does not compile or link is reported as a critical
 // "[opengl]" message with the compiler's log, and the view then only clears
@@ -144,6 +145,7 @@ public:
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
+    void repaintDone(double ms) override;
 
     void onZoomChanged() override;
     void onPanChanged() override;

@@ -23,25 +23,35 @@ void TestFramePacer::nextFrameWaitsForTheShare_data()
 {
     QTest::addColumn<bool>("streaming");
     QTest::addColumn<double>("cost");
+    QTest::addColumn<double>("repaint"); // the whole repaint around the frame, ended at 1010 ms; 0: not told
     QTest::addColumn<qint64>("nextFrame");
     // Ended at 1000 ms: the wait is cost x (1 - share) / share.
-    QTest::newRow("slow frame, program streams") << true << 40.0 << qint64(1000 + 760);
-    QTest::newRow("slow frame, idle") << false << 40.0 << qint64(1000 + 40);
+    QTest::newRow("slow frame, program streams") << true << 40.0 << 0.0 << qint64(1000 + 760);
+    QTest::newRow("slow frame, idle") << false << 40.0 << 0.0 << qint64(1000 + 40);
     // A fast renderer keeps a full frame rate even while a program streams.
-    QTest::newRow("fast frame, program streams") << true << 0.5 << qint64(1000 + 10);
-    QTest::newRow("no cost") << true << 0.0 << qint64(1000);
-    QTest::newRow("a clock that went wrong") << true << -5.0 << qint64(1000);
+    QTest::newRow("fast frame, program streams") << true << 0.5 << 0.0 << qint64(1000 + 10);
+    QTest::newRow("no cost") << true << 0.0 << 0.0 << qint64(1000);
+    QTest::newRow("a clock that went wrong") << true << -5.0 << 0.0 << qint64(1000);
+    // The widget's work around the frame is paid off at the same share.
+    QTest::newRow("repaint dearer than its frame, streaming") << true << 40.0 << 60.0 << qint64(1010 + 1140);
+    QTest::newRow("repaint dearer than its frame, idle") << false << 40.0 << 60.0 << qint64(1010 + 60);
+    QTest::newRow("repaint waits less than the frame") << true << 40.0 << 5.0 << qint64(1000 + 760);
+    QTest::newRow("repaint without a frame") << true << 0.0 << 10.0 << qint64(1010 + 190);
+    QTest::newRow("repaint clock went wrong") << true << 40.0 << -1.0 << qint64(1000 + 760);
 }
 
 void TestFramePacer::nextFrameWaitsForTheShare()
 {
     QFETCH(bool, streaming);
     QFETCH(double, cost);
+    QFETCH(double, repaint);
     QFETCH(qint64, nextFrame);
     FramePacer pacer;
     pacer.setShares(0.05, 0.5);
     pacer.setStreaming(streaming);
     pacer.frameDone(cost, cost, 1000, 100);
+    if (repaint != 0.0)
+        pacer.repaintDone(repaint, 1010);
     QCOMPARE(pacer.nextFrameMs(), nextFrame);
     QVERIFY(!pacer.mayDraw(nextFrame - 1));
     QVERIFY(pacer.mayDraw(nextFrame));
