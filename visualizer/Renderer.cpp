@@ -454,12 +454,29 @@ void Renderer::timerEvent(QTimerEvent *event)
     }
     // The last frame's share of the thread is not spent yet: this tick
     // leaves the thread to the link.
-    if (m_updatesEnabled && !m_pacer.mayDraw(m_clock.elapsed()))
+    const qint64 now = m_clock.elapsed();
+    if (m_updatesEnabled && !m_pacer.mayDraw(now))
+        return;
+    // Reports arrive: the frames go in the gaps after them.
+    if (m_updatesEnabled && m_pacer.isStreaming() && m_lastQuietMs >= 0 && now - m_lastQuietMs < quietFallbackMs)
         return;
     if (m_animating)
         animationStep();
     if (m_updatesEnabled)
         updateWidget();
+}
+
+void Renderer::linkQuiet()
+{
+    if (!m_pacer.isStreaming())
+        return;
+    const qint64 now = m_clock.elapsed();
+    m_lastQuietMs = now;
+    if (!m_updatesEnabled || !m_pacer.mayDraw(now))
+        return;
+    if (m_animating)
+        animationStep();
+    updateWidget();
 }
 
 void Renderer::onZoomChanged()

@@ -78,6 +78,12 @@ public:
     // GUI thread.
     void setStreaming(bool streaming) { m_pacer.setStreaming(streaming); }
     bool isStreaming() const { return m_pacer.isStreaming(); }
+    // While a program streams: a status report has just been handled, and
+    // the link is quiet until the next poll. A frame that is due is drawn
+    // now, in that gap, rather than at a frame tick that may fall when the
+    // poll is due; ticks draw only once no report has come for a while.
+    void linkQuiet();
+    static constexpr int quietFallbackMs = 250;
     FramePacer &pacer() { return m_pacer; }
     // The vertices the scene should keep to in a frame.
     int vertexBudget() const { return m_pacer.vertexBudget(); }
@@ -205,6 +211,7 @@ private:
     FrameStatistics m_frameStatistics;
     FramePacer m_pacer;
     QElapsedTimer m_clock;
+    qint64 m_lastQuietMs = -1;
 };
 
 // The OpenGL format of every view: Qt's default with sample buffers on, 8

@@ -196,6 +196,7 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
     controller::CncStatus *status = currentStatus();
     if (status) {
         using controller::CncStatus;
+        connect(status, &CncStatus::reportHandled, renderer, &Renderer::linkQuiet);
         connect(status, &CncStatus::feedRateChanged, this, [this]() { updateFeed(); });
         connect(status, &CncStatus::spindleSpeedChanged, this, [this]() { updateSpindle(); });
         connect(status, &CncStatus::realSpindleSpeedChanged, this, [this]() { updateSpindle(); });

@@ -1,3 +1,4 @@
+#include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/visualizer/GLView.h"
 #include "visualizer/ShaderDrawable.h"
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 const QColor kBackground(0x20, 0x30, 0x40);
@@ -47,6 +49,8 @@ private slots:
     void drawsTheSameScene();
     void brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn_data();
     void brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn();
+    void streamingFramesGoInTheGapsAfterReports_data();
+    void streamingFramesGoInTheGapsAfterReports();
 
 private:
     static void backends();
@@ -157,6 +161,54 @@ void TestGLBackends::brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn()
     // The tripod would stand at the origin in the middle of the view.
     const QPoint origin = toPixel(view.renderer, Vector3D(2, 0, 0));
     QVERIFY(isColor(image.pixel(origin), kBackground, 0));
+}
+
+void TestGLBackends::streamingFramesGoInTheGapsAfterReports_data()
+{
+    backends();
+}
+
+// While a program streams, a handled status report draws the frame that is
+// due (the frame ticks, not started here, pace the view otherwise).
+void TestGLBackends::streamingFramesGoInTheGapsAfterReports()
+{
+    QFETCH(bool, deprecated);
+    GLView view(deprecated);
+    ShaderDrawable scene;
+    view.renderer->addDrawable(&scene);
+    QVERIFY(view.show());
+    view.renderer->setUpdatesEnabled(true);
+    testsupport::drainPostedEvents();
+    const auto frames = [&view]() { return view.renderer->frameStatistics().frames; };
+    const int before = frames();
+
+    // Not streaming: a report draws nothing.
+    view.renderer->pacer().allowFrame();
+    view.renderer->linkQuiet();
+    testsupport::drainPostedEvents();
+    QCOMPARE(frames(), before);
+
+    view.renderer->setStreaming(true);
+    view.renderer->linkQuiet();
+    testsupport::drainPostedEvents();
+    QCOMPARE(frames(), before + 1);
+
+    // A frame whose share is not paid off yet waits for a later report.
+    view.renderer->pacer().frameDone(10, 10, std::numeric_limits<qint64>::max() / 4, 0);
+    view.renderer->linkQuiet();
+    testsupport::drainPostedEvents();
+    QCOMPARE(frames(), before + 1);
+    view.renderer->pacer().allowFrame();
+    view.renderer->linkQuiet();
+    testsupport::drainPostedEvents();
+    QCOMPARE(frames(), before + 2);
+
+    // Hidden, nothing is drawn.
+    view.renderer->setUpdatesEnabled(false);
+    view.renderer->pacer().allowFrame();
+    view.renderer->linkQuiet();
+    testsupport::drainPostedEvents();
+    QCOMPARE(frames(), before + 2);
 }
 
 QCNC_TEST(TestGLBackends)
