@@ -168,6 +168,7 @@ void VisualizerProgramData::connectLines()
         if (!m_loading)
             return;
         m_redo = true;
+        m_textReplaced = true;
         m_stopParse.store(true);
     });
     connect(lines, &AProgramDataLines::insertEnd, &m_receiver, [this]() { refresh(); });
@@ -204,6 +205,7 @@ void VisualizerProgramData::loadImpl()
 
     for (;;) {
         m_redo = false;
+        m_textReplaced = false;
         m_stopParse.store(false);
         ProgramData *lines = programData();
         const int n = lines ? lines->lineCount() : 0;
@@ -275,7 +277,7 @@ void VisualizerProgramData::loadImpl()
             } catch (const CancelException &) {
                 // Stopped for a text that replaced the one it read: built
                 // again below.
-                if (!m_redo) {
+                if (!m_textReplaced) {
                     // Aborted by the operator, also while a rebuild was
                     // pending: the next refresh builds again.
                     m_rebuildWanted = true;
