@@ -92,11 +92,12 @@ void TaskProgram::load(bool force)
     QPointer<TaskProgram> unloaded = list ? dynamic_cast<TaskProgram *>(list->loadedTaskProgram()) : nullptr;
     if (unloaded && !unloaded->isLoaded())
         unloaded = nullptr;
+    const QPointer<TaskProgram> self(this);
     if (unloaded && !list->mayUnload(unloaded))
         return;
     // The answer may have run the event loop (a modal question): the state
     // is looked at again.
-    if ((isLoaded() && !force) || g_loadsInProgress > 0)
+    if (!self || (isLoaded() && !force) || g_loadsInProgress > 0)
         return;
     if (unloaded)
         unloaded->m_unloadConfirmed = true;
