@@ -48,6 +48,7 @@ private slots:
     void deleteAsksForUnsavedProgram();
     void loadingAnotherTaskAsksForUnsavedProgram_data();
     void loadingAnotherTaskAsksForUnsavedProgram();
+    void runAsksAboutChangedProgramWithoutStopping();
     void unsavedListAskedAtExit();
     void panelStateKeptOverRestart();
     void repeatAndCheckModeReachRepeater();
@@ -294,8 +295,8 @@ void TestTaskListInWindow::loadingAnotherTaskAsksForUnsavedProgram()
     QCOMPARE(loaded->line(0)->toString(), loadedAfter == 0 ? QStringLiteral("G0 X9") : QStringLiteral("G0 X3"));
     QVERIFY(WindowRig::waitFor([loaded]() { return toolpathShown(loaded); }));
 
-    // Changed (again), then a file opened into the task list: one question,
-    // before the open; the rebuild of the edit is again under way.
+    // Changed (again), then a file opened into the loaded task: one
+    // question, before the open; the rebuild of the edit is again under way.
     const QString before = list->task(loadedAfter)->gcodeFile();
     const QByteArray beforeText = dir.read(QFileInfo(before).fileName());
     loaded->setLineText(0, QStringLiteral("G0 X8"));
@@ -308,6 +309,8 @@ void TestTaskListInWindow::loadingAnotherTaskAsksForUnsavedProgram()
     }));
     WindowRig::drain();
     QCOMPARE(rig.questions, QStringList{"G-code program file was changed. Save?"});
+    // The loaded row is the selected one: the file went into the loaded task.
+    QCOMPARE(list->loadedRow(), loadedAfter);
     QCOMPARE(dir.read(QFileInfo(before).fileName()), beforeText);
     ProgramData *opened = list->task(list->loadedRow())->programData();
     QVERIFY(opened);
@@ -316,6 +319,47 @@ void TestTaskListInWindow::loadingAnotherTaskAsksForUnsavedProgram()
     // The new text is drawn, not left without a toolpath by the rebuild the
     // open cut short.
     QVERIFY(WindowRig::waitFor([opened]() { return toolpathShown(opened); }));
+}
+
+// A list run loads each task in turn: the program changed in the table is
+// asked about when the next task's load unloads it. The run cannot be
+// refused there: Cancel is taken as No and the run goes on.
+void TestTaskListInWindow::runAsksAboutChangedProgramWithoutStopping()
+{
+    testsupport::RecordingUserInterface ui;
+    WindowRig rig;
+    rig.provider.userInterfaceObject = &ui;
+    rig.settings->showGcodeResult.setValue(false);
+    rig.settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    rig.create();
+    QVERIFY(rig.open());
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X11\nM30\n"));
+    QVERIFY(dir.write(QStringLiteral("b.nc"), "G0 X21\nM30\n"));
+    rig.openNames = QStringList{dir.filePath(QStringLiteral("a.nc")), dir.filePath(QStringLiteral("b.nc"))};
+    rig.window->form()->actFileOpen->trigger();
+    ProgramTaskList *list = rig.window->taskLists()->taskList();
+    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
+    for (int row = 0; row < list->count(); ++row)
+        list->task(row)->setPauseBeforeTaskStart(false);
+    list->task(0)->programData()->setLineText(0, QStringLiteral("G0 X12"));
+    WindowRig::drain();
+
+    rig.answers = {QMessageBox::Cancel};
+    int done = 0;
+    QObject receiver;
+    QObject::connect(rig.window->executor()->events(), &MainExecutorEvents::executionDone, &receiver,
+                     [&done]() { ++done; });
+    rig.window->executor()->start(list->work());
+    QVERIFY2(WindowRig::waitFor([&done, &ui]() { return done > 0 || !ui.dialogs.isEmpty(); }, 20000),
+             qPrintable(ui.texts()));
+    WindowRig::drain();
+    QVERIFY2(ui.dialogs.isEmpty(), qPrintable(ui.texts()));
+    QCOMPARE(rig.questions, QStringList{"G-code program file was changed. Save?"});
+    const QStringList sent = rig.board.fake.receivedCommands();
+    QVERIFY2(sent.contains(QStringLiteral("G0 X12")) && sent.contains(QStringLiteral("G0 X21")), qPrintable(sent.join('|')));
+    QCOMPARE(list->loadedRow(), 1);
+    QCOMPARE(dir.read(QStringLiteral("a.nc")), QByteArray("G0 X11\nM30\n"));
 }
 
 void TestTaskListInWindow::unsavedListAskedAtExit()
