@@ -92,7 +92,7 @@ QTextBlock ConsoleEditBatch::appendToParagraph(const QTextBlock &block, const QS
 void ConsoleEditBatch::keepBounded()
 {
     if (m_open && m_edit && m_edit->maximumBlockCount() > 0
-        && m_edit->document()->blockCount() > 2 * m_edit->maximumBlockCount())
+        && m_edit->document()->blockCount() >= 2 * m_edit->maximumBlockCount())
         dropBeyondLimit();
 }
 
