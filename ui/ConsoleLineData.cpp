@@ -1,5 +1,6 @@
 #include "ui/ConsoleLineData.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -23,19 +24,26 @@ void ConsoleEditBatch::open()
 {
     if (m_open || !m_edit)
         return;
-    QScrollBar *bar = m_edit->verticalScrollBar();
-    m_followBottom = bar->value() == bar->maximum();
-    QTextDocument *document = m_edit->document();
-    if (!m_followBottom) {
-        // The edit's scroll value counts lines from the top of the document.
-        const QTextBlock top = document->findBlockByLineNumber(bar->value());
-        m_top = QTextCursor(top);
-        m_topLineInBlock = bar->value() - top.firstLineNumber();
-    }
-    m_cursor = QTextCursor(document);
+    keepPosition();
+    m_cursor = QTextCursor(m_edit->document());
     m_cursor.beginEditBlock();
     m_open = true;
     m_timer.start();
+}
+
+void ConsoleEditBatch::keepPosition()
+{
+    QScrollBar *bar = m_edit->verticalScrollBar();
+    m_valueKept = bar->value();
+    m_maximumKept = bar->maximum();
+    m_followBottom = bar->value() == bar->maximum();
+    m_top = QTextCursor();
+    if (m_followBottom)
+        return;
+    // The edit's scroll value counts lines from the top of the document.
+    const QTextBlock top = m_edit->document()->findBlockByLineNumber(bar->value());
+    m_top = QTextCursor(top);
+    m_topLineInBlock = bar->value() - top.firstLineNumber();
 }
 
 void ConsoleEditBatch::close()
@@ -44,6 +52,17 @@ void ConsoleEditBatch::close()
         return;
     m_open = false;
     m_timer.stop();
+    if (m_edit) {
+        // A moved value is the operator's scrolling, and where it went is
+        // what to keep. Scrolling may have measured the unfinished text, so
+        // its bottom is either end of the range.
+        QScrollBar *bar = m_edit->verticalScrollBar();
+        if (bar->value() != m_valueKept) {
+            const int keptMaximum = m_maximumKept;
+            keepPosition();
+            m_followBottom = m_followBottom || bar->value() == keptMaximum;
+        }
+    }
     // Dropped before the group ends, so that the document's own limit
     // finds nothing to drop.
     dropBeyondLimit();
@@ -51,6 +70,12 @@ void ConsoleEditBatch::close()
     m_cursor = QTextCursor();
     if (!m_edit)
         return;
+    // The layout reports a new size only when the paragraph count changed,
+    // and a full console drops as many as it gains: the edit measures the
+    // text again here, or its scroll range stays as the unfinished text
+    // made it.
+    if (QAbstractTextDocumentLayout *layout = m_edit->document()->documentLayout())
+        emit layout->documentSizeChanged(layout->documentSize());
     QScrollBar *bar = m_edit->verticalScrollBar();
     if (m_followBottom)
         bar->setValue(bar->maximum());

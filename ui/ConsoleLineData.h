@@ -22,8 +22,9 @@ class QPlainTextEdit;
 // the interval (40 ms unless set): the paragraphs beyond the edit's limit
 // are dropped from the top, the document tells its layout once, and only
 // what is painted is laid out. A console that stood at its bottom when the
-// group opened scrolls to the new bottom; one scrolled up keeps its top
-// line where it is, whatever was dropped above it. While the group stays
+// group opened (or was scrolled there while it was open) scrolls to the
+// new bottom; one scrolled up keeps its top line where it is, whatever was
+// dropped above it. While the group stays
 // open (a turn of the event loop that lasts), the text never grows past
 // twice the limit.
 class ConsoleEditBatch : public QObject
@@ -54,6 +55,8 @@ public:
 private:
     QTextCursor cursorAt(int position);
     void dropBeyondLimit();
+    // Notes whether the console stands at its bottom, or else its top line.
+    void keepPosition();
 
     QPointer<QPlainTextEdit> m_edit;
     QTextCursor m_cursor;
@@ -64,6 +67,8 @@ private:
     // the document as text goes in or is dropped, and the top line within it.
     QTextCursor m_top;
     int m_topLineInBlock = 0;
+    int m_valueKept = 0;
+    int m_maximumKept = 0;
 };
 
 // The tie between one command shown in the console and its line. Made when

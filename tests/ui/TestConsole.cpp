@@ -331,17 +331,22 @@ void TestConsole::burstShowsTheNewestLinesInOrder()
 void TestConsole::viewHoldsWhileOldestLinesAreDropped_data()
 {
     QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("whileLinesCome");
     QTest::addColumn<QString>("topLine");
     // At the limit every new line drops the oldest: a console scrolled up
     // keeps showing what it showed; one at the bottom shows the newest line.
-    QTest::newRow("scrolled up") << "middle" << "line 500";
-    QTest::newRow("at the top, whose line goes") << "top" << "line 300";
-    QTest::newRow("at the bottom") << "bottom" << QString();
+    QTest::newRow("scrolled up") << "middle" << false << "line 500";
+    QTest::newRow("at the top, whose line goes") << "top" << false << "line 300";
+    QTest::newRow("at the bottom") << "bottom" << false << QString();
+    // The operator scrolls between lines that come in one go.
+    QTest::newRow("scrolled up while lines come") << "middle" << true << "line 500";
+    QTest::newRow("scrolled down while lines come") << "bottom" << true << QString();
 }
 
 void TestConsole::viewHoldsWhileOldestLinesAreDropped()
 {
     QFETCH(QString, where);
+    QFETCH(bool, whileLinesCome);
     QFETCH(QString, topLine);
     WindowRig rig;
     rig.create();
@@ -357,13 +362,22 @@ void TestConsole::viewHoldsWhileOldestLinesAreDropped()
         console->appendMessage(QStringLiteral("line %1").arg(i));
     rig.drain();
     QVERIFY(bar->maximum() > 500);
-    bar->setValue(where == QLatin1String("middle") ? 500 : where == QLatin1String("top") ? 0 : bar->maximum());
-    rig.drain();
+    const auto scroll = [&]() {
+        bar->setValue(where == QLatin1String("middle") ? 500 : where == QLatin1String("top") ? 0 : bar->maximum());
+    };
     const auto lineAt = [&](int y) { return text->cursorForPosition(QPoint(4, y)).block().text(); };
-    QCOMPARE(lineAt(4), where == QLatin1String("middle") ? QStringLiteral("line 500") : lineAt(4));
+    // Scrolled from where the other end of the text: the first line of the
+    // burst finds the console at the bottom (or in the middle, to go down).
+    bar->setValue(whileLinesCome && where == QLatin1String("middle") ? bar->maximum() : whileLinesCome ? 500 : bar->value());
+    if (!whileLinesCome)
+        scroll();
+    rig.drain();
 
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         console->appendMessage(QStringLiteral("line %1").arg(Console::maxParagraphs + i));
+        if (whileLinesCome && i == 0)
+            scroll();
+    }
     rig.drain();
     QCOMPARE(text->document()->blockCount(), int(Console::maxParagraphs));
     if (where == QLatin1String("bottom")) {
