@@ -159,6 +159,18 @@ void VisualizerProgramData::connectLines()
         else
             reload(true);
     });
+    // The text was replaced while a build of the old one waits for its
+    // worker (the wait runs the event loop; the unload of the old text
+    // stopped the worker): the build goes on with the new text. Ending it
+    // as cancelled would leave the new text without a toolpath, as the
+    // load that the new text asks of this object finds it still loading.
+    connect(lines, &AProgramData::dataLoad, &m_receiver, [this]() {
+        if (!m_loading)
+            return;
+        m_redo = true;
+        m_textReplaced = true;
+        m_stopParse.store(true);
+    });
     connect(lines, &AProgramDataLines::insertEnd, &m_receiver, [this]() { refresh(); });
     // A program that goes needs no rebuild of a build aborted before.
     connect(lines, &AProgramData::dataUnload, &m_receiver, [this]() { m_rebuildWanted = false; });
@@ -193,6 +205,7 @@ void VisualizerProgramData::loadImpl()
 
     for (;;) {
         m_redo = false;
+        m_textReplaced = false;
         m_stopParse.store(false);
         ProgramData *lines = programData();
         const int n = lines ? lines->lineCount() : 0;
@@ -262,10 +275,14 @@ void VisualizerProgramData::loadImpl()
                 if (task.isCancelled())
                     throw CancelException();
             } catch (const CancelException &) {
-                // Aborted by the operator, also while a rebuild was pending:
-                // the next refresh builds again.
-                m_rebuildWanted = true;
-                throw;
+                // Stopped for a text that replaced the one it read: built
+                // again below.
+                if (!m_textReplaced) {
+                    // Aborted by the operator, also while a rebuild was
+                    // pending: the next refresh builds again.
+                    m_rebuildWanted = true;
+                    throw;
+                }
             } catch (const std::bad_alloc &e) {
                 // The build, or the estimate that ran alongside, ran out of
                 // memory: what it built is freed with the task.

@@ -123,6 +123,9 @@ private:
     bool m_keepModel = false;
     bool m_loading = false;
     bool m_redo = false;
+    // The program's text was loaded anew while a build waited: the build
+    // stopped by the unload of the old text starts again.
+    bool m_textReplaced = false;
     bool m_rebuildWanted = false;
     QString m_parseError;
     // Stops the parse of a build that a newer rebuild replaced.

@@ -345,6 +345,11 @@ void ProgramTaskList::loadTask(int row, bool force)
         t->load(force);
 }
 
+bool ProgramTaskList::mayUnload(ProgramWithData *loaded) const
+{
+    return !loaded || !m_unloadQuestion || m_unloadQuestion(loaded);
+}
+
 ProgramTask *ProgramTaskList::senderTask() const
 {
     return qobject_cast<ProgramTask *>(sender());

@@ -14,6 +14,7 @@
 #include <functional>
 
 class Executable;
+class ProgramWithData;
 class ProgramTask;
 class QStandardItem;
 class QStandardItemModel;
@@ -136,6 +137,15 @@ public:
     // Loads the program of the row's task, unless the list's work runs.
     void loadTask(int row, bool force = false);
 
+    // Asked with the loaded row's program before a task's load would unload
+    // it (another task loads, or the loaded task loads again): false keeps
+    // it loaded and the load does not start. Without a question every load
+    // goes on. A run's loads are not asked about: they cannot be refused.
+    using UnloadQuestion = std::function<bool(ProgramWithData *loaded)>;
+    void setUnloadQuestion(UnloadQuestion question) { m_unloadQuestion = std::move(question); }
+    // True when the program may be unloaded (the question's answer).
+    bool mayUnload(ProgramWithData *loaded) const;
+
     // Takes the other's file name, tool-change flag, repetition, and its
     // loaded and selected rows; no signal.
     void assign(const ProgramTaskList &other);
@@ -205,4 +215,5 @@ private:
     bool m_inserting = false;
     bool m_hasEnabledTasks = false;
     QMap<QString, QVariant> m_saved;
+    UnloadQuestion m_unloadQuestion;
 };

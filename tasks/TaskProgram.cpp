@@ -64,6 +64,7 @@ void TaskProgram::makeUnloader()
     m_unloader = new Executable([this](const Completion &complete, Executable *) {
         if (ProgramData *data = programData())
             data->unload();
+        m_unloadConfirmed = false;
         complete(true);
     });
     connect(m_unloader->executableSignals(), &ExecutableSignals::doneSuccessfully, this, &TaskProgram::unloaded);
@@ -85,12 +86,34 @@ void TaskProgram::load(bool force)
 {
     if ((isLoaded() && !force) || g_loadsInProgress > 0)
         return;
+    // The program this load unloads (this one, loaded again) is asked about
+    // before any step runs, so that a refusal leaves everything as it was.
+    ProgramTaskList *list = taskList();
+    QPointer<TaskProgram> unloaded = list ? dynamic_cast<TaskProgram *>(list->loadedTaskProgram()) : nullptr;
+    if (unloaded && !unloaded->isLoaded())
+        unloaded = nullptr;
+    const QPointer<TaskProgram> self(this);
+    if (unloaded && !list->mayUnload(unloaded))
+        return;
+    // The answer may have run the event loop (a modal question): the state
+    // is looked at again.
+    if (!self || (isLoaded() && !force) || g_loadsInProgress > 0)
+        return;
+    if (unloaded)
+        unloaded->m_unloadConfirmed = true;
     rebuildLoader(force);
     m_loader->start();
-    // The count drops once the loader's run has let its context go.
+    // The count drops once the loader's run has let its context go; the
+    // agreement to unload ends with the run (a refused file unloads nothing).
     if (ExecutionContext *context = m_loader->context()) {
-        connect(context, &QObject::destroyed, []() { --g_loadsInProgress; });
+        connect(context, &QObject::destroyed, [unloaded]() {
+            --g_loadsInProgress;
+            if (unloaded)
+                unloaded->m_unloadConfirmed = false;
+        });
         ++g_loadsInProgress;
+    } else if (unloaded) {
+        unloaded->m_unloadConfirmed = false;
     }
 }
 

@@ -29,8 +29,14 @@ public:
     // Starts the unloader when the data is loaded.
     void unload();
     // Runs the loader on its own; nothing when loaded (unless forced) or
-    // while another task's explicit load runs (it is not queued).
+    // while another task's explicit load runs (it is not queued). The list's
+    // loaded program, which the loader unloads, is asked about first
+    // (ProgramTaskList::setUnloadQuestion): a refusal loads nothing.
     void load(bool force = false);
+    // This program's unload was agreed to before the load that unloads it
+    // started: its unsaved changes are not asked about again. Set until that
+    // unload has run or that load has ended.
+    bool isUnloadConfirmed() const { return m_unloadConfirmed; }
     // The loader's steps for the next run (none when loaded and not forced).
     void rebuildLoader(bool force);
 
@@ -56,4 +62,5 @@ private:
     CompositeExecutable *m_loader;
     QPointer<SubLoader> m_subLoader;
     Executable *m_unloader = nullptr;
+    bool m_unloadConfirmed = false;
 };

@@ -12,6 +12,7 @@
 #include "core/ObjectHelpers.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
+#include "tasks/TaskProgram.h"
 #include "tasks/TaskListHolder.h"
 #include "execution/ATaskListHolder.h"
 #include "execution/ProgramWithData.h"
@@ -71,6 +72,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+
+#include <memory>
 
 ProgramControlPanel *MainView::programControlPanel() const
 {
@@ -383,6 +386,57 @@ void MainView::attachList(ProgramTaskList *list)
             return true;
         },
         {TaskDeleteEvent::eventType()});
+    list->setUnloadQuestion([view](ProgramWithData *program) { return !view || view->mayUnloadTaskProgram(program); });
+    connect(list, &ProgramTaskList::taskAboutToLoad, this, [this](ProgramTask *task) {
+        if (!task)
+            return;
+        if (ProgramData *data = task->programData()) {
+            watchProgramData(data);
+            return;
+        }
+        // A first load: its data is there once the load has ended.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(task, &ProgramTask::loaded, this, [this, task, once]() {
+            disconnect(*once);
+            if (ProgramData *data = task->programData())
+                watchProgramData(data);
+        });
+    });
+}
+
+bool MainView::mayUnloadTaskProgram(ProgramWithData *program)
+{
+    // Asked just before for the file being opened.
+    if (program && program == m_unloadAnswered)
+        return true;
+    return maybeSave(program);
+}
+
+void MainView::watchProgramData(ProgramData *data)
+{
+    if (QObject *earlier = m_dataWatches.take(data))
+        delete earlier;
+    // The connections live in their own context, so that dropping them
+    // leaves the view's other connections to the data alone.
+    auto *watch = new QObject(this);
+    m_dataWatches.insert(data, watch);
+    const auto forget = [this, data, watch]() {
+        if (m_dataWatches.value(data) == watch)
+            m_dataWatches.remove(data);
+        watch->deleteLater();
+    };
+    connect(data, &QObject::destroyed, watch, forget);
+    connect(data, &AProgramData::dataUnload, watch, forget);
+    QPointer<ProgramData> guarded(data);
+    connect(data, &AProgramData::unloadStart, watch, [this, guarded]() {
+        ProgramWithData *program = guarded ? guarded->program() : nullptr;
+        if (!program)
+            return;
+        // A task's load asked before it started.
+        if (auto *task = qobject_cast<TaskProgram *>(program); task && task->isUnloadConfirmed())
+            return;
+        maybeSave(program);
+    });
 }
 
 MacroPanel *MainView::macroPanel() const
@@ -787,6 +841,10 @@ void MainView::openFile(const QString &path)
     }
     if (refuseNonPrograms({path}))
         return;
+    // The program shown is the one the open unloads (when the file goes
+    // into its task or another task loads): its changes were asked about.
+    m_unloadAnswered = holder ? holder->activeProgram() : nullptr;
+    const ScopeGuard answered([this]() { m_unloadAnswered.clear(); });
     if (ProgramTaskList *list = currentTaskList())
         list->openProgram(path);
 }

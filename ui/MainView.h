@@ -4,6 +4,7 @@
 #include "program/BoundingBox.h"
 #include "settings/SettingsAdapter.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -24,6 +25,7 @@ class ThcPanel;
 class MainSettings;
 class ObjectsTracker;
 class ProgramControlPanel;
+class ProgramData;
 class ProgramTaskList;
 class ProgramWithData;
 class QAction;
@@ -306,6 +308,13 @@ private:
     // the holder makes is watched for its tasks' delete requests.
     void initTaskList();
     void attachList(ProgramTaskList *list);
+    // A task's loaded program asks about its unsaved changes when it is
+    // unloaded. A task's load asks before it starts (Cancel keeps the
+    // program loaded and loads nothing); an unload that was not asked about
+    // that way (a run's) asks when it starts and goes on whatever the
+    // answer, so Cancel is taken as No there.
+    void watchProgramData(ProgramData *data);
+    bool mayUnloadTaskProgram(ProgramWithData *program);
     void onActiveProgramChanged();
     void attachExecutor();
     void connectExecutorSignals();
@@ -339,6 +348,11 @@ private:
     QPointer<ObjectsTracker> m_trackedExecutor;
     QPointer<QObject> m_attachedExecutor;
     QPointer<QObject> m_attachedProgram;
+    // The context of each watched program data's connections.
+    QHash<const ProgramData *, QPointer<QObject>> m_dataWatches;
+    // While a file is opened into the task list: the program whose changes
+    // were asked about just before (its unload for the open asks no more).
+    QPointer<ProgramWithData> m_unloadAnswered;
     QTimer *m_flushTimer;
     // The lines marked since the last flush, and the running line to show.
     int m_dirtyFirst = -1;

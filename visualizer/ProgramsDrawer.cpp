@@ -165,7 +165,7 @@ void ProgramsDrawer::ProgramsDrawerImpl::watch(VisualizerProgramData *data)
 {
     if (!data)
         return;
-    if (!data->isLoaded()) {
+    if (data->isUnloaded()) {
         // A load that failed or was cancelled: made again the next time its
         // program is shown.
         drop(data);
@@ -190,6 +190,11 @@ void ProgramsDrawer::ProgramsDrawerImpl::watch(VisualizerProgramData *data)
             }
         });
     }
+    // A build under way (a rebuild after an edit, whose progress dialog runs
+    // the event loop) is neither drawn nor dropped: its end comes back here.
+    // Deleting it now would free it inside its own load.
+    if (!data->isLoaded())
+        return;
     ProgramWithData *program = data->program();
     if (!program)
         return;

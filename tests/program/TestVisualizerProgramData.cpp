@@ -48,6 +48,7 @@ private slots:
     void outOfDateBuildIsStopped();
     void abortedRebuildIsCancelledAndRebuiltLater();
     void cancelWhileRebuildPendingCancels();
+    void textReplacedDuringRebuildIsBuilt();
     void abortedFirstBuildFails();
     void parseErrorReachesUser();
     void missingConfiguratorFailsLoad();
@@ -285,6 +286,40 @@ void TestVisualizerProgramData::cancelWhileRebuildPendingCancels()
     QCOMPARE(calls, 1);
     QVERIFY(f.vis->isUnloaded());
     QCOMPARE(f.segments(), 0);
+}
+
+// Another file opened into the program while the rebuild after an edit
+// waits for its worker: the unload of the old text stops that build, and
+// the new text must get its toolpath rather than be left with none (its own
+// load found the data still loading).
+void TestVisualizerProgramData::textReplacedDuringRebuildIsBuilt()
+{
+    Fixture f;
+    QVERIFY(f.data.setText(longProgram(400000)).isNull());
+    QSignalSpy ends(f.vis, &AProgramData::loadEnd);
+    int calls = 0;
+    QString reloaded = QStringLiteral("not run");
+    f.vis->setParserConfigurator([&f, &calls, &reloaded](GcodeViewParse *parse) {
+        parse->setArcStep(1.0, false);
+        if (++calls == 1) {
+            postToObject(&f.window, [&f, &reloaded]() {
+                f.data.unload();
+                reloaded = f.data.setText(QStringLiteral("G0 X7\nG0 Y8\n"));
+            });
+        }
+    });
+    f.data.setLineText(0, QStringLiteral("G0 X-100"));
+    QTRY_COMPARE(ends.count(), 1);
+    QCOMPARE(reloaded, QString());
+    QCOMPARE(ends.at(0).at(0).toBool(), true);
+    QCOMPARE(calls, 2);
+    QVERIFY(f.vis->isLoaded());
+    QVERIFY(!f.vis->isRebuildWanted());
+    QCOMPARE(f.segments(), 2);
+    QCOMPARE(f.vis->geometry()->lines().at(0)->end(), Vector3D(7, 0, 0));
+    QCOMPARE(f.vis->geometry()->lines().at(1)->end(), Vector3D(7, 8, 0));
+    testsupport::drainPostedEvents();
+    QCOMPARE(ends.count(), 1);
 }
 
 void TestVisualizerProgramData::abortedFirstBuildFails()

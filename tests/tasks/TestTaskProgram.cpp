@@ -6,6 +6,7 @@
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskProgram.h"
 #include "core/ObjectHelpers.h"
+#include "program/ProgramData.h"
 #include "settings/SettingsBase.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
@@ -44,6 +45,8 @@ private slots:
     void startFromALineUnderRadiusCorrection();
     void ignoredToolChangesLookPastComments();
     void loadingTaskBUnloadsTaskA();
+    void loadAsksBeforeUnloadingTheLoadedTask_data();
+    void loadAsksBeforeUnloadingTheLoadedTask();
     void loadRewritesFeeds_data();
     void loadRewritesFeeds();
     void nodeProfileFeedOnlyWhenAboveZero_data();
@@ -474,6 +477,62 @@ void TestTaskProgram::loadingTaskBUnloadsTaskA()
     b->load(true);
     QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
     QCOMPARE(order, (QStringList{"B unloaded", "B about to load", "B loaded"}));
+}
+
+void TestTaskProgram::loadAsksBeforeUnloadingTheLoadedTask_data()
+{
+    QTest::addColumn<bool>("sameTask"); // the loaded task loads again (a file opened into it)
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("another task, allowed") << false << true;
+    QTest::newRow("another task, refused") << false << false;
+    QTest::newRow("the loaded task again, allowed") << true << true;
+    QTest::newRow("the loaded task again, refused") << true << false;
+}
+
+// The list's loaded program is asked about before a load would unload it,
+// before any step runs: a refusal leaves it loaded and loads nothing; an
+// agreement is known while that unload runs (nothing asks again) and ends
+// with the load.
+void TestTaskProgram::loadAsksBeforeUnloadingTheLoadedTask()
+{
+    QFETCH(bool, sameTask);
+    QFETCH(bool, allowed);
+    ProgramTaskList *list = m_rig->taskLists.createTaskList();
+    ProgramTask *a = list->addTask(file(QStringLiteral("a.nc"), QStringLiteral("G0 X1\nM30\n")));
+    ProgramTask *b = list->addTask(file(QStringLiteral("b.nc"), QStringLiteral("G0 X2\nM30\n")));
+    QList<ProgramWithData *> asked;
+    list->setUnloadQuestion([&asked, allowed](ProgramWithData *loaded) {
+        asked << loaded;
+        return allowed;
+    });
+    // Nothing loaded yet: nothing to ask about.
+    a->load();
+    QVERIFY(ControllerBoard::waitFor([a]() { return a->taskProgram()->isLoaded() && TaskProgram::loadsInProgress() == 0; }));
+    QVERIFY(asked.isEmpty());
+
+    QList<bool> confirmedAtUnload;
+    QObject receiver;
+    TaskProgram *first = a->taskProgram();
+    connect(first->programData(), &AProgramData::unloadStart, &receiver,
+            [&confirmedAtUnload, first]() { confirmedAtUnload << first->isUnloadConfirmed(); });
+    QSignalSpy aboutToLoad(list, &ProgramTaskList::taskAboutToLoad);
+    ProgramTask *next = sameTask ? a : b;
+    next->load(sameTask);
+    QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
+    QCOMPARE(asked, QList<ProgramWithData *>{first});
+    if (allowed) {
+        QCOMPARE(confirmedAtUnload, QList<bool>{true});
+        QCOMPARE(aboutToLoad.count(), 1);
+        QVERIFY(next->taskProgram()->isLoaded());
+        QCOMPARE(list->loadedTaskProgram(), next->taskProgram());
+    } else {
+        QVERIFY(confirmedAtUnload.isEmpty());
+        QCOMPARE(aboutToLoad.count(), 0);
+        QVERIFY(first->isLoaded());
+        QVERIFY(!b->taskProgram()->isLoaded());
+        QCOMPARE(list->loadedTaskProgram(), first);
+    }
+    QVERIFY(!first->isUnloadConfirmed());
 }
 
 void TestTaskProgram::loadRewritesFeeds_data()

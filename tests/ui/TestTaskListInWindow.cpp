@@ -6,6 +6,9 @@
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskProgram.h"
+#include "program/GCodeGeometry.h"
+#include "program/ProgramData.h"
+#include "program/VisualizerProgramData.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/StateFolder.h"
 #include "tests/support/TempDir.h"
@@ -24,6 +27,7 @@
 #include "ui_TaskSettingsWidget.h"
 #include "ui_frmMain.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QTableView>
 
@@ -42,6 +46,9 @@ private slots:
     void disabledTaskIsNeitherSentNorReported();
     void panelDialogAndRun();
     void deleteAsksForUnsavedProgram();
+    void loadingAnotherTaskAsksForUnsavedProgram_data();
+    void loadingAnotherTaskAsksForUnsavedProgram();
+    void runAsksAboutChangedProgramWithoutStopping();
     void unsavedListAskedAtExit();
     void panelStateKeptOverRestart();
     void repeatAndCheckModeReachRepeater();
@@ -220,6 +227,139 @@ void TestTaskListInWindow::deleteAsksForUnsavedProgram()
         return current && current->count() == 0;
     }));
     QCOMPARE(rig.questions.size(), 2);
+}
+
+void TestTaskListInWindow::loadingAnotherTaskAsksForUnsavedProgram_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("loadedAfter"); // the loaded row once the answer is given
+    QTest::addColumn<QByteArray>("fileAfter"); // the first task's file then
+    QTest::newRow("Yes saves the changed program first") << int(QMessageBox::Yes) << 1
+                                                         << QByteArray("G0 X9\r\nG0 X2\r\n");
+    QTest::newRow("No loads the other task, the file as it was") << int(QMessageBox::No) << 1
+                                                                 << QByteArray("G0 X1\nG0 X2\n");
+    QTest::newRow("Cancel keeps the changed program loaded") << int(QMessageBox::Cancel) << 0
+                                                             << QByteArray("G0 X1\nG0 X2\n");
+}
+
+namespace {
+
+// The toolpath of a loaded task program has been built for its text.
+bool toolpathShown(const ProgramData *data)
+{
+    const VisualizerProgramData *toolpath = data ? VisualizerProgramData::of(data) : nullptr;
+    return toolpath && toolpath->isLoaded() && toolpath->geometry() && toolpath->geometry()->lines().count() > 0;
+}
+
+} // namespace
+
+// A program changed in the table is unloaded when another task loads: the
+// changes are asked about once, before the load starts, and Cancel keeps
+// them loaded. The edit's toolpath rebuild is still pending when the load
+// comes (as after a quick double click), so the load meets it under way.
+// A file opened into the task list asks once too.
+void TestTaskListInWindow::loadingAnotherTaskAsksForUnsavedProgram()
+{
+    QFETCH(int, answer);
+    QFETCH(int, loadedAfter);
+    QFETCH(QByteArray, fileAfter);
+    WindowRig rig;
+    rig.create();
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X1\nG0 X2\n"));
+    QVERIFY(dir.write(QStringLiteral("b.nc"), "G0 X3\n"));
+    QVERIFY(dir.write(QStringLiteral("c.nc"), "G0 X4\n"));
+    rig.openNames = QStringList{dir.filePath(QStringLiteral("a.nc")), dir.filePath(QStringLiteral("b.nc"))};
+    rig.window->form()->actFileOpen->trigger();
+    ProgramTaskList *list = rig.window->taskLists()->taskList();
+    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
+    QVERIFY(WindowRig::waitFor([list]() { return toolpathShown(list->task(0)->programData()); }));
+    MainView *view = rig.window->centralView();
+    ProgramData *data = list->task(0)->programData();
+    QVERIFY(data);
+    data->setLineText(0, QStringLiteral("G0 X9"));
+    QVERIFY(!data->contentSaved());
+
+    rig.answers = {QMessageBox::StandardButton(answer)};
+    list->loadTask(1);
+    QVERIFY(WindowRig::waitFor([list, loadedAfter]() {
+        return list->loadedRow() == loadedAfter && TaskProgram::loadsInProgress() == 0;
+    }));
+    WindowRig::drain();
+    QCOMPARE(rig.questions, QStringList{"G-code program file was changed. Save?"});
+    QCOMPARE(dir.read(QStringLiteral("a.nc")), fileAfter);
+    QCOMPARE(list->loadedRow(), loadedAfter);
+    QCOMPARE(list->task(1 - loadedAfter)->programData(), nullptr);
+    ProgramData *loaded = list->task(loadedAfter)->programData();
+    QVERIFY(loaded);
+    QCOMPARE(loaded->line(0)->toString(), loadedAfter == 0 ? QStringLiteral("G0 X9") : QStringLiteral("G0 X3"));
+    QVERIFY(WindowRig::waitFor([loaded]() { return toolpathShown(loaded); }));
+
+    // Changed (again), then a file opened into the loaded task: one
+    // question, before the open; the rebuild of the edit is again under way.
+    const QString before = list->task(loadedAfter)->gcodeFile();
+    const QByteArray beforeText = dir.read(QFileInfo(before).fileName());
+    loaded->setLineText(0, QStringLiteral("G0 X8"));
+    rig.questions.clear();
+    rig.answers = {QMessageBox::No};
+    view->openFile(dir.filePath(QStringLiteral("c.nc")));
+    QVERIFY(WindowRig::waitFor([list]() {
+        return list->loadedRow() >= 0 && list->task(list->loadedRow())->fileName() == QLatin1String("c.nc")
+            && TaskProgram::loadsInProgress() == 0;
+    }));
+    WindowRig::drain();
+    QCOMPARE(rig.questions, QStringList{"G-code program file was changed. Save?"});
+    // The loaded row is the selected one: the file went into the loaded task.
+    QCOMPARE(list->loadedRow(), loadedAfter);
+    QCOMPARE(dir.read(QFileInfo(before).fileName()), beforeText);
+    ProgramData *opened = list->task(list->loadedRow())->programData();
+    QVERIFY(opened);
+    QCOMPARE(opened->line(0)->toString(), QStringLiteral("G0 X4"));
+    QVERIFY(opened->contentSaved());
+    // The new text is drawn, not left without a toolpath by the rebuild the
+    // open cut short.
+    QVERIFY(WindowRig::waitFor([opened]() { return toolpathShown(opened); }));
+}
+
+// A list run loads each task in turn: the program changed in the table is
+// asked about when the next task's load unloads it. The run cannot be
+// refused there: Cancel is taken as No and the run goes on.
+void TestTaskListInWindow::runAsksAboutChangedProgramWithoutStopping()
+{
+    testsupport::RecordingUserInterface ui;
+    WindowRig rig;
+    rig.provider.userInterfaceObject = &ui;
+    rig.settings->showGcodeResult.setValue(false);
+    rig.settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    rig.create();
+    QVERIFY(rig.open());
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X11\nM30\n"));
+    QVERIFY(dir.write(QStringLiteral("b.nc"), "G0 X21\nM30\n"));
+    rig.openNames = QStringList{dir.filePath(QStringLiteral("a.nc")), dir.filePath(QStringLiteral("b.nc"))};
+    rig.window->form()->actFileOpen->trigger();
+    ProgramTaskList *list = rig.window->taskLists()->taskList();
+    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
+    for (int row = 0; row < list->count(); ++row)
+        list->task(row)->setPauseBeforeTaskStart(false);
+    list->task(0)->programData()->setLineText(0, QStringLiteral("G0 X12"));
+    WindowRig::drain();
+
+    rig.answers = {QMessageBox::Cancel};
+    int done = 0;
+    QObject receiver;
+    QObject::connect(rig.window->executor()->events(), &MainExecutorEvents::executionDone, &receiver,
+                     [&done]() { ++done; });
+    rig.window->executor()->start(list->work());
+    QVERIFY2(WindowRig::waitFor([&done, &ui]() { return done > 0 || !ui.dialogs.isEmpty(); }, 20000),
+             qPrintable(ui.texts()));
+    WindowRig::drain();
+    QVERIFY2(ui.dialogs.isEmpty(), qPrintable(ui.texts()));
+    QCOMPARE(rig.questions, QStringList{"G-code program file was changed. Save?"});
+    const QStringList sent = rig.board.fake.receivedCommands();
+    QVERIFY2(sent.contains(QStringLiteral("G0 X12")) && sent.contains(QStringLiteral("G0 X21")), qPrintable(sent.join('|')));
+    QCOMPARE(list->loadedRow(), 1);
+    QCOMPARE(dir.read(QStringLiteral("a.nc")), QByteArray("G0 X11\nM30\n"));
 }
 
 void TestTaskListInWindow::unsavedListAskedAtExit()

@@ -1,10 +1,12 @@
 #include "controller/Axes.h"
 #include "controller/Tool.h"
 #include "controller/config/ConfigKeys.h"
+#include "core/Postable.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "program/GCodeModel.h"
+#include "program/GcodeViewParse.h"
 #include "program/HeightMapData.h"
 #include "program/LargePages.h"
 #include "program/LoadMemoryError.h"
@@ -67,6 +69,7 @@ private slots:
     void toolModeChangeBuildsTheToolpathAgain();
     void viewSwitchedOffAndOn();
     void followsTheActiveProgram();
+    void programShownAgainWhileItsToolpathIsRebuilt();
     void fileWhoseToolpathDoesNotFitKeepsTheProgramShown_data();
     void fileWhoseToolpathDoesNotFitKeepsTheProgramShown();
     void probeModeDrawsTheProgramUnderTheMap();
@@ -247,6 +250,48 @@ void TestProgramsDrawer::followsTheActiveProgram()
     QVERIFY(programs.activeDrawable());
     QCOMPARE(p.geometry()->info().bounds().max()[0], 2.0f);
     QVERIFY(active.count() >= 3);
+}
+
+// The program is shown again (another task's load made it inactive for a
+// moment) while the rebuild after an edit waits for its worker, which runs
+// the event loop: the toolpath data under way stays, and is drawn once built.
+void TestProgramsDrawer::programShownAgainWhileItsToolpathIsRebuilt()
+{
+    ActiveProgramHolder holder;
+    holder.setMainProgram(new GCodeProgram);
+    QString text;
+    for (int i = 0; i < 200000; ++i)
+        text += QStringLiteral("G1 X%1 Y%2 F100\n").arg(i % 10).arg(i % 7);
+    OpenProgram p(text);
+    QVERIFY(p.loaded);
+    holder.setActiveProgram(&p.program);
+    ProgramsDrawer programs;
+    HolderOwner(&holder).handDownTo(&programs);
+    QVERIFY(ProgramDrawer::findDrawer(&p.program));
+    const QPointer<VisualizerProgramData> vis = p.vis();
+    QVERIFY(vis && vis->isLoaded());
+
+    int builds = 0;
+    bool shownWhileLoading = false;
+    vis->setParserConfigurator([&](GcodeViewParse *parse) {
+        parse->setArcStep(1.0, false);
+        if (++builds > 1)
+            return;
+        postToObject(&programs, [&]() {
+            shownWhileLoading = vis && vis->state() == AProgramData::LOADING;
+            holder.setActiveProgram(holder.mainProgram());
+            holder.setActiveProgram(&p.program);
+        });
+    });
+    p.data.setLineText(0, QStringLiteral("G1 X40 Y3 F100"));
+    QVERIFY(testsupport::waitFor([&]() { return builds > 0 && (!vis || vis->state() != AProgramData::LOADING); }));
+    QVERIFY(shownWhileLoading);
+    QVERIFY(vis);
+    QCOMPARE(VisualizerProgramData::of(&p.data), vis.data());
+    QVERIFY(vis->isLoaded());
+    QCOMPARE(p.geometry()->info().bounds().max()[0], 40.0f);
+    QVERIFY(testsupport::waitFor([&]() { return ProgramDrawer::findDrawer(&p.program) != nullptr; }));
+    QCOMPARE(programs.activeDrawable(), ProgramDrawer::findDrawer(&p.program));
 }
 
 // A file whose toolpath runs out of memory (the program's big tables held
