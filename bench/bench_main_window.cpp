@@ -26,7 +26,8 @@
 // the process is printed at the end. BENCH_PERF_CTL=<fifo> turns a profiler
 // on for the runs alone through its control fifo ("perf record -D -1
 // --control fifo:<fifo>"); BENCH_PERF_VIEW=shown or hidden, for those runs
-// alone).
+// alone). BENCH_CONSOLE=1 shows the console panel (hidden by default),
+// which then echoes and paints the lines as they go.
 #include "bench/BenchEventLoop.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
@@ -40,6 +41,7 @@
 #include "tasks/MainExecutor.h"
 #include "tests/support/BoardThread.h"
 #include "tests/support/WindowServices.h"
+#include "ui/Console.h"
 #include "ui/MainView.h"
 #include "ui/ProgramControlPanel.h"
 #include "ui/frmMain.h"
@@ -463,6 +465,8 @@ int main(int argc, char **argv)
     }
 
     MainView *view = window.centralView();
+    if (qEnvironmentVariableIntValue("BENCH_CONSOLE") == 1 && view->console())
+        view->console()->setVisible(true);
     Renderer *renderer = view->visualizer() ? view->visualizer()->renderer() : nullptr;
     QElapsedTimer load;
     load.start();

@@ -101,15 +101,19 @@ bool Console::isCommandShown(const controller::command::TCommand &command) const
 
 void Console::onCommandSent(const controller::command::TCommand &command)
 {
-    if (isCommandShown(command))
-        new ConsoleCmdData(ui->txtConsole, m_batch, command);
+    if (!isCommandShown(command))
+        return;
+    m_batch->open();
+    m_batch->keepBounded();
+    new ConsoleCmdData(ui->txtConsole, m_batch, command);
 }
 
 void Console::appendMessage(const QString &text)
 {
     m_batch->open();
+    m_batch->keepBounded();
     if (!tryCollapseRepeat(text))
-        ui->txtConsole->appendPlainText(text);
+        m_batch->appendParagraph(text);
 }
 
 bool Console::tryCollapseRepeat(const QString &text)

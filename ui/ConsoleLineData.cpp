@@ -1,5 +1,6 @@
 #include "ui/ConsoleLineData.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -23,12 +24,26 @@ void ConsoleEditBatch::open()
 {
     if (m_open || !m_edit)
         return;
-    QScrollBar *bar = m_edit->verticalScrollBar();
-    m_followBottom = bar->value() == bar->maximum();
+    keepPosition();
     m_cursor = QTextCursor(m_edit->document());
     m_cursor.beginEditBlock();
     m_open = true;
     m_timer.start();
+}
+
+void ConsoleEditBatch::keepPosition()
+{
+    QScrollBar *bar = m_edit->verticalScrollBar();
+    m_valueKept = bar->value();
+    m_maximumKept = bar->maximum();
+    m_followBottom = bar->value() == bar->maximum();
+    m_top = QTextCursor();
+    if (m_followBottom)
+        return;
+    // The edit's scroll value counts lines from the top of the document.
+    const QTextBlock top = m_edit->document()->findBlockByLineNumber(bar->value());
+    m_top = QTextCursor(top);
+    m_topLineInBlock = bar->value() - top.firstLineNumber();
 }
 
 void ConsoleEditBatch::close()
@@ -37,21 +52,96 @@ void ConsoleEditBatch::close()
         return;
     m_open = false;
     m_timer.stop();
+    if (m_edit) {
+        // A moved value is the operator's scrolling, and where it went is
+        // what to keep. Scrolling may have measured the unfinished text, so
+        // its bottom is either end of the range.
+        QScrollBar *bar = m_edit->verticalScrollBar();
+        if (bar->value() != m_valueKept) {
+            const int keptMaximum = m_maximumKept;
+            keepPosition();
+            m_followBottom = m_followBottom || bar->value() == keptMaximum;
+        }
+    }
+    // Dropped before the group ends, so that the document's own limit
+    // finds nothing to drop.
+    dropBeyondLimit();
     m_cursor.endEditBlock();
     m_cursor = QTextCursor();
-    if (m_followBottom && m_edit) {
-        QScrollBar *bar = m_edit->verticalScrollBar();
+    if (!m_edit)
+        return;
+    // The layout reports a new size only when the paragraph count changed,
+    // and a full console drops as many as it gains: the edit measures the
+    // text again here, or its scroll range stays as the unfinished text
+    // made it.
+    if (QAbstractTextDocumentLayout *layout = m_edit->document()->documentLayout())
+        emit layout->documentSizeChanged(layout->documentSize());
+    QScrollBar *bar = m_edit->verticalScrollBar();
+    if (m_followBottom)
         bar->setValue(bar->maximum());
-    }
+    else if (!m_top.isNull())
+        bar->setValue(m_top.block().firstLineNumber() + m_topLineInBlock);
+    m_top = QTextCursor();
+}
+
+QTextCursor ConsoleEditBatch::cursorAt(int position)
+{
+    open();
+    QTextCursor cursor(m_edit->document());
+    // Inside the open group a cursor placed by position lays nothing out.
+    cursor.setPosition(position);
+    return cursor;
+}
+
+QTextBlock ConsoleEditBatch::appendParagraph(const QString &text)
+{
+    if (!m_edit)
+        return QTextBlock();
+    QTextDocument *document = m_edit->document();
+    QTextCursor cursor = cursorAt(document->characterCount() - 1);
+    if (!document->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(text);
+    return cursor.block();
+}
+
+QTextBlock ConsoleEditBatch::appendToParagraph(const QTextBlock &block, const QString &text)
+{
+    if (!m_edit || !block.isValid())
+        return QTextBlock();
+    QTextCursor cursor = cursorAt(block.position() + block.length() - 1);
+    cursor.insertText(text);
+    return cursor.block();
+}
+
+void ConsoleEditBatch::keepBounded()
+{
+    if (m_open && m_edit && m_edit->maximumBlockCount() > 0
+        && m_edit->document()->blockCount() >= 2 * m_edit->maximumBlockCount())
+        dropBeyondLimit();
+}
+
+void ConsoleEditBatch::dropBeyondLimit()
+{
+    if (!m_edit)
+        return;
+    QTextDocument *document = m_edit->document();
+    const int limit = m_edit->maximumBlockCount();
+    const int excess = document->blockCount() - limit;
+    if (limit <= 0 || excess <= 0)
+        return;
+    // One selection from the top to the first paragraph kept: the removal
+    // deletes the dropped paragraphs' data.
+    QTextCursor cursor(document);
+    cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 ConsoleCmdData::ConsoleCmdData(QPlainTextEdit *edit, ConsoleEditBatch *batch, const controller::command::TCommand &command)
     : m_edit(edit)
     , m_batch(batch)
 {
-    batch->open();
-    edit->appendPlainText(command->text());
-    m_block = edit->document()->lastBlock();
+    m_block = batch->appendParagraph(command->text());
     m_lastBlock = m_block;
     m_block.setUserData(this);
     connect(command.data(), &controller::command::Command::receivedResponse, this, &ConsoleCmdData::onResponse);
@@ -62,28 +152,13 @@ ConsoleCmdData::~ConsoleCmdData() = default;
 
 void ConsoleCmdData::appendToLine(const QString &text)
 {
-    QPlainTextEdit *edit = m_edit.data();
-    if (!edit || !m_lastBlock.isValid())
+    if (!m_edit || !m_batch || !m_lastBlock.isValid())
         return;
-    if (m_batch)
-        m_batch->open();
     QString plain = text;
     plain.remove(QLatin1Char('\r'));
-    const QStringList lines = plain.split(QLatin1Char('\n'));
-    // The paragraph limit is applied when the edit ends (with the batch's);
-    // it may drop this line, and with it this object.
-    QPointer<ConsoleCmdData> alive(this);
-    QTextCursor cursor(m_lastBlock);
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    cursor.beginEditBlock();
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            cursor.insertBlock();
-        cursor.insertText(lines.at(i));
-    }
-    cursor.endEditBlock();
-    if (alive)
-        m_lastBlock = cursor.block();
+    // Dropping paragraphs at the limit waits for the batch, so this line
+    // (and this object) stays while the text goes in.
+    m_lastBlock = m_batch->appendToParagraph(m_lastBlock, plain);
 }
 
 void ConsoleCmdData::onResponse(const controller::command::TCommand &command)
@@ -110,7 +185,8 @@ RepeatedTextData::RepeatedTextData(QPlainTextEdit *edit, const QString &text) : 
     updateSuffix();
     QTextBlock block = edit->document()->lastBlock();
     QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock);
+    // Placed by position: inside the console's open batch nothing is laid out.
+    cursor.setPosition(block.position() + block.length() - 1);
     cursor.insertText(m_suffix);
     block.setUserData(this);
 }
@@ -126,9 +202,10 @@ bool RepeatedTextData::tryRepeat(QPlainTextEdit *edit, const QString &text)
     const int oldLength = m_suffix.size();
     ++m_count;
     updateSuffix();
+    const int end = block.position() + block.length() - 1;
     QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, oldLength);
+    cursor.setPosition(end);
+    cursor.setPosition(end - oldLength, QTextCursor::KeepAnchor);
     cursor.insertText(m_suffix);
     return true;
 }

@@ -14,12 +14,19 @@ class QPlainTextEdit;
 
 // Groups the console's edits of one interval into one change of its
 // document: a running program echoes, answers and ends several thousand
-// lines a second, and laying the text out once per edit would cost the run
-// more than the lines themselves. Every edit opens the group first; the
-// group closes after the interval (40 ms unless set), when the document
-// lays the new text out, drops what exceeds its paragraph limit and, when
-// the console stood at its bottom when the group opened, scrolls to the
-// new bottom.
+// lines a second. Every edit opens the group first and goes through it:
+// the text goes in by position, so no paragraph is laid out while the group
+// is open (the edit's own append and cursor moves lay out a paragraph and
+// count the lines of the whole document on every call, and its built-in
+// paragraph limit lays out each paragraph it drops). The group closes after
+// the interval (40 ms unless set): the paragraphs beyond the edit's limit
+// are dropped from the top, the document tells its layout once, and only
+// what is painted is laid out. A console that stood at its bottom when the
+// group opened (or was scrolled there while it was open) scrolls to the
+// new bottom; one scrolled up keeps its top line where it is, whatever was
+// dropped above it. While the group stays
+// open (a turn of the event loop that lasts), the text never grows past
+// twice the limit.
 class ConsoleEditBatch : public QObject
 {
 public:
@@ -34,12 +41,34 @@ public:
     void setInterval(int ms) { m_timer.setInterval(ms); }
     int interval() const { return m_timer.interval(); }
 
+    // Appends the text as a new paragraph (the first one of an empty
+    // document) and returns the last paragraph it made.
+    QTextBlock appendParagraph(const QString &text);
+    // Inserts the text at the end of the paragraph; a line break starts a
+    // new paragraph. Returns the paragraph the text ends in.
+    QTextBlock appendToParagraph(const QTextBlock &block, const QString &text);
+    // Drops the oldest paragraphs once the open group has grown the text
+    // past twice the limit. Whoever calls it holds no paragraph's data: a
+    // dropped paragraph deletes its data.
+    void keepBounded();
+
 private:
+    QTextCursor cursorAt(int position);
+    void dropBeyondLimit();
+    // Notes whether the console stands at its bottom, or else its top line.
+    void keepPosition();
+
     QPointer<QPlainTextEdit> m_edit;
     QTextCursor m_cursor;
     QTimer m_timer;
     bool m_open = false;
     bool m_followBottom = false;
+    // Scrolled up: the start of the top line's paragraph, moved along by
+    // the document as text goes in or is dropped, and the top line within it.
+    QTextCursor m_top;
+    int m_topLineInBlock = 0;
+    int m_valueKept = 0;
+    int m_maximumKept = 0;
 };
 
 // The tie between one command shown in the console and its line. Made when

@@ -37,6 +37,10 @@ private slots:
     void whichCommandsAreShown();
     void programAndInternalCommandsOnTheWire();
     void scrolledUpStaysStillAtBottomFollows();
+    void burstShowsTheNewestLinesInOrder_data();
+    void burstShowsTheNewestLinesInOrder();
+    void viewHoldsWhileOldestLinesAreDropped_data();
+    void viewHoldsWhileOldestLinesAreDropped();
     void commandLineWorksOnlyWhileConnected();
 };
 
@@ -277,6 +281,111 @@ void TestConsole::scrolledUpStaysStillAtBottomFollows()
     rig.drain();
     QVERIFY(bar->maximum() > maximum);
     QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestConsole::burstShowsTheNewestLinesInOrder_data()
+{
+    QTest::addColumn<bool>("commands");
+    QTest::addColumn<int>("count");
+    QTest::newRow("commands within the limit") << true << 300;
+    QTest::newRow("commands past the limit") << true << Console::maxParagraphs + 200;
+    QTest::newRow("messages past twice the limit in one turn") << false << 2 * Console::maxParagraphs + 500;
+}
+
+void TestConsole::burstShowsTheNewestLinesInOrder()
+{
+    QFETCH(bool, commands);
+    QFETCH(int, count);
+    WindowRig rig;
+    rig.create();
+    rig.window->show();
+    QVERIFY(rig.open());
+    Console *console = consoleOf(rig);
+    QPlainTextEdit *text = console->form()->txtConsole;
+    text->clear();
+    QStringList expected;
+    if (commands) {
+        // Queued in one go: the echoes, replies and ends come over many turns.
+        for (int i = 0; i < count; ++i) {
+            rig.board.controller->send(QStringLiteral("G4 P%1").arg(i), TCommandContext());
+            expected << QStringLiteral("G4 P%1 < ok.").arg(i);
+        }
+        QVERIFY(rig.waitFor([&]() { return console->text().endsWith(expected.last()); }));
+    } else {
+        int largest = 0;
+        for (int i = 0; i < count; ++i) {
+            console->appendMessage(QStringLiteral("message %1").arg(i));
+            largest = std::max(largest, text->document()->blockCount());
+            expected << QStringLiteral("message %1").arg(i);
+        }
+        // Within one turn the text may run ahead of the limit, but not without bound.
+        QVERIFY2(largest <= 2 * Console::maxParagraphs, qPrintable(QString::number(largest)));
+    }
+    // The limit applies when the edits are laid out.
+    const int kept = std::min(count, int(Console::maxParagraphs));
+    QVERIFY(rig.waitFor([&]() { return text->document()->blockCount() == kept; }));
+    rig.drain();
+    QCOMPARE(console->text().split(QLatin1Char('\n')), expected.mid(count - kept));
+}
+
+void TestConsole::viewHoldsWhileOldestLinesAreDropped_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("whileLinesCome");
+    QTest::addColumn<QString>("topLine");
+    // At the limit every new line drops the oldest: a console scrolled up
+    // keeps showing what it showed; one at the bottom shows the newest line.
+    QTest::newRow("scrolled up") << "middle" << false << "line 500";
+    QTest::newRow("at the top, whose line goes") << "top" << false << "line 300";
+    QTest::newRow("at the bottom") << "bottom" << false << QString();
+    // The operator scrolls between lines that come in one go.
+    QTest::newRow("scrolled up while lines come") << "middle" << true << "line 500";
+    QTest::newRow("scrolled down while lines come") << "bottom" << true << QString();
+}
+
+void TestConsole::viewHoldsWhileOldestLinesAreDropped()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, whileLinesCome);
+    QFETCH(QString, topLine);
+    WindowRig rig;
+    rig.create();
+    rig.window->show();
+    Console *console = consoleOf(rig);
+    console->setEditInterval(0);
+    console->show();
+    QPlainTextEdit *text = console->form()->txtConsole;
+    text->clear();
+    text->resize(300, 120);
+    QScrollBar *bar = text->verticalScrollBar();
+    for (int i = 0; i < Console::maxParagraphs; ++i)
+        console->appendMessage(QStringLiteral("line %1").arg(i));
+    rig.drain();
+    QVERIFY(bar->maximum() > 500);
+    const auto scroll = [&]() {
+        bar->setValue(where == QLatin1String("middle") ? 500 : where == QLatin1String("top") ? 0 : bar->maximum());
+    };
+    const auto lineAt = [&](int y) { return text->cursorForPosition(QPoint(4, y)).block().text(); };
+    // Scrolled from where the other end of the text: the first line of the
+    // burst finds the console at the bottom (or in the middle, to go down).
+    bar->setValue(whileLinesCome && where == QLatin1String("middle") ? bar->maximum() : whileLinesCome ? 500 : bar->value());
+    if (!whileLinesCome)
+        scroll();
+    rig.drain();
+
+    for (int i = 0; i < 300; ++i) {
+        console->appendMessage(QStringLiteral("line %1").arg(Console::maxParagraphs + i));
+        if (whileLinesCome && i == 0)
+            scroll();
+    }
+    rig.drain();
+    QCOMPARE(text->document()->blockCount(), int(Console::maxParagraphs));
+    if (where == QLatin1String("bottom")) {
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(lineAt(text->viewport()->height() - 4), QStringLiteral("line %1").arg(Console::maxParagraphs + 299));
+    } else {
+        QCOMPARE(lineAt(4), topLine);
+    }
 }
 
 void TestConsole::commandLineWorksOnlyWhileConnected()
