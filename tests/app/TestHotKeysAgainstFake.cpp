@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -30,31 +29,16 @@ void TestHotKeysAgainstFake::heldKeyJogsUntilReleased()
     QVERIFY(dir.isValid());
 
     Child fake;
-    fake.process.setProcessChannelMode(QProcess::MergedChannels);
-    fake.process.start(bin + QStringLiteral("/fakecontroller"), {QStringLiteral("--tcp"), QStringLiteral("0")});
-    QVERIFY(fake.process.waitForStarted(10000));
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QRegularExpressionMatch port;
-    QTRY_VERIFY_WITH_TIMEOUT((port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(), 10000);
+    const QString port = testsupport::startFakeBoard(fake, bin);
+    QVERIFY(!port.isEmpty());
 
     const QString executable = dir.filePath(QStringLiteral("QuorvelCNC"));
     QVERIFY(QFile::copy(bin + QStringLiteral("/QuorvelCNC"), executable));
     QVERIFY(dir.write(QStringLiteral("settings.ini"),
-                      QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\nqueryStateTime=50\r\n"
-                                     "keyboardControl=true\r\n")
-                          .arg(port.captured(1))
-                          .toLatin1()));
+                      testsupport::boardSettings(port, QStringLiteral("keyboardControl=true\r\n"))));
 
     Child app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    app.process.setProcessEnvironment(env);
-    app.process.setWorkingDirectory(dir.path());
-    app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.process.start(executable, QStringList());
-    QVERIFY(app.process.waitForStarted(10000));
+    QVERIFY(testsupport::startProgram(app, executable, dir.path()));
 
     QStringList received;
     auto read = [&]() {

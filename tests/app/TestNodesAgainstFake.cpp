@@ -3,8 +3,6 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -28,34 +26,16 @@ struct Rig
     {
         if (!dir.isValid() || !QFile::exists(bin + QStringLiteral("/QuorvelCNC")))
             return false;
-        fake.process.setProcessChannelMode(QProcess::MergedChannels);
-        fake.process.start(bin + QStringLiteral("/fakecontroller"), {QStringLiteral("--tcp"), QStringLiteral("0")});
-        if (!fake.process.waitForStarted(10000))
-            return false;
-        static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        QRegularExpressionMatch port;
-        if (!QTest::qWaitFor([&]() { return (port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(); },
-                             10000))
+        const QString port = testsupport::startFakeBoard(fake, bin);
+        if (port.isEmpty())
             return false;
         return QFile::copy(bin + QStringLiteral("/QuorvelCNC"), dir.filePath(QStringLiteral("QuorvelCNC")))
-            && dir.write(QStringLiteral("settings.ini"),
-                         QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
-                                        "queryStateTime=50\r\n")
-                             .arg(port.captured(1))
-                             .toLatin1());
+            && dir.write(QStringLiteral("settings.ini"), testsupport::boardSettings(port));
     }
 
     bool startProgram(Child &app)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        app.process.setProcessEnvironment(env);
-        app.process.setWorkingDirectory(dir.path());
-        app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.process.start(dir.filePath(QStringLiteral("QuorvelCNC")), QStringList());
-        return app.process.waitForStarted(10000);
+        return testsupport::startProgram(app, dir.filePath(QStringLiteral("QuorvelCNC")), dir.path());
     }
 
     // The fake's lines from the first connection after the mark (a count of

@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -31,30 +29,13 @@ struct ProgramAndBoard
         QVERIFY(QFile::exists(bin + QStringLiteral("/fakecontroller")));
         QVERIFY(dir.isValid());
 
-        fake.process.setProcessChannelMode(QProcess::MergedChannels);
-        fake.process.start(bin + QStringLiteral("/fakecontroller"),
-                           {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--show-status")});
-        QVERIFY(fake.process.waitForStarted(10000));
-        static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        QRegularExpressionMatch port;
-        QTRY_VERIFY_WITH_TIMEOUT((port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(), 10000);
+        const QString port = testsupport::startFakeBoard(fake, bin, {QStringLiteral("--show-status")});
+        QVERIFY(!port.isEmpty());
 
         const QString program = dir.filePath(QStringLiteral("QuorvelCNC"));
         QVERIFY(QFile::copy(bin + QStringLiteral("/QuorvelCNC"), program));
-        QVERIFY(dir.write(QStringLiteral("settings.ini"),
-                          QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
-                                         "queryStateTime=50\r\n%2")
-                              .arg(port.captured(1), moreSettings)
-                              .toLatin1()));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // Logs and crash reports go to the test's folder, never the user's.
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        app.process.setProcessEnvironment(env);
-        app.process.setWorkingDirectory(dir.path());
-        app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.process.start(program, QStringList());
-        QVERIFY(app.process.waitForStarted(10000));
+        QVERIFY(dir.write(QStringLiteral("settings.ini"), testsupport::boardSettings(port, moreSettings)));
+        QVERIFY(testsupport::startProgram(app, program, dir.path(), {}, QStringLiteral("offscreen")));
     }
 
     // What the fake printed so far, a line each: every line and real-time

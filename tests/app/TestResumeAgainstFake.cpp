@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -69,22 +68,16 @@ struct Rig
     {
         if (!dir.isValid() || !QFile::exists(bin + QStringLiteral("/QuorvelCNC")))
             return false;
-        fake.process.setProcessChannelMode(QProcess::MergedChannels);
         // A machine with homing, whose work offset is reported.
-        fake.process.start(bin + QStringLiteral("/fakecontroller"),
-                           QStringList{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--reply-delay"),
-                                       QStringLiteral("15"), QStringLiteral("--run-reports"),
-                                       QStringLiteral("--status-field"), QStringLiteral("WCO=-120.5,-80.25,-35,0"),
-                                       QStringLiteral("--setting"), QStringLiteral("22=1")}
-                               + boardArguments);
-        if (!fake.process.waitForStarted(10000))
+        const QString port = testsupport::startFakeBoard(
+            fake, bin,
+            QStringList{QStringLiteral("--reply-delay"), QStringLiteral("15"), QStringLiteral("--run-reports"),
+                        QStringLiteral("--status-field"), QStringLiteral("WCO=-120.5,-80.25,-35,0"),
+                        QStringLiteral("--setting"), QStringLiteral("22=1")}
+                + boardArguments);
+        if (port.isEmpty())
             return false;
-        static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        QRegularExpressionMatch port;
-        if (!QTest::qWaitFor([&]() { return (port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(); },
-                             10000))
-            return false;
-        key = QStringLiteral("{ 127.0.0.1, %1 }").arg(port.captured(1));
+        key = QStringLiteral("{ 127.0.0.1, %1 }").arg(port);
         dataFolder = dir.filePath(QStringLiteral("data/") + kTitle);
 
         // The moves are about lines, not the machine's travel: no limits question.
@@ -98,11 +91,9 @@ struct Rig
         // with an error box over the resume question.
         return QFile::copy(bin + QStringLiteral("/QuorvelCNC"), dir.filePath(QStringLiteral("QuorvelCNC")))
             && dir.write(QStringLiteral("settings.ini"),
-                         QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\n"
-                                        "queryStateTime=50\r\ngCodeCheckLimitsBeforeStart=false\r\nkeyboardControl=true\r\n"
-                                        "executorActiveOffset=1\r\n%2")
-                             .arg(port.captured(1), settings)
-                             .toLatin1())
+                         testsupport::boardSettings(port, QStringLiteral("gCodeCheckLimitsBeforeStart=false\r\n"
+                                                                         "keyboardControl=true\r\nexecutorActiveOffset=1\r\n")
+                                                              + settings))
             && dir.write(QStringLiteral("job.nc"),
                          (programText.isNull() ? program.join(QLatin1Char('\n')) : programText).toLatin1());
     }
@@ -145,15 +136,7 @@ struct Rig
     // Starts the program in the folder with its data folder.
     bool startProgram(Child &app, const QStringList &arguments = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        app.process.setProcessEnvironment(env);
-        app.process.setWorkingDirectory(dir.path());
-        app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.process.start(dir.filePath(QStringLiteral("QuorvelCNC")), arguments);
-        return app.process.waitForStarted(10000);
+        return testsupport::startProgram(app, dir.filePath(QStringLiteral("QuorvelCNC")), dir.path(), arguments);
     }
 
     // Kills the program (SIGKILL): nothing of it runs on.

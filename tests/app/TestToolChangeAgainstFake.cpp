@@ -7,8 +7,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -102,13 +100,8 @@ void TestToolChangeAgainstFake::programChangesToolsOnTheBoard()
     QVERIFY(dir.isValid());
 
     Child fake;
-    fake.process.setProcessChannelMode(QProcess::MergedChannels);
-    fake.process.start(bin + QStringLiteral("/fakecontroller"),
-                       {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--tool-changer")});
-    QVERIFY(fake.process.waitForStarted(10000));
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QRegularExpressionMatch port;
-    QTRY_VERIFY_WITH_TIMEOUT((port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(), longWait);
+    const QString port = testsupport::startFakeBoard(fake, bin, {QStringLiteral("--tool-changer")}, longWait);
+    QVERIFY(!port.isEmpty());
 
     const QStringList program{"T1 M6", "G0X10", "T2 M06", "G1X20F500", "M30"};
     QVERIFY(dir.write(QStringLiteral("change.nc"), program.join(QLatin1Char('\n')).toLatin1()));
@@ -116,21 +109,11 @@ void TestToolChangeAgainstFake::programChangesToolsOnTheBoard()
     const QString executable = dir.filePath(QStringLiteral("QuorvelCNC"));
     QVERIFY(QFile::copy(bin + QStringLiteral("/QuorvelCNC"), executable));
     QVERIFY(dir.write(QStringLiteral("settings.ini"),
-                      QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\nqueryStateTime=50\r\n"
-                                     "gCodeCheckLimitsBeforeStart=false\r\nkeyboardControl=true\r\n")
-                          .arg(port.captured(1))
-                          .toLatin1()));
+                      testsupport::boardSettings(
+                          port, QStringLiteral("gCodeCheckLimitsBeforeStart=false\r\nkeyboardControl=true\r\n"))));
 
     Child app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    app.process.setProcessEnvironment(env);
-    app.process.setWorkingDirectory(dir.path());
-    app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.process.start(executable, {dir.filePath(QStringLiteral("change.nc"))});
-    QVERIFY(app.process.waitForStarted(10000));
+    QVERIFY(testsupport::startProgram(app, executable, dir.path(), {dir.filePath(QStringLiteral("change.nc"))}));
 
     // The board is identified and its configuration read, then the program
     // starts with the start key and the answer to its question.

@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
@@ -18,6 +16,9 @@ namespace {
 constexpr int longWait = 120000;
 } // namespace
 
+using testsupport::boardSettings;
+using testsupport::startFakeBoard;
+using testsupport::startProgram;
 using testsupport::visibleWindows;
 
 // The built program and the built fake board as two processes on one X
@@ -43,34 +44,18 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     QVERIFY(dir.isValid());
 
     Child fake;
-    fake.process.setProcessChannelMode(QProcess::MergedChannels);
-    fake.process.start(bin + QStringLiteral("/fakecontroller"), {QStringLiteral("--tcp"), QStringLiteral("0")});
-    QVERIFY(fake.process.waitForStarted(10000));
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QRegularExpressionMatch port;
-    QTRY_VERIFY_WITH_TIMEOUT((port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(), longWait);
+    const QString port = startFakeBoard(fake, bin, {}, longWait);
+    QVERIFY(!port.isEmpty());
 
     const QStringList program{"G21 G90", "G0 X1 Y1", "G1 X2 Y2 F500", "G2 X3 Y1 I1 J0", "G0 Z5", "M30"};
     QVERIFY(dir.write(QStringLiteral("part.nc"), program.join(QLatin1Char('\n')).toLatin1()));
     const QString executable = dir.filePath(QStringLiteral("QuorvelCNC"));
     QVERIFY(QFile::copy(bin + QStringLiteral("/QuorvelCNC"), executable));
     QVERIFY(dir.write(QStringLiteral("settings.ini"),
-                      QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\nqueryStateTime=50\r\n"
-                                     "gCodeCheckLimitsBeforeStart=false\r\nkeyboardControl=true\r\n")
-                          .arg(port.captured(1))
-                          .toLatin1()));
+                      boardSettings(port, QStringLiteral("gCodeCheckLimitsBeforeStart=false\r\nkeyboardControl=true\r\n"))));
 
     Child app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Logs and crash reports go to the test's folder, never the user's.
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    app.process.setProcessEnvironment(env);
-    app.process.setWorkingDirectory(dir.path());
-    app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.process.start(executable, {dir.filePath(QStringLiteral("part.nc"))});
-    QVERIFY(app.process.waitForStarted(10000));
+    QVERIFY(startProgram(app, executable, dir.path(), {dir.filePath(QStringLiteral("part.nc"))}));
 
     auto received = [&fake]() { return fake.lines(); };
     // The board is identified and its configuration read. The program is a
@@ -129,7 +114,7 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     const QByteArray after = dir.read(QStringLiteral("settings.ini"));
     QVERIFY(after.size() > before.size());
     QSettings written(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    QCOMPARE(written.value(QStringLiteral("tcpPort")).toString(), port.captured(1));
+    QCOMPARE(written.value(QStringLiteral("tcpPort")).toString(), port);
     QCOMPARE(written.value(QStringLiteral("recentFiles")).toStringList(), QStringList());
     QVERIFY(written.contains(QStringLiteral("panelLeftVisible")));
 }

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTest>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +81,49 @@ inline QStringList visibleDialogs(const QString &title)
             dialogs << window;
     }
     return dialogs;
+}
+
+// Starts the fake board of the folder bin on a free TCP port of the loopback
+// (with more arguments): the port it listens on, empty when it did not come
+// up within the time.
+inline QString startFakeBoard(Child &fake, const QString &bin, const QStringList &more = {}, int timeoutMs = 10000)
+{
+    fake.process.setProcessChannelMode(QProcess::MergedChannels);
+    fake.process.start(bin + QStringLiteral("/fakecontroller"), QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} + more);
+    if (!fake.process.waitForStarted(10000))
+        return QString();
+    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch port;
+    if (!QTest::qWaitFor([&]() { return (port = listening.match(QString::fromLatin1(fake.read()))).hasMatch(); },
+                         timeoutMs))
+        return QString();
+    return port.captured(1);
+}
+
+// A "settings.ini" that links the program to the fake board on that port
+// over TCP, polling every 50 ms, with more lines of its [General] group.
+inline QByteArray boardSettings(const QString &port, const QString &more = QString())
+{
+    return QStringLiteral("[General]\r\nconnProtocol=1\r\ntcpIP=127.0.0.1\r\ntcpPort=%1\r\nqueryStateTime=50\r\n%2")
+        .arg(port, more)
+        .toLatin1();
+}
+
+// Starts the program in the folder (its working folder) on the platform:
+// logs and crash reports go to the folder's "data", never the user's; GL
+// draws in software as on a machine without a GPU driver.
+inline bool startProgram(Child &app, const QString &executable, const QString &folder,
+                         const QStringList &arguments = {}, const QString &platform = QStringLiteral("xcb"))
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    app.process.setProcessEnvironment(env);
+    app.process.setWorkingDirectory(folder);
+    app.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.process.start(executable, arguments);
+    return app.process.waitForStarted(10000);
 }
 
 } // namespace testsupport
