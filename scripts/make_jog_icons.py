@@ -6,31 +6,11 @@ them. Run it again after changing a drawing: python3 scripts/make_jog_icons.py
 """
 import math
 import os
-import struct
-import zlib
+from picture_kit import in_poly, seg_dist, write_png
 
 SIZE = 64
 SAMPLES = 4  # per pixel and direction, for smooth edges
 WIDTH = 6.0  # stroke width in pixels
-
-
-def segment_distance(px, py, ax, ay, bx, by):
-    dx, dy = bx - ax, by - ay
-    length = dx * dx + dy * dy
-    t = 0.0 if length == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length))
-    cx, cy = ax + t * dx, ay + t * dy
-    return math.hypot(px - cx, py - cy)
-
-
-def inside_polygon(px, py, points):
-    inside = False
-    j = len(points) - 1
-    for i, (xi, yi) in enumerate(points):
-        xj, yj = points[j]
-        if (yi > py) != (yj > py) and px < (xj - xi) * (py - yi) / (yj - yi) + xi:
-            inside = not inside
-        j = i
-    return inside
 
 
 def render(covers):
@@ -49,17 +29,6 @@ def render(covers):
     return rows
 
 
-def write_png(path, rows):
-    raw = b"".join(b"\x00" + row for row in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def strokes(polylines, width=WIDTH):
     segments = []
     for line in polylines:
@@ -67,7 +36,7 @@ def strokes(polylines, width=WIDTH):
     half = width / 2
 
     def covers(x, y):
-        return any(segment_distance(x, y, a[0], a[1], b[0], b[1]) <= half for a, b in segments)
+        return any(seg_dist(x, y, a, b) <= half for a, b in segments)
 
     return covers
 
@@ -103,7 +72,7 @@ def stop_sign():
 
     def covers(x, y):
         # A filled octagon with a bar cut out across its middle.
-        return inside_polygon(x, y, octagon) and not (16 <= x <= 48 and 28 <= y <= 36)
+        return in_poly(x, y, octagon) and not (16 <= x <= 48 and 28 <= y <= 36)
 
     return covers
 

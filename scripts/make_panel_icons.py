@@ -8,31 +8,11 @@ colours. Run it again after changing a drawing:
 """
 import math
 import os
-import struct
-import zlib
+from picture_kit import disc, poly, seg_dist, union, write_png
 
 SIZE = 64
 SAMPLES = 4
 BLACK = (0, 0, 0)
-
-
-def seg_dist(px, py, a, b):
-    (ax, ay), (bx, by) = a, b
-    dx, dy = bx - ax, by - ay
-    length = dx * dx + dy * dy
-    t = 0.0 if length == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length))
-    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
-
-
-def in_poly(px, py, pts):
-    inside = False
-    j = len(pts) - 1
-    for i, (xi, yi) in enumerate(pts):
-        xj, yj = pts[j]
-        if (yi > py) != (yj > py) and px < (xj - xi) * (py - yi) / (yj - yi) + xi:
-            inside = not inside
-        j = i
-    return inside
 
 
 # Shapes: each is a function (x, y) -> bool.
@@ -42,14 +22,6 @@ def stroke(points, width=5.0, closed=False):
         segs.append((points[-1], points[0]))
     half = width / 2
     return lambda x, y: any(seg_dist(x, y, a, b) <= half for a, b in segs)
-
-
-def poly(points):
-    return lambda x, y: in_poly(x, y, points)
-
-
-def disc(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
 
 
 def ring(cx, cy, r, width=5.0, start=0.0, end=360.0):
@@ -70,10 +42,6 @@ def rect(x0, y0, x1, y1):
 
 def minus(shape, hole):
     return lambda x, y: shape(x, y) and not hole(x, y)
-
-
-def union(*shapes):
-    return lambda x, y: any(s(x, y) for s in shapes)
 
 
 def arrow_head(tip, direction, length=14, width=16):
@@ -113,18 +81,6 @@ def render(layers):
                 row += bytes((0, 0, 0, 0))
         rows.append(bytes(row))
     return rows
-
-
-def write_png(path, rows):
-    raw = b"".join(b"\x00" + row for row in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-                + chunk(b"IEND", b""))
 
 
 def house(x0, y0, s):

@@ -10,8 +10,7 @@ Run it again after changing a drawing:
 """
 import math
 import os
-import struct
-import zlib
+from picture_kit import disc, poly, seg_dist, union, write_png
 
 SIZE = 80
 SAMPLES = 3
@@ -22,36 +21,9 @@ RED = (215, 45, 35)
 DARK = (60, 60, 60)
 
 
-def seg_dist(px, py, a, b):
-    (ax, ay), (bx, by) = a, b
-    dx, dy = bx - ax, by - ay
-    length = dx * dx + dy * dy
-    t = 0.0 if length == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length))
-    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
-
-
-def in_poly(px, py, pts):
-    inside = False
-    j = len(pts) - 1
-    for i, (xi, yi) in enumerate(pts):
-        xj, yj = pts[j]
-        if (yi > py) != (yj > py) and px < (xj - xi) * (py - yi) / (yj - yi) + xi:
-            inside = not inside
-        j = i
-    return inside
-
-
 def stroke(points, width=4.0):
     segs = list(zip(points, points[1:]))
     return lambda x, y: any(seg_dist(x, y, a, b) <= width / 2 for a, b in segs)
-
-
-def poly(points):
-    return lambda x, y: in_poly(x, y, points)
-
-
-def disc(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
 
 
 def rect(x0, y0, x1, y1):
@@ -65,10 +37,6 @@ def turned_rect(cx, cy, w, h, degrees):
         x, y = sx * w / 2, sy * h / 2
         pts.append((cx + x * math.cos(a) - y * math.sin(a), cy + x * math.sin(a) + y * math.cos(a)))
     return poly(pts)
-
-
-def union(*shapes):
-    return lambda x, y: any(s(x, y) for s in shapes)
 
 
 def arrow(start, end, width=3.5, head=9):
@@ -113,18 +81,6 @@ def render(layers):
                 row += bytes(4)
         rows.append(bytes(row))
     return rows
-
-
-def write_png(path, rows):
-    raw = b"".join(b"\x00" + r for r in rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-                + chunk(b"IEND", b""))
 
 
 C = SIZE / 2
