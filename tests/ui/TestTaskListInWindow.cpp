@@ -57,6 +57,24 @@ private:
     std::unique_ptr<testsupport::StateFolder> m_folder;
 };
 
+namespace {
+
+// Opens the folder's files through File > Open: the window's task list once
+// its first task is loaded and no load runs, null when that never came.
+ProgramTaskList *openAsTasks(WindowRig &rig, const testsupport::TempDir &dir, const QStringList &names)
+{
+    rig.openNames.clear();
+    for (const QString &name : names)
+        rig.openNames << dir.filePath(name);
+    rig.window->form()->actFileOpen->trigger();
+    ProgramTaskList *list = rig.window->taskLists()->taskList();
+    if (!list || !WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }))
+        return nullptr;
+    return list;
+}
+
+} // namespace
+
 void TestTaskListInWindow::initTestCase()
 {
     m_folder = std::make_unique<testsupport::StateFolder>(QStringLiteral("TestTaskListInWindow"));
@@ -201,10 +219,8 @@ void TestTaskListInWindow::deleteAsksForUnsavedProgram()
     testsupport::TempDir dir;
     QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X1\nG0 X2\n"));
     QVERIFY(dir.write(QStringLiteral("b.nc"), "G0 X3\n"));
-    rig.openNames = QStringList{dir.filePath(QStringLiteral("a.nc")), dir.filePath(QStringLiteral("b.nc"))};
-    rig.window->form()->actFileOpen->trigger();
-    ProgramTaskList *list = rig.window->taskLists()->taskList();
-    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
+    ProgramTaskList *list = openAsTasks(rig, dir, {QStringLiteral("a.nc"), QStringLiteral("b.nc")});
+    QVERIFY(list);
     // The loaded program changed in the table.
     MainView *view = rig.window->centralView();
     view->selectLine(0);
@@ -269,10 +285,8 @@ void TestTaskListInWindow::loadingAnotherTaskAsksForUnsavedProgram()
     QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X1\nG0 X2\n"));
     QVERIFY(dir.write(QStringLiteral("b.nc"), "G0 X3\n"));
     QVERIFY(dir.write(QStringLiteral("c.nc"), "G0 X4\n"));
-    rig.openNames = QStringList{dir.filePath(QStringLiteral("a.nc")), dir.filePath(QStringLiteral("b.nc"))};
-    rig.window->form()->actFileOpen->trigger();
-    ProgramTaskList *list = rig.window->taskLists()->taskList();
-    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
+    ProgramTaskList *list = openAsTasks(rig, dir, {QStringLiteral("a.nc"), QStringLiteral("b.nc")});
+    QVERIFY(list);
     QVERIFY(WindowRig::waitFor([list]() { return toolpathShown(list->task(0)->programData()); }));
     MainView *view = rig.window->centralView();
     ProgramData *data = list->task(0)->programData();
@@ -336,10 +350,8 @@ void TestTaskListInWindow::runAsksAboutChangedProgramWithoutStopping()
     testsupport::TempDir dir;
     QVERIFY(dir.write(QStringLiteral("a.nc"), "G0 X11\nM30\n"));
     QVERIFY(dir.write(QStringLiteral("b.nc"), "G0 X21\nM30\n"));
-    rig.openNames = QStringList{dir.filePath(QStringLiteral("a.nc")), dir.filePath(QStringLiteral("b.nc"))};
-    rig.window->form()->actFileOpen->trigger();
-    ProgramTaskList *list = rig.window->taskLists()->taskList();
-    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
+    ProgramTaskList *list = openAsTasks(rig, dir, {QStringLiteral("a.nc"), QStringLiteral("b.nc")});
+    QVERIFY(list);
     for (int row = 0; row < list->count(); ++row)
         list->task(row)->setPauseBeforeTaskStart(false);
     list->task(0)->programData()->setLineText(0, QStringLiteral("G0 X12"));
@@ -402,10 +414,8 @@ void TestTaskListInWindow::repeatAndCheckModeReachRepeater()
     QVERIFY(rig.open());
     testsupport::TempDir dir;
     QVERIFY(dir.write(QStringLiteral("pass.nc"), "G0 X51\nM30\n"));
-    rig.openNames = QStringList{dir.filePath(QStringLiteral("pass.nc"))};
-    rig.window->form()->actFileOpen->trigger();
-    ProgramTaskList *list = rig.window->taskLists()->taskList();
-    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
+    ProgramTaskList *list = openAsTasks(rig, dir, {QStringLiteral("pass.nc")});
+    QVERIFY(list);
     list->task(0)->setPauseBeforeTaskStart(false);
     TaskListRepeater *repeater = findTaskListRepeater(list);
     QVERIFY(repeater);
