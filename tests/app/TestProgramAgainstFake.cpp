@@ -1,4 +1,5 @@
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LineOrder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 
@@ -43,15 +44,7 @@ struct ProgramAndBoard
     QStringList received() { return fake.lines(); }
 
     // The expected lines appear in this order (others may come between).
-    bool inOrder(const QStringList &expected)
-    {
-        int at = 0;
-        for (const QString &line : received()) {
-            if (at < expected.size() && line == expected.at(at))
-                ++at;
-        }
-        return at == expected.size();
-    }
+    bool inOrder(const QStringList &expected) { return testsupport::inOrder(received(), expected); }
 };
 
 } // namespace

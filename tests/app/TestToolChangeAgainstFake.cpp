@@ -2,6 +2,7 @@
 #include "settings/ToolChangeParamsSettings.h"
 #include "settings/ToolHoldersSettings.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LineOrder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+using testsupport::inOrder;
 using testsupport::Child;
 
 namespace {
@@ -62,19 +64,6 @@ bool prepareDatabase(const QString &path)
                             {{QStringLiteral(":macro"), macro->value(0).toString()}});
     }
     return ok;
-}
-
-// True when `wanted` occur in `lines` in this order (others may stand between).
-bool inOrder(const QStringList &lines, const QStringList &wanted)
-{
-    int at = 0;
-    for (const QString &line : wanted) {
-        at = lines.indexOf(line, at);
-        if (at < 0)
-            return false;
-        ++at;
-    }
-    return true;
 }
 
 } // namespace

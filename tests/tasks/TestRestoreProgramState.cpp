@@ -7,6 +7,7 @@
 #include "tasks/TaskProgram.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/LineOrder.h"
 #include "tests/support/StateFolder.h"
 #include "tests/tasks/TaskRig.h"
 
@@ -20,6 +21,7 @@
 
 #include <memory>
 
+using testsupport::inOrder;
 using testsupport::ControllerBoard;
 using testsupport::StateFolder;
 using testsupport::TaskRig;
@@ -34,18 +36,6 @@ const QString remembered = QStringLiteral("Interrupted and remembered G code pro
 const QString forgetQuestion = QStringLiteral("Interrupted and remembered G code program found %1.\n"
                                               "Would you like to forget it and start a new program? "
                                               "Information about remembered program will be lost permanently.");
-
-// True when the expected lines come in this order in the list (others may
-// come between them).
-bool inOrder(const QStringList &lines, const QStringList &expected)
-{
-    int at = 0;
-    for (const QString &line : lines) {
-        if (at < expected.size() && line == expected.at(at))
-            ++at;
-    }
-    return at == expected.size();
-}
 
 // What the keeper asked the main executor to start.
 struct Started

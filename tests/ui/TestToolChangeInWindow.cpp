@@ -11,6 +11,7 @@
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/LineOrder.h"
 #include "tests/ui/WindowRig.h"
 #include "ui/MainView.h"
 #include "macros/ui/MacroPanel.h"
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+using testsupport::inOrder;
 using uitest::WindowRig;
 
 namespace {
@@ -87,19 +89,6 @@ QStringList between(const QStringList &wire, const QString &from, const QString 
     const int start = from.isEmpty() ? 0 : wire.indexOf(from) + 1;
     const int end = wire.indexOf(to, start);
     return wire.mid(start, end < 0 ? -1 : end - start);
-}
-
-// True when `wanted` occur in `lines` in this order (others may stand between).
-bool inOrder(const QStringList &lines, const QStringList &wanted)
-{
-    int at = 0;
-    for (const QString &line : wanted) {
-        at = lines.indexOf(line, at);
-        if (at < 0)
-            return false;
-        ++at;
-    }
-    return true;
 }
 
 } // namespace
