@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <utility>
 
 namespace dxf {
 
@@ -48,6 +49,15 @@ struct Corner
         }
     }
 };
+
+// The set with its lowest corner taken from its lines.
+DxfLineSet withLowestCorner(DxfLineSet set)
+{
+    Corner corner;
+    corner.add(set.lines);
+    set.lowestCorner = corner.min;
+    return set;
+}
 
 // Whether stepping from `from` to `to` by `step` is possible and gives a
 // number of chords a program can hold.
@@ -167,10 +177,7 @@ DxfLineSet DxfCircle::toLines(double tolerance) const
     }
     if (kind() == Circle)
         set.lines.append(QLineF(set.lines.isEmpty() ? first : set.lines.constLast().p2(), first));
-    Corner corner;
-    corner.add(set.lines);
-    set.lowestCorner = corner.min;
-    return set;
+    return withLowestCorner(std::move(set));
 }
 
 // --- ellipse ---------------------------------------------------------------
@@ -226,10 +233,7 @@ DxfLineSet DxfEllipse::toLines(double tolerance) const
     }
     if (full)
         set.lines.append(QLineF(set.lines.isEmpty() ? first : set.lines.constLast().p2(), first));
-    Corner corner;
-    corner.add(set.lines);
-    set.lowestCorner = corner.min;
-    return set;
+    return withLowestCorner(std::move(set));
 }
 
 // --- lightweight polyline --------------------------------------------------
@@ -266,10 +270,7 @@ DxfLineSet DxfPolyline::toLines(double) const
         set.lines.append(QLineF(m_vertices.at(i), m_vertices.at(i + 1)));
     if (m_closed && n >= 1)
         set.lines.append(QLineF(m_vertices.at(n - 1), m_vertices.at(0)));
-    Corner corner;
-    corner.add(set.lines);
-    set.lowestCorner = corner.min;
-    return set;
+    return withLowestCorner(std::move(set));
 }
 
 // --- spline ----------------------------------------------------------------
