@@ -18,6 +18,8 @@
 #include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListHolder.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/RecordingUserInterface.h"
@@ -131,5 +133,23 @@ struct TaskRig
     int fileCount = 0;
     int macroCount = 0;
 };
+
+// The list's rows by their files, so that rows and steps read as names.
+inline QStringList rowNames(const ProgramTaskList *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row)
+        names << list->task(row)->gcodeFile();
+    return names;
+}
+
+// The lines of a loaded program's text, as they read.
+inline QStringList programLines(const ProgramData *data)
+{
+    QStringList lines;
+    for (int i = 0; data && i < data->lineCount(); ++i)
+        lines << data->line(i)->toString();
+    return lines;
+}
 
 } // namespace testsupport

@@ -13,18 +13,10 @@
 #include <QTest>
 
 using testsupport::ControllerBoard;
+using testsupport::rowNames;
 using testsupport::TaskRig;
 
 namespace {
-
-// Tags each task by its file name, so that rows and steps read as names.
-QStringList rowNames(const ProgramTaskList *list)
-{
-    QStringList names;
-    for (int row = 0; row < list->count(); ++row)
-        names << list->task(row)->gcodeFile();
-    return names;
-}
 
 // The file names of the tasks whose programs are the run's steps, in order.
 QStringList stepNames(const ProgramTaskList *list)

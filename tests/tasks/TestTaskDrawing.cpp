@@ -198,10 +198,7 @@ void TestTaskDrawing::drawingLoadsAndStreams()
     m_rig->nodes.setActiveNode(m_rig->nodes.nodeById(7));
     task->load();
     QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
-    const ProgramData *data = task->taskProgram()->programData();
-    QStringList loaded;
-    for (int i = 0; i < data->lineCount(); ++i)
-        loaded << data->line(i)->toString();
+    const QStringList loaded = testsupport::programLines(task->taskProgram()->programData());
     QCOMPARE(loaded, QStringList({"%", "(Converted from part.dxf)", "G17 G21 G90", "G0 C20 ", "G0 B0", "G0 X10 Y0",
                                   "G1 C-2 F100", "G1 X20.000 Y0.000  F1000", "G0 C20 ", "G1 B180.000 F200 ",
                                   "G0 X0 Y0", "G0 B0", "M2", "%"}));
@@ -250,10 +247,7 @@ void TestTaskDrawing::drawingOpenedAsTheProgram()
     ProgramTask *task = list->task(0);
     QVERIFY(task);
     QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
-    const ProgramData *data = task->taskProgram()->programData();
-    QStringList loaded;
-    for (int i = 0; i < data->lineCount(); ++i)
-        loaded << data->line(i)->toString();
+    const QStringList loaded = testsupport::programLines(task->taskProgram()->programData());
     QCOMPARE(loaded.mid(0, 7), QStringList({"%", "(Converted from opened part.dxf)", "G17 G21 G90", "G0 C20 ", "G0 B0",
                                             "G0 X10 Y0", "G1 C0 F100"}));
     QCOMPARE(loaded.last(), QStringLiteral("%"));

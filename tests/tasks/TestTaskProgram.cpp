@@ -569,10 +569,7 @@ void TestTaskProgram::loadRewritesFeeds()
     QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
 
     const ProgramData *data = task->taskProgram()->programData();
-    QStringList loaded;
-    for (int i = 0; i < data->lineCount(); ++i)
-        loaded << data->line(i)->toString();
-    QCOMPARE(loaded, lines);
+    QCOMPARE(testsupport::programLines(data), lines);
     // The rewrite is no change of the operator's: the program stays saved,
     // the file as it was.
     QVERIFY(data->contentSaved());
@@ -610,10 +607,7 @@ void TestTaskProgram::nodeProfileFeedOnlyWhenAboveZero()
     task->setSelectedExecutors(QList<int>{1});
     task->load();
     QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
-    const ProgramData *data = task->taskProgram()->programData();
-    QStringList loaded;
-    for (int i = 0; i < data->lineCount(); ++i)
-        loaded << data->line(i)->toString();
+    const QStringList loaded = testsupport::programLines(task->taskProgram()->programData());
 
     m_rig->provider.advancedModeObject = nullptr;
     m_rig->settings->advancedMode.setValue(false);

@@ -21,17 +21,10 @@
 #include <QTest>
 #include <QTimer>
 
+using testsupport::rowNames;
 using testsupport::TaskRig;
 
 namespace {
-
-QStringList rowNames(const ProgramTaskList *list)
-{
-    QStringList names;
-    for (int row = 0; row < list->count(); ++row)
-        names << list->task(row)->gcodeFile();
-    return names;
-}
 
 // A list of tasks named by the given files (not read).
 ProgramTaskList *listOf(TaskRig &rig, const QStringList &files)
