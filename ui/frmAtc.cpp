@@ -215,6 +215,8 @@ void frmAtc::reloadHolders()
     if (m_holderModel->rowCount() > 0)
         m_holderModel->clear();
     m_holderModel->setHolders(holders);
+    // The stored holders are shown again: none of them is to be deleted.
+    m_removedHolderIds.clear();
     m_ui->tableViewTools->resizeColumnsToContents();
     QComboBox *box = m_ui->toolBusketSizeCBox;
     const bool blocked = box->blockSignals(true);
@@ -320,6 +322,8 @@ void frmAtc::on_listWidgetAtc_currentRowChanged(int currentRow)
         } else {
             m_holderModel->clearDirty();
             m_basketSizeChanged = false;
+            // A shrinking discarded: its holders stay in the database.
+            m_removedHolderIds.clear();
             m_toolDatabaseWidget->clearModified();
         }
     }
@@ -536,8 +540,9 @@ void frmAtc::accept()
             on_pushButtonToolMeasureGenerateMacro_clicked();
         on_pushButtonToolMeasureSaveMacro_clicked();
     }
-    if (m_toolDatabaseWidget->isModified())
-        m_toolDatabaseWidget->applyChanges();
+    // A refused save has told why; the dialog stays open with the edits.
+    if (m_toolDatabaseWidget->isModified() && !m_toolDatabaseWidget->applyChanges())
+        return;
     if (m_mainWindow)
         m_mainWindow->saveCncSettings();
     QDialog::accept();

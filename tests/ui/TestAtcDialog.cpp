@@ -2,12 +2,14 @@
 #include "settings/CncSettings.h"
 #include "tests/support/EventDrain.h"
 #include "settings/ToolChangeParamsSettings.h"
+#include "settings/ToolDatabaseSettings.h"
 #include "settings/ToolHoldersSettings.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tools/ToolsRig.h"
 #include "tools/ToolHolderModel.h"
 #include "tools/ui/ToolChangePositionEditors.h"
 #include "tools/ui/ToolChangeWidget.h"
+#include "tools/ui/ToolDatabaseWidget.h"
 #include "widgets/FileDialog.h"
 #include "ui/frmAtc.h"
 #include "ui_ToolChangeWidget.h"
@@ -15,6 +17,7 @@
 #include "ui_frmAtc.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSettings>
 #include <QSignalSpy>
@@ -106,6 +109,8 @@ private slots:
     void typeChangeClearsOrResends();
     void holderEditsAndQuestions();
     void cancelLeavesEverything();
+    void discardedShrinkingKeepsTheHolders();
+    void okStaysOpenWhenTheToolDatabaseRefuses();
     void measurePage();
     void pagesLoadWithoutALink();
 };
@@ -356,6 +361,70 @@ void TestAtcDialog::cancelLeavesEverything()
     QCOMPARE(ToolHoldersSettings().loadHolders(Rig::controllerId, rig.db.get()).first().measuredLength(), 4.0);
     QCOMPARE(ToolChangeParamsSettings().basketSize(Rig::controllerId, rig.db.get()), 1);
     QVERIFY(!QFile::exists(rig.dir.filePath("cnc_cfg.ini")));
+}
+
+// A smaller magazine discarded in the unsaved-settings question, then an
+// Apply of the holders reloaded meanwhile: no stored holder goes.
+void TestAtcDialog::discardedShrinkingKeepsTheHolders()
+{
+    Rig rig;
+    storeAutomatic(rig, 5);
+    QVERIFY(rig.open());
+    QList<int> ids;
+    for (int i = 0; i < 5; ++i)
+        ids << rig.holder(0, i);
+    Host host(rig);
+    Answers answers;
+    answers.answer = QMessageBox::Cancel;
+    Dialog d(host);
+    d.dialog->show();
+    QVERIFY(rig.board.waitFor([&]() { return d.ui()->pushButtonApplyTools->isEnabled(); }));
+    d.ui()->toolBusketSizeCBox->setCurrentIndex(3);
+    QCOMPARE(d.dialog->holderModel()->rowCount(), 3);
+    d.dialog->selectPage(5);
+    QCOMPARE(answers.asked, QStringList{"Settings not saved. Press Ok to save changes."});
+    QVERIFY(d.dialog->removedHolderIds().isEmpty());
+    d.dialog->selectPage(4);
+    QCOMPARE(d.dialog->holderModel()->rowCount(), 5);
+    QCOMPARE(d.ui()->toolBusketSizeCBox->currentIndex(), 5);
+    d.ui()->pushButtonApplyTools->click();
+    QList<int> stored;
+    for (const ToolHolderRecord &h : ToolHoldersSettings().loadHolders(Rig::controllerId, rig.db.get()))
+        stored << h.id();
+    QCOMPARE(stored, ids);
+    QCOMPARE(ToolChangeParamsSettings().basketSize(Rig::controllerId, rig.db.get()), 5);
+}
+
+// Ok saves page by page; a tool database that refuses the save keeps the
+// dialog open with its edits, as Apply does.
+void TestAtcDialog::okStaysOpenWhenTheToolDatabaseRefuses()
+{
+    Rig rig;
+    storeAutomatic(rig, 0);
+    QVERIFY(rig.open());
+    rig.tool(1);
+    Host host(rig);
+    Dialog d(host);
+    d.dialog->show();
+    QVERIFY(rig.board.waitFor([&]() { return d.ui()->pushButtonApplyTools->isEnabled(); }));
+    ToolDatabaseWidget *tools = d.dialog->toolDatabaseWidget();
+    auto *add = tools->findChild<QPushButton *>(QStringLiteral("addButton"));
+    QVERIFY(add);
+    add->click();
+    QVERIFY(tools->isModified());
+    QVERIFY(rig.db->execute("CREATE TRIGGER refuse BEFORE INSERT ON tool_database BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    d.dialog->accept();
+    QVERIFY(d.dialog->isVisible());
+    QVERIFY(tools->isModified());
+    QCOMPARE(ToolDatabaseSettings().loadTools(rig.db.get()).size(), 1);
+    QVERIFY(!rig.ui.dialogs.isEmpty());
+    QCOMPARE(rig.ui.dialogs.last().type, int(ADialog::Critical));
+
+    // Once the database takes it, Ok saves and closes.
+    QVERIFY(rig.db->execute("DROP TRIGGER refuse"));
+    d.dialog->accept();
+    QVERIFY(!d.dialog->isVisible());
+    QCOMPARE(ToolDatabaseSettings().loadTools(rig.db.get()).size(), 2);
 }
 
 void TestAtcDialog::measurePage()
