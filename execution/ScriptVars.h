@@ -121,17 +121,36 @@ public:
     void setProbeCoordinates(const Vector6D &position) { m_probe.set(position); }
     ParserState *parserState() { return &m_parserState; }
 
+    // The tool in the spindle ($.tc). It changes only when a change
+    // completes: a tool-change macro reports the tool it put in with a line
+    // of its T word, an M6 line the board took, a confirmed manual change.
     int currentTool() const { return m_currentTool; }
     void setCurrentTool(int tool) { m_currentTool = tool; }
-    // The tool requested next ($.tn): by a tool word of a line that macros
-    // replace, or by a tool change.
+    // The tool requested next ($.tn): the last T word of the program (or
+    // the console) that selected one, or the tool a task asks for.
     int newTool() const { return m_newTool; }
-    void setNewTool(int tool) { m_newTool = tool; }
-    // The tool now in the spindle, which is then also the requested one.
+    void setNewTool(int tool)
+    {
+        m_newTool = tool;
+        m_toolRequested = true;
+    }
+    // Whether a tool was requested since the last completed change: an M6
+    // without one has nothing to change to.
+    bool isToolRequested() const { return m_toolRequested; }
+    // A change completed: the tool now in the spindle, which is then also
+    // the requested one, and no further request is pending.
     void setTool(int tool)
     {
         m_currentTool = tool;
         m_newTool = tool;
+        m_toolRequested = false;
+    }
+    // Puts back what setNewTool or setTool replaced.
+    void restoreTools(int current, int requested, bool isRequested)
+    {
+        m_currentTool = current;
+        m_newTool = requested;
+        m_toolRequested = isRequested;
     }
 
 signals:
@@ -143,4 +162,5 @@ private:
     ParserState m_parserState;
     int m_currentTool = 0;
     int m_newTool = 0;
+    bool m_toolRequested = false;
 };

@@ -329,3 +329,18 @@ std::pair<int, bool> extractToolNumber(const QString &text)
         return {0, false};
     return {match.capturedRef(1).toInt(nullptr, 10), true};
 }
+
+std::pair<int, bool> selectedToolNumber(const QString &text)
+{
+    // Words may run together ("G90G10L1P1"): the G letter starts the word.
+    static const QRegularExpression toolTable(QStringLiteral("G0*10(?![\\d.])"));
+    if (text.contains(QLatin1Char('T')) && toolTable.match(text).hasMatch())
+        return {0, false};
+    return extractToolNumber(text);
+}
+
+bool hasToolChangeWord(const QString &text)
+{
+    static const QRegularExpression change(QStringLiteral("M0*6(?![\\d.])"));
+    return text.contains(QLatin1Char('M')) && change.match(text).hasMatch();
+}

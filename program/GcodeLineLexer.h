@@ -106,3 +106,11 @@ int wordInteger(QStringView text);
 QString stripComments(const QString &text);
 // The first T word's number: (number, true), or (0, false) when there is none.
 std::pair<int, bool> extractToolNumber(const QString &text);
+// The tool a line selects: its first T word, or (0, false) when it has none
+// or when it writes the controller's tool table (G10), whose T word is the
+// tool of a table entry, never a selection. The text upper-case, without
+// comments.
+std::pair<int, bool> selectedToolNumber(const QString &text);
+// Whether the line changes the tool: it has the word M6 (M06 ...; not M60 or
+// M6.1). The text upper-case, without comments.
+bool hasToolChangeWord(const QString &text);

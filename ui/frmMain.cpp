@@ -90,6 +90,7 @@
 #include <QToolBar>
 
 #include <exception>
+#include <memory>
 #include <utility>
 #include <stdexcept>
 
@@ -133,12 +134,6 @@ protected:
 // Channels of the window's coalesced calls.
 constexpr quint64 controlsRefreshId = 0x6a1f3e5d0c2b4a91ULL;
 constexpr quint64 recentMenuId = 0x2d7c91e04b5fa836ULL;
-
-// A tool word: "T" and digits not followed by a further digit.
-std::pair<int, bool> toolWord(const QString &text)
-{
-    return extractToolNumber(stripComments(text));
-}
 
 // A program end as a word of the line without its comments.
 bool isProgramEndLine(const QString &text)
@@ -857,15 +852,45 @@ void frmMain::onCommandSent(const controller::command::TCommand &command)
     if (!command)
         return;
     connect(command.data(), &controller::command::Command::receivedResponse, this, &frmMain::onCommandResponse);
-    const std::pair<int, bool> tool = toolWord(command->text());
-    if (!tool.second)
+    const QString text = stripComments(command->text());
+    // The T word of a tool table line ("G10L1P1...T1") names an entry's
+    // tool: it neither selects nor changes one.
+    const std::pair<int, bool> tool = selectedToolNumber(text);
+    const bool change = hasToolChangeWord(text);
+    if (!tool.second && !change)
         return;
-    const int previous = m_scriptVars->currentTool();
-    m_scriptVars->setTool(tool.first);
     controller::command::Command *raw = command.data();
-    connect(raw, &controller::command::Command::done, this, [this, raw, previous]() {
+    const int previousTool = m_scriptVars->currentTool();
+    const int previousRequest = m_scriptVars->newTool();
+    const bool wasRequested = m_scriptVars->isToolRequested();
+    auto restoreOnError = [this, raw, previousTool, previousRequest, wasRequested]() {
         if (!raw->isOk())
-            m_scriptVars->setTool(previous);
+            m_scriptVars->restoreTools(previousTool, previousRequest, wasRequested);
+    };
+    if (macroExecutorOfCommand(command)) {
+        // A tool-change macro tells which tool it put into the spindle (T0
+        // after a drop) with a line of its T word.
+        if (!tool.second)
+            return;
+        m_scriptVars->setTool(tool.first);
+        connect(raw, &controller::command::Command::done, this, restoreOnError);
+        return;
+    }
+    // Elsewhere (a program line, the console) a T word selects the tool,
+    // and an M6 the board takes changes to it.
+    if (tool.second)
+        m_scriptVars->setNewTool(tool.first);
+    if (!change) {
+        connect(raw, &controller::command::Command::done, this, restoreOnError);
+        return;
+    }
+    connect(raw, &controller::command::Command::done, this, [this, raw, tool, restoreOnError]() {
+        if (!raw->isOk()) {
+            restoreOnError();
+            return;
+        }
+        if (tool.second || m_scriptVars->isToolRequested())
+            m_scriptVars->setTool(tool.second ? tool.first : m_scriptVars->newTool());
     });
 }
 
@@ -1036,12 +1061,26 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
     } else {
         return;
     }
+    // The run stays until the message is closed, whatever the board still
+    // answers: the lines it took before the refusal may be queued in its
+    // planner, held by the feed hold below, and a cycle start would run
+    // them. Closing the message stops the run gracefully, which stops the
+    // board, empties what it holds and waits for Idle before the run ends.
+    auto *programExecutor = dynamic_cast<ProgramExecutor *>(executable);
+    auto hold = std::make_shared<ProgramExecutor::SPtr>(programExecutor ? programExecutor->sharedExecutor()
+                                                                         : ProgramExecutor::SPtr());
     QApplication::beep();
     QMessageBox *box = showWarningMessage(this, windowTitle(), text, QMessageBox::Abort);
     m_lastMessage = box;
-    if (controller::connection::Connection *link = connection())
+    if (controller::connection::Connection *link = connection()) {
         link->writeByte('!');
-    connect(box, &QMessageBox::finished, this, [this]() { m_mainExecutor->stop(false); });
+        // A lost link ends the run at once, as it ends every run.
+        connect(link, &controller::connection::Connection::closed, box, [hold]() { hold->reset(); });
+    }
+    connect(box, &QMessageBox::finished, this, [this, hold]() {
+        m_mainExecutor->stop(false);
+        hold->reset();
+    });
 }
 
 void frmMain::onHangDetected()

@@ -85,6 +85,8 @@ private slots:
     void stripCommentsRemovesBothStyles();
     void extractToolNumberFindsFirstTWord_data();
     void extractToolNumberFindsFirstTWord();
+    void toolSelectionAndChangeWords_data();
+    void toolSelectionAndChangeWords();
 };
 
 void TestGcodeLexer::splitsWords_data()
@@ -370,6 +372,37 @@ void TestGcodeLexer::extractToolNumberFindsFirstTWord()
     const auto result = extractToolNumber(text);
     QCOMPARE(result.first, number);
     QCOMPARE(result.second, found);
+}
+
+// A T word selects a tool except on a tool table line; only M6 changes it.
+void TestGcodeLexer::toolSelectionAndChangeWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selected"); // -1: none
+    QTest::addColumn<bool>("change");
+    QTest::newRow("T alone") << "T2" << 2 << false;
+    QTest::newRow("T with M6") << "T2 M6" << 2 << true;
+    QTest::newRow("M06 joined") << "M06T3" << 3 << true;
+    QTest::newRow("M6 alone") << "M6" << -1 << true;
+    QTest::newRow("tool table entry") << "G10L1P1Z-12.5R3T7" << -1 << false;
+    QTest::newRow("tool table, words apart") << "G90 G10 L1 P2 Z0 R0 T0" << -1 << false;
+    QTest::newRow("work offset line keeps no T") << "G10L20P0Z1" << -1 << false;
+    QTest::newRow("G100 is no tool table") << "G100 T4" << 4 << false;
+    QTest::newRow("M60 is no change") << "M60 T1" << 1 << false;
+    QTest::newRow("M6.1 is no change") << "M6.1" << -1 << false;
+    QTest::newRow("M106 is no change") << "M106" << -1 << false;
+}
+
+void TestGcodeLexer::toolSelectionAndChangeWords()
+{
+    QFETCH(QString, text);
+    QFETCH(int, selected);
+    QFETCH(bool, change);
+    const auto tool = selectedToolNumber(text);
+    QCOMPARE(tool.second, selected >= 0);
+    if (selected >= 0)
+        QCOMPARE(tool.first, selected);
+    QCOMPARE(hasToolChangeWord(text), change);
 }
 
 QCNC_TEST(TestGcodeLexer)

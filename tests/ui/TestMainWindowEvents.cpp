@@ -337,11 +337,15 @@ void TestMainWindowEvents::toolWords_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<int>("tool");
-    QTest::newRow("tool change answered ok") << "T5 M6" << false << 5;
-    QTest::newRow("tool change answered error goes back") << "T5 M6" << true << 3;
-    QTest::newRow("tool in a comment") << "(T7) G0 X0" << false << 3;
-    QTest::newRow("two digits") << "T12" << false << 12;
-    QTest::newRow("T without digits") << "G0 T" << false << 3;
+    QTest::addColumn<int>("requested");
+    QTest::newRow("tool change answered ok") << "T5 M6" << false << 5 << 5;
+    QTest::newRow("tool change answered error goes back") << "T5 M6" << true << 3 << 3;
+    QTest::newRow("tool in a comment") << "(T7) G0 X0" << false << 3 << 3;
+    // A T word alone selects the tool; only a change puts it in the spindle.
+    QTest::newRow("two digits select") << "T12" << false << 3 << 12;
+    QTest::newRow("T without digits") << "G0 T" << false << 3 << 3;
+    // The T word of a tool table line names an entry's tool.
+    QTest::newRow("tool table line") << "G10L1P1Z-12.5R3T7" << false << 3 << 3;
 }
 
 void TestMainWindowEvents::toolWords()
@@ -349,6 +353,7 @@ void TestMainWindowEvents::toolWords()
     QFETCH(QString, command);
     QFETCH(bool, fails);
     QFETCH(int, tool);
+    QFETCH(int, requested);
     WindowRig rig;
     rig.create();
     QVERIFY(rig.open());
@@ -359,9 +364,12 @@ void TestMainWindowEvents::toolWords()
     QVERIFY(rig.waitFor([&]() { return sent->isOk() || sent->isError(); }));
     // The tool goes back once the command is done with: when its last holder lets it go.
     sent.reset();
-    QVERIFY(rig.waitFor([&]() { return rig.window->vars()->currentTool() == tool; }, 3000));
+    QVERIFY(rig.waitFor([&]() {
+        return rig.window->vars()->currentTool() == tool && rig.window->vars()->newTool() == requested;
+    }));
+    rig.drain();
     QCOMPARE(rig.window->vars()->currentTool(), tool);
-    QCOMPARE(rig.window->vars()->newTool(), tool);
+    QCOMPARE(rig.window->vars()->newTool(), requested);
     rig.closeBoxes();
 }
 
@@ -521,18 +529,15 @@ void TestMainWindowEvents::failingLineHoldsAndAsks()
     // The machine is held at once; closing the message stops the program.
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains('!'); }));
     box->done(QMessageBox::Abort);
-    // A run still going is stopped gracefully: the held board gets the stop
-    // byte and the stop waits for Idle, which the board then reports, as a
-    // board at rest does. (A refused line may have ended the run already.)
+    // The run stays until then, whatever the board still answers, and is
+    // stopped gracefully: the held board gets the stop byte and the stop
+    // waits for Idle, which the board then reports, as a board at rest does.
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty() || rig.board.fake.realTimeBytes().contains(char(0x19)); }));
-    if (!refused)
-        QVERIFY(done.isEmpty());
-    if (done.isEmpty()) {
-        // The board, stopped, answers the line it had (the host let it go).
-        if (rig.board.fake.isHolding())
-            rig.board.fake.release();
-        QVERIFY(rig.board.report(QStringLiteral("Idle")));
-    }
+    QVERIFY(done.isEmpty());
+    // The board, stopped, answers the line it had (the host let it go).
+    if (rig.board.fake.isHolding())
+        rig.board.fake.release();
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
     QVERIFY(!w->executor()->isRunning());
     // A refused line is never produced past: the lines after it stay unsent.
