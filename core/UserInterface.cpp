@@ -45,3 +45,9 @@ QStringList AUserInterface::askParameters(const QString &title, const QString &m
     Q_UNUSED(defaults)
     return QStringList();
 }
+
+bool AUserInterface::askToContinue(const QString &title, const QString &text)
+{
+    qInfo().noquote() << title << text << "(not confirmed: no one to ask)";
+    return false;
+}

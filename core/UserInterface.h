@@ -117,4 +117,9 @@ public:
     // order when accepted, an empty list when cancelled or without widgets.
     virtual QStringList askParameters(const QString &title, const QString &message, const QStringList &names,
                                       const QStringList &defaults);
+    // A modal question with Continue and Cancel (a macro's $.confirm), asked
+    // before the machine moves on: true only for Continue; Cancel, Escape
+    // and closing the box give false, and no default button continues.
+    // Without widgets nothing is confirmed.
+    virtual bool askToContinue(const QString &title, const QString &text);
 };

@@ -170,6 +170,12 @@ QStringList LocalScriptVars::input(const QString &message, const QStringList &na
     return ui ? ui->askParameters(m_applicationName, message, names, defaults) : QStringList();
 }
 
+bool LocalScriptVars::confirm(const QString &text)
+{
+    AUserInterface *ui = AUserInterface::instance();
+    return ui && ui->askToContinue(m_applicationName, text);
+}
+
 void LocalScriptVars::wait()
 {
     QCoreApplication::processEvents();

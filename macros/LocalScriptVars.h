@@ -109,6 +109,10 @@ public slots:
     // A modal form of parameters ("file:" names get a "..." button): the
     // entered texts in order, an empty list when cancelled.
     QStringList input(const QString &message, const QStringList &names, const QStringList &defaults = QStringList());
+    // A modal question with Continue and Cancel, asked before the machine
+    // moves on: true only for Continue (Cancel, Escape and closing the box
+    // give false).
+    bool confirm(const QString &text);
     // Lets pending events run once.
     void wait();
     // The safe-position commands, without waiting for them.

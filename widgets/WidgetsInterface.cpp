@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "widgets/WidgetsDialog.h"
 #include "widgets/WidgetsProgressDialog.h"
@@ -43,4 +44,19 @@ QStringList WidgetsInterface::askParameters(const QString &title, const QString 
     if (dialog.exec() != QDialog::Accepted)
         return QStringList();
     return dialog.values();
+}
+
+bool WidgetsInterface::askToContinue(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text);
+    QPushButton *proceed = box.addButton(tr("Continue"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    // The machine moves on after Continue: only a click (or its key while it
+    // has the focus) gives it; Return, Escape and the close button cancel.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+    return box.clickedButton() == proceed;
 }

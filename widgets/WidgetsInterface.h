@@ -21,6 +21,7 @@ public:
     void showMessage(const QString &title, const QString &text) override;
     QStringList askParameters(const QString &title, const QString &message, const QStringList &names,
                               const QStringList &defaults) override;
+    bool askToContinue(const QString &title, const QString &text) override;
 
 private:
     QPointer<QWidget> m_mainWindow;

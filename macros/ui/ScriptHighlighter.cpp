@@ -26,6 +26,7 @@ QStringList apiNames()
             QStringLiteral("debug"),
             QStringLiteral("message"),
             QStringLiteral("input"),
+            QStringLiteral("confirm"),
             QStringLiteral("retval"),
             QStringLiteral("send"),
             QStringLiteral("exit"),

@@ -60,6 +60,15 @@ public:
         return values;
     }
 
+    // Continue-or-Cancel questions are recorded; the answer is the test's
+    // (Continue unless set).
+    bool askToContinue(const QString &title, const QString &text) override
+    {
+        Q_UNUSED(title)
+        questions << text;
+        return continueAnswer;
+    }
+
     // The texts of every dialog so far, one per line.
     QString texts() const
     {
@@ -73,6 +82,8 @@ public:
     Dialog *last = nullptr;
     QStringList messages;
     QStringList forms;
+    QStringList questions;
+    bool continueAnswer = true;
     std::function<QStringList(const QStringList &names, const QStringList &defaults)> parameterAnswer;
 
 signals:

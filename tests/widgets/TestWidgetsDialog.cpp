@@ -6,6 +6,7 @@
 #include "widgets/WidgetsInterface.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using Actions = QList<ADialog::Action>;
 Q_DECLARE_METATYPE(Actions)
@@ -56,6 +58,8 @@ private slots:
     void dialogDeletedFirstClosesBoxWithoutAnswer();
     void messageBoxOpensOnLaterTurn();
     void intInputReportsOnlyAcceptedValue();
+    void continueQuestionContinuesOnlyOnContinue_data();
+    void continueQuestionContinuesOnlyOnContinue();
 
 private:
     // Creates a dialog through the interface and waits until its box is open.
@@ -325,6 +329,67 @@ void TestWidgetsDialog::intInputReportsOnlyAcceptedValue()
     QVERIFY(dialog);
     dialog->reject();
     QCOMPARE(values, QList<int>({321}));
+}
+
+// The question before the machine moves on: only the Continue button
+// continues; Return (on the default button), Escape and closing cancel.
+void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("continues");
+    QTest::newRow("Continue") << "continue" << true;
+    QTest::newRow("Cancel") << "cancel" << false;
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("Return") << "return" << false;
+    QTest::newRow("closed") << "close" << false;
+}
+
+void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, continues);
+    QStringList buttons;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // The box runs its own event loop: it is answered from a timer that
+    // looks for it there.
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&]() {
+        QMessageBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                box = b;
+        }
+        if (!box)
+            return;
+        poll.stop();
+        text = box->text();
+        icon = box->icon();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        if (answer == QLatin1String("continue")) {
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == QLatin1String("Continue"))
+                    b->click();
+            }
+        } else if (answer == QLatin1String("cancel")) {
+            box->button(QMessageBox::Cancel)->click();
+        } else if (answer == QLatin1String("escape")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (answer == QLatin1String("return")) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            box->close();
+        }
+    });
+    poll.start();
+    const bool result = m_ui->askToContinue(QStringLiteral("Title"), QStringLiteral("Install tool 2"));
+    QCOMPARE(result, continues);
+    QCOMPARE(text, QStringLiteral("Install tool 2"));
+    QCOMPARE(icon, QMessageBox::Question);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"Cancel", "Continue"}));
 }
 
 QCNC_TEST(TestWidgetsDialog)
