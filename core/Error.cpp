@@ -44,6 +44,11 @@ QString CommandCheckCategory::message(const Error &error) const
         return tr("Tool %1 is not in the tool table: the cutter radius correction (G41/G42) cannot offset the "
                   "path by its radius.")
             .arg(error.detail(QStringLiteral("tool")).toInt());
+    if (error.code() == noToolRequestedCode)
+        return tr("M6 without a tool to change to: no T word has selected one since the last tool change.");
+    if (error.code() == parserStateUnknownCode)
+        return tr("The tool change did not start: the controller's parser state gave no units, distance or motion "
+                  "mode to go on with after the change.");
     if (error.code() == radiusCorrectionCode) {
         const QString reason = error.detail(QStringLiteral("reason")).toString();
         return reason.isEmpty() ? tr("The cutter radius correction cannot correct this line.")

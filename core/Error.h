@@ -98,6 +98,12 @@ public:
     // write, or longer than the receive buffer); the detail "refusal" says
     // why, "command" holds a weak reference to the command.
     static constexpr int refusedLineCode = 4;
+    // A tool change (M6) bound to macros with no tool to change to: no T
+    // word selected one since the last change.
+    static constexpr int noToolRequestedCode = 5;
+    // A tool change whose "$G" answer gave no units, distance or motion
+    // mode: the program could not go on in its own after the change.
+    static constexpr int parserStateUnknownCode = 6;
     QString message(const Error &error) const override;
     static Error error(int code);
 };

@@ -1,8 +1,14 @@
 #include "execution/MacroBinder.h"
 
+#include "core/Error.h"
 #include "core/MainProvider.h"
+#include "core/SharedPtrDelayedDelete.h"
 #include "execution/GCodeExecutor.h"
 #include "execution/ICommandBindings.h"
+#include "execution/ProgramExecutionContext.h"
+#include "execution/ScriptVars.h"
+#include "execution/ToolChangeRun.h"
+#include "program/GcodeLineLexer.h"
 
 MacroBinder::MacroBinder(GCodeExecutor *executor)
     : QObject(nullptr)
@@ -14,7 +20,29 @@ ProgramExecutor::SPtr MacroBinder::bindExecutor(const QString &line)
 {
     MainProvider *provider = MainProvider::instance();
     ICommandBindings *bindings = provider ? provider->commandBindings() : nullptr;
+    ScriptVars *vars = ProgramExecutionContext::heldBy<ScriptVars>(m_context.data());
+    const QString upper = line.toUpper();
+    // A T word selects the tool in program order, whether the board gets
+    // the line or macros run in its place: an M6 changes to it, on this line
+    // or a later one.
+    const std::pair<int, bool> tool = selectedToolNumber(upper);
+    if (tool.second && vars)
+        vars->setNewTool(tool.first);
     if (!bindings)
         return {};
-    return bindings->bindExecutor(line, m_executor->sharedExecutor(), m_context.data());
+    if (!hasToolChangeWord(upper))
+        return bindings->bindExecutor(line, m_executor->sharedExecutor(), m_context.data());
+    // A tool change: its macros run framed (ToolChangeRun). Their run is not
+    // a child of the frame's: the frame waits for its own commands only.
+    const ProgramExecutor::SPtr change = bindings->bindExecutor(line, m_executor->sharedExecutor(), m_context.data());
+    if (!change)
+        return {};
+    if (vars && !vars->isToolRequested()) {
+        m_executor->setError(error::CommandCheckCategory::error(error::CommandCheckCategory::noToolRequestedCode));
+        return {};
+    }
+    auto frame = SharedPtrDelayedDelete::create<ToolChangeRun>(m_executor->sharedExecutor());
+    frame->setChange(change);
+    frame->setFollowingWords(ToolChangeRun::wordsAfterChange(upper));
+    return frame;
 }

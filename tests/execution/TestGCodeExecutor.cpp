@@ -200,9 +200,12 @@ void TestGCodeExecutor::boundCommandRunsInPlaceOfLine()
     ToolChangeBinding bindings;
     ProgramFixture f(QStringLiteral("G0 X1\nT2 M6 (change)\nM98 P100\nM30\nO100\nM6\nM17\n"));
     f.provider.commandBindingsObject = &bindings;
+    m_rig->fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
     QVERIFY(m_rig->runToEnd(f.program));
     QVERIFY(f.program.isCompleted());
-    const QStringList change = {"G53 G0 Z0", "G4 P1"};
+    // A tool change runs between the board's parser state read, millimetres
+    // and the program's modes set again.
+    const QStringList change = {"$G", "G21", "G53 G0 Z0", "G4 P1", "G21G90G0"};
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList("G0 X1") + change + change + QStringList("M30"));
     // Asked after the subprogram calls, without comments, with the run's context.
     QCOMPARE(bindings.lines, QStringList({"G0 X1", "T2 M6", "M6", "M30"}));

@@ -267,6 +267,40 @@ void FakeFirmware::followSpindle(const QString &command)
     }
 }
 
+void FakeFirmware::followModal(const QString &command)
+{
+    static const QRegularExpression gWord(QStringLiteral("G0*(\\d+(?:\\.\\d+)?)"));
+    static const QRegularExpression fWord(QStringLiteral("F([0-9.]+)"));
+    static const QRegularExpression parserUnits(QStringLiteral(" G2[01](?= |\\])"));
+    static const QRegularExpression parserDistance(QStringLiteral(" G9[01](?= |\\])"));
+    static const QRegularExpression parserFeedMode(QStringLiteral(" G9[34](?= |\\])"));
+    static const QRegularExpression parserMotion(QStringLiteral("(?<=\\[GC:)G[0-9.]+(?= )"));
+    static const QRegularExpression parserFeed(QStringLiteral(" F[0-9.]+(?= |\\])"));
+    static const QStringList motions{"0", "1", "2", "3", "38.2", "38.3", "38.4", "38.5", "80"};
+    QRegularExpressionMatchIterator it = gWord.globalMatch(command);
+    while (it.hasNext()) {
+        const QString number = it.next().captured(1);
+        if (number == QLatin1String("20") || number == QLatin1String("21")) {
+            m_inches = number == QLatin1String("20");
+            m_parserState.replace(parserUnits, QStringLiteral(" G") + number);
+        } else if (number == QLatin1String("90") || number == QLatin1String("91")) {
+            m_parserState.replace(parserDistance, QStringLiteral(" G") + number);
+        } else if (number == QLatin1String("93") || number == QLatin1String("94")) {
+            m_parserState.replace(parserFeedMode, QStringLiteral(" G") + number);
+        } else if (motions.contains(number)) {
+            m_parserState.replace(parserMotion, QStringLiteral("G") + number);
+        }
+    }
+    const QRegularExpressionMatch f = fWord.match(command);
+    if (f.hasMatch()) {
+        // Kept in mm/min, as GRBL keeps it, and reported in the units of $13.
+        const double feedMm = f.captured(1).toDouble() * (m_inches ? 25.4 : 1.0);
+        const bool reportInches = m_settings.value(13) == QLatin1String("1");
+        m_parserState.replace(parserFeed, QStringLiteral(" F") + QString::number(reportInches ? feedMm / 25.4 : feedMm,
+                                                                                'f', reportInches ? 1 : 0));
+    }
+}
+
 void FakeFirmware::onLineEnd()
 {
     const Line line{m_current, int(m_current.size()) + 1};
@@ -458,6 +492,7 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     if (m_state == QLatin1String("Alarm"))
         return {QStringLiteral("error:9")};
     followSpindle(command);
+    followModal(command);
     if (m_toolChanger) {
         const QStringList reply = followToolChanger(command);
         if (!reply.isEmpty())

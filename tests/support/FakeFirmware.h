@@ -42,7 +42,10 @@ namespace testsupport {
 //   rate, minimum feed rate, minimum height and maximum height) step its
 //   values by one, a reset taking the setting ($357, $362, $364, $365);
 // - M3, M4 and M5 switch the spindle shown in the "A:" field, and the M and S
-//   words of the lines it accepts are what "$G" reports;
+//   words of the lines it accepts are what "$G" reports, with their units
+//   (G20, G21), distance mode (G90, G91), feed mode (G93, G94), motion mode
+//   (G0 ... G3, G38.2 ... G38.5, G80) and feed (kept in mm/min, reported in
+//   in/min when $13 is 1);
 // - jog lines ("$J=" with G90 or G91, G53, G20 or G21, axis words and F) are
 //   taken in Idle and Jog (else "error:8"; a line it cannot read gets
 //   "error:16") into a planner of 15 blocks (setPlannerBlocks): the "ok"
@@ -291,6 +294,9 @@ private:
     void applyOverride(uchar byte);
     void applyThc(uchar byte);
     void followSpindle(const QString &command);
+    // The units, distance mode, feed mode, motion mode and feed of the lines
+    // it accepts, as "$G" reports them.
+    void followModal(const QString &command);
     // The tool changer's lines; a reply of its own for a line it refuses.
     QStringList followToolChanger(const QString &command);
     int toolTableSize() const;
@@ -342,6 +348,7 @@ private:
     QStringList m_buildInfo;
     QMap<int, QString> m_settings;
     QString m_parserState;
+    bool m_inches = false;
     QStringList m_offsets;
     QStringList m_bluetooth;
     QString m_state = QStringLiteral("Idle");
