@@ -112,6 +112,7 @@ public:
     {
         board.fake.clearRecord();
         ui.messages.clear();
+        ui.questions.clear();
         executor.calls.clear();
         auto run = SharedPtrDelayedDelete::create<MacroExecutor>();
         run->feedFromText(script);

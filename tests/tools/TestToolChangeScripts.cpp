@@ -46,6 +46,8 @@ private slots:
     void automaticChange();
     void manualChange_data();
     void manualChange();
+    void manualToolNumberShiftsWithBothLengths_data();
+    void manualToolNumberShiftsWithBothLengths();
     void panelMacros();
 };
 
@@ -262,9 +264,10 @@ void TestToolChangeScripts::holderCountMustMatchTheMagazine()
         QVERIFY2(m.run(script), name);
         QCOMPARE(m.messages(), QStringList{"Количество держателей в базе данных не соответствует размеру магазина, "
                                            "необходимо настроить координаты позиций в магазине инструментов!"});
-        // The library's refusal ends the run before the macro's own lines.
+        // The library's refusal ends the run before the macro's own lines,
+        // and a program it runs in stops there.
         QVERIFY2(m.sent().isEmpty(), qPrintable(m.sent().join(',')));
-        QCOMPARE(m.stops(), 0);
+        QCOMPARE(m.stops(), 1);
     }
 }
 
@@ -387,11 +390,24 @@ void TestToolChangeScripts::manualChange()
     m.vars.savevar("tool_wc_on_fix_probe", -12.5);
     QVERIFY(m.run(m.macro("manual_tool_change")));
     const QStringList sent = m.sent();
-    QCOMPARE(m.messages(), QStringList{"Установите инструмент №2 и нажмите ОК для продолжения."});
+    QVERIFY(m.messages().isEmpty());
+    QCOMPARE(m.ui.questions, QStringList{"Установите инструмент №2 и нажмите Continue для продолжения. Cancel "
+                                         "остановит программу."});
     QVERIFY2(sent.indexOf("T2") > sent.indexOf("G1G53G90Z3F2000"), qPrintable(sent.join(',')));
     QVERIFY2(sent.contains("G10L20P0Z-12.500"), qPrintable(sent.join(',')));
     QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"G90G1G53Z-5F2000", "G0X4.000Y5.000"}));
     QCOMPARE(m.stops(), 0);
+
+    // Cancel stops the program at the change position: no tool number, no
+    // probing, no move.
+    m.vars.setCurrentTool(1);
+    m.vars.setNewTool(2);
+    m.ui.continueAnswer = false;
+    QVERIFY(m.run(m.macro("manual_tool_change")));
+    QCOMPARE(m.ui.questions.size(), 1);
+    QCOMPARE(m.sent().mid(m.sent().size() - 2), (QStringList{"G1G53G90Z3F2000", "G4P0.1"}));
+    QCOMPARE(m.stops(), 1);
+    m.ui.continueAnswer = true;
 
     // Measuring by hand needs tools in the database.
     QVERIFY(m.run(m.macro("manual_tool_probe").replace("%USER_SELECTED_TOOL", "0")));
@@ -411,6 +427,68 @@ void TestToolChangeScripts::manualChange()
     QVERIFY2(m.sent().contains("G10L20P0Z12.500"), qPrintable(m.sent().join(',')));
     QVERIFY(m.sent().filter("G38.2").isEmpty());
     QCOMPARE(m.stops(), 0);
+
+    // A tool never measured has no length to correct by: the change stops
+    // before anything moves.
+    QVERIFY(m.db->execute("UPDATE tool_database SET measured_length = 0 WHERE tool_db_no = 2"));
+    m.vars.setCurrentTool(1);
+    m.vars.setNewTool(2);
+    QVERIFY(m.run(m.macro("manual_tool_change")));
+    QCOMPARE(m.messages(), QStringList{"Длина инструмента №2 в базе инструментов не измерена: рабочую координату Z "
+                                       "нельзя скорректировать!"});
+    QCOMPARE(m.sent(), QStringList{"G4P0.1"});
+    QCOMPARE(m.stops(), 1);
+}
+
+// Setting the tool number by hand with the lengths of the database shifts
+// the work Z only when both lengths are known.
+void TestToolChangeScripts::manualToolNumberShiftsWithBothLengths_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<double>("currentLength"); // 0: not measured; -1: not in the database
+    QTest::addColumn<double>("newLength");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("message");
+
+    const QString notCorrected = QStringLiteral(
+        " в базе инструментов не измерена: рабочая координата Z не скорректирована, установите ноль Z заново.");
+    QTest::newRow("both measured") << 1 << 20.0 << 17.5 << QStringList{"T2", "G4P0.1", "G10L20P0Z12.500", "G4P0.1"}
+                                   << QString();
+    QTest::newRow("no tool in the spindle") << 0 << 20.0 << 17.5 << QStringList{"T2"}
+                                            << "Длина инструмента №0" + notCorrected;
+    QTest::newRow("current tool not measured") << 1 << 0.0 << 17.5 << QStringList{"T2"}
+                                               << "Длина инструмента №1" + notCorrected;
+    QTest::newRow("current tool not in the database") << 1 << -1.0 << 17.5 << QStringList{"T2"}
+                                                      << "Длина инструмента №1" + notCorrected;
+    QTest::newRow("new tool not measured") << 1 << 20.0 << 0.0 << QStringList{"T2"}
+                                           << "Длина инструмента №2" + notCorrected;
+}
+
+void TestToolChangeScripts::manualToolNumberShiftsWithBothLengths()
+{
+    QFETCH(int, current);
+    QFETCH(double, currentLength);
+    QFETCH(double, newLength);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    BoardScriptRig m;
+    m.params.setTcType(2);
+    m.params.setManualtcTloFromToolDb(true);
+    m.setUp(0);
+    if (currentLength >= 0)
+        QVERIFY(m.db->execute(QStringLiteral("INSERT INTO tool_database (tool_db_no, length, radius, measured_length) "
+                                             "VALUES (1, 50, 3, %1)")
+                                  .arg(currentLength)));
+    QVERIFY(m.db->execute(QStringLiteral("INSERT INTO tool_database (tool_db_no, length, radius, measured_length) "
+                                         "VALUES (2, 50, 3, %1)")
+                              .arg(newLength)));
+    QVERIFY(m.open());
+    QVERIFY(standAt(m, 0, 0, 10));
+    m.vars.setTool(current);
+    QVERIFY(m.run(m.macro("set_tool_manual").replace("%USER_SELECTED_TOOL", "2")));
+    QCOMPARE(m.sent(), lines);
+    QCOMPARE(m.messages().join('|'), message);
+    QCOMPARE(m.vars.currentTool(), 2);
 }
 
 void TestToolChangeScripts::panelMacros()

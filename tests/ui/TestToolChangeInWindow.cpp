@@ -14,8 +14,13 @@
 #include "tests/support/LineOrder.h"
 #include "tests/ui/WindowRig.h"
 #include "ui/MainView.h"
+#include "ui/frmAtc.h"
 #include "macros/ui/MacroPanel.h"
+#include "ui_frmAtc.h"
+#include "ui_frmMain.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -83,6 +88,29 @@ struct Changer
     }
 };
 
+// Writes the program, opens it in the window and starts it; the board's
+// record starts empty.
+bool startProgram(WindowRig &rig, testsupport::TempDir &dir, const QStringList &program)
+{
+    static int count = 0;
+    const QString name = QStringLiteral("change%1.nc").arg(++count);
+    if (!dir.write(name, program.join(QLatin1Char('\n')).toLatin1()))
+        return false;
+    if (!rig.window->centralView()->loadProgramFile(dir.filePath(name)))
+        return false;
+    rig.board.fake.clearRecord();
+    rig.window->executor()->startOrTogglePause();
+    return true;
+}
+
+// The G-code lines the board received (the parser state requests left out).
+QStringList gcodeWire(const WindowRig &rig)
+{
+    QStringList wire = rig.board.fake.receivedCommands();
+    wire.removeAll(QStringLiteral("$G"));
+    return wire;
+}
+
 // The lines of the wire from `from` (exclusive) to `to` (exclusive).
 QStringList between(const QStringList &wire, const QString &from, const QString &to)
 {
@@ -104,6 +132,14 @@ private slots:
     void programChangesToolsInPlaceOfM6();
     void unconfirmedCatchStopsTheProgram();
     void measuringStoresTheProbedLength();
+    void toolOnItsOwnLineIsChangedToByM6();
+    void m6WithoutAToolStopsTheProgram();
+    void wordsBesideTheChangeFollowIt();
+    void holdersApplyBetweenChangesKeepsTheTool();
+    void inchProgramChangesInMillimetres();
+    void refusedLineInChangeStopsTheBoard();
+    void holderCountRefusalStopsTheProgram();
+    void cancelledManualChangeStopsWithoutMoving();
 };
 
 void TestToolChangeInWindow::programChangesToolsInPlaceOfM6()
@@ -136,14 +172,16 @@ void TestToolChangeInWindow::programChangesToolsInPlaceOfM6()
     // The first change, with an empty spindle: nothing dropped, tool 1
     // installed from holder 1, back to where the change began.
     const QStringList first = between(wire, QString(), "G0X10");
-    QCOMPARE(first.mid(0, 4), (QStringList{"G4P0.1", "G1G90G53Z-5F2000", "M5", "G4P5"}));
+    QCOMPARE(first.mid(0, 5), (QStringList{"G21", "G4P0.1", "G1G90G53Z-5F2000", "M5", "G4P5"}));
+    // The program's modes come back after the change: the board's defaults.
+    QCOMPARE(first.last(), QStringLiteral("G21G90G0"));
     QVERIFY2(!first.contains("M64P16") && !first.contains("T0"), qPrintable(first.join(',')));
     QVERIFY2(inOrder(first, {"G1G53G90X100Y50F5000", "M65P16", "T1", "G1G90X0.000Y0.000F5000"}),
              qPrintable(first.join(',')));
 
     // The second: tool 1 dropped into holder 1, tool 2 installed from holder 2.
     const QStringList second = between(wire, "G0X10", "G1X20F500");
-    QCOMPARE(second.mid(0, 4), (QStringList{"G4P0.1", "G1G90G53Z-5F2000", "M5", "G4P5"}));
+    QCOMPARE(second.mid(0, 5), (QStringList{"G21", "G4P0.1", "G1G90G53Z-5F2000", "M5", "G4P5"}));
     QVERIFY2(inOrder(second, {"G1G53G90X100Y-50F5000", "M64P16", "T0", "G1G53G90X200Y50F5000", "M65P16", "T2",
                               "G1G90X0.000Y0.000F5000"}),
              qPrintable(second.join(',')));
@@ -257,6 +295,312 @@ void TestToolChangeInWindow::measuringStoresTheProbedLength()
                  .toDouble(),
              -12.346);
     QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+}
+
+// Many post-processors write the tool on a line of its own and M6 on a
+// later one: the T word selects, the M6 changes to it.
+void TestToolChangeInWindow::toolOnItsOwnLineIsChangedToByM6()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    rig.board.fake.setToolChanger(true);
+    frmMain *w = rig.create();
+    QVERIFY(rig.open(true));
+    Changer changer(rig);
+    QVERIFY(changer.store(3));
+    changer.bind(QStringLiteral("atc_tool_change"));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(startProgram(rig, dir, {"T1 M6", "G0X10", "T2", "M6", "G1X20F500", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    const QStringList wire = gcodeWire(rig);
+    QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+    // The board gets the selection; the change then drops tool 1 and
+    // installs tool 2 before the program cuts on.
+    const QStringList second = between(wire, "G0X10", "G1X20F500");
+    QVERIFY2(inOrder(second, {"T2", "G21", "G1G53G90X100Y-50F5000", "M64P16", "T0", "G1G53G90X200Y50F5000", "M65P16",
+                              "T2"}),
+             qPrintable(second.join(',')));
+    QCOMPARE(w->vars()->currentTool(), 2);
+    QVERIFY(!w->vars()->isToolRequested());
+}
+
+void TestToolChangeInWindow::m6WithoutAToolStopsTheProgram()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    rig.board.fake.setToolChanger(true);
+    frmMain *w = rig.create();
+    QVERIFY(rig.open(true));
+    Changer changer(rig);
+    QVERIFY(changer.store(3));
+    changer.bind(QStringLiteral("atc_tool_change"));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(startProgram(rig, dir, {"T1 M6", "G0X10", "M6", "G1X20F500", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->isVisible(); }, 60000));
+    QVERIFY2(w->lastMessage()->text().contains(QStringLiteral("3: M6\nM6 without a tool to change to")),
+             qPrintable(w->lastMessage()->text()));
+    w->lastMessage()->done(QMessageBox::Abort);
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains(char(0x19)); }));
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    const QStringList wire = gcodeWire(rig);
+    // Nothing of a second change, nothing after it.
+    const QStringList after = wire.mid(wire.indexOf(QStringLiteral("G0X10")));
+    QVERIFY2(!after.contains(QStringLiteral("G21")) && !after.contains(QStringLiteral("G1X20F500")),
+             qPrintable(wire.join(',')));
+    QCOMPARE(w->vars()->currentTool(), 1);
+}
+
+// A tool-change line with other words: the board gets them once the change
+// is done, in the program's modes.
+void TestToolChangeInWindow::wordsBesideTheChangeFollowIt()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    rig.board.fake.setToolChanger(true);
+    frmMain *w = rig.create();
+    QVERIFY(rig.open(true));
+    Changer changer(rig);
+    QVERIFY(changer.store(3));
+    changer.bind(QStringLiteral("atc_tool_change"));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(startProgram(rig, dir, {"G1X1F300", "N20 T2 M6 S12000 M3 (roughing)", "G1X5", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    const QStringList wire = gcodeWire(rig);
+    QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+    QVERIFY2(inOrder(wire, {"G1X1F300", "G21", "M5", "M65P16", "T2", "G21G90G1F300", "S12000 M3", "G1X5", "M30"}),
+             qPrintable(wire.join(',')));
+    // The spindle runs as the program said, after the change.
+    QCOMPARE(rig.board.fake.fieldValue(QStringLiteral("A")), QStringLiteral("S"));
+    QCOMPARE(w->vars()->currentTool(), 2);
+}
+
+// Writing the holders to the board's tool table sends T words of table
+// entries: they change no tool.
+void TestToolChangeInWindow::holdersApplyBetweenChangesKeepsTheTool()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    rig.board.fake.setToolChanger(true);
+    frmMain *w = rig.create();
+    QVERIFY(rig.open(true));
+    Changer changer(rig);
+    QVERIFY(changer.store(3));
+    changer.bind(QStringLiteral("atc_tool_change"));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(startProgram(rig, dir, {"T1 M6", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    QCOMPARE(w->vars()->currentTool(), 1);
+
+    w->form()->actionATC->trigger();
+    QPointer<frmAtc> dialog = w->findChild<frmAtc *>();
+    QVERIFY(dialog);
+    QPushButton *apply = dialog->form()->pushButtonApplyTools;
+    QVERIFY(rig.waitFor([apply]() { return apply->isEnabled(); }));
+    rig.board.fake.clearRecord();
+    apply->click();
+    // The table's last line: an empty entry, tool 0.
+    const QString last = QStringLiteral("G10L1P%1Z0R0T0").arg(w->maxToolNumber());
+    QVERIFY(w->maxToolNumber() > 3);
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(last); }));
+    QVERIFY(rig.board.waitPolls());
+    QVERIFY2(rig.board.fake.receivedCommands().contains(QStringLiteral("G10L1P1Z1R3T1")),
+             qPrintable(rig.board.fake.receivedCommands().join(',')));
+    QCOMPARE(w->vars()->currentTool(), 1);
+    dialog->reject();
+    rig.drain();
+
+    done.clear();
+    QVERIFY(startProgram(rig, dir, {"T2 M6", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    const QStringList wire = gcodeWire(rig);
+    // Tool 1 goes back into holder 1 before tool 2 comes out of holder 2
+    // (at the rates and outputs the dialog's Apply stored with the holders).
+    auto firstStarting = [&wire](const QString &start) {
+        for (int i = 0; i < wire.size(); ++i) {
+            if (wire.at(i).startsWith(start))
+                return i;
+        }
+        return -1;
+    };
+    const int toHolder1 = firstStarting(QStringLiteral("G1G53G90X100Y-50F"));
+    const int dropped = wire.indexOf(QStringLiteral("T0"));
+    const int toHolder2 = firstStarting(QStringLiteral("G1G53G90X200Y50F"));
+    const int installed = wire.indexOf(QStringLiteral("T2"));
+    QVERIFY2(toHolder1 >= 0 && dropped > toHolder1 && toHolder2 > dropped && installed > toHolder2,
+             qPrintable(wire.join(',')));
+    QCOMPARE(w->vars()->currentTool(), 2);
+}
+
+// The change runs in millimetres in an inch program, and the program goes
+// on in inches, incremental, with its feed.
+void TestToolChangeInWindow::inchProgramChangesInMillimetres()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    rig.board.fake.setToolChanger(true);
+    frmMain *w = rig.create();
+    QVERIFY(rig.open(true));
+    Changer changer(rig);
+    QVERIFY(changer.store(3));
+    changer.bind(QStringLiteral("atc_tool_change"));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(startProgram(rig, dir, {"G20 G91", "G1 X0.5 F20", "T1 M6", "G1 X1", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+    const QStringList wire = gcodeWire(rig);
+    // Millimetres from before the first move of the change to after its last.
+    const QStringList change = between(wire, "G1 X0.5 F20", "G1 X1");
+    QVERIFY2(change.size() > 3, qPrintable(wire.join(',')));
+    QCOMPARE(change.first(), QStringLiteral("G21"));
+    QVERIFY2(inOrder(change, {"G1G90G53Z-5F2000", "G1G53G90X100Y50F5000", "T1", "G1G90X0.000Y0.000F5000"}),
+             qPrintable(change.join(',')));
+    // The feed of 20 in/min is 508 mm/min as the board keeps and reports it.
+    QCOMPARE(change.mid(change.size() - 2), (QStringList{"G21G1F508", "G20G91"}));
+    for (const QString &line : change.mid(1, change.size() - 3))
+        QVERIFY2(!line.contains(QLatin1String("G20")), qPrintable(line));
+    QVERIFY(inOrder(wire, {"G1 X1", "M30"}));
+    // The board's parser state at the end is the program's.
+    const controller::command::TCommand state = rig.board.controller->send(QStringLiteral("$G"));
+    QVERIFY(rig.waitFor([&]() { return state->isOk(); }));
+    const QString modes = state->responsesText();
+    for (const char *word : {"[GC:G1 ", " G20 ", " G91 ", " F508 "})
+        QVERIFY2(modes.contains(QLatin1String(word)), qPrintable(modes));
+}
+
+// A line of the change the board refuses stops the program as a refused
+// program line does: the run stays until the board has stopped, and
+// closing the message stops the board and empties its planner.
+void TestToolChangeInWindow::refusedLineInChangeStopsTheBoard()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    rig.board.fake.setToolChanger(true);
+    frmMain *w = rig.create();
+    QVERIFY(rig.open(true));
+    Changer changer(rig);
+    QVERIFY(changer.store(3));
+    changer.bind(QStringLiteral("atc_tool_change"));
+
+    // The board queues every move in its planner and stays in Run: its
+    // moves run only as the test lets them. The stop byte empties the
+    // planner, a cycle start would run it.
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    static const QRegularExpression move(QStringLiteral("^(?!G4)(?!G10).*[XYZ]-?[0-9]"));
+    int queued = 0;
+    int ranAfterHold = 0;
+    fake.setGcodeFollower([&fake, &queued](const QString &line) {
+        if (move.match(line).hasMatch()) {
+            ++queued;
+            fake.setState(QStringLiteral("Run"));
+        }
+        return QStringList{fake.statusReport(), QStringLiteral("ok")};
+    });
+    QObject guard;
+    connect(&fake, &testsupport::FakeFirmware::realTimeReceived, &guard, [&](int byte) {
+        if (byte == 0x19) {
+            queued = 0;
+            fake.setState(QStringLiteral("Idle"));
+        } else if (byte == '~' && queued > 0) {
+            ranAfterHold += queued;
+        }
+    });
+    // The release of tool 1 in the second change.
+    fake.failCommands(20, 1, QStringLiteral("^M64P16$"));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(startProgram(rig, dir, {"T1 M6", "G0X10", "T2 M6", "G1X20F500", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->isVisible(); }, 60000));
+    QMessageBox *box = w->lastMessage();
+    QVERIFY2(box->text().contains(QStringLiteral("3: M64P16 < error:20")), qPrintable(box->text()));
+
+    // The board holds the moves of the change; the run is not over, so
+    // Start starts nothing and Abort has something to stop.
+    QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains('!'); }));
+    QVERIFY(rig.board.waitPolls(5));
+    QVERIFY(fake.state().startsWith(QLatin1String("Hold")));
+    QVERIFY(queued > 0);
+    QVERIFY(done.isEmpty());
+    QVERIFY(w->executor()->isRunning());
+
+    box->done(QMessageBox::Abort);
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    fake.setGcodeFollower({});
+    QVERIFY(fake.realTimeBytes().contains(char(0x19)));
+    QCOMPARE(queued, 0);
+    QCOMPARE(ranAfterHold, 0);
+    QCOMPARE(fake.state(), QStringLiteral("Idle"));
+    QVERIFY(!w->executor()->isRunning());
+    const QStringList wire = gcodeWire(rig);
+    const QStringList afterRefusal = wire.mid(wire.lastIndexOf(QStringLiteral("M64P16")) + 1);
+    for (const QString &line : afterRefusal)
+        QVERIFY2(!move.match(line).hasMatch() && line != QLatin1String("T0"), qPrintable(afterRefusal.join(',')));
+    QVERIFY(!wire.contains(QStringLiteral("G1X20F500")));
+}
+
+// The library refuses a magazine whose holders do not match its size
+// before anything moves, and the program stops there.
+void TestToolChangeInWindow::holderCountRefusalStopsTheProgram()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    rig.board.fake.setToolChanger(true);
+    frmMain *w = rig.create();
+    QVERIFY(rig.open(true));
+    Changer changer(rig);
+    QVERIFY(changer.store(3, [](ToolChangeParams &p) { p.setBasketSize(4); }));
+    changer.bind(QStringLiteral("atc_tool_change"));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(startProgram(rig, dir, {"M3S1000", "T2 M6", "G0X5", "G1X20F500", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains(char(0x19)); }, 60000));
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    QCOMPARE(changer.ui.messages.size(), 1);
+    QVERIFY2(changer.ui.messages.first().contains(QStringLiteral("не соответствует размеру магазина")),
+             qPrintable(changer.ui.messages.first()));
+    const QStringList wire = gcodeWire(rig);
+    for (const char *line : {"G0X5", "G1X20F500", "M30", "G1G90G53Z-5F2000"})
+        QVERIFY2(!wire.contains(QLatin1String(line)), qPrintable(wire.join(',')));
+    QVERIFY(!w->executor()->isRunning());
+}
+
+// The manual change asks with Continue and Cancel; Cancel stops the program
+// where it is: no tool number, no probing, no move.
+void TestToolChangeInWindow::cancelledManualChangeStopsWithoutMoving()
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open(true));
+    Changer changer(rig);
+    // Manual changes corrected from the measured lengths of the database.
+    QVERIFY(changer.store(3, [](ToolChangeParams &p) {
+        p.setTcType(2);
+        p.setManualtcTloFromToolDb(true);
+        p.setManualtcXMpos(10);
+        p.setManualtcYMpos(20);
+        p.setManualtcZMpos(-2);
+    }));
+    changer.bind(QStringLiteral("manual_tool_change"));
+    w->vars()->setTool(1);
+    changer.ui.continueAnswer = false;
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(startProgram(rig, dir, {"T2 M6", "G0X5", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains(char(0x19)); }, 60000));
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    QCOMPARE(changer.ui.questions.size(), 1);
+    QVERIFY2(changer.ui.questions.first().startsWith(QStringLiteral("Установите инструмент №2")),
+             qPrintable(changer.ui.questions.first()));
+    QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+    const QStringList wire = gcodeWire(rig);
+    // At the change position, and nothing moves after the question (the
+    // stop only selects the coordinate system again).
+    const int atPosition = wire.lastIndexOf(QStringLiteral("G1G53G90Z-2F2000"));
+    QVERIFY2(atPosition >= 0, qPrintable(wire.join(',')));
+    static const QRegularExpression moveOrTool(QStringLiteral("^(?!G4)(?!G5[4-9]$).*[XYZT]"));
+    for (const QString &line : wire.mid(atPosition + 1))
+        QVERIFY2(!moveOrTool.match(line).hasMatch(), qPrintable(wire.join(',')));
+    QCOMPARE(w->vars()->currentTool(), 1);
 }
 
 QCNC_TEST(TestToolChangeInWindow)

@@ -107,11 +107,12 @@ public:
         window.reset();
     }
 
-    // Opens the link, waits for the session and an Idle report, and forgets
-    // what the board received so far.
-    bool open()
+    // Opens the link (TCP, or with pty a pseudo-terminal as a serial port),
+    // waits for the session and an Idle report, and forgets what the board
+    // received so far.
+    bool open(bool pty = false)
     {
-        if (!board.openTcp() || !board.settle())
+        if (!(pty ? board.openPty() : board.openTcp()) || !board.settle())
             return false;
         board.fake.setState(QStringLiteral("Idle"));
         if (!waitFor([this]() { return board.controller->cncStatus()->isIdle(); }))
