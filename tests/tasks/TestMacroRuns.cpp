@@ -130,9 +130,13 @@ void TestMacroRuns::boundCommandRunsItsMacrosInPlaceOfTheLine_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("wire");
     QTest::addColumn<int>("newTool");
-    // Nothing of the bound line goes out; its tool word is $.tn.
-    QTest::newRow("tool word") << "G0 X1\nM6 T3 X10\nG0 X2\nM30" << QStringList{"G0 X1", "G4 P3", "G0 X2", "M30"} << 3;
-    QTest::newRow("no tool word") << "G0 X1\nM6\nM30" << QStringList{"G0 X1", "G4 P8", "M30"} << 8;
+    // The bound M6 line's tool word is $.tn; its macros run in millimetres
+    // between the board's parser state read and the program's modes set
+    // again, and the line's other words follow them.
+    QTest::newRow("tool word") << "G0 X1\nM6 T3 X10\nG0 X2\nM30"
+                               << QStringList{"G0 X1", "$G", "G21", "G4 P3", "G21G90G0", "X10", "G0 X2", "M30"} << 3;
+    QTest::newRow("no tool word") << "G0 X1\nM6\nM30"
+                                  << QStringList{"G0 X1", "$G", "G21", "G4 P8", "G21G90G0", "M30"} << 8;
     QTest::newRow("comment only") << "G0 X1 (M6)\nM30" << QStringList{"G0 X1", "M30"} << 8;
 }
 
@@ -149,6 +153,7 @@ void TestMacroRuns::boundCommandRunsItsMacrosInPlaceOfTheLine()
     binding->setMacros({macro->id()});
     m_bindings.addBinding(binding);
     m_rig->vars.setNewTool(8);
+    m_rig->board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
     QVERIFY(m_rig->loadMain(program));
     m_rig->forgetRuns();
     m_rig->executor.start();
