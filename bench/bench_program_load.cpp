@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -254,6 +255,33 @@ bool wholeLoadStage(const QString &path, Report &report)
     return true;
 }
 
+// The first figure of that name, or NaN.
+double figure(const Report &report, const char *name)
+{
+    for (const Figure &f : report.figures) {
+        if (qstrcmp(f.name, name) == 0)
+            return f.value;
+    }
+    return std::nan("");
+}
+
+// The two goals of opening a big program, as ratios within this run (the
+// absolute times vary from machine to machine): the whole load against the
+// lex and parse alone, and the peak resident memory of the whole load against
+// what the model and the view must hold (the segment records and the line
+// vertices).
+void addGoalRatios(Report &report)
+{
+    const double whole = figure(report, "WHOLE LOAD, view on");
+    const double parse = figure(report, "lex and parse");
+    const double records = figure(report, "  segment records");
+    const double vertices = figure(report, "  line vertices") * double(sizeof(VertexData)) / 1048576.0;
+    const double peak = figure(report, "  peak resident memory");
+    report.add("whole load / lex and parse", parse > 0 ? whole / parse : 0.0, "(goal: 3 at most)");
+    report.add("peak / (records + vertices)", records + vertices > 0 ? peak / (records + vertices) : 0.0,
+               "(goal: 1.2 at most)");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -317,6 +345,7 @@ int main(int argc, char **argv)
         report.add("repeated: best estimate", bestEstimate, "ms");
         report.add("repeated: best total", bestLoad + bestParse + bestModel + bestEstimate, "ms");
     }
+    addGoalRatios(report);
     report.print();
     return 0;
 }
