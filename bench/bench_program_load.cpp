@@ -17,6 +17,14 @@
 // estimate and vertex data are all ready, the peak resident memory then, and
 // that peak against the bytes of the segment records themselves.
 //
+// Its last two lines are the goals of opening a big program, as ratios
+// within the run: the whole load against the lex and parse alone, and the
+// peak resident memory of the whole load against the segment records plus
+// the line vertices (what the model and the view must hold). A program past
+// the piece ceiling (some 7 million lines of the generator's) loads a model
+// up to the ceiling, thinned vertices and its estimate, and says where it
+// stopped.
+//
 // With repeats > 0 the whole load and parse runs that many times more and the
 // best times are printed as well. The allocator then keeps freed memory, so
 // the repeats show the work without the first-touch page faults of fresh
