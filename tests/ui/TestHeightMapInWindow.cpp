@@ -8,6 +8,7 @@
 #include "tasks/MainExecutor.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "core/AsyncTask.h"
+#include "core/ObjectHelpers.h"
 #include "probing/ProbeProgram.h"
 #include "probing/ProgramHeightMapModifier.h"
 #include "probing/ui/HeightmapPanel.h"
@@ -16,6 +17,7 @@
 #include "program/ProgramData.h"
 #include "execution/ProgramWithData.h"
 #include "ui/MainView.h"
+#include "widgets/WidgetsInterface.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -401,6 +403,10 @@ void TestHeightMapInWindow::abortedApplyClearsUseHeightmap()
         }
         return ProgramHeightMapModifier::modify(source, model, heights, offset, task);
     });
+    // The dialogs of the running application, for the progress of the build.
+    WidgetsInterface dialogs(w);
+    rig.provider.userInterfaceObject = &dialogs;
+    const ScopeGuard noDialogs([&rig]() { rig.provider.userInterfaceObject = nullptr; });
     QTimer operatorHand;
     operatorHand.setInterval(5);
     bool aborted = false;

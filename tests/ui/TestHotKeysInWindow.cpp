@@ -221,9 +221,10 @@ void TestHotKeysInWindow::abortKeyStopsTheBoardDuringAMacro()
     // panel's own stop does it, and only then is the macro done.
     tap(rig.actions, HotKeys::GCODE_ABORT);
     QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.realTimeBytes().contains(char(0x19)); }));
+    // The stopped board answers the move; the macro sends nothing more.
+    rig.board.fake.release();
     QVERIFY(rig.waitFor([&done, w]() { return done.count() == 1 && !w->executor()->isRunning(); }));
     QCOMPARE(done.first().first().toString(), QUuid(id).toString());
-    rig.board.fake.release();
     rig.drain();
     QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
 }
