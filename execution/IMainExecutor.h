@@ -68,7 +68,8 @@ public:
     virtual void start(Executable *executable = nullptr) = 0;
     virtual void abortImmediately() = 0;
     // The operator's stop: graceful; restoreOnAbort asks the interrupted
-    // program to be kept for a resume.
+    // program to be kept for a resume. A running macro is stopped as
+    // stopMacro() does: the stop byte, then the macro aborted at once.
     virtual void stop(bool restoreOnAbort) = 0;
     virtual void togglePause() = 0;
     // The start/pause key: pause or resume the running program, or start.

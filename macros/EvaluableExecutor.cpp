@@ -78,6 +78,12 @@ public:
         engine->setProcessEventsInterval(processEventsInterval);
         owner->setWaitForCompletion(true);
         QObject::connect(owner->executableSignals(), &ExecutableSignals::started, owner, [this]() { setUp(); });
+        // However the run ended, the files its script left open are written
+        // and closed now, not when the executor happens to be deleted.
+        QObject::connect(owner->executableSignals(), &ExecutableSignals::done, owner, [this]() {
+            if (dollar)
+                dollar->file()->closeAll();
+        });
     }
 
     void setUp();

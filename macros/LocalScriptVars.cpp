@@ -16,11 +16,13 @@
 #include "execution/ProgramExecutionContext.h"
 #include "machine/IExecutiveNodeManager.h"
 #include "macros/script/DatabaseScriptProvider.h"
+#include "macros/script/PlainValue.h"
 #include "macros/script/ScriptObjects.h"
 #include "macros/script/StateObjects.h"
 #include "settings/MainSettings.h"
 
 #include <QCoreApplication>
+#include <QScriptContext>
 #include <QDebug>
 
 namespace {
@@ -139,10 +141,22 @@ void LocalScriptVars::sendDirect(const QString &text)
     queue->send(SharedPtrDelayedDelete::create<controller::command::Command>(text, context->sharedFromThis()));
 }
 
-void LocalScriptVars::savevar(const QString &name, const QVariant &value)
+void LocalScriptVars::savevar(const QString &name, const QScriptValue &value)
 {
+    QString refused;
+    // A copy: the run's objects ($.wc ...) are deleted with the run, while
+    // the variable is read by later runs and written to the database.
+    const QVariant copy = plain_value::fromScript(value, &refused);
+    if (!refused.isEmpty()) {
+        const QString text = tr("$.savevar('%1'): %2 cannot be saved").arg(name, refused);
+        if (QScriptContext *script = context())
+            script->throwError(QScriptContext::TypeError, text);
+        else
+            qWarning().noquote() << "[macro]" << text;
+        return;
+    }
     if (m_vars)
-        m_vars->savevar(name, value);
+        m_vars->savevar(name, copy);
 }
 
 QVariant LocalScriptVars::readvar(const QString &name) const

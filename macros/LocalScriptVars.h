@@ -9,6 +9,8 @@
 #include "macros/script/StateObjects.h"
 
 #include <QObject>
+#include <QScriptValue>
+#include <QScriptable>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -35,7 +37,7 @@ class CncDataProvider;
 // Whatever the context lacks reads as nothing: variables are not kept and
 // read undefined, the probe result, parser state and tools read 0, the safe
 // position sends nothing.
-class LocalScriptVars : public QObject
+class LocalScriptVars : public QObject, protected QScriptable
 {
     Q_OBJECT
     Q_PROPERTY(controller::config::ConfigProperties *params READ params CONSTANT)
@@ -100,7 +102,9 @@ signals:
     void exit(const QString &text = QString());
 
 public slots:
-    void savevar(const QString &name, const QVariant &value);
+    // Keeps a plain copy (macros/script/PlainValue.h); what cannot be
+    // copied (a function) is refused with a TypeError in the script.
+    void savevar(const QString &name, const QScriptValue &value);
     QVariant readvar(const QString &name) const;
     // "[category] message" at debug level; the category "macro" when empty.
     void debug(const QString &message, const QString &category = QString());

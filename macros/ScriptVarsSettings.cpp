@@ -16,8 +16,17 @@ SettingsBase *database()
 
 QVariant ScriptVarsSettings::encode(const QVariant &value)
 {
-    if (value.userType() != QMetaType::QVariantList && value.userType() != QMetaType::QStringList)
+    // Lists and objects (maps) go as a serialised variant; the driver would
+    // store them as an empty text.
+    switch (value.userType()) {
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+        break;
+    default:
         return value;
+    }
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_5_13);

@@ -6,8 +6,8 @@
 
 // The "script_vars" table of the configuration database: the variables
 // macros keep with $.savevar, one row per name. Lists (variant and string
-// lists) are stored as a QDataStream (version Qt 5.13) serialisation of the
-// variant in a blob; other values as the driver stores them. A blob read
+// lists) and objects (variant maps and hashes) are stored as a QDataStream
+// (version Qt 5.13) serialisation of the variant in a blob; other values as the driver stores them. A blob read
 // back is always such a serialisation. No state; failed statements are
 // logged by the database.
 class ScriptVarsSettings

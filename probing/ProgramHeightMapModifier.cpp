@@ -88,10 +88,14 @@ public:
 
     // The pieces of the line; when stopped, only some of them (the caller
     // throws them away).
-    const std::vector<LineSegment> &process(const GeometryLines &lines, const SegmentRange &range)
+    // With startUnknown the line's first segment is one piece: the machine
+    // is not where the toolpath thinks, so no point between its ends is one
+    // the program named.
+    const std::vector<LineSegment> &process(const GeometryLines &lines, const SegmentRange &range,
+                                            bool startUnknown)
     {
-        const bool follows = m_hasLast && range.first == m_lastSegment + 1;
-        m_splitter.loadRange(lines, range);
+        const bool follows = !startUnknown && m_hasLast && range.first == m_lastSegment + 1;
+        m_splitter.loadRange(lines, range, startUnknown);
         m_pieces.clear();
         // Raising millions of pieces takes longer than cutting them: an
         // Abort that stopped the cutting is not kept waiting for it.
@@ -149,6 +153,126 @@ bool isCancelled(const AsyncTask *task)
     return task && task->isCancelled();
 }
 
+// What the words of one line mean for its rewriting.
+struct LineWords
+{
+    // The words kept for the first piece, concatenated.
+    QString kept;
+    // G0, G1, G2 or G3.
+    bool hasMotion = false;
+    // A G word other than motion and the modal words below, or an M word:
+    // without a motion word the line is copied.
+    bool hasOther = false;
+    // A G word other than motion and the modal words: a move of such a line
+    // (a probe, a tool length offset) ends where the toolpath cannot tell.
+    bool otherG = false;
+    // G53, G28, G30, G10 or G92 (with their decimals): the coordinates mean
+    // something else than the toolpath's work coordinates, or set them. The
+    // line is copied as it stands.
+    bool coordinateWord = false;
+    // G28, G30, G10 or G92: afterwards no axis is where the toolpath thinks.
+    bool movesOrSetsAll = false;
+    // G54 to G59.3: the line's coordinates are those of another system.
+    bool systemWord = false;
+    // X, Y or Z named.
+    bool named[3] = {false, false, false};
+};
+
+// Fills w (its text reused from line to line) from the lexer's words.
+void classifyWords(const GcodeLineLexer &lexer, bool *motionSeen, LineWords &w)
+{
+    w.kept.clear();
+    w.hasMotion = w.hasOther = w.otherG = w.coordinateWord = w.movesOrSetsAll = w.systemWord = false;
+    w.named[0] = w.named[1] = w.named[2] = false;
+    for (const GcodeLineLexer::Word &word : lexer.words()) {
+        const QStringView view = word.view();
+        if (view.isEmpty())
+            continue;
+        const char16_t letter = QChar(view.at(0)).toUpper().unicode();
+        switch (letter) {
+        case u'X': w.named[0] = true; continue;
+        case u'Y': w.named[1] = true; continue;
+        case u'Z': w.named[2] = true; continue;
+        case u'I': case u'J': case u'K': case u'R':
+            // The rewritten coordinates take their place.
+            continue;
+        case u'G': {
+            const quint16 code = encodeCodeWord(view);
+            switch (code) {
+            case gcode(0): case gcode(1):
+                w.kept.append(view);
+                *motionSeen = true;
+                w.hasMotion = true;
+                continue;
+            case gcode(2): case gcode(3):
+                // The parser made chords of the arc.
+                w.kept.append(QLatin1String("G1"));
+                *motionSeen = true;
+                w.hasMotion = true;
+                continue;
+            case gcode(17): case gcode(18): case gcode(19):
+                // No arcs are written: the plane is of no use.
+                continue;
+            case gcode(20): case gcode(21): case gcode(40): case gcode(41): case gcode(42): case gcode(90):
+            case gcode(91): case gcode(94):
+                // Modal words that leave the coordinates' meaning to the
+                // toolpath, which follows them.
+                w.kept.append(view);
+                continue;
+            case gcode(54): case gcode(55): case gcode(56): case gcode(57): case gcode(58): case gcode(59):
+            case gcode(59, 1): case gcode(59, 2): case gcode(59, 3):
+                w.kept.append(view);
+                w.systemWord = true;
+                continue;
+            case gcode(53):
+                w.coordinateWord = true;
+                continue;
+            case gcode(28): case gcode(28, 1): case gcode(30): case gcode(30, 1): case gcode(10): case gcode(92):
+            case gcode(92, 1): case gcode(92, 2): case gcode(92, 3):
+                w.coordinateWord = true;
+                w.movesOrSetsAll = true;
+                continue;
+            default:
+                w.kept.append(view);
+                w.hasOther = true;
+                w.otherG = true;
+                continue;
+            }
+        }
+        case u'M':
+            w.hasOther = true;
+            w.kept.append(view);
+            continue;
+        default:
+            w.kept.append(view);
+            continue;
+        }
+    }
+}
+
+// Which of X, Y and Z are where the toolpath has them: an axis is known once
+// a line moved it to a place the program named in the work coordinates the
+// toolpath follows. A move in machine coordinates, a return to a stored
+// position, a probe, a set or changed origin or another work coordinate
+// system leaves it unknown until a line names it again. The toolpath starts
+// at 0, which is not where the machine is: nothing is known at the start.
+struct KnownAxes
+{
+    bool axis[3] = {false, false, false};
+
+    bool all() const { return axis[0] && axis[1] && axis[2]; }
+    void forget() { axis[0] = axis[1] = axis[2] = false; }
+    // After a line that named some axes: an absolute one is known when the
+    // line took it where it said; an incremental one when it was known.
+    void follow(const LineWords &w, bool absolute, bool toNamedPlace)
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (w.named[i])
+                axis[i] = toNamedPlace && (absolute || axis[i]);
+        }
+    }
+};
+
 } // namespace
 
 QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeModel &model, const HeightMapData &map,
@@ -173,71 +297,69 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
 
     GcodeLineLexer lexer;
     bool motionSeen = false;
-    QString kept;
+    KnownAxes known;
+    LineWords w;
     // "X" "Y" "Z" with up to hundreds of digits each for absurd coordinates.
     std::vector<char> buffer(1100);
+    const auto copyLine = [&](int i, QStringView line) {
+        appendLine(result, line);
+        if (task)
+            task->setProgress(i + 1);
+    };
     for (int i = 0; i < lineCount; ++i) {
         if (isCancelled(task))
             break;
         const QStringView line = *source.line(i);
         const SegmentRange range(model, i);
         if (!range.valid) {
-            appendLine(result, line);
-            if (task)
-                task->setProgress(i + 1);
+            // A line without moves may still set or change what the
+            // coordinates mean (G92 X0, G10 L20, G55, G28.1).
+            if (line.contains(QLatin1Char('G'), Qt::CaseInsensitive) && lexer.tokenize(line)) {
+                bool seen = motionSeen;
+                classifyWords(lexer, &seen, w);
+                if (w.movesOrSetsAll || w.systemWord)
+                    known.forget();
+            }
+            copyLine(i, line);
             continue;
         }
-        kept.clear();
-        bool hasMotion = false;
-        bool hasOther = false;
-        if (lexer.tokenize(line)) {
-            for (const GcodeLineLexer::Word &word : lexer.words()) {
-                const QStringView view = word.view();
-                if (view.isEmpty())
-                    continue;
-                const char16_t letter = QChar(view.at(0)).toUpper().unicode();
-                switch (letter) {
-                case u'X': case u'Y': case u'Z': case u'I': case u'J': case u'K': case u'R':
-                    // The rewritten coordinates take their place.
-                    continue;
-                case u'G': {
-                    hasOther = true;
-                    const quint16 code = encodeCodeWord(view);
-                    if (code == gcode(0) || code == gcode(1)) {
-                        kept.append(view);
-                        motionSeen = true;
-                        hasMotion = true;
-                    } else if (code == gcode(2) || code == gcode(3)) {
-                        // The parser made chords of the arc.
-                        kept.append(QLatin1String("G1"));
-                        motionSeen = true;
-                        hasMotion = true;
-                    } else if (code != gcode(17) && code != gcode(18) && code != gcode(19)) {
-                        kept.append(view);
-                    }
-                    continue;
-                }
-                case u'M':
-                    hasOther = true;
-                    kept.append(view);
-                    continue;
-                default:
-                    kept.append(view);
-                    continue;
-                }
-            }
+        if (lexer.tokenize(line))
+            classifyWords(lexer, &motionSeen, w);
+        else
+            w = LineWords();
+        const LineSegment &first = *lines.at(range.first);
+        const bool absolute = first.attrs().isAbsolute();
+        if (w.coordinateWord) {
+            // Copied as it stands; the axes it moves are no longer where the
+            // toolpath has them.
+            if (w.movesOrSetsAll)
+                known.forget();
+            else
+                known.follow(w, absolute, false);
+            copyLine(i, line);
+            continue;
         }
-        const Vector3D firstEnd = lines.at(range.first)->end();
+        if (w.systemWord)
+            known.forget();
+        const bool startKnown = known.all();
+        const Vector3D firstEnd = first.end();
         const bool undefined = std::isnan(firstEnd[0]) || std::isnan(firstEnd[1]) || std::isnan(firstEnd[2]);
         // Probing moves, dwells, tool and spindle lines and the moves before
         // the first G0 or G1 stay as they are; modal continuations do not.
-        if (undefined || (!hasMotion && (hasOther || !motionSeen))) {
-            appendLine(result, line);
-            if (task)
-                task->setProgress(i + 1);
+        if (undefined || (!w.hasMotion && (w.hasOther || !motionSeen))) {
+            known.follow(w, absolute, !w.otherG);
+            copyLine(i, line);
             continue;
         }
-        const std::vector<LineSegment> &pieces = transformer.process(lines, range);
+        known.follow(w, absolute, true);
+        // Absolute pieces name every axis: a line is copied rather than
+        // given an axis the program has not placed, and an arc from an
+        // unknown start rather than chords of an arc it does not run.
+        if (absolute && (!known.all() || (!startKnown && range.last > range.first))) {
+            copyLine(i, line);
+            continue;
+        }
+        const std::vector<LineSegment> &pieces = transformer.process(lines, range, !startKnown && absolute);
         if (isCancelled(task))
             break;
         int written = 0;
@@ -261,9 +383,9 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             at = writeCoordinate(at, end, 'Y', y);
             at = writeCoordinate(at, end, 'Z', z);
             const int length = int(at - buffer.data());
-            reserveFor(result, kept.size() + length + 2);
+            reserveFor(result, w.kept.size() + length + 2);
             if (written == 1)
-                result.append(kept);
+                result.append(w.kept);
             result.append(QLatin1String(buffer.data(), length));
             result.append(QLatin1String("\r\n"));
         }
@@ -335,6 +457,18 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::watchVisualizerData
     });
 }
 
+QString ProgramHeightMapModifier::unusableReason(const HeightMapData &map)
+{
+    if (!HeightMapData::isUsableArea(map.probeSettings().area.value()))
+        return tr("the width and the height of its probe area must be above 0.");
+    const HeightMapDrawSettings &draw = map.drawSettings();
+    // Fewer than two points give no step to cut the moves by.
+    if (!(draw.interpolationStepX.value() >= 2.0) || !(draw.interpolationStepY.value() >= 2.0)
+        || !std::isfinite(draw.interpolationStepX.value()) || !std::isfinite(draw.interpolationStepY.value()))
+        return tr("its interpolation grid must have at least 2 points along X and along Y.");
+    return QString();
+}
+
 bool ProgramHeightMapModifier::ProgramHeightMapModifierImpl::mapDiffers(const HeightMapData &map) const
 {
     const ProbeSettings &a = map.probeSettings();
@@ -366,15 +500,23 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::apply(bool on)
     if (!map || !sourceData())
         return;
     if (swapped) {
-        if (mapDiffers(*map)) {
-            qDebug() << "[hmap_mod]"
-                     << "dismiss" << owner << program.data();
-            swapModifiedData();
-        }
-        return;
+        if (!mapDiffers(*map))
+            return;
+        // Another map (loaded or probed meanwhile): the lines built with the
+        // old one go, and the new one is applied now, so that the program is
+        // never left with its own lines while the map is meant to be used.
+        qDebug() << "[hmap_mod]"
+                 << "dismiss" << owner << program.data();
+        swapModifiedData();
     }
     if (modified && mapDiffers(*map))
         deleteModifiedData();
+    const QString unusable = unusableReason(*map);
+    if (!unusable.isEmpty()) {
+        qWarning().noquote() << "[hmap_mod]" << "The height map cannot be applied:" << unusable;
+        emit owner->notApplied(unusable);
+        return;
+    }
     mapCopy.copyFrom(*map);
     VisualizerProgramData *vis = visualizerData();
     // Without the 3D data the map is applied once it has been built.
@@ -428,11 +570,14 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::build(VisualizerPro
             deleteModifiedData();
             if (vis->isLoadingOrLoaded())
                 vis->reload();
+            emit owner->notApplied(ProgramHeightMapModifier::tr("applying it was aborted."));
             return;
         } catch (const std::exception &e) {
             qWarning() << "[hmap_mod]"
                        << "The height map could not be applied:" << e.what();
             deleteModifiedData();
+            emit owner->notApplied(ProgramHeightMapModifier::tr("the program could not be rewritten (%1).")
+                                       .arg(QString::fromLocal8Bit(e.what())));
             return;
         }
     }

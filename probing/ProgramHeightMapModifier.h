@@ -30,8 +30,12 @@ class QWidget;
 // The copy is dropped when the program's data unloads, and when its lines
 // are edited while the map is withdrawn; a map that differs from the one
 // the copy was built from (its heights, its area, its grid counts or its
-// interpolation steps) is withdrawn by apply(true) and built anew by the
-// next one.
+// interpolation steps) is withdrawn by apply(true), which then builds anew
+// with it.
+//
+// A map that cannot be applied (unusableReason), an aborted build and a
+// failed one leave the program with its own lines and emit notApplied, so
+// that whoever asked for the map can say so and stop asking.
 //
 // The modifier is a child of its program. The map applied is always the
 // probing program's (the holder's).
@@ -63,11 +67,26 @@ public:
     // shows (TaskProgressDialog's default unless set).
     void setShowDialogAfter(qint64 ms);
 
+    // Why the map cannot be applied (its area has no width or no height, its
+    // interpolation grid fewer than 2 points along an axis); empty when it
+    // can.
+    static QString unusableReason(const HeightMapData &map);
+
     // The rewriting itself, as the worker runs it: the lines of the source
     // under the map, given the parsed toolpath of those lines. The work
     // offset (X, Y) turns a map probed in machine coordinates into work
     // coordinates. Stops early, with a partial text, when the task (which
     // may be null) is cancelled; reports the lines done as its progress.
+    //
+    // Only moves to places the program named are written: lines with G53,
+    // G28, G30, G10 or G92 are copied as they stand (the toolpath takes
+    // their coordinates for work coordinates, or does not follow them), and
+    // so is a move while an axis it would write is not known to be where the
+    // toolpath has it (at the start, after such a line, a probe or a change
+    // of the work coordinate system) until a line has named it. The first
+    // move from an unknown place goes whole, in one piece; an arc from there
+    // is copied. Modal words (G17 to G21, G40 to G42, G54 to G59, G90, G91,
+    // G94) do not stop a move's rewriting.
     static QString modify(const ProgramData &source, const GCodeModel &model, const HeightMapData &map,
                           const QPointF &workOffset, AsyncTask *task);
 
@@ -76,6 +95,11 @@ public:
     using Rewrite = std::function<QString(const ProgramData &, const GCodeModel &, const HeightMapData &,
                                           const QPointF &, AsyncTask *)>;
     void setRewrite(Rewrite rewrite);
+
+signals:
+    // apply(true) left the program with its own lines: the reason, for the
+    // operator.
+    void notApplied(const QString &reason);
 
 private:
     class ProgramHeightMapModifierImpl;

@@ -54,13 +54,18 @@ struct GridSize
     bool tooLarge = false;
 };
 
-GridSize gridSize(const ProbeSettings &settings)
+GridSize gridSize(double gridX, double gridY)
 {
-    const qint64 columns = gridCount(settings.gridX.value());
-    const qint64 rows = gridCount(settings.gridY.value());
+    const qint64 columns = gridCount(gridX);
+    const qint64 rows = gridCount(gridY);
     if (columns < 0 || rows < 0 || columns * rows > HeightMapData::maxGridPoints)
         return {0, 0, true};
     return {int(columns), int(rows), false};
+}
+
+GridSize gridSize(const ProbeSettings &settings)
+{
+    return gridSize(settings.gridX.value(), settings.gridY.value());
 }
 
 // A field of a ".map" line: a double with a decimal point whatever the
@@ -451,10 +456,15 @@ QString HeightMapData::load(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return tr("Can't open file:\n") + fileName;
     QTextStream stream(&file);
-    emit resetStart();
-    read(stream);
-    emit resetEnd();
+    MapFileContent content;
+    const QString problem = content.read(stream);
     file.close();
+    // A file the map cannot use leaves the map as it was.
+    if (!problem.isEmpty())
+        return tr("Cannot use the height map %1:\n%2").arg(fileName, problem);
+    emit resetStart();
+    take(content);
+    emit resetEnd();
     setFileName(fileName);
     // The heights read belong to the grid read with them: the deferred
     // reaction to the settings' change must not take them for stale.
@@ -464,40 +474,104 @@ QString HeightMapData::load(const QString &fileName)
     return QString();
 }
 
-void HeightMapData::read(QTextStream &stream)
+bool HeightMapData::isUsableArea(const QRectF &area)
 {
-    const auto number = [](const QStringList &fields, int i) { return parseNumber(fields.value(i)); };
+    return std::isfinite(area.x()) && std::isfinite(area.y()) && std::isfinite(area.width())
+        && std::isfinite(area.height()) && area.width() > 0.0 && area.height() > 0.0;
+}
+
+double HeightMapData::interpolationStepsInRange(double steps)
+{
+    if (std::isnan(steps))
+        return minInterpolationSteps;
+    return std::clamp(steps, double(minInterpolationSteps), double(maxInterpolationSteps));
+}
+
+namespace {
+QString notFinite(int line, const QString &field)
+{
+    return HeightMapData::tr("line %1 holds \"%2\", which is not a finite number.").arg(line).arg(field.trimmed());
+}
+} // namespace
+
+QString HeightMapData::MapFileContent::read(QTextStream &stream)
+{
+    int lineNumber = 0;
+    QString problem;
+    const auto nextFields = [&]() {
+        ++lineNumber;
+        return readFields(stream);
+    };
+    // Every number of the file but an unmeasured height must be finite: a NaN
+    // or infinite corner, limit or step would end up in the probing program
+    // and in the rewritten program.
+    const auto finite = [&](const QStringList &fields, int i) {
+        const double value = parseNumber(fields.value(i));
+        if (problem.isEmpty() && !std::isfinite(value))
+            problem = notFinite(lineNumber, fields.value(i));
+        return value;
+    };
     const auto integer = [](const QStringList &fields, int i) { return parseInteger(fields.value(i)); };
 
-    QStringList fields = readFields(stream);
-    const QRectF area(number(fields, 0), number(fields, 1), number(fields, 2), number(fields, 3));
-    if (!sameArea(area, m_probeSettings.area.value()))
-        m_probeSettings.area.setValue(area);
+    QStringList fields = nextFields();
+    area = QRectF(finite(fields, 0), finite(fields, 1), finite(fields, 2), finite(fields, 3));
+    if (!problem.isEmpty())
+        return problem;
+    // Cut by a step of 0 the moves of a program would never end, and a
+    // negative extent gives a surface that is flat everywhere.
+    if (!isUsableArea(area))
+        return HeightMapData::tr("line 1: the width and the height of the probe area must be above 0.");
 
-    fields = readFields(stream);
-    setDouble(m_probeSettings.gridX, number(fields, 0));
-    setDouble(m_probeSettings.gridY, number(fields, 1));
-    setDouble(m_probeSettings.zBottom, number(fields, 2));
-    setDouble(m_probeSettings.zTop, number(fields, 3));
-    setInteger(m_probeSettings.coordType, integer(fields, 4));
-    setDouble(m_probeSettings.refPointX, number(fields, 5));
-    setDouble(m_probeSettings.refPointY, number(fields, 6));
+    fields = nextFields();
+    gridX = finite(fields, 0);
+    gridY = finite(fields, 1);
+    zBottom = finite(fields, 2);
+    zTop = finite(fields, 3);
+    coordType = integer(fields, 4);
+    refPointX = finite(fields, 5);
+    refPointY = finite(fields, 6);
+    if (!problem.isEmpty())
+        return problem;
 
-    fields = readFields(stream);
-    setInteger(m_drawSettings.interpolationType, integer(fields, 0));
-    setDouble(m_drawSettings.interpolationStepX, number(fields, 1));
-    setDouble(m_drawSettings.interpolationStepY, number(fields, 2));
+    fields = nextFields();
+    interpolationType = integer(fields, 0);
+    // The editor's range: more points would only cost memory in the 3D view.
+    interpolationStepX = interpolationStepsInRange(finite(fields, 1));
+    interpolationStepY = interpolationStepsInRange(finite(fields, 2));
+    if (!problem.isEmpty())
+        return problem;
 
-    const GridSize grid = gridSize(m_probeSettings);
-    const int rows = grid.rows;
-    const int columns = grid.columns;
-    m_values.resize(rows, columns);
-    m_selected.resize(rows, columns);
-    m_excluded.resize(rows, columns);
-    // Missing lines and fields leave their points unmeasured.
-    for (int row = 0; row < rows && !stream.atEnd(); ++row) {
-        fields = readFields(stream);
-        for (int column = 0; column < columns && column < fields.size(); ++column)
-            m_values.setValue(row, column, parseNumber(fields.at(column)));
+    const GridSize size = gridSize(gridX, gridY);
+    values.resize(size.rows, size.columns);
+    // Missing lines and fields leave their points unmeasured; "nan" is an
+    // unmeasured point, an infinite height is no height.
+    for (int row = 0; row < size.rows && !stream.atEnd(); ++row) {
+        fields = nextFields();
+        for (int column = 0; column < size.columns && column < fields.size(); ++column) {
+            const double value = parseNumber(fields.at(column));
+            if (std::isinf(value))
+                return notFinite(lineNumber, fields.at(column));
+            values.setValue(row, column, value);
+        }
     }
+    return QString();
+}
+
+void HeightMapData::take(const MapFileContent &content)
+{
+    if (!sameArea(content.area, m_probeSettings.area.value()))
+        m_probeSettings.area.setValue(content.area);
+    setDouble(m_probeSettings.gridX, content.gridX);
+    setDouble(m_probeSettings.gridY, content.gridY);
+    setDouble(m_probeSettings.zBottom, content.zBottom);
+    setDouble(m_probeSettings.zTop, content.zTop);
+    setInteger(m_probeSettings.coordType, content.coordType);
+    setDouble(m_probeSettings.refPointX, content.refPointX);
+    setDouble(m_probeSettings.refPointY, content.refPointY);
+    setInteger(m_drawSettings.interpolationType, content.interpolationType);
+    setDouble(m_drawSettings.interpolationStepX, content.interpolationStepX);
+    setDouble(m_drawSettings.interpolationStepY, content.interpolationStepY);
+    m_values = content.values;
+    m_selected.resize(m_values.rowCount(), m_values.columnCount());
+    m_excluded.resize(m_values.rowCount(), m_values.columnCount());
 }

@@ -210,12 +210,25 @@ public:
     // cannot be written.
     bool save(const QString &fileName);
     // Reads a ".map" file between resetStart and resetEnd and takes its name;
-    // the map is then saved. Returns the error text when the file cannot be
-    // opened (the map is then unchanged), else an empty text. Bad content is
-    // no error: a missing or unreadable field reads as 0, a missing height as
-    // NaN, fields or lines beyond the grid are ignored, and grid counts that
-    // are no grid give an empty map.
+    // the map is then saved. Returns the error text, with the map unchanged,
+    // when the file cannot be opened, when a number of it is not finite (NaN
+    // or infinite; "nan" stays the mark of an unmeasured height), naming the
+    // line, and when its probe area is no area (isUsableArea); else an empty
+    // text. Other bad content is no error: a missing or unreadable field
+    // reads as 0, a missing height as NaN, fields or lines beyond the grid
+    // are ignored, grid counts that are no grid give an empty map, and the
+    // interpolation steps are kept within the editor's range.
     QString load(const QString &fileName);
+
+    // An area a map can be probed over and applied with: finite, its width
+    // and its height above 0.
+    static bool isUsableArea(const QRectF &area);
+    // The interpolation steps the editor offers; the 3D view samples the
+    // surface at steps X x steps Y points.
+    static constexpr int minInterpolationSteps = 2;
+    static constexpr int maxInterpolationSteps = 1000;
+    // Steps within that range; NaN gives the fewest.
+    static double interpolationStepsInRange(double steps);
     // The map equals the text last saved, or it has no file name. The check
     // runs on a later pass of the event loop, once for any burst of changes;
     // contentSavedChanged follows a change of the result.
@@ -232,7 +245,26 @@ private:
     // Every height unmeasured, both point sets cleared, the name given; the
     // map as it is now becomes its saved content.
     void restart(const QString &fileName);
-    void read(QTextStream &stream);
+    // What a ".map" file holds, read and checked before it replaces anything.
+    struct MapFileContent
+    {
+        QRectF area;
+        double gridX = 0.0;
+        double gridY = 0.0;
+        double zBottom = 0.0;
+        double zTop = 0.0;
+        int coordType = 0;
+        double refPointX = 0.0;
+        double refPointY = 0.0;
+        int interpolationType = 0;
+        double interpolationStepX = 0.0;
+        double interpolationStepY = 0.0;
+        DoubleTable values;
+        // Why the file cannot be used, or an empty text.
+        QString read(QTextStream &stream);
+    };
+    // The file's settings and heights; each member that changes emits.
+    void take(const MapFileContent &content);
     void requestContentSavedCheck();
     void checkContentSaved();
     // The heights were measured for another grid than the settings' one.

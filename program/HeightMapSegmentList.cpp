@@ -22,12 +22,16 @@ void HeightMapSegmentList::releaseSegmentList()
     m_last = nullptr;
 }
 
-void HeightMapSegmentList::loadRange(const GeometryLines &lines, const SegmentRange &range)
+void HeightMapSegmentList::loadRange(const GeometryLines &lines, const SegmentRange &range, bool firstWhole)
 {
     m_segments.rewind();
     m_last = nullptr;
-    for (int i = range.first; i <= range.last; ++i)
-        addSegment(*lines.at(i));
+    for (int i = range.first; i <= range.last; ++i) {
+        if (firstWhole && i == range.first)
+            m_last = m_segments.emplace(*lines.at(i));
+        else
+            addSegment(*lines.at(i));
+    }
 }
 
 void HeightMapSegmentList::addSegment(const LineSegment &segment)
@@ -56,6 +60,12 @@ void HeightMapSegmentList::subXY(const LineSegment &segment)
     if (std::isnan(p)) {
         // A segment of zero length.
         qDebug() << "[subXY]" << "ERROR length:" << start << end << p;
+        return;
+    }
+    if (!(p > 0.0)) {
+        // A step of 0 (a map over an area without width or height) would cut
+        // pieces without end.
+        qDebug() << "[subXY]" << "ERROR step:" << m_stepX << m_stepY;
         return;
     }
     if (length * length > 0.0f)

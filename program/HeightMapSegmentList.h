@@ -30,8 +30,10 @@ public:
     void releaseSegmentList();
 
     // Empties the list (keeping its blocks) and adds the segments of the
-    // range, which must be a valid range of these lines.
-    void loadRange(const GeometryLines &lines, const SegmentRange &range);
+    // range, which must be a valid range of these lines. With firstWhole the
+    // first segment is not cut: where it starts is not known, so points
+    // between its ends would be guesses.
+    void loadRange(const GeometryLines &lines, const SegmentRange &range, bool firstWhole = false);
     // Adds one segment without emptying the list.
     void addSegment(const LineSegment &segment);
     // Splits the last segment added, a copy of this one (see the

@@ -267,6 +267,13 @@ void MainExecutor::stop(bool restoreOnAbort)
 {
     if (!m_current || m_current->isAborted())
         return;
+    // A macro's lines are with the board already: ending its script alone
+    // would leave the board moving while the macro counts as done. Stopped
+    // as the macro panel stops it.
+    if (isMacroRunning()) {
+        stopMacro();
+        return;
+    }
     if (m_current->isRunning() && !isMacro(m_current))
         emit setRestoreOnAbort(restoreOnAbort);
     m_current->abort(false);

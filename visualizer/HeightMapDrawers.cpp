@@ -204,8 +204,13 @@ void HeightMapInterpolationDrawer::recompute()
         const HeightMapDrawSettings &draw = m_data->drawSettings();
         const ProbeSettings &probe = m_data->probeSettings();
         const QRectF area = probe.area.value();
-        const double stepsX = draw.interpolationStepX.value();
-        const double stepsY = draw.interpolationStepY.value();
+        // The surface is sampled at no more points than the editor offers:
+        // steps set by other means must not cost gigabytes here.
+        const auto bounded = [](double steps) {
+            return std::isnan(steps) ? 0.0 : std::min(steps, double(HeightMapData::maxInterpolationSteps));
+        };
+        const double stepsX = bounded(draw.interpolationStepX.value());
+        const double stepsY = bounded(draw.interpolationStepY.value());
         m_cellX = stepsX > 1.0 ? area.width() / (stepsX - 1.0) : 0.0;
         m_cellY = stepsY > 1.0 ? area.height() / (stepsY - 1.0) : 0.0;
         const Vector3D shift = originShift();

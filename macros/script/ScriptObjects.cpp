@@ -215,8 +215,9 @@ ExtBoardScript::ExtBoardScript(controller::CncStatus *status, controller::connec
 
 // --- files -------------------------------------------------------------------
 
-FileObj::FileObj(std::unique_ptr<QFile> file)
-    : m_file(std::move(file))
+FileObj::FileObj(std::unique_ptr<QFile> file, QObject *parent)
+    : QObject(parent)
+    , m_file(std::move(file))
 {
     m_stream.setDevice(m_file.get());
     m_stream.setCodec("UTF-8");
@@ -266,7 +267,14 @@ FileObj *FileFactory::open(const QString &filePath, const QString &flag)
     auto file = std::make_unique<QFile>(filePath);
     if (!file->open(mode))
         return nullptr;
-    return new FileObj(std::move(file));
+    return new FileObj(std::move(file), this);
+}
+
+void FileFactory::closeAll()
+{
+    const QList<FileObj *> files = findChildren<FileObj *>(QString(), Qt::FindDirectChildrenOnly);
+    for (FileObj *file : files)
+        file->close();
 }
 
 // --- tools -------------------------------------------------------------------

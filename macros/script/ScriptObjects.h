@@ -121,12 +121,13 @@ private:
     BoardRealTimeCommand *m_rt;
 };
 
-// A text file opened by a macro; closed when the script lets go of it.
+// A text file opened by a macro; flushed and closed by close(), when it is
+// deleted, and when the run that opened it ends (FileFactory::closeAll).
 class FileObj : public QObject
 {
     Q_OBJECT
 public:
-    explicit FileObj(std::unique_ptr<QFile> file);
+    explicit FileObj(std::unique_ptr<QFile> file, QObject *parent = nullptr);
     ~FileObj() override;
 
     Q_INVOKABLE QString read();
@@ -138,7 +139,9 @@ private:
     QTextStream m_stream;
 };
 
-// $.file: opens text files ("r", "w" or "a"; UTF-8).
+// $.file: opens text files ("r", "w" or "a"; UTF-8). The files it opened
+// are its children: a script that does not close one leaves it to the end
+// of the run, never open and unwritten after it.
 class FileFactory : public QObject
 {
     Q_OBJECT
@@ -146,6 +149,8 @@ public:
     using QObject::QObject;
     // Null for another flag, a missing file to read, or a failed open.
     Q_INVOKABLE FileObj *open(const QString &filePath, const QString &flag = QStringLiteral("r"));
+    // Flushes and closes every file opened here (the run ended).
+    void closeAll();
 };
 
 // One row of the tool database as a macro sees it.

@@ -172,8 +172,17 @@ void HeightMapDataWidget::onProbeSettingsEdited()
     HeightMapData *map = heightMapData();
     if (!map || m_filling)
         return;
-    if (probeSettingsFromWidgets() == map->probeSettings())
+    const ProbeSettings edited = probeSettingsFromWidgets();
+    if (edited == map->probeSettings())
         return;
+    // A probe area without width or height would cut the moves of the
+    // program it is applied to without end; a negative one would flatten it.
+    if (!HeightMapData::isUsableArea(edited.area.value())) {
+        showWarningMessage(this, windowTitle(), tr("The width and the height of the probe area must be above 0."),
+                           QMessageBox::Ok);
+        updateWidgetsFromData();
+        return;
+    }
     if (!map->values().hasValues()) {
         applyProbeSettings();
         return;
@@ -201,8 +210,16 @@ void HeightMapDataWidget::applyProbeSettings()
     qDebug() << "applyProbeSettings";
     // Read when the call runs: edits made until then are included.
     m_applyPost->post([this]() {
-        if (HeightMapData *map = heightMapData())
-            map->setProbeSettings(probeSettingsFromWidgets());
+        HeightMapData *map = heightMapData();
+        if (!map)
+            return;
+        const ProbeSettings settings = probeSettingsFromWidgets();
+        // Edits are checked as they are made; stored settings are not.
+        if (!HeightMapData::isUsableArea(settings.area.value())) {
+            qWarning() << "The probe area" << settings.area.value() << "has no width or no height: not applied";
+            return;
+        }
+        map->setProbeSettings(settings);
     });
 }
 

@@ -43,7 +43,9 @@ public:
 // Continue?": Yes applies everything edited while the question was open,
 // No puts the fields back to the map's settings. The settings reach the map
 // on a later turn of the event loop, once for a burst of edits. Draw
-// settings apply at once and never ask.
+// settings apply at once and never ask. An area whose width or height is
+// not above 0 (typed, or from "Auto" over a program without X or Y extent)
+// is refused with a message, and the fields go back to the map's.
 class HeightMapDataWidget : public QWidget,
                             public MainProviderInheritable,
                             public settings_adapter::HeightMapDataWidget
@@ -59,8 +61,9 @@ public:
     // The main view applied the settings: the fields (and the feed of the
     // settings) reach the map without a question.
     void applySettings();
-    // Reads the file into the map; a file that cannot be opened is shown in
-    // a critical box, changes nothing and gives false.
+    // Reads the file into the map; a file that cannot be opened or used
+    // (HeightMapData::load) is shown in a critical box, changes nothing and
+    // gives false.
     bool loadFile(const QString &path);
 
     Ui::HeightMapDataWidget *form() const { return ui; }

@@ -138,7 +138,24 @@ void HeightmapPanel::applyHeightMap(bool apply)
         ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
         return orchestrator && orchestrator->useHeightMap();
     });
+    // Also when the modifier applies by itself, after the program's 3D data
+    // was built again.
+    connect(modifier, &ProgramHeightMapModifier::notApplied, this, &HeightmapPanel::onHeightMapNotApplied,
+            Qt::UniqueConnection);
     modifier->apply(apply);
+}
+
+void HeightmapPanel::onHeightMapNotApplied(const QString &reason)
+{
+    // Cleared as a click would: the orchestrator forgets the use, so that
+    // nothing applies the map again unasked.
+    if (ui->chkHeightMapUse->isChecked())
+        ui->chkHeightMapUse->setChecked(false);
+    showWarningMessage(window(), windowTitle(),
+                       tr("The height map is not applied: %1\nThe program runs without it; \"Use heightmap\" "
+                          "is cleared.")
+                           .arg(reason),
+                       QMessageBox::Ok);
 }
 
 void HeightmapPanel::toggleEditMode()
@@ -265,8 +282,13 @@ void HeightmapPanel::onRequestApplyHeightMap()
     if (ui->chkHeightMapUse->isChecked() != use)
         ui->chkHeightMapUse->setChecked(use);
     if (use && !file.isEmpty()) {
-        if (m_editor)
-            m_editor->loadFile(file);
+        // A map file that cannot be read would leave the run compensated by
+        // whatever map is in memory.
+        if (m_editor && !m_editor->loadFile(file)) {
+            applyHeightMap(false);
+            onHeightMapNotApplied(tr("its file %1 cannot be used.").arg(file));
+            return;
+        }
         applyHeightMap(true);
         return;
     }

@@ -32,6 +32,11 @@ public:
 // the G-code program before that goes to the background, and applied again
 // when it comes back. The panel sends nothing to the controller.
 //
+// "Use heightmap" checked means the G-code program runs compensated: when
+// the map cannot be applied (an aborted or failed build, a map without
+// area, a map file of a restored run that cannot be read) the box is
+// cleared and the operator told why.
+//
 // The main view routes File Save, Save As and its unsaved-changes question
 // here while the probing program is active. "Heightmap file was changed.
 // Save?" (Yes, No, Cancel): Cancel stops the action, and so does a Yes whose
@@ -90,6 +95,8 @@ private:
     void tellSaveFailed(const QString &path);
     void toggleEditMode();
     void onRequestApplyHeightMap();
+    // The program keeps its own lines: the box goes off, with the reason.
+    void onHeightMapNotApplied(const QString &reason);
 
     Ui::HeightmapPanel *ui;
     HeightMapDataWidget *m_editor = nullptr;

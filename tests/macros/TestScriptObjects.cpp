@@ -2,9 +2,12 @@
 #include "macros/script/DatabaseScriptProvider.h"
 #include "macros/script/ScriptObjects.h"
 #include "tests/macros/MacroRig.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QScriptValue>
 #include <QScriptEngine>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,10 @@ private slots:
     void dbtable_data();
     void dbtable();
     void savedListIsAListAfterARestart();
+    void savedObjectsArePlainCopies();
+    void whatCannotBeCopiedIsRefused_data();
+    void whatCannotBeCopiedIsRefused();
+    void filesLeftOpenAreClosedWhenTheRunEnds();
     void missingContextObjectsReadAsNothing();
     void addTaskRefusesFoldersAndMissingLists();
 
@@ -190,6 +197,101 @@ void TestScriptObjects::savedListIsAListAfterARestart()
     QVERIFY(!ScriptVarsSettings::read(QStringLiteral("gone")).isValid());
     // A blob is always read as a serialised variant; one that is not reads as nothing.
     QCOMPARE(ScriptVarsSettings::decode(QByteArray("junk")), QVariant());
+}
+
+void TestScriptObjects::savedObjectsArePlainCopies()
+{
+    const QMetaObject::Connection writeThrough =
+        QObject::connect(&m_rig->vars, &ScriptVars::varChanged, &m_rig->vars, &ScriptVarsSettings::save);
+    m_rig->board.fake.setMachinePosition({12.5, -3.25, 4.0});
+    QVERIFY(m_rig->board.waitPolls());
+    // The first run keeps the work position, its parser state and an object
+    // literal holding a list; its executor, and with it its "$", is gone
+    // when the second run reads them.
+    QPointer<LocalScriptVars> firstDollar;
+    {
+        QWeakPointer<MacroExecutor> first = m_rig->start(QStringLiteral(
+            "{\n$.savevar('start', $.wc);\n$.savevar('gc', $.gc);\n"
+            "$.savevar('obj', {x: 1.5, list: [1, {y: 2}], name: 'a'});\n}"));
+        QVERIFY(m_rig->waitDone());
+        QVERIFY(!m_rig->failed);
+        firstDollar = first.toStrongRef() ? first.toStrongRef()->scriptObject() : nullptr;
+        QVERIFY(ControllerBoard::waitFor([&first]() {
+            testsupport::drainPostedEvents();
+            return first.isNull();
+        }));
+    }
+    QVERIFY(!firstDollar);
+    m_rig->board.fake.setMachinePosition({0.0, 0.0, 0.0});
+    QVERIFY(m_rig->board.waitPolls());
+    bool ended = false;
+    const QStringList wire = m_rig->run(
+        QStringLiteral("G0 X{$.readvar('start').x} Y{$.readvar('start').y} Z{$.readvar('start').z}\n"
+                       "G0 X{$.readvar('obj').x} Y{$.readvar('obj').list[1].y} Z{$.readvar('obj').list.length}"),
+        &ended);
+    QVERIFY(ended);
+    QCOMPARE(wire, (QStringList{"G0 X12.5 Y-3.25 Z4", "G0 X1.5 Y2 Z2"}));
+    QObject::disconnect(writeThrough);
+
+    // Stored as lists are: the objects come back after a restart.
+    QCOMPARE(m_rig->db.sql(QStringLiteral(
+                 "SELECT name, typeof(value) FROM script_vars WHERE name IN ('start', 'obj') ORDER BY name")),
+             QStringLiteral("obj|blob ; start|blob"));
+    ScriptVars restarted;
+    const QHash<QString, QVariant> stored = ScriptVarsSettings::loadAll();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        restarted.savevar(it.key(), it.value());
+    LocalScriptVars vars(&restarted, nullptr, m_rig->board.controller.get());
+    QScriptEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("$"), engine.newQObject(&vars));
+    QCOMPARE(engine.evaluate(QStringLiteral("var o = $.readvar('obj'); o.x + ':' + o.list[0] + ':' + o.list[1].y + "
+                                            "':' + o.name + ':' + $.readvar('start').y"))
+                 .toString(),
+             QStringLiteral("1.5:1:2:a:-3.25"));
+}
+
+void TestScriptObjects::whatCannotBeCopiedIsRefused_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("function") << "function() { return 1; }";
+    QTest::newRow("function inside an object") << "{a: 1, f: function() {}}";
+    QTest::newRow("object that refers to itself") << "(function() { var o = {}; o.self = o; return o; })()";
+}
+
+void TestScriptObjects::whatCannotBeCopiedIsRefused()
+{
+    QFETCH(QString, value);
+    m_rig->vars.savevar(QStringLiteral("kept"), 7);
+    bool ended = false;
+    const QStringList wire =
+        m_rig->run(QStringLiteral("{\n$.savevar('kept', %1);\n}\nG0 X1").arg(value), &ended);
+    QVERIFY(ended);
+    // A TypeError in the script: the run fails, nothing is sent, the old
+    // value stays.
+    QVERIFY(m_rig->failed);
+    QVERIFY2(wire.isEmpty(), qPrintable(wire.join(',')));
+    QCOMPARE(m_rig->vars.readvar(QStringLiteral("kept")), QVariant(7));
+}
+
+void TestScriptObjects::filesLeftOpenAreClosedWhenTheRunEnds()
+{
+    const QString path = m_files.filePath(QStringLiteral("left-open.nc"));
+    QFile::remove(path);
+    QWeakPointer<MacroExecutor> executor = m_rig->start(
+        QStringLiteral("{\nvar f = $.file.open('%1', 'w');\nf.write('G0 X1');\n}\nG0 X2").arg(path));
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(!m_rig->failed);
+    // The executor may live on (its deletion is deferred): the file is
+    // written and closed already.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("G0 X1"));
+    QSharedPointer<MacroExecutor> alive = executor.toStrongRef();
+    if (alive) {
+        const QList<FileObj *> files = alive->scriptObject()->file()->findChildren<FileObj *>();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first()->read(), QString());
+    }
 }
 
 void TestScriptObjects::missingContextObjectsReadAsNothing()

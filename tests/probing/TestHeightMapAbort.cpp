@@ -33,9 +33,9 @@ private slots:
 
 namespace {
 
-QString firstLine(const ProgramData &data)
+QString lineOf(const ProgramData &data, int index)
 {
-    return data.lineCount() > 0 ? data.line(0)->toString() : QString();
+    return data.lineCount() > index ? data.line(index)->toString() : QString();
 }
 
 QProgressDialog *shownProgress()
@@ -70,7 +70,7 @@ void TestHeightMapAbort::abortKeepsTheProgramsOwnLines()
     });
     auto *vis = data->ensureChild<VisualizerProgramData>();
     data->unload();
-    data->setText(QStringLiteral("G1X10Y0F500\nX0Y10\nX10"));
+    data->setText(QStringLiteral("G0X0Y0Z0\nG1X10Y0F500\nX0Y10\nX10"));
     testsupport::drainPostedEvents();
     QVERIFY(vis->isLoaded());
     HeightMapData &map = *probe->heightMapData();
@@ -118,6 +118,7 @@ void TestHeightMapAbort::abortKeepsTheProgramsOwnLines()
     });
     operatorHand.start();
     QSignalSpy reloads(vis, &AProgramData::dataLoad);
+    QSignalSpy refused(modifier, &ProgramHeightMapModifier::notApplied);
     modifier->apply(true);
     operatorHand.stop();
     testsupport::drainPostedEvents();
@@ -125,17 +126,20 @@ void TestHeightMapAbort::abortKeepsTheProgramsOwnLines()
     QCOMPARE(shownText, QStringLiteral("Modifying G-code program...."));
     QVERIFY(!modifier->isApplied());
     QVERIFY(!modifier->modifiedData());
-    QCOMPARE(data->lineCount(), 3);
-    QCOMPARE(firstLine(*data), QStringLiteral("G1X10Y0F500"));
+    QCOMPARE(data->lineCount(), 4);
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1X10Y0F500"));
     QVERIFY(reloads.count() >= 1);
     QVERIFY(vis->isLoaded());
     QVERIFY(!shownProgress());
+    // Whoever asked for the map hears that the program runs without it.
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), QStringLiteral("applying it was aborted."));
 
     // Nothing of the aborted build stays in the way of the next one.
     modifier->setRewrite({});
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
-    QCOMPARE(firstLine(*data), QStringLiteral("G1F500X5.000Y0.000Z0.044"));
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X5.000Y0.000Z0.044"));
 }
 
 QCNC_TEST(TestHeightMapAbort)

@@ -31,6 +31,8 @@ private slots:
     void editWithoutHeightsAppliesAtOnce();
     void autoBorder_data();
     void autoBorder();
+    void areaWithoutExtentIsRefused_data();
+    void areaWithoutExtentIsRefused();
     void excludeAndIncludePoints();
     void columnsStretchWhenThereIsRoom();
     void loadFile();
@@ -251,6 +253,49 @@ void TestHeightMapDataWidget::autoBorder()
                     e.ui->txtHeightMapBorderWidth->value(), e.ui->txtHeightMapBorderHeight->value()),
              border);
     QCOMPARE(e.rig.map()->probeSettings().area.value(), border);
+}
+
+void TestHeightMapDataWidget::areaWithoutExtentIsRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("width 0") << "txtHeightMapBorderWidth" << "0";
+    QTest::newRow("height 0") << "txtHeightMapBorderHeight" << "0";
+    QTest::newRow("negative width") << "txtHeightMapBorderWidth" << "-20";
+    QTest::newRow("Auto over a machine without X travel") << "" << "";
+}
+
+void TestHeightMapDataWidget::areaWithoutExtentIsRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    // Without heights an accepted edit would apply at once.
+    Editor e(false);
+    const QRectF area(0, 0, 20, 10);
+    QCOMPARE(e.rig.map()->probeSettings().area.value(), area);
+    if (field.isEmpty()) {
+        controller::config::Config *config = e.rig.controller->config();
+        QVERIFY(config->setValue(130, 0.0));
+        QVERIFY(config->setValue(131, 200.0));
+        QVERIFY(config->setValue(23, 0));
+        e.ui->cboCoordType->setCurrentIndex(1);
+        testsupport::drainPostedEvents();
+        QCOMPARE(e.rig.map()->probeSettings().coordType.value(), 1);
+        QTest::mouseClick(e.ui->cmdHeightMapBorderAuto, Qt::LeftButton);
+    } else {
+        type(e.w->findChild<QDoubleSpinBox *>(field), text);
+    }
+    testsupport::drainPostedEvents();
+    const QList<QMessageBox *> boxes = ProbingRig::boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->icon(), QMessageBox::Warning);
+    QCOMPARE(boxes.first()->text(), QStringLiteral("The width and the height of the probe area must be above 0."));
+    ProbingRig::answer(boxes.first(), QMessageBox::Ok);
+    // Neither the map nor the fields take it.
+    QCOMPARE(e.rig.map()->probeSettings().area.value(), area);
+    QCOMPARE(QRectF(e.ui->txtHeightMapBorderX->value(), e.ui->txtHeightMapBorderY->value(),
+                    e.ui->txtHeightMapBorderWidth->value(), e.ui->txtHeightMapBorderHeight->value()),
+             area);
 }
 
 void TestHeightMapDataWidget::excludeAndIncludePoints()

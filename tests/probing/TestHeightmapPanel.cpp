@@ -289,38 +289,40 @@ void TestHeightmapPanel::useHeightmapAppliesAndWithdraws()
 {
     TempDir dir;
     Panel p;
-    p.gcode(QStringLiteral("G1X10Y0F500\nX0"));
+    p.gcode(QStringLiteral("G0X0Y0Z0\nG1X10Y0F500\nX0"));
     p.slopedMap(dir.filePath(QStringLiteral("plate.map")));
-    QCOMPARE(p.tableLine(0), ownFirst);
+    QCOMPARE(p.tableLine(1), ownFirst);
     QVERIFY(p.ui->chkHeightMapUse->isEnabled());
     QTest::mouseClick(p.ui->chkHeightMapUse, Qt::LeftButton);
     testsupport::drainPostedEvents();
     QVERIFY(p.ui->chkHeightMapUse->isChecked());
     QVERIFY(p.rig.orchestrator.useHeightMap());
-    // The table shows the compensated lines at once: 10 mm out, 10 mm back.
-    QCOMPARE(p.tableLine(0), compensatedFirst);
-    QCOMPARE(p.tableLine(1), QStringLiteral("X10.000Y0.000Z0.100"));
-    QCOMPARE(p.tableLine(3), QStringLiteral("X0.000Y0.000Z0.000"));
-    QCOMPARE(p.table.rowCount(), 4 + 1);
+    // The table shows the compensated lines at once: to the origin, 10 mm
+    // out, 10 mm back.
+    QCOMPARE(p.tableLine(0), QStringLiteral("G0X0.000Y0.000Z0.000"));
+    QCOMPARE(p.tableLine(1), compensatedFirst);
+    QCOMPARE(p.tableLine(2), QStringLiteral("X10.000Y0.000Z0.100"));
+    QCOMPARE(p.tableLine(4), QStringLiteral("X0.000Y0.000Z0.000"));
+    QCOMPARE(p.table.rowCount(), 5 + 1);
     QTest::mouseClick(p.ui->chkHeightMapUse, Qt::LeftButton);
     testsupport::drainPostedEvents();
     QVERIFY(!p.rig.orchestrator.useHeightMap());
-    QCOMPARE(p.tableLine(0), ownFirst);
-    QCOMPARE(p.tableLine(1), QStringLiteral("X0"));
-    QCOMPARE(p.table.rowCount(), 2 + 1);
+    QCOMPARE(p.tableLine(1), ownFirst);
+    QCOMPARE(p.tableLine(2), QStringLiteral("X0"));
+    QCOMPARE(p.table.rowCount(), 3 + 1);
 }
 
 void TestHeightmapPanel::editWithdrawsAndCloseAppliesAgain()
 {
     TempDir dir;
     Panel p;
-    p.gcode(QStringLiteral("G1X10Y0F500\nX0"));
+    p.gcode(QStringLiteral("G0X0Y0Z0\nG1X10Y0F500\nX0"));
     p.slopedMap(dir.filePath(QStringLiteral("plate.map")));
     // As the main view does for the program that became active.
     QObject::connect(p.rig.holder.events(), &ActiveProgramEvents::activeProgramChanged, p.panel,
                      [&p]() { p.panel->applyHeightMap(p.rig.orchestrator.useHeightMap()); });
     QTest::mouseClick(p.ui->chkHeightMapUse, Qt::LeftButton);
-    QCOMPARE(p.tableLine(0), compensatedFirst);
+    QCOMPARE(p.tableLine(1), compensatedFirst);
 
     QTest::mouseClick(p.ui->cmdHeightMapEdit, Qt::LeftButton);
     testsupport::drainPostedEvents();
@@ -328,7 +330,7 @@ void TestHeightmapPanel::editWithdrawsAndCloseAppliesAgain()
     QVERIFY(p.rig.holder.isProbeMode());
     QCOMPARE(p.ui->cmdHeightMapEdit->text(), QStringLiteral("Close"));
     // The map being edited is not the one the G-code program was built with.
-    QCOMPARE(p.tableLine(0), ownFirst);
+    QCOMPARE(p.tableLine(1), ownFirst);
     QVERIFY(p.ui->chkHeightMapUse->isChecked());
     QVERIFY(!p.ui->chkHeightMapUse->isEnabled());
 
@@ -337,7 +339,7 @@ void TestHeightmapPanel::editWithdrawsAndCloseAppliesAgain()
     p.panel->updateControls();
     QVERIFY(!p.rig.holder.isProbeMode());
     QCOMPARE(p.ui->cmdHeightMapEdit->text(), QStringLiteral("Edit"));
-    QCOMPARE(p.tableLine(0), compensatedFirst);
+    QCOMPARE(p.tableLine(1), compensatedFirst);
 }
 
 void TestHeightmapPanel::resumedProgramAppliesItsMap()
@@ -345,7 +347,7 @@ void TestHeightmapPanel::resumedProgramAppliesItsMap()
     TempDir dir;
     const QString path = dir.filePath(QStringLiteral("plate.map"));
     Panel p;
-    p.gcode(QStringLiteral("G1X10Y0F500\nX0"));
+    p.gcode(QStringLiteral("G0X0Y0Z0\nG1X10Y0F500\nX0"));
     p.slopedMap(path);
     // Another map in the editor; the resumed run was made under the file's.
     p.rig.map()->createNew();
@@ -358,13 +360,37 @@ void TestHeightmapPanel::resumedProgramAppliesItsMap()
     QVERIFY(p.ui->chkHeightMapUse->isChecked());
     QCOMPARE(p.rig.map()->fileName(), path);
     QCOMPARE(p.rig.map()->values().value(2, 2), 0.2);
-    QCOMPARE(p.tableLine(0), compensatedFirst);
+    QCOMPARE(p.tableLine(1), compensatedFirst);
     // A resume without the map takes it away.
     p.rig.orchestrator.setUseHeightMap(false);
     emit p.rig.orchestrator.requestApplyHeightMap();
     testsupport::drainPostedEvents();
     QVERIFY(!p.ui->chkHeightMapUse->isChecked());
-    QCOMPARE(p.tableLine(0), ownFirst);
+    QCOMPARE(p.tableLine(1), ownFirst);
+
+    // A resume whose map file cannot be used runs without a map, and says
+    // so: not with the map that happens to be in the editor.
+    const QString bad = dir.filePath(QStringLiteral("flat.map"));
+    QVERIFY(dir.write(QStringLiteral("flat.map"), "0;0;20;0\r\n3;3;-1;1;0;0;0\r\n0;5;5\r\n"));
+    p.rig.orchestrator.setUseHeightMap(true);
+    p.rig.orchestrator.setHeightMapFile(bad);
+    emit p.rig.orchestrator.requestApplyHeightMap();
+    testsupport::drainPostedEvents();
+    QVERIFY(!p.ui->chkHeightMapUse->isChecked());
+    QVERIFY(!p.rig.orchestrator.useHeightMap());
+    QCOMPARE(p.tableLine(1), ownFirst);
+    QCOMPARE(p.rig.map()->fileName(), path);
+    // The file's own fault, then what it means for the run.
+    QStringList texts;
+    for (QMessageBox *box : ProbingRig::boxes())
+        texts << QString::number(box->icon()) + QLatin1Char(' ') + box->text();
+    texts.sort();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.at(0).startsWith(QStringLiteral("2 The height map is not applied")), qPrintable(texts.join('|')));
+    QVERIFY2(texts.at(1).startsWith(QStringLiteral("3 Cannot use the height map ") + bad), qPrintable(texts.join('|')));
+    QCOMPARE(texts.at(0).mid(2), QStringLiteral("The height map is not applied: its file %1 cannot be used.\n"
+                                                 "The program runs without it; \"Use heightmap\" is cleared.")
+                                      .arg(bad));
 }
 
 QCNC_TEST(TestHeightmapPanel)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ class TestProgramRewrite : public QObject
 private slots:
     void rewrites_data();
     void rewrites();
+    void unusableMapsAreNotApplied_data();
+    void unusableMapsAreNotApplied();
     void machineMapFollowsTheWorkOffset();
     void heightsFollowCatmullRom();
     void abortStopsInsideALine();
@@ -66,10 +69,15 @@ QString rewrite(const QString &program, const HeightMapData &map, const QPointF 
     return ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, workOffset, nullptr);
 }
 
+QString lineOf(const ProgramData &data, int index)
+{
+    const QStringView *line = data.lineCount() > index ? data.line(index) : nullptr;
+    return line ? line->toString() : QStringLiteral("<%1 lines>").arg(data.lineCount());
+}
+
 QString firstLine(const ProgramData &data)
 {
-    const QStringView *line = data.lineCount() > 0 ? data.line(0) : nullptr;
-    return line ? line->toString() : QStringLiteral("<%1 lines>").arg(data.lineCount());
+    return lineOf(data, 0);
 }
 
 QString crlf(const QStringList &lines)
@@ -177,27 +185,81 @@ void TestProgramRewrite::rewrites_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("expected");
+    // Every case but the first ones starts where its first line puts the
+    // machine: G0X0Y0Z0, written whole at the raised height.
+    const QString at0 = QStringLiteral("G0X0Y0Z0\n");
+    const QString raised0 = QStringLiteral("G0X0.000Y0.000Z0.100");
     QTest::newRow("cut by the step and raised")
-        << "G1X10Y0F500" << QStringList{"G1F500X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
+        << at0 + "G1X10Y0F500" << QStringList{raised0, "G1F500X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
     QTest::newRow("last piece shorter")
-        << "G1X12Y0F500" << QStringList{"G1F500X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100", "X12.000Y0.000Z0.100"};
+        << at0 + "G1X12Y0F500"
+        << QStringList{raised0, "G1F500X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100", "X12.000Y0.000Z0.100"};
     QTest::newRow("Z only: one piece")
-        << "G1X5Y5F100\nZ-1" << QStringList{"G1F100X5.000Y5.000Z0.100", "X5.000Y5.000Z-0.900"};
+        << at0 + "G1X5Y5F100\nZ-1" << QStringList{raised0, "G1F100X5.000Y5.000Z0.100", "X5.000Y5.000Z-0.900"};
     QTest::newRow("arc becomes chords")
-        << "G1X10Y0F100\nG2X0Y10I-10J0"
-        << QStringList{"G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
+        << at0 + "G1X10Y0F100\nG2X0Y10I-10J0" << QStringList{raised0, "G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
     QTest::newRow("plane word of a move dropped")
-        << "G0 G17 X10 Y10" << QStringList{"G0X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100"};
-    QTest::newRow("plane word without motion copied")
-        << "G0X0Y0\nG17 X10 Y10" << QStringList{"G0X0.000Y0.000Z0.100", "G17 X10 Y10"};
+        << at0 + "G0 G17 X10 Y10" << QStringList{raised0, "G0X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100"};
+    QTest::newRow("plane word without motion word rewritten")
+        << at0 + "G17 X10 Y10" << QStringList{raised0, "X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100"};
     QTest::newRow("spindle and probe copied")
-        << "G0X0Y0\nM3 S1000\nG38.2 Z-5" << QStringList{"G0X0.000Y0.000Z0.100", "M3 S1000", "G38.2 Z-5"};
+        << at0 + "M3 S1000\nG38.2 Z-5" << QStringList{raised0, "M3 S1000", "G38.2 Z-5"};
     QTest::newRow("inches")
-        << "G20\nG1X0.5Y0F10" << QStringList{"G20", "G1F10X0.197Y0.000Z0.004", "X0.394Y0.000Z0.004", "X0.500Y0.000Z0.004"};
+        << "G20\nG0X0Y0Z0\nG1X0.5Y0F10"
+        << QStringList{"G20", "G0X0.000Y0.000Z0.004", "G1F10X0.197Y0.000Z0.004", "X0.394Y0.000Z0.004",
+                       "X0.500Y0.000Z0.004"};
     QTest::newRow("incremental")
-        << "G91\nG1X10F100" << QStringList{"G91", "G1F100X5.000Y0.000Z0.000", "X5.000Y0.000Z0.000"};
+        << at0 + "G91\nG1X10F100" << QStringList{raised0, "G91", "G1F100X5.000Y0.000Z0.000", "X5.000Y0.000Z0.000"};
     QTest::newRow("comments stay on copied lines only")
-        << "M3 S1000 (spindle) \nG1X5Y0F100 (cut)" << QStringList{"M3 S1000 (spindle)", "G1F100X5.000Y0.000Z0.100"};
+        << at0 + "M3 S1000 (spindle) \nG1X5Y0F100 (cut)"
+        << QStringList{raised0, "M3 S1000 (spindle)", "G1F100X5.000Y0.000Z0.100"};
+
+    // Where the machine is before the first move is not the toolpath's 0: a
+    // move is not given an axis the program has not placed, and the first
+    // move from there goes in one piece.
+    QTest::newRow("first Z move copied, its X and Y unknown")
+        << "G0 Z5\nG0 X10 Y0\nG1 Z-1 F100"
+        << QStringList{"G0 Z5", "G0X10.000Y0.000Z5.100", "G1F100X10.000Y0.000Z-0.900"};
+    QTest::newRow("first XY move copied, its Z unknown") << "G0 X10 Y10\nG0 Z2"
+                                                       << QStringList{"G0 X10 Y10", "G0X10.000Y10.000Z2.100"};
+    QTest::newRow("arc from an unknown place copied") << "G0 Z1\nG2 X10 Y0 I5 J0 F100"
+                                                     << QStringList{"G0 Z1", "G2 X10 Y0 I5 J0 F100"};
+
+    // Machine coordinates, returns to stored positions and set origins are
+    // copied as they stand; the axes they move are unknown afterwards.
+    QTest::newRow("G53 Z: only Z rises")
+        << at0 + "G0X10Y10\nG53 G0 Z-5\nG0 X12 Y10\nG0 Z1"
+        << QStringList{raised0, "G0X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100", "G53 G0 Z-5", "G0 X12 Y10",
+                       "G0X12.000Y10.000Z1.100"};
+    QTest::newRow("G53 park, then back in one piece")
+        << at0 + "G53 G0 X-300 Y-200\nG0 X10 Y5\nG1 X15 F100"
+        << QStringList{raised0, "G53 G0 X-300 Y-200", "G0X10.000Y5.000Z0.100", "G1F100X15.000Y5.000Z0.100"};
+    QTest::newRow("G28 return: nothing known after it")
+        << at0 + "G28 G91 Z0\nG90 G0 X10 Y10\nG0 Z3"
+        << QStringList{raised0, "G28 G91 Z0", "G90 G0 X10 Y10", "G0X10.000Y10.000Z3.100"};
+    QTest::newRow("G30 copied") << at0 + "G30" << QStringList{raised0, "G30"};
+    QTest::newRow("G92 sets the origin: copied, the next move whole")
+        << at0 + "G1X10Y0F100\nG92 X0 Y0 Z0\nG1 X10 Y0 Z0"
+        << QStringList{raised0, "G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100", "G92 X0 Y0 Z0",
+                       "G1X10.000Y0.000Z0.100"};
+    QTest::newRow("G10 L20 copied") << at0 + "G10 L20 P1 X0 Y0\nG0 X5 Y5 Z1"
+                                    << QStringList{raised0, "G10 L20 P1 X0 Y0", "G0X5.000Y5.000Z1.100"};
+
+    // Modal words on a move do not stop its rewriting.
+    QTest::newRow("G90 on a modal move")
+        << at0 + "G1 Z-1 F100\nG90 X10 Y0 Z-1"
+        << QStringList{raised0, "G1F100X0.000Y0.000Z-0.900", "G90X5.000Y0.000Z-0.900", "X10.000Y0.000Z-0.900"};
+    QTest::newRow("units, feed mode and compensation words")
+        << at0 + "G21 G94 G40 G1 X10 Y0 F100"
+        << QStringList{raised0, "G21G94G40G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
+    QTest::newRow("G91 on a move")
+        << at0 + "G91 G1 X10 F100" << QStringList{raised0, "G91G1F100X5.000Y0.000Z0.000", "X5.000Y0.000Z0.000"};
+    QTest::newRow("another work system: whole, then known")
+        << at0 + "G55 G0 X10 Y0 Z0\nG1 X20 F100"
+        << QStringList{raised0, "G55G0X10.000Y0.000Z0.100", "G1F100X15.000Y0.000Z0.100", "X20.000Y0.000Z0.100"};
+    QTest::newRow("another work system without a move")
+        << at0 + "G1 X5 F100\nG56\nG1 X10 Y0 Z0"
+        << QStringList{raised0, "G1F100X5.000Y0.000Z0.100", "G56", "G1X10.000Y0.000Z0.100"};
 }
 
 void TestProgramRewrite::rewrites()
@@ -220,6 +282,42 @@ void TestProgramRewrite::rewrites()
     QCOMPARE(text, crlf(expected));
 }
 
+void TestProgramRewrite::unusableMapsAreNotApplied_data()
+{
+    QTest::addColumn<QRectF>("area");
+    QTest::addColumn<double>("steps");
+    QTest::newRow("width 0") << QRectF(0, 0, 0, 20) << 5.0;
+    QTest::newRow("height 0") << QRectF(0, 0, 20, 0) << 5.0;
+    QTest::newRow("negative width") << QRectF(20, 0, -20, 20) << 5.0;
+    QTest::newRow("one interpolation point") << QRectF(0, 0, 20, 20) << 1.0;
+}
+
+void TestProgramRewrite::unusableMapsAreNotApplied()
+{
+    QFETCH(QRectF, area);
+    QFETCH(double, steps);
+    ModifierRig rig(QStringLiteral("G0X0Y0Z0\nG1X10Y0F500"));
+    HeightMapData &map = *rig.probe->heightMapData();
+    map.probeSettings().area.setValue(area);
+    map.drawSettings().interpolationStepX.setValue(steps);
+    testsupport::drainPostedEvents();
+    ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(nullptr, &rig.holder);
+    QVERIFY(modifier);
+    QVERIFY(!ProgramHeightMapModifier::unusableReason(map).isEmpty());
+    QSignalSpy refused(modifier, &ProgramHeightMapModifier::notApplied);
+    modifier->apply(true);
+    QVERIFY(!modifier->isApplied());
+    QVERIFY(!modifier->modifiedData());
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), ProgramHeightMapModifier::unusableReason(map));
+    QCOMPARE(firstLine(*rig.data), QStringLiteral("G0X0Y0Z0"));
+
+    // The rewriting itself, handed such a map, cuts nothing without end: a
+    // step of 0 leaves the moves whole.
+    const QString text = rewrite(QStringLiteral("G0X0Y0Z0\nG1X10Y0F500"), map);
+    QVERIFY2(text.count(QLatin1String("\r\n")) <= 12, qPrintable(text.left(200)));
+}
+
 void TestProgramRewrite::machineMapFollowsTheWorkOffset()
 {
     // The same sloped surface, once probed in work coordinates and once in
@@ -229,7 +327,7 @@ void TestProgramRewrite::machineMapFollowsTheWorkOffset()
     defineMap(work, QRectF(0, 0, 20, 20), 0, slope);
     HeightMapData machine;
     defineMap(machine, QRectF(100, 50, 20, 20), 1, slope);
-    const QString program = QStringLiteral("G1X20Y20F100\nX3Y17");
+    const QString program = QStringLiteral("G0X0Y0Z0\nG1X20Y20F100\nX3Y17");
     const QString expected = rewrite(program, work);
     QVERIFY(expected.contains(QLatin1String("Z0.100")));
     QCOMPARE(rewrite(program, machine, QPointF(100, 50)), expected);
@@ -287,20 +385,22 @@ void TestProgramRewrite::abortStopsInsideALine()
     map.drawSettings().interpolationStepY.setValue(10001);
     testsupport::drainPostedEvents();
     visfixture::Fixture f;
-    QVERIFY(f.data.setText(QStringLiteral("G1X400Y0F100")).isNull());
+    QVERIFY(f.data.setText(QStringLiteral("G0X0Y0Z0\nG1X400Y0F100")).isNull());
     QVERIFY(f.vis->isLoaded());
-    // Not cancelled when the line starts, cancelled from the next look on.
-    CancelledAtLook task(2);
+    // The first line takes three looks (before it, after its cutting, after
+    // its raising); the long line is not cancelled when it starts, and is
+    // from the next look on.
+    CancelledAtLook task(5);
     const QString text = ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, QPointF(), &task);
-    QVERIFY(text.isEmpty());
-    // Besides the look before the line and the one after its cutting, the
+    QCOMPARE(text, QStringLiteral("G0X0.000Y0.000Z0.000\r\n"));
+    // Besides the look before the line and the two after its cutting, the
     // cutting itself asked: it stopped at the first look after the Abort.
-    QVERIFY2(task.looks() > 2, qPrintable(QString::number(task.looks())));
+    QVERIFY2(task.looks() > 6, qPrintable(QString::number(task.looks())));
 }
 
 void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
 {
-    ModifierRig rig(QStringLiteral("G1X10Y0F500"));
+    ModifierRig rig(QStringLiteral("G0X0Y0Z0\nG1X10Y0F500"));
     ProbeProgram *probe = rig.probe;
     ActiveProgramHolder &holder = rig.holder;
     ProgramData *data = rig.data;
@@ -309,10 +409,10 @@ void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
     ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(nullptr, &holder);
     QVERIFY(modifier);
     QCOMPARE(ProgramHeightMapModifier::forProgram(nullptr, &holder), modifier);
-    QCOMPARE(firstLine(*data), QStringLiteral("G1X10Y0F500"));
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1X10Y0F500"));
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
-    QCOMPARE(firstLine(*data), QStringLiteral("G1F500X5.000Y0.000Z0.100"));
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X5.000Y0.000Z0.100"));
     QPointer<ProgramData> copy = modifier->modifiedData();
     QVERIFY(copy);
     // Applying the same map again builds nothing.
@@ -322,20 +422,22 @@ void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
     // Withdrawn, the program's own lines are back and the copy is kept.
     modifier->apply(false);
     QVERIFY(!modifier->isApplied());
-    QCOMPARE(firstLine(*data), QStringLiteral("G1X10Y0F500"));
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1X10Y0F500"));
     QCOMPARE(modifier->modifiedData(), copy.data());
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
     QCOMPARE(modifier->modifiedData(), copy.data());
-    // Other interpolation steps cut the moves elsewhere: the copy is stale.
+    // Other interpolation steps cut the moves elsewhere: the stale copy goes
+    // and the program is compensated anew at once, never left with its own
+    // lines while the map is to be used.
+    QSignalSpy refused(modifier, &ProgramHeightMapModifier::notApplied);
     probe->heightMapData()->drawSettings().interpolationStepX.setValue(3);
     testsupport::drainPostedEvents();
     modifier->apply(true);
-    QVERIFY(!modifier->isApplied());
-    QCOMPARE(firstLine(*data), QStringLiteral("G1X10Y0F500"));
-    modifier->apply(true);
     QVERIFY(modifier->isApplied());
-    QCOMPARE(firstLine(*data), QStringLiteral("G1F500X10.000Y0.000Z0.100"));
+    QVERIFY(!copy);
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X10.000Y0.000Z0.100"));
+    QCOMPARE(refused.count(), 0);
     // Unloading the program's data drops the copy.
     modifier->apply(false);
     data->unload();
@@ -363,7 +465,8 @@ void TestProgramRewrite::editedLines()
 {
     QFETCH(bool, applied);
     QFETCH(QString, edit);
-    ModifierRig rig(QStringLiteral("G1X10Y0F500\nX0"));
+    const QString program = QStringLiteral("G0X0Y0Z0\nG1X10Y0F500\nX0");
+    ModifierRig rig(program);
     ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(nullptr, &rig.holder);
     QVERIFY(modifier);
     modifier->apply(true);
@@ -373,11 +476,11 @@ void TestProgramRewrite::editedLines()
     if (!applied)
         modifier->apply(false);
     if (edit == QLatin1String("change"))
-        rig.data->setLineText(1, QStringLiteral("X1"));
+        rig.data->setLineText(2, QStringLiteral("X1"));
     else if (edit == QLatin1String("insert"))
-        rig.data->insertLines(1, 1);
+        rig.data->insertLines(2, 1);
     else if (edit == QLatin1String("remove"))
-        rig.data->removeLines(1, 1);
+        rig.data->removeLines(2, 1);
     else
         rig.data->unload();
     testsupport::drainPostedEvents();
@@ -391,14 +494,14 @@ void TestProgramRewrite::editedLines()
         return;
     if (edit == QLatin1String("unload")) {
         // The program is loaded again, as when its file is opened anew.
-        rig.data->setText(QStringLiteral("G1X10Y0F500\nX0"));
+        rig.data->setText(program);
         testsupport::drainPostedEvents();
     }
     // Applied again, the copy is built anew from the lines as they are.
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
     QVERIFY(modifier->modifiedData());
-    QCOMPARE(firstLine(*rig.data), QStringLiteral("G1F500X5.000Y0.000Z0.100"));
+    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1F500X5.000Y0.000Z0.100"));
 }
 
 QCNC_TEST(TestProgramRewrite)

@@ -78,6 +78,10 @@ private slots:
     void gridRead_data();
     void gridRead();
     void loadKeepsTheHeightsAndRoundTrips();
+    void unusableFilesAreRefused_data();
+    void unusableFilesAreRefused();
+    void interpolationStepsKeepTheEditorsRange_data();
+    void interpolationStepsKeepTheEditorsRange();
     void fileErrorsLeaveTheMapAlone();
 };
 
@@ -142,14 +146,17 @@ void TestHeightMapFile::headerFieldsRead_data()
     using L = QList<double>;
     QTest::newRow("all fields") << QByteArray("1;2;30;40\n3;2;-1.5;2;1;4;5\n0;12;7\n") << QRectF(1, 2, 30, 40)
                                 << L{3, 2, -1.5, 2, 1, 4, 5} << L{0, 12, 7};
-    QTest::newRow("missing fields are 0") << QByteArray("\n3;2\n") << QRectF() << L{3, 2, 0, 0, 0, 0, 0}
-                                          << L{0, 0, 0};
+    // Missing interpolation steps read as 0, which the editor's range
+    // makes 2.
+    QTest::newRow("missing fields are 0") << QByteArray("0;0;5;5\n3;2\n") << QRectF(0, 0, 5, 5)
+                                          << L{3, 2, 0, 0, 0, 0, 0} << L{0, 2, 2};
     QTest::newRow("a fraction is no coordinate type") << QByteArray("0;0;1;1\n1;1;0;0;1.0;0;0\n0;2;2\n")
                                                       << QRectF(0, 0, 1, 1) << L{1, 1, 0, 0, 0, 0, 0} << L{0, 2, 2};
     QTest::newRow("blanks, letter case and garbage")
-        << QByteArray(" 1.5 ;x;0,5;\n2; 3 ;-INF;abc;7;1e1;-2E-1\n0;;4\n") << QRectF(1.5, 0, 0, 0)
-        << L{2, 3, -std::numeric_limits<double>::infinity(), 0, 7, 10, -0.2} << L{0, 0, 4};
-    QTest::newRow("empty file") << QByteArray() << QRectF() << L{0, 0, 0, 0, 0, 0, 0} << L{0, 0, 0};
+        << QByteArray(" 1.5 ;x;2.5; 1E1\n2; 3 ;-1E0;abc;7;1e1;-2E-1\n0;;4\n") << QRectF(1.5, 0, 2.5, 10)
+        << L{2, 3, -1, 0, 7, 10, -0.2} << L{0, 2, 4};
+    QTest::newRow("a decimal comma is garbage") << QByteArray("0;0;4;2\n2;2;0;2,5\n0;2;2\n") << QRectF(0, 0, 4, 2)
+                                                << L{2, 2, 0, 0, 0, 0, 0} << L{0, 2, 2};
 }
 
 void TestHeightMapFile::headerFieldsRead()
@@ -191,7 +198,6 @@ void TestHeightMapFile::gridRead_data()
     QTest::newRow("missing heights stay unprobed") << head + "3;2\n0;0;0\n1\n" << "1 nan nan | nan nan nan";
     QTest::newRow("no grid") << head + "0;5\n0;0;0\n1;2\n" << "";
     QTest::newRow("negative counts give no grid") << head + "-3;-2\n0;0;0\n1;2\n" << "";
-    QTest::newRow("not a number of points") << head + "nan;inf\n0;0;0\n1;2\n" << "";
 }
 
 void TestHeightMapFile::gridRead()
@@ -241,6 +247,78 @@ void TestHeightMapFile::loadKeepsTheHeightsAndRoundTrips()
     HeightMapData again;
     QCOMPARE(again.load(path), QString());
     QCOMPARE(again.values().value(1, 1), 0.123457);
+}
+
+void TestHeightMapFile::unusableFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    const QByteArray lines23 = "2;1;-1;1;0;0;0\n0;10;10\n";
+    const QString notFinite = QStringLiteral("line %1 holds \"%2\", which is not a finite number.");
+    const QString noArea = QStringLiteral("line 1: the width and the height of the probe area must be above 0.");
+    QTest::newRow("NaN corner") << "nan;0;20;10\n" + lines23 + "1;2\n" << notFinite.arg(1).arg("nan");
+    QTest::newRow("infinite width") << "0;0;INF;10\n" + lines23 + "1;2\n" << notFinite.arg(1).arg("INF");
+    QTest::newRow("infinite Z bottom") << QByteArray("0;0;20;10\n2;1;-inf;1;0;0;0\n0;10;10\n1;2\n")
+                                       << notFinite.arg(2).arg("-inf");
+    QTest::newRow("NaN reference point") << QByteArray("0;0;20;10\n2;1;-1;1;0;0; NaN\n0;10;10\n1;2\n")
+                                         << notFinite.arg(2).arg("NaN");
+    QTest::newRow("NaN grid count") << QByteArray("0;0;20;10\nnan;inf\n0;10;10\n1;2\n") << notFinite.arg(2).arg("nan");
+    QTest::newRow("NaN interpolation step") << QByteArray("0;0;20;10\n2;1;-1;1;0;0;0\n0;nan;10\n1;2\n")
+                                            << notFinite.arg(3).arg("nan");
+    QTest::newRow("infinite height") << "0;0;20;10\n" + lines23 + "1;inf\n" << notFinite.arg(4).arg("inf");
+    QTest::newRow("width 0") << "0;0;0;10\n" + lines23 + "1;2\n" << noArea;
+    QTest::newRow("height 0") << "0;0;20;0\n" + lines23 + "1;2\n" << noArea;
+    QTest::newRow("negative width") << "20;0;-20;10\n" + lines23 + "1;2\n" << noArea;
+    QTest::newRow("empty file") << QByteArray() << noArea;
+}
+
+void TestHeightMapFile::unusableFilesAreRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("plate.map"), kExample));
+    QVERIFY(dir.write(QStringLiteral("bad.map"), content));
+    HeightMapData map;
+    const QString path = dir.filePath(QStringLiteral("plate.map"));
+    QCOMPARE(map.load(path), QString());
+    QCoreApplication::sendPostedEvents();
+    QSignalSpy starts(&map, &HeightMapData::resetStart);
+    QSignalSpy named(&map, &HeightMapData::fileNameChanged);
+    const QString bad = dir.filePath(QStringLiteral("bad.map"));
+    // Refused, naming the file and the line; the map is the one it was.
+    QCOMPARE(map.load(bad), QStringLiteral("Cannot use the height map %1:\n%2").arg(bad, reason));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(starts.count(), 0);
+    QCOMPARE(named.count(), 0);
+    QCOMPARE(map.fileName(), path);
+    QCOMPARE(heights(map), QStringLiteral("0.012 nan -0.034 | 0.1 0.2 0.3"));
+    QCOMPARE(map.probeSettings().area.value(), QRectF(0, 0, 20, 10));
+    QCOMPARE(map.toText().toLatin1(), kExample);
+}
+
+void TestHeightMapFile::interpolationStepsKeepTheEditorsRange_data()
+{
+    QTest::addColumn<QByteArray>("line3");
+    QTest::addColumn<double>("stepX");
+    QTest::addColumn<double>("stepY");
+    QTest::newRow("huge") << QByteArray("0;20000;20000") << 1000.0 << 1000.0;
+    QTest::newRow("too few and negative") << QByteArray("0;1;-5") << 2.0 << 2.0;
+    QTest::newRow("within") << QByteArray("0;2;1000") << 2.0 << 1000.0;
+}
+
+void TestHeightMapFile::interpolationStepsKeepTheEditorsRange()
+{
+    QFETCH(QByteArray, line3);
+    QFETCH(double, stepX);
+    QFETCH(double, stepY);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("in.map"), "0;0;20;10\n2;1;-1;1;0;0;0\n" + line3 + "\n1;2\n"));
+    HeightMapData map;
+    QCOMPARE(map.load(dir.filePath(QStringLiteral("in.map"))), QString());
+    QCOMPARE(map.drawSettings().interpolationStepX.value(), stepX);
+    QCOMPARE(map.drawSettings().interpolationStepY.value(), stepY);
+    QCOMPARE(heights(map), QStringLiteral("1 2"));
 }
 
 void TestHeightMapFile::fileErrorsLeaveTheMapAlone()

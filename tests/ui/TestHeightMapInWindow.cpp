@@ -7,15 +7,24 @@
 #include "execution/IMainExecutor.h"
 #include "tasks/MainExecutor.h"
 #include "execution/ProgramsOrchestrator.h"
+#include "core/AsyncTask.h"
+#include "core/ObjectHelpers.h"
 #include "probing/ProbeProgram.h"
+#include "probing/ProgramHeightMapModifier.h"
 #include "probing/ui/HeightmapPanel.h"
 #include "program/GCodeTableModel.h"
 #include "program/HeightMapData.h"
 #include "program/ProgramData.h"
 #include "execution/ProgramWithData.h"
 #include "ui/MainView.h"
+#include "widgets/WidgetsInterface.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QFile>
@@ -38,6 +47,8 @@ class TestHeightMapInWindow : public QObject
     Q_OBJECT
 private slots:
     void probedMapFollowsTheSurfaceOnTheWire();
+    void loadingAnotherMapWhileAppliedAppliesIt();
+    void abortedApplyClearsUseHeightmap();
 };
 
 namespace {
@@ -176,9 +187,10 @@ void TestHeightMapInWindow::probedMapFollowsTheSurfaceOnTheWire()
     form->chkHeightMapUse->click();
     rig.drain();
     QVERIFY(ProgramsOrchestrator::instance()->useHeightMap());
-    // The table shows the compensated lines: the moves in pieces, with Z.
-    const QString compensated = tableLine(view, 4);
-    QVERIFY2(compensated.contains(QRegularExpression(QStringLiteral("^X[0-9.]+Y[0-9.]+Z[0-9.]+$"))),
+    // The table shows the compensated lines: the moves in pieces, with Z
+    // (the second piece of the first cut).
+    const QString compensated = tableLine(view, 5);
+    QVERIFY2(compensated.contains(QRegularExpression(QStringLiteral("^X[0-9.]+Y[0-9.]+Z-?[0-9.]+$"))),
              qPrintable(compensated));
     const int compensatedRows = view->tableModel()->rowCount();
     QVERIFY(compensatedRows > 10 + 1);
@@ -194,7 +206,7 @@ void TestHeightMapInWindow::probedMapFollowsTheSurfaceOnTheWire()
     rig.drain();
     QVERIFY(!holder->isProbeMode());
     QCOMPARE(form->cmdHeightMapEdit->text(), QStringLiteral("Edit"));
-    QCOMPARE(tableLine(view, 4), compensated);
+    QCOMPARE(tableLine(view, 5), compensated);
     QCOMPARE(view->tableModel()->rowCount(), compensatedRows);
 
     w->show();
@@ -253,6 +265,177 @@ void TestHeightMapInWindow::probedMapFollowsTheSurfaceOnTheWire()
     QCOMPARE(map->values().rowCount(), 4);
     QCOMPARE(map->probeSettings().area.value(), QRectF(0, 0, 40, 30));
     QVERIFY(std::isnan(map->values().value(1, 1)));
+}
+
+namespace {
+
+// A flat map of 3 x 3 points over 40 x 30 mm at the work origin, every point
+// at the given height.
+QByteArray flatMap(const char *height)
+{
+    QByteArray text = "0;0;40;30\r\n3;3;-1;1;0;0;0\r\n0;9;7\r\n";
+    for (int r = 0; r < 3; ++r)
+        text += QByteArray(height) + ';' + height + ';' + height + "\r\n";
+    return text;
+}
+
+const char *const plunge = "G21 G90\n"
+                           "G0 X0 Y0 Z2\n"
+                           "G1 Z-1 F300\n"
+                           "G1 X20 Y10\n"
+                           "G0 Z2\n"
+                           "M30\n";
+
+QStringList programLines(ActiveProgramHolder *holder)
+{
+    QStringList lines;
+    ProgramData *data = holder->mainProgram()->programData();
+    for (int i = 0; i < data->lineCount(); ++i)
+        lines << data->line(i)->toString();
+    return lines;
+}
+
+struct PanelControls
+{
+    QToolButton *load = nullptr;
+    QToolButton *edit = nullptr;
+    QCheckBox *use = nullptr;
+
+    explicit PanelControls(HeightmapPanel *panel)
+        : load(panel->findChild<QToolButton *>(QStringLiteral("cmdHeightMapLoad")))
+        , edit(panel->findChild<QToolButton *>(QStringLiteral("cmdHeightMapEdit")))
+        , use(panel->findChild<QCheckBox *>(QStringLiteral("chkHeightMapUse")))
+    {
+    }
+    bool valid() const { return load && edit && use; }
+};
+
+// Load through the panel (probe mode), then Close.
+bool loadMap(WindowRig &rig, PanelControls &form, ActiveProgramHolder *holder, const QString &path)
+{
+    rig.openNames << path;
+    form.load->click();
+    rig.drain();
+    if (!holder->isProbeMode())
+        return false;
+    form.edit->click();
+    rig.drain();
+    return !holder->isProbeMode();
+}
+
+QProgressDialog *shownProgress()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QProgressDialog *>(w); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestHeightMapInWindow::loadingAnotherMapWhileAppliedAppliesIt()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), plunge));
+    QVERIFY(dir.write(QStringLiteral("high.map"), flatMap("0.5")));
+    QVERIFY(dir.write(QStringLiteral("low.map"), flatMap("-0.25")));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    MainView *view = w->centralView();
+    PanelControls form(view->heightMapPanel());
+    QVERIFY(form.valid());
+    ActiveProgramHolder *holder = w->programHolder();
+
+    QVERIFY(loadMap(rig, form, holder, dir.filePath(QStringLiteral("high.map"))));
+    QVERIFY(view->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.drain();
+    QVERIFY(rig.waitFor([&form]() { return form.use->isEnabled(); }));
+    form.use->click();
+    rig.drain();
+    QVERIFY(programLines(holder).contains(QStringLiteral("G1F300X0.000Y0.000Z-0.500")));
+
+    // Another map loaded while the program is compensated, then Close: the
+    // program is compensated with the map now shown.
+    QVERIFY(loadMap(rig, form, holder, dir.filePath(QStringLiteral("low.map"))));
+    QVERIFY(rig.boxes().isEmpty());
+    QVERIFY(form.use->isChecked());
+    QVERIFY(ProgramsOrchestrator::instance()->useHeightMap());
+    const QStringList lines = programLines(holder);
+    QVERIFY2(lines.contains(QStringLiteral("G1F300X0.000Y0.000Z-1.250")), qPrintable(lines.join(QLatin1Char('|'))));
+
+    // Start runs it so.
+    rig.board.fake.clearRecord();
+    QVERIFY(runToEnd(rig, w));
+    const QStringList wire = rig.board.fake.receivedCommands();
+    QVERIFY2(wire.contains(QStringLiteral("G1F300X0.000Y0.000Z-1.250")), qPrintable(wire.join(QLatin1Char('|'))));
+    QVERIFY(!wire.contains(QStringLiteral("G1 Z-1 F300")));
+}
+
+void TestHeightMapInWindow::abortedApplyClearsUseHeightmap()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), plunge));
+    QVERIFY(dir.write(QStringLiteral("high.map"), flatMap("0.5")));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    MainView *view = w->centralView();
+    PanelControls form(view->heightMapPanel());
+    QVERIFY(form.valid());
+    ActiveProgramHolder *holder = w->programHolder();
+    QVERIFY(loadMap(rig, form, holder, dir.filePath(QStringLiteral("high.map"))));
+    QVERIFY(view->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.drain();
+    QVERIFY(rig.waitFor([&form]() { return form.use->isEnabled(); }));
+    const QStringList own = programLines(holder);
+
+    // The build shows its progress at once and waits for the operator's
+    // Abort, then rewrites as always (an aborted rewrite stops at once).
+    ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(w, holder);
+    QVERIFY(modifier);
+    modifier->setShowDialogAfter(0);
+    modifier->setRewrite([](const ProgramData &source, const GCodeModel &model, const HeightMapData &heights,
+                            const QPointF &offset, AsyncTask *task) {
+        while (!task->isCancelled()) {
+            task->setProgress(1);
+            QThread::msleep(2);
+        }
+        return ProgramHeightMapModifier::modify(source, model, heights, offset, task);
+    });
+    // The dialogs of the running application, for the progress of the build.
+    WidgetsInterface dialogs(w);
+    rig.provider.userInterfaceObject = &dialogs;
+    const ScopeGuard noDialogs([&rig]() { rig.provider.userInterfaceObject = nullptr; });
+    QTimer operatorHand;
+    operatorHand.setInterval(5);
+    bool aborted = false;
+    connect(&operatorHand, &QTimer::timeout, this, [&]() {
+        QProgressDialog *dialog = shownProgress();
+        QPushButton *abort = dialog ? dialog->findChild<QPushButton *>() : nullptr;
+        if (!abort || abort->text() != QLatin1String("Abort"))
+            return;
+        operatorHand.stop();
+        aborted = true;
+        abort->click();
+    });
+    operatorHand.start();
+    form.use->click();
+    operatorHand.stop();
+    rig.drain();
+    QVERIFY(aborted);
+
+    // The program keeps its own lines; the box is clear, and says why.
+    QCOMPARE(programLines(holder), own);
+    QVERIFY(!modifier->isApplied());
+    QVERIFY(!form.use->isChecked());
+    QVERIFY(!ProgramsOrchestrator::instance()->useHeightMap());
+    const QList<QMessageBox *> boxes = rig.boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->icon(), QMessageBox::Warning);
+    QCOMPARE(boxes.first()->text(), QStringLiteral("The height map is not applied: applying it was aborted.\n"
+                                                  "The program runs without it; \"Use heightmap\" is cleared."));
+    rig.closeBoxes();
 }
 
 QCNC_TEST(TestHeightMapInWindow)

@@ -5,7 +5,9 @@
 #include "input/Actions.h"
 #include "input/HotKey.h"
 #include "input/ui/frmHotKeys.h"
+#include "macros/ui/MacroPanel.h"
 #include "ui/Console.h"
+#include "ui/MainView.h"
 #include "tasks/MainExecutor.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui_MainViewHorizontal.h"
@@ -46,6 +48,7 @@ private slots:
     void startKeysAskFirst_data();
     void startKeysAskFirst();
     void dialogFromTheHelpMenu();
+    void abortKeyStopsTheBoardDuringAMacro();
 };
 
 void TestHotKeysInWindow::menuEntriesShowTheirKeys()
@@ -193,6 +196,37 @@ void TestHotKeysInWindow::dialogFromTheHelpMenu()
     dialog->reject();
     testsupport::drainPostedEvents();
     QVERIFY(!w->findChild<hotkey::frmHotKeys *>());
+}
+
+void TestHotKeysInWindow::abortKeyStopsTheBoardDuringAMacro()
+{
+    WindowRig rig;
+    const QString id = QUuid::createUuid().toString();
+    QVERIFY(rig.database->execute(
+        QStringLiteral("INSERT INTO macros (controller_id, uuid, name, `index`, script, hidden, show) "
+                       "VALUES (NULL, :uuid, 'long move', 9, :script, 0, 1)"),
+        {{QStringLiteral(":uuid"), id}, {QStringLiteral(":script"), QStringLiteral("G1 X100 F100\nG0 X1")}}));
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    MainExecutorEvents *events = w->executor()->events();
+    QSignalSpy done(events, &MainExecutorEvents::macroDone);
+    // The board takes the long move and is still at it: its answer is held.
+    rig.board.fake.holdReplies(1, QStringLiteral("^G1 X100"));
+    w->centralView()->macroPanel()->executeMacro(id);
+    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.isHolding(); }));
+    QVERIFY(w->executor()->isMacroRunning());
+    QVERIFY(!rig.board.fake.realTimeBytes().contains(char(0x19)));
+
+    // "." as the operator presses it: the board is stopped as the macro
+    // panel's own stop does it, and only then is the macro done.
+    tap(rig.actions, HotKeys::GCODE_ABORT);
+    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.realTimeBytes().contains(char(0x19)); }));
+    // The stopped board answers the move; the macro sends nothing more.
+    rig.board.fake.release();
+    QVERIFY(rig.waitFor([&done, w]() { return done.count() == 1 && !w->executor()->isRunning(); }));
+    QCOMPARE(done.first().first().toString(), QUuid(id).toString());
+    rig.drain();
+    QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
 }
 
 QCNC_TEST(TestHotKeysInWindow)

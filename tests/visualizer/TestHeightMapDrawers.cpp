@@ -76,6 +76,7 @@ private slots:
     void machineCoordinatesFollowTheWorkOffset_data();
     void machineCoordinatesFollowTheWorkOffset();
     void interpolatedSurface();
+    void surfaceSamplesNoMoreThanTheEditorOffers();
     void flatSurfaceHasOneColour();
     void programDrawerLayers();
 
@@ -246,6 +247,25 @@ void TestHeightMapDrawers::interpolatedSurface()
     QCOMPARE(surface.heightColor(0.7).hueF(), 0.0);
     QVERIFY(near(surface.heightColor(0.5).hueF(), 0.67, 1e-3));
     QCOMPARE(lines.at(0).color, colorVector(surface.heightColor(0.5)));
+}
+
+void TestHeightMapDrawers::surfaceSamplesNoMoreThanTheEditorOffers()
+{
+    // Steps far beyond the editor's 1000, set by other means than a file
+    // (which keeps them in range): the surface is sampled at most 1000 x
+    // 1000 times, not 20000 x 20000 (3.2 GB).
+    HeightMapData map;
+    defineGrid(map);
+    measureAll(map);
+    map.drawSettings().interpolationStepX.setValue(20000);
+    map.drawSettings().interpolationStepY.setValue(3);
+    HeightMapInterpolationDrawer surface(&map);
+    QCOMPARE(surface.columnCount(), HeightMapData::maxInterpolationSteps);
+    QCOMPARE(surface.rowCount(), 3);
+    QVERIFY(near(surface.height(0, HeightMapData::maxInterpolationSteps - 1), 0.7, 1e-9));
+    map.drawSettings().interpolationStepY.setValue(std::nan(""));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(surface.rowCount(), 0);
 }
 
 void TestHeightMapDrawers::flatSurfaceHasOneColour()
