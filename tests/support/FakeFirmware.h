@@ -132,6 +132,16 @@ public:
     void setOffsets(const QStringList &lines) { m_offsets = lines; }
     // The lines of the "$#" answer, without the final "ok".
     QStringList offsets() const { return m_offsets; }
+    // The stored offset of a coordinate system ("G54" .. "G59") as its "$#"
+    // line holds it, in axis order; empty when the answer has no such line.
+    // "G10 L2 P<n>" with axis words sets the named axes of system n (1..6
+    // for G54..G59; 0 the active one, the system word of the "$G" answer;
+    // another number gets "error:29"), and a line "G54" .. "G59" alone makes
+    // that system the active one.
+    QList<double> coordinateOffset(const QString &code) const;
+    void setCoordinateOffset(const QString &code, const QList<double> &values);
+    // The system word of the "$G" answer ("G54").
+    QString activeCoordinateSystem() const;
     void setBluetooth(const QStringList &lines) { m_bluetooth = lines; }
     void setStockGrbl(bool stock);
     bool isStockGrbl() const { return m_stockGrbl; }
@@ -293,6 +303,8 @@ private:
     void followSpindle(const QString &command);
     // The tool changer's lines; a reply of its own for a line it refuses.
     QStringList followToolChanger(const QString &command);
+    // "G10 L2" and the system words; a reply of its own for a line it refuses.
+    QStringList followCoordinateSystems(const QString &command);
     int toolTableSize() const;
     void showOutputs();
     void onLineEnd();
