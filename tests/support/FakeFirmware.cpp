@@ -457,7 +457,7 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     // G-code is locked out while the machine is in alarm.
     if (m_state == QLatin1String("Alarm"))
         return {QStringLiteral("error:9")};
-    const QStringList systemReply = followCoordinateSystems(command);
+    const QStringList systemReply = m_coordinateSystems ? followCoordinateSystems(command) : QStringList();
     if (!systemReply.isEmpty())
         return systemReply;
     followSpindle(command);

@@ -42,6 +42,7 @@ private slots:
     void gridGivesTheWorkOffsetBack_data();
     void gridGivesTheWorkOffsetBack();
     void gridWithoutTheWorkOffsetDoesNotStart();
+    void offsetNotGivenBackIsTold();
     void gridEndsWithItsLastCell();
     void passWithoutACellIsNeverSent();
 
@@ -65,6 +66,8 @@ private:
 void TestTaskListRepeater::initTestCase()
 {
     m_rig = std::make_unique<TaskRig>();
+    // The board keeps the offsets its G10 lines set, as a board does.
+    m_rig->board.fake.setCoordinateSystems(true);
     QVERIFY(m_rig->open());
     auto *node = new executivenode::ExecutiveNode(QStringLiteral("spindle"), controller::Tool::Milling);
     node->setId(1);
@@ -425,6 +428,23 @@ void TestTaskListRepeater::gridWithoutTheWorkOffsetDoesNotStart()
     QVERIFY2(asked.first().contains(QStringLiteral("G54")), qPrintable(asked.first()));
     QVERIFY(g10Lines().isEmpty());
     QCOMPARE(sentCount(QStringLiteral("G0 X1")), 0);
+}
+
+// The board refuses the line that gives the offset back: the operator is
+// told which offset to set by hand.
+void TestTaskListRepeater::offsetNotGivenBackIsTold()
+{
+    FakeFirmware &fake = m_rig->board.fake;
+    fake.setCoordinateOffset(QStringLiteral("G54"), {-7.5, 9, 0, 0});
+    fake.failCommands(9, 1, QStringLiteral("^G10 L2 P1 "));
+    ProgramTaskList *list = newGrid(2, 1);
+    // The message comes after the run's end, once the board has answered.
+    const QStringList asked = run(list, {});
+    QVERIFY(asked.size() <= 1);
+    QVERIFY(ControllerBoard::waitFor([this, &asked]() { return !asked.isEmpty() || !m_rig->ui.dialogs.isEmpty(); }));
+    const QString text = asked.isEmpty() ? m_rig->ui.dialogs.last().text : asked.last();
+    QVERIFY2(text.contains(QStringLiteral("G54 could not be set back to X-7.5 Y9")), qPrintable(text));
+    QCOMPARE(g10Lines().last(), QStringLiteral("G10 L2 P1 X-7.5 Y9"));
 }
 
 // An order shorter than the count of passes (a list saved without its
