@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 RepeatTaskListAttributes::RepeatTaskListAttributes(QObject *parent)
     : QObject(parent)
@@ -106,6 +107,21 @@ void RepeatTaskListAttributes::setGridOrderText(const QString &text)
     for (const QString &piece : text.split(QLatin1Char(',')))
         list << piece.toInt(); // empty or not a number: 0
     m_attributes.order.setValue(list);
+}
+
+bool RepeatTaskListAttributes::orderVisitsEveryCellOnce() const
+{
+    const QList<int> &o = order();
+    const int count = cells().size();
+    if (o.size() != count)
+        return false;
+    std::vector<bool> seen(std::size_t(count), false);
+    for (int index : o) {
+        if (index < 0 || index >= count || seen[std::size_t(index)])
+            return false;
+        seen[std::size_t(index)] = true;
+    }
+    return true;
 }
 
 void RepeatTaskListAttributes::copyAttributes(const RepeatTaskListAttributes &other)

@@ -86,6 +86,9 @@ public:
     // Replaces the order: every ","-separated piece read as a number (empty
     // or not a number: 0), not checked against the grid.
     void setGridOrderText(const QString &text);
+    // The order names every cell exactly once (and nothing else): a run
+    // over it visits the whole grid and ends.
+    bool orderVisitsEveryCellOnce() const;
     // Every member from the other: settings, cells, order and counter.
     void copyAttributes(const RepeatTaskListAttributes &other);
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,10 +27,92 @@ const char *statusText(QSettings::Status status)
 }
 } // namespace
 
+namespace {
+
+// UTF-8 for the INI files, whole characters only. Qt 5's INI writer hands
+// the codec one UTF-16 unit at a time, so a character outside the Basic
+// Multilingual Plane reaches it as two lone surrogates, which the stock
+// UTF-8 codec drops (a path with an emoji was written without it). This
+// codec keeps a high surrogate that ends its input back until the next call
+// shows whether that call starts right behind it with the low surrogate,
+// and then writes the pair as the one four-byte sequence it stands for. The
+// files are plain UTF-8 as before: the INI reader, which decodes whole runs
+// of bytes, reads them back (older readers too), and files written by
+// earlier versions read as they always did.
+//
+// Callers that pass a converter state (streams) get the stock codec, which
+// carries a split pair in the state.
+class IniUtf8Codec final : public QTextCodec
+{
+public:
+    QByteArray name() const override { return QByteArrayLiteral("x-qcnc-ini-utf-8"); }
+    // A number no registered codec uses; nothing looks the codec up by it.
+    int mibEnum() const override { return -7175; }
+
+protected:
+    QString convertToUnicode(const char *in, int length, ConverterState *state) const override
+    {
+        return utf8()->toUnicode(in, length, state);
+    }
+
+    QByteArray convertFromUnicode(const QChar *in, int length, ConverterState *state) const override
+    {
+        if (state)
+            return utf8()->fromUnicode(in, length, state);
+        QByteArray out;
+        int begin = 0;
+        if (t_pending.next) {
+            const Pending pending = std::exchange(t_pending, Pending());
+            if (pending.next == in && length > 0 && in[0].isLowSurrogate()) {
+                const QChar pair[2] = {pending.high, in[0]};
+                out += utf8()->fromUnicode(pair, 2);
+                begin = 1;
+            }
+            // Otherwise the high surrogate stood alone; like the stock codec,
+            // which has no character for it, nothing is written for it.
+        }
+        int end = length;
+        if (end > begin && in[end - 1].isHighSurrogate()) {
+            --end;
+            t_pending = Pending{in + length, in[end]};
+        }
+        if (end > begin)
+            out += utf8()->fromUnicode(in + begin, end - begin);
+        return out;
+    }
+
+private:
+    // Where the unit after a held-back high surrogate would be, and the
+    // surrogate itself. Per thread: settings files are written on any thread.
+    struct Pending
+    {
+        const QChar *next = nullptr;
+        QChar high;
+    };
+    static thread_local Pending t_pending;
+
+    static QTextCodec *utf8()
+    {
+        static QTextCodec *const codec = QTextCodec::codecForName("UTF-8");
+        return codec;
+    }
+};
+
+thread_local IniUtf8Codec::Pending IniUtf8Codec::t_pending;
+
+QTextCodec *iniCodec()
+{
+    // Qt keeps the codecs it is given and deletes them when the program ends.
+    static QTextCodec *const codec = new IniUtf8Codec();
+    return codec;
+}
+
+} // namespace
+
 QSettingsStorage::QSettingsStorage(const QString &fileName)
     : m_settings(fileName, QSettings::IniFormat)
 {
-    m_settings.setIniCodec("UTF-8");
+    m_settings.setIniCodec(iniCodec());
 }
 
 QString QSettingsStorage::fileName() const { return m_settings.fileName(); }

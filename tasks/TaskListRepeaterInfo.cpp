@@ -1,5 +1,11 @@
 #include "tasks/TaskListRepeaterInfo.h"
 
+#include "controller/CncGrblParams.h"
+#include "controller/Controller.h"
+#include "controller/CoordinateSystem.h"
+#include "controller/ISendQueue.h"
+#include "controller/command/Command.h"
+#include "core/SharedPtrDelayedDelete.h"
 #include "core/CompositeExecutable.h"
 #include "core/UserInterface.h"
 #include "execution/ATaskListHolder.h"
@@ -12,7 +18,11 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <optional>
+
 namespace {
+
+const char kTag[] = "[repeat]";
 
 QString number(double value)
 {
@@ -20,6 +30,35 @@ QString number(double value)
     // uses no locale.
     return QString::number(value, 'g', 6);
 }
+
+// An offset as "$#" gave it, to the last of its four decimals (three in
+// millimetres, four in inches), without trailing zeros.
+QString offsetNumber(double value)
+{
+    QString text = QString::number(value, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+// The work offset of the system that was active when a grid run began: the
+// cells overwrite it (G10 L2 P0), and it is written back when the run ends,
+// whichever way it ends.
+struct GridOrigin
+{
+    QPointer<controller::Controller> controller;
+    controller::CoordinateSystem::Type system = controller::CoordinateSystem::CURRENT;
+    double x = 0.0;
+    double y = 0.0;
+
+    QString code() const { return controller::CoordinateSystem::typeCode(system); }
+    QString command() const
+    {
+        return QStringLiteral("G10 L2 P%1 X%2 Y%3").arg(int(system)).arg(offsetNumber(x), offsetNumber(y));
+    }
+};
 
 // The steps of a repeater, in the list's work: the step in front and the
 // step behind, with the slots their steps fill.
@@ -37,6 +76,7 @@ public:
         auto *pre = new CompositeExecutable();
         m_firstPass = new CompositeExecutable();
         m_firstPass->adoptExecutable(new Executable([this](const Executable::Completion &c, Executable *s) { beginRun(c, s); }));
+        m_firstPass->adoptExecutable(new Executable([this](const Executable::Completion &c, Executable *s) { keepOrigin(c, s); }));
         m_firstCellSlot = new CompositeExecutable();
         m_firstPass->adoptExecutable(m_firstCellSlot);
         pre->adoptExecutable(m_firstPass);
@@ -53,7 +93,7 @@ public:
         post->adoptExecutable(m_pauseGroup);
         m_nextPassGroup = new CompositeExecutable();
         m_nextPassGroup->adoptExecutable(
-            new Executable([this](const Executable::Completion &c, Executable *) { prepareNextCell(c); }));
+            new Executable([this](const Executable::Completion &c, Executable *s) { prepareNextCell(c, s); }));
         m_nextCellSlot = new CompositeExecutable();
         m_nextPassGroup->adoptExecutable(m_nextCellSlot);
         m_nextPassGroup->adoptExecutable(new Executable([this](const Executable::Completion &c, Executable *) {
@@ -65,8 +105,12 @@ public:
 
         work->adoptExecutable(pre, 0);
         work->adoptExecutable(post);
-        // Whatever ended the run, the next one begins with its first pass.
-        connect(work->executableSignals(), &ExecutableSignals::done, this, [this]() { m_firstPass->setEnabled(true); });
+        // Whatever ended the run, the next one begins with its first pass,
+        // and the work offset the grid moved is the operator's again.
+        connect(work->executableSignals(), &ExecutableSignals::done, this, [this]() {
+            m_firstPass->setEnabled(true);
+            restoreOrigin();
+        });
     }
 
 private:
@@ -77,11 +121,50 @@ private:
         return makeCommandListExecutable(lines, m_info->settings());
     }
 
-    void fillWithCell(CompositeExecutable *slot, const QPointF &cell)
+    // The program that moves the work origin to the cell of the pass the
+    // counter stands at. A position past the order, or an index there that
+    // is no cell of the grid, is never sent: the operator is told and the
+    // run fails.
+    bool fillWithCell(CompositeExecutable *slot, Executable *step, const Executable::Completion &complete)
     {
+        const int position = m_list->iteration();
+        const QList<int> &order = m_list->order();
+        const int index = position >= 0 && position < order.size() ? order.at(position) : -1;
+        if (index < 0 || index >= m_list->cells().size()) {
+            fail(step, complete,
+                 QObject::tr("Pass %1 of the repeat grid has no cell of the grid to run on; the run stops")
+                     .arg(position + 1));
+            return false;
+        }
         auto *holder = new CompositeExecutable();
-        holder->adoptExecutable(commands(cellOffsetCommands(cell)));
+        holder->adoptExecutable(commands(cellOffsetCommands(m_list->cells().at(index))));
         slot->adoptExecutable(holder);
+        return true;
+    }
+
+    void fail(Executable *step, const Executable::Completion &complete, const QString &text)
+    {
+        qWarning().noquote() << kTag << text;
+        TaskProgramBase::askDuringRun(m_repeater, step, ADialog::Critical, QString(), text, {},
+                                      [complete](int) { complete(false); });
+    }
+
+    // Passes of the run left by the count; in By grid mode no more than the
+    // order has cells, so that a count beyond them ends the run after the
+    // last cell instead of visiting its cells again and again.
+    bool passesLeft() const
+    {
+        return m_list->hasNextIteration() && (!byGrid() || m_list->iteration() < m_list->order().size());
+    }
+
+    // Whether another pass follows this one: passes left, or the operator's
+    // Repeat; in check mode only the cells of a grid.
+    bool passFollows() const
+    {
+        const bool next = passesLeft();
+        const bool repeat = m_info->repeat();
+        const bool check = m_info->testMode();
+        return (next || repeat) && ((next && byGrid()) || !check);
     }
 
     void beginRun(const Executable::Completion &complete, Executable *step)
@@ -101,10 +184,98 @@ private:
             // beyond its last cell) starts the order again.
             if (m_list->iteration() >= m_list->order().size())
                 m_list->setIteration(0);
-            fillWithCell(m_firstCellSlot, m_list->currentCell());
+            if (!fillWithCell(m_firstCellSlot, step, complete))
+                return;
         }
         emit m_repeater->reset();
         complete(true);
+    }
+
+    // Before the first cell moves it: the work offset of the active system,
+    // read from the board ("$G" for the system, then "$#"). Without it the
+    // grid does not start.
+    void keepOrigin(const Executable::Completion &complete, Executable *step)
+    {
+        m_origin.reset();
+        if (!byGrid()) {
+            complete(true);
+            return;
+        }
+        controller::Controller *c = TaskProgramBase::controllerOf(step->context());
+        if (!c || !c->coordinateSystem() || !c->cncGrblParams()) {
+            complete(false);
+            return;
+        }
+        const controller::command::TCommand parser = c->requestParserState();
+        const controller::command::TCommand params = c->requestGrblParams();
+        if (!parser || !params) {
+            fail(step, complete, QObject::tr("The work offset could not be read from the controller; the grid run does not start"));
+            return;
+        }
+        controller::command::Command *parserCommand = parser.data();
+        controller::command::Command *paramsCommand = params.data();
+        QPointer<controller::Controller> guard(c);
+        auto parserOk = std::make_shared<bool>(false);
+        QObject::connect(parserCommand, &controller::command::Command::done, step->context(),
+                         [parserCommand, parserOk]() { *parserOk = parserCommand->isOk(); });
+        QObject::connect(paramsCommand, &controller::command::Command::done, step->context(),
+                         [this, guard, paramsCommand, parserOk, step, complete]() {
+                             takeOrigin(guard, *parserOk && paramsCommand->isOk(), step, complete);
+                         });
+    }
+
+    void takeOrigin(controller::Controller *c, bool answered, Executable *step, const Executable::Completion &complete)
+    {
+        const controller::CoordinateSystem::Type system =
+            c && c->coordinateSystem() ? c->coordinateSystem()->current() : controller::CoordinateSystem::CURRENT;
+        const QString code = controller::CoordinateSystem::typeCode(system);
+        const std::optional<QList<double>> offset =
+            answered && c && c->cncGrblParams() && !code.isEmpty() ? c->cncGrblParams()->offset(code) : std::nullopt;
+        if (!offset || offset->size() < 2) {
+            fail(step, complete,
+                 QObject::tr("The work offset of the active coordinate system%1 could not be read from the controller; "
+                             "the grid run does not start, so that it cannot overwrite it")
+                     .arg(code.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(code)));
+            return;
+        }
+        m_origin = GridOrigin{c, system, offset->at(0), offset->at(1)};
+        qInfo().noquote() << kTag
+                          << QStringLiteral("The work offset of %1 before the grid: X%2 Y%3")
+                                 .arg(code, offsetNumber(m_origin->x), offsetNumber(m_origin->y));
+        complete(true);
+    }
+
+    // Writes the kept work offset back, once; the operator is told when it
+    // cannot be written, with the values to set by hand.
+    void restoreOrigin()
+    {
+        if (!m_origin)
+            return;
+        const GridOrigin origin = *std::exchange(m_origin, std::nullopt);
+        controller::Controller *c = origin.controller;
+        controller::ISendQueue *queue = c && c->isConnected() ? c->sendQueue() : nullptr;
+        const auto command = SharedPtrDelayedDelete::create<controller::command::Command>(
+            origin.command(), c ? controller::command::TCommandContext(c->senderContext()) : controller::command::TCommandContext());
+        if (!queue || !queue->send(command)) {
+            originNotRestored(origin, QObject::tr("the controller takes no command now"));
+            return;
+        }
+        controller::command::Command *sent = command.data();
+        QObject::connect(sent, &controller::command::Command::done, m_repeater, [this, origin, sent]() {
+            if (!sent->isOk())
+                originNotRestored(origin, sent->responses().isEmpty() ? QObject::tr("no answer")
+                                                                      : sent->responsesText());
+        });
+    }
+
+    void originNotRestored(const GridOrigin &origin, const QString &reason)
+    {
+        const QString text = QObject::tr("The work offset of %1 could not be set back to X%2 Y%3 after the grid run "
+                                         "(%4). Set it again before the next program.")
+                                 .arg(origin.code(), offsetNumber(origin.x), offsetNumber(origin.y), reason);
+        qCritical().noquote() << kTag << text;
+        if (AUserInterface *ui = TaskProgramBase::userInterface())
+            ui->createDialog(m_repeater, ADialog::Warning, QString(), text, {ADialog::Ok});
     }
 
     void countPass(const Executable::Completion &complete)
@@ -117,7 +288,8 @@ private:
     void prepareMove(const Executable::Completion &complete)
     {
         m_moveSlot->clear();
-        if (m_list->hasNextIteration() && byGrid()) {
+        // Before every cell change, also when Repeat starts the grid again.
+        if (byGrid() && passFollows()) {
             QStringList lines;
             for (const QString &command : m_info->settings() ? m_info->settings()->safePositionCommands()
                                                              : QStringList())
@@ -134,12 +306,8 @@ private:
             emit m_repeater->cellCompleted();
         m_pauseGroup->setEnabled(false);
         m_nextPassGroup->setEnabled(false);
-        const bool next = m_list->hasNextIteration();
-        const bool grid = byGrid();
-        const bool repeat = m_info->repeat();
-        const bool check = m_info->testMode();
-        if ((next || repeat) && ((next && grid) || !check)) {
-            if (m_list->pauseAfterIteration() || repeat)
+        if (passFollows()) {
+            if (m_list->pauseAfterIteration() || m_info->repeat())
                 m_pauseGroup->setEnabled(true);
             else
                 m_nextPassGroup->setEnabled(true);
@@ -159,14 +327,15 @@ private:
             });
     }
 
-    void prepareNextCell(const Executable::Completion &complete)
+    void prepareNextCell(const Executable::Completion &complete, Executable *step)
     {
         m_nextCellSlot->clear();
         if (byGrid()) {
             // Repeat after the last cell: the order starts again.
             if (m_list->iteration() >= m_list->order().size())
                 m_list->setIteration(0);
-            fillWithCell(m_nextCellSlot, m_list->currentCell());
+            if (!fillWithCell(m_nextCellSlot, step, complete))
+                return;
         }
         complete(true);
     }
@@ -180,6 +349,7 @@ private:
     CompositeExecutable *m_pauseGroup;
     CompositeExecutable *m_nextPassGroup;
     CompositeExecutable *m_nextCellSlot;
+    std::optional<GridOrigin> m_origin;
 };
 
 } // namespace

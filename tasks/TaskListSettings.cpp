@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -36,6 +37,55 @@ int intOf(const SettingsStorage &s, const QString &key, int fallback)
 double doubleOf(const SettingsStorage &s, const QString &key, double fallback)
 {
     return s.value(key, fallback).toDouble();
+}
+
+// The ranges of the fields that edit the numbers (the repeat settings and
+// the task settings). Where a field takes its maximum from the machine (the
+// travel for the grid, the rates for feeds), the file is read against the
+// widest range the field is built with, or against kMaxRate for rates: the
+// machine is not known while a file loads, and the field narrows the value
+// when the dialog shows it.
+constexpr double kMaxGridLength = 1000000.0;
+constexpr double kMaxRate = 1000000.0;
+// "Not set": the feed of the node or of the work profile applies.
+constexpr double kRateNotSet = -1.0;
+
+// A whole number of the file within [low, high]: a value beyond is taken to
+// the nearer end, as the field takes it; what is no number reads 0 first.
+int boundedInt(const SettingsStorage &s, const QString &key, int fallback, int low, int high)
+{
+    return std::clamp(intOf(s, key, fallback), low, high);
+}
+
+// A choice of a combo box: a value outside [0, last] is the fallback.
+int choiceOf(const SettingsStorage &s, const QString &key, int fallback, int last)
+{
+    const int value = intOf(s, key, fallback);
+    return value < 0 || value > last ? fallback : value;
+}
+
+// A real number of the file within [low, high]. What is no finite number
+// ("nan", "inf") is the fallback, as a missing key is: it would otherwise
+// reach the controller ("G10 L2 P0 XNAN") and make the list differ from its
+// own file for ever.
+double boundedReal(const SettingsStorage &s, const QString &key, double fallback, double low, double high)
+{
+    if (!s.contains(key))
+        return fallback;
+    const double value = doubleOf(s, key, fallback);
+    if (!std::isfinite(value))
+        return fallback;
+    return std::clamp(value, low, high);
+}
+
+// A rate of the blade that may be "not set": a negative value is that, 0
+// is what a missing key gives; anything else lies within [low, high].
+double rateOf(const SettingsStorage &s, const QString &key, double low, double high)
+{
+    const double value = boundedReal(s, key, 0.0, kRateNotSet, high);
+    if (value < 0.0)
+        return kRateNotSet;
+    return value == 0.0 ? value : std::max(value, low);
 }
 
 bool boolOf(const SettingsStorage &s, const QString &key, bool fallback)
@@ -78,10 +128,10 @@ void writeTask(SettingsStorage &s, const TaskAttributes &a)
 
 void readTask(const SettingsStorage &s, TaskAttributes &a)
 {
-    a.setToolNumber(intOf(s, QStringLiteral("toolNumber"), 1));
+    a.setToolNumber(boundedInt(s, QStringLiteral("toolNumber"), 1, 1, 100));
     a.setMode(controller::Tool::toToolType(intOf(s, QStringLiteral("mode"), 0)));
     a.setSetLaserHeight(boolOf(s, QStringLiteral("setLaserHeight"), false));
-    a.setLaserHeightValue(doubleOf(s, QStringLiteral("laserHeight"), 0.0));
+    a.setLaserHeightValue(boundedReal(s, QStringLiteral("laserHeight"), 0.0, -1000.0, 1000.0));
     a.setPauseBeforeTaskStart(boolOf(s, QStringLiteral("pauseBeforeTaskStart"), true));
     a.setMacroCallBefore(boolOf(s, QStringLiteral("macroCallBefore"), false));
     a.setMacroCallAfter(boolOf(s, QStringLiteral("macroCallAfter"), false));
@@ -94,18 +144,19 @@ void readTask(const SettingsStorage &s, TaskAttributes &a)
     a.setToolChangeMacro(s.value(QStringLiteral("toolChangeMacro"), QString()).toString());
     a.setToolMeasureMacro(s.value(QStringLiteral("toolMeasureMacro"), QString()).toString());
     a.setSelectedExecutors(idsOf(s.value(QStringLiteral("selectedExecutors"), QString()).toString()));
-    a.setTanBladeFeedRate(doubleOf(s, QStringLiteral("tanBladeFeedRate"), 0.0));
-    a.setTanBladeTurnRate(doubleOf(s, QStringLiteral("tanBladeTurnRate"), 0.0));
-    a.setTanBladeActivationAngle(doubleOf(s, QStringLiteral("tanBladeActivationAngle"), 0.0));
-    a.setWorkpieceSurfaceZCoord(doubleOf(s, QStringLiteral("workpieceSurfaceZCoord"), 0.0));
-    a.setCutDepth(doubleOf(s, QStringLiteral("cutDepth"), 0.0));
-    a.setDivingRate(doubleOf(s, QStringLiteral("divingRate"), 0.0));
-    a.setSafeZ(doubleOf(s, QStringLiteral("safeZ"), 0.0));
-    a.setArcTollerance(doubleOf(s, QStringLiteral("arcTollerance"), 0.0));
+    a.setTanBladeFeedRate(rateOf(s, QStringLiteral("tanBladeFeedRate"), 1.0, kMaxRate));
+    a.setTanBladeTurnRate(rateOf(s, QStringLiteral("tanBladeTurnRate"), 0.0, kMaxRate));
+    a.setTanBladeActivationAngle(boundedReal(s, QStringLiteral("tanBladeActivationAngle"), 0.0, 0.0, 360.0));
+    a.setWorkpieceSurfaceZCoord(boundedReal(s, QStringLiteral("workpieceSurfaceZCoord"), 0.0, -100.0, 100.0));
+    a.setCutDepth(boundedReal(s, QStringLiteral("cutDepth"), 0.0, 0.0, 100.0));
+    a.setDivingRate(boundedReal(s, QStringLiteral("divingRate"), 0.0, 0.0, 500.0));
+    a.setSafeZ(boundedReal(s, QStringLiteral("safeZ"), 0.0, -100.0, 100.0));
+    a.setArcTollerance(boundedReal(s, QStringLiteral("arcTollerance"), 0.0, 0.001, 10.0));
     a.setOverrideWorkProfile(boolOf(s, QStringLiteral("overrideWorkProfile"), false));
     a.setWorkProfile(intOf(s, QStringLiteral("workProfile"), 0));
     a.setOverrideXYFeedRate(boolOf(s, QStringLiteral("overrideXYFeedRate"), false));
-    a.setXyFeedRate(intOf(s, QStringLiteral("XYFeedRate"), 1000));
+    const int xyFeed = intOf(s, QStringLiteral("XYFeedRate"), 1000);
+    a.setXyFeedRate(xyFeed == int(kRateNotSet) ? xyFeed : std::clamp(xyFeed, 0, int(kMaxRate)));
 }
 
 } // namespace
@@ -205,19 +256,32 @@ bool TaskListSettings::load(ProgramTaskList *list)
         return false;
     Settings settings(list->fileName());
     list->setIgnoreM6TCommand(boolOf(settings, QStringLiteral("ignoreM6TCommand"), false));
-    list->setRepeatTaskListMode(intOf(settings, QStringLiteral("repeatTaskListMode"), 0));
-    list->setRepeatCount(intOf(settings, QStringLiteral("repeatCount"), 1));
+    list->setRepeatTaskListMode(choiceOf(settings, QStringLiteral("repeatTaskListMode"), 0, RepeatTaskListAttributes::ByGrid));
+    list->setRepeatCount(boundedInt(settings, QStringLiteral("repeatCount"), 1, 0, 100000));
     list->setPauseAfterIteration(boolOf(settings, QStringLiteral("pauseAfterIteration"), false));
-    list->setGridSizeX(intOf(settings, QStringLiteral("gridSizeX"), 1));
-    list->setGridSizeY(intOf(settings, QStringLiteral("gridSizeY"), 1));
-    list->setCellSizeX(doubleOf(settings, QStringLiteral("cellSizeX"), 100.0));
-    list->setCellSizeY(doubleOf(settings, QStringLiteral("cellSizeY"), 100.0));
-    list->setGridOriginXMpos(doubleOf(settings, QStringLiteral("gridOriginXMpos"), 0.0));
-    list->setGridOriginYMpos(doubleOf(settings, QStringLiteral("gridOriginYMpos"), 0.0));
+    list->setGridSizeX(boundedInt(settings, QStringLiteral("gridSizeX"), 1, 1, 10000));
+    list->setGridSizeY(boundedInt(settings, QStringLiteral("gridSizeY"), 1, 1, 10000));
+    // A negative cell size runs the grid the other way; the field offers
+    // none, but lists made otherwise keep theirs.
+    list->setCellSizeX(boundedReal(settings, QStringLiteral("cellSizeX"), 100.0, -kMaxGridLength, kMaxGridLength));
+    list->setCellSizeY(boundedReal(settings, QStringLiteral("cellSizeY"), 100.0, -kMaxGridLength, kMaxGridLength));
+    list->setGridOriginXMpos(boundedReal(settings, QStringLiteral("gridOriginXMpos"), 0.0, -kMaxGridLength, kMaxGridLength));
+    list->setGridOriginYMpos(boundedReal(settings, QStringLiteral("gridOriginYMpos"), 0.0, -kMaxGridLength, kMaxGridLength));
     // The strategy rebuilds the cells and draws an order; the saved order
     // then takes its place, so that a random order survives.
-    list->setStrategy(intOf(settings, QStringLiteral("strategy"), 0));
-    list->setGridOrderText(settings.value(QStringLiteral("gcodeProgramCloneGridOrder"), QStringLiteral("0")).toString());
+    list->setStrategy(choiceOf(settings, QStringLiteral("strategy"), 0, RepeatTaskListAttributes::VerticalSerpentine));
+    const QString order = settings.value(QStringLiteral("gcodeProgramCloneGridOrder"), QStringLiteral("0")).toString();
+    list->setGridOrderText(order);
+    // An order of another grid (edited by hand, or saved before the grid
+    // changed) would visit cells that are not there, or some twice, or never
+    // end: the strategy's order takes its place.
+    if (!list->orderVisitsEveryCellOnce()) {
+        qWarning().noquote() << QStringLiteral("The visiting order \"%1\" of the task list %2 does not name each of "
+                                               "its %3 grid cells once; the order of its strategy is used")
+                                    .arg(order.left(80), list->fileName())
+                                    .arg(list->cells().size());
+        list->setStrategy(list->strategy());
+    }
 
     // The reader sorts groups by name, which puts task10000 after task1000:
     // the tasks go by their number instead (a name without one keeps its

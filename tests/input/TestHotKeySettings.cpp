@@ -22,6 +22,7 @@ private slots:
     void values();
     void unknownEntriesGoAtTheNextSave();
     void applyFromWritesOnlyChanges();
+    void textsBeyondTheBmpSurviveASave();
 
 private:
     QByteArray fileContent() const;
@@ -37,6 +38,29 @@ void TestHotKeySettings::cleanup()
 {
     delete m_files;
     m_files = nullptr;
+}
+
+void TestHotKeySettings::textsBeyondTheBmpSurviveASave()
+{
+    // No key sequence holds such a character, but the file is written by the
+    // same storage as every other: a text put into it comes back whole.
+    const QString text = QString::fromUtf8("active_1 | \xF0\x9F\x98\x80, F3");
+    Actions actions;
+    actions.install(nullptr);
+    {
+        HotKeySettings file;
+        file.save(&actions);
+        file.setValue(QStringLiteral("COMMON/NOTE"), text);
+    }
+    QVERIFY(fileContent().contains(text.toUtf8()));
+    const QString copy = m_files->path(QStringLiteral("hotkeys-copy.ini"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_files->path(QStringLiteral("hotkeys.ini")), copy));
+    QSettings read(copy, QSettings::IniFormat);
+    read.setIniCodec("UTF-8");
+    QCOMPARE(read.value(QStringLiteral("COMMON/NOTE")).toString(), text);
+    QCOMPARE(read.value(QStringLiteral("COMMON/HOTKEYS_ON_OFF")).toString(), QStringLiteral("active_1 | ScrollLock, F3"));
+    QFile::remove(copy);
 }
 
 QByteArray TestHotKeySettings::fileContent() const

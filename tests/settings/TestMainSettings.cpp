@@ -6,6 +6,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QRegularExpression>
@@ -89,6 +90,7 @@ private slots:
     void freshStartWritesEveryKeyWithDefaults();
     void unknownKeysDropUnknownColoursStay();
     void foreignFileRoundTrips();
+    void textsBeyondTheBmpSurviveASave();
     void malformedFileKeepsWhatCanBeRead();
     void damagedFileIsKeptAndReported_data();
     void damagedFileIsKeptAndReported();
@@ -261,6 +263,26 @@ void TestMainSettings::foreignFileRoundTrips()
     MainSettings second;
     second.load(path());
     QVERIFY(second.equals(first));
+}
+
+void TestMainSettings::textsBeyondTheBmpSurviveASave()
+{
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+    MainSettings first;
+    first.load(path());
+    first.lastFolder.setValue(QStringLiteral("/jobs/%1").arg(face));
+    first.recentFiles.setValue(QStringList{QStringLiteral("/jobs/%1.nc").arg(face), QStringLiteral("/jobs/b.nc")});
+    first.fontFamily.setValue(QStringLiteral("Symbols %1").arg(face));
+    QVERIFY(first.save(path()));
+    QVERIFY(m_dir->read(QStringLiteral("settings.ini")).contains(QStringLiteral("/jobs/%1").arg(face).toUtf8()));
+
+    // Loaded from a copy: Qt answers a path it wrote itself from memory.
+    QVERIFY(QFile::copy(path(), path(QStringLiteral("copy.ini"))));
+    MainSettings second;
+    second.load(path(QStringLiteral("copy.ini")));
+    QCOMPARE(second.lastFolder.value(), first.lastFolder.value());
+    QCOMPARE(second.recentFiles.value(), first.recentFiles.value());
+    QCOMPARE(second.fontFamily.value(), first.fontFamily.value());
 }
 
 void TestMainSettings::malformedFileKeepsWhatCanBeRead()

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTest>
 
 #include <memory>
@@ -32,9 +33,16 @@ private slots:
     void emptyPathStaysInMemory();
     void iniReadsForeignFile();
     void iniWritesUtf8AndReadsItBack();
+    void charactersBeyondTheBmpSurviveAWrite_data();
+    void charactersBeyondTheBmpSurviveAWrite();
+    void filesOfTheStockWriterReadAsBefore();
 
 private:
     void addBackends();
+    // The file copied to a path no settings object has opened yet: Qt keeps
+    // the values it wrote for the path it wrote them to, so only a copy shows
+    // what the file holds.
+    QString freshCopy(const QString &name);
     std::unique_ptr<Settings> open();
 
     std::unique_ptr<testsupport::TempDir> m_dir;
@@ -210,6 +218,86 @@ void TestSettingsStorage::iniWritesUtf8AndReadsItBack()
     Settings again(m_dir->filePath(QStringLiteral("w.ini")));
     QCOMPARE(again.value(QStringLiteral("text")).toString(), text);
     QCOMPARE(again.value(QStringLiteral("Sec/n")).toInt(), 3);
+}
+
+QString TestSettingsStorage::freshCopy(const QString &name)
+{
+    static int copies = 0;
+    const QString copy = m_dir->filePath(QStringLiteral("copy%1-%2").arg(++copies).arg(name));
+    return QFile::copy(m_dir->filePath(name), copy) ? copy : QString();
+}
+
+void TestSettingsStorage::charactersBeyondTheBmpSurviveAWrite_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, two UTF-16 units
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // U+1D11E
+    QTest::newRow("path") << "gcodeFile" << QVariant(QStringLiteral("/jobs/%1.nc").arg(face));
+    QTest::newRow("first, last and side by side")
+        << "text" << QVariant(face + QStringLiteral("a") + face + clef + QStringLiteral("b") + face);
+    QTest::newRow("with other non-ASCII text")
+        << "text" << QVariant(QString::fromUtf8("\xC3\xA9t\xC3\xA9 \xE6\x97\xA5 ") + face);
+    QTest::newRow("quoted for its comma") << "text" << QVariant(QStringLiteral("a, %1; b=c").arg(face));
+    QTest::newRow("alone") << "text" << QVariant(face);
+    QTest::newRow("items of a list")
+        << "list" << QVariant(QStringList{face, QStringLiteral("x, %1").arg(clef), QStringLiteral("plain")});
+    QTest::newRow("in a group and in its key") << QStringLiteral("Group/k%1").arg(face) << QVariant(clef);
+}
+
+void TestSettingsStorage::charactersBeyondTheBmpSurviveAWrite()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    {
+        Settings s(m_dir->filePath(QStringLiteral("w.ini")));
+        s.setValue(key, value);
+        s.setValue(QStringLiteral("after"), QStringLiteral("z"));
+    }
+    // Plain UTF-8 in the file, four bytes per character.
+    const QByteArray raw = m_dir->read(QStringLiteral("w.ini"));
+    const QString text = value.type() == QVariant::StringList ? value.toStringList().join(QString()) : value.toString();
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate())
+            QVERIFY2(raw.contains(text.mid(i, 2).toUtf8()), raw.constData());
+    }
+
+    // Read back by this storage and by the INI reader alone.
+    const QString copy = freshCopy(QStringLiteral("w.ini"));
+    QVERIFY(!copy.isEmpty());
+    Settings again(copy);
+    QCOMPARE(again.status(), QSettings::NoError);
+    QCOMPARE(again.value(key), value);
+    QCOMPARE(again.value(QStringLiteral("after")).toString(), QStringLiteral("z"));
+    QSettings stock(freshCopy(QStringLiteral("w.ini")), QSettings::IniFormat);
+    stock.setIniCodec("UTF-8");
+    QCOMPARE(stock.value(key), value);
+}
+
+void TestSettingsStorage::filesOfTheStockWriterReadAsBefore()
+{
+    // A file as earlier versions wrote it: Qt's writer with its own UTF-8 codec.
+    const QMap<QString, QVariant> values{
+        {QStringLiteral("text"), QString::fromUtf8("\xD0\x9F\xD0\xBE\xD1\x80\xD1\x82 \xE6\x97\xA5, \"q\"; x=1")},
+        {QStringLiteral("list"), QStringList{QStringLiteral("a"), QString::fromUtf8("\xC3\xA9, b")}},
+        {QStringLiteral("empty"), QStringList()},
+        {QStringLiteral("bytes"), QByteArray("\x01\xff")},
+        {QStringLiteral("Sec/n"), 3},
+        {QStringLiteral("Sec/at"), QStringLiteral("@start")},
+    };
+    {
+        QSettings stock(m_dir->filePath(QStringLiteral("old.ini")), QSettings::IniFormat);
+        stock.setIniCodec("UTF-8");
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            stock.setValue(it.key(), it.value());
+    }
+    Settings s(freshCopy(QStringLiteral("old.ini")));
+    QCOMPARE(s.status(), QSettings::NoError);
+    QCOMPARE(s.allKeys().size(), values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        QCOMPARE(s.value(it.key()).toString(), it.value().toString());
+    QCOMPARE(s.value(QStringLiteral("list")).toStringList(), values.value(QStringLiteral("list")).toStringList());
+    QCOMPARE(s.value(QStringLiteral("bytes")).toByteArray(), QByteArray("\x01\xff"));
 }
 
 QCNC_TEST(TestSettingsStorage)

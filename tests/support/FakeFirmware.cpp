@@ -491,6 +491,9 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     // G-code is locked out while the machine is in alarm.
     if (m_state == QLatin1String("Alarm"))
         return {QStringLiteral("error:9")};
+    const QStringList systemReply = m_coordinateSystems ? followCoordinateSystems(command) : QStringList();
+    if (!systemReply.isEmpty())
+        return systemReply;
     followSpindle(command);
     followModal(command);
     if (m_toolChanger) {
@@ -504,6 +507,76 @@ QStringList FakeFirmware::builtInReply(const QString &command)
             return reply;
     }
     return {ok};
+}
+
+QList<double> FakeFirmware::coordinateOffset(const QString &code) const
+{
+    const QString prefix = QLatin1Char('[') + code + QLatin1Char(':');
+    for (const QString &line : m_offsets) {
+        if (!line.startsWith(prefix) || !line.endsWith(QLatin1Char(']')))
+            continue;
+        QList<double> values;
+        for (const QString &part : line.mid(prefix.size()).chopped(1).split(QLatin1Char(',')))
+            values << part.toDouble();
+        return values;
+    }
+    return {};
+}
+
+void FakeFirmware::setCoordinateOffset(const QString &code, const QList<double> &values)
+{
+    QStringList texts;
+    for (double value : values)
+        texts << QString::number(value, 'f', 3);
+    const QString line = QStringLiteral("[%1:%2]").arg(code, texts.join(QLatin1Char(',')));
+    const QString prefix = QLatin1Char('[') + code + QLatin1Char(':');
+    for (QString &existing : m_offsets) {
+        if (existing.startsWith(prefix)) {
+            existing = line;
+            return;
+        }
+    }
+    m_offsets.prepend(line);
+}
+
+QString FakeFirmware::activeCoordinateSystem() const
+{
+    static const QRegularExpression word(QStringLiteral("\\b(G5[4-9])\\b"));
+    const QRegularExpressionMatch match = word.match(m_parserState);
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("G54");
+}
+
+QStringList FakeFirmware::followCoordinateSystems(const QString &command)
+{
+    static const QRegularExpression select(QStringLiteral("^G5([4-9])$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch selected = select.match(command.trimmed());
+    if (selected.hasMatch()) {
+        static const QRegularExpression word(QStringLiteral("\\bG5[4-9]\\b"));
+        m_parserState.replace(word, command.trimmed().toUpper());
+        return {};
+    }
+    static const QRegularExpression offset(QStringLiteral("^G10\\s*L2\\s*P(\\d+)((?:\\s*[XYZABC]\\s*-?[0-9.]+)*)\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch set = offset.match(command);
+    if (!set.hasMatch())
+        return {};
+    const int p = set.captured(1).toInt();
+    if (p > 6)
+        return {QStringLiteral("error:29")};
+    const QString code = p == 0 ? activeCoordinateSystem() : QStringLiteral("G5%1").arg(3 + p);
+    QList<double> values = coordinateOffset(code);
+    static const QRegularExpression axisWord(QStringLiteral("([XYZABC])\\s*(-?[0-9.]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    auto words = axisWord.globalMatch(set.captured(2));
+    while (words.hasNext()) {
+        const QRegularExpressionMatch w = words.next();
+        const int axis = QStringLiteral("XYZABC").indexOf(w.captured(1).toUpper());
+        while (values.size() <= axis)
+            values << 0.0;
+        values[axis] = w.captured(2).toDouble();
+    }
+    setCoordinateOffset(code, values);
+    return {};
 }
 
 void FakeFirmware::setToolChanger(bool on)

@@ -46,6 +46,9 @@ namespace testsupport {
 //   (G20, G21), distance mode (G90, G91), feed mode (G93, G94), motion mode
 //   (G0 ... G3, G38.2 ... G38.5, G80) and feed (kept in mm/min, reported in
 //   in/min when $13 is 1);
+// - with setCoordinateSystems(true) it keeps the offsets of G54 .. G59 in
+//   its "$#" answer: "G10 L2 P<n>" sets them (coordinateOffset), and a line
+//   "G54" .. "G59" alone selects the system its "$G" answer reports;
 // - jog lines ("$J=" with G90 or G91, G53, G20 or G21, axis words and F) are
 //   taken in Idle and Jog (else "error:8"; a line it cannot read gets
 //   "error:16") into a planner of 15 blocks (setPlannerBlocks): the "ok"
@@ -135,6 +138,17 @@ public:
     void setOffsets(const QStringList &lines) { m_offsets = lines; }
     // The lines of the "$#" answer, without the final "ok".
     QStringList offsets() const { return m_offsets; }
+    // Off unless set: with it, "G10 L2 P<n>" with axis words sets the named
+    // axes of system n (1..6 for G54..G59; 0 the active one, the system word
+    // of the "$G" answer; another number gets "error:29"), and a line "G54"
+    // .. "G59" alone makes that system the active one.
+    void setCoordinateSystems(bool on) { m_coordinateSystems = on; }
+    // The stored offset of a coordinate system ("G54" .. "G59") as its "$#"
+    // line holds it, in axis order; empty when the answer has no such line.
+    QList<double> coordinateOffset(const QString &code) const;
+    void setCoordinateOffset(const QString &code, const QList<double> &values);
+    // The system word of the "$G" answer ("G54").
+    QString activeCoordinateSystem() const;
     void setBluetooth(const QStringList &lines) { m_bluetooth = lines; }
     void setStockGrbl(bool stock);
     bool isStockGrbl() const { return m_stockGrbl; }
@@ -299,6 +313,8 @@ private:
     void followModal(const QString &command);
     // The tool changer's lines; a reply of its own for a line it refuses.
     QStringList followToolChanger(const QString &command);
+    // "G10 L2" and the system words; a reply of its own for a line it refuses.
+    QStringList followCoordinateSystems(const QString &command);
     int toolTableSize() const;
     void showOutputs();
     void onLineEnd();
@@ -329,6 +345,7 @@ private:
     void stopMotion(const QString &state);
 
     bool m_stockGrbl = false;
+    bool m_coordinateSystems = false;
     bool m_statusSilent = false;
     bool m_runReports = false;
     bool m_recording = true;

@@ -2,6 +2,7 @@
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskListSettings.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 
@@ -12,6 +13,9 @@
 #include <QSettings>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <cmath>
+#include <functional>
 
 // The task list file as far as a resumed run reads it back: the tasks with
 // their attributes, the values a missing key loads as, and the saved state.
@@ -30,6 +34,11 @@ private slots:
     void saveAsProposes_data();
     void saveAsProposes();
     void failedWriteKeepsTheListUnsaved();
+    void textsBeyondTheBmpSurviveASave();
+    void numbersLoadWithinTheFormsRanges_data();
+    void numbersLoadWithinTheFormsRanges();
+    void gridOrderIsCheckedOnLoad_data();
+    void gridOrderIsCheckedOnLoad();
 };
 
 void TestTaskListFile::groupNames_data()
@@ -203,7 +212,7 @@ void TestTaskListFile::repeatSettingsRoundTrip()
     QCOMPARE(bare->repeatTaskListMode(), int(RepeatTaskListAttributes::Cyclic));
     QCOMPARE(bare->repeatCount(), 0);
     QCOMPARE(bare->order(), QList<int>{0});
-    QVERIFY(dir.write(QStringLiteral("order.ini"), "[General]\ngcodeProgramCloneGridOrder=\"2,,1\"\n"));
+    QVERIFY(dir.write(QStringLiteral("order.ini"), "[General]\ngridSizeX=3\ngcodeProgramCloneGridOrder=\"2,,1\"\n"));
     QCOMPARE(holder.createTaskList(dir.filePath(QStringLiteral("order.ini")))->order(), (QList<int>{2, 0, 1}));
 }
 
@@ -295,6 +304,151 @@ void TestTaskListFile::failedWriteKeepsTheListUnsaved()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be written")));
     QVERIFY(!list.save());
     QVERIFY(!list.isSaved());
+}
+
+void TestTaskListFile::textsBeyondTheBmpSurviveASave()
+{
+    testsupport::TempDir dir;
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+    ProgramTaskList list;
+    list.setFileName(dir.filePath(QStringLiteral("list.ini")));
+    list.addTask(QStringLiteral("/jobs/%1.nc").arg(face));
+    ProgramTask *second = list.addTask(QString::fromUtf8("/jobs/\xF0\x9D\x84\x9E a, b.nc"));
+    second->setMacroAfter(QStringList{QStringLiteral("{%1}").arg(face), QStringLiteral("{x}")});
+    QVERIFY(list.save());
+    QVERIFY(dir.read(QStringLiteral("list.ini")).contains("gcodeFile=/jobs/\xF0\x9F\x98\x80.nc"));
+
+    // Loaded from a copy: Qt answers a path it wrote itself from memory.
+    QVERIFY(QFile::copy(list.fileName(), dir.filePath(QStringLiteral("copy.ini"))));
+    TaskListHolder holder;
+    ProgramTaskList *loaded = holder.createTaskList(dir.filePath(QStringLiteral("copy.ini")));
+    QCOMPARE(loaded->count(), 2);
+    QCOMPARE(loaded->task(0)->gcodeFile(), list.task(0)->gcodeFile());
+    QCOMPARE(loaded->task(1)->gcodeFile(), second->gcodeFile());
+    QCOMPARE(loaded->task(1)->macroAfter(), second->macroAfter());
+    QVERIFY(loaded->isSaved());
+}
+
+void TestTaskListFile::numbersLoadWithinTheFormsRanges_data()
+{
+    // A line of the file, in the General section or in the task's group, and
+    // the value the list or its task holds after loading it.
+    QTest::addColumn<bool>("task");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("cell size NaN: the default") << false << QByteArray("cellSizeX=nan") << "cellSizeX" << 100.0;
+    QTest::newRow("cell size infinite") << false << QByteArray("cellSizeY=-inf") << "cellSizeY" << 100.0;
+    QTest::newRow("cell size beyond the field") << false << QByteArray("cellSizeX=1e9") << "cellSizeX" << 1e6;
+    QTest::newRow("negative cell size kept") << false << QByteArray("cellSizeX=-25.5") << "cellSizeX" << -25.5;
+    QTest::newRow("origin NaN") << false << QByteArray("gridOriginXMpos=nan") << "gridOriginXMpos" << 0.0;
+    QTest::newRow("origin beyond the field") << false << QByteArray("gridOriginYMpos=-1e12") << "gridOriginYMpos" << -1e6;
+    QTest::newRow("origin within") << false << QByteArray("gridOriginXMpos=-312.25") << "gridOriginXMpos" << -312.25;
+    QTest::newRow("grid size 0") << false << QByteArray("gridSizeX=0") << "gridSizeX" << 1.0;
+    QTest::newRow("grid size beyond") << false << QByteArray("gridSizeY=99999") << "gridSizeY" << 10000.0;
+    QTest::newRow("repeat count negative") << false << QByteArray("repeatCount=-3") << "repeatCount" << 0.0;
+    QTest::newRow("repeat count beyond") << false << QByteArray("repeatCount=2000000") << "repeatCount" << 100000.0;
+    QTest::newRow("mode unknown: Off") << false << QByteArray("repeatTaskListMode=7") << "repeatTaskListMode" << 0.0;
+    QTest::newRow("strategy unknown: Random") << false << QByteArray("strategy=9") << "strategy" << 0.0;
+    QTest::newRow("blade feed beyond an int") << true << QByteArray("tanBladeFeedRate=3e9") << "tanBladeFeedRate" << 1e6;
+    QTest::newRow("blade feed NaN: as missing") << true << QByteArray("tanBladeFeedRate=nan") << "tanBladeFeedRate" << 0.0;
+    QTest::newRow("blade feed not set") << true << QByteArray("tanBladeFeedRate=-1") << "tanBladeFeedRate" << -1.0;
+    QTest::newRow("blade feed below the field") << true << QByteArray("tanBladeFeedRate=0.5") << "tanBladeFeedRate" << 1.0;
+    QTest::newRow("blade turn rate infinite") << true << QByteArray("tanBladeTurnRate=inf") << "tanBladeTurnRate" << 0.0;
+    QTest::newRow("tool number beyond") << true << QByteArray("toolNumber=500") << "toolNumber" << 100.0;
+    QTest::newRow("arc tolerance 0") << true << QByteArray("arcTollerance=0") << "arcTollerance" << 0.001;
+    QTest::newRow("safe Z huge") << true << QByteArray("safeZ=1e300") << "safeZ" << 100.0;
+    QTest::newRow("activation angle negative") << true << QByteArray("tanBladeActivationAngle=-90")
+                                               << "tanBladeActivationAngle" << 0.0;
+    QTest::newRow("laser height infinite") << true << QByteArray("laserHeight=-inf") << "laserHeight" << 0.0;
+    QTest::newRow("XY feed rate negative") << true << QByteArray("XYFeedRate=-50") << "XYFeedRate" << 0.0;
+}
+
+void TestTaskListFile::numbersLoadWithinTheFormsRanges()
+{
+    QFETCH(bool, task);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, value);
+    QFETCH(double, expected);
+    testsupport::TempDir dir;
+    const QByteArray general = task ? QByteArray() : line + '\n';
+    const QByteArray group = task ? line + '\n' : QByteArray();
+    QVERIFY(dir.write(QStringLiteral("list.ini"),
+                      "[General]\nrepeatTaskListMode=2\n" + general + "[task0000]\ngcodeFile=/a.nc\n" + group));
+    TaskListHolder holder;
+    ProgramTaskList *list = holder.createTaskList(dir.filePath(QStringLiteral("list.ini")));
+    QCOMPARE(list->count(), 1);
+    const ProgramTask *t = list->task(0);
+    const QMap<QString, std::function<double()>> values{
+        {"cellSizeX", [list]() { return list->cellSizeX(); }},
+        {"cellSizeY", [list]() { return list->cellSizeY(); }},
+        {"gridOriginXMpos", [list]() { return list->gridOriginXMpos(); }},
+        {"gridOriginYMpos", [list]() { return list->gridOriginYMpos(); }},
+        {"gridSizeX", [list]() { return double(list->gridSizeX()); }},
+        {"gridSizeY", [list]() { return double(list->gridSizeY()); }},
+        {"repeatCount", [list]() { return double(list->repeatCount()); }},
+        {"repeatTaskListMode", [list]() { return double(list->repeatTaskListMode()); }},
+        {"strategy", [list]() { return double(list->strategy()); }},
+        {"tanBladeFeedRate", [t]() { return t->tanBladeFeedRate(); }},
+        {"tanBladeTurnRate", [t]() { return t->tanBladeTurnRate(); }},
+        {"toolNumber", [t]() { return double(t->toolNumber()); }},
+        {"arcTollerance", [t]() { return t->arcTollerance(); }},
+        {"safeZ", [t]() { return t->safeZ(); }},
+        {"tanBladeActivationAngle", [t]() { return t->tanBladeActivationAngle(); }},
+        {"laserHeight", [t]() { return t->laserHeight(); }},
+        {"XYFeedRate", [t]() { return double(t->xyFeedRate()); }},
+    };
+    QVERIFY(values.contains(value));
+    QCOMPARE(values.value(value)(), expected);
+    // What was read is what the list holds: it is saved as loaded, not
+    // rewritten at the start of every run.
+    QVERIFY(list->isSaved());
+    for (const QVariant &written : TaskListSettings::write(list, true)) {
+        if (written.type() == QVariant::Double)
+            QVERIFY(std::isfinite(written.toDouble()));
+    }
+}
+
+void TestTaskListFile::gridOrderIsCheckedOnLoad_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QByteArray>("orderLine"); // empty: no order key
+    QTest::addColumn<QList<int>>("order");
+    QTest::addColumn<bool>("warned");
+    // The strategy is Horizontal serpentine: 2 x 2 visits 0, 1, 3, 2.
+    QTest::newRow("a cell outside the grid") << 2 << 1 << QByteArray("\"0,5\"") << QList<int>{0, 1} << true;
+    QTest::newRow("no order key, four cells") << 2 << 2 << QByteArray() << QList<int>{0, 1, 3, 2} << true;
+    QTest::newRow("a cell twice") << 2 << 1 << QByteArray("\"1,1\"") << QList<int>{0, 1} << true;
+    QTest::newRow("negative index") << 2 << 1 << QByteArray("\"-1,0\"") << QList<int>{0, 1} << true;
+    QTest::newRow("too long") << 2 << 1 << QByteArray("\"0,1,0\"") << QList<int>{0, 1} << true;
+    QTest::newRow("another order of every cell is kept")
+        << 2 << 2 << QByteArray("\"2,0,3,1\"") << QList<int>{2, 0, 3, 1} << false;
+    QTest::newRow("one cell, no key") << 1 << 1 << QByteArray() << QList<int>{0} << false;
+}
+
+void TestTaskListFile::gridOrderIsCheckedOnLoad()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(QByteArray, orderLine);
+    QFETCH(QList<int>, order);
+    QFETCH(bool, warned);
+    testsupport::TempDir dir;
+    QByteArray file = "[General]\nrepeatTaskListMode=2\nstrategy=1\ngridSizeX=" + QByteArray::number(columns)
+        + "\ngridSizeY=" + QByteArray::number(rows) + "\nrepeatCount=" + QByteArray::number(columns * rows) + "\n";
+    if (!orderLine.isEmpty())
+        file += "gcodeProgramCloneGridOrder=" + orderLine + "\n";
+    QVERIFY(dir.write(QStringLiteral("list.ini"), file + "[task0000]\ngcodeFile=/a.nc\n"));
+    TaskListHolder holder;
+    ProgramTaskList *list = nullptr;
+    {
+        testsupport::MessageCapture capture;
+        list = holder.createTaskList(dir.filePath(QStringLiteral("list.ini")));
+        QCOMPARE(capture.contains(QStringLiteral("visiting order")), warned);
+    }
+    QCOMPARE(list->order(), order);
+    QVERIFY(list->orderVisitsEveryCellOnce());
 }
 
 QCNC_TEST(TestTaskListFile)

@@ -11,6 +11,7 @@
 #include <QTest>
 
 using testsupport::ControllerBoard;
+using testsupport::FakeFirmware;
 using testsupport::TaskRig;
 
 namespace {
@@ -38,8 +39,19 @@ private slots:
     void repeatAfterTheLastCellStartsTheOrderAgain();
     void gridWithoutCellsStopsBeforeItsFirstPass();
     void cellNumbersWithoutLocale();
+    void gridGivesTheWorkOffsetBack_data();
+    void gridGivesTheWorkOffsetBack();
+    void gridWithoutTheWorkOffsetDoesNotStart();
+    void offsetNotGivenBackIsTold();
+    void gridEndsWithItsLastCell();
+    void passWithoutACellIsNeverSent();
 
 private:
+    // A By grid list of columns x rows cells of 100, Horizontal serpentine,
+    // one pass per cell.
+    ProgramTaskList *newGrid(int columns, int rows);
+    // The G10 lines the board received, in order.
+    QStringList g10Lines() const { return m_rig->board.fake.receivedCommands().filter(QStringLiteral("G10")); }
     ProgramTaskList *newList();
     // Runs the list's work, answering the pause questions in turn (Abort
     // when none is left); the texts of the questions asked.
@@ -54,6 +66,8 @@ private:
 void TestTaskListRepeater::initTestCase()
 {
     m_rig = std::make_unique<TaskRig>();
+    // The board keeps the offsets its G10 lines set, as a board does.
+    m_rig->board.fake.setCoordinateSystems(true);
     QVERIFY(m_rig->open());
     auto *node = new executivenode::ExecutiveNode(QStringLiteral("spindle"), controller::Tool::Milling);
     node->setId(1);
@@ -82,7 +96,28 @@ void TestTaskListRepeater::cleanup()
         m_rig->executor.abortImmediately();
         QVERIFY(m_rig->waitDone());
     }
+    if (m_rig->board.fake.isHolding())
+        m_rig->board.fake.release();
+    m_rig->board.fake.clearHandlers();
     m_rig->holder.setActiveProgram(nullptr);
+    // The board's own state as the next test expects it.
+    m_rig->board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
+    m_rig->board.fake.setCoordinateOffset(QStringLiteral("G54"), {0, 0, 0, 0});
+    m_rig->board.fake.setCoordinateOffset(QStringLiteral("G55"), {0, 0, 0, 0});
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.bufferUsed() == 0; }));
+}
+
+ProgramTaskList *TestTaskListRepeater::newGrid(int columns, int rows)
+{
+    ProgramTaskList *list = newList();
+    list->setRepeatTaskListMode(RepeatTaskListAttributes::ByGrid);
+    list->setGridSizeX(columns);
+    list->setGridSizeY(rows);
+    list->setCellSizeX(100);
+    list->setCellSizeY(100);
+    list->setStrategy(RepeatTaskListAttributes::HorizontalSerpentine);
+    list->setRepeatCount(columns * rows);
+    return list;
 }
 
 ProgramTaskList *TestTaskListRepeater::newList()
@@ -228,8 +263,10 @@ void TestTaskListRepeater::gridMovesTheOriginCellByCell()
 
     QCOMPARE(run(list, {}), QStringList());
     const QStringList sent = m_rig->board.fake.receivedCommands();
+    // The four cells, then the work offset the run found, given back.
     QCOMPARE(sent.filter(QStringLiteral("G10")), (QStringList{"G10 L2 P0 X0 Y0", "G10 L2 P0 X100 Y0",
-                                                               "G10 L2 P0 X100 Y100", "G10 L2 P0 X0 Y100"}));
+                                                               "G10 L2 P0 X100 Y100", "G10 L2 P0 X0 Y100",
+                                                               "G10 L2 P1 X0 Y0"}));
     const int first = sent.indexOf(QStringLiteral("G10 L2 P0 X0 Y0"));
     QVERIFY(first > 0);
     QCOMPARE(sent.at(first - 1), QStringLiteral("G4P0.1"));
@@ -259,7 +296,7 @@ void TestTaskListRepeater::restoredRunGoesOnWithItsCell()
     QVERIFY(!iterations.isEmpty());
     QCOMPARE(iterations.first().at(0).toInt(), 3);
     QCOMPARE(m_rig->board.fake.receivedCommands().filter(QStringLiteral("G10")),
-             (QStringList{"G10 L2 P0 X100 Y100", "G10 L2 P0 X0 Y100"}));
+             (QStringList{"G10 L2 P0 X100 Y100", "G10 L2 P0 X0 Y100", "G10 L2 P1 X0 Y0"}));
     QVERIFY(list->work()->executionTimeText().contains(QStringLiteral("\nRepeated: 4\n")));
 }
 
@@ -274,9 +311,12 @@ void TestTaskListRepeater::repeatAfterTheLastCellStartsTheOrderAgain()
     m_info->setRepeat(true);
     const QStringList asked = run(list, {ADialog::Ok, ADialog::Ok});
     QCOMPARE(asked.size(), 3);
-    const QStringList g10 = m_rig->board.fake.receivedCommands().filter(QStringLiteral("G10"));
-    QCOMPARE(g10, (QStringList{"G10 L2 P0 X0 Y0", "G10 L2 P0 X100 Y0", "G10 L2 P0 X0 Y0"}));
+    const QStringList g10 = g10Lines();
+    QCOMPARE(g10.mid(0, 3), (QStringList{"G10 L2 P0 X0 Y0", "G10 L2 P0 X100 Y0", "G10 L2 P0 X0 Y0"}));
     QVERIFY(!g10.join('|').contains(QStringLiteral("-1")));
+    // The tool goes to the safe position whenever another cell may follow,
+    // also before Repeat starts the grid again (it used to stay down there).
+    QCOMPARE(sentCount(m_rig->settings->safePositionCommands().last()), 3);
 }
 
 void TestTaskListRepeater::gridWithoutCellsStopsBeforeItsFirstPass()
@@ -301,6 +341,142 @@ void TestTaskListRepeater::cellNumbersWithoutLocale()
     QLocale::setDefault(before);
     QCOMPARE(lines, (QStringList{"G4P0.1", "G10 L2 P0 X1234.57 Y1.23457e+06", "G4P1"}));
     QCOMPARE(small.at(1), QStringLiteral("G10 L2 P0 X100 Y20.5"));
+}
+
+void TestTaskListRepeater::gridGivesTheWorkOffsetBack_data()
+{
+    QTest::addColumn<QString>("system"); // active on the board
+    QTest::addColumn<QString>("end");    // how the run ends
+    QTest::addColumn<QString>("restore");
+    QTest::newRow("G54, run to its end") << "G54" << "end" << "G10 L2 P1 X7 Y9.125";
+    QTest::newRow("G55, stopped in the second cell") << "G55" << "stop" << "G10 L2 P2 X7 Y9.125";
+    QTest::newRow("G54, a cell refused by the board") << "G54" << "fail" << "G10 L2 P1 X7 Y9.125";
+}
+
+// The cells move the work origin of the active system with "G10 L2 P0", which
+// the board keeps: the operator's offset is read before the first cell and
+// written back to that system when the run ends, however it ends.
+void TestTaskListRepeater::gridGivesTheWorkOffsetBack()
+{
+    QFETCH(QString, system);
+    QFETCH(QString, end);
+    QFETCH(QString, restore);
+    FakeFirmware &fake = m_rig->board.fake;
+    fake.setParserState(QStringLiteral("[GC:G0 %1 G17 G21 G90 G94 M5 M9 T0 F0 S0]").arg(system));
+    fake.setCoordinateOffset(system, {7, 9.125, -3, 0});
+    const QString other = system == QLatin1String("G54") ? QStringLiteral("G55") : QStringLiteral("G54");
+    fake.setCoordinateOffset(other, {1, 2, 3, 0});
+    ProgramTaskList *list = newGrid(2, 2);
+
+    if (end == QLatin1String("stop")) {
+        // The first pass's line is answered, the second pass's is held.
+        fake.holdReplies(2, QStringLiteral("^G0 X1$"));
+        m_rig->executor.start(list->work());
+        QVERIFY(ControllerBoard::waitFor([&fake]() { return fake.isHolding(); }));
+        fake.release();
+        QVERIFY(ControllerBoard::waitFor(
+            [&fake]() { return fake.isHolding() && fake.receivedCommands().count(QStringLiteral("G0 X1")) == 2; }));
+        QCOMPARE(fake.coordinateOffset(system).mid(0, 2), (QList<double>{100, 0}));
+        m_rig->executor.stop(false);
+        QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+        QVERIFY(m_rig->waitDone());
+        // The lines sent after the stop wait behind the held one.
+        QVERIFY(ControllerBoard::waitFor([&fake, &restore]() { return fake.receivedCommands().contains(restore); }));
+        fake.release();
+    } else {
+        if (end == QLatin1String("fail"))
+            fake.failCommands(20, 1, QStringLiteral("^G10 L2 P0 X100 Y0$"));
+        const QStringList asked = run(list, {ADialog::Ok});
+        if (end == QLatin1String("end"))
+            QCOMPARE(asked, QStringList());
+    }
+    QVERIFY(ControllerBoard::waitFor([&fake, &restore]() { return fake.receivedCommands().contains(restore); }));
+    QVERIFY(ControllerBoard::waitFor([&fake]() { return fake.bufferUsed() == 0; }));
+
+    // Read before the first cell: the system ("$G"), then its offset ("$#").
+    const QStringList sent = fake.receivedCommands();
+    const int firstCell = sent.indexOf(QStringLiteral("G10 L2 P0 X0 Y0"));
+    QVERIFY(firstCell > 0);
+    QVERIFY(sent.lastIndexOf(QStringLiteral("$#"), firstCell) > sent.lastIndexOf(QStringLiteral("$G"), firstCell));
+    QVERIFY(sent.lastIndexOf(QStringLiteral("$G"), firstCell) >= 0);
+    // Written back once, last of all the offsets, to the system that was active.
+    const QStringList g10 = g10Lines();
+    QCOMPARE(g10.count(restore), 1);
+    QCOMPARE(g10.last(), restore);
+    QCOMPARE(fake.coordinateOffset(system), (QList<double>{7, 9.125, -3, 0}));
+    QCOMPARE(fake.coordinateOffset(other), (QList<double>{1, 2, 3, 0}));
+    if (end == QLatin1String("end"))
+        QCOMPARE(g10.size(), 5);
+    if (end == QLatin1String("fail")) {
+        QVERIFY(!list->work()->isCompleted());
+        QCOMPARE(sentCount(QStringLiteral("G0 X1")), 1);
+    }
+}
+
+void TestTaskListRepeater::gridWithoutTheWorkOffsetDoesNotStart()
+{
+    FakeFirmware &fake = m_rig->board.fake;
+    const QStringList offsets = fake.offsets();
+    QStringList withoutG54 = offsets;
+    withoutG54.removeFirst();
+    QVERIFY(!withoutG54.join(QString()).contains(QStringLiteral("G54")));
+    fake.setOffsets(withoutG54);
+    ProgramTaskList *list = newGrid(2, 1);
+    const QStringList asked = run(list, {ADialog::Ok});
+    fake.setOffsets(offsets);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(QStringLiteral("G54")), qPrintable(asked.first()));
+    QVERIFY(g10Lines().isEmpty());
+    QCOMPARE(sentCount(QStringLiteral("G0 X1")), 0);
+}
+
+// The board refuses the line that gives the offset back: the operator is
+// told which offset to set by hand.
+void TestTaskListRepeater::offsetNotGivenBackIsTold()
+{
+    FakeFirmware &fake = m_rig->board.fake;
+    fake.setCoordinateOffset(QStringLiteral("G54"), {-7.5, 9, 0, 0});
+    fake.failCommands(9, 1, QStringLiteral("^G10 L2 P1 "));
+    ProgramTaskList *list = newGrid(2, 1);
+    // The message comes after the run's end, once the board has answered.
+    const QStringList asked = run(list, {});
+    QVERIFY(asked.size() <= 1);
+    QVERIFY(ControllerBoard::waitFor([this, &asked]() { return !asked.isEmpty() || !m_rig->ui.dialogs.isEmpty(); }));
+    const QString text = asked.isEmpty() ? m_rig->ui.dialogs.last().text : asked.last();
+    QVERIFY2(text.contains(QStringLiteral("G54 could not be set back to X-7.5 Y9")), qPrintable(text));
+    QCOMPARE(g10Lines().last(), QStringLiteral("G10 L2 P1 X-7.5 Y9"));
+}
+
+// An order shorter than the count of passes (a list saved without its
+// order) visits what it names and ends; it used to start its cells again
+// without end.
+void TestTaskListRepeater::gridEndsWithItsLastCell()
+{
+    ProgramTaskList *list = newGrid(2, 2);
+    list->setGridOrderText(QStringLiteral("0,1"));
+    QSignalSpy cells(findTaskListRepeater(list), &TaskListRepeater::cellCompleted);
+    QCOMPARE(run(list, {}), QStringList());
+    QCOMPARE(sentCount(QStringLiteral("G0 X1")), 2);
+    QCOMPARE(cells.count(), 2);
+    const QStringList g10 = g10Lines();
+    QCOMPARE(g10.mid(0, 2), (QStringList{"G10 L2 P0 X0 Y0", "G10 L2 P0 X100 Y0"}));
+    QCOMPARE(g10.size(), 3); // and the offset given back
+    // The safe position between the cells only.
+    QCOMPARE(sentCount(m_rig->settings->safePositionCommands().last()), 1);
+}
+
+void TestTaskListRepeater::passWithoutACellIsNeverSent()
+{
+    ProgramTaskList *list = newGrid(2, 1);
+    list->setGridOrderText(QStringLiteral("0,5"));
+    const QStringList asked = run(list, {ADialog::Ok});
+    QCOMPARE(asked, QStringList{QStringLiteral("Pass 2 of the repeat grid has no cell of the grid to run on; the run stops")});
+    const QStringList g10 = g10Lines();
+    QCOMPARE(g10.first(), QStringLiteral("G10 L2 P0 X0 Y0"));
+    QVERIFY2(!g10.join('|').contains(QStringLiteral("-1")), qPrintable(g10.join('|')));
+    QCOMPARE(g10.last(), QStringLiteral("G10 L2 P1 X0 Y0"));
+    QCOMPARE(sentCount(QStringLiteral("G0 X1")), 1);
+    QVERIFY(!list->work()->isCompleted());
 }
 
 QCNC_TEST(TestTaskListRepeater)
