@@ -63,10 +63,15 @@ QString drawingProblem(const DxfParser &parser, const DxfElementList &elements, 
         return tr("the file is not a DXF drawing");
     if (!parser.sawEnd())
         return tr("the drawing is cut off: the file ends before its end marker (EOF)");
-    // Something to cut: one span of some length.
+    // Something to cut: an element that reaches a cut's length away from
+    // where it starts (the blade leaves shorter moves out).
     for (const auto &element : elements) {
-        for (const QLineF &line : element->lines()) {
-            if (line.length() > 0)
+        const QVector<QLineF> &lines = element->lines();
+        if (lines.isEmpty())
+            continue;
+        const QPointF start = lines.first().p1();
+        for (const QLineF &line : lines) {
+            if (!(QLineF(start, line.p2()).length() < shortestSpan))
                 return QString();
         }
     }

@@ -272,13 +272,10 @@ void TanBladeGcodeTool::rapidTo(double x, double y)
 
 namespace {
 
-// Whether the blade would go nowhere: a span this short is left out. It
-// would write the same coordinates (three decimals), or its direction would
-// be the rounding's, not the drawing's.
+// Whether the blade would go nowhere: such a span is left out.
 bool tooShort(const QPointF &from, const QPointF &to)
 {
-    constexpr double shortestSpan = 0.0005;
-    return std::hypot(to.x() - from.x(), to.y() - from.y()) < shortestSpan;
+    return std::hypot(to.x() - from.x(), to.y() - from.y()) < dxf::shortestSpan;
 }
 
 } // namespace

@@ -12,6 +12,13 @@
 
 class DxfElement;
 
+namespace dxf {
+// A move shorter than this (drawing units, mm) is not cut: it would write
+// the same coordinates (three decimals), or its direction would be the
+// rounding's, not the drawing's.
+constexpr double shortestSpan = 0.0005;
+} // namespace dxf
+
 // Writes the moves of one kind of tool for the segments of a drawing. Each
 // operation appends the G-code text it produces to the tool's output (UTF-8;
 // one buffer, since a drawing may give millions of lines). The tool keeps where the

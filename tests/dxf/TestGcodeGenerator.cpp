@@ -270,8 +270,9 @@ void TestGcodeGenerator::refused_data()
         << "the drawing is cut off: the file ends before its end marker (EOF)";
     QTest::newRow("nothing to cut") << drawing(entity("TEXT", {{1, "hello"}, {10, "5"}, {20, "5"}})) << none
                                     << "the drawing holds nothing to cut";
-    QTest::newRow("only a zero-radius circle and a point-like line")
-        << drawing(circle(5, 5, 0) + line(3, 3, 3, 3)) << none << "the drawing holds nothing to cut";
+    QTest::newRow("only a zero-radius circle and lines too short to cut")
+        << drawing(circle(5, 5, 0) + line(3, 3, 3, 3) + line(3, 3, 3, 3.0003)) << none
+        << "the drawing holds nothing to cut";
     QTest::newRow("no sections, no end") << QByteArray("0\nLINE\n10\n1\n20\n1\n11\n2\n21\n2\n") << none
                                          << "the file is not a DXF drawing";
     // A 35-byte circle of radius 4.9e11 would give 9.8 million segments
