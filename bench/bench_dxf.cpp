@@ -1,4 +1,6 @@
-// DXF drawings converted to G-code for the tangential blade: generated
+// DXF drawings converted to G-code for the tangential blade: first a
+// 35-byte CIRCLE of radius 4.9e11, which would need 9.8 million segments
+// and is refused (time and peak memory of the refusal); then generated
 // drawings of 10,000 LINEs, 5,000 and 10,000 CIRCLEs (r 50, tolerance 0.025:
 // about 100 chords each, a million for the larger one) and 1,000 cubic
 // SPLINEs, each converted from memory; then the 10,000-circle drawing loaded
@@ -135,6 +137,26 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(dropMessages);
 
+    {
+        QBuffer buffer;
+        buffer.setData(section("0\nCIRCLE\n10\n0\n20\n0\n40\n4.9e11\n"));
+        buffer.open(QIODevice::ReadOnly);
+        const GcodeToolSettings s = settings();
+        dxf::DxfToGcode converter(&buffer);
+        QElapsedTimer timer;
+        timer.start();
+        QString cause;
+        try {
+            converter.convert(&s, QStringLiteral("Converted from huge.dxf"));
+        } catch (const QString &e) {
+            cause = e;
+        }
+        bench::Report report;
+        report.add("refusal", double(timer.nsecsElapsed()) / 1e6, "ms");
+        report.add("peak memory so far", bench::peakResidentMiB(), "MiB");
+        std::printf("== one CIRCLE of radius 4.9e11: %s\n", qPrintable(cause.isEmpty() ? QStringLiteral("converted!") : cause));
+        report.print();
+    }
     convert("10,000 LINEs", lines(10000));
     convert("1,000 SPLINEs (degree 3, 7 control points)", splines(1000));
     convert("5,000 CIRCLEs (r 50, t 0.025)", circles(5000));

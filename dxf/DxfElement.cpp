@@ -1,5 +1,20 @@
 #include "dxf/DxfElement.h"
 
+#include <QCoreApplication>
+
+namespace dxf {
+
+QString tooManySegments(double tolerance)
+{
+    return QCoreApplication::translate("dxf::FileConverter",
+                                       "the drawing needs more than %1 segments at the arc tolerance %2 mm; "
+                                       "choose a larger arc tolerance for the task")
+        .arg(maxDrawingSegments)
+        .arg(tolerance);
+}
+
+} // namespace dxf
+
 const QVector<QLineF> &DxfElement::translatedLines(const QPointF &offset)
 {
     if (!offset.isNull()) {
@@ -14,8 +29,10 @@ void DxfElement::releaseLines()
     m_lines = QVector<QLineF>();
 }
 
-void DxfElement::keep(DxfLineSet set)
+void DxfElement::keep(DxfLineSet set, double tolerance)
 {
+    if (set.tooManySegments)
+        m_problem = dxf::tooManySegments(tolerance);
     m_lines = std::move(set.lines);
     m_lowestCorner = set.lowestCorner;
 }
@@ -38,9 +55,4 @@ bool DxfElement::readBool(const DxfGroups &groups, int code)
 QString DxfElement::readString(const DxfGroups &groups, int code)
 {
     return groups.values.value(code);
-}
-
-QPointF DxfElement::vertex(const DxfGroups &groups, int i)
-{
-    return i >= 0 && i < groups.vertices.size() ? groups.vertices.at(i) : QPointF(-1, -1);
 }

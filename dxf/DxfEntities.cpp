@@ -1,7 +1,9 @@
 #include "dxf/DxfEntities.h"
 
-#include <QCoreApplication>
+#include <QVarLengthArray>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -27,12 +29,23 @@ double distance(const QPointF &a, const QPointF &b)
     return std::hypot(a.x() - b.x(), a.y() - b.y());
 }
 
-QPointF middle(const QPointF &a, const QPointF &b)
+bool finite(const QPointF &p)
 {
-    return (a + b) / 2.0;
+    return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
-// Collects segments and the component-wise minimum of their end points.
+// The distance from p to the segment a-b.
+double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    const QPointF d = b - a;
+    const double length2 = d.x() * d.x() + d.y() * d.y();
+    if (!(length2 > 0))
+        return distance(p, a);
+    const double s = std::clamp(((p.x() - a.x()) * d.x() + (p.y() - a.y()) * d.y()) / length2, 0.0, 1.0);
+    return distance(p, a + s * d);
+}
+
+// The component-wise minimum of points, the origin included.
 struct Corner
 {
     QPointF min;
@@ -59,21 +72,28 @@ DxfLineSet withLowestCorner(DxfLineSet set)
     return set;
 }
 
-// Whether stepping from `from` to `to` by `step` is possible and gives a
-// number of chords a program can hold.
-bool steppable(double from, double to, double step)
+DxfLineSet tooMany()
 {
-    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(from) || !std::isfinite(to))
-        return false;
-    return (to - from) / step <= dxf::maxCurveSegments;
+    DxfLineSet set;
+    set.tooManySegments = true;
+    return set;
 }
 
-QString tooManySegments(double tolerance)
+// The chord angle (radians) of a circle of radius r whose chords stand the
+// tolerance t off it at their middle; a tolerance above the radius gives a
+// half turn.
+double chordAngle(double r, double t)
 {
-    return QCoreApplication::translate("dxf::FileConverter",
-                                       "a curve needs more than %1 segments at the tolerance %2")
-        .arg(dxf::maxCurveSegments, 0, 'f', 0)
-        .arg(tolerance);
+    return 2 * std::acos(1 - std::min(t, r) / r);
+}
+
+// How many steps of `step` from `from` reach `to`; -1 when no usable count
+// (a step that is not above 0, a bound that is not a number).
+double stepCount(double from, double to, double step)
+{
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(from) || !std::isfinite(to))
+        return -1;
+    return std::max(0.0, std::ceil((to - from) / step));
 }
 
 // Steps a curve's parameter from `start` while `stop` is above it after the
@@ -87,7 +107,7 @@ void stepAlong(QVector<QLineF> &lines, const PointAt &pointAt, double start, dou
     double a = start;
     if (!(stop > a))
         return;
-    lines.reserve(int(std::ceil((stop - start) / step)) + 2);
+    lines.reserve(lines.size() + int(std::ceil((stop - start) / step)) + 2);
     do {
         // Far from 0 a small step may not change the angle at all.
         if (a + step == a)
@@ -120,6 +140,8 @@ void DxfLine::read(const DxfGroups &groups)
 
 DxfLineSet DxfLine::toLines(double) const
 {
+    if (segmentLimit() < 1)
+        return tooMany();
     DxfLineSet set;
     set.lines.append(QLineF(m_start, m_end));
     set.lowestCorner = QPointF(std::min(m_start.x(), m_end.x()), std::min(m_start.y(), m_end.y()));
@@ -144,19 +166,13 @@ void DxfCircle::read(const DxfGroups &groups)
         m_startAngle = 0;
     if (m_endAngle == -1)
         m_endAngle = 360;
-    DxfLineSet set = toLines(m_tolerance);
-    if (set.tooManySegments)
-        setProblem(tooManySegments(dxf::usableTolerance(m_tolerance)));
-    keep(std::move(set));
+    keep(toLines(m_tolerance), dxf::usableTolerance(m_tolerance));
 }
 
 DxfLineSet DxfCircle::toLines(double tolerance) const
 {
     const double r = m_radius;
-    double t = dxf::usableTolerance(tolerance);
-    if (t > r)
-        t = r;
-    const double step = 2 * std::acos(1 - t / r);
+    const double step = chordAngle(r, dxf::usableTolerance(tolerance));
     double start = m_startAngle;
     if (start > m_endAngle)
         start -= 360;
@@ -166,15 +182,15 @@ DxfLineSet DxfCircle::toLines(double tolerance) const
     const QPointF c = m_centre;
     const auto pointAt = [c, r](double a) { return QPointF(c.x() + r * std::cos(a), c.y() + r * std::sin(a)); };
 
+    // A circle of radius 0 (or of none) is a point: nothing to cut.
+    if (!(r > 0) || !std::isfinite(r))
+        return DxfLineSet();
+    const double count = stepCount(s, stop, step);
+    if (count < 0 || count + 1 > segmentLimit())
+        return tooMany();
     DxfLineSet set;
     const QPointF first = pointAt(s);
-    if (r > 0 && std::isfinite(r)) {
-        if (!steppable(s, stop, step)) {
-            set.tooManySegments = true;
-            return set;
-        }
-        stepAlong(set.lines, pointAt, s, stop, step, kind() == Arc, end);
-    }
+    stepAlong(set.lines, pointAt, s, stop, step, kind() == Arc, end);
     if (kind() == Circle)
         set.lines.append(QLineF(set.lines.isEmpty() ? first : set.lines.constLast().p2(), first));
     return withLowestCorner(std::move(set));
@@ -195,21 +211,15 @@ void DxfEllipse::read(const DxfGroups &groups)
     m_ratio = readDouble(groups, 40);
     m_startParameter = readDouble(groups, 41);
     m_endParameter = readDouble(groups, 42);
-    DxfLineSet set = toLines(m_tolerance);
-    if (set.tooManySegments)
-        setProblem(tooManySegments(dxf::usableTolerance(m_tolerance)));
-    keep(std::move(set));
+    keep(toLines(m_tolerance), dxf::usableTolerance(m_tolerance));
 }
 
 DxfLineSet DxfEllipse::toLines(double tolerance) const
 {
     const double a = std::hypot(m_majorAxis.x(), m_majorAxis.y());
-    const double b = a * m_ratio;
-    double t = dxf::usableTolerance(tolerance);
-    if (t > a)
-        t = a;
-    const double theta = std::acos(1 - t / a);
-    const double step = std::atan2(a * std::sin(2 * theta), b * std::cos(2 * theta));
+    if (!(a > 0) || !std::isfinite(a))
+        return DxfLineSet();
+    const double step = chordAngle(a, dxf::usableTolerance(tolerance));
     double start = m_startParameter;
     if (start > m_endParameter)
         start -= fullTurn;
@@ -221,59 +231,452 @@ DxfLineSet DxfEllipse::toLines(double tolerance) const
     const QPointF minor = QPointF(-m_majorAxis.y(), m_majorAxis.x()) * m_ratio;
     const auto pointAt = [c, major, minor](double u) { return c + major * std::cos(u) + minor * std::sin(u); };
 
+    const double count = stepCount(start, stop, step);
+    if (count < 0 || count + 1 > segmentLimit())
+        return tooMany();
     DxfLineSet set;
     const QPointF first = pointAt(start);
-    const bool usable = a > 0 && std::isfinite(a);
-    if (usable) {
-        if (!steppable(start, stop, step)) {
-            set.tooManySegments = true;
-            return set;
-        }
-        stepAlong(set.lines, pointAt, start, stop, step, !full, m_endParameter);
-    }
+    stepAlong(set.lines, pointAt, start, stop, step, !full, m_endParameter);
     if (full)
         set.lines.append(QLineF(set.lines.isEmpty() ? first : set.lines.constLast().p2(), first));
     return withLowestCorner(std::move(set));
 }
 
-// --- lightweight polyline --------------------------------------------------
+// --- polylines -------------------------------------------------------------
 
 namespace {
 
-// The vertex count a group gives, bounded by the vertices the entity holds:
-// a count above them would cut to made-up points.
-int vertexCount(const DxfGroups &groups, int code)
+// The arc of a bulged span from a to b: its centre, radius, start angle and
+// signed sweep (radians, positive counter-clockwise). False for a span that
+// is cut straight: no bulge, no length, a bulge that is no number.
+struct BulgeArc
 {
-    const int n = groups.values.value(code).toInt(nullptr, 10);
-    return std::max(0, std::min(n, int(groups.vertices.size())));
-}
+    QPointF centre;
+    double radius = 0;
+    double start = 0;
+    double sweep = 0;
+
+    bool make(const QPointF &a, const QPointF &b, double bulge)
+    {
+        const double chord = distance(a, b);
+        if (bulge == 0 || !std::isfinite(bulge) || !(chord > 0) || !std::isfinite(chord))
+            return false;
+        sweep = 4 * std::atan(bulge);
+        const double half = sweep / 2;
+        radius = std::abs(chord / (2 * std::sin(half)));
+        // From the chord's middle along its left normal; the sign of the
+        // cotangent puts the centre on the right side for a clockwise span
+        // and beyond the chord for an arc of more than a half turn.
+        const QPointF middle = (a + b) / 2.0;
+        const QPointF normal = QPointF(-(b.y() - a.y()), b.x() - a.x()) / chord;
+        centre = middle + normal * (chord / 2 / std::tan(half));
+        start = std::atan2(a.y() - centre.y(), a.x() - centre.x());
+        return std::isfinite(radius) && finite(centre);
+    }
+
+    // Chords of equal angle, none farther than the tolerance from the arc.
+    double count(double tolerance) const
+    {
+        const double step = chordAngle(radius, tolerance);
+        return stepCount(0, std::abs(sweep), step);
+    }
+};
 
 } // namespace
 
-void DxfPolyline::read(const DxfGroups &groups)
+DxfPolyline::DxfPolyline(double tolerance, Form form, QObject *parent)
+    : DxfElement(Polyline, parent)
+    , m_form(form)
+    , m_tolerance(tolerance)
 {
-    const int n = vertexCount(groups, 90);
-    m_vertices.clear();
-    m_vertices.reserve(n);
-    for (int i = 0; i < n; ++i)
-        m_vertices.append(vertex(groups, i));
-    m_closed = readBool(groups, 70);
-    keep(toLines(0));
 }
 
-DxfLineSet DxfPolyline::toLines(double) const
+void DxfPolyline::read(const DxfGroups &groups)
 {
-    DxfLineSet set;
+    m_vertices.clear();
+    m_bulges.clear();
+    if (m_form == Heavy)
+        readHeavy(groups);
+    else
+        readLightweight(groups);
+    keep(toLines(m_tolerance), dxf::usableTolerance(m_tolerance));
+}
+
+void DxfPolyline::readLightweight(const DxfGroups &groups)
+{
+    // Each group 10 opens a vertex; its 20 and its bulge (42) follow it. The
+    // count (group 90) bounds the vertices: a count above those read uses
+    // the vertices there are.
+    const int n = std::max(0, groups.values.value(90).toInt(nullptr, 10));
+    for (const auto &pair : groups.pairs) {
+        if (pair.first == 10) {
+            if (m_vertices.size() == n)
+                break;
+            m_vertices.append(QPointF(pair.second.toDouble(), -1));
+            m_bulges.append(0);
+        } else if (m_vertices.isEmpty()) {
+            continue;
+        } else if (pair.first == 20) {
+            m_vertices.last().setY(pair.second.toDouble());
+        } else if (pair.first == 42) {
+            m_bulges.last() = pair.second.toDouble();
+        }
+    }
+    m_closed = readBool(groups, 70);
+}
+
+void DxfPolyline::readHeavy(const DxfGroups &groups)
+{
+    enum Flag { Closed = 1, Polyline3d = 8, PolygonMesh = 16, PolyfaceMesh = 64 };
+    enum VertexFlag { SplineFrame = 16 };
+    const int flags = groups.values.value(70).toInt(nullptr, 10);
+    if (flags & (PolygonMesh | PolyfaceMesh))
+        return;
+    m_closed = flags & Closed;
+    const bool bulges = !(flags & Polyline3d);
+
+    QPointF point(-1, -1);
+    double bulge = 0;
+    int vertexFlags = 0;
+    bool open = false;
+    const auto close = [&]() {
+        if (open && !(vertexFlags & SplineFrame)) {
+            m_vertices.append(point);
+            m_bulges.append(bulges ? bulge : 0);
+        }
+    };
+    for (const auto &pair : groups.pairs) {
+        if (pair.first == 0) {
+            close();
+            point = QPointF(-1, -1);
+            bulge = 0;
+            vertexFlags = 0;
+            open = true;
+        } else if (!open) {
+            continue;
+        } else if (pair.first == 10) {
+            point.setX(pair.second.toDouble());
+        } else if (pair.first == 20) {
+            point.setY(pair.second.toDouble());
+        } else if (pair.first == 42) {
+            bulge = pair.second.toDouble();
+        } else if (pair.first == 70) {
+            vertexFlags = pair.second.toInt(nullptr, 10);
+        }
+    }
+    close();
+}
+
+DxfLineSet DxfPolyline::toLines(double tolerance) const
+{
+    const double t = dxf::usableTolerance(tolerance);
     const int n = m_vertices.size();
-    set.lines.reserve(n);
-    for (int i = 0; i + 1 < n; ++i)
-        set.lines.append(QLineF(m_vertices.at(i), m_vertices.at(i + 1)));
-    if (m_closed && n >= 1)
-        set.lines.append(QLineF(m_vertices.at(n - 1), m_vertices.at(0)));
+    const int spans = m_closed && n >= 1 ? n : std::max(0, n - 1);
+
+    // Counted first: a drawing of too many segments is refused before they
+    // are made.
+    double count = 0;
+    for (int i = 0; i < spans; ++i) {
+        BulgeArc arc;
+        const double c = arc.make(m_vertices.at(i), m_vertices.at((i + 1) % n), m_bulges.value(i)) ? arc.count(t) : 1;
+        if (c < 0)
+            return tooMany();
+        count += std::max(1.0, c);
+    }
+    if (count > segmentLimit())
+        return tooMany();
+
+    DxfLineSet set;
+    set.lines.reserve(int(count));
+    for (int i = 0; i < spans; ++i) {
+        const QPointF a = m_vertices.at(i);
+        const QPointF b = m_vertices.at((i + 1) % n);
+        BulgeArc arc;
+        if (!arc.make(a, b, m_bulges.value(i))) {
+            set.lines.append(QLineF(a, b));
+            continue;
+        }
+        const int steps = std::max(1, int(arc.count(t)));
+        QPointF previous = a;
+        for (int k = 1; k < steps; ++k) {
+            const double angle = arc.start + arc.sweep * k / steps;
+            const QPointF p(arc.centre.x() + arc.radius * std::cos(angle),
+                            arc.centre.y() + arc.radius * std::sin(angle));
+            set.lines.append(QLineF(previous, p));
+            previous = p;
+        }
+        set.lines.append(QLineF(previous, b));
+    }
     return withLowestCorner(std::move(set));
 }
 
 // --- spline ----------------------------------------------------------------
+
+namespace {
+
+// A B-spline curve, rational when it has weights: degree p, knots
+// U[0 .. n + p], control points P[0 .. n - 1].
+struct BSpline
+{
+    int degree = 0;
+    QVector<double> knots;
+    QVector<QPointF> points;
+    QVector<double> weights; // empty: all 1
+
+    int count() const { return points.size(); }
+    double first() const { return knots.at(degree); }
+    double last() const { return knots.at(count()); }
+
+    // The span k with U[k] <= u < U[k + 1], within [p, n - 1].
+    int spanOf(double u) const
+    {
+        const int n = count();
+        if (u >= knots.at(n))
+            return n - 1;
+        const auto it = std::upper_bound(knots.begin() + degree, knots.begin() + n, u);
+        return std::max(degree, int(it - knots.begin()) - 1);
+    }
+
+    // De Boor's algorithm in homogeneous coordinates.
+    QPointF at(double u, int span) const
+    {
+        const int p = degree;
+        QVarLengthArray<double, 8> x(p + 1);
+        QVarLengthArray<double, 8> y(p + 1);
+        QVarLengthArray<double, 8> w(p + 1);
+        for (int j = 0; j <= p; ++j) {
+            const int i = span - p + j;
+            const double wi = weights.isEmpty() ? 1.0 : weights.at(i);
+            x[j] = points.at(i).x() * wi;
+            y[j] = points.at(i).y() * wi;
+            w[j] = wi;
+        }
+        for (int r = 1; r <= p; ++r) {
+            for (int j = p; j >= r; --j) {
+                const int i = span - p + j;
+                const double denominator = knots.at(i + p - r + 1) - knots.at(i);
+                const double alpha = denominator > 0 ? (u - knots.at(i)) / denominator : 0.0;
+                x[j] = (1 - alpha) * x[j - 1] + alpha * x[j];
+                y[j] = (1 - alpha) * y[j - 1] + alpha * y[j];
+                w[j] = (1 - alpha) * w[j - 1] + alpha * w[j];
+            }
+        }
+        return QPointF(x[p] / w[p], y[p] / w[p]);
+    }
+};
+
+// The p + 1 basis functions N[span - p .. span] at u (The NURBS Book, A2.2).
+void basisFunctions(const BSpline &curve, int span, double u, double *n)
+{
+    const int p = curve.degree;
+    QVarLengthArray<double, 8> left(p + 1);
+    QVarLengthArray<double, 8> right(p + 1);
+    n[0] = 1;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = u - curve.knots.at(span + 1 - j);
+        right[j] = curve.knots.at(span + j) - u;
+        double saved = 0;
+        for (int r = 0; r < j; ++r) {
+            const double temp = n[r] / (right[r + 1] + left[j - r]);
+            n[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        n[j] = saved;
+    }
+}
+
+// Knots that fit: n + p + 1 finite values that never decrease, with a
+// domain of some length.
+bool usableKnots(const QVector<double> &knots, int n, int p)
+{
+    if (knots.size() != n + p + 1)
+        return false;
+    for (int i = 0; i < knots.size(); ++i) {
+        if (!std::isfinite(knots.at(i)) || (i > 0 && knots.at(i) < knots.at(i - 1)))
+            return false;
+    }
+    return knots.at(p) < knots.at(n);
+}
+
+QVector<double> clampedUniformKnots(int n, int p)
+{
+    QVector<double> knots;
+    knots.reserve(n + p + 1);
+    for (int i = 0; i <= p; ++i)
+        knots.append(0);
+    for (int i = 1; i < n - p; ++i)
+        knots.append(i);
+    for (int i = 0; i <= p; ++i)
+        knots.append(n - p);
+    return knots;
+}
+
+// The cubic through the fit points with the given end tangents (unit or
+// null: estimated), by global interpolation with end derivatives (The NURBS
+// Book, 9.2.2): chord-length parameters t, knots 0,0,0,0, t[1] .. t[m-2],
+// 1,1,1,1, and m + 2 control points. Empty when the points give none.
+BSpline interpolate(QVector<QPointF> fit, QPointF startTangent, QPointF endTangent)
+{
+    fit.erase(std::unique(fit.begin(), fit.end()), fit.end());
+    const int m = fit.size();
+    if (m < 2)
+        return {};
+    QVector<double> t(m, 0.0);
+    for (int k = 1; k < m; ++k)
+        t[k] = t[k - 1] + distance(fit.at(k - 1), fit.at(k));
+    const double total = t.last();
+    if (!(total > 0) || !std::isfinite(total))
+        return {};
+    for (double &v : t)
+        v /= total;
+    t.last() = 1;
+
+    // Without tangents in the file: the five-point estimate (Akima), which
+    // at an end, with the chords continued in a straight line beyond it,
+    // comes down to 3 q1 - q2 of the first two chords q1, q2 (and of the
+    // last two, mirrored). Each tangent is as long as the whole polygon.
+    const auto unit = [](const QPointF &v) {
+        const double length = std::hypot(v.x(), v.y());
+        return length > 0 && std::isfinite(length) ? v / length : QPointF();
+    };
+    const QPointF q1 = fit.at(1) - fit.at(0);
+    const QPointF qn = fit.at(m - 1) - fit.at(m - 2);
+    QPointF d0 = unit(startTangent);
+    QPointF dn = unit(endTangent);
+    if (d0.isNull())
+        d0 = unit(m > 2 ? 3 * q1 - (fit.at(2) - fit.at(1)) : q1);
+    if (d0.isNull())
+        d0 = unit(q1);
+    if (dn.isNull())
+        dn = unit(m > 2 ? 3 * qn - (fit.at(m - 2) - fit.at(m - 3)) : qn);
+    if (dn.isNull())
+        dn = unit(qn);
+    d0 *= total;
+    dn *= total;
+
+    BSpline curve;
+    curve.degree = 3;
+    const int n = m + 2;
+    curve.points.resize(n);
+    curve.knots = {0, 0, 0, 0};
+    for (int k = 1; k <= m - 2; ++k)
+        curve.knots.append(t.at(k));
+    curve.knots << 1 << 1 << 1 << 1;
+
+    // The system of n equations is banded: row r has its coefficients in
+    // the columns r - 3 .. r + 3, kept at band[r][column - r + 3].
+    constexpr int w = 3;
+    QVector<std::array<double, 2 * w + 1>> band(n);
+    QVector<QPointF> rhs(n);
+    for (auto &row : band)
+        row.fill(0);
+    const auto set = [&band](int row, int column, double value) { band[row][column - row + w] = value; };
+    set(0, 0, 1);
+    rhs[0] = fit.first();
+    set(1, 0, -1);
+    set(1, 1, 1);
+    rhs[1] = d0 * (curve.knots.at(4) / 3);
+    for (int j = 1; j <= m - 2; ++j) {
+        const int span = curve.spanOf(t.at(j));
+        double basis[4];
+        basisFunctions(curve, span, t.at(j), basis);
+        for (int i = 0; i <= 3; ++i) {
+            const int column = span - 3 + i;
+            if (std::abs(column - (j + 1)) <= w)
+                set(j + 1, column, basis[i]);
+        }
+        rhs[j + 1] = fit.at(j);
+    }
+    set(n - 2, n - 2, -1);
+    set(n - 2, n - 1, 1);
+    rhs[n - 2] = dn * ((1 - curve.knots.at(n - 1)) / 3);
+    set(n - 1, n - 1, 1);
+    rhs[n - 1] = fit.last();
+
+    // Gaussian elimination without pivoting, as the banded, totally positive
+    // interpolation matrix allows.
+    for (int c = 0; c < n; ++c) {
+        const double pivot = band[c][w];
+        if (!(std::abs(pivot) > 1e-14))
+            return {};
+        for (int r = c + 1; r <= std::min(n - 1, c + w); ++r) {
+            const double f = band[r][c - r + w] / pivot;
+            if (f == 0)
+                continue;
+            for (int k = c; k <= std::min(n - 1, c + w); ++k)
+                band[r][k - r + w] -= f * band[c][k - c + w];
+            rhs[r] -= f * rhs[c];
+        }
+    }
+    for (int r = n - 1; r >= 0; --r) {
+        QPointF sum = rhs[r];
+        for (int k = r + 1; k <= std::min(n - 1, r + w); ++k)
+            sum -= band[r][k - r + w] * curve.points[k];
+        curve.points[r] = sum / band[r][w];
+    }
+    return curve;
+}
+
+// Halves a piece of a curve until each chord stands within the tolerance of
+// the curve at its quarter points, or the budget of segments runs out.
+struct Flattener
+{
+    const BSpline &curve;
+    double tolerance;
+    qint64 limit;
+    QVector<QLineF> &lines;
+    bool tooMany = false;
+
+    static constexpr int maxDepth = 30;
+
+    void piece(int span, double u0, const QPointF &p0, double u1, const QPointF &p1, int depth)
+    {
+        if (tooMany)
+            return;
+        const double um = u0 + (u1 - u0) / 2;
+        bool flat = depth >= maxDepth || um <= u0 || um >= u1 || !finite(p0) || !finite(p1);
+        QPointF pm;
+        if (!flat) {
+            pm = curve.at(um, span);
+            // The samples stand a little inside the tolerance: the curve
+            // may bulge farthest between them.
+            const double within = tolerance * 0.9;
+            flat = !finite(pm)
+                || (distanceToSegment(pm, p0, p1) <= within
+                    && distanceToSegment(curve.at(u0 + (u1 - u0) / 4, span), p0, p1) <= within
+                    && distanceToSegment(curve.at(u0 + (u1 - u0) * 3 / 4, span), p0, p1) <= within);
+        }
+        if (flat) {
+            if (lines.size() >= limit) {
+                tooMany = true;
+                return;
+            }
+            lines.append(QLineF(p0, p1));
+            return;
+        }
+        piece(span, u0, p0, um, pm, depth + 1);
+        piece(span, um, pm, u1, p1, depth + 1);
+    }
+
+    void run()
+    {
+        const int n = curve.count();
+        QPointF previous = curve.at(curve.first(), curve.degree);
+        for (int span = curve.degree; span < n && !tooMany; ++span) {
+            const double u0 = curve.knots.at(span);
+            const double u1 = curve.knots.at(span + 1);
+            if (!(u1 > u0))
+                continue;
+            // The end of a span evaluated in that span: at a knot of full
+            // multiplicity the next span starts elsewhere.
+            const QPointF end = curve.at(u1, span);
+            piece(span, u0, previous, u1, end, 0);
+            previous = end;
+        }
+    }
+};
+
+} // namespace
 
 DxfSpline::DxfSpline(double tolerance, QObject *parent)
     : DxfElement(Spline, parent)
@@ -284,94 +687,81 @@ DxfSpline::DxfSpline(double tolerance, QObject *parent)
 void DxfSpline::read(const DxfGroups &groups)
 {
     m_degree = readInt(groups, 71);
-    const int n = vertexCount(groups, 73);
     m_controlPoints.clear();
-    m_controlPoints.reserve(n);
-    for (int i = 0; i < n; ++i)
-        m_controlPoints.append(vertex(groups, i));
-    keep(toLines(m_tolerance));
+    m_knots.clear();
+    m_weights.clear();
+    m_fitPoints.clear();
+    m_startTangent = QPointF();
+    m_endTangent = QPointF();
+    // The control points' count (group 73) bounds them, as a polyline's
+    // count bounds its vertices.
+    const int n = std::max(0, groups.values.value(73).toInt(nullptr, 10));
+    for (const auto &pair : groups.pairs) {
+        switch (pair.first) {
+        case 10:
+            if (m_controlPoints.size() < n)
+                m_controlPoints.append(QPointF(pair.second.toDouble(), -1));
+            break;
+        case 20:
+            if (!m_controlPoints.isEmpty())
+                m_controlPoints.last().setY(pair.second.toDouble());
+            break;
+        case 11:
+            m_fitPoints.append(QPointF(pair.second.toDouble(), -1));
+            break;
+        case 21:
+            if (!m_fitPoints.isEmpty())
+                m_fitPoints.last().setY(pair.second.toDouble());
+            break;
+        case 40:
+            m_knots.append(pair.second.toDouble());
+            break;
+        case 41:
+            m_weights.append(pair.second.toDouble());
+            break;
+        case 12:
+            m_startTangent.setX(pair.second.toDouble());
+            break;
+        case 22:
+            m_startTangent.setY(pair.second.toDouble());
+            break;
+        case 13:
+            m_endTangent.setX(pair.second.toDouble());
+            break;
+        case 23:
+            m_endTangent.setY(pair.second.toDouble());
+            break;
+        default:
+            break;
+        }
+    }
+    keep(toLines(m_tolerance), dxf::usableTolerance(m_tolerance));
 }
 
 DxfLineSet DxfSpline::toLines(double tolerance) const
 {
-    const double t = dxf::usableTolerance(tolerance);
-    const QVector<QPointF> &c = m_controlPoints;
-    const int n = c.size();
-    std::vector<std::unique_ptr<SimpleSpline>> pieces;
-    if (m_degree == 3 && n >= 4) {
-        for (int k = 0; k + 3 < n; k += 3)
-            pieces.push_back(std::make_unique<CubicSimpleSpline>(c[k], c[k + 1], c[k + 2], c[k + 3]));
-    } else if (m_degree == 2 && n >= 3) {
-        pieces.push_back(std::make_unique<SquareSimpleSpline>(c[0], c[1], middle(c[1], c[2])));
-        for (int j = 2; j <= n - 2; ++j)
-            pieces.push_back(std::make_unique<SquareSimpleSpline>(middle(c[j - 1], c[j]), c[j], middle(c[j], c[j + 1])));
-        // On to the last control point, where the drawn curve ends.
-        pieces.push_back(std::make_unique<SquareSimpleSpline>(middle(c[n - 2], c[n - 1]), c[n - 1], c[n - 1]));
+    BSpline curve;
+    const int n = m_controlPoints.size();
+    const int p = m_degree;
+    if (n > 0) {
+        if (p < 1 || p > maxDegree || n < p + 1)
+            return DxfLineSet();
+        curve.degree = p;
+        curve.points = m_controlPoints;
+        curve.knots = usableKnots(m_knots, n, p) ? m_knots : clampedUniformKnots(n, p);
+        const bool weighted = m_weights.size() == n
+            && std::all_of(m_weights.begin(), m_weights.end(), [](double w) { return w > 0 && std::isfinite(w); });
+        if (weighted)
+            curve.weights = m_weights;
+    } else {
+        curve = interpolate(m_fitPoints, m_startTangent, m_endTangent);
+        if (curve.points.isEmpty())
+            return DxfLineSet();
     }
     DxfLineSet set;
-    Corner corner;
-    for (const auto &piece : pieces) {
-        const DxfLineSet part = piece->toLines(t);
-        set.lines += part.lines;
-    }
-    corner.add(set.lines);
-    set.lowestCorner = corner.min;
-    return set;
-}
-
-DxfLineSet SquareSimpleSpline::toLines(double tolerance)
-{
-    m_tolerance = tolerance;
-    DxfLineSet set;
-    flatten(m_p[0], m_p[1], m_p[2], 0, set.lines);
-    Corner corner{set.lines.isEmpty() ? QPointF() : set.lines.first().p1()};
-    corner.add(set.lines);
-    set.lowestCorner = corner.min;
-    return set;
-}
-
-void SquareSimpleSpline::flatten(const QPointF &p0, const QPointF &p1, const QPointF &p2, int depth,
-                                 QVector<QLineF> &lines) const
-{
-    // A comparison that is false for "not a number" ends the halving too.
-    if (!(distance(middle(p0, p2), p1) > m_tolerance) || depth >= maxDepth) {
-        lines.append(QLineF(p0, p2));
-        return;
-    }
-    const QPointF q0 = middle(p0, p1);
-    const QPointF q1 = middle(p1, p2);
-    const QPointF m = middle(q0, q1);
-    flatten(p0, q0, m, depth + 1, lines);
-    flatten(m, q1, p2, depth + 1, lines);
-}
-
-DxfLineSet CubicSimpleSpline::toLines(double tolerance)
-{
-    m_tolerance = tolerance;
-    DxfLineSet set;
-    flatten(m_p[0], m_p[1], m_p[2], m_p[3], 0, set.lines);
-    Corner corner{set.lines.isEmpty() ? QPointF() : set.lines.first().p1()};
-    corner.add(set.lines);
-    set.lowestCorner = corner.min;
-    return set;
-}
-
-void CubicSimpleSpline::flatten(const QPointF &p0, const QPointF &p1, const QPointF &p2, const QPointF &p3, int depth,
-                                QVector<QLineF> &lines) const
-{
-    const QPointF third = (p3 - p0) / 3.0;
-    const double d1 = distance(p1, p0 + third);
-    const double d2 = distance(p2, p3 - third);
-    if ((!(d1 > m_tolerance) && !(d2 > m_tolerance)) || depth >= maxDepth) {
-        lines.append(QLineF(p0, p3));
-        return;
-    }
-    const QPointF p01 = middle(p0, p1);
-    const QPointF p12 = middle(p1, p2);
-    const QPointF p23 = middle(p2, p3);
-    const QPointF a = middle(p01, p12);
-    const QPointF b = middle(p12, p23);
-    const QPointF m = middle(a, b);
-    flatten(p0, p01, a, m, depth + 1, lines);
-    flatten(m, b, p23, p3, depth + 1, lines);
+    Flattener flattener{curve, dxf::usableTolerance(tolerance), segmentLimit(), set.lines};
+    flattener.run();
+    if (flattener.tooMany)
+        return tooMany();
+    return withLowestCorner(std::move(set));
 }

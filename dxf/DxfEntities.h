@@ -50,7 +50,10 @@ private:
 
 // "ELLIPSE": the major axis keeps the direction the drawing gives it; the
 // parameters (radians) run counter-clockwise. A full ellipse (end parameter
-// 2π) is closed, an elliptic arc ends exactly on its end parameter.
+// 2π) is closed, an elliptic arc ends exactly on its end parameter. The
+// parameter steps as on the circle of the semi-major axis: the ellipse is
+// that circle squeezed along its minor axis, which brings no chord farther
+// from its arc.
 class DxfEllipse : public DxfElement
 {
     Q_OBJECT
@@ -69,27 +72,49 @@ private:
     double m_tolerance;
 };
 
-// "LWPOLYLINE": straight spans between the vertices in order (bulges are not
-// applied); any flag value but 0 closes it.
+// "LWPOLYLINE" and the old "POLYLINE" with its VERTEX entities: spans
+// between the vertices in order, each an arc when its start vertex has a
+// bulge (group 42: the tangent of a quarter of the arc's angle, positive
+// counter-clockwise), flattened within the tolerance like an ARC. A
+// lightweight polyline is closed by any flag value but 0; a POLYLINE by
+// flag bit 1. A POLYLINE's spline frame vertices (vertex flag 16) are not
+// cut, a 3D polyline is cut in its XY projection without bulges, and
+// polygon and polyface meshes (flags 16, 64) are surfaces: not cut.
 class DxfPolyline : public DxfElement
 {
     Q_OBJECT
 public:
-    explicit DxfPolyline(QObject *parent = nullptr) : DxfElement(Polyline, parent) {}
+    enum Form { Lightweight, Heavy };
+
+    explicit DxfPolyline(double tolerance = 0, Form form = Lightweight, QObject *parent = nullptr);
+
+    // Whether VERTEX entities belong to it (a POLYLINE).
+    bool takesVertices() const { return m_form == Heavy; }
 
     void read(const DxfGroups &groups) override;
     DxfLineSet toLines(double tolerance) const override;
 
 private:
+    void readLightweight(const DxfGroups &groups);
+    void readHeavy(const DxfGroups &groups);
+
+    Form m_form;
     QVector<QPointF> m_vertices;
+    QVector<double> m_bulges;
     bool m_closed = false;
+    double m_tolerance;
 };
 
-// "SPLINE" of degree 2 or 3. The control points of a cubic are read as a
-// chain of Bézier pieces (points 0-3, 3-6, ...; points left over after the
-// last complete piece are not used); those of a quadratic as a uniform
-// quadratic B-spline whose pieces meet at the midpoints of the control
-// polygon, ending on the last control point. Other degrees give nothing.
+// "SPLINE": the B-spline (a NURBS curve when it has weights) its degree,
+// knots and control points define, over the knots' domain. Knots that do
+// not fit the control points (a count other than points + degree + 1, a
+// decreasing value) are replaced by clamped uniform ones; weights that do
+// not (another count, one not above 0) are not used. A spline given by fit
+// points alone is the cubic that runs through them as CAD programs make it:
+// chord-length parameters, end tangents from the file (groups 12 and 13)
+// or else estimated from the first and last three points, each as long as
+// the polygon of the fit points. Each knot span is halved until its chords
+// lie within the tolerance of the curve.
 class DxfSpline : public DxfElement
 {
     Q_OBJECT
@@ -99,54 +124,21 @@ public:
     void read(const DxfGroups &groups) override;
     DxfLineSet toLines(double tolerance) const override;
 
+    // The highest degree evaluated; a spline of a higher one gives nothing.
+    static constexpr int maxDegree = 25;
+
 private:
     int m_degree = -1;
     QVector<QPointF> m_controlPoints;
+    QVector<double> m_knots;
+    QVector<double> m_weights;
+    QVector<QPointF> m_fitPoints;
+    QPointF m_startTangent;
+    QPointF m_endTangent;
     double m_tolerance;
-};
-
-// One Bézier piece of a spline, flattened by halving until its inner control
-// points lie within the tolerance of the chord's thirds (a quadratic: its
-// middle point within the tolerance of the chord's midpoint). Halving stops
-// at a fixed depth, so a piece never gives more than 2^maxDepth segments.
-class SimpleSpline
-{
-public:
-    static constexpr int maxDepth = 16;
-
-    virtual ~SimpleSpline() = default;
-    virtual DxfLineSet toLines(double tolerance) = 0;
-
-protected:
-    double m_tolerance = 0;
-};
-
-class SquareSimpleSpline : public SimpleSpline
-{
-public:
-    SquareSimpleSpline(const QPointF &p0, const QPointF &p1, const QPointF &p2) : m_p{p0, p1, p2} {}
-    DxfLineSet toLines(double tolerance) override;
-
-private:
-    void flatten(const QPointF &p0, const QPointF &p1, const QPointF &p2, int depth, QVector<QLineF> &lines) const;
-    QPointF m_p[3];
-};
-
-class CubicSimpleSpline : public SimpleSpline
-{
-public:
-    CubicSimpleSpline(const QPointF &p0, const QPointF &p1, const QPointF &p2, const QPointF &p3) : m_p{p0, p1, p2, p3} {}
-    DxfLineSet toLines(double tolerance) override;
-
-private:
-    void flatten(const QPointF &p0, const QPointF &p1, const QPointF &p2, const QPointF &p3, int depth,
-                 QVector<QLineF> &lines) const;
-    QPointF m_p[4];
 };
 
 namespace dxf {
 // The tolerance a conversion uses for the one the task gives.
 double usableTolerance(double tolerance);
-// The most segments one curve may give.
-constexpr double maxCurveSegments = 10e6;
 } // namespace dxf

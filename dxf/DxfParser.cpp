@@ -16,7 +16,9 @@ std::unique_ptr<DxfElement> DxfElementFactory::create(const QString &name, doubl
     if (name == QLatin1String("ELLIPSE"))
         return std::make_unique<DxfEllipse>(tolerance);
     if (name == QLatin1String("LWPOLYLINE"))
-        return std::make_unique<DxfPolyline>();
+        return std::make_unique<DxfPolyline>(tolerance, DxfPolyline::Lightweight);
+    if (name == QLatin1String("POLYLINE"))
+        return std::make_unique<DxfPolyline>(tolerance, DxfPolyline::Heavy);
     if (name == QLatin1String("SPLINE"))
         return std::make_unique<DxfSpline>(tolerance);
     return nullptr;
@@ -33,7 +35,12 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
     m_elements.clear();
     m_current.reset();
     m_groups = DxfGroups();
-    m_vertexCounter = 0;
+    m_takesVertices = false;
+    m_inVertex = false;
+    m_segmentsLeft = dxf::maxDrawingSegments;
+    m_sawSection = false;
+    m_sawEnd = false;
+    m_problem.clear();
     if (!device)
         return {};
     QTextStream stream(device);
@@ -41,51 +48,67 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
     while (!stream.atEnd()) {
         const int code = stream.readLine().trimmed().toInt(nullptr, 10);
         const QString value = stream.readLine().simplified();
-        handle(code, value, tolerance);
+        if (!handle(code, value, tolerance))
+            break;
     }
     // An entity the file ends in the middle of is not cut.
     m_current.reset();
     return std::move(m_elements);
 }
 
-void DxfParser::finishCurrent()
+void DxfParser::finishCurrent(double tolerance)
 {
     if (m_current) {
+        m_current->setSegmentLimit(m_segmentsLeft);
         m_current->read(m_groups);
-        m_elements.push_back(std::move(m_current));
+        if (!m_current->problem().isEmpty()) {
+            m_problem = dxf::tooManySegments(dxf::usableTolerance(tolerance));
+        } else {
+            m_segmentsLeft -= m_current->lines().size();
+            m_elements.push_back(std::move(m_current));
+        }
+        m_current.reset();
     }
     m_groups = DxfGroups();
-    m_vertexCounter = 0;
+    m_takesVertices = false;
+    m_inVertex = false;
 }
 
-void DxfParser::handle(int code, const QString &value, double tolerance)
+bool DxfParser::handle(int code, const QString &value, double tolerance)
 {
     if (code == 999)
-        return;
+        return true;
+    if (code == 0 && m_takesVertices) {
+        if (value == QLatin1String("VERTEX")) {
+            m_groups.pairs.append(qMakePair(0, value));
+            m_inVertex = true;
+            return true;
+        }
+        // SEQEND ends the polyline; anything else ends it too (a file that
+        // left out the SEQEND) and is handled below.
+        finishCurrent(tolerance);
+        if (value == QLatin1String("SEQEND"))
+            return m_problem.isEmpty();
+    }
     if (code == 0 || code == 9) {
-        finishCurrent();
+        finishCurrent(tolerance);
+        if (!m_problem.isEmpty())
+            return false;
+        if (code == 0 && value == QLatin1String("EOF")) {
+            m_sawEnd = true;
+            return false;
+        }
+        if (code == 0 && value == QLatin1String("SECTION"))
+            m_sawSection = true;
         m_current = DxfElementFactory::create(value, tolerance);
-        return;
+        const auto *polyline = qobject_cast<const DxfPolyline *>(m_current.get());
+        m_takesVertices = polyline && polyline->takesVertices();
+        return true;
     }
     if (!m_current)
-        return;
-    const DxfElement::Kind kind = m_current->kind();
-    if (kind == DxfElement::Polyline || kind == DxfElement::Spline) {
-        const int countCode = kind == DxfElement::Polyline ? 90 : 73;
-        if (code == countCode) {
-            m_vertexCounter = 0;
-        } else if (code == 10 || code == 20) {
-            while (m_groups.vertices.size() <= m_vertexCounter)
-                m_groups.vertices.append(QPointF(-1, -1));
-            QPointF &v = m_groups.vertices[m_vertexCounter];
-            if (code == 10) {
-                v.setX(value.toDouble());
-            } else {
-                v.setY(value.toDouble());
-                ++m_vertexCounter;
-            }
-            return;
-        }
-    }
-    m_groups.values.insert(code, value);
+        return true;
+    if (!m_inVertex)
+        m_groups.values.insert(code, value);
+    m_groups.pairs.append(qMakePair(code, value));
+    return true;
 }

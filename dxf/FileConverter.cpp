@@ -8,6 +8,8 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace dxf {
 
 namespace {
@@ -17,7 +19,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("dxf::FileConverter", text);
 }
 
-// Why the settings give no valid program whatever the drawing holds.
+// Why the settings give no valid program whatever the drawing holds. The
+// causes name what the operator chooses or sets: the task's head and the
+// options of its settings page.
 QString settingsProblem(const GcodeToolSettings *settings)
 {
     if (!settings)
@@ -28,7 +32,51 @@ QString settingsProblem(const GcodeToolSettings *settings)
         return tr("there is no blade axis letter (the task names no executive node)");
     if (settings->zByAxis() && settings->zAxis().isEmpty())
         return tr("there is no letter of the axis that lifts the blade");
+    // Without a command the program would move with the blade in the work
+    // wherever it should lift it.
+    if (!settings->zByAxis() && settings->raiseCommand().trimmed().isEmpty())
+        return tr("the blade cannot be lifted: the task's head has no raise command (the deactivation "
+                  "binding of its pneumatic driver); choose a head with one, or set it in the head's settings");
+    if (!settings->zByAxis() && settings->lowerCommand().trimmed().isEmpty())
+        return tr("the blade cannot be lowered: the task's head has no lower command (the activation "
+                  "binding of its pneumatic driver); choose a head with one, or set it in the head's settings");
+    if (settings->turnRate() <= 0)
+        return tr("there is no turning feed for the blade: choose a head with a rotary axis for the blade "
+                  "for the task (its rate is then taken from the head's work profile), or set the task's "
+                  "\"Tool rotation rate\"");
+    if (settings->cutFeedRate() <= 0)
+        return tr("there is no cutting feed for the blade: set the task's \"Feed rate\", or the XY feed rate "
+                  "of its head's work profile");
+    if (settings->zByAxis() && !(settings->divingRate() > 0 && std::isfinite(settings->divingRate())))
+        return tr("there is no diving feed for the blade: set the task's \"Diving rate\"");
     return QString();
+}
+
+// Why what was read is no drawing to cut.
+QString drawingProblem(const DxfParser &parser, const DxfElementList &elements, bool empty)
+{
+    if (!parser.problem().isEmpty())
+        return parser.problem();
+    if (empty)
+        return tr("the file is empty");
+    if (!parser.sawSection() && !parser.sawEnd())
+        return tr("the file is not a DXF drawing");
+    if (!parser.sawEnd())
+        return tr("the drawing is cut off: the file ends before its end marker (EOF)");
+    // Something to cut: an element that reaches a cut's length away from
+    // where it starts (the blade leaves shorter moves out).
+    for (const auto &element : elements) {
+        const QVector<QLineF> &lines = element->lines();
+        if (lines.isEmpty())
+            continue;
+        const QPointF start = lines.first().p1();
+        for (const QLineF &line : lines) {
+            if (!(QLineF(start, line.p2()).length() < shortestSpan))
+                return QString();
+        }
+    }
+    return tr("the drawing holds nothing to cut (no LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, POLYLINE or "
+              "SPLINE with a length)");
 }
 
 } // namespace
@@ -54,7 +102,14 @@ QString DxfToGcode::convert(const GcodeToolSettings *settings, const QString &na
         throw problem;
     if (DxfParser::isBinary(m_device))
         throw tr("binary DXF files are not read; save the drawing as ASCII DXF");
-    readElements(settings);
+    const bool empty = !m_device || m_device->atEnd();
+    DxfParser parser;
+    m_elements = parser.parse(m_device, usableTolerance(settings->arcTolerance()));
+    const QString drawing = drawingProblem(parser, m_elements, empty);
+    if (!drawing.isEmpty()) {
+        m_elements.clear();
+        throw drawing;
+    }
     GcodeGenerator generator(settings);
     QString text = generator.generate(m_elements, name);
     if (!generator.problem().isEmpty())

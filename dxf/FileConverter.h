@@ -22,7 +22,7 @@ public:
     // before.
     void readElements(const GcodeToolSettings *settings);
     // The program; throws the cause (a QString, without the file name) when
-    // the drawing gives no valid program.
+    // the drawing gives no valid program (see FileConverter::convert).
     QString convert(const GcodeToolSettings *settings, const QString &name);
 
     const DxfElementList &elements() const { return m_elements; }
@@ -46,9 +46,13 @@ public:
 
     // The program under the title `name` ("Converted from part.dxf"). Throws
     // "Can't convert the drawing <file>: <cause>" (a QString) when the
-    // drawing gives no valid program: no blade axis letter (a task without
-    // an executive node), a feed it would write not above 0, a coordinate
-    // that is not a finite number, a binary DXF file.
+    // drawing gives no valid program. From the settings: no blade axis
+    // letter (a task without an executive node), a head lifted by commands
+    // without a raise or a lower command, a feed not above 0 (each cause
+    // names what to choose or set). From the file: empty, no DXF drawing,
+    // cut off before its end marker, binary, nothing to cut, more segments
+    // than a drawing may have. From the program: a coordinate that is not
+    // a finite number.
     QString convert(const GcodeToolSettings *settings, const QString &name);
     QString convert(QIODevice *device, const GcodeToolSettings *settings, const QString &header) override;
 

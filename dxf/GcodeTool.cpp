@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -45,18 +47,44 @@ void GcodeTool::integer(int value)
     m_out.append(buffer, int(result.ptr - buffer));
 }
 
-// std::to_chars is exact and ignores the C locale, and its general and fixed
-// forms are those of printf's %g and %.3f, as Qt's 'g' and 'f' are.
+namespace {
+
+// Drops trailing zeros of a fixed form, and the point when nothing follows
+// it; "-0" becomes "0".
+int trimmed(char *buffer, int length)
+{
+    if (std::memchr(buffer, '.', size_t(length))) {
+        while (length > 0 && buffer[length - 1] == '0')
+            --length;
+        if (length > 0 && buffer[length - 1] == '.')
+            --length;
+    }
+    if (length == 2 && buffer[0] == '-' && buffer[1] == '0') {
+        buffer[0] = '0';
+        length = 1;
+    }
+    return length;
+}
+
+} // namespace
+
+// std::to_chars is exact and ignores the C locale. Every number is written
+// in fixed notation: a board takes no exponent ("e" is an unknown word).
 void GcodeTool::general(double value)
 {
-    if (!std::isfinite(value)) {
+    if (!std::isfinite(value) || std::abs(value) >= 1e17) {
         setProblem(translated("a coordinate is not a finite number"));
-        m_out += QByteArray::number(value, 'g', 6);
+        m_out += QByteArray::number(value, 'f', 3);
         return;
     }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    m_out.append(buffer, int(result.ptr - buffer));
+    // Six significant digits, as many decimals as they need, but none
+    // beyond the sixth: a CAD residue such as 2.5e-15 is 0.
+    int decimals = 6;
+    if (value != 0)
+        decimals = std::clamp(5 - int(std::floor(std::log10(std::abs(value)))), 0, 6);
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    m_out.append(buffer, trimmed(buffer, int(result.ptr - buffer)));
 }
 
 void GcodeTool::fixed(double value)
@@ -68,9 +96,15 @@ void GcodeTool::fixed(double value)
         m_out += QByteArray::number(value, 'f', 3);
         return;
     }
-    char buffer[32];
+    char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
-    m_out.append(buffer, int(result.ptr - buffer));
+    int length = int(result.ptr - buffer);
+    // A value just below 0 is written without its sign.
+    if (length == 6 && std::memcmp(buffer, "-0.000", 6) == 0) {
+        std::memmove(buffer, buffer + 1, 5);
+        length = 5;
+    }
+    m_out.append(buffer, length);
 }
 
 void GcodeTool::feedWord(int feed, const char *kind)
@@ -199,8 +233,12 @@ double TanBladeGcodeTool::angleDelta(const QPointF &target) const
 void TanBladeGcodeTool::turnTowards(const QPointF &target)
 {
     const double delta = angleDelta(target);
-    m_bladeAngle += delta;
     const double size = std::abs(delta);
+    // A turn the angle's three decimals do not show (a CAD residue off an
+    // axis) is no turn: it would write the angle the blade stands at.
+    if (size < 0.0005)
+        return;
+    m_bladeAngle += delta;
     if (size > m_settings->activationAngle())
         turn(m_bladeAngle);
     else if (size > 0)
@@ -212,7 +250,10 @@ double TanBladeGcodeTool::angleBetween(double a, double b)
     constexpr double toRadians = 0.017453292519943295769;
     const double ra = a * toRadians;
     const double rb = b * toRadians;
-    return std::acos(std::cos(ra) * std::cos(rb) + std::sin(ra) * std::sin(rb)) * 57.29577951308232;
+    // Opposite directions give a sum a rounding below -1, which acos would
+    // turn into "not a number", a turn no activation angle ever lifts for.
+    const double cosine = std::clamp(std::cos(ra) * std::cos(rb) + std::sin(ra) * std::sin(rb), -1.0, 1.0);
+    return std::acos(cosine) * 57.29577951308232;
 }
 
 void TanBladeGcodeTool::rapidTo(double x, double y)
@@ -226,11 +267,24 @@ void TanBladeGcodeTool::rapidTo(double x, double y)
     general(y);
     text('\n');
     m_position = QPointF(x, y);
+    m_positionKnown = true;
 }
+
+namespace {
+
+// Whether the blade would go nowhere: such a span is left out.
+bool tooShort(const QPointF &from, const QPointF &to)
+{
+    return std::hypot(to.x() - from.x(), to.y() - from.y()) < dxf::shortestSpan;
+}
+
+} // namespace
 
 void TanBladeGcodeTool::segment(const QLineF &line)
 {
-    if (m_position != line.p1())
+    if (tooShort(line.p1(), line.p2()))
+        return;
+    if (!m_positionKnown || m_position != line.p1())
         rapidTo(line.x1(), line.y1());
     turnTowards(line.p2());
     cutTo(line.x2(), line.y2(), 0);
@@ -238,12 +292,18 @@ void TanBladeGcodeTool::segment(const QLineF &line)
 
 void TanBladeGcodeTool::polyline(const QVector<QLineF> &lines)
 {
-    if (lines.isEmpty())
-        return;
-    if (m_position != lines.first().p1())
-        rapidTo(lines.first().x1(), lines.first().y1());
+    // The spans too short to cut are left out; the next one is cut from
+    // where the blade stands.
+    bool started = false;
     for (const QLineF &line : lines) {
         const QPointF end = line.p2();
+        if (tooShort(started ? m_position : line.p1(), end))
+            continue;
+        if (!started) {
+            started = true;
+            if (!m_positionKnown || m_position != line.p1())
+                rapidTo(line.x1(), line.y1());
+        }
         const double target = m_bladeAngle + angleDelta(end);
         const double deviation = angleBetween(m_bladeAngle, target);
         if (deviation > m_settings->activationAngle()) {

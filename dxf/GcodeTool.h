@@ -12,6 +12,13 @@
 
 class DxfElement;
 
+namespace dxf {
+// A move shorter than this (drawing units, mm) is not cut: it would write
+// the same coordinates (three decimals), or its direction would be the
+// rounding's, not the drawing's.
+constexpr double shortestSpan = 0.0005;
+} // namespace dxf
+
 // Writes the moves of one kind of tool for the segments of a drawing. Each
 // operation appends the G-code text it produces to the tool's output (UTF-8;
 // one buffer, since a drawing may give millions of lines). The tool keeps where the
@@ -50,9 +57,11 @@ public:
 
 protected:
     // Number forms with a point as decimal separator whatever the locale,
-    // appended to the output: integer; general (six significant digits,
-    // trailing zeros dropped, exponent below 1e-4 and from 1e6 on); fixed
-    // (three decimals). A number that is not finite is a problem.
+    // appended to the output, never with an exponent: integer; general (six
+    // significant digits but at most six decimals, trailing zeros dropped:
+    // 1234.5678 is 1234.57, 1e-5 is 0.00001, 2.5e-15 is 0, 1e7 is 10000000);
+    // fixed (three decimals; -0.0001 is 0.000). A number that is not finite
+    // (or beyond 1e17) is a problem.
     void integer(int value);
     void general(double value);
     void fixed(double value);
@@ -69,7 +78,12 @@ protected:
     QByteArray m_bladeAxis;
     QByteArray m_zAxis;
     bool m_raised = true;
+    // Where the last move ended. Where the machine stands when the program
+    // starts is not known (the operator may have jogged away from the
+    // origin): the first cut is always reached by a rapid move, never cut
+    // from an assumed origin.
     QPointF m_position;
+    bool m_positionKnown = false;
 
 private:
     QByteArray m_out;
@@ -104,7 +118,8 @@ public:
     // the direction from the position to the target.
     double angleDelta(const QPointF &target) const;
     // Turns the blade toward the target, lifting it for a turn above the
-    // activation angle; writes nothing when it already points there.
+    // activation angle; writes nothing when it already points there (within
+    // what three decimals of an angle show).
     void turnTowards(const QPointF &target);
     // The unsigned angle (degrees, 0 to 180) between two directions.
     static double angleBetween(double a, double b);

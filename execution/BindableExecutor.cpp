@@ -45,6 +45,11 @@ QString BindableExecutor::preprocessLine(const QString &line)
     const QString text = stripComments(line);
     if (text.isEmpty())
         return QString();
+    // A tape delimiter, as CAM post-processors (and our drawing converter)
+    // start and end programs with: a board of the GRBL family refuses it
+    // ("error:1") and the run would stop on it. The program keeps the line.
+    if (text == QLatin1String("%"))
+        return QString();
     if (text.endsWith(RadiusCorrection::failureMarker(), Qt::CaseInsensitive)) {
         // A line the radius correction could not correct: the controller
         // would refuse it, but the lines already sent behind it would run

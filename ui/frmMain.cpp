@@ -1109,8 +1109,9 @@ QString frmMain::commandLineProgram(const QStringList &arguments)
 {
     if (arguments.size() < 2)
         return QString();
+    // The kinds the open dialog offers: G-code programs and drawings.
     const QString last = arguments.last();
-    return isGcodeFile(last) ? last : QString();
+    return isGcodeFile(last) || isDxfFile(last) ? last : QString();
 }
 
 void frmMain::loadScriptVars()

@@ -185,7 +185,8 @@ public:
     void onHangDetected();
     void showWorkReport(Executable *executable);
 
-    // The program named last on the command line, when it is a G-code file.
+    // The file named last on the command line, when it is of a kind the open
+    // dialog offers: a G-code program or a DXF drawing.
     static QString commandLineProgram(const QStringList &arguments);
 
     // Tests put a taskbar progress in place of the platform's (there is none off Windows).

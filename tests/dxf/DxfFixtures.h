@@ -4,12 +4,14 @@
 // worked examples (blade on A, lift on Z, cut 1000, turn 200, 15 degrees,
 // surface 0, depth 2, dive 100, safe Z 20).
 
+#include "BladeCheck.h"
 #include "dxf/DxfParser.h"
 #include "dxf/FileConverter.h"
 #include "program/DxfConverter.h"
 
 #include <QBuffer>
 #include <QStringList>
+#include <QTest>
 
 #include <cmath>
 
@@ -100,7 +102,9 @@ inline GcodeToolSettings bladeSettings()
     return settings;
 }
 
-// The program the converter writes; the error it throws in `error`.
+// The program the converter writes; the error it throws in `error`. Every
+// program written is followed as the blade would move (followBlade): a
+// program that would harm the blade or cut wrong fails the test.
 inline QString convert(const QByteArray &bytes, const GcodeToolSettings &settings,
                        const QString &name = QStringLiteral("Converted from part.dxf"), QString *error = nullptr)
 {
@@ -108,13 +112,21 @@ inline QString convert(const QByteArray &bytes, const GcodeToolSettings &setting
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     dxf::DxfToGcode converter(&buffer);
+    QString text;
     try {
-        return converter.convert(&settings, name);
+        text = converter.convert(&settings, name);
     } catch (const QString &cause) {
         if (error)
             *error = cause;
         return QString();
     }
+    const BladeRun run = followBlade(text, settings);
+    if (!run.problems.isEmpty()) {
+        const QString message = run.problems.mid(0, 10).join(QLatin1Char('\n')) + QLatin1String("\nin:\n")
+            + text.left(4000);
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    }
+    return text;
 }
 
 // Every end point and start of the segments, in order.

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,11 +54,13 @@ private slots:
     void curves();
     void polylineFlags_data();
     void polylineFlags();
+    void bulges_data();
+    void bulges();
     void splines_data();
     void splines();
-    void quadraticPiece_data();
-    void quadraticPiece();
     void cubicChordsLieOnTheCurve();
+    void rationalQuarterCircle();
+    void fitPointsAreOnTheCurve();
     void lowestCorner();
 };
 
@@ -145,7 +148,7 @@ void TestDxfEntities::polylineFlags_data()
     QTest::newRow("closed (1)") << 1 << QVector<double>() << 4;
     QTest::newRow("open (0)") << 0 << QVector<double>() << 3;
     QTest::newRow("plinegen alone (128) closes") << 128 << QVector<double>() << 4;
-    QTest::newRow("bulges are cut straight") << 1 << QVector<double>({1, -0.5, 0, 0.25}) << 4;
+    QTest::newRow("bulges of 0 are straight") << 1 << QVector<double>({0, 0, 0, 0}) << 4;
 }
 
 void TestDxfEntities::polylineFlags()
@@ -162,30 +165,110 @@ void TestDxfEntities::polylineFlags()
         QCOMPARE(lines[i], QLineF(square[i], square[(i + 1) % 4]));
 }
 
+void TestDxfEntities::bulges_data()
+{
+    QTest::addColumn<QVector<QPointF>>("vertices");
+    QTest::addColumn<QVector<double>>("bulges");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QPointF>("centre");   // of the bulged span's arc
+    QTest::addColumn<QPointF>("middle");   // of that arc
+    QTest::addColumn<int>("span");         // which span is bulged
+
+    const QVector<QPointF> chord{{0, 0}, {10, 0}};
+    QTest::newRow("half turn counter-clockwise (1) runs below the chord")
+        << chord << QVector<double>{1} << 0 << QPointF(5, 0) << QPointF(5, -5) << 0;
+    QTest::newRow("half turn clockwise (-1) runs above it")
+        << chord << QVector<double>{-1} << 0 << QPointF(5, 0) << QPointF(5, 5) << 0;
+    const double quarter = std::tan(M_PI / 8);
+    QTest::newRow("quarter turn") << chord << QVector<double>{quarter} << 0 << QPointF(5, 5)
+                                  << QPointF(5, 5 - 5 * std::sqrt(2.0)) << 0;
+    // 4 atan 3 = 286.26 degrees: the centre lies beyond the chord.
+    const double r = 5 / std::sin(2 * std::atan(3.0));
+    QTest::newRow("more than a half turn") << chord << QVector<double>{3} << 0
+                                           << QPointF(5, -std::sqrt(r * r - 25)) << QPointF(5, -std::sqrt(r * r - 25) - r)
+                                           << 0;
+    QTest::newRow("the last vertex's bulge closes a closed polyline")
+        << QVector<QPointF>{{10, 0}, {10, 10}, {0, 10}, {0, 0}} << QVector<double>{0, 0, 0, 1} << 1 << QPointF(5, 0)
+        << QPointF(5, -5) << 3;
+}
+
+void TestDxfEntities::bulges()
+{
+    QFETCH(QVector<QPointF>, vertices);
+    QFETCH(QVector<double>, bulges);
+    QFETCH(int, flags);
+    QFETCH(QPointF, centre);
+    QFETCH(QPointF, middle);
+    QFETCH(int, span);
+    const double t = 0.025;
+    const DxfElementList elements = parse(polyline(vertices, flags, bulges) + "0\nEOF\n", t);
+    QCOMPARE(int(elements.size()), 1);
+    const QVector<QLineF> &lines = elements[0]->lines();
+    const int n = vertices.size();
+    const QPointF from = vertices.at(span);
+    const QPointF to = vertices.at((span + 1) % n);
+    const double radius = std::hypot(from.x() - centre.x(), from.y() - centre.y());
+    // The straight spans stay single chords; the bulged one is an arc from
+    // its vertex to the next, its chords ending on it.
+    QVector<QLineF> arc;
+    for (const QLineF &l : lines) {
+        const bool straight = std::find_if(vertices.begin(), vertices.end(), [&l](const QPointF &v) {
+                                  return near(l.p1(), v);
+                              }) != vertices.end()
+            && std::find_if(vertices.begin(), vertices.end(), [&l](const QPointF &v) { return near(l.p2(), v); })
+                != vertices.end()
+            && !(near(l.p1(), from) && near(l.p2(), to));
+        if (!straight)
+            arc << l;
+    }
+    QVERIFY(arc.size() > 2);
+    QVERIFY(near(arc.first().p1(), from));
+    QVERIFY(near(arc.constLast().p2(), to));
+    bool passesMiddle = false;
+    for (int i = 0; i < arc.size(); ++i) {
+        const QLineF &l = arc[i];
+        QVERIFY2(qAbs(std::hypot(l.x2() - centre.x(), l.y2() - centre.y()) - radius) < 1e-9,
+                 qPrintable(QStringLiteral("chord %1 ends off the arc").arg(i)));
+        if (i > 0)
+            QCOMPARE(l.p1(), arc[i - 1].p2());
+        // The sagitta: the chord's middle stands at most t inside the arc.
+        QVERIFY(radius - std::hypot(l.center().x() - centre.x(), l.center().y() - centre.y()) <= t + 1e-9);
+        const QPointF d = l.p2() - l.p1();
+        const double off = qAbs(d.x() * (middle.y() - l.y1()) - d.y() * (middle.x() - l.x1())) / l.length();
+        const double along = ((middle.x() - l.x1()) * d.x() + (middle.y() - l.y1()) * d.y()) / l.length();
+        passesMiddle = passesMiddle || (off <= t && along >= -1e-9 && along <= l.length() + 1e-9);
+    }
+    QVERIFY2(passesMiddle, "the arc does not run through its middle");
+}
+
 void TestDxfEntities::splines_data()
 {
     QTest::addColumn<int>("degree");
     QTest::addColumn<QVector<QPointF>>("points");
-    QTest::addColumn<int>("segments"); // -1: more than one
+    QTest::addColumn<int>("segments"); // -1: more than one; -2: too many, refused
     QTest::addColumn<QPointF>("last");
 
+    // Without knots in the file: clamped uniform ones, so the curve runs
+    // from the first control point to the last.
     QTest::newRow("cubic, four collinear evenly spaced points: one chord")
         << 3 << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}, {3, 3}} << 1 << QPointF(3, 3);
     QTest::newRow("quadratic ends on its last control point")
         << 2 << QVector<QPointF>{{0, 0}, {5, 5}, {10, 0}, {15, 5}} << -1 << QPointF(15, 5);
-    QTest::newRow("cubic of seven points: two pieces to the last point")
+    QTest::newRow("cubic of seven points ends on the last")
         << 3 << QVector<QPointF>{{0, 0}, {10, 20}, {20, 20}, {30, 0}, {40, -20}, {50, -20}, {60, 0}} << -1
         << QPointF(60, 0);
-    QTest::newRow("cubic, leftover point not used")
-        << 3 << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {9, 9}} << 1 << QPointF(3, 3);
-    QTest::newRow("degree 4 gives nothing") << 4 << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}} << 0
-                                            << QPointF();
+    QTest::newRow("cubic of five collinear points: a chord per knot span")
+        << 3 << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {9, 9}} << 2 << QPointF(9, 9);
+    QTest::newRow("degree 4") << 4 << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}} << 1 << QPointF(4, 4);
+    QTest::newRow("degree 1 is its control polygon")
+        << 1 << QVector<QPointF>{{0, 0}, {10, 0}, {10, 10}} << 2 << QPointF(10, 10);
     QTest::newRow("cubic of three points gives nothing") << 3 << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}} << 0
                                                         << QPointF();
+    QTest::newRow("degree 0 gives nothing") << 0 << QVector<QPointF>{{0, 0}, {1, 1}} << 0 << QPointF();
     // Far-off control points are never flat within the tolerance: the
-    // halving ends at its depth instead of running out of memory.
-    QTest::newRow("halving stops at a fixed depth")
-        << 3 << QVector<QPointF>{{0, 0}, {1e300, 1e300}, {-1e300, 1e300}, {3, 0}} << 1 << QPointF(3, 0);
+    // halving stops at the drawing's total of segments.
+    QTest::newRow("a curve that never lies flat is refused")
+        << 3 << QVector<QPointF>{{0, 0}, {1e300, 1e300}, {-1e300, 1e300}, {3, 0}} << -2 << QPointF();
 }
 
 void TestDxfEntities::splines()
@@ -195,72 +278,88 @@ void TestDxfEntities::splines()
     QFETCH(int, segments);
     QFETCH(QPointF, last);
     const DxfElementList elements = parse(spline(degree, points) + "0\nEOF\n", 0.025);
-    QCOMPARE(int(elements.size()), 1);
-    const QVector<QLineF> &lines = elements[0]->lines();
-    if (QByteArray(QTest::currentDataTag()) == "halving stops at a fixed depth") {
-        QVERIFY(lines.size() <= (1 << SimpleSpline::maxDepth));
-        QVERIFY(lines.size() > 1);
-        QCOMPARE(lines.constLast().p2(), last);
+    if (segments == -2) {
+        QVERIFY(elements.empty());
         return;
     }
+    QCOMPARE(int(elements.size()), 1);
+    QVERIFY(elements[0]->problem().isEmpty());
+    const QVector<QLineF> &lines = elements[0]->lines();
     if (segments >= 0)
         QCOMPARE(lines.size(), segments);
     else
         QVERIFY(lines.size() > 1);
     if (segments != 0) {
-        QCOMPARE(lines.first().p1(), points.first());
-        QCOMPARE(lines.constLast().p2(), last);
+        QVERIFY(near(lines.first().p1(), points.first()));
+        QVERIFY(near(lines.constLast().p2(), last));
     }
-}
-
-void TestDxfEntities::quadraticPiece_data()
-{
-    QTest::addColumn<QPointF>("middle");
-    QTest::addColumn<int>("segments");
-    QTest::newRow("middle point on the chord midpoint: one chord") << QPointF(5, 0) << 1;
-    QTest::newRow("middle point t off: one chord") << QPointF(5, 0.025) << 1;
-    QTest::newRow("middle point 2t off: split") << QPointF(5, 0.05) << 2;
-}
-
-void TestDxfEntities::quadraticPiece()
-{
-    QFETCH(QPointF, middle);
-    QFETCH(int, segments);
-    SquareSimpleSpline piece({0, 0}, middle, {10, 0});
-    const DxfLineSet set = piece.toLines(0.025);
-    QCOMPARE(set.lines.size(), segments);
-    QCOMPARE(set.lines.first().p1(), QPointF(0, 0));
-    QCOMPARE(set.lines.constLast().p2(), QPointF(10, 0));
 }
 
 void TestDxfEntities::cubicChordsLieOnTheCurve()
 {
-    // Halving ends every chord at a parameter k / 2^m of its piece: walk the
-    // chords with the curve evaluated independently.
-    const QVector<QPointF> c{{0, 0}, {10, 20}, {20, 20}, {30, 0}, {40, -20}, {50, -20}, {60, 0}};
+    // A clamped cubic of four control points is their Bézier curve. Halving
+    // ends every chord at a parameter k / 2^m: walk the chords with the
+    // curve evaluated independently.
+    const QVector<QPointF> c{{0, 0}, {10, 20}, {20, 20}, {30, 0}};
     const double t = 0.025;
     const DxfElementList elements = parse(spline(3, c) + "0\nEOF\n", t);
     const QVector<QLineF> &lines = elements[0]->lines();
-    int piece = 0;
     double u = 0;
     for (const QLineF &l : lines) {
-        const QVector<QPointF> p = c.mid(3 * piece, 4);
         double step = 0.5;
-        while (step > 1e-6 && !near(bezier(p, u + step), l.p2(), 1e-9))
+        while (step > 1e-6 && !near(bezier(c, u + step), l.p2(), 1e-9))
             step /= 2;
         QVERIFY2(step > 1e-6, "a chord ends off the curve");
         // The curve between the chord's ends stays within the tolerance.
-        const QPointF mid = bezier(p, u + step / 2);
-        const QPointF d = l.p2() - l.p1();
-        const double off = qAbs(d.x() * (mid.y() - l.y1()) - d.y() * (mid.x() - l.x1())) / std::hypot(d.x(), d.y());
-        QVERIFY(off <= t);
-        u += step;
-        if (u >= 1 - 1e-12) {
-            ++piece;
-            u = 0;
+        for (double f : {0.25, 0.5, 0.75}) {
+            const QPointF mid = bezier(c, u + step * f);
+            const QPointF d = l.p2() - l.p1();
+            const double off =
+                qAbs(d.x() * (mid.y() - l.y1()) - d.y() * (mid.x() - l.x1())) / std::hypot(d.x(), d.y());
+            QVERIFY(off <= t);
         }
+        u += step;
     }
-    QCOMPARE(piece, 2);
+    QVERIFY(qAbs(u - 1) < 1e-12);
+}
+
+void TestDxfEntities::rationalQuarterCircle()
+{
+    // Weights 1, sqrt(1/2), 1 on a quadratic make an exact quarter circle.
+    const double w = std::sqrt(0.5);
+    const QByteArray entity = dxftest::entity(
+        "SPLINE", {{70, "12"}, {71, "2"}, {72, "6"}, {73, "3"}, {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"},
+                   {40, "1"}, {41, "1"}, {41, n(w)}, {41, "1"}, {10, "10"}, {20, "0"}, {10, "10"}, {20, "10"},
+                   {10, "0"}, {20, "10"}});
+    const double t = 0.025;
+    const DxfElementList elements = parse(entity + "0\nEOF\n", t);
+    QCOMPARE(int(elements.size()), 1);
+    const QVector<QLineF> &lines = elements[0]->lines();
+    QVERIFY(lines.size() > 4);
+    QVERIFY(near(lines.first().p1(), QPointF(10, 0)));
+    QVERIFY(near(lines.constLast().p2(), QPointF(0, 10)));
+    for (const QLineF &l : lines) {
+        QVERIFY2(qAbs(std::hypot(l.x2(), l.y2()) - 10) < 1e-9, "a chord ends off the circle");
+        QVERIFY(10 - std::hypot(l.center().x(), l.center().y()) <= t);
+    }
+}
+
+void TestDxfEntities::fitPointsAreOnTheCurve()
+{
+    // A spline given by fit points alone runs through every one of them.
+    const QVector<QPointF> fit{{0, 0}, {20, 40}, {50, 30}, {80, 60}, {110, 10}};
+    QList<QPair<int, QString>> groups{{70, "8"}, {71, "3"}, {74, QString::number(fit.size())}};
+    for (const QPointF &p : fit)
+        groups << qMakePair(11, n(p.x())) << qMakePair(21, n(p.y())) << qMakePair(31, QStringLiteral("0"));
+    const DxfElementList elements = parse(entity("SPLINE", groups) + "0\nEOF\n", 0.025);
+    QCOMPARE(int(elements.size()), 1);
+    const QVector<QLineF> &lines = elements[0]->lines();
+    QVERIFY(lines.size() > fit.size());
+    QVERIFY(near(lines.first().p1(), fit.first()));
+    for (const QPointF &p : fit.mid(1)) {
+        const bool hit = std::any_of(lines.begin(), lines.end(), [&p](const QLineF &l) { return near(l.p2(), p, 1e-6); });
+        QVERIFY2(hit, qPrintable(QStringLiteral("the curve misses the fit point %1,%2").arg(p.x()).arg(p.y())));
+    }
 }
 
 void TestDxfEntities::lowestCorner()

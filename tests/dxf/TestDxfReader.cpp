@@ -44,6 +44,8 @@ private slots:
     void pairs_data();
     void pairs();
     void fileWrittenByADxfLibrary();
+    void wholeDrawing_data();
+    void wholeDrawing();
     void extendedDataAfterVerticesKeepsThem();
 };
 
@@ -63,10 +65,30 @@ void TestDxfReader::pairs_data()
     QTest::newRow("a header variable and its value change nothing")
         << "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n" + oneLine + "0\nEOF\n"
         << QStringList{"LINE 10,0>20,0"};
-    QTest::newRow("POLYLINE with VERTEX, INSERT and TEXT give nothing")
+    QTest::newRow("a POLYLINE takes its VERTEX entities; INSERT and TEXT give nothing")
         << QByteArray("0\nPOLYLINE\n66\n1\n10\n0\n20\n0\n0\nVERTEX\n10\n1\n20\n1\n0\nVERTEX\n10\n5\n20\n5\n0\nSEQEND\n"
                       "0\nINSERT\n2\nMARK\n10\n3\n20\n3\n0\nTEXT\n1\nhello\n10\n4\n20\n4\n0\nEOF\n")
-        << QStringList();
+        << QStringList{"LWPOLYLINE 1,1>5,5"};
+    const QByteArray vertices = "0\nVERTEX\n10\n0\n20\n0\n0\nVERTEX\n10\n5\n20\n0\n0\nVERTEX\n10\n5\n20\n5\n";
+    QTest::newRow("a closed POLYLINE (flag 1)")
+        << "0\nPOLYLINE\n70\n1\n" + vertices + "0\nSEQEND\n0\nEOF\n" << QStringList{"LWPOLYLINE 0,0>5,0 5,0>5,5 5,5>0,0"};
+    QTest::newRow("a POLYLINE's flag 128 does not close it")
+        << "0\nPOLYLINE\n70\n128\n" + vertices + "0\nSEQEND\n0\nEOF\n" << QStringList{"LWPOLYLINE 0,0>5,0 5,0>5,5"};
+    QTest::newRow("a POLYLINE without its SEQEND ends at the next entity")
+        << "0\nPOLYLINE\n70\n0\n" + vertices + "0\nLINE\n10\n1\n20\n2\n11\n3\n21\n4\n0\nEOF\n"
+        << QStringList{"LWPOLYLINE 0,0>5,0 5,0>5,5", "LINE 1,2>3,4"};
+    QTest::newRow("a spline frame vertex (16) is not cut")
+        << QByteArray("0\nPOLYLINE\n70\n4\n0\nVERTEX\n10\n0\n20\n0\n70\n8\n0\nVERTEX\n10\n9\n20\n9\n70\n16\n"
+                      "0\nVERTEX\n10\n5\n20\n0\n70\n8\n0\nSEQEND\n0\nEOF\n")
+        << QStringList{"LWPOLYLINE 0,0>5,0"};
+    QTest::newRow("a polyface mesh is not cut")
+        << "0\nPOLYLINE\n70\n64\n" + vertices + "0\nSEQEND\n0\nEOF\n" << QStringList{"LWPOLYLINE"};
+    QTest::newRow("a vertex's flags and the polyline's own point are its own")
+        << QByteArray("0\nPOLYLINE\n10\n7\n20\n7\n70\n0\n0\nVERTEX\n10\n1\n20\n1\n70\n1\n0\nVERTEX\n10\n2\n20\n1\n"
+                      "70\n32\n0\nSEQEND\n0\nEOF\n")
+        << QStringList{"LWPOLYLINE 1,1>2,1"};
+    QTest::newRow("nothing after the end marker is read")
+        << oneLine + "0\nEOF\n0\nLINE\n10\n5\n20\n5\n11\n6\n21\n6\n0\nEOF\n" << QStringList{"LINE 10,0>20,0"};
     QTest::newRow("names are case-sensitive") << QByteArray("0\nline\n10\n1\n20\n1\n11\n2\n21\n2\n0\nEOF\n") << QStringList();
     QTest::newRow("a code line that is no number counts as group 0")
         << QByteArray("xx\nLINE\n10\n1\n20\n2\n11\n3\n21\n4\nyy\nEOF\n") << QStringList{"LINE 1,2>3,4"};
@@ -76,8 +98,11 @@ void TestDxfReader::pairs_data()
         << QByteArray("0\nLINE\n10\nabc\n20\n2\n0\nEOF\n") << QStringList{"LINE 0,2>-1,-1"};
     QTest::newRow("zero bytes") << QByteArray() << QStringList();
     QTest::newRow("text that is no drawing") << QByteArray("G1 X10 Y10\nG1 X20\n") << QStringList();
-    QTest::newRow("polyline vertices in order, bulges not read")
-        << polyline({{0, 0}, {5, 0}, {5, 5}}, 0, {1.0, 0.5, 0.0}) + "0\nEOF\n"
+    QTest::newRow("polyline vertices in order")
+        << polyline({{0, 0}, {5, 0}, {5, 5}}, 0, {0.0, 0.0, 0.0}) + "0\nEOF\n"
+        << QStringList{"LWPOLYLINE 0,0>5,0 5,0>5,5"};
+    QTest::newRow("a bulge belongs to the vertex it follows")
+        << QByteArray("0\nLWPOLYLINE\n90\n3\n70\n0\n10\n0\n20\n0\n10\n5\n20\n0\n42\n0\n10\n5\n20\n5\n42\n1\n0\nEOF\n")
         << QStringList{"LWPOLYLINE 0,0>5,0 5,0>5,5"};
     QTest::newRow("a polyline count above its vertices uses the vertices there are")
         << QByteArray("0\nLWPOLYLINE\n90\n9\n70\n0\n10\n0\n20\n0\n10\n5\n20\n0\n0\nEOF\n")
@@ -92,6 +117,32 @@ void TestDxfReader::pairs()
     QFETCH(QByteArray, text);
     QFETCH(QStringList, elements);
     QCOMPARE(describe(parse(text)), elements);
+}
+
+void TestDxfReader::wholeDrawing_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("section");
+    QTest::addColumn<bool>("end");
+    const QByteArray entities = "0\nSECTION\n2\nENTITIES\n" + line(1, 1, 2, 2);
+    QTest::newRow("whole") << entities + "0\nENDSEC\n0\nEOF\n" << true << true;
+    QTest::newRow("cut off") << entities << true << false;
+    QTest::newRow("cut off inside the end marker") << entities + "0\nENDSEC\n0\n" << true << false;
+    QTest::newRow("no drawing") << QByteArray("G1 X1\nG1 X2\n") << false << false;
+}
+
+void TestDxfReader::wholeDrawing()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, section);
+    QFETCH(bool, end);
+    QBuffer buffer(&text);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    DxfParser parser;
+    parser.parse(&buffer, 0.025);
+    QCOMPARE(parser.sawSection(), section);
+    QCOMPARE(parser.sawEnd(), end);
+    QVERIFY(parser.problem().isEmpty());
 }
 
 void TestDxfReader::fileWrittenByADxfLibrary()
@@ -115,10 +166,16 @@ void TestDxfReader::fileWrittenByADxfLibrary()
     // The half ellipse with its major axis along Y ends on the far end of it.
     QVERIFY(near(elements[4]->lines().first().p1(), QPointF(100, 120)));
     QVERIFY(near(elements[4]->lines().constLast().p2(), QPointF(100, 80)));
-    // The closed square with a bulge on its first span: cut straight.
-    QCOMPARE(elements[5]->lines(), QVector<QLineF>({QLineF(0, 0, 10, 0), QLineF(10, 0, 10, 10), QLineF(10, 10, 0, 10),
-                                                    QLineF(0, 10, 0, 0)}));
-    // The cubic chain of seven control points: from the first to the last.
+    // The closed square with a bulge of 0.5 on its first span: an arc from
+    // (0, 0) to (10, 0) below it, then three straight sides.
+    const QVector<QLineF> square = elements[5]->lines();
+    QVERIFY(square.size() > 4);
+    QCOMPARE(square.first().p1(), QPointF(0, 0));
+    QVERIFY(near(square[square.size() - 4].p2(), QPointF(10, 0)));
+    QVERIFY(square[square.size() / 2 - 1].y2() < -2);
+    QCOMPARE(square.mid(square.size() - 3),
+             QVector<QLineF>({QLineF(10, 0, 10, 10), QLineF(10, 10, 0, 10), QLineF(0, 10, 0, 0)}));
+    // The clamped cubic of seven control points: from the first to the last.
     QCOMPARE(elements[6]->lines().first().p1(), QPointF(0, 0));
     QCOMPARE(elements[6]->lines().constLast().p2(), QPointF(60, 0));
 }

@@ -64,13 +64,10 @@ void TestGcodeGenerator::program_data()
     const Change none = [](GcodeToolSettings &) {};
     const QString part = QStringLiteral("Converted from part.dxf");
     QTest::newRow("one line") << line(10, 0, 20, 0) << none << part << oneLineProgram << true;
-    QTest::newRow("empty drawing") << QByteArray() << none << "Converted from empty.dxf"
-                                   << "%\n(Converted from empty.dxf)\nG17 G21 G90\nG0 Z20 \nG0 A0\nG0 X0 Y0\nG0 A0\nM2\n%"
-                                   << true;
     QTest::newRow("closed square")
         << polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1) << none << part
         << "%\n(Converted from part.dxf)\nG17 G21 G90\nG0 Z20 \nG0 A0\n"
-           "G1 Z-2 F100\nG1 X10.000 Y0.000  F1000\n"
+           "G0 X0 Y0\nG1 Z-2 F100\nG1 X10.000 Y0.000  F1000\n"
            "G0 Z20 \nG1 A90.000 F200 \nG1 Z-2 F100\nG1 X10.000 Y10.000  F1000\n"
            "G0 Z20 \nG1 A180.000 F200 \nG1 Z-2 F100\nG1 X0.000 Y10.000  F1000\n"
            "G0 Z20 \nG1 A270.000 F200 \nG1 Z-2 F100\nG1 X0.000 Y0.000  F1000\n"
@@ -129,10 +126,37 @@ void TestGcodeGenerator::program_data()
     QTest::newRow("turn back to 0 in the cut")
         << polyline({{0, 0}, {10, 1}, {20, 1}}, 0) << none << part
         << "G1 X10.000 Y1.000 A5.711 F1000\nG1 X20.000 Y1.000 A0.000 \n" << false;
-    QTest::newRow("parentheses in the name") << QByteArray() << none << "Converted from part (v2).dxf"
+    QTest::newRow("parentheses in the name") << line(10, 0, 20, 0) << none << "Converted from part (v2).dxf"
                                              << "%\n(Converted from part [v2].dxf)\nG17" << false;
-    QTest::newRow("line feed in the name") << QByteArray() << none << "Converted from a\nG0 Z-50\r.dxf"
+    QTest::newRow("line feed in the name") << line(10, 0, 20, 0) << none << "Converted from a\nG0 Z-50\r.dxf"
                                            << "%\n(Converted from a G0 Z-50 .dxf)\nG17" << false;
+    // The machine may stand anywhere when the program starts: the first cut
+    // is reached by a rapid move even when it starts at the origin.
+    QTest::newRow("first cut at the origin: rapid there first")
+        << line(0, 0, 10, 0) << none << part << "G0 A0\nG0 X0 Y0\nG1 Z-2 F100\nG1 X10.000 Y0.000  F1000\n" << false;
+    // A board refuses an exponent ("e" is an unknown word): CAD residues,
+    // tiny and huge values are written in fixed notation.
+    QTest::newRow("residue 2.5e-15 is 0") << line(10, 2.5e-15, 20, 2.5e-15) << none << part
+                                          << "G0 X10 Y0\nG1 Z-2 F100\nG1 X20.000 Y0.000  F1000\n" << false;
+    QTest::newRow("1e-05 in fixed notation")
+        << line(1e-05, 0, 20, 0) << Change([](GcodeToolSettings &s) { s.setSafeZ(1e-05); }) << part
+        << "G0 Z0.00001 \nG0 A0\nG0 X0.00001 Y0\n" << false;
+    QTest::newRow("1e+07 in fixed notation")
+        << line(1e7, 5, 1e7 + 10, 5) << Change([](GcodeToolSettings &s) { s.setCutDepth(1e7); }) << part
+        << "G0 X10000000 Y5\nG1 Z-10000000 F100\nG1 X10000010.000 Y5.000  F1000\n" << false;
+    // From (0, 0) to (10, 67) and back: the reversal is a half turn, above
+    // any activation angle but 180, so the blade is lifted for it.
+    QTest::newRow("a polyline that doubles back lifts for the half turn")
+        << polyline({{0, 0}, {10, 67}, {0, 0}}, 0) << none << part
+        << "G1 X10.000 Y67.000  F1000\nG0 Z20 \nG1 A261.511 F200 \nG1 Z-2 F100\nG1 X0.000 Y0.000  F1000\n"
+        << false;
+    // Spans too short to cut, a zero-radius circle: nothing plunges there.
+    QTest::newRow("zero-length spans and circles are left out")
+        << line(10, 0, 10, 0) + circle(30, 30, 0) + polyline({{10, 0}, {10, 0}, {20, 0}, {20, 0.0001}, {20, 10}}, 0)
+        << none << part
+        << "G0 A0\nG0 X10 Y0\nG1 Z-2 F100\nG1 X20.000 Y0.000  F1000\nG0 Z20 \nG1 A90.000 F200 \nG1 Z-2 F100\n"
+           "G1 X20.000 Y10.000  F1000\nG0 Z20 \n"
+        << false;
 }
 
 void TestGcodeGenerator::program()
@@ -199,12 +223,36 @@ void TestGcodeGenerator::refused_data()
         << oneLine << Change([](GcodeToolSettings &s) { s.setBladeAxis(QString()); }) << "there is no blade axis letter";
     QTest::newRow("no lift axis letter")
         << oneLine << Change([](GcodeToolSettings &s) { s.setZAxis(QString()); }) << "there is no letter of the axis";
+    // Each feed names what the operator sets (a milling head has no rotary
+    // axis: its turning feed stays -1).
     QTest::newRow("cutting feed -1") << oneLine << Change([](GcodeToolSettings &s) { s.setCutFeedRate(-1); })
-                                     << "the cutting feed F-1 is not above 0";
+                                     << "there is no cutting feed for the blade: set the task's \"Feed rate\"";
+    QTest::newRow("turning feed -1 (a head without a rotary axis)")
+        << oneLine << Change([](GcodeToolSettings &s) { s.setTurnRate(-1); })
+        << "there is no turning feed for the blade: choose a head with a rotary axis for the blade for the task";
     QTest::newRow("turning feed 0") << oneLine << Change([](GcodeToolSettings &s) { s.setTurnRate(0); })
-                                    << "the turning feed F0 is not above 0";
+                                    << "there is no turning feed for the blade";
     QTest::newRow("diving feed -5") << oneLine << Change([](GcodeToolSettings &s) { s.setDivingRate(-5); })
-                                    << "the diving feed F-5 is not above 0";
+                                    << "there is no diving feed for the blade: set the task's \"Diving rate\"";
+    // A pneumatic head whose bindings were deleted: the blade would never
+    // lift and would rapid through the work.
+    const auto byCommands = [](const QString &raise, const QString &lower) {
+        return Change([raise, lower](GcodeToolSettings &s) {
+            GcodeToolSettings c(0, false);
+            c.setBladeAxis("A");
+            c.setCutFeedRate(1000);
+            c.setTurnRate(200);
+            c.setActivationAngle(15);
+            c.setRaiseCommand(raise);
+            c.setLowerCommand(lower);
+            s = c;
+        });
+    };
+    QTest::newRow("lift by commands without any")
+        << oneLine << byCommands(QString(), QString())
+        << "the blade cannot be lifted: the task's head has no raise command";
+    QTest::newRow("lift by commands without a lower command")
+        << oneLine << byCommands("M63 P0", " ") << "the blade cannot be lowered: the task's head has no lower command";
     QTest::newRow("a coordinate that is no finite number")
         << drawing(entity("LINE", {{10, "inf"}, {20, "0"}, {11, "5"}, {21, "5"}})) << none
         << "a coordinate is not a finite number";
@@ -213,6 +261,34 @@ void TestGcodeGenerator::refused_data()
         << "a coordinate is not a finite number";
     QTest::newRow("binary DXF") << QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION", 31) << none
                                 << "binary DXF files are not read";
+    // Files that give no drawing are refused instead of a bare program.
+    QTest::newRow("an empty file") << QByteArray() << none << "the file is empty";
+    QTest::newRow("a G-code file named .dxf") << QByteArray("G21 G90\nG1 X10 Y10 F500\nM2\n") << none
+                                              << "the file is not a DXF drawing";
+    QTest::newRow("a drawing cut off before its end")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n") + line(10, 0, 20, 0) + line(20, 0, 30, 0) << none
+        << "the drawing is cut off: the file ends before its end marker (EOF)";
+    QTest::newRow("nothing to cut") << drawing(entity("TEXT", {{1, "hello"}, {10, "5"}, {20, "5"}})) << none
+                                    << "the drawing holds nothing to cut";
+    QTest::newRow("only a zero-radius circle and lines too short to cut")
+        << drawing(circle(5, 5, 0) + line(3, 3, 3, 3) + line(3, 3, 3, 3.0003)) << none
+        << "the drawing holds nothing to cut";
+    QTest::newRow("no sections, no end") << QByteArray("0\nLINE\n10\n1\n20\n1\n11\n2\n21\n2\n") << none
+                                         << "the file is not a DXF drawing";
+    // A 35-byte circle of radius 4.9e11 would give 9.8 million segments
+    // (1.4 GB); several such, each below the limit, pass it together.
+    const QString tooMany = QStringLiteral("the drawing needs more than %1 segments at the arc tolerance 0.025 mm")
+                                .arg(dxf::maxDrawingSegments);
+    QTest::newRow("one huge circle") << drawing(circle(0, 0, 4.9e11)) << none << tooMany;
+    QByteArray circles;
+    for (int i = 0; i < 5; ++i)
+        circles += circle(0, 0, 4e9); // each some 880,000 segments
+    QTest::newRow("several circles together") << drawing(circles) << none << tooMany;
+    QTest::newRow("a huge arc in a polyline")
+        << drawing(polyline({{0, 0}, {1e12, 0}}, 0, {1.0})) << none << tooMany;
+    QTest::newRow("a huge ellipse") << drawing(ellipse({0, 0}, {1e12, 0}, 0.5, 0, 2 * M_PI)) << none << tooMany;
+    QTest::newRow("a spline that never lies flat")
+        << drawing(spline(3, {{0, 0}, {1e300, 1e300}, {-1e300, 1e300}, {3, 0}})) << none << tooMany;
 }
 
 void TestGcodeGenerator::refused()

@@ -45,6 +45,7 @@ private slots:
     void abortDuringCallAbortsCallThenProgram();
     void boundCommandRunsInPlaceOfLine();
     void runsAgainWithNewExecutor();
+    void tapeDelimitersStayButAreNotSent();
 
 private:
     std::unique_ptr<ControllerBoard> m_rig;
@@ -86,6 +87,8 @@ void TestGCodeExecutor::subprogramCalls_data()
     QTest::newRow("unknown subprogram sent as written") << "M98 P7" << QStringList{"G0 X0", "M98 P7"} + after
                                                         << QString();
     QTest::newRow("comment only line") << "(nothing to do)" << QStringList("G0 X0") + after << QString();
+    QTest::newRow("tape delimiter") << " % " << QStringList("G0 X0") + after << QString();
+    QTest::newRow("tape delimiter with a comment") << "% (part 7)" << QStringList("G0 X0") + after << QString();
     QTest::newRow("negative L") << "M98 P100 L-2" << QStringList("G0 X0") << bad;
     QTest::newRow("L without number") << "M98 P100 LX" << QStringList("G0 X0") << bad;
     QTest::newRow("L before P") << "M98 L3 P100" << QStringList("G0 X0") << bad;
@@ -223,6 +226,22 @@ void TestGCodeExecutor::runsAgainWithNewExecutor()
     QCOMPARE(changed.count(), 2);
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0 X1", "M30", "G0 X1", "M30"}));
     QVERIFY(f.program.isCompleted());
+}
+
+void TestGCodeExecutor::tapeDelimitersStayButAreNotSent()
+{
+    // A program as CAM post-processors (and the drawing converter) write it.
+    // The board answers "%" with error:1: the run would stop on line 1.
+    ProgramFixture f;
+    QVERIFY(f.load(QStringLiteral("%\n(part)\nG0 X1\nM2\n%")));
+    QCOMPARE(f.data.lineCount(), 5);
+    QCOMPARE(f.data.line(0)->toString(), QStringLiteral("%"));
+    QCOMPARE(f.data.line(4)->toString(), QStringLiteral("%"));
+
+    QVERIFY(m_rig->runToEnd(f.program));
+    QVERIFY2(f.program.isCompleted(), qPrintable(f.program.error().message()));
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0 X1", "M2"}));
+    QCOMPARE(f.data.lineCount(), 5);
 }
 
 QCNC_TEST(TestGCodeExecutor)

@@ -491,6 +491,10 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     // G-code is locked out while the machine is in alarm.
     if (m_state == QLatin1String("Alarm"))
         return {QStringLiteral("error:9")};
+    // A word starts with a letter: a tape delimiter "%" is "expected command
+    // letter", as GRBL answers it.
+    if (command.startsWith(QLatin1Char('%')))
+        return {QStringLiteral("error:1")};
     const QStringList systemReply = m_coordinateSystems ? followCoordinateSystems(command) : QStringList();
     if (!systemReply.isEmpty())
         return systemReply;

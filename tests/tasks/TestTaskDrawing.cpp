@@ -52,6 +52,8 @@ private slots:
     void settingsFromTheTaskAndItsNode();
     void drawingLoadsAndStreams();
     void drawingWithoutANodeIsRefused();
+    void drawingRefusedNamesWhatToSet_data();
+    void drawingRefusedNamesWhatToSet();
     void drawingOpenedAsTheProgram();
 
 private:
@@ -101,6 +103,19 @@ void TestTaskDrawing::initTestCase()
     pneumatic->setRotaryAxis(axes->a());
     pneumatic->setWorkProfileId(40);
     m_rig->nodes.addNode(pneumatic);
+
+    // The default milling head: no rotary axis, so no turning rate.
+    auto *milling = new executivenode::ExecutiveNode(QStringLiteral("Milling"), controller::Tool::Milling);
+    milling->setId(9);
+    milling->setWorkProfileId(40);
+    m_rig->nodes.addNode(milling);
+    // A pneumatic blade whose bindings were deleted: it can never lift.
+    auto *unbound = new executivenode::ExecutiveNode(QStringLiteral("unbound knife"), controller::Tool::TangentialBlade);
+    unbound->setId(10);
+    unbound->setToolDriver(new executivenode::ToolDriverPneumatic);
+    unbound->setRotaryAxis(axes->a());
+    unbound->setWorkProfileId(40);
+    m_rig->nodes.addNode(unbound);
     m_rig->nodes.setActiveNode(stepper);
     QVERIFY(m_rig->board.waitPolls());
 }
@@ -224,6 +239,34 @@ void TestTaskDrawing::drawingWithoutANodeIsRefused()
     QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
     QVERIFY2(m_rig->ui.dialogs.last().text.startsWith(
                  QStringLiteral("Can't convert the drawing part.dxf: there is no blade axis letter")),
+             qPrintable(m_rig->ui.dialogs.last().text));
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(ControllerBoard::waitFor([task]() { return TaskProgram::loadsInProgress() == 0; }));
+    QVERIFY(!task->taskProgram()->isLoaded());
+    QCOMPARE(m_rig->board.fake.receivedCommands().filter(QStringLiteral("X20")), QStringList());
+}
+
+void TestTaskDrawing::drawingRefusedNamesWhatToSet_data()
+{
+    QTest::addColumn<int>("node");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a head without a rotary axis")
+        << 9 << "there is no turning feed for the blade: choose a head with a rotary axis for the blade for the task";
+    QTest::newRow("a pneumatic head without its bindings")
+        << 10 << "the blade cannot be lifted: the task's head has no raise command";
+}
+
+void TestTaskDrawing::drawingRefusedNamesWhatToSet()
+{
+    // The load fails with what the operator chooses or sets, never with an
+    // inner value ("F-1"), and nothing reaches the board.
+    QFETCH(int, node);
+    QFETCH(QString, cause);
+    ProgramTask *task = newTask(QStringLiteral("part.dxf"), oneLine, node);
+    task->setTanBladeFeedRate(1000);
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QVERIFY2(m_rig->ui.dialogs.last().text.startsWith(QStringLiteral("Can't convert the drawing part.dxf: ") + cause),
              qPrintable(m_rig->ui.dialogs.last().text));
     m_rig->ui.last->answer(ADialog::Ok);
     QVERIFY(ControllerBoard::waitFor([task]() { return TaskProgram::loadsInProgress() == 0; }));

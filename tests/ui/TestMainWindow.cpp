@@ -344,7 +344,10 @@ void TestMainWindow::commandLineProgram_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("program");
     QTest::newRow("a G-code file last") << QStringList({"QuorvelCNC", "-style", "x", "/jobs/part.nc"}) << "/jobs/part.nc";
-    QTest::newRow("a drawing last") << QStringList({"QuorvelCNC", "/jobs/part.dxf"}) << QString();
+    // What the open dialog offers: G-code programs and drawings.
+    QTest::newRow("a drawing last") << QStringList({"QuorvelCNC", "/jobs/part.dxf"}) << "/jobs/part.dxf";
+    QTest::newRow("a drawing in capitals") << QStringList({"QuorvelCNC", "/jobs/PART.DXF"}) << "/jobs/PART.DXF";
+    QTest::newRow("a height map is no program") << QStringList({"QuorvelCNC", "/jobs/bed.map"}) << QString();
     QTest::newRow("no argument") << QStringList({"QuorvelCNC"}) << QString();
     QTest::newRow("G-code file not last") << QStringList({"QuorvelCNC", "/jobs/part.nc", "-x"}) << QString();
 }

@@ -1,0 +1,214 @@
+#!/usr/bin/python3
+# Writes drawings with a real DXF library (Debian's python3-ezdxf), one per
+# case, and beside each the library's own flattening of every entity, so
+# that the converter's cuts are compared with a curve it did not compute.
+#
+#   ezdxf_drawings.py <folder> <distance>
+#
+# For each case it writes <case>.dxf and <case>.ref and prints the case's
+# name on a line of its own. A .ref file holds one block per entity: a line
+# "entity <TYPE>", then the points of the flattened entity, "x y" a line,
+# flattened to `distance` from the curve. Everything lies at X and Y of at
+# least 20, so that the converter shifts nothing. Exits with 3 when the
+# library is missing.
+import math
+import sys
+
+try:
+    import ezdxf
+except ImportError:
+    sys.exit(3)
+
+folder = sys.argv[1]
+distance = float(sys.argv[2])
+
+
+def flattened(e):
+    kind = e.dxftype()
+    if kind == "LINE":
+        return [e.dxf.start, e.dxf.end]
+    if kind in ("CIRCLE", "ARC"):
+        return list(e.flattening(distance))
+    if kind in ("ELLIPSE", "SPLINE"):
+        return list(e.flattening(distance))
+    if kind in ("LWPOLYLINE", "POLYLINE"):
+        # Its spans as LINE and ARC entities, each flattened. An ARC runs
+        # counter-clockwise: a clockwise span's comes from its end.
+        first = next(iter(e.vertices() if kind == "LWPOLYLINE" else e.points()))
+        points = []
+        for part in e.virtual_entities():
+            part = flattened(part)
+            last = points[-1] if points else ezdxf.math.Vec3(first[0], first[1], part[0].z)
+            if (part[0] - last).magnitude > (part[-1] - last).magnitude:
+                part.reverse()
+            for p in part:
+                if not points or (p - points[-1]).magnitude > 1e-12:
+                    points.append(p)
+        return points
+    raise ValueError(kind)
+
+
+def save(name, doc):
+    doc.saveas(f"{folder}/{name}.dxf")
+    with open(f"{folder}/{name}.ref", "w") as ref:
+        for e in doc.modelspace():
+            ref.write(f"entity {e.dxftype()}\n")
+            for p in flattened(e):
+                ref.write(f"{p.x!r} {p.y!r}\n")
+    print(name)
+
+
+def drawing():
+    doc = ezdxf.new("R2000")
+    return doc, doc.modelspace()
+
+
+def rounded_rectangle(x, y, w, h, r):
+    # Corners of 90 degrees: bulge tan(90 / 4).
+    b = math.tan(math.radians(90) / 4)
+    return [(x + r, y, b * 0), (x + w - r, y, b), (x + w, y + r, 0), (x + w, y + h - r, b),
+            (x + w - r, y + h, 0), (x + r, y + h, b), (x, y + h - r, 0), (x, y + r, b)]
+
+
+def case_line():
+    doc, msp = drawing()
+    msp.add_line((30, 25), (80, 25))
+    save("line", doc)
+
+
+def case_circle():
+    doc, msp = drawing()
+    msp.add_circle((60, 60), 25)
+    save("circle", doc)
+
+
+def case_arcs():
+    doc, msp = drawing()
+    msp.add_arc((60, 60), 20, 30, 250)
+    msp.add_arc((150, 60), 15, 300, 60)  # through 0
+    msp.add_arc((220, 60), 30, 10, 20)
+    save("arcs", doc)
+
+
+def case_ellipses():
+    doc, msp = drawing()
+    msp.add_ellipse((80, 80), major_axis=(30, 10), ratio=0.4)
+    msp.add_ellipse((200, 80), major_axis=(0, 25), ratio=0.5, start_param=0.5, end_param=4)
+    msp.add_ellipse((300, 80), major_axis=(-20, -20), ratio=0.2, start_param=5, end_param=1)  # through 0
+    save("ellipses", doc)
+
+
+def case_rounded_rectangle():
+    # Cut as an octagon when the bulges are left out: 2.9 mm off.
+    doc, msp = drawing()
+    msp.add_lwpolyline(rounded_rectangle(30, 30, 60, 40, 10), format="xyb", close=True)
+    save("rounded_rectangle", doc)
+
+
+def case_slot():
+    # Round ends of half turns (bulge 1): a rectangle when left out.
+    doc, msp = drawing()
+    msp.add_lwpolyline([(40, 30, 0), (100, 30, 1), (100, 50, 0), (40, 50, 1)], format="xyb", close=True)
+    save("slot", doc)
+
+
+def case_bulges():
+    # Open; clockwise spans (negative bulges), a span of more than a half
+    # turn, a tiny bulge.
+    doc, msp = drawing()
+    msp.add_lwpolyline([(30, 60, -0.5), (60, 60, 3), (70, 60, 0), (90, 80, 0.001), (120, 80, -1), (120, 100, 0)],
+                       format="xyb")
+    save("bulges", doc)
+
+
+def case_polyline2d():
+    doc, msp = drawing()
+    msp.add_polyline2d(rounded_rectangle(40, 40, 50, 30, 8), format="xyb", close=True)
+    save("polyline2d", doc)
+
+
+def case_polyline3d():
+    # Cut in its projection on XY.
+    doc, msp = drawing()
+    msp.add_polyline3d([(30, 30, 0), (60, 35, 5), (80, 70, -3), (40, 60, 1)], close=True)
+    save("polyline3d", doc)
+
+
+def case_doubling_back():
+    # From (0, 0) to (10, 67) and back: the blade turns 180 degrees.
+    doc, msp = drawing()
+    msp.add_lwpolyline([(30, 30), (40, 97), (30, 30)])
+    msp.add_line((60, 30), (90, 30))
+    msp.add_line((90, 30), (60, 30))
+    save("doubling_back", doc)
+
+
+def case_spline_clamped():
+    # A clamped cubic of 5 control points: as Bezier pieces it ended 20 mm
+    # short and ran up to 6 mm off.
+    doc, msp = drawing()
+    msp.add_open_spline([(30, 30), (60, 90), (100, 90), (130, 30), (160, 60)], degree=3)
+    save("spline_clamped", doc)
+
+
+def case_spline_degrees():
+    doc, msp = drawing()
+    msp.add_open_spline([(30, 30), (50, 80), (70, 30), (90, 80)], degree=2)
+    msp.add_open_spline([(130, 30), (150, 80), (170, 30), (190, 80), (210, 30), (230, 80)], degree=4)
+    msp.add_open_spline([(30, 120), (50, 170), (70, 120), (90, 170)], degree=1)
+    save("spline_degrees", doc)
+
+
+def case_spline_unclamped():
+    doc, msp = drawing()
+    s = msp.add_spline()
+    s.set_uniform([(30, 30), (60, 90), (100, 90), (130, 30), (160, 60), (190, 40)], degree=3)
+    s = msp.add_spline()
+    s.set_closed([(230, 30, 0), (260, 60, 0), (230, 90, 0), (200, 60, 0)], degree=3)
+    save("spline_unclamped", doc)
+
+
+def case_spline_rational():
+    doc, msp = drawing()
+    msp.add_rational_spline([(30, 30), (60, 90), (100, 90), (130, 30), (160, 60)], [1, 4, 0.5, 2, 1], degree=3)
+    # A quarter circle of radius 30 about (200, 30), exact as a NURBS curve.
+    w = math.sqrt(0.5)
+    msp.add_rational_spline([(230, 30), (230, 60), (200, 60)], [1, w, 1], degree=2)
+    save("spline_rational", doc)
+
+
+def case_spline_fit_points():
+    doc, msp = drawing()
+    msp.add_spline([(30, 30), (50, 70), (80, 60), (110, 90), (140, 40), (160, 50)])
+    s = msp.add_spline([(30, 130), (60, 170), (90, 140), (120, 160)])
+    s.dxf.start_tangent = (0, 1, 0)
+    s.dxf.end_tangent = (1, -1, 0)
+    save("spline_fit_points", doc)
+
+
+def case_spline_cusp():
+    # Out and back along the same way: a turn of 180 degrees inside a curve.
+    doc, msp = drawing()
+    msp.add_open_spline([(30, 30), (40, 97), (40, 97), (40, 97), (30, 30)], degree=3)
+    save("spline_cusp", doc)
+
+
+def case_everything():
+    # Every kind in one drawing, each elsewhere: every one must be cut.
+    doc, msp = drawing()
+    msp.add_line((30, 25), (80, 25))
+    msp.add_circle((60, 80), 20)
+    msp.add_arc((130, 80), 20, 45, 300)
+    msp.add_ellipse((200, 80), major_axis=(30, 10), ratio=0.4, start_param=1, end_param=5)
+    msp.add_lwpolyline(rounded_rectangle(30, 130, 60, 40, 10), format="xyb", close=True)
+    msp.add_polyline2d([(120, 130, 0.5), (160, 130, 0), (160, 170, -0.3), (120, 170, 0)], format="xyb", close=True)
+    msp.add_open_spline([(200, 130), (220, 190), (250, 190), (270, 130), (290, 160)], degree=3)
+    msp.add_spline([(30, 220), (50, 260), (80, 250), (110, 280)])
+    save("everything", doc)
+
+
+for case in (case_line, case_circle, case_arcs, case_ellipses, case_rounded_rectangle, case_slot, case_bulges,
+             case_polyline2d, case_polyline3d, case_doubling_back, case_spline_clamped, case_spline_degrees,
+             case_spline_unclamped, case_spline_rational, case_spline_fit_points, case_spline_cusp,
+             case_everything):
+    case()
