@@ -1108,13 +1108,15 @@ void frmMain::showEvent(QShowEvent *event)
 
 void frmMain::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::WindowStateChange && m_settings && m_settings->gamepadControlWhenCollapsed.value()) {
-        if (GamepadManager *pads = appGamepadManager()) {
-            if (isMinimized())
-                pads->unbindAll();
-            else
-                pads->rebindActions();
-        }
+    if (event->type() == QEvent::WindowStateChange) {
+        GamepadManager *pads = appGamepadManager();
+        const bool offWhenCollapsed = m_settings && m_settings->gamepadControlWhenCollapsed.value();
+        // A hold, not a one-time unbind: a board identified while the window
+        // is minimised must not bind the pad again behind its back.
+        if (pads && offWhenCollapsed && isMinimized())
+            pads->holdBindings(this);
+        else if (pads && (offWhenCollapsed || pads->isHolding(this)))
+            pads->releaseBindings(this);
     }
     QMainWindow::changeEvent(event);
 }
