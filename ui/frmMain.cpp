@@ -542,7 +542,8 @@ void frmMain::refreshControls()
     ui->actionAxis_Calibration->setEnabled(!programRunning && connected && idle);
     m_moveToAction->setEnabled(m_controlFunctions->canSendCommands());
     m_moveAroundAction->setEnabled(!running && connected);
-    ui->actFileOpen->setText(probeMode ? tr("Open heightmap") : tr("Load G code"));
+    // With their underlined letters, as the form's: Alt+F, O opens.
+    ui->actFileOpen->setText(probeMode ? tr("&Open heightmap") : tr("L&oad G code"));
     ui->actProgramRestore->setEnabled(!running && connected && m_restoreState->hasUnfinishedProgram());
     if (m_taskbarProgress && !programRunning)
         m_taskbarProgress->hide();
