@@ -329,14 +329,14 @@ void TestHotKeysInWindow::heldStartKeyNeverAnswers()
         WindowRig::closeBoxes();
     }
     QVERIFY(finished);
-    QVERIFY2(question.startsWith(QStringLiteral("Run G code program ")) && question.endsWith(QStringLiteral("part.nc?")),
-             qPrintable(question));
-    QCOMPARE(defaultButton, QStringLiteral("&No"));
-    QVERIFY(repeatsWhileAsked >= 5);
-    QVERIFY(openAfterRelease);
     rig.drain();
     QVERIFY(!w->executor()->isRunning());
     QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
+    QVERIFY2(question.startsWith(QStringLiteral("Run G code program ")) && question.endsWith(QStringLiteral("part.nc?")),
+             qPrintable(question));
+    QVERIFY(repeatsWhileAsked >= 5);
+    QVERIFY(openAfterRelease);
+    QCOMPARE(defaultButton, QStringLiteral("&No"));
 }
 
 // Every menu entry answers its underlined letter: Alt+F, O is "Load G
