@@ -30,6 +30,7 @@
 #include "program/GCodeProgramData.h"
 #include "program/GcodeParser.h"
 #include "program/GcodeViewParse.h"
+#include "program/LoadMemoryError.h"
 #include "program/ParserLineSource.h"
 #include "program/PlannerParser.h"
 #include "program/VisualizerProgramData.h"
@@ -188,7 +189,9 @@ void estimateStage(const ProgramData &data, Report &report)
 }
 
 // The whole load with the 3D view on: model, vertex data and estimate.
-bool wholeLoadStage(const QString &path, Report &report)
+// toolpathBuilt is false when the toolpath did not fit: the program data has
+// said why, as it does in the program, which goes on without it.
+bool wholeLoadStage(const QString &path, Report &report, bool &toolpathBuilt)
 {
     GCodeProgramData data;
     VisualizerProgramData *vis = data.ensureChild<VisualizerProgramData>();
@@ -233,6 +236,7 @@ bool wholeLoadStage(const QString &path, Report &report)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
+    toolpathBuilt = vis->isLoaded();
     while (estimateMs < 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = double(std::max({modelReadyNs, estimateReadyNs, vertexReadyNs.load()})) / 1e6;
@@ -256,7 +260,7 @@ bool wholeLoadStage(const QString &path, Report &report)
 
 } // namespace
 
-int main(int argc, char **argv)
+static int run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
@@ -273,8 +277,13 @@ int main(int argc, char **argv)
 
     Report report;
     report.add("file size", double(QFileInfo(path).size()) / (1024.0 * 1024.0), "MiB");
-    if (!wholeLoadStage(path, report))
+    bool toolpathBuilt = true;
+    if (!wholeLoadStage(path, report, toolpathBuilt))
         return 1;
+    if (!toolpathBuilt) {
+        report.print();
+        return 0;
+    }
     QElapsedTimer total;
     total.start();
 
@@ -319,4 +328,18 @@ int main(int argc, char **argv)
     }
     report.print();
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    // The program's catch (the load of its program data): a stage that runs
+    // out of memory ends with the message the program shows, and the
+    // program would go on.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &e) {
+        const auto *known = dynamic_cast<const LoadMemoryError *>(&e);
+        std::fprintf(stderr, "%s\n", qPrintable(known ? known->text() : LoadMemoryError::loadText()));
+        return 0;
+    }
 }
