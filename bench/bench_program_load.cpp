@@ -17,6 +17,14 @@
 // estimate and vertex data are all ready, the peak resident memory then, and
 // that peak against the bytes of the segment records themselves.
 //
+// Its last two lines are the goals of opening a big program, as ratios
+// within the run: the whole load against the lex and parse alone, and the
+// peak resident memory of the whole load against the segment records plus
+// the line vertices (what the model and the view must hold). A program past
+// the piece ceiling (some 7 million lines of the generator's) loads a model
+// up to the ceiling, thinned vertices and its estimate, and says where it
+// stopped.
+//
 // With repeats > 0 the whole load and parse runs that many times more and the
 // best times are printed as well. The allocator then keeps freed memory, so
 // the repeats show the work without the first-touch page faults of fresh
@@ -48,6 +56,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -258,6 +267,33 @@ bool wholeLoadStage(const QString &path, Report &report, bool &toolpathBuilt)
     return true;
 }
 
+// The first figure of that name, or NaN.
+double figure(const Report &report, const char *name)
+{
+    for (const Figure &f : report.figures) {
+        if (qstrcmp(f.name, name) == 0)
+            return f.value;
+    }
+    return std::nan("");
+}
+
+// The two goals of opening a big program, as ratios within this run (the
+// absolute times vary from machine to machine): the whole load against the
+// lex and parse alone, and the peak resident memory of the whole load against
+// what the model and the view must hold (the segment records and the line
+// vertices).
+void addGoalRatios(Report &report)
+{
+    const double whole = figure(report, "WHOLE LOAD, view on");
+    const double parse = figure(report, "lex and parse");
+    const double records = figure(report, "  segment records");
+    const double vertices = figure(report, "  line vertices") * double(sizeof(VertexData)) / 1048576.0;
+    const double peak = figure(report, "  peak resident memory");
+    report.add("whole load / lex and parse", parse > 0 ? whole / parse : 0.0, "(goal: 3 at most)");
+    report.add("peak / (records + vertices)", records + vertices > 0 ? peak / (records + vertices) : 0.0,
+               "(goal: 1.2 at most)");
+}
+
 } // namespace
 
 static int run(int argc, char **argv)
@@ -326,6 +362,7 @@ static int run(int argc, char **argv)
         report.add("repeated: best estimate", bestEstimate, "ms");
         report.add("repeated: best total", bestLoad + bestParse + bestModel + bestEstimate, "ms");
     }
+    addGoalRatios(report);
     report.print();
     return 0;
 }
