@@ -6,6 +6,7 @@
 #include "input/HotKeySettings.h"
 #include "input/KeyboardGrabber.h"
 #include "input/ui/frmHotKeys.h"
+#include "widgets/FreshKeys.h"
 
 #include <QAction>
 #include <QWidget>
@@ -141,8 +142,11 @@ Actions *Actions::instance()
 void Actions::install(QObject *window)
 {
     m_factory->registerType(window);
-    if (auto *widget = qobject_cast<QWidget *>(window))
+    if (auto *widget = qobject_cast<QWidget *>(window)) {
         new KeyboardGrabber(widget, this);
+        // A question a hot key asks must know the keys held when it opens.
+        HeldKeys::watch();
+    }
     createDefaultActions();
 }
 

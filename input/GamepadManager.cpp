@@ -46,6 +46,9 @@ GamepadManager::GamepadManager(QObject *parent, GamepadSource *source)
 
 GamepadManager::~GamepadManager()
 {
+    for (const QMetaObject::Connection &watch : qAsConst(m_holds))
+        disconnect(watch);
+    m_holds.clear();
     if (g_instance == this)
         g_instance = nullptr;
     m_current = nullptr;
@@ -132,7 +135,23 @@ void GamepadManager::rebindActions()
     if (!m_current)
         return;
     m_current->unbindActions();
-    m_current->bindActions();
+    if (m_holds.isEmpty())
+        m_current->bindActions();
+}
+
+void GamepadManager::holdBindings(QObject *holder)
+{
+    if (!holder || m_holds.contains(holder))
+        return;
+    m_holds.insert(holder, connect(holder, &QObject::destroyed, this, [this, holder]() { releaseBindings(holder); }));
+    unbindAll();
+}
+
+void GamepadManager::releaseBindings(QObject *holder)
+{
+    if (m_holds.contains(holder))
+        disconnect(m_holds.take(holder));
+    rebindActions();
 }
 
 void GamepadManager::unbindAll()

@@ -3,6 +3,7 @@
 #include "input/Gamepad.h"
 #include "input/GamepadSettings.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -33,9 +34,13 @@ GamepadSource *qtGamepadSource(QObject *parent = nullptr);
 // and rebinds. A controller pulled out is unbound at once (its held
 // actions finish) and stays listed until the next rebuild.
 //
-// The main window switches the bindings off while it is minimised
-// (unbindAll) and on again (rebindActions), and rebinds after the macros
-// are reloaded. GUI thread only.
+// Bindings can be held off: while anyone holds them (the gamepad settings
+// page while it is shown, the main window while it is minimised), every pad
+// is unbound and nothing binds the current one again, neither a rebind (a
+// board identified and its macros reloaded, a pad plugged in) nor another
+// holder letting go; the last one to let go binds it. So a button tried on
+// the settings page only lights up, whatever else happens meanwhile. The
+// main window rebinds after the macros are reloaded. GUI thread only.
 class GamepadManager : public QObject
 {
     Q_OBJECT
@@ -59,8 +64,17 @@ public:
     // Applies the stored profile with id 1 to the current pad (the live
     // connections stay until the next rebind).
     void loadBindings();
+    // Unbinds the current pad, then binds it again unless the bindings are
+    // held off.
     void rebindActions();
     void unbindAll();
+    // Holds the bindings off until the holder lets go (or is destroyed):
+    // every pad is unbound at once.
+    void holdBindings(QObject *holder);
+    // Lets go of a hold and rebinds (which binds only when no hold is left).
+    void releaseBindings(QObject *holder);
+    bool areBindingsHeld() const { return !m_holds.isEmpty(); }
+    bool isHolding(QObject *holder) const { return m_holds.contains(holder); }
     void saveProfile(const GamepadProfile &profile, Gamepad *gamepad);
 
 public slots:
@@ -78,4 +92,6 @@ private:
     GamepadSource *m_source;
     QList<Gamepad *> m_gamepads;
     Gamepad *m_current = nullptr;
+    // Who holds the bindings off, with the watch on its destruction.
+    QHash<QObject *, QMetaObject::Connection> m_holds;
 };

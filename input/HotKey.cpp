@@ -1,12 +1,60 @@
 #include "input/HotKey.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
 
 namespace hotkey {
+
+namespace {
+
+// Every key release of the application, wherever it is delivered: a popup
+// (a combo box's list, a menu) takes the keyboard from the window, and the
+// release of a key held while it opened goes to the popup. A hot key that
+// never saw it would stay pressed: its jog would not end there, and the
+// next press of the key would count as a repeat and start nothing. One
+// filter serves all hot keys, so that the application's events pass one
+// filter, not one per key.
+class KeyReleaseWatch : public QObject
+{
+public:
+    static KeyReleaseWatch *instance()
+    {
+        static QPointer<KeyReleaseWatch> watch;
+        if (!watch && QCoreApplication::instance()) {
+            watch = new KeyReleaseWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+        return watch;
+    }
+
+    void add(ShortcutHotKey *hotKey) { m_hotKeys.insert(hotKey); }
+    void remove(ShortcutHotKey *hotKey) { m_hotKeys.remove(hotKey); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+            // The set may change while a released hot key's receivers run.
+            const QSet<ShortcutHotKey *> hotKeys = m_hotKeys;
+            for (ShortcutHotKey *hotKey : hotKeys) {
+                if (m_hotKeys.contains(hotKey))
+                    hotKey->keyReleasedAnywhere();
+            }
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QSet<ShortcutHotKey *> m_hotKeys;
+};
+
+} // namespace
 
 HotKey::HotKey(const QKeySequence &keys, QObject *parent) : QObject(parent), m_keys(keys) {}
 
@@ -22,11 +70,20 @@ ShortcutHotKey::ShortcutHotKey(const QKeySequence &keys, QWidget *window, QObjec
     createShortcut(keys);
     if (window)
         window->installEventFilter(this);
+    if (KeyReleaseWatch *watch = KeyReleaseWatch::instance())
+        watch->add(this);
 }
 
 ShortcutHotKey::~ShortcutHotKey()
 {
+    if (KeyReleaseWatch *watch = KeyReleaseWatch::instance())
+        watch->remove(this);
     delete m_shortcut;
+}
+
+void ShortcutHotKey::keyReleasedAnywhere()
+{
+    endPress();
 }
 
 void ShortcutHotKey::createShortcut(const QKeySequence &keys)

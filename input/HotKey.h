@@ -36,11 +36,12 @@ private:
 
 // A hot key driven by a window's shortcut machinery: the shortcut's
 // activation is the press (repeats while the key is held), and the first
-// key release seen by the window without the auto-repeat flag, of any key,
-// ends it. So does the window's deactivation, and so does switching the hot
-// key off while it is held: the release of a key that no longer belongs to
-// an enabled hot key may go to an input field, and a jog started by the
-// press would run on.
+// key release without the auto-repeat flag, of any key, ends it, wherever
+// the application delivers it (the window, or a popup that opened while
+// the key was held). So does the window's deactivation, and so does
+// switching the hot key off while it is held: the release of a key that no
+// longer belongs to an enabled hot key may go to an input field, and a jog
+// started by the press would run on.
 //
 // A window without parent (the main window) gets a window-wide shortcut;
 // any other widget one that fires only while it has the focus.
@@ -54,6 +55,8 @@ public:
     void setEnabled(bool enabled) override;
     bool isPressed() const { return m_pressed; }
     QShortcut *shortcut() const { return m_shortcut; }
+    // A key came up somewhere in the application (not a repeat): the press ends.
+    void keyReleasedAnywhere();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

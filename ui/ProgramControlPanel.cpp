@@ -15,6 +15,8 @@
 #include "settings/MainSettings.h"
 #include "execution/ATaskListHolder.h"
 #include "execution/RepeatTaskListAttributes.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListRepeaterInfo.h"
 #include "widgets/FileDialog.h"
 #include "ui/UiResources.h"
@@ -252,16 +254,34 @@ void ProgramControlPanel::requestStart()
         return;
     controller::CncStatus *status = cncStatus();
     if (!(status && status->isHoldOrQueue())) {
-        ActiveProgramHolder *holder = activeProgramHolder();
-        ProgramData *data = holder ? holder->activeProgramData() : nullptr;
-        const QMessageBox::StandardButton answer =
-            FileDialog::ask(this, QMessageBox::Warning, window()->windowTitle(),
-                            tr("Run G code program %1?").arg(data ? data->fileName() : QString()),
-                            QMessageBox::Yes | QMessageBox::No);
+        // A key asks: the key held on, or its auto-repeat, must not answer
+        // (Return would press the default button), and Return pressed
+        // again means No.
+        const QMessageBox::StandardButton answer = FileDialog::askFreshKeys(
+            this, QMessageBox::Warning, window()->windowTitle(), tr("Run G code program %1?").arg(programToStart()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
     }
     startOrTogglePause();
+}
+
+QString ProgramControlPanel::programToStart() const
+{
+    // What the executor starts: the task list's work (its first enabled
+    // task runs first, loaded or not), else the active program.
+    ActiveProgramHolder *holder = activeProgramHolder();
+    const bool probe = holder && holder->isProbeMode();
+    ATaskListHolder *lists = taskListHolder();
+    if (auto *list = qobject_cast<ProgramTaskList *>(lists ? lists->taskList() : nullptr);
+        list && !probe && list->hasEnabledTasks()) {
+        for (int row = 0; row < list->count(); ++row) {
+            if (ProgramTask *task = list->task(row); task && task->isEnabled())
+                return task->gcodeFile();
+        }
+    }
+    ProgramData *data = holder ? holder->activeProgramData() : nullptr;
+    return data ? data->fileName() : QString();
 }
 
 void ProgramControlPanel::setAutoScroll(bool on)

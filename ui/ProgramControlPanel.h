@@ -42,8 +42,11 @@ public:
 // a held program, without a question, except in probe mode, where it first
 // asks whether the work zero of Z is set on the workpiece. A refresh sets
 // their checked states without reaching the start handler. The start key
-// (requestStart) asks "Run G code program %1?" first, unless the machine
-// holds or queues, when it resumes at once.
+// (requestStart) asks "Run G code program %1?" first (naming what will
+// run, a task not loaded yet too), unless the machine holds or queues,
+// when it resumes at once. Only a key pressed after the question appeared
+// answers it, and its default button is No: a held start key and its
+// auto-repeat never start the program.
 //
 // The start key is the hot key "Send G code" (Return), and "Send G code or
 // pause" (Space) while nothing runs.
@@ -91,6 +94,10 @@ private:
     // The active program's toolpath bounds; the cleared box without a toolpath.
     BoundingBox activeProgramBounds() const;
     void startOrTogglePause();
+    // The file the start key's question names: the task list's first
+    // enabled task when the list has one (loaded or not), else the active
+    // program's.
+    QString programToStart() const;
 
     Ui::ProgramControlPanel *ui;
     QButtonGroup *m_startPauseGroup;

@@ -537,7 +537,8 @@ void frmMain::refreshControls()
     ui->actionAxis_Calibration->setEnabled(!programRunning && connected && idle);
     m_moveToAction->setEnabled(m_controlFunctions->canSendCommands());
     m_moveAroundAction->setEnabled(!running && connected);
-    ui->actFileOpen->setText(probeMode ? tr("Open heightmap") : tr("Load G code"));
+    // With their underlined letters, as the form's: Alt+F, O opens.
+    ui->actFileOpen->setText(probeMode ? tr("&Open heightmap") : tr("L&oad G code"));
     ui->actProgramRestore->setEnabled(!running && connected && m_restoreState->hasUnfinishedProgram());
     if (m_taskbarProgress && !programRunning)
         m_taskbarProgress->hide();
@@ -1148,13 +1149,15 @@ void frmMain::showEvent(QShowEvent *event)
 
 void frmMain::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::WindowStateChange && m_settings && m_settings->gamepadControlWhenCollapsed.value()) {
-        if (GamepadManager *pads = appGamepadManager()) {
-            if (isMinimized())
-                pads->unbindAll();
-            else
-                pads->rebindActions();
-        }
+    if (event->type() == QEvent::WindowStateChange) {
+        GamepadManager *pads = appGamepadManager();
+        const bool offWhenCollapsed = m_settings && m_settings->gamepadControlWhenCollapsed.value();
+        // A hold, not a one-time unbind: a board identified while the window
+        // is minimised must not bind the pad again behind its back.
+        if (pads && offWhenCollapsed && isMinimized())
+            pads->holdBindings(this);
+        else if (pads && (offWhenCollapsed || pads->isHolding(this)))
+            pads->releaseBindings(this);
     }
     QMainWindow::changeEvent(event);
 }

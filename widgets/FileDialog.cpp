@@ -1,6 +1,7 @@
 #include "widgets/FileDialog.h"
 
 #include "settings/MainSettings.h"
+#include "widgets/FreshKeys.h"
 
 #include <QFileInfo>
 
@@ -83,6 +84,18 @@ QMessageBox::StandardButton FileDialog::ask(QWidget *parent, QMessageBox::Icon i
     box.setDefaultButton(defaultButton);
     const int result = box.exec();
     return static_cast<QMessageBox::StandardButton>(result);
+}
+
+QMessageBox::StandardButton FileDialog::askFreshKeys(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                     const QString &text, QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    if (askFunction())
+        return askFunction()(parent, icon, title, text, buttons);
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    const FreshKeysOnly guard(&box);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 void FileDialog::setOpenFunction(OpenFunction function) { openFunction() = std::move(function); }

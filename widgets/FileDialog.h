@@ -39,6 +39,14 @@ public:
                                            const QString &text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+    // A modal question that only a key pressed after it appeared answers:
+    // a key that was already down (the hot key that asked it, held on) and
+    // every auto-repeat are ignored (FreshKeysOnly). For questions a key
+    // asks whose Yes starts something: the default button is the safe one.
+    static QMessageBox::StandardButton askFreshKeys(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                    const QString &text, QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton);
+
     // Empty functions restore the standard dialogs.
     static void setOpenFunction(OpenFunction function);
     static void setSaveFunction(SaveFunction function);

@@ -33,6 +33,12 @@ KeySequence *AKeySequenceDetector::findMatch() const
     return nullptr;
 }
 
+void AKeySequenceDetector::forgetKeys()
+{
+    delete m_current;
+    m_current = new KeySequence;
+}
+
 void AKeySequenceDetector::pressKey(int key)
 {
     m_current->addKey(key);

@@ -100,6 +100,9 @@ public:
     // key is down or none matches.
     KeySequence *findMatch() const;
     const KeySequence &current() const { return *m_current; }
+    // Forgets the keys down without firing anything: the device lost them
+    // (reset, closed) and will not tell their release.
+    void forgetKeys();
 
 public slots:
     virtual void pressKey(int key);

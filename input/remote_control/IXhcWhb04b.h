@@ -47,6 +47,11 @@ signals:
     // deselected, the program quits) or its read failed. A jog it drives
     // must end now.
     void inputLost();
+    // The pendant forgot its state: its idle report (switched off, out of
+    // range) or a new open. Keys that were down count as up without a
+    // release, so that nothing fires for them; a key still held is told
+    // pressed again by the next report.
+    void stateReset();
 };
 
 } // namespace remote_control

@@ -250,6 +250,15 @@ QStringList RemoteControl::devices() const
     return d->present;
 }
 
+QStringList RemoteControl::knownDevices() const
+{
+    QStringList names;
+    for (const UsbDevice *device : d->known)
+        names << device->name();
+    names.sort();
+    return names;
+}
+
 void RemoteControl::updateDevices()
 {
     if (d->usb)

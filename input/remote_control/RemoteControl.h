@@ -34,6 +34,8 @@ public:
     QString currentDevice() const;
     // The names of the known devices found in the last device list.
     QStringList devices() const;
+    // The names of every device this program can drive, plugged in or not.
+    QStringList knownDevices() const;
     // Lists the devices again; devicesUpdated follows.
     void updateDevices();
     // Stores the name when a known device has it, else the empty name.

@@ -17,6 +17,10 @@ XhcWhb04bActions::XhcWhb04bActions(IXhcWhb04b *pendant)
     ReleaseDetector *keys = detector();
     connect(pendant, &IXhcWhb04b::keyPressed, this, [keys](IXhcWhb04b::Key key) { keys->pressKey(int(key)); });
     connect(pendant, &IXhcWhb04b::keyReleased, this, [keys](IXhcWhb04b::Key key) { keys->releaseKey(int(key)); });
+    // Keys the pendant forgot (its idle report, unplugged) must not stay
+    // in the chord: their release never comes.
+    connect(pendant, &IXhcWhb04b::stateReset, this, [keys]() { keys->forgetKeys(); });
+    connect(pendant, &IXhcWhb04b::inputLost, this, [keys]() { keys->forgetKeys(); });
 
     const QList<std::pair<QList<int>, int>> table{
         {{IXhcWhb04b::RESET}, Action::RESET},

@@ -21,6 +21,10 @@ class HandWheelJog;
 //   P60 (60-100 %) 5.0
 //   P100, LEAD     10.0                              100
 //
+// Keys the pendant forgets (stateReset, inputLost) leave the chord without
+// firing: a key held across an idle report or an unplug is no FN for the
+// next key.
+//
 // Step mode jogs at feed 100 (the axis' maximum rate). Before the first
 // knob report the feed knob counts as LEAD and the axis knob as OFF, which
 // jogs nothing.

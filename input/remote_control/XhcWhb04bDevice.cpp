@@ -106,6 +106,11 @@ XhcWhb04bDevice::~XhcWhb04bDevice() = default;
 
 void XhcWhb04bDevice::resetState()
 {
+    // Keys held now go without a release: whoever collects them forgets
+    // them too (a key left in a chord would turn a later MACRO5 into FN +
+    // MACRO5, homing the machine).
+    if (!m_pressed.isEmpty())
+        queued([this]() { emit stateReset(); });
     m_lastReport.clear();
     m_feedCode = 0;
     m_axisCode = 0;
@@ -122,6 +127,7 @@ void XhcWhb04bDevice::onOpened()
 
 void XhcWhb04bDevice::onClosed()
 {
+    resetState();
     stopUpdates();
     queued([this]() { emit inputLost(); });
 }
@@ -158,24 +164,26 @@ void XhcWhb04bDevice::processReport(const QByteArray &report)
         return;
     }
 
-    if (report.size() >= 7 && report.at(6) != 0) {
-        const int steps = qint8(report.at(6));
-        queued([this, steps]() { emit jog(steps); });
-    }
-
-    const int feed = report.size() > 4 ? quint8(report.at(4)) : 0;
+    const int feed = quint8(report.at(4));
     if (acceptCode(feed, m_feedCode, "FeedValue", QStringLiteral("feed")) && feed != 0) {
         const Feed position = feedOf(feed);
         queued([this, position]() { emit feedChanged(position); });
     }
 
-    const int axis = report.size() > 5 ? quint8(report.at(5)) : 0;
+    const int axis = quint8(report.at(5));
     if (axis != int(AxisValue::UNKNOWN1) && acceptCode(axis, m_axisCode, "AxisValue", QStringLiteral("axis"))
         && axis != 0) {
         const Axis position = axisOf(axis);
         queued([this, position]() { emit axisChanged(position); });
         // The display switches between X, Y, Z and A, B, C.
         requestUpdate();
+    }
+
+    // The knobs go first: wheel steps that come with a knob change belong
+    // to its new position (X turned to Z plus three clicks jogs Z).
+    if (report.at(6) != 0) {
+        const int steps = qint8(report.at(6));
+        queued([this, steps]() { emit jog(steps); });
     }
 
     decodeKeys(report);

@@ -18,9 +18,13 @@ namespace remote_control {
 // 5 the axis knob, 6 the wheel steps since the last report (signed). A
 // report equal to the last one is dropped (with a warning when it carries
 // wheel steps); one of another size than 8 is logged and dropped; the idle
-// report 04 10 00 00 00 10 00 00 forgets the state without signals, so
-// that the next report tells the knob positions again. Codes that are not
-// known are logged and leave the stored code; axis code 0x17 is ignored.
+// report 04 10 00 00 00 10 00 00 forgets the state, so that the next
+// report tells the keys and knob positions again; keys that were down then
+// are not released but forgotten (stateReset), and so they are when the
+// pendant is closed (unplugged). Codes that are not known are logged and
+// leave the stored code; axis code 0x17 is ignored. A report's knobs are
+// told before its wheel steps, so that a turn that comes with a knob change
+// goes to the new axis or step size.
 //
 // Display: FE FD 0D 00 and three coordinates (X, Y, Z, or A, B, C while
 // the axis knob is on A, B, C), each the integer part and the fraction in

@@ -27,12 +27,11 @@ GamepadWidget::GamepadWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Game
     ui->tw_bindings->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ui->cbProfile->addItem(tr("Profile 1"), 1);
     if (GamepadManager *manager = GamepadManager::instance()) {
-        connect(manager, &GamepadManager::gamepadsChanged, this, [this, manager]() {
+        // A pad plugged in while the page holds the bindings off stays
+        // unbound: the manager binds nothing while they are held.
+        connect(manager, &GamepadManager::gamepadsChanged, this, [this]() {
             fillDevices();
-            // A pad plugged in while the page is shown is bound by the
-            // manager right after this: the page switches it off again.
-            if (isVisible())
-                QMetaObject::invokeMethod(manager, &GamepadManager::unbindAll, Qt::QueuedConnection);
+            selectCurrentDevice();
         });
     }
 }
@@ -45,8 +44,10 @@ GamepadWidget::~GamepadWidget()
 void GamepadWidget::showEvent(QShowEvent *event)
 {
     m_shown = true;
+    // Held off until the page closes, whatever binds the pads meanwhile (a
+    // board identified, the main window restored, a pad plugged in).
     if (GamepadManager *manager = GamepadManager::instance())
-        manager->unbindAll();
+        manager->holdBindings(this);
     fillDevices();
     selectCurrentDevice();
     restoreSplitter();
@@ -56,7 +57,7 @@ void GamepadWidget::showEvent(QShowEvent *event)
 void GamepadWidget::closeEvent(QCloseEvent *event)
 {
     if (GamepadManager *manager = GamepadManager::instance())
-        manager->rebindActions();
+        manager->releaseBindings(this);
     saveSplitter();
     QWidget::closeEvent(event);
 }
@@ -64,28 +65,48 @@ void GamepadWidget::closeEvent(QCloseEvent *event)
 void GamepadWidget::fillDevices()
 {
     ui->cbDevice->clear();
-    ui->cbDevice->addItem(QStringLiteral("No"));
+    const QString no = QStringLiteral("No");
+    ui->cbDevice->addItem(no);
+    ui->cbDevice->setItemData(0, no, deviceNameRole);
     if (GamepadManager *manager = GamepadManager::instance()) {
-        for (Gamepad *gamepad : manager->gamepads())
+        for (Gamepad *gamepad : manager->gamepads()) {
             ui->cbDevice->addItem(gamepad->name(), QVariant::fromValue<QObject *>(gamepad));
+            ui->cbDevice->setItemData(ui->cbDevice->count() - 1, gamepad->name(), deviceNameRole);
+        }
+    }
+    // The stored pad stays a choice while it is unplugged: OK or Apply
+    // then keep it, and it is bound again when it comes back.
+    MainSettings *s = settings();
+    const QString stored = s ? s->gamepadDevice.value() : QString();
+    if (!stored.isEmpty() && stored != no && ui->cbDevice->findData(stored, deviceNameRole) < 0) {
+        ui->cbDevice->addItem(tr("%1 (not connected)").arg(stored));
+        ui->cbDevice->setItemData(ui->cbDevice->count() - 1, stored, deviceNameRole);
     }
 }
 
 void GamepadWidget::selectCurrentDevice()
 {
+    // The manager's current pad; without one (a refill, the stored pad
+    // unplugged) the stored choice, so that the list never falls back to
+    // "No" by itself.
     GamepadManager *manager = GamepadManager::instance();
     Gamepad *current = manager ? manager->current() : nullptr;
-    if (!current)
+    MainSettings *s = settings();
+    const QString name = current ? current->name() : s ? s->gamepadDevice.value() : QString();
+    if (name.isEmpty())
         return;
-    const int index = ui->cbDevice->findText(current->name(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = ui->cbDevice->findData(name, deviceNameRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         ui->cbDevice->setCurrentIndex(index);
 }
 
 void GamepadWidget::on_refreshButton_clicked()
 {
-    if (GamepadManager *manager = GamepadManager::instance())
+    // The manager's new list refills the page (gamepadsChanged).
+    if (GamepadManager *manager = GamepadManager::instance()) {
         manager->refreshGamepads();
+        return;
+    }
     fillDevices();
 }
 
@@ -153,8 +174,10 @@ void GamepadWidget::apply()
         manager->saveProfile(GamepadProfile{ui->cbProfile->currentData().toInt(), ui->cbProfile->currentText()},
                              m_gamepad);
     }
-    if (MainSettings *s = settings())
-        s->gamepadDevice.setValue(ui->cbDevice->currentText());
+    if (MainSettings *s = settings()) {
+        const QString name = ui->cbDevice->currentData(deviceNameRole).toString();
+        s->gamepadDevice.setValue(name.isEmpty() ? ui->cbDevice->currentText() : name);
+    }
 }
 
 void GamepadWidget::cancel()

@@ -12,14 +12,17 @@ class GamepadWidget;
 
 // The "Gamepads" page: the pad chosen from the connected ones ("No" for
 // none), its bindings in a table and its picture, on which pressed buttons
-// light up. While the page is shown no pad acts (trying a button only
-// lights it); closing the page binds the current pad again. Choosing a pad
-// makes it current at once and shows its stored profile; Apply stores the
-// choice ("gamepadDevice") and the bindings as profile 1, Cancel reloads
-// the stored bindings; a page that was never shown applies nothing. The
-// list follows the gamepad manager: when it
-// rebuilds its list (a pad plugged in) the page lists the pads anew, so
-// that it never holds a pad that is gone.
+// light up. From the page's first showing until it closes, the bindings of
+// every pad are held off (trying a button only lights it), whatever would
+// bind them meanwhile; closing the page lets go. Choosing a pad makes it
+// current at once and shows its stored profile; Apply stores the choice
+// ("gamepadDevice") and the bindings as profile 1, Cancel reloads the
+// stored bindings; a page that was never shown applies nothing. The stored
+// pad, when none of its name is connected, is listed as not connected and
+// chosen, so that OK keeps it. The list follows the gamepad manager: when
+// it rebuilds its list (a pad plugged in, the refresh button) the page
+// lists the pads anew, so that it never holds a pad that is gone, and
+// chooses the current or stored one again.
 class GamepadWidget : public QWidget
 {
     Q_OBJECT
@@ -48,6 +51,9 @@ private:
     void selectCurrentDevice();
     void restoreSplitter();
     void saveSplitter();
+
+    // The name a device entry stands for ("No", a pad's, the stored one).
+    static constexpr int deviceNameRole = Qt::UserRole + 1;
 
     Ui::GamepadWidget *ui;
     QPointer<Gamepad> m_gamepad;

@@ -30,7 +30,12 @@ void RemoteControlWidget::fillDevices()
     ui->cbDevice->addItem(tr("No"));
     if (m_remote) {
         for (const QString &name : m_remote->devices())
-            ui->cbDevice->addItem(name);
+            ui->cbDevice->addItem(name, name);
+        // The stored pendant stays a choice while it is unplugged: OK or
+        // Apply then keep it, and it is opened when it is plugged in again.
+        const QString stored = m_remote->currentDevice();
+        if (!stored.isEmpty() && ui->cbDevice->findData(stored) < 0 && m_remote->knownDevices().contains(stored))
+            ui->cbDevice->addItem(tr("%1 (not connected)").arg(stored), stored);
     }
     ui->cbDevice->setCurrentIndex(savedDeviceIndex());
 }
@@ -38,16 +43,15 @@ void RemoteControlWidget::fillDevices()
 int RemoteControlWidget::savedDeviceIndex() const
 {
     const QString stored = m_remote ? m_remote->currentDevice() : QString();
-    for (int i = 0; i < ui->cbDevice->count(); ++i) {
-        if (!stored.isEmpty() && ui->cbDevice->itemText(i) == stored)
-            return i;
-    }
-    return 0;
+    if (stored.isEmpty())
+        return 0;
+    const int index = ui->cbDevice->findData(stored, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return index < 0 ? 0 : index;
 }
 
 QString RemoteControlWidget::selectedDeviceName() const
 {
-    return ui->cbDevice->currentIndex() <= 0 ? QString() : ui->cbDevice->currentText();
+    return ui->cbDevice->currentIndex() <= 0 ? QString() : ui->cbDevice->currentData().toString();
 }
 
 void RemoteControlWidget::on_refreshButton_clicked()

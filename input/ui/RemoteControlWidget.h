@@ -10,9 +10,11 @@ class RemoteControl;
 }
 
 // The "Remotes" page: the USB pendant to open, chosen from the known
-// pendants plugged in ("No" for none), with its picture. The list follows
-// the pendant wiring's device list and shows the stored choice after each
-// refill. Nothing is opened or closed before apply().
+// pendants plugged in ("No" for none), with its picture; the stored pendant
+// is listed (as not connected) also while it is unplugged, so that OK keeps
+// it. The list follows the pendant wiring's device list and shows the
+// stored choice after each refill. Nothing is opened or closed before
+// apply().
 class RemoteControlWidget : public QWidget
 {
     Q_OBJECT

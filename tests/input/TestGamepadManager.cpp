@@ -106,6 +106,8 @@ private slots:
     void padsAndTheCurrentOne();
     void secondPadRebindsOnce();
     void unpluggedPadStopsActing();
+    void heldBindingsStayOff_data();
+    void heldBindingsStayOff();
     void profileRows();
     void columnsAreReadByName();
     void savedProfileIsTheLoadedOne();
@@ -170,6 +172,53 @@ void TestGamepadManager::unpluggedPadStopsActing()
     QCOMPARE(rig.manager->gamepads().size(), 1);
     emit pad->qGamepad()->buttonAChanged(true);
     QCOMPARE(rig.take(), QStringList());
+}
+
+void TestGamepadManager::heldBindingsStayOff_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("a rebind (a board identified)") << "rebind";
+    QTest::newRow("a pad plugged in") << "plug";
+    QTest::newRow("the other holder lets go") << "other";
+    QTest::newRow("the other holder is deleted") << "deleted";
+}
+
+// Held by two (the settings page and the minimised window): nothing binds
+// the pad until both let go.
+void TestGamepadManager::heldBindingsStayOff()
+{
+    QFETCH(QString, meanwhile);
+    ManagerRig rig;
+    rig.settings->gamepadDevice.setValue(QStringLiteral("Pad"));
+    rig.source->plugIn(1, QStringLiteral("Pad"));
+    QObject page;
+    auto other = std::make_unique<QObject>();
+    emit rig.manager->current()->qGamepad()->axisLeftXChanged(-1.0);
+    QCOMPARE(rig.take(), QStringList{"JOG_X_LEFT started"});
+    rig.manager->holdBindings(&page);
+    rig.manager->holdBindings(other.get());
+    // The hold finishes the held jog at once.
+    QCOMPARE(rig.take().count(QStringLiteral("JOG_X_LEFT finished")), 1);
+    if (meanwhile == QLatin1String("rebind"))
+        rig.manager->rebindActions();
+    else if (meanwhile == QLatin1String("plug"))
+        rig.source->plugIn(2, QStringLiteral("Other"));
+    else if (meanwhile == QLatin1String("other"))
+        rig.manager->releaseBindings(other.get());
+    else
+        other.reset();
+    QVERIFY(rig.manager->areBindingsHeld());
+    rig.take();
+    emit rig.manager->current()->qGamepad()->buttonAChanged(true);
+    QCOMPARE(rig.take(), QStringList());
+
+    rig.manager->releaseBindings(&page);
+    if (other)
+        rig.manager->releaseBindings(other.get());
+    QVERIFY(!rig.manager->areBindingsHeld());
+    rig.take();
+    emit rig.manager->current()->qGamepad()->buttonBChanged(true);
+    QCOMPARE(rig.take(), QStringList{"W_HOME started"});
 }
 
 void TestGamepadManager::profileRows()

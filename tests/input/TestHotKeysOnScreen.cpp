@@ -7,7 +7,11 @@
 #include "tests/support/TestRegistry.h"
 #include "tests/support/WaitFor.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -88,6 +92,8 @@ private slots:
     void heldKeyRepeatsAndEndsOnce();
     void pressEndsEarly_data();
     void pressEndsEarly();
+    void releaseInAPopup_data();
+    void releaseInAPopup();
     void modifierCombinations();
     void keyboardControlOff();
     void grabKeepsKeysFromFields();
@@ -168,6 +174,51 @@ void TestHotKeysOnScreen::pressEndsEarly()
     QTest::qWait(100);
     QCOMPARE(w.count(QStringLiteral("JOG_X_LEFT finished(false)")), 1);
     QCOMPARE(w.count(QStringLiteral("JOG_X_LEFT released")), 1);
+}
+
+void TestHotKeysOnScreen::releaseInAPopup_data()
+{
+    QTest::addColumn<QString>("popup");
+    QTest::newRow("combo box list") << "combo";
+    QTest::newRow("menu") << "menu";
+}
+
+// A popup opened while a jog key is held takes the keyboard: the key's
+// release goes to it. The press ends there all the same, and the next
+// press of the key is a new press.
+void TestHotKeysOnScreen::releaseInAPopup()
+{
+    QFETCH(QString, popup);
+    KeyWindow w;
+    auto *combo = new QComboBox(&w.window);
+    combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    w.window.layout()->addWidget(combo);
+    QMenu menu;
+    menu.addAction(QStringLiteral("entry"));
+    QVERIFY(w.show());
+    w.xdo({QStringLiteral("keydown"), QStringLiteral("4")});
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT pressed")));
+    QWidget *shown = nullptr;
+    if (popup == QLatin1String("combo")) {
+        combo->showPopup();
+        shown = combo->view()->window();
+    } else {
+        menu.popup(w.window.mapToGlobal(QPoint(10, 10)));
+        shown = &menu;
+    }
+    QVERIFY(testsupport::waitFor([&]() { return shown->isVisible() && QApplication::activePopupWidget(); }, 10000));
+    w.xdo({QStringLiteral("keyup"), QStringLiteral("4")});
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT released")));
+    if (popup == QLatin1String("combo"))
+        combo->hidePopup();
+    else
+        menu.hide();
+    QVERIFY(testsupport::waitFor([&]() { return !QApplication::activePopupWidget(); }, 10000));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window, 10000));
+    w.type(QStringLiteral("4"));
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT pressed"), 2));
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT released"), 2));
+    QCOMPARE(w.count(QStringLiteral("JOG_X_LEFT started(false)")), 2);
 }
 
 void TestHotKeysOnScreen::modifierCombinations()

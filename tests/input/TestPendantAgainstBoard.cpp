@@ -81,7 +81,6 @@ void TestPendantAgainstBoard::wheelJogsTheMachine()
     QVERIFY(rig.waitFor([&]() { return backend.readsInFlight() == 1; }));
 
     // Step mode, P30, Y: three steps are one 3 mm jog at Y's maximum rate.
-    // (A report's wheel steps come before its knobs: the knobs are set first.)
     backend.queueReport(QByteArray::fromHex("0410000000100000"));
     backend.queueReport(report(0, 0x10, 0x12, 0));
     backend.queueReport(report(0, 0x10, 0x12, 3));

@@ -77,6 +77,7 @@ struct SignalLog
                          [note](IXhcWhb04b::Axis a) { note(QStringLiteral("axisChanged ") + keyOf(a)); });
         QObject::connect(pendant, &IXhcWhb04b::jog, pendant,
                          [note](int steps) { note(QStringLiteral("jog %1").arg(steps)); });
+        QObject::connect(pendant, &IXhcWhb04b::stateReset, pendant, [note]() { note(QStringLiteral("stateReset")); });
     }
 };
 
@@ -185,7 +186,7 @@ void TestPendantProtocol::throughTheUsbLayer()
     backend.queueReport(QByteArray::fromHex("0410000000100000"));
     backend.queueReport(QByteArray::fromHex("041003000f150300"));
     QVERIFY(testsupport::waitFor([&]() { return log.lines.size() == 4; }, 10000));
-    QCOMPARE(log.lines, (QStringList{"jog 3", "feedChanged P10", "axisChanged B", "keyPressed START"}));
+    QCOMPARE(log.lines, (QStringList{"feedChanged P10", "axisChanged B", "jog 3", "keyPressed START"}));
     QVERIFY(!log.inGuiThread.contains(false));
     QVERIFY(testsupport::waitFor([&]() { return backend.controlTransfers().size() == 6; }, 10000));
     QCOMPARE(QString::fromLatin1(backend.controlTransfers().at(3).mid(8).toHex(' ')),

@@ -39,6 +39,22 @@ struct WiringRig
     inputtest::SpyControls controls;
     std::unique_ptr<RemoteControl> remote;
 
+    // A pendant report of the fake device with up to two keys (raw codes),
+    // the knobs and the wheel; byte 1 counts, so that no two are equal.
+    static QByteArray report(int key1, int key2, int feed, int axis, int wheel = 0)
+    {
+        static int counter = 0;
+        QByteArray bytes(8, '\0');
+        bytes[0] = 0x04;
+        bytes[1] = char(0x20 + (++counter % 0x40));
+        bytes[2] = char(key1);
+        bytes[3] = char(key2);
+        bytes[4] = char(feed);
+        bytes[5] = char(axis);
+        bytes[6] = char(wheel);
+        return bytes;
+    }
+
     explicit WiringRig(const QString &stored = QString())
     {
         settings->remoteControlDevice.setValue(stored);
@@ -79,6 +95,10 @@ private slots:
     void keysReachTheMachine_data();
     void keysReachTheMachine();
     void wheelJogsAtTheAxisRate();
+    void keysHeldWhileThePendantResets_data();
+    void keysHeldWhileThePendantResets();
+    void knobsComeBeforeTheWheel_data();
+    void knobsComeBeforeTheWheel();
 };
 
 void TestRemoteControl::unknownStoredNameIsCleared()
@@ -171,6 +191,107 @@ void TestRemoteControl::wheelJogsAtTheAxisRate()
     emit rig.pendant()->inputLost();
     // 12 % of 1200, backwards; the lost pendant stops it at once.
     QCOMPARE(rig.controls.log.take(), (QStringList{"start Y -144", "stop Y -144"}));
+}
+
+namespace {
+
+// Raw key codes of the pendant's reports.
+enum RawKey { NONE = 0, RAW_STOP = 2, RAW_MACRO5 = 8, RAW_FN = 12 };
+const int feedP10 = 0x0F;
+const int axisX = 0x11;
+
+} // namespace
+
+void TestRemoteControl::keysHeldWhileThePendantResets_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::addColumn<QString>("reset");
+    // Whether the key is still down when the pendant reports again.
+    QTest::addColumn<bool>("stillDown");
+    for (const QString &reset : {QStringLiteral("idle report"), QStringLiteral("unplugged")}) {
+        for (const bool stillDown : {false, true}) {
+            const QString down = stillDown ? QStringLiteral(", still down") : QStringLiteral(", let go meanwhile");
+            QTest::newRow(qPrintable(QStringLiteral("STOP, ") + reset + down)) << int(RAW_STOP) << reset << stillDown;
+            QTest::newRow(qPrintable(QStringLiteral("FN, ") + reset + down)) << int(RAW_FN) << reset << stillDown;
+        }
+    }
+}
+
+// The real pendant through the USB layer and a fake device: a key held
+// while the pendant forgets its state (its idle report when it is switched
+// off or out of range, or an unplug and replug) is no key of the next
+// chord: STOP works afterwards, and MACRO5 is MACRO5, not FN + MACRO5
+// (machine home).
+void TestRemoteControl::keysHeldWhileThePendantResets()
+{
+    QFETCH(int, held);
+    QFETCH(QString, reset);
+    QFETCH(bool, stillDown);
+    WiringRig rig(QStringLiteral("XHC WHB04B"));
+    rig.start();
+    QVERIFY(rig.waitFor([&]() { return rig.backend.readsInFlight() == 1; }));
+    QSignalSpy pressed(rig.pendant(), &IXhcWhb04b::keyPressed);
+    QSignalSpy released(rig.pendant(), &IXhcWhb04b::keyReleased);
+    rig.backend.queueReport(WiringRig::report(held, NONE, feedP10, axisX));
+    QVERIFY(rig.waitFor([&]() { return pressed.count() == 1; }));
+
+    if (reset == QLatin1String("idle report")) {
+        rig.backend.queueReport(QByteArray::fromHex("0410000000100000"));
+    } else {
+        QSignalSpy lost(rig.pendant(), &IXhcWhb04b::inputLost);
+        rig.backend.leave();
+        QVERIFY(rig.waitFor([&]() { return !rig.backend.isOpen() && lost.count() >= 1; }));
+        const int opens = rig.backend.opens();
+        rig.backend.arrive();
+        QVERIFY(rig.waitFor([&]() { return rig.backend.opens() > opens && rig.backend.readsInFlight() == 1; }));
+    }
+    if (stillDown) {
+        // Told pressed again, then let go: a lone FN fires nothing, a lone STOP stops.
+        rig.backend.queueReport(WiringRig::report(held, NONE, feedP10, axisX));
+        QVERIFY(rig.waitFor([&]() { return pressed.count() == 2; }));
+        rig.backend.queueReport(WiringRig::report(NONE, NONE, feedP10, axisX));
+        QVERIFY(rig.waitFor([&]() { return released.count() == 1; }));
+        QCOMPARE(rig.controls.log.take(), held == RAW_STOP ? QStringList{"controls.stop"} : QStringList());
+    } else {
+        rig.backend.queueReport(WiringRig::report(NONE, NONE, feedP10, axisX));
+    }
+
+    // STOP, then MACRO5, each pressed and let go.
+    const int before = released.count();
+    for (const int key : {int(RAW_STOP), int(RAW_MACRO5)}) {
+        rig.backend.queueReport(WiringRig::report(key, NONE, feedP10, axisX));
+        rig.backend.queueReport(WiringRig::report(NONE, NONE, feedP10, axisX));
+    }
+    QVERIFY(rig.waitFor([&]() { return released.count() == before + 2; }));
+    QCOMPARE(rig.controls.log.take(), (QStringList{"controls.stop", "toggleMacro(4)"}));
+}
+
+void TestRemoteControl::knobsComeBeforeTheWheel_data()
+{
+    QTest::addColumn<int>("feed");
+    QTest::addColumn<int>("axis");
+    QTest::addColumn<QString>("jog");
+    // From P10 on X, in step mode: three wheel clicks in the report that
+    // moves the knob.
+    QTest::newRow("axis knob X to Z") << feedP10 << 0x13 << "stepJog Z 0.3 1200";
+    QTest::newRow("feed knob P10 to P30") << 0x10 << axisX << "stepJog X 3 1200";
+}
+
+void TestRemoteControl::knobsComeBeforeTheWheel()
+{
+    QFETCH(int, feed);
+    QFETCH(int, axis);
+    QFETCH(QString, jog);
+    WiringRig rig(QStringLiteral("XHC WHB04B"));
+    rig.board.controller->config()->setValue(112, 1200);
+    rig.board.controller->config()->setValue(110, 1200);
+    rig.start();
+    QVERIFY(rig.waitFor([&]() { return rig.backend.readsInFlight() == 1; }));
+    QSignalSpy wheel(rig.pendant(), &IXhcWhb04b::jog);
+    rig.backend.queueReport(WiringRig::report(NONE, NONE, feedP10, axisX));
+    rig.backend.queueReport(WiringRig::report(NONE, NONE, feed, axis, 3));
+    QVERIFY(rig.waitFor([&]() { return wheel.count() == 1; }));
+    QCOMPARE(rig.controls.log.take(), QStringList{jog});
 }
 
 QCNC_TEST(TestRemoteControl)

@@ -61,8 +61,10 @@ struct WindowRig
     QPointer<RemoteControlSettings> window;
     QStringList log;
 
-    explicit WindowRig(const QString &storedPendant = QString())
+    // Plugged: the pendant is present and the pad "Pad" connected at the start.
+    explicit WindowRig(const QString &storedPendant = QString(), bool plugged = true)
     {
+        backend.setPresent(plugged);
         database.reset(SettingsBase::open(dir.filePath(QStringLiteral("config.db")), QStringLiteral("window"), false));
         actions.install(nullptr);
         settings->remoteControlDevice.setValue(storedPendant);
@@ -78,7 +80,8 @@ struct WindowRig
         testsupport::drainPostedEvents();
         listed.wait(10000);
         manager = std::make_unique<GamepadManager>(nullptr, source);
-        source->plugIn(1, QStringLiteral("Pad"));
+        if (plugged)
+            source->plugIn(1, QStringLiteral("Pad"));
         QObject::connect(actions.action(HotKeys::M_HOME), &hotkey::Action::started, &actions,
                          [this]() { log << QStringLiteral("M_HOME"); });
     }
@@ -99,13 +102,14 @@ struct WindowRig
     }
     Ui::RemoteControlWidget *remotes() const { return window->form()->tab_controlPanel->form(); }
     Ui::GamepadWidget *pads() const { return window->form()->tab_gamepad->form(); }
-    QStringList pendants() const
+    static QStringList texts(const QComboBox *box)
     {
         QStringList names;
-        for (int i = 0; i < remotes()->cbDevice->count(); ++i)
-            names << remotes()->cbDevice->itemText(i);
+        for (int i = 0; i < box->count(); ++i)
+            names << box->itemText(i);
         return names;
     }
+    QStringList pendants() const { return texts(remotes()->cbDevice); }
     void click(QPushButton *button)
     {
         button->click();
@@ -134,6 +138,7 @@ private slots:
     void okWithNoClosesThePendant();
     void applyStaysAndCancelKeepsIt();
     void unknownStoredPendantShowsNo();
+    void okKeepsUnpluggedDevices();
     void closingBindsThePadAgain();
 };
 
@@ -174,7 +179,8 @@ void TestRemotesWindow::pendantList()
     rig.backend.setPresent(false);
     rig.remotes()->refreshButton->click();
     QVERIFY(listed.wait(10000));
-    QCOMPARE(rig.pendants(), QStringList{"No"});
+    QCOMPARE(rig.pendants(), (QStringList{"No", "XHC WHB04B (not connected)"}));
+    QCOMPARE(rig.remotes()->cbDevice->currentIndex(), 1);
     rig.backend.setPresent(true);
     rig.remotes()->refreshButton->click();
     QVERIFY(listed.wait(10000));
@@ -234,6 +240,31 @@ void TestRemotesWindow::unknownStoredPendantShowsNo()
     rig.settings->remoteControlDevice.setValue(QStringLiteral("Another pendant"));
     rig.open();
     QCOMPARE(rig.remotes()->cbDevice->currentText(), QStringLiteral("No"));
+}
+
+// The stored pendant and pad, both unplugged while the window is open:
+// listed as not connected and chosen, OK keeps them, and each comes back
+// to work when it is plugged in.
+void TestRemotesWindow::okKeepsUnpluggedDevices()
+{
+    WindowRig rig(QStringLiteral("XHC WHB04B"), false);
+    rig.open();
+    QCOMPARE(rig.pendants(), (QStringList{"No", "XHC WHB04B (not connected)"}));
+    QCOMPARE(rig.remotes()->cbDevice->currentIndex(), 1);
+    QCOMPARE(rig.remotes()->devImage->styleSheet(), QStringLiteral("image: url(:/images/whb04b.png)"));
+    rig.window->form()->tabWidget->setCurrentIndex(1);
+    testsupport::drainPostedEvents();
+    QCOMPARE(WindowRig::texts(rig.pads()->cbDevice), (QStringList{"No", "Pad (not connected)"}));
+    QCOMPARE(rig.pads()->cbDevice->currentIndex(), 1);
+    rig.click(rig.window->form()->okButton);
+    QVERIFY(!rig.window);
+    QCOMPARE(rig.settings->remoteControlDevice.value(), QStringLiteral("XHC WHB04B"));
+    QCOMPARE(rig.settings->gamepadDevice.value(), QStringLiteral("Pad"));
+
+    rig.backend.arrive();
+    QVERIFY(testsupport::waitFor([&]() { return rig.backend.isOpen(); }, 10000));
+    rig.source->plugIn(1, QStringLiteral("Pad"));
+    QVERIFY(rig.pressA());
 }
 
 void TestRemotesWindow::closingBindsThePadAgain()

@@ -13,9 +13,16 @@
 #include "ui_MainViewHorizontal.h"
 #include "ui_frmMain.h"
 
+#include "tests/support/ChildProcess.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 
 using uitest::WindowRig;
 using hotkey::HotKeys;
@@ -30,6 +37,42 @@ void tap(hotkey::Actions &actions, int id)
     emit key->released(false);
     testsupport::drainPostedEvents();
 }
+
+bool hasXDisplay()
+{
+    return !qgetenv("DISPLAY").isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// One key's events as the application receives them: its auto-repeated
+// presses and its releases that are no repeat.
+class KeyLog : public QObject
+{
+public:
+    explicit KeyLog(int key) : m_key(key) { qApp->installEventFilter(this); }
+    ~KeyLog() override { qApp->removeEventFilter(this); }
+    int repeats = 0;
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Once per event: at the window it comes to, not again at each
+        // widget it travels through.
+        if (!watched->isWindowType() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != m_key)
+            return false;
+        if (event->type() == QEvent::KeyPress && key->isAutoRepeat())
+            ++repeats;
+        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+            ++releases;
+        return false;
+    }
+
+private:
+    int m_key;
+};
 
 } // namespace
 
@@ -47,6 +90,9 @@ private slots:
     void keyboardControlKey();
     void startKeysAskFirst_data();
     void startKeysAskFirst();
+    void heldStartKeyNeverAnswers_data();
+    void heldStartKeyNeverAnswers();
+    void menuEntriesAnswerTheirLetters();
     void dialogFromTheHelpMenu();
     void abortKeyStopsTheBoardDuringAMacro();
 };
@@ -180,6 +226,142 @@ void TestHotKeysInWindow::startKeysAskFirst()
     QVERIFY2(rig.questions.first().startsWith(QStringLiteral("Run G code program")), qPrintable(rig.questions.first()));
     QVERIFY(!w->executor()->isRunning());
     QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
+}
+
+void TestHotKeysInWindow::heldStartKeyNeverAnswers_data()
+{
+    QTest::addColumn<QString>("key"); // as xdotool names it
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<bool>("keyboardControl");
+    QTest::newRow("Return") << "Return" << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter") << "KP_Enter" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Space") << "space" << int(Qt::Key_Space) << true;
+    QTest::newRow("Space, keyboard control off") << "space" << int(Qt::Key_Space) << false;
+}
+
+// The start keys held down in the real window, from the X server: the key
+// asks "Run G code program ...?", and neither the key held on nor its
+// auto-repeat answers; the question stays until a fresh press of the same
+// key, which chooses the default button, No. Nothing reaches the board.
+void TestHotKeysInWindow::heldStartKeyNeverAnswers()
+{
+    if (!hasXDisplay())
+        QSKIP("needs an X display (Xvfb)");
+    QFETCH(QString, key);
+    QFETCH(int, qtKey);
+    QFETCH(bool, keyboardControl);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nG0 X2\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.settings->keyboardControl.setValue(keyboardControl);
+    w->updateControlsState();
+    rig.drain();
+    // The real question box.
+    FileDialog::setAskFunction({});
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, 10000));
+
+    // Run from inside the question's own event loop: watch the box while
+    // the key is held, let it go, then press it once more.
+    KeyLog keys(qtKey);
+    QPointer<QMessageBox> box;
+    QString question;
+    QString defaultButton;
+    int repeatsWhileAsked = 0;
+    bool openAfterRelease = false;
+    bool done = false;
+    int stage = 0;
+    int repeatsAtOpen = 0;
+    int releasesAtKeyUp = 0;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&]() {
+        switch (stage) {
+        case 0: // held: wait for the question
+            if (!WindowRig::boxes().isEmpty()) {
+                box = WindowRig::boxes().first();
+                question = box->text();
+                defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+                repeatsAtOpen = keys.repeats;
+                stage = 1;
+            }
+            break;
+        case 1: // held on: a few auto-repeats reach the box
+            if (!box || !box->isVisible()) {
+                done = true;
+            } else if (keys.repeats >= repeatsAtOpen + 5) {
+                repeatsWhileAsked = keys.repeats - repeatsAtOpen;
+                releasesAtKeyUp = keys.releases;
+                testsupport::xdotool({QStringLiteral("keyup"), key});
+                stage = 2;
+            }
+            break;
+        case 2: // let go
+            if (!box || !box->isVisible()) {
+                done = true;
+            } else if (keys.releases > releasesAtKeyUp) {
+                stage = 3;
+            }
+            break;
+        case 3: // the release has passed the box; a fresh press answers
+            openAfterRelease = box && box->isVisible();
+            if (box) {
+                const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+                QDir().mkpath(folder);
+                box->grab().save(folder + QStringLiteral("/start-question.png"));
+            }
+            testsupport::xdotool({QStringLiteral("key"), key});
+            stage = 4;
+            break;
+        default:
+            if (!box || !box->isVisible())
+                done = true;
+            break;
+        }
+    });
+    driver.start();
+    testsupport::xdotool({QStringLiteral("keydown"), key});
+    const bool finished = rig.waitFor([&]() { return done; }, 30000);
+    driver.stop();
+    if (!finished) {
+        testsupport::xdotool({QStringLiteral("keyup"), key});
+        WindowRig::closeBoxes();
+    }
+    QVERIFY(finished);
+    rig.drain();
+    QVERIFY(!w->executor()->isRunning());
+    QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
+    QVERIFY2(question.startsWith(QStringLiteral("Run G code program ")) && question.endsWith(QStringLiteral("part.nc?")),
+             qPrintable(question));
+    QVERIFY(repeatsWhileAsked >= 5);
+    QVERIFY(openAfterRelease);
+    QCOMPARE(defaultButton, QStringLiteral("&No"));
+}
+
+// Every menu entry answers its underlined letter: Alt+F, O is "Load G
+// code" (its text is set again by every refresh of the controls).
+void TestHotKeysInWindow::menuEntriesAnswerTheirLetters()
+{
+    if (!hasXDisplay())
+        QSKIP("needs an X display (Xvfb)");
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->updateControlsState();
+    rig.drain();
+    QCOMPARE(QKeySequence::mnemonic(w->form()->actFileOpen->text()), QKeySequence(Qt::ALT | Qt::Key_O));
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, 10000));
+    QSignalSpy opened(w->form()->actFileOpen, &QAction::triggered);
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
+    QVERIFY(rig.waitFor([&]() { return w->form()->mnuFile->isVisible(); }, 10000));
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("o")});
+    QVERIFY(rig.waitFor([&]() { return opened.count() == 1; }, 10000));
+    QVERIFY(!w->form()->mnuFile->isVisible());
 }
 
 void TestHotKeysInWindow::dialogFromTheHelpMenu()

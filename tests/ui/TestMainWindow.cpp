@@ -86,9 +86,9 @@ void TestMainWindow::menus()
     QCOMPARE(texts(w->menuBar()->actions()),
              QStringList({"&File", "&Service", "&Machine", "&Help"}));
     Ui::frmMain *ui = w->form();
-    // The controls refresh names the open action for the mode ("Load G code" or "Open heightmap").
+    // The controls refresh names the open action for the mode ("L&oad G code" or "&Open heightmap").
     QCOMPARE(texts(ui->mnuFile->actions()),
-             QStringList({"&New", "Load G code", "&Recent files", "-", "&Save", "Save &as...", "Save &transformed as...",
+             QStringList({"&New", "L&oad G code", "&Recent files", "-", "&Save", "Save &as...", "Save &transformed as...",
                           "-", "Restore program", "-", "E&xit"}));
     // The Service menu ends with the three view toggles; only "Left panel" starts checked.
     const QList<QAction *> service = ui->mnuService->actions();

@@ -375,6 +375,23 @@ void TestProgramControlPanel::startKeyAsksFirst()
     QVERIFY(s.questions.first().endsWith(QStringLiteral("Run G code program %1?").arg(s.dir.filePath("part.nc"))));
     QVERIFY(!s.form()->cmdFileSend->isChecked());
 
+    // A task list with enabled tasks runs instead: the question names its
+    // first enabled task's file, loaded or not.
+    ProgramTaskList *list = s.rig.taskLists.createTaskList();
+    ProgramTask *skipped = list->addTask(s.dir.filePath(QStringLiteral("skipped.nc")));
+    skipped->setEnabled(false);
+    ProgramTask *first = list->addTask(s.dir.filePath(QStringLiteral("first.nc")));
+    list->addTask(s.dir.filePath(QStringLiteral("second.nc")));
+    QVERIFY(!first->isLoaded());
+    s.panel->updateControlsState();
+    s.questions.clear();
+    s.answers << QMessageBox::No;
+    s.panel->requestStart();
+    QCOMPARE(s.questions.size(), 1);
+    QVERIFY2(s.questions.first().endsWith(
+                 QStringLiteral("Run G code program %1?").arg(s.dir.filePath(QStringLiteral("first.nc")))),
+             qPrintable(s.questions.first()));
+
     // Held: the key resumes without a question.
     s.questions.clear();
     QVERIFY(s.rig.report(QStringLiteral("Hold:0")));

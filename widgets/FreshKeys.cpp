@@ -1,0 +1,121 @@
+#include "widgets/FreshKeys.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+QPointer<HeldKeys> &watcher()
+{
+    static QPointer<HeldKeys> w;
+    return w;
+}
+
+} // namespace
+
+HeldKeys *HeldKeys::instance()
+{
+    return watcher();
+}
+
+void HeldKeys::watch()
+{
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (watcher() || !application)
+        return;
+    auto *held = new HeldKeys(application);
+    watcher() = held;
+    application->installEventFilter(held);
+    connect(application, &QGuiApplication::applicationStateChanged, held, [held](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            held->m_keys.clear();
+    });
+}
+
+QSet<int> HeldKeys::keys()
+{
+    HeldKeys *held = instance();
+    return held ? held->m_keys : QSet<int>();
+}
+
+bool HeldKeys::eventFilter(QObject *, QEvent *event)
+{
+    note(event);
+    return false;
+}
+
+void HeldKeys::note(QEvent *event)
+{
+    HeldKeys *held = instance();
+    if (!held)
+        return;
+    QSet<int> &keys = held->m_keys;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        // A press that a shortcut takes comes only as ShortcutOverride.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat() && key->key() != 0)
+            keys.insert(key->key());
+        break;
+    }
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat())
+            keys.remove(key->key());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+FreshKeysOnly::FreshKeysOnly(QWidget *box) : QObject(nullptr), m_box(box)
+{
+    for (const int key : HeldKeys::keys())
+        m_stale.insert(key, 0);
+    HeldKeys::watch();
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+FreshKeysOnly::~FreshKeysOnly()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
+
+bool FreshKeysOnly::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!m_box || !widget || !(widget == m_box || m_box->isAncestorOf(widget)))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const auto stale = m_stale.find(key->key());
+    if (!key->isAutoRepeat()) {
+        if (stale == m_stale.end())
+            return false;
+        if (type == QEvent::KeyRelease) {
+            *stale = key->timestamp();
+        } else if (*stale != 0 && key->timestamp() != *stale) {
+            // Pressed again after it came up: a fresh press.
+            m_stale.erase(stale);
+            return false;
+        }
+        // A press at the time of the release is the X server's repeat
+        // (a release and a press at one time stamp) that reached the
+        // application apart and so was not told as one.
+    }
+    // Filters installed later run first: the watch would not see the
+    // release dropped here, and would keep the key down.
+    HeldKeys::note(event);
+    // An accepted ShortcutOverride keeps the box's own shortcuts (its
+    // buttons' mnemonics) from firing; the key press that follows is
+    // dropped here as well.
+    event->accept();
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+class QWidget;
+
+// The keys the operator holds down now, as the application saw them go down
+// (a key press, or the shortcut a press became; repeats aside) and not yet
+// come up. Watching starts with watch(), once for the application: the main
+// window starts it when it installs its hot keys. A key that went down
+// before is not known. When the application loses the focus the keys are
+// forgotten, since their releases go elsewhere.
+class HeldKeys : public QObject
+{
+public:
+    // Starts watching; later calls do nothing.
+    static void watch();
+    // The keys down now (Qt::Key values); empty when nobody watches.
+    static QSet<int> keys();
+    // Takes note of a key event that an application filter installed
+    // after the watch drops (such filters run before it).
+    static void note(QEvent *event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+    static HeldKeys *instance();
+
+    QSet<int> m_keys;
+};
+
+// While it lives, a box (a modal question) answers only keys pressed after
+// it opened: the key events that reach the box or one of its widgets are
+// dropped when they are auto-repeats, or when they belong to a key that was
+// already down as the box opened, until that key has come up and goes down
+// again. So the key that asked the question, held on, and its auto-repeat
+// cannot press a button of the box; a fresh press can. A press with the
+// time stamp of the key's release counts as a repeat: that is how the X
+// server repeats, and Qt tells it as a release and a new press when the two
+// reach it apart (on a loaded machine).
+class FreshKeysOnly : public QObject
+{
+public:
+    explicit FreshKeysOnly(QWidget *box);
+    ~FreshKeysOnly() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_box;
+    // The keys down as the box opened, with the time of their release (0
+    // while still down).
+    QHash<int, ulong> m_stale;
+};
