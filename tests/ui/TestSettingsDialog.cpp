@@ -476,6 +476,10 @@ void TestSettingsDialog::macroListsKeepWhatTheyCannotShow()
         rig.drain();
     } else if (edit == QLatin1String("add")) {
         sender->w_afterMacrolList->findChild<QPushButton *>(QStringLiteral("addMacro"))->click();
+        auto *choice = sender->w_afterMacrolList->findChild<QComboBox *>(QStringLiteral("macro_cb"));
+        QVERIFY(choice);
+        QVERIFY(choice->findData(own) >= 0);
+        choice->setCurrentIndex(choice->findData(own));
     }
     dialog->form()->cmdOK->click();
     QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));

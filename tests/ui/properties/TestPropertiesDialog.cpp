@@ -600,15 +600,7 @@ void TestPropertiesDialog::oneChainAtATime()
     rig.clickApply();
     QVERIFY(testsupport::waitFor([&rig]() { return rig.board.fake.isHolding(); }));
 
-    // Every button that starts a chain waits for this one's report.
     Ui::frmCncProperties *form = rig.form();
-    QPushButton *ok = form->buttonBoxOkCancel->button(QDialogButtonBox::Ok);
-    QPushButton *apply = form->buttonBoxApplyDefaults->button(QDialogButtonBox::Apply);
-    const QList<QPushButton *> starters{ok, apply, form->pushButtonConfigRestore, form->pushButtonGrblUpload,
-                                        form->pushButtonConfigReset, form->pushButtonConfigBackup};
-    for (QPushButton *button : starters)
-        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
-    QVERIFY(form->buttonBoxOkCancel->button(QDialogButtonBox::Cancel)->isEnabled());
     rig.answers << QMessageBox::Yes;
     if (second == QLatin1String("ok"))
         rig.clickOk();
@@ -624,6 +616,14 @@ void TestPropertiesDialog::oneChainAtATime()
     QVERIFY(rig.board.waitPolls(5));
     QCOMPARE(rig.settingLines(), QStringList{"$130=321.000000"});
     QVERIFY(dialog->isVisible());
+    // Every button that starts a chain waits for this one's report.
+    const QList<QPushButton *> starters{form->buttonBoxOkCancel->button(QDialogButtonBox::Ok),
+                                        form->buttonBoxApplyDefaults->button(QDialogButtonBox::Apply),
+                                        form->pushButtonConfigRestore, form->pushButtonGrblUpload,
+                                        form->pushButtonConfigReset, form->pushButtonConfigBackup};
+    for (QPushButton *button : starters)
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    QVERIFY(form->buttonBoxOkCancel->button(QDialogButtonBox::Cancel)->isEnabled());
 
     rig.board.fake.release();
     QVERIFY(rig.waitChainEnd());
