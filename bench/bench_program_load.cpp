@@ -17,6 +17,14 @@
 // estimate and vertex data are all ready, the peak resident memory then, and
 // that peak against the bytes of the segment records themselves.
 //
+// Its last two lines are the goals of opening a big program, as ratios
+// within the run: the whole load against the lex and parse alone, and the
+// peak resident memory of the whole load against the segment records plus
+// the line vertices (what the model and the view must hold). A program past
+// the piece ceiling (some 7 million lines of the generator's) loads a model
+// up to the ceiling, thinned vertices and its estimate, and says where it
+// stopped.
+//
 // With repeats > 0 the whole load and parse runs that many times more and the
 // best times are printed as well. The allocator then keeps freed memory, so
 // the repeats show the work without the first-touch page faults of fresh
@@ -30,6 +38,7 @@
 #include "program/GCodeProgramData.h"
 #include "program/GcodeParser.h"
 #include "program/GcodeViewParse.h"
+#include "program/LoadMemoryError.h"
 #include "program/ParserLineSource.h"
 #include "program/PlannerParser.h"
 #include "program/VisualizerProgramData.h"
@@ -47,6 +56,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -188,7 +198,9 @@ void estimateStage(const ProgramData &data, Report &report)
 }
 
 // The whole load with the 3D view on: model, vertex data and estimate.
-bool wholeLoadStage(const QString &path, Report &report)
+// toolpathBuilt is false when the toolpath did not fit: the program data has
+// said why, as it does in the program, which goes on without it.
+bool wholeLoadStage(const QString &path, Report &report, bool &toolpathBuilt)
 {
     GCodeProgramData data;
     VisualizerProgramData *vis = data.ensureChild<VisualizerProgramData>();
@@ -233,6 +245,7 @@ bool wholeLoadStage(const QString &path, Report &report)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
+    toolpathBuilt = vis->isLoaded();
     while (estimateMs < 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = double(std::max({modelReadyNs, estimateReadyNs, vertexReadyNs.load()})) / 1e6;
@@ -254,9 +267,36 @@ bool wholeLoadStage(const QString &path, Report &report)
     return true;
 }
 
+// The first figure of that name, or NaN.
+double figure(const Report &report, const char *name)
+{
+    for (const Figure &f : report.figures) {
+        if (qstrcmp(f.name, name) == 0)
+            return f.value;
+    }
+    return std::nan("");
+}
+
+// The two goals of opening a big program, as ratios within this run (the
+// absolute times vary from machine to machine): the whole load against the
+// lex and parse alone, and the peak resident memory of the whole load against
+// what the model and the view must hold (the segment records and the line
+// vertices).
+void addGoalRatios(Report &report)
+{
+    const double whole = figure(report, "WHOLE LOAD, view on");
+    const double parse = figure(report, "lex and parse");
+    const double records = figure(report, "  segment records");
+    const double vertices = figure(report, "  line vertices") * double(sizeof(VertexData)) / 1048576.0;
+    const double peak = figure(report, "  peak resident memory");
+    report.add("whole load / lex and parse", parse > 0 ? whole / parse : 0.0, "(goal: 3 at most)");
+    report.add("peak / (records + vertices)", records + vertices > 0 ? peak / (records + vertices) : 0.0,
+               "(goal: 1.2 at most)");
+}
+
 } // namespace
 
-int main(int argc, char **argv)
+static int run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
@@ -273,8 +313,13 @@ int main(int argc, char **argv)
 
     Report report;
     report.add("file size", double(QFileInfo(path).size()) / (1024.0 * 1024.0), "MiB");
-    if (!wholeLoadStage(path, report))
+    bool toolpathBuilt = true;
+    if (!wholeLoadStage(path, report, toolpathBuilt))
         return 1;
+    if (!toolpathBuilt) {
+        report.print();
+        return 0;
+    }
     QElapsedTimer total;
     total.start();
 
@@ -317,6 +362,21 @@ int main(int argc, char **argv)
         report.add("repeated: best estimate", bestEstimate, "ms");
         report.add("repeated: best total", bestLoad + bestParse + bestModel + bestEstimate, "ms");
     }
+    addGoalRatios(report);
     report.print();
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    // The program's catch (the load of its program data): a stage that runs
+    // out of memory ends with the message the program shows, and the
+    // program would go on.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &e) {
+        const auto *known = dynamic_cast<const LoadMemoryError *>(&e);
+        std::fprintf(stderr, "%s\n", qPrintable(known ? known->text() : LoadMemoryError::loadText()));
+        return 0;
+    }
 }

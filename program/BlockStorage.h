@@ -120,6 +120,19 @@ public:
         return slot;
     }
 
+    // Up to n consecutive uninitialised slots from the current block (a new
+    // block when it is full), at least one; their number goes to `taken`.
+    T *takeUpTo(int n, int &taken)
+    {
+        reserve(1);
+        Block *b = m_current;
+        taken = std::max(1, std::min(n, b->m_free));
+        T *slot = b->m_data + (b->m_capacity - b->m_free);
+        b->m_free -= taken;
+        m_count += taken;
+        return slot;
+    }
+
     // Copies length elements into one block and returns where they went; null
     // for a length of 0 or less.
     T *appendRun(const T *source, int length)

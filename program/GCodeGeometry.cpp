@@ -28,10 +28,8 @@ qint64 nearestBudget(qint64 needBytes)
     return best;
 }
 
-void logGrowSizes(qint64 indexBudget, qint64 itemsBudget)
+void logGrowSizes(qint64 itemsBudget)
 {
-    qDebug() << "[bm_lines]"
-             << "Lines index grow size" << formatByteSize(int(indexBudget));
     qDebug() << "[bm_lines]"
              << "Lines storage grow size" << formatByteSize(int(itemsBudget));
 }

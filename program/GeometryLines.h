@@ -23,15 +23,37 @@ signals:
     void cleared();
 };
 
-// A counted view of the record pointers of a store, the form in which the
-// drawers and the line-point checkers walk the segments.
+template<typename T>
+class BaseGeometryLines;
+
+// A counted view of the records of a store, the form in which the drawers
+// and the line-point checkers walk the segments: it yields a pointer to each
+// record in order.
 template<typename T>
 struct GeometryLinesView
 {
-    T *const *first;
+    class iterator
+    {
+    public:
+        iterator(const BaseGeometryLines<T> *lines, int i) : m_lines(lines), m_i(i) {}
+        T *operator*() const { return m_lines->at(m_i); }
+        iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const iterator &o) const { return m_i == o.m_i; }
+        bool operator!=(const iterator &o) const { return m_i != o.m_i; }
+
+    private:
+        const BaseGeometryLines<T> *m_lines;
+        int m_i;
+    };
+
+    const BaseGeometryLines<T> *lines;
     int count;
-    T *const *begin() const { return first; }
-    T *const *end() const { return first + count; }
+    iterator begin() const { return iterator(lines, 0); }
+    iterator end() const { return iterator(lines, count); }
     int size() const { return count; }
 };
 
@@ -39,59 +61,93 @@ namespace geometry_lines_detail {
 // Of the budgets 16, 32 and 64 MiB the one nearest to the need (the earlier
 // on a tie).
 qint64 nearestBudget(qint64 needBytes);
-void logGrowSizes(qint64 indexBudget, qint64 itemsBudget);
+void logGrowSizes(qint64 itemsBudget);
 void logDump(const void *store, int count, qint64 memUsage);
+
+// i / d for every 0 <= i < 2^31 by a multiplication and a shift (d fixed):
+// the record lookup runs for every segment a drawer or a run follows, where
+// a division would cost more than the lookup itself.
+struct Divider
+{
+    quint64 multiplier = 0;
+    int shift = 0;
+    quint32 divisor = 0;
+
+    void set(quint32 d)
+    {
+        divisor = d;
+        int bits = 0;
+        while ((quint64(1) << bits) < d)
+            ++bits;
+        shift = 32 + bits;
+        // The rounded-up reciprocal: exact for 32-bit numerators (it takes
+        // at most 33 bits, so numerators below 2^31 do not overflow).
+        multiplier = ((quint64(1) << shift) + d - 1) / d;
+    }
+    quint32 divide(quint32 i) const { return quint32((quint64(i) * multiplier) >> shift); }
+};
 } // namespace geometry_lines_detail
 
 // The indexed store of one record per toolpath segment: the records sit in a
-// block storage and never move, and an index of pointers gives random access
-// by segment number. Filled once by the parser's thread, then read.
+// block storage and never move. Random access by segment number goes through
+// a table of the blocks (a few dozen entries): the blocks of a store filled
+// record by record all have the same size, so a record's block and place in
+// it follow from its number. An index of a pointer per record would take
+// 8 bytes more per segment, some 60 MB for a program of a million lines.
+// Filled once by the parser's thread, then read.
 template<typename T>
 class BaseGeometryLines
 {
 public:
-    static constexpr int kDefaultIndexGrowSize = 4194304;
     static constexpr int kDefaultItemsGrowSize = int((qint64(16) << 20) / qint64(sizeof(T)));
 
     BaseGeometryLines()
-        : m_index(kDefaultIndexGrowSize)
+        : m_blocks(64)
         , m_items(kDefaultItemsGrowSize)
     {
     }
     BaseGeometryLines(const BaseGeometryLines &) = delete;
     BaseGeometryLines &operator=(const BaseGeometryLines &) = delete;
 
-    int count() const { return m_index.count(); }
-    T *at(int i) const { return m_index[i]; }
-    GeometryLinesView<T> storage() const { return {m_index.data(), m_index.count()}; }
+    int count() const { return m_count; }
+    T *at(int i) const
+    {
+        if (m_uniform) {
+            const quint32 block = m_divider.divide(quint32(i));
+            return m_blocks[int(block)] + (quint32(i) - block * m_divider.divisor);
+        }
+        return atSearched(i);
+    }
+    GeometryLinesView<T> storage() const { return {this, m_count}; }
     GeometryEvents *events() { return &m_events; }
     const GeometryEvents *events() const { return &m_events; }
 
-    int indexGrowSize() const { return m_index.growSize(); }
     int itemsGrowSize() const { return m_items.growSize(); }
-    int indexCapacity() const { return m_index.capacity(); }
+    // Entries of the block table.
+    int blockTableCapacity() const { return m_blocks.capacity(); }
     const block_storage<T> &items() const { return m_items; }
 
-    // Sizes the growth steps of both storages from the program length, about
+    // Sizes the growth step of the records from the program length, about
     // one segment per six lines.
     void setGrowSizes(int lineCount)
     {
         const qint64 n = lineCount / 6;
-        const qint64 indexBudget = geometry_lines_detail::nearestBudget(n * 4);
         const qint64 itemsBudget = geometry_lines_detail::nearestBudget(n * qint64(sizeof(T)));
-        m_index.setGrowSize(int(indexBudget / 4));
         m_items.setGrowSize(int(itemsBudget / qint64(sizeof(T))));
-        geometry_lines_detail::logGrowSizes(indexBudget, itemsBudget);
+        geometry_lines_detail::logGrowSizes(itemsBudget);
     }
 
-    // Empties the store and returns the growth steps to their defaults;
+    // Empties the store and returns the growth step to its default;
     // receivers of cleared() already see the empty store.
     void clear()
     {
-        sequential_storage<T *> index(kDefaultIndexGrowSize);
+        sequential_storage<T *> blocks(64);
+        sequential_storage<int> starts(64);
         block_storage<T> items(kDefaultItemsGrowSize);
-        std::swap(index, m_index);
+        std::swap(blocks, m_blocks);
+        std::swap(starts, m_starts);
         std::swap(items, m_items);
+        forgetTable();
         forgetCommitted();
         emit m_events.cleared();
     }
@@ -99,16 +155,20 @@ public:
     // Keeps the memory for the next fill.
     void reset()
     {
-        m_index.clear();
         m_items.rewind();
+        forgetTable();
         forgetCommitted();
     }
 
     // Exchanges the contents; each store keeps its own events object.
     void swap(BaseGeometryLines &other)
     {
-        std::swap(m_index, other.m_index);
+        std::swap(m_blocks, other.m_blocks);
+        std::swap(m_starts, other.m_starts);
         std::swap(m_items, other.m_items);
+        std::swap(m_count, other.m_count);
+        std::swap(m_divider, other.m_divider);
+        std::swap(m_uniform, other.m_uniform);
         forgetCommitted();
         other.forgetCommitted();
     }
@@ -116,7 +176,7 @@ public:
     // Bytes held, from the capacities.
     qint64 memUsage() const
     {
-        qint64 total = 104 + qint64(sizeof(T *)) * m_index.capacity();
+        qint64 total = 104 + qint64(sizeof(T *) + sizeof(int)) * m_blocks.capacity();
         for (auto *b = m_items.firstBlock(); b; b = b->next())
             total += 24 + qint64(b->capacity()) * qint64(sizeof(T));
         return total;
@@ -126,22 +186,43 @@ public:
 
 protected:
     // Memory is committed this far ahead of the fill, in one go (see
-    // large_pages::populate): a program's records fill their blocks and the
-    // index from front to back, so nothing committed stays unused but the
-    // end of the last chunk.
+    // large_pages::populate): a program's records fill their blocks from
+    // front to back, so nothing committed stays unused but the end of the
+    // last chunk.
     static constexpr std::size_t kCommitChunk = std::size_t(8) << 20;
 
-    // A new uninitialised record, already indexed.
+    // A new uninitialised record, already counted.
     T *takeSlot()
     {
         T *slot = m_items.take();
         const auto *block = m_items.currentBlock();
-        if (block != m_committedBlock || reinterpret_cast<const char *>(slot + 1) > m_committedItems)
+        if (block != m_committedBlock || reinterpret_cast<const char *>(slot + 1) > m_committedItems) {
+            if (block->used() == 1)
+                addToTable(block);
             commitItems(block, slot);
-        m_index.append(slot);
-        if (m_index.count() > m_committedIndex)
-            commitIndex(m_index.count() - 1);
+        }
+        ++m_count;
         return slot;
+    }
+
+    // n new uninitialised records from the current block on, committed;
+    // calls f(first record, its number, run length) for each run of them
+    // that lies in one block.
+    template<typename F>
+    void takeSlots(int n, F f)
+    {
+        m_items.reserve(n);
+        while (n > 0) {
+            int run = 0;
+            T *slot = m_items.takeUpTo(n, run);
+            if (m_items.currentBlock()->used() == run)
+                addToTable(m_items.currentBlock());
+            large_pages::populate(slot, std::size_t(run) * sizeof(T));
+            f(slot, m_count, run);
+            m_count += run;
+            n -= run;
+        }
+        forgetCommitted();
     }
 
     void commitItems(const typename block_storage<T>::Block *block, T *from)
@@ -154,28 +235,56 @@ protected:
         m_committedItems = until;
     }
 
-    void commitIndex(int from)
-    {
-        const int chunk = int(kCommitChunk / sizeof(T *));
-        const int until = std::min(m_index.capacity(), from + chunk);
-        large_pages::populate(m_index.data() + from, std::size_t(until - from) * sizeof(T *));
-        m_committedIndex = until;
-    }
-
     void forgetCommitted()
     {
         m_committedBlock = nullptr;
         m_committedItems = nullptr;
-        m_committedIndex = 0;
     }
 
-    sequential_storage<T *> m_index;
+    sequential_storage<T *> m_blocks;
+    // The number of each block's first record.
+    sequential_storage<int> m_starts;
     GeometryEvents m_events;
     block_storage<T> m_items;
-    // How far the current block and the index are committed.
+    int m_count = 0;
+    // All blocks have the divisor's size (only the last one may be partly
+    // filled): a record's block is its number divided by it.
+    geometry_lines_detail::Divider m_divider;
+    bool m_uniform = false;
+    // How far the current block is committed.
     const typename block_storage<T>::Block *m_committedBlock = nullptr;
     const char *m_committedItems = nullptr;
-    int m_committedIndex = 0;
+
+private:
+    void addToTable(const typename block_storage<T>::Block *block)
+    {
+        const bool first = m_blocks.count() == 0;
+        m_blocks.append(const_cast<T *>(block->data()));
+        m_starts.append(m_count);
+        if (first) {
+            m_divider.set(quint32(block->capacity()));
+            m_uniform = true;
+        } else if (m_uniform && quint32(block->capacity()) != m_divider.divisor) {
+            m_uniform = false;
+        }
+    }
+
+    void forgetTable()
+    {
+        m_blocks.clear();
+        m_starts.clear();
+        m_count = 0;
+        m_uniform = false;
+    }
+
+    // Blocks of different sizes (a store refilled after its growth step
+    // changed): the block is found by search.
+    __attribute__((noinline)) T *atSearched(int i) const
+    {
+        const int *first = m_starts.begin();
+        const int *found = std::upper_bound(first, m_starts.end(), i) - 1;
+        return m_blocks[int(found - first)] + (i - *found);
+    }
 };
 
 // The segments of a parsed program in program order.
@@ -208,23 +317,15 @@ public:
     // the program length); called once on a fresh store after a parse.
     void resize(int lineCount, int segmentCount)
     {
+        BaseGeometryLines::reset();
         setGrowSizes(lineCount);
         forgetDrawn();
         if (segmentCount <= 0)
             return;
-        m_index.resize(segmentCount);
-        large_pages::populate(m_index.data(), std::size_t(segmentCount) * sizeof(SegmentFlagsItem *));
-        m_items.reserve(segmentCount - m_items.count());
-        for (int i = 0; i < segmentCount; ++i) {
-            SegmentFlagsItem *item = m_items.take();
-            const auto *block = m_items.currentBlock();
-            if (block->used() == 1) {
-                const int run = std::min(block->capacity(), segmentCount - i);
-                large_pages::populate(item, std::size_t(run) * sizeof(SegmentFlagsItem));
-            }
-            item->reset();
-            m_index[i] = item;
-        }
+        takeSlots(segmentCount, [](SegmentFlagsItem *run, int, int length) {
+            for (int k = 0; k < length; ++k)
+                run[k].reset();
+        });
     }
 
     void clear()
@@ -245,7 +346,7 @@ public:
         std::swap(m_generation, other.m_generation);
     }
 
-    bool isDrawn(int i) const { return i < m_drawnPrefix || m_index[i]->drawnMark() == m_generation; }
+    bool isDrawn(int i) const { return i < m_drawnPrefix || at(i)->drawnMark() == m_generation; }
     void setDrawn(int i, bool on)
     {
         if (on) {
@@ -255,11 +356,11 @@ public:
         if (i < m_drawnPrefix) {
             // The prefix ends before it; the drawn ones after it get marks.
             for (int k = i + 1; k < m_drawnPrefix; ++k)
-                m_index[k]->setDrawnMark(m_generation);
+                at(k)->setDrawnMark(m_generation);
             m_drawnEnd = std::max(m_drawnEnd, m_drawnPrefix);
             m_drawnPrefix = i;
         }
-        m_index[i]->setDrawnMark(0);
+        at(i)->setDrawnMark(0);
     }
     // Segments first .. end - 1 drawn; a range that starts at or before the
     // end of the prefix only moves it.
@@ -273,7 +374,7 @@ public:
             m_drawnPrefix = std::max(m_drawnPrefix, end);
         } else {
             for (int k = first; k < end; ++k)
-                m_index[k]->setDrawnMark(m_generation);
+                at(k)->setDrawnMark(m_generation);
         }
         m_drawnEnd = std::max(m_drawnEnd, end);
     }
@@ -286,18 +387,18 @@ public:
             // After 65,535 resets the marks of old generations would count
             // again: cleared once.
             for (int k = 0; k < count(); ++k)
-                m_index[k]->setDrawnMark(0);
+                at(k)->setDrawnMark(0);
             m_generation = 1;
         }
     }
-    SegmentState state(int i) const { return {isDrawn(i), m_index[i]->isHighlighted()}; }
+    SegmentState state(int i) const { return {isDrawn(i), at(i)->isHighlighted()}; }
     int drawnPrefix() const { return m_drawnPrefix; }
     // No segment at or after it is drawn.
     int drawnEnd() const { return m_drawnEnd; }
 
-    void setHighlighted(int i, bool on) { m_index[i]->setHighlighted(on); }
-    void setFirstVertex(int i, int vertex) { m_index[i]->setFirstVertex(vertex); }
-    SegmentFlagsItem *item(int i) const { return m_index[i]; }
+    void setHighlighted(int i, bool on) { at(i)->setHighlighted(on); }
+    void setFirstVertex(int i, int vertex) { at(i)->setFirstVertex(vertex); }
+    SegmentFlagsItem *item(int i) const { return at(i); }
 
 private:
     // Fresh records carry no mark, and 0 is never a generation.

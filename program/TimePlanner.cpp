@@ -66,9 +66,7 @@ TimePlanner::TimePlanner(const TimePlannerSettings &settings)
     m_capacity = m_settings.bufferSize;
     m_ring.resize(std::size_t(m_capacity));
     m_entryLimit.resize(std::size_t(m_capacity));
-    m_brakeTerm.resize(std::size_t(m_capacity));
     m_entry.resize(std::size_t(m_capacity));
-    m_rotary.resize(std::size_t(m_capacity));
     for (int i = 0; i < 6; ++i) {
         m_millimetresPerStep[i] = 1.0 / double(m_settings.stepsPerMm[i]);
         m_inverseAcceleration[i] = 1.0f / std::fabs(m_settings.acceleration[i]);
@@ -78,14 +76,9 @@ TimePlanner::TimePlanner(const TimePlannerSettings &settings)
 
 void TimePlanner::addLine(const PlannerLine &line)
 {
-    for (const PlannerBlock &block : line.blocks) {
-        if (m_count == m_capacity) {
-            m_totalTime += firstBlockTime();
-            dropFirst();
-        }
-        append(block);
-    }
-    m_totalTime += line.dwell / 60.0;
+    for (const PlannerBlock &block : line.blocks)
+        addMove(prepare(block));
+    addDwell(line.dwell);
 }
 
 double TimePlanner::finish()
@@ -105,18 +98,14 @@ void TimePlanner::dropFirst()
         --m_planned;
 }
 
-void TimePlanner::append(const PlannerBlock &source)
+TimePlanner::Move TimePlanner::prepare(const PlannerBlock &b) const
 {
-    PlannerBlock *previous = m_count > 0 ? &at(m_count - 1) : nullptr;
-    const int index = slot(m_count);
-    PlannerBlock &b = m_ring[std::size_t(index)];
-    b = source;
-    ++m_count;
-
+    Move m;
     // The move the steppers make: both ends on whole steps. An axis that does
     // not move (the rotary axes of most programs, never named) moves by no
     // step; the axes A, B and C enter the sums below only when one of them
     // moves, where they would add nothing but zeros.
+    float delta[6];
     float squared = 0.0f;
     bool rotary = false;
     for (int i = 0; i < 6; ++i) {
@@ -125,25 +114,25 @@ void TimePlanner::append(const PlannerBlock &source)
             const double spm = m_settings.stepsPerMm[i];
             d = float((wholeSteps(b.end[i], spm) - wholeSteps(b.start[i], spm)) * m_millimetresPerStep[i]);
         }
-        b.delta[i] = d;
+        delta[i] = d;
         squared += d * d;
         rotary = rotary || (i >= 3 && d != 0.0f);
     }
-    m_rotary[std::size_t(index)] = rotary;
+    m.rotary = rotary;
     const int axes = rotary ? 6 : 3;
-    b.millimeters = std::sqrt(squared);
+    m.millimeters = std::sqrt(squared);
     // The smallest of limit / |u| over the axes is 1 / the largest |u| / limit.
     float accelerationShare = 0.0f;
     float rateShare = 0.0f;
-    const float inverseLength = squared > 0.0f ? 1.0f / b.millimeters : 1.0f;
+    const float inverseLength = squared > 0.0f ? 1.0f / m.millimeters : 1.0f;
     for (int i = 0; i < 6; ++i)
-        b.unitVector[i] = b.delta[i] * inverseLength;
+        m.unitVector[i] = delta[i] * inverseLength;
     for (int i = 0; i < axes; ++i) {
-        const float u = b.unitVector[i];
+        const float u = m.unitVector[i];
         accelerationShare = std::max(accelerationShare, limitShare(u, m_inverseAcceleration[i]));
         rateShare = std::max(rateShare, limitShare(u, m_inverseMaxRate[i]));
     }
-    b.acceleration = 1.0f / accelerationShare;
+    m.acceleration = 1.0f / accelerationShare;
     const float rateLimit = 1.0f / rateShare;
     float nominal;
     if (b.flags & PlannerBlock::Rapid) {
@@ -156,20 +145,32 @@ void TimePlanner::append(const PlannerBlock &source)
             feed *= m_settings.feedOverride;
         nominal = std::fmin(rateLimit, feed);
     }
-    b.nominalSpeed = std::fmax(nominal, m_settings.minFeed);
-    m_brakeTerm[std::size_t(index)] = 2.0f * b.acceleration * b.millimeters;
+    m.nominalSpeed = std::fmax(nominal, m_settings.minFeed);
+    m.brakeTerm = 2.0f * m.acceleration * m.millimeters;
+    m.spindleSpeed = b.spindleSpeed;
+    return m;
+}
+
+void TimePlanner::append(const Move &move)
+{
+    Move *previous = m_count > 0 ? &at(m_count - 1) : nullptr;
+    const int index = slot(m_count);
+    Move &b = m_ring[std::size_t(index)];
+    b = move;
+    ++m_count;
     m_entryLimit[std::size_t(index)] = b.nominalSpeed;
 
     if (!previous)
         return;
-    const int junctionAxes = (rotary || m_rotary[std::size_t(slot(m_count - 2))]) ? 6 : 3;
+    const int junctionAxes = (b.rotary || previous->rotary) ? 6 : 3;
     float cosTheta = 0.0f;
     for (int i = 0; i < junctionAxes; ++i)
         cosTheta -= previous->unitVector[i] * b.unitVector[i];
+    float maxJunctionSpeed;
     if (cosTheta > 0.999999f) {
-        previous->maxJunctionSpeed = m_settings.minJunctionSpeed; // a reversal
+        maxJunctionSpeed = m_settings.minJunctionSpeed; // a reversal
     } else if (cosTheta < -0.999999f) {
-        previous->maxJunctionSpeed = kInfinity; // straight on
+        maxJunctionSpeed = kInfinity; // straight on
     } else {
         // The acceleration limit along the unit vector of the change of
         // direction.
@@ -187,9 +188,9 @@ void TimePlanner::append(const PlannerBlock &source)
         const float a = 1.0f / share;
         const float s = std::sqrt(0.5f * (1.0f - cosTheta));
         const float speed = std::sqrt(a * m_settings.junctionDeviation * s / (1.0f - s));
-        previous->maxJunctionSpeed = std::fmax(speed, m_settings.minJunctionSpeed);
+        maxJunctionSpeed = std::fmax(speed, m_settings.minJunctionSpeed);
     }
-    m_entryLimit[std::size_t(index)] = minSpeed(b.nominalSpeed, previous->maxJunctionSpeed);
+    m_entryLimit[std::size_t(index)] = minSpeed(b.nominalSpeed, maxJunctionSpeed);
 }
 
 double TimePlanner::firstBlockTime()
@@ -203,7 +204,7 @@ double TimePlanner::firstBlockTime()
     int planned = m_planned;
     for (int k = m_count - 1; k > m_planned; --k) {
         const std::size_t i = std::size_t(slot(k));
-        const float reachable = std::sqrt(exit * exit + m_brakeTerm[i]);
+        const float reachable = std::sqrt(exit * exit + m_ring[i].brakeTerm);
         exit = minSpeed(m_entryLimit[i], reachable);
         m_entry[i] = exit;
         if (planned == m_planned && !(reachable < m_entryLimit[i]))
@@ -211,7 +212,7 @@ double TimePlanner::firstBlockTime()
     }
     m_planned = planned;
 
-    const PlannerBlock &f = at(0);
+    const Move &f = at(0);
     double vExit = m_count > 1 ? m_entry[std::size_t(slot(1))] : 0.0;
     const double vEntry = m_exitSpeed;
     const double vNominal = f.nominalSpeed;

@@ -66,17 +66,45 @@ struct TimePlannerSettings
 class TimePlanner
 {
 public:
+    // What the look-ahead needs of a block, worked out from the block alone
+    // (prepare): any thread may prepare blocks while another plans them.
+    struct Move
+    {
+        float unitVector[6];
+        float millimeters;
+        float acceleration;
+        float nominalSpeed;
+        // Twice the acceleration times the length, for the backward pass.
+        float brakeTerm;
+        double spindleSpeed;
+        // A rotary axis moves in the block.
+        bool rotary;
+    };
+
     explicit TimePlanner(const TimePlannerSettings &settings);
 
     void addLine(const PlannerLine &line);
     // Times the blocks still in the ring; the total in minutes.
     double finish();
 
+    // addLine in parts: each block prepared and added in order, then the
+    // line's dwell. The same arithmetic in the same order, so the same total.
+    Move prepare(const PlannerBlock &block) const;
+    void addMove(const Move &move)
+    {
+        if (m_count == m_capacity) {
+            m_totalTime += firstBlockTime();
+            dropFirst();
+        }
+        append(move);
+    }
+    void addDwell(double seconds) { m_totalTime += seconds / 60.0; }
+
     double totalTime() const { return m_totalTime; }
     const TimePlannerSettings &settings() const { return m_settings; }
 
 private:
-    void append(const PlannerBlock &block);
+    void append(const Move &move);
     // The time of the ring's first block in minutes.
     double firstBlockTime();
     void dropFirst();
@@ -88,7 +116,7 @@ private:
         const int index = m_first + i;
         return index >= m_capacity ? index - m_capacity : index;
     }
-    PlannerBlock &at(int i) { return m_ring[slot(i)]; }
+    Move &at(int i) { return m_ring[slot(i)]; }
 
     TimePlannerSettings m_settings;
     double m_millimetresPerStep[6];
@@ -98,15 +126,12 @@ private:
     double m_totalTime = 0.0;
     float m_exitSpeed = 0.0f;
     double m_lastSpindleSpeed = 0.0;
-    std::vector<PlannerBlock> m_ring;
+    std::vector<Move> m_ring;
     // Beside each block of the ring, for the backward pass: the speed limit
-    // at its entry (its nominal speed and the junction into it), twice its
-    // acceleration times its length, and the entry speed found last.
+    // at its entry (its nominal speed and the junction into it) and the
+    // entry speed found last.
     std::vector<float> m_entryLimit;
-    std::vector<float> m_brakeTerm;
     std::vector<float> m_entry;
-    // A rotary axis moves in the block.
-    std::vector<char> m_rotary;
     int m_capacity;
     int m_first = 0;
     int m_count = 0;

@@ -9,8 +9,11 @@ packages=(
   libqt5sql5-sqlite libqt5serialport5-dev qtscript5-dev libqt5gamepad5-dev
   qtdeclarative5-dev libqt5opengl5-dev qml-module-qtquick-virtualkeyboard qtvirtualkeyboard-plugin
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts qml-module-qt-labs-folderlistmodel
-  libusb-1.0-0-dev pkg-config umockdev libgl1-mesa-dri xvfb xauth xdotool socat sqlite3 libbenchmark-dev
+  libusb-1.0-0-dev pkg-config umockdev libgl1-mesa-dri xvfb xauth xdotool x11-utils socat sqlite3 libbenchmark-dev
   python3-ezdxf
+  # The script editor's fixed-pitch face, "DejaVu Sans Mono", and the faces
+  # the tests' texts are drawn in.
+  fonts-dejavu-core
 )
 
 missing=()

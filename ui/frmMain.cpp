@@ -1,6 +1,6 @@
 #include "ui/frmMain.h"
 
-#include "ui/frmAtc.h"
+#include "tools/ui/frmAtc.h"
 
 #include "ui_frmMain.h"
 

@@ -172,9 +172,8 @@ void GcodeDrawer::buildVectors()
                                          &m_lineIndex)
                     > 1;
     } catch (const std::bad_alloc &) {
-        // A vertex array holds at most 2 GiB (some 26 million segments): a
-        // larger toolpath is not drawn rather than ending the program in
-        // the middle of a frame.
+        // Vertices that do not fit in memory are not drawn rather than
+        // ending the program in the middle of a frame.
         lines = QVector<VertexData>();
         points.clear();
         m_lineIndex = ToolpathLineIndex();

@@ -8,7 +8,9 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 
 ToolpathStyle toolpathColors(const MainSettings &settings)
 {
@@ -199,6 +201,22 @@ Thinning thinningFor(const GeometryLines &segments, const ToolpathStyle &style, 
 
 } // namespace
 
+namespace {
+// A vertex array holds at most 2 GiB: some 26 million lines.
+constexpr int kArrayLines = int((std::numeric_limits<int>::max() - 1024) / (2 * qint64(sizeof(VertexData))));
+std::atomic<int> g_arrayLines{kArrayLines};
+} // namespace
+
+int toolpathArrayLines()
+{
+    return g_arrayLines.load(std::memory_order_relaxed);
+}
+
+void setToolpathArrayLines(int lines)
+{
+    g_arrayLines.store(lines > 0 ? std::min(lines, kArrayLines) : kArrayLines, std::memory_order_relaxed);
+}
+
 int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
                          const AsyncTask *job, int maxLines, ToolpathLineIndex *index)
 {
@@ -213,6 +231,13 @@ int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, fl
     };
     const ToolpathColors colors(style);
     const Vector3D pointData(pointSize, 0.0f, 0.0f);
+    // A toolpath that may need more lines than a vertex array holds (a
+    // program stopped at the piece ceiling has 50 million segments) is
+    // thinned to half of them, with room for the breaks the thinning leaves,
+    // instead of failing the load that shows it.
+    const int arrayLines = toolpathArrayLines();
+    if (n > arrayLines && (maxLines <= 0 || maxLines > arrayLines))
+        maxLines = arrayLines / 2;
     const Thinning thinning = thinningFor(segments, style, maxLines);
     const auto isHidden = [&](const LineSegment &s) {
         return std::isnan(s.end()[2]) || (s.attrs().isRapid() && !style.showRapids);

@@ -110,9 +110,17 @@ int segmentKind(const LineSegment &segment);
 // rapid, an unknown end), unless those breaks alone would take half the
 // limit: then runs go on over hidden rapids. Every segment of a run records
 // the run's first vertex, so colour patches work as on a full build.
+// A toolpath of more segments than one vertex array holds lines
+// (toolpathArrayLines) is thinned to half of those, whatever the limit given.
 // Returns how many segments a line stands for at most: 1 when not thinned.
 //
 // With an index given, it receives where each line comes from (below).
+// The lines one vertex array holds: some 26 million (2 GiB of vertices).
+// Lowered only to show a build past the limit without gigabytes of
+// toolpath; 0 or less gives the array's own back.
+int toolpathArrayLines();
+void setToolpathArrayLines(int lines);
+
 int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
                          const AsyncTask *job = nullptr, int maxLines = 0, struct ToolpathLineIndex *index = nullptr);
 

@@ -11,6 +11,38 @@
 #include <QKeyEvent>
 #include <QTextCursor>
 
+namespace {
+
+// Consolas where the system has it; elsewhere a face the font database really
+// resolves as fixed-pitch, never a proportional substitute. A family name or
+// style hint is only a request: the offscreen platform answers the fixed font
+// with its proportional default, and the face "monospace" stands for on a
+// machine may not be fixed-pitch to the font database (Noto Sans Mono), so
+// each candidate is taken only when what it resolves to is fixed-pitch.
+QFont fixedPitchFont()
+{
+    const auto resolvesFixed = [](const QString &family, QFont &font) {
+        font = QFont(family);
+        font.setStyleHint(QFont::Monospace);
+        return QFontInfo(font).fixedPitch();
+    };
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font;
+    for (const QString &family : {QStringLiteral("Consolas"), system.family(), QStringLiteral("DejaVu Sans Mono"),
+                                  QStringLiteral("Liberation Mono")}) {
+        if (resolvesFixed(family, font))
+            return font;
+    }
+    const QFontDatabase database;
+    for (const QString &family : database.families()) {
+        if (database.isFixedPitch(family) && resolvesFixed(family, font))
+            return font;
+    }
+    return system;
+}
+
+} // namespace
+
 ScriptEditorForm::ScriptEditorForm(QWidget *parent, bool inDelegate)
     : QFrame(parent)
     , ui(new Ui::ScriptEditorForm)
@@ -19,12 +51,7 @@ ScriptEditorForm::ScriptEditorForm(QWidget *parent, bool inDelegate)
     ui->setupUi(this);
     new ScriptHighlighter(ui->txtScript->document());
     ui->txtScript->setTabStopDistance(20);
-    // Consolas where the system has it; elsewhere a fixed-pitch face, never a
-    // proportional substitute.
-    QFont font(QStringLiteral("Consolas"));
-    font.setStyleHint(QFont::Monospace);
-    if (!QFontInfo(font).fixedPitch())
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont font = fixedPitchFont();
     ui->txtScript->setFont(font);
     ui->txtScript->setCurrentFont(font);
     ui->txtScript->setLineWrapMode(QTextEdit::NoWrap);

@@ -214,9 +214,9 @@ void TestScriptEditor::editorLook()
     QCOMPARE(editor->tabStopDistance(), 20.0);
     QVERIFY(!editor->acceptRichText());
     QCOMPARE(editor->textCursor().position(), editor->toPlainText().size());
-    // Consolas where it exists, otherwise a fixed-pitch face.
+    // A fixed-pitch face as the font database resolves it, not as asked for.
     const QFontInfo font(editor->font());
-    QVERIFY2(font.family() == QLatin1String("Consolas") || font.fixedPitch(), qPrintable(font.family()));
+    QVERIFY2(font.fixedPitch(), qPrintable(font.family()));
     // The editor covers the table's visible height.
     QCOMPARE(form->geometry().top(), 0);
     QVERIFY(form->height() > cell.view->rowHeight(0));

@@ -36,6 +36,9 @@ private slots:
     void appendIndexesStableRecords();
     void clearEmptiesAndRestoresDefaults();
     void resetReusesMemory();
+    void recordNumberDivision_data();
+    void recordNumberDivision();
+    void recordsByNumberOverBlocksOfTwoSizes();
     void swapExchangesContentsNotEvents();
     void memUsageCountsCapacities();
     void segmentFlagsResize();
@@ -57,30 +60,26 @@ private slots:
 void TestGeometryModel::growSizesFollowProgramLength_data()
 {
     QTest::addColumn<int>("lines");
-    QTest::addColumn<int>("indexGrow");
     QTest::addColumn<int>("segmentGrow");
     QTest::addColumn<int>("flagsGrow");
-    QTest::newRow("empty program") << 0 << 4194304 << 279620 << 2097152;
-    QTest::newRow("600 lines") << 600 << 4194304 << 279620 << 2097152;
-    QTest::newRow("3 million lines") << 3000000 << 4194304 << 559240 << 2097152;
-    QTest::newRow("10 million lines") << 10000000 << 4194304 << 1118481 << 2097152;
-    // 50 million lines: 8333333 segments, 33 MB of index, 66 MB of flags.
-    QTest::newRow("50 million lines") << 50000000 << 8388608 << 1118481 << 8388608;
+    QTest::newRow("empty program") << 0 << 279620 << 2097152;
+    QTest::newRow("600 lines") << 600 << 279620 << 2097152;
+    QTest::newRow("3 million lines") << 3000000 << 559240 << 2097152;
+    QTest::newRow("10 million lines") << 10000000 << 1118481 << 2097152;
+    // 50 million lines: 8333333 segments, 66 MB of flags.
+    QTest::newRow("50 million lines") << 50000000 << 1118481 << 8388608;
 }
 
 void TestGeometryModel::growSizesFollowProgramLength()
 {
     QFETCH(int, lines);
-    QFETCH(int, indexGrow);
     QFETCH(int, segmentGrow);
     QFETCH(int, flagsGrow);
     GeometryLines segments;
     segments.setGrowSizes(lines);
-    QCOMPARE(segments.indexGrowSize(), indexGrow);
     QCOMPARE(segments.itemsGrowSize(), segmentGrow);
     SegmentFlags flags;
     flags.setGrowSizes(lines);
-    QCOMPARE(flags.indexGrowSize(), indexGrow);
     QCOMPARE(flags.itemsGrowSize(), flagsGrow);
 }
 
@@ -90,7 +89,6 @@ void TestGeometryModel::appendIndexesStableRecords()
     LineSegment *first = lines.append(Vector3D(0, 0, 0), Vector3D(1, 2, 3));
     QCOMPARE(lines.count(), 1);
     QCOMPARE(lines.at(0), first);
-    QCOMPARE(lines.indexCapacity(), 4194304);
     QCOMPARE(lines.items().blockCount(), 1);
     QCOMPARE(lines.items().firstBlock()->capacity(), 279620);
     QCOMPARE(first->end(), Vector3D(1, 2, 3));
@@ -122,7 +120,6 @@ void TestGeometryModel::clearEmptiesAndRestoresDefaults()
     QCOMPARE(countSeen, 0);
     QCOMPARE(lines.count(), 0);
     QCOMPARE(lines.items().blockCount(), 0);
-    QCOMPARE(lines.indexGrowSize(), 4194304);
     QCOMPARE(lines.itemsGrowSize(), 279620);
 }
 
@@ -137,6 +134,62 @@ void TestGeometryModel::resetReusesMemory()
     QCOMPARE(cleared.count(), 0);
     QCOMPARE(lines.append(Vector3D(), Vector3D(3, 0, 0)), first);
     QCOMPARE(lines.items().blockCount(), 1);
+}
+
+void TestGeometryModel::recordNumberDivision_data()
+{
+    QTest::addColumn<quint32>("divisor");
+    QTest::newRow("1") << quint32(1);
+    QTest::newRow("3") << quint32(3);
+    QTest::newRow("a power of two") << quint32(1u << 20);
+    QTest::newRow("16 MiB of segments") << quint32(279620);
+    QTest::newRow("64 MiB of segments") << quint32(1118481);
+    QTest::newRow("one block of a whole program") << quint32(7707208);
+    QTest::newRow("largest") << quint32(2147483647);
+}
+
+// A record's block follows from its number by a multiplication: exact for
+// every number a store can hold, at the block borders above all.
+void TestGeometryModel::recordNumberDivision()
+{
+    QFETCH(quint32, divisor);
+    geometry_lines_detail::Divider d;
+    d.set(divisor);
+    const quint32 last = 2147483647u;
+    QVector<quint32> numbers{0, 1, last, last - 1, 1234567891u};
+    for (quint32 k = 1; k <= 2000 && quint64(k) * divisor <= last + 1ull; k += 37) {
+        numbers << k * divisor - 1;
+        if (quint64(k) * divisor <= last)
+            numbers << k * divisor << k * divisor + (k * divisor < last ? 1 : 0);
+    }
+    for (quint32 n : numbers)
+        QCOMPARE(d.divide(n), n / divisor);
+}
+
+// A store refilled after its growth step changed holds blocks of two sizes:
+// every record is still found by its number.
+void TestGeometryModel::recordsByNumberOverBlocksOfTwoSizes()
+{
+    GeometryLines lines;
+    for (int i = 0; i < 300000; ++i)
+        lines.append(Vector3D(), Vector3D());
+    lines.reset();
+    lines.setGrowSizes(3000000);
+    const int n = 1000000;
+    for (int i = 0; i < n; ++i)
+        lines.append(Vector3D(float(i), 0, 0), Vector3D());
+    QCOMPARE(lines.items().blockCount(), 3);
+    QCOMPARE(lines.items().firstBlock()->capacity(), 279620);
+    QCOMPARE(lines.items().lastBlock()->capacity(), 559240);
+    for (int i : {0, 279619, 279620, 279621, 559239, 559240, 559241, 900000, n - 1})
+        QCOMPARE(lines.at(i)->start()[0], float(i));
+    int k = 0;
+    for (const LineSegment *s : lines.storage()) {
+        if (s->start()[0] != float(k))
+            QFAIL(qPrintable(QStringLiteral("record %1 out of place").arg(k)));
+        ++k;
+    }
+    QCOMPARE(k, n);
 }
 
 void TestGeometryModel::swapExchangesContentsNotEvents()
@@ -160,8 +213,10 @@ void TestGeometryModel::memUsageCountsCapacities()
     GeometryLines lines;
     QCOMPARE(lines.memUsage(), qint64(104));
     lines.append(Vector3D(), Vector3D(1, 0, 0));
-    // The index entries are pointers; the block holds 279620 records of 60 bytes.
-    QCOMPARE(lines.memUsage(), qint64(104) + qint64(sizeof(void *)) * 4194304 + 24 + 279620 * 60);
+    // The block table's entries are a pointer and a record number each; the
+    // block holds 279620 records of 60 bytes.
+    QCOMPARE(lines.blockTableCapacity(), 64);
+    QCOMPARE(lines.memUsage(), qint64(104) + qint64(sizeof(void *) + sizeof(int)) * 64 + 24 + 279620 * 60);
 
     GCodeModel model;
     const qint64 geometryOnly = model.geometry()->memUsage();

@@ -130,6 +130,8 @@ private slots:
     void spindleDelayPerSpeedChange();
     void arcPiecesKeepSpeedThroughSmoothJunctions();
     void smallBufferStillTimesEveryBlock();
+    void longProgramPlansAsLineByLine_data();
+    void longProgramPlansAsLineByLine();
 
     void noDataOrEmptyProgramGivesZero();
     void estimatesLoadedProgramWithBoardSettings();
@@ -143,6 +145,71 @@ private slots:
     void stoppedParseShowsNoTime();
     void boardPlannerSizeIsClamped();
 };
+
+void TestJobTimeEstimate::longProgramPlansAsLineByLine_data()
+{
+    QTest::addColumn<TimePlannerSettings>("settings");
+    QTest::addColumn<qint64>("programPieces");
+    TimePlannerSettings delays = machineSettings();
+    delays.spindleDelay = 2.0f;
+    delays.bufferSize = 3;
+    TimePlannerSettings overrides = machineSettings();
+    overrides.feedOverride = 0.7f;
+    overrides.feedOverrideEnabled = true;
+    overrides.rapidOverride = 0.5f;
+    overrides.rapidOverrideEnabled = true;
+    QTest::newRow("machine") << machineSettings() << ParseLimits().programPieces;
+    QTest::newRow("spindle delays, small planner") << delays << ParseLimits().programPieces;
+    QTest::newRow("overrides") << overrides << ParseLimits().programPieces;
+    QTest::newRow("stopped at the piece limit") << machineSettings() << qint64(50000);
+}
+
+// A long program is parsed on one thread and planned on another: the total
+// is the one of planning it line by line, to the last bit, also when the
+// parse stops at a limit.
+void TestJobTimeEstimate::longProgramPlansAsLineByLine()
+{
+    QFETCH(TimePlannerSettings, settings);
+    QFETCH(qint64, programPieces);
+    QString program = QStringLiteral("G21 G90 G17\nM3 S1000\n");
+    for (int i = 0; i < 6000; ++i) {
+        program += QStringLiteral("G0 X%1 Y0 Z5\nG1 Z-1 F300 S%2\nG1 X%3 Y10 A%4 F800\n")
+                       .arg(i % 40)
+                       .arg(1000 + (i % 3) * 500)
+                       .arg(i % 40 + 10)
+                       .arg(i % 90);
+        program += i % 7 ? QStringLiteral("G2 X%1 Y20 I-5 J5\n").arg(i % 40) : QStringLiteral("G4 P0.5\n");
+    }
+    ProgramData data;
+    QVERIFY(data.setText(program).isNull());
+    QVERIFY(data.lineCount() > 20000);
+    ParseLimits limits;
+    limits.programPieces = programPieces;
+    parsetest::IdleTask task;
+
+    const auto parserFor = [&](ParserLineSource &source, PlannerParser &parser) {
+        parser.setLimits(limits);
+        parser.arcInterpolator().setStep(1.0);
+        parser.setLineSource(&source);
+    };
+    ParserLineSource lineSource(&data, &task);
+    PlannerParser lineParser;
+    parserFor(lineSource, lineParser);
+    TimePlanner linePlanner(settings);
+    while (const PlannerLine *line = lineParser.nextLineBlocks())
+        linePlanner.addLine(*line);
+    const double lineByLine = linePlanner.finish();
+
+    ParserLineSource source(&data, &task);
+    PlannerParser parser;
+    parserFor(source, parser);
+    TimePlanner planner(settings);
+    const double pipelined = estimateJobMinutes(parser, planner);
+    QVERIFY(lineByLine > 0.0);
+    QVERIFY2(pipelined == lineByLine, qPrintable(QStringLiteral("%1 against %2").arg(pipelined, 0, 'g', 17).arg(lineByLine, 0, 'g', 17)));
+    QCOMPARE(parser.errorText(), lineParser.errorText());
+    QCOMPARE(parser.errorText().isEmpty(), programPieces == ParseLimits().programPieces);
+}
 
 void TestJobTimeEstimate::plannedTimes_data()
 {

@@ -57,6 +57,7 @@ private slots:
     void cleanup();
     void loadNamesTheLineReached_data();
     void loadNamesTheLineReached();
+    void estimateNamesTheLineReached_data();
     void estimateNamesTheLineReached();
 };
 
@@ -115,8 +116,18 @@ void TestLoadOutOfMemory::loadNamesTheLineReached()
     }
 }
 
+void TestLoadOutOfMemory::estimateNamesTheLineReached_data()
+{
+    QTest::addColumn<int>("linesBefore");
+    QTest::newRow("short program") << 0;
+    // Long enough to be parsed beside the planning, on a thread of its own.
+    QTest::newRow("long program") << 30000;
+}
+
 void TestLoadOutOfMemory::estimateNamesTheLineReached()
 {
+    QFETCH(int, linesBefore);
+    const QString program = manyLines(linesBefore) + kHugeArc;
     ProgramData data;
     EstimatedTimeUpdater updater(nullptr, nullptr, nullptr);
     updater.setParserInitializer([](PlannerParser *parser) {
@@ -128,12 +139,12 @@ void TestLoadOutOfMemory::estimateNamesTheLineReached()
     QSignalSpy times(&updater, &EstimatedTimeUpdater::timeUpdated);
     QSignalSpy failures(&updater, &EstimatedTimeUpdater::estimateFailed);
     const std::size_t before = large_pages::mappedTotal();
-    const std::size_t textBytes = textTableBytes(kHugeArc);
+    const std::size_t textBytes = textTableBytes(program);
     large_pages::setLimit(before + textBytes + (std::size_t(32) << 20));
-    const QString error = LoadMemoryError::estimateText(3);
+    const QString error = LoadMemoryError::estimateText(linesBefore + 3);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(error)));
 
-    QCOMPARE(data.setText(kHugeArc), QString());
+    QCOMPARE(data.setText(program), QString());
     QVERIFY(testsupport::waitFor([&times]() { return times.count() == 1; }, 60000));
     QCOMPARE(failures.count(), 1);
     QCOMPARE(failures.at(0).at(0).toString(), error);

@@ -70,6 +70,7 @@ class TestToolpathThinning : public QObject
 {
     Q_OBJECT
 private slots:
+    void cleanup();
     void buildKeepsToTheLimit_data();
     void buildKeepsToTheLimit();
     void hiddenRapidsBreakRunsUnlessTooMany_data();
@@ -80,27 +81,44 @@ private slots:
     void patchColoursTheLinesWhoseRunsEnd();
 };
 
+void TestToolpathThinning::cleanup()
+{
+    setToolpathArrayLines(0);
+}
+
 void TestToolpathThinning::buildKeepsToTheLimit_data()
 {
     QTest::addColumn<int>("segments");
     QTest::addColumn<int>("limit");
+    // The lines a vertex array holds (0: its own, some 26 million).
+    QTest::addColumn<int>("arrayLines");
     QTest::addColumn<int>("factor");
-    QTest::newRow("under the limit: every segment a line") << 100 << 100 << 1;
-    QTest::newRow("no limit") << 100 << 0 << 1;
-    QTest::newRow("twice the limit") << 100 << 50 << 2;
-    QTest::newRow("not a multiple") << 1000 << 7 << 143;
-    QTest::newRow("one line") << 1000 << 1 << 1000;
+    QTest::newRow("under the limit: every segment a line") << 100 << 100 << 0 << 1;
+    QTest::newRow("no limit") << 100 << 0 << 0 << 1;
+    QTest::newRow("twice the limit") << 100 << 50 << 0 << 2;
+    QTest::newRow("not a multiple") << 1000 << 7 << 0 << 143;
+    QTest::newRow("one line") << 1000 << 1 << 0 << 1000;
+    // A toolpath past what one vertex array holds is thinned to half of it
+    // rather than failing for want of memory (a program stopped at the
+    // piece ceiling has 50 million segments).
+    QTest::newRow("no limit, past the array") << 100 << 0 << 40 << 5;
+    QTest::newRow("a limit above the array") << 100 << 60 << 40 << 5;
+    QTest::newRow("a limit below the array") << 100 << 10 << 40 << 10;
 }
 
 void TestToolpathThinning::buildKeepsToTheLimit()
 {
     QFETCH(int, segments);
     QFETCH(int, limit);
+    QFETCH(int, arrayLines);
     QFETCH(int, factor);
+    setToolpathArrayLines(arrayLines);
     auto g = zigzag(segments);
     Vertexes v;
     ToolpathLineIndex index;
     QCOMPARE(buildToolpathVectors(*g, style(), 6.0f, v, nullptr, limit, &index), factor);
+    if (arrayLines > 0)
+        limit = limit > 0 ? std::min(limit, arrayLines / 2) : arrayLines / 2;
 
     const int lines = v.lines.size() / 2;
     QVERIFY2(limit == 0 || lines <= limit, qPrintable(QString::number(lines)));
