@@ -122,6 +122,11 @@ bool Controller::isReadingConfig() const
     return impl->readingConfig;
 }
 
+bool Controller::hasBoardConfig() const
+{
+    return impl->boardConfig;
+}
+
 bool Controller::isConnected() const
 {
     CncStatus *status = cncStatus();

@@ -91,6 +91,11 @@ public:
     QString identificationProblem() const;
 
     bool isReadingConfig() const;
+    // A "$$" read since the link opened or the board last reset brought the
+    // board's answer into the configuration: only then does the model say
+    // what the board holds. A failed read leaves it false, and the model
+    // holds what it held before (another board's values, or the defaults).
+    bool hasBoardConfig() const;
     // The link is open and the host (not the pendant) has control.
     bool isConnected() const;
     // Connected, and the controller has reported a known state.

@@ -301,6 +301,7 @@ void Controller::ControllerImpl::clear()
     // The runs end on their own; nothing here reacts to their end any more.
     dropRuns(false);
     identified = false;
+    boardConfig = false;
     badFirmware = false;
     unclaimedIdentificationError.clear();
     setIdentificationProblem(QString());
@@ -510,6 +511,7 @@ ReadConfigExecutor *Controller::ControllerImpl::startConfigRead()
         qDebug() << "[ctrl]"
                  << "Configuration is fetched!";
         mergeReadConfig(*read);
+        boardConfig = true;
     });
     // The first step, posted now, holds the run from here on.
     run->start(nullptr);

@@ -121,6 +121,8 @@ public:
 
     // The identification of this link succeeded: the queue takes everything.
     bool identified = false;
+    // A read of this link brought the board's configuration into the model.
+    bool boardConfig = false;
     // The identification found a firmware that is too old (the main window tells the user).
     bool badFirmware = false;
     // Keys the program changed while a read ran: the read's older values do

@@ -2,6 +2,7 @@
 
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
+#include "controller/Controller.h"
 #include "controller/ControllerAccessors.h"
 #include "controller/WorkPosition.h"
 #include "controller/config/Config.h"
@@ -289,18 +290,31 @@ void ExecutiveNodeManager::sendSpindleRange()
     const ExecutiveNode *node = m_activeNode;
     if (!node)
         return;
+    int upper = 0;
+    int lower = 0;
     switch (node->toolType()) {
     case controller::Tool::Milling:
     case controller::Tool::Lathe:
-        sendCommand(QStringLiteral("$30=%1").arg(node->maxSpindleRpm()));
-        sendCommand(QStringLiteral("$31=%1").arg(node->minSpindleRpm()));
+        upper = node->maxSpindleRpm();
+        lower = node->minSpindleRpm();
         break;
     case controller::Tool::Laser:
-        sendCommand(QStringLiteral("$30=%1").arg(node->maxLaserPower()));
-        sendCommand(QStringLiteral("$31=%1").arg(node->minLaserPower()));
+        upper = node->maxLaserPower();
+        lower = node->minLaserPower();
         break;
     default:
-        break;
+        return;
+    }
+    controller::Controller *c = hasServices() ? appController() : nullptr;
+    controller::config::Config *config = c && c->hasBoardConfig() ? c->config() : nullptr;
+    const QList<QPair<int, int>> range{{ConfigKeys::MAXIMUM_SPINDLE_SPEED, upper},
+                                       {ConfigKeys::MINIMUM_SPINDLE_SPEED, lower}};
+    for (const auto &entry : range) {
+        // The controller writes a changed key at once, so the order stays.
+        if (config && config->contains(entry.first))
+            config->setValue(entry.first, entry.second);
+        else
+            sendCommand(QStringLiteral("$%1=%2").arg(entry.first).arg(entry.second));
     }
 }
 

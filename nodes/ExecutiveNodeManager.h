@@ -86,6 +86,12 @@ public:
     void changeActiveNode(ExecutiveNode *node, bool applyOffset);
     void restoreActiveNode();
 
+    // "$30" (upper) and "$31" (lower) of the active head's spindle speed or
+    // laser power range. Each is a stored setting the board writes to its
+    // memory: once the board's configuration has been read, only a value
+    // that differs from what it holds is written, through the controller's
+    // configuration, which then holds the new value. Without a read (or a
+    // configuration that lacks the key) the value is sent as it is.
     void sendSpindleRange();
     void correctToolMode();
     void applyZeroOffsetChange(ExecutiveNode *previous);

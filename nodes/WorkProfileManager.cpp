@@ -204,6 +204,17 @@ void WorkProfileManager::syncBaseProfileWithConfig()
     });
 }
 
+void WorkProfileManager::syncBaseProfileWith(const Config &config)
+{
+    WorkProfile *base = baseProfile();
+    if (!base)
+        return;
+    guarded("Updating the base work profile", [this, base, &config]() {
+        readConfigRates(base, config);
+        saveProfile(base);
+    });
+}
+
 void WorkProfileManager::applyProfile(const WorkProfile *profile)
 {
     applyProfile(profile, applicationConfig());

@@ -66,6 +66,9 @@ public:
     // The base profile takes the configuration's values again and is stored;
     // its name, feed override and XY feed rate stay.
     void syncBaseProfileWithConfig();
+    // The same from the given configuration (a "$$" answer, or the settings
+    // the board confirmed): only the keys it holds change the profile.
+    void syncBaseProfileWith(const controller::config::Config &config);
 
     // Writes the profile into the application's controller configuration.
     void applyProfile(const WorkProfile *profile);

@@ -85,11 +85,35 @@ QGridLayout *MacroListWidget::grid() const
 
 void MacroListWidget::on_addMacro_clicked()
 {
-    addMacroRow(this, ui->macroGrid, QString());
+    if (addRow(QString()))
+        markEdited();
+}
+
+bool MacroListWidget::addRow(const QString &id)
+{
+    QGridLayout *grid = ui->macroGrid;
+    const int row = grid->property(rowsCount).toInt();
+    addMacroRow(this, grid, id);
+    if (grid->property(rowsCount).toInt() == row)
+        return false;
+    QLayoutItem *comboItem = grid->itemAtPosition(row, 0);
+    QLayoutItem *removeItem = grid->itemAtPosition(row, 1);
+    if (auto *combo = qobject_cast<QComboBox *>(comboItem ? comboItem->widget() : nullptr))
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, &MacroListWidget::markEdited);
+    if (auto *remove = qobject_cast<QToolButton *>(removeItem ? removeItem->widget() : nullptr))
+        connect(remove, &QToolButton::clicked, this, &MacroListWidget::markEdited);
+    return true;
+}
+
+void MacroListWidget::markEdited()
+{
+    m_edited = true;
+    emit edited();
 }
 
 void MacroListWidget::clear()
 {
+    m_edited = false;
     ui->macroGrid->setProperty(rowsCount, 0);
     while (ui->macroGrid->count() > 0) {
         QLayoutItem *item = ui->macroGrid->takeAt(0);
@@ -106,7 +130,7 @@ void MacroListWidget::setMacros(const QStringList &ids)
         return;
     for (const QString &id : ids) {
         if (manager->contains(id))
-            addMacroRow(this, ui->macroGrid, id);
+            addRow(id);
     }
 }
 

@@ -19,7 +19,10 @@ class MacroListWidget;
 // Rows go below every earlier row: the grid's "rows_count" property only
 // grows (clear() resets it), removed rows leave empty grid rows behind. An
 // id that is not one of the current controller's user macros gets no row, so
-// the list never stands for a macro other than the one it was given.
+// the list never stands for a macro other than the one it was given; an
+// owner that stores the list therefore stores it only when the operator
+// edited it (added or removed a row, chose another macro), so that the ids
+// it could not show are kept.
 class MacroListWidget : public QWidget
 {
     Q_OBJECT
@@ -27,7 +30,7 @@ public:
     explicit MacroListWidget(QWidget *parent = nullptr);
     ~MacroListWidget() override;
 
-    // Removes every row.
+    // Removes every row; the list counts as not edited.
     void clear();
     // Adds a row for each id of a user macro, in order; does not clear first.
     void setMacros(const QStringList &ids);
@@ -36,14 +39,26 @@ public:
     QStringList macroList() const;
     // macroList() joined by ",".
     QString macros() const;
+    // The operator added or removed a row or chose another macro since the
+    // list was made or last cleared; filling it (setMacros) is no edit.
+    bool isEdited() const { return m_edited; }
 
     QGridLayout *grid() const;
+
+signals:
+    // The operator edited the list.
+    void edited();
 
 private slots:
     void on_addMacro_clicked();
 
 private:
+    // Adds the row and follows the operator's edits of it; false when no row was added.
+    bool addRow(const QString &id);
+    void markEdited();
+
     Ui::MacroListWidget *ui;
+    bool m_edited = false;
 };
 
 // Adds one row to the grid for the macro id (empty: the first user macro);

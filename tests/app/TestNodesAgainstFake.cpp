@@ -84,7 +84,7 @@ struct Rig
 // The built program and the built fake board as two processes: the heads
 // of a new board are stored at its first connection and the milling head is
 // made active; a restart brings the same head back without moving the work
-// zero.
+// zero. The board holds the head's range: no connection writes it.
 class TestNodesAgainstFake : public QObject
 {
     Q_OBJECT
@@ -102,12 +102,13 @@ void TestNodesAgainstFake::headsAreStoredAndTheActiveOneComesBack()
         Child app;
         const int mark = rig.fake.lines().size();
         QVERIFY(rig.startProgram(app));
-        // The milling head becomes active: its range ($31 0 to $30 1000, the
-        // board's own), and the work offset of a head chosen anew.
+        // The milling head becomes active with the work offset of a head
+        // chosen anew; its range ($31 0 to $30 1000) is the board's own, so
+        // no stored setting is written.
         QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< G92X0.000Y0.000Z0.000")), 30000);
         const QStringList lines = rig.connectionSince(mark);
-        const int range = lines.indexOf(QStringLiteral("< $30=1000"));
-        QVERIFY2(range > 0 && lines.value(range + 1) == QStringLiteral("< $31=0"), qPrintable(lines.join('|')));
+        QVERIFY2(!lines.join('|').contains(QLatin1String("< $30=")) && !lines.join('|').contains(QLatin1String("< $31=")),
+                 qPrintable(lines.join('|')));
         QVERIFY(Rig::exit(app));
     }
     QCOMPARE(rig.storedNodes(), (QStringList{"Milling", "Laser", "Lathe"}));
@@ -117,12 +118,13 @@ void TestNodesAgainstFake::headsAreStoredAndTheActiveOneComesBack()
     Child app;
     const int mark = rig.fake.lines().size();
     QVERIFY(rig.startProgram(app));
-    // The session's last query is "$G"; the head's range came before it.
+    // The session's last query is "$G"; a range would have come before it.
     QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< $G")), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< $31=0")), 10000);
     QVERIFY(Rig::exit(app));
     const QStringList lines = rig.connectionSince(mark);
     QVERIFY2(!lines.join('|').contains(QLatin1String("G92")), qPrintable(lines.join('|')));
+    QVERIFY2(!lines.join('|').contains(QLatin1String("< $30=")) && !lines.join('|').contains(QLatin1String("< $31=")),
+             qPrintable(lines.join('|')));
     QCOMPARE(rig.storedNodes(), (QStringList{"Milling", "Laser", "Lathe"}));
 }
 

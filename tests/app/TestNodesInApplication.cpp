@@ -3,6 +3,7 @@
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "controller/command/Command.h"
 #include "controller/run/RunTimings.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "settings/MainSettings.h"
@@ -63,8 +64,8 @@ struct Session
     }
 
     // Until the session has made a head active and the board is idle; what
-    // did not come, or an empty text.
-    QString start(bool advanced)
+    // did not come, or an empty text. The board holds the settings given.
+    QString start(bool advanced, const QMap<int, QString> &settings = {})
     {
         static char name[] = "tst_app";
         static char *argv[] = {name, nullptr};
@@ -73,6 +74,8 @@ struct Session
         fake = std::make_unique<testsupport::FakeController>();
         if (advanced)
             fake->setModelId(controller::CncInfoState::SERA_4E);
+        for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
+            fake->setSetting(it.key(), it.value());
         if (!fake->listenTcp())
             return QStringLiteral("no port");
         if (!waitFor([this]() { return app->mainWindow() && app->mainWindow()->isVisible(); }, 60000)) {
@@ -84,12 +87,12 @@ struct Session
         c->setResetTimeout(60000);
         c->setIdentificationTimings({60000, 100, 15});
         c->setConfigReadTimings({60000, 100, 3});
-        MainSettings *settings = app->mainSettings();
-        settings->advancedMode.setValue(advanced);
-        settings->queryStateTime.setValue(100);
-        settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
-        settings->tcpPort.setValue(fake->tcpPort());
-        settings->connProtocol.setValue(MainSettings::TCP);
+        MainSettings *main = app->mainSettings();
+        main->advancedMode.setValue(advanced);
+        main->queryStateTime.setValue(100);
+        main->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+        main->tcpPort.setValue(fake->tcpPort());
+        main->connProtocol.setValue(MainSettings::TCP);
         ExecutiveNodeManager *nodes = this->nodes();
         if (!waitFor([this]() { return app->controller()->session() != nullptr; }, 60000)) {
             return QStringLiteral("No session (connected %1, reading the configuration %2, board %3, requests %4, "
@@ -123,7 +126,9 @@ void TestNodesInApplication::choosingAModeMakesItsFirstHeadActive()
 {
     testsupport::FilesBesideProgram files{"settings.ini", "config.db", "cnc_cfg.ini"};
     Session session;
-    const QString started = session.start(false);
+    // The milling head takes the board's range (0 to 24000); the laser head
+    // keeps its own (0 to 1000).
+    const QString started = session.start(false, {{30, QStringLiteral("24000")}});
     QVERIFY2(started.isEmpty(), qPrintable(started));
     ExecutiveNodeManager *nodes = session.nodes();
     QCOMPARE(nodes->activeNode()->toolType(), controller::Tool::Milling);
@@ -132,17 +137,20 @@ void TestNodesInApplication::choosingAModeMakesItsFirstHeadActive()
     QVERIFY(panel);
     ComboBox *combo = panel->form()->w_nodesSelector->form()->cb_mode;
     QVERIFY(waitFor([panel, combo]() { return panel->isEnabled() && combo->findText(QStringLiteral("Laser")) >= 0; }));
-    // The session's head went out first.
-    QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$31=0")); }));
+    // The session's last query went out: what it sent is on the board.
+    QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$G")); }));
     fake.clearRecord();
     combo->setCurrentIndex(combo->findText(QStringLiteral("Laser")));
 
-    // The mode, then the laser head's range.
-    QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$31=0")); }));
+    // The mode, then the laser head's range where it differs from the board's.
+    QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$30=1000")); }));
+    const controller::command::TCommand fence = session.app->controller()->send(QStringLiteral("G4P0"));
+    QVERIFY(waitFor([&fence]() { return fence->isOk() || fence->isError(); }));
     const QStringList lines = fake.receivedCommands();
     const int mode = lines.indexOf(QStringLiteral("$32=1"));
     QVERIFY2(mode >= 0, qPrintable(lines.join('|')));
-    QCOMPARE(lines.mid(mode + 1, 2), (QStringList{"$30=1000", "$31=0"}));
+    QCOMPARE(lines.mid(mode + 1, 1), QStringList{"$30=1000"});
+    QVERIFY2(lines.filter(QStringLiteral("$31=")).isEmpty(), qPrintable(lines.join('|')));
     QCOMPARE(nodes->activeNode()->toolType(), controller::Tool::Laser);
     QCOMPARE(nodes->activeNode(), nodes->nodesByToolType(controller::Tool::Laser).first());
     SliderBox *slider = panel->form()->slbLaser;

@@ -30,6 +30,32 @@ ExecutiveNode *addedNode(NodeRig &rig, const QString &name, controller::Tool::To
     return node;
 }
 
+// The "$30=" and "$31=" lines the board received since its record was cleared.
+QStringList rangeLines(const NodeRig &rig)
+{
+    QStringList lines;
+    for (const QString &line : wire(rig)) {
+        if (line.startsWith(QLatin1String("$30=")) || line.startsWith(QLatin1String("$31=")))
+            lines << line;
+    }
+    return lines;
+}
+
+// The board drops the link; the controller opens it again, identifies the
+// board and reads its configuration, and the session steps run.
+bool reconnect(NodeRig &rig)
+{
+    rig.board.link()->setReopenDelay(1);
+    QSignalSpy sessions(rig.board.controller.get(), &controller::Controller::newSession);
+    rig.board.fake.clearRecord();
+    rig.board.fake.closeLink();
+    if (!testsupport::waitFor([&sessions]() { return !sessions.isEmpty(); }))
+        return false;
+    if (!testsupport::waitFor([&rig]() { return !rig.board.controller->isReadingConfig(); }))
+        return false;
+    return rig.board.report(QStringLiteral("Idle")) && rig.session() && rig.board.waitPolls();
+}
+
 } // namespace
 
 // The heads of the connected controller against the fake board: the default
@@ -45,6 +71,7 @@ private slots:
     void activationOnTheWire_data();
     void activationOnTheWire();
     void activatingTheActiveHeadDoesNothing();
+    void rangeWrittenOnlyWhereItDiffers();
     void toolModeTheMachineDoesNotOfferIsKept();
     void sessionRestoresTheHeadActiveLastTime_data();
     void sessionRestoresTheHeadActiveLastTime();
@@ -119,8 +146,9 @@ void TestExecutiveNodeManager::activationOnTheWire_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("milling 2000 to 18000") << int(controller::Tool::Milling) << QStringList{"$30=18000", "$31=2000"};
-    QTest::newRow("laser 0 to 1000: range, then its tool mode")
-        << int(controller::Tool::Laser) << QStringList{"$30=1000", "$31=0", "$32=1"};
+    // The board holds $30=1000 and $31=0 already.
+    QTest::newRow("laser 0 to 1000, as the board holds: its tool mode alone")
+        << int(controller::Tool::Laser) << QStringList{"$32=1"};
     QTest::newRow("tangential blade: no range") << int(controller::Tool::TangentialBlade) << QStringList{"$32=3"};
     // Withheld by the gantry: the tool mode stays.
     QTest::newRow("plasma: nothing") << int(controller::Tool::Plasma) << QStringList{};
@@ -169,6 +197,37 @@ void TestExecutiveNodeManager::activatingTheActiveHeadDoesNothing()
     QCOMPARE(rig.nodes.activeNode(), active);
 }
 
+void TestExecutiveNodeManager::rangeWrittenOnlyWhereItDiffers()
+{
+    NodeRig rig;
+    // The new board's default heads take its range: the active milling head
+    // writes nothing.
+    QVERIFY(rig.open());
+    QVERIFY(rig.session());
+    QVERIFY(rig.board.waitPolls());
+    QCOMPARE(rangeLines(rig), QStringList());
+    ExecutiveNode *milling = rig.nodes.activeNode();
+    QVERIFY(milling);
+    QCOMPARE(milling->toolType(), controller::Tool::Milling);
+    milling->setMaxSpindleRpm(18000);
+    rig.nodes.saveNode(milling);
+
+    // The next connection writes the upper speed alone; the one after it
+    // finds the board holding the head's range.
+    QVERIFY(reconnect(rig));
+    QCOMPARE(rangeLines(rig), QStringList{"$30=18000"});
+    QCOMPARE(rig.board.fake.setting(30), QStringLiteral("18000"));
+    QCOMPARE(rig.config()->values().value(30), QStringLiteral("18000"));
+    QVERIFY(reconnect(rig));
+    QCOMPARE(rangeLines(rig), QStringList());
+
+    // A board whose "$$" fails: nothing says what it holds, both are written.
+    rig.board.fake.failCommands(9, 1, QStringLiteral("^\\$\\$$"));
+    QVERIFY(reconnect(rig));
+    QVERIFY(!rig.board.controller->hasBoardConfig());
+    QCOMPARE(rangeLines(rig), (QStringList{"$30=18000", "$31=0"}));
+}
+
 void TestExecutiveNodeManager::toolModeTheMachineDoesNotOfferIsKept()
 {
     NodeRig rig;
@@ -182,7 +241,8 @@ void TestExecutiveNodeManager::toolModeTheMachineDoesNotOfferIsKept()
     testsupport::MessageCapture messages;
     rig.nodes.changeActiveNode(lathe, false);
     QVERIFY(rig.board.waitPolls());
-    QCOMPARE(wire(rig), (QStringList{"$30=24000", "$31=0"}));
+    // $31=0 is what the board holds.
+    QCOMPARE(wire(rig), QStringList{"$30=24000"});
     QCOMPARE(rig.config()->toolMode(), controller::Tool::Milling);
     const QStringList log = messages.startingWith(QStringLiteral("[tool_cor]"));
     QCOMPARE(log.size(), 1);

@@ -168,8 +168,9 @@ void TestPanelToolSelector::pickMakesTheHeadActive()
     QCOMPARE(m_rig->nodes.activeNode(), second);
     QCOMPARE(selector.state(0), QStringLiteral("VR---"));
     QCOMPARE(selector.state(1), QStringLiteral("VR-*-"));
-    // Its range, and the work zero shifted by its offset.
-    QCOMPARE(received(*m_rig), (QStringList{"$30=24000", "$31=0", "G92X10.000Y0.000Z0.000"}));
+    // Its range where the board holds another ($31=0 it holds), and the
+    // work zero shifted by its offset.
+    QCOMPARE(received(*m_rig), (QStringList{"$30=24000", "G92X10.000Y0.000Z0.000"}));
     // The manager's news marks the row one turn later, and picks nothing more.
     testsupport::drainPostedEvents();
     QCOMPARE(selector.state(1), QStringLiteral("VR-*-"));

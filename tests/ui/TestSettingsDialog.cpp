@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 using uitest::WindowRig;
 
@@ -107,6 +108,8 @@ private slots:
     void cancelAndDefaultsStoreNothing();
     void defaultsThenOkKeepUnboundContent();
     void taskMacroListsFollowTheirBoxes();
+    void macroListsKeepWhatTheyCannotShow_data();
+    void macroListsKeepWhatTheyCannotShow();
     void latheCommandsStoredForTheLathe();
     void keyboardControlOutOfReachWhileRunning();
     void incompleteAddressKeepsTheDialogOpen();
@@ -407,8 +410,14 @@ void TestSettingsDialog::taskMacroListsFollowTheirBoxes()
     QVERIFY(!sender->w_beforeMacrolList->isHidden());
     sender->chkMacroBeforeTask->setChecked(false);
     QVERIFY(sender->w_beforeMacrolList->isHidden());
-    // A row added to the shown list, then both stored whatever the boxes say.
-    sender->w_afterMacrolList->setMacros(after.toString());
+    // The operator adds a row to the shown list and chooses "post": both
+    // lists are stored whatever the boxes say, the unedited one as it was.
+    sender->w_afterMacrolList->findChild<QPushButton *>(QStringLiteral("addMacro"))->click();
+    auto *choice = sender->w_afterMacrolList->findChild<QComboBox *>(QStringLiteral("macro_cb"));
+    QVERIFY(choice);
+    const int post = choice->findData(after.toString());
+    QVERIFY(post >= 0);
+    choice->setCurrentIndex(post);
     QSignalSpy beforeChanged(rig.settings->macroBefore.events(), &AttrEvents::changed);
     QSignalSpy afterChanged(rig.settings->macroAfter.events(), &AttrEvents::changed);
     dialog->form()->cmdOK->click();
@@ -418,6 +427,68 @@ void TestSettingsDialog::taskMacroListsFollowTheirBoxes()
     QCOMPARE(rig.settings->macroBefore.value(), before.toString());
     QCOMPARE(rig.settings->macroAfter.value(), after.toString());
     QCOMPARE(iniValue(QStringLiteral("macroAfter")), after.toString());
+}
+
+void TestSettingsDialog::macroListsKeepWhatTheyCannotShow_data()
+{
+    // What the operator does: "" nothing, "remove" the before list's row,
+    // "add" a row to the after list.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    // "%1" the own macro, "%2" an id the list cannot show (another
+    // controller's macro, a row an older database had).
+    QTest::newRow("page never opened") << "" << false << "%1,%2" << "%2";
+    QTest::newRow("page opened, nothing edited") << "" << true << "%1,%2" << "%2";
+    QTest::newRow("a row removed: the list as shown") << "remove" << true << "" << "%2";
+    QTest::newRow("a row added: the list as shown") << "add" << true << "%1,%2" << "%1";
+}
+
+void TestSettingsDialog::macroListsKeepWhatTheyCannotShow()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, opened);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    WindowRig rig;
+    const QString own = QUuid::createUuid().toString();
+    const QString foreign = QUuid::createUuid().toString();
+    QVERIFY(rig.database->execute(QLatin1String(userMacroSql),
+                                  {{QStringLiteral(":uuid"), own}, {QStringLiteral(":name"), QStringLiteral("pre")}}));
+    rig.settings->macrosBeforeTaskStart.setValue(true);
+    rig.settings->macrosAfterTaskComplete.setValue(true);
+    rig.settings->macroBefore.setValue(own + QLatin1Char(',') + foreign);
+    rig.settings->macroAfter.setValue(foreign);
+    rig.create();
+    MacroManager::instance()->loadMacros();
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    SenderSettingsPage *sender = dialog->form()->pageSender;
+    QCOMPARE(sender->w_beforeMacrolList->macros(), own);
+    QCOMPARE(sender->w_afterMacrolList->macros(), QString());
+    if (opened)
+        dialog->form()->listCategories->setCurrentRow(dialog->form()->stackedWidget->indexOf(sender));
+    if (edit == QLatin1String("remove")) {
+        QLayoutItem *remove = sender->w_beforeMacrolList->grid()->itemAtPosition(0, 1);
+        QVERIFY(remove && qobject_cast<QToolButton *>(remove->widget()));
+        static_cast<QToolButton *>(remove->widget())->click();
+        rig.drain();
+    } else if (edit == QLatin1String("add")) {
+        sender->w_afterMacrolList->findChild<QPushButton *>(QStringLiteral("addMacro"))->click();
+        auto *choice = sender->w_afterMacrolList->findChild<QComboBox *>(QStringLiteral("macro_cb"));
+        QVERIFY(choice);
+        QVERIFY(choice->findData(own) >= 0);
+        choice->setCurrentIndex(choice->findData(own));
+    }
+    dialog->form()->cmdOK->click();
+    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    const auto expand = [&](QString text) {
+        return text.replace(QLatin1String("%1"), own).replace(QLatin1String("%2"), foreign);
+    };
+    QCOMPARE(rig.settings->macroBefore.value(), expand(before));
+    QCOMPARE(rig.settings->macroAfter.value(), expand(after));
+    QCOMPARE(iniValue(QStringLiteral("macroBefore")), expand(before));
 }
 
 void TestSettingsDialog::latheCommandsStoredForTheLathe()

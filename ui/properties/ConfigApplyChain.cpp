@@ -16,6 +16,8 @@
 namespace {
 
 int s_running = 0;
+// The chains that have not handed on their report yet, oldest first.
+QList<ConfigApplyChain *> s_chains;
 
 // The key and value of a setting line; false for any other line.
 bool settingOf(const QString &line, int *key, QString *value)
@@ -84,6 +86,32 @@ ConfigApplyChain::ConfigApplyChain(controller::Controller *controller, controlle
     m_replyTimer->setInterval(std::max(1, replyTimeoutMs));
     connect(m_replyTimer, &QTimer::timeout, this, &ConfigApplyChain::onNoAnswer);
     connect(session, &QObject::destroyed, this, &ConfigApplyChain::onSessionGone);
+    s_chains.append(this);
+    beginNext(m_controller);
+}
+
+ConfigApplyChain::~ConfigApplyChain()
+{
+    --s_running;
+    s_chains.removeOne(this);
+}
+
+void ConfigApplyChain::beginNext(controller::Controller *controller)
+{
+    for (ConfigApplyChain *chain : qAsConst(s_chains)) {
+        if (chain->m_controller != controller)
+            continue;
+        // The oldest one runs, or is handing on its report.
+        if (chain->m_started || chain->m_done)
+            return;
+        chain->begin();
+        return;
+    }
+}
+
+void ConfigApplyChain::begin()
+{
+    m_started = true;
     if (m_lines.isEmpty()) {
         qDebug() << "commandsApplyChain: Need to read config.";
         postToObject(this, [this]() { readBack(); });
@@ -92,11 +120,6 @@ ConfigApplyChain::ConfigApplyChain(controller::Controller *controller, controlle
     m_lastSent.start();
     // The first line too waits for the interval.
     postToObjectDelayed(this, m_interval, [this]() { sendNext(); });
-}
-
-ConfigApplyChain::~ConfigApplyChain()
-{
-    --s_running;
 }
 
 int ConfigApplyChain::running()
@@ -134,7 +157,7 @@ void ConfigApplyChain::onAnswer(bool ok, const QString &answer)
     m_replyTimer->stop();
     ++m_report.sent;
     if (ok)
-        m_confirmed << m_current;
+        m_report.confirmed << m_current;
     else
         m_report.refused << QStringLiteral("%1 (%2)").arg(m_current, answer);
     m_current.clear();
@@ -170,7 +193,7 @@ void ConfigApplyChain::onRead(controller::config::Config *read)
     if (!read) {
         m_report.readFailed = true;
     } else {
-        for (const QString &line : qAsConst(m_confirmed)) {
+        for (const QString &line : qAsConst(m_report.confirmed)) {
             int key = 0;
             QString value;
             if (!settingOf(line, &key, &value) || !read->contains(key))
@@ -224,6 +247,10 @@ void ConfigApplyChain::finish(controller::config::Config *read)
     Finished finished = std::move(m_finished);
     const Report report = m_report;
     postToObject(this, [this, finished, report, copy]() {
+        // The next chain of the controller goes on its way first: a message
+        // box the finishing function shows must not hold it.
+        s_chains.removeOne(this);
+        beginNext(m_controller);
         if (finished)
             finished(report, copy.get());
         deleteLater();

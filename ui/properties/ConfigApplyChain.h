@@ -21,8 +21,11 @@ class ControllerSession;
 //
 // Each line waits for the answer ("ok" or "error:N") to the one before, and
 // goes at least the interval (50 ms unless set) after it: a board that is
-// storing a setting may lose bytes that arrive meanwhile. A refused line
-// does not stop the others. The chain belongs to the controller's session,
+// storing a setting may lose bytes that arrive meanwhile. For the same
+// reason one chain runs at a time per controller: a chain started while
+// another runs on that controller waits until the other has handed on its
+// report (its closing read included). A refused line does not stop the
+// others. The chain belongs to the controller's session,
 // not to the dialog that started it: it goes on when the dialog closes, and
 // it ends, without a read, when the session ends (a reset or a lost link);
 // the lines not confirmed by then count as not sent.
@@ -36,6 +39,8 @@ class ConfigApplyChain : public QObject
 public:
     struct Report
     {
+        // The lines the board answered "ok".
+        QStringList confirmed;
         // "$110=8000.000000 (error:3)"
         QStringList refused;
         // Lines not sent or not answered when the chain ended.
@@ -64,12 +69,15 @@ public:
     // How long a line may wait for its answer before the chain gives up.
     static constexpr int defaultReplyTimeout = 10000;
 
-    // Starts the chain on the controller's session. Without a session nothing
-    // is sent and null is returned: the caller tells the user.
+    // Starts the chain on the controller's session, or queues it behind the
+    // chain running there. Without a session nothing is sent and null is
+    // returned: the caller tells the user.
     static ConfigApplyChain *start(controller::Controller *controller, const QStringList &lines, int intervalMs,
                                    Finished finished, int replyTimeoutMs = defaultReplyTimeout);
 
     int remaining() const { return m_lines.size(); }
+    // Waiting behind another chain of its controller.
+    bool isWaiting() const { return !m_started && !m_done; }
     // The chains that have not yet handed on their report.
     static int running();
     ~ConfigApplyChain() override;
@@ -78,6 +86,9 @@ private:
     ConfigApplyChain(controller::Controller *controller, controller::ControllerSession *session,
                      const QStringList &lines, int intervalMs, Finished finished, int replyTimeoutMs);
 
+    void begin();
+    // Begins the oldest chain of the controller when none of its chains runs.
+    static void beginNext(controller::Controller *controller);
     void sendNext();
     void onAnswer(bool ok, const QString &answer);
     void readBack();
@@ -90,11 +101,11 @@ private:
     QPointer<controller::ControllerSession> m_session;
     QStringList m_lines;
     QString m_current;
-    QStringList m_confirmed;
     int m_interval;
     Finished m_finished;
     Report m_report;
     QElapsedTimer m_lastSent;
     QTimer *m_replyTimer;
+    bool m_started = false;
     bool m_done = false;
 };

@@ -383,25 +383,34 @@ void frmCncProperties::readConfig()
             dialog->hide();
         return;
     }
+    // Nobody would hear of the end.
+    if (!dialog)
+        return;
     // The end of the read is handled on a later turn, with a copy of what
     // was read: its message boxes must not run inside the read's own signal.
-    c->readConfig(
-        [](Config *config) {
-            frmCncProperties *current = instance();
-            if (!current)
-                return;
-            std::shared_ptr<Config> copy;
-            if (config) {
-                copy.reset(config->clone());
-                copy->setParent(nullptr);
-            }
-            QPointer<frmCncProperties> target(current);
-            postToObject(current, [target, copy]() {
-                if (target)
-                    target->onConfigRead(copy.get());
-            });
-        },
-        session);
+    // A read ends once: a later end of the same read is ignored.
+    const int serial = ++dialog->m_readSerial;
+    QPointer<frmCncProperties> target(dialog);
+    const auto end = [target, serial](Config *config) {
+        if (!target || target->m_readSerial != serial)
+            return;
+        ++target->m_readSerial;
+        disconnect(target->m_readWatch);
+        std::shared_ptr<Config> copy;
+        if (config) {
+            copy.reset(config->clone());
+            copy->setParent(nullptr);
+        }
+        postToObject(target.data(), [target, copy]() {
+            if (target)
+                target->onConfigRead(copy.get());
+        });
+    };
+    // The read ends when the link does: the controller drops the read of a
+    // session that ends, and the buttons would wait for it for good.
+    disconnect(dialog->m_readWatch);
+    dialog->m_readWatch = connect(session, &QObject::destroyed, dialog, [end]() { end(nullptr); });
+    c->readConfig(end, dialog);
 }
 
 void frmCncProperties::onConfigRead(Config *config)
@@ -673,14 +682,21 @@ void frmCncProperties::startManagement(const QStringList &lines, int state)
         message(QMessageBox::Critical, tr("The file holds no settings: nothing is sent."));
         return;
     }
+    if (m_chainRunning)
+        return;
     setWidgetsEnabled(false);
     m_mgmtState = state;
     QPointer<frmCncProperties> self(this);
     ConfigApplyChain *chain = ConfigApplyChain::start(
-        m_controller, clean, m_commandInterval, [self](const ConfigApplyChain::Report &report, Config *read) {
+        m_controller, clean, m_commandInterval,
+        [self, state](const ConfigApplyChain::Report &report, Config *read) {
+            // After a restore or a reset the base profile takes the board's
+            // values, also when the dialog was closed meanwhile.
+            if (state == Restore || state == FactoryReset)
+                updateBaseWorkProfile(report, read);
             // A dialog closed meanwhile: the settings went all the same, nobody to tell.
             if (self)
-                self->onManagementEnd(report, read != nullptr);
+                self->onManagementEnd(report);
         },
         m_replyTimeout);
     if (!chain) {
@@ -689,7 +705,7 @@ void frmCncProperties::startManagement(const QStringList &lines, int state)
     }
 }
 
-void frmCncProperties::onManagementEnd(const ConfigApplyChain::Report &report, bool readBack)
+void frmCncProperties::onManagementEnd(const ConfigApplyChain::Report &report)
 {
     qDebug() << "Config read is finished, mgmt state is" << m_mgmtState;
     const int state = m_mgmtState;
@@ -711,8 +727,6 @@ void frmCncProperties::onManagementEnd(const ConfigApplyChain::Report &report, b
             text = tr("GRBL settings were not restored completely from:\n") + m_grblFileName;
         message(QMessageBox::Critical, text + QStringLiteral("\n\n") + report.text());
     }
-    if (readBack && (state == Restore || state == FactoryReset))
-        syncBaseProfile();
     endManagement();
 }
 
@@ -723,13 +737,6 @@ void frmCncProperties::endManagement()
     reloadPages();
     m_mgmtState = Idle;
     refreshBaseline();
-}
-
-void frmCncProperties::syncBaseProfile()
-{
-    // After a restore or a reset the base profile takes the board's values.
-    if (WorkProfileManager *profiles = WorkProfileManager::instance())
-        profiles->syncBaseProfileWithConfig();
 }
 
 void frmCncProperties::onProtectionTimeout()
@@ -744,20 +751,26 @@ void frmCncProperties::onProtectionTimeout()
 
 void frmCncProperties::setWidgetsEnabled(bool enabled)
 {
+    m_widgetsEnabled = enabled;
+    updateButtons();
+    qDebug() << "Widgets enabled:" << enabled;
+}
+
+void frmCncProperties::updateButtons()
+{
+    // A second chain of setting writes must not start while one runs: the
+    // board may lose bytes while it stores a setting.
+    const bool free = m_widgetsEnabled && !m_chainRunning;
     for (QWidget *w : std::initializer_list<QWidget *>{
              ui->pushButtonConfigBackup, ui->pushButtonConfigReset, ui->pushButtonConfigRestore,
-             ui->pushButtonConfigBrowse, ui->pushButtonGrblUpload, ui->pushButtonGrblBrowse,
-             ui->buttonBoxOkCancel->button(QDialogButtonBox::Ok), ui->buttonBoxOkCancel->button(QDialogButtonBox::Cancel),
+             ui->pushButtonGrblUpload, ui->buttonBoxOkCancel->button(QDialogButtonBox::Ok),
              ui->buttonBoxApplyDefaults->button(QDialogButtonBox::Apply)})
-        w->setEnabled(enabled);
-    if (enabled) {
-        setParkingWidgetsEnabled(ui->checkBoxParkingEnable->isChecked());
-        setCursor(Qt::ArrowCursor);
-    } else {
-        setParkingWidgetsEnabled(false);
-        setCursor(Qt::WaitCursor);
-    }
-    qDebug() << "Widgets enabled:" << enabled;
+        w->setEnabled(free);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->pushButtonConfigBrowse, ui->pushButtonGrblBrowse,
+                                                      ui->buttonBoxOkCancel->button(QDialogButtonBox::Cancel)})
+        w->setEnabled(m_widgetsEnabled);
+    setParkingWidgetsEnabled(m_widgetsEnabled && ui->checkBoxParkingEnable->isChecked());
+    setCursor(free ? Qt::ArrowCursor : Qt::WaitCursor);
 }
 
 void frmCncProperties::setLocked(bool lock)
@@ -1180,8 +1193,6 @@ bool frmCncProperties::saveAllPages(Config *target, SaveMode mode)
     }
     saveRowList(m_maxTravelRows, target);
     saveStepMotorsPage(target);
-    if (mode == SaveMode::Ok)
-        updateBaseWorkProfile();
     saveHomingPage(target);
     ui->pwm->save(target);
     saveLimitSwitchesPage(target);
@@ -1218,7 +1229,6 @@ bool frmCncProperties::saveCurrentPage(Config *target)
     case StepMotorsPage:
         qDebug() << "Step motors widget is current!";
         saveStepMotorsPage(target);
-        updateBaseWorkProfile();
         saveJunctionDeviation(target);
         saveArcTolerance(target);
         break;
@@ -1270,20 +1280,27 @@ bool frmCncProperties::saveCurrentPage(Config *target)
     return true;
 }
 
-void frmCncProperties::updateBaseWorkProfile()
+void frmCncProperties::updateBaseWorkProfile(const ConfigApplyChain::Report &report, const Config *read)
 {
     WorkProfileManager *profiles = WorkProfileManager::instance();
-    WorkProfile *profile = profiles ? profiles->baseProfile() : nullptr;
     // Without a base profile there is nothing to follow; the settings go on.
-    if (!profile)
+    if (!profiles || !profiles->baseProfile())
         return;
-    // All six axes, whether the board has them or not; whole numbers.
-    for (int axis = 0; axis < m_maxRate->fields().size(); ++axis)
-        profile->setMaxRate(axis, int(m_maxRate->fields().at(axis)->value()));
-    for (int axis = 0; axis < m_acceleration->fields().size(); ++axis)
-        profile->setAcceleration(axis, int(m_acceleration->fields().at(axis)->value()));
-    profile->setJunctionDeviation(ui->spinBoxDoubleJunctionDeviation->value());
-    profiles->saveProfile(profile);
+    // A value the board refused, or never got, must not stay in the profile:
+    // the next task start or head activation would write it to the board.
+    if (read) {
+        profiles->syncBaseProfileWith(*read);
+        return;
+    }
+    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.+)$"));
+    controller::config::ConfigValues confirmed;
+    for (const QString &line : report.confirmed) {
+        const QRegularExpressionMatch m = setting.match(line);
+        if (m.hasMatch())
+            confirmed.insert(m.captured(1).toInt(), m.captured(2));
+    }
+    if (!confirmed.isEmpty())
+        profiles->syncBaseProfileWith(Config(false, nullptr, confirmed));
 }
 
 void frmCncProperties::restoreDefaults()
@@ -1336,10 +1353,10 @@ void frmCncProperties::applyDifference(const Config::SPtr &difference)
     if (!error.isEmpty())
         qWarning() << "[config]"
                    << "Configuration not sent:" << error;
-    sendCommandLines(lines, ChainPurpose::Apply);
+    sendCommandLines(lines);
 }
 
-bool frmCncProperties::sendCommandLines(const QStringList &lines, ChainPurpose purpose)
+bool frmCncProperties::sendCommandLines(const QStringList &lines)
 {
     QStringList clean;
     for (const QString &line : lines) {
@@ -1349,23 +1366,40 @@ bool frmCncProperties::sendCommandLines(const QStringList &lines, ChainPurpose p
     }
     if (clean.isEmpty())
         return false;
-    Q_UNUSED(purpose)
+    const bool followProfile = m_followProfile;
+    QPointer<frmCncProperties> self(this);
     QPointer<QWidget> fallback = parentWidget();
-    ConfigApplyChain *chain =
-        ConfigApplyChain::start(m_controller, clean, m_commandInterval,
-                                [fallback](const ConfigApplyChain::Report &report, Config *) {
-                                    if (report.isClean())
-                                        return;
-                                    frmCncProperties *dialog = instance();
-                                    QWidget *parent = dialog && dialog->isVisible() ? dialog : fallback.data();
-                                    qWarning() << "Settings not applied:" << report.text();
-                                    showWarningMessage(parent, tr("Properties"),
-                                                       tr("The controller did not take every setting.") + QLatin1Char('\n')
-                                                           + report.text(),
-                                                       QMessageBox::Ok);
-                                },
-                                m_replyTimeout);
-    return chain != nullptr;
+    ConfigApplyChain *chain = ConfigApplyChain::start(
+        m_controller, clean, m_commandInterval,
+        [self, fallback, followProfile](const ConfigApplyChain::Report &report, Config *read) {
+            if (followProfile)
+                updateBaseWorkProfile(report, read);
+            if (self)
+                self->onApplyEnd();
+            if (report.isClean())
+                return;
+            frmCncProperties *dialog = instance();
+            QWidget *parent = dialog && dialog->isVisible() ? dialog : fallback.data();
+            qWarning() << "Settings not applied:" << report.text();
+            showWarningMessage(parent, tr("Properties"),
+                               tr("The controller did not take every setting.") + QLatin1Char('\n') + report.text(),
+                               QMessageBox::Ok);
+        },
+        m_replyTimeout);
+    if (!chain) {
+        message(QMessageBox::Critical, tr("The controller is not connected: nothing is sent."));
+        return false;
+    }
+    m_chainStarted = true;
+    m_chainRunning = true;
+    updateButtons();
+    return true;
+}
+
+void frmCncProperties::onApplyEnd()
+{
+    m_chainRunning = false;
+    updateButtons();
 }
 
 bool frmCncProperties::validateChannels()
@@ -1430,16 +1464,23 @@ void frmCncProperties::on_buttonBoxOkCancel_clicked(QAbstractButton *button)
 {
     const QDialogButtonBox::StandardButton which = ui->buttonBoxOkCancel->standardButton(button);
     if (which == QDialogButtonBox::Ok && !m_locked) {
+        // The button is disabled meanwhile; a click that comes all the same
+        // does not start a second chain.
+        if (m_chainRunning)
+            return;
         qDebug() << "Ok button is pressed!";
         if (!validateChannels())
             return;
         Config *working = makeWorkingConfig();
         bool accepted = true;
+        m_followProfile = true;
+        m_chainStarted = false;
         {
             ConfigChangeScope scope(*working);
             accepted = saveAllPages(working, SaveMode::Ok);
             keepUnedited(working);
         }
+        followBoardWithoutChain();
         if (accepted)
             close();
         return;
@@ -1458,15 +1499,27 @@ void frmCncProperties::on_buttonBoxApplyDefaults_clicked(QAbstractButton *button
             restoreDefaults();
         return;
     }
-    if (which != QDialogButtonBox::Apply || m_locked)
+    if (which != QDialogButtonBox::Apply || m_locked || m_chainRunning)
         return;
     if (!validateChannels())
         return;
     Config *working = makeWorkingConfig();
+    m_followProfile = ui->stackedWidgetProperties->currentIndex() == StepMotorsPage;
+    m_chainStarted = false;
     {
         ConfigChangeScope scope(*working);
         qDebug() << "Apply button is pressed!";
         saveCurrentPage(working);
         keepUnedited(working);
     }
+    followBoardWithoutChain();
+}
+
+void frmCncProperties::followBoardWithoutChain()
+{
+    // Nothing was sent: the base profile takes what the board reported last.
+    if (!m_followProfile || m_chainStarted)
+        return;
+    if (WorkProfileManager *profiles = WorkProfileManager::instance())
+        profiles->syncBaseProfileWithConfig();
 }

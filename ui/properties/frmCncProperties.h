@@ -46,9 +46,14 @@ class Controller;
 // the main window, which may take keys out; the rest goes to the board as
 // "$N=V" lines through a ConfigApplyChain (one at a time, each after the
 // answer to the one before, at least the command interval apart) and is read
-// back. Settings the board refused, did not get or holds differently are
+// back. While such a chain runs, the buttons that would start another (OK,
+// Apply, Backup, Restore, Upload, Reset) stay disabled, until the chain has
+// reported. Settings the board refused, did not get or holds differently are
 // named to the user, by this dialog while it is shown, else by the main
-// window. A field the operator did not edit writes back the board's own
+// window. The base work profile takes the rates, accelerations and junction
+// deviation the board holds after the closing read (the lines the board
+// confirmed when there was no read), never the fields' values before
+// anything was sent. A field the operator did not edit writes back the board's own
 // text, also where it had to clamp or round the stored value: after every
 // load the dialog notes what its pages write unedited (a save into a scratch
 // clone), and a save that writes just that keeps the board's value. OK
@@ -141,7 +146,6 @@ private slots:
 
 private:
     enum class SaveMode { Ok, Scratch };
-    enum class ChainPurpose { Apply, Management };
 
     controller::CncDataProvider *provider() const;
     controller::CncInfo *cncInfo() const;
@@ -195,13 +199,20 @@ private:
     void saveControlSignalsPage(controller::config::Config *target);
     void saveParkingPage(controller::config::Config *target);
     void saveControlChannelsPage(controller::config::Config *target);
-    void updateBaseWorkProfile();
+    // The base work profile follows the board after a chain: the closing
+    // read, or without one the lines the board confirmed.
+    static void updateBaseWorkProfile(const ConfigApplyChain::Report &report, const controller::config::Config *read);
     void restoreDefaults();
 
     // Applying.
     controller::config::Config *makeWorkingConfig();
     void applyDifference(const controller::config::Config::SPtr &difference);
-    bool sendCommandLines(const QStringList &lines, ChainPurpose purpose);
+    bool sendCommandLines(const QStringList &lines);
+    void onApplyEnd();
+    // After OK or Apply that sent nothing.
+    void followBoardWithoutChain();
+    // The buttons by the management state and the running chain.
+    void updateButtons();
     bool validateChannels();
     // What the pages write unedited, noted after each load.
     void refreshBaseline();
@@ -215,9 +226,8 @@ private:
     // setting. firstLine is the file line number of the first line given.
     bool settingLines(const QStringList &lines, int firstLine, QStringList *settings);
     void startManagement(const QStringList &lines, int state);
-    void onManagementEnd(const ConfigApplyChain::Report &report, bool readBack);
+    void onManagementEnd(const ConfigApplyChain::Report &report);
     void endManagement();
-    void syncBaseProfile();
     void message(QMessageBox::Icon icon, const QString &text);
 
     Ui::frmCncProperties *ui;
@@ -252,6 +262,15 @@ private:
     controller::config::ConfigValues m_baseline;
     QMetaObject::Connection m_baselineConnection;
     bool m_locked = false;
+    bool m_widgetsEnabled = true;
+    // A chain this dialog started has not reported yet.
+    bool m_chainRunning = false;
+    // Set by OK and Apply around their change scope.
+    bool m_followProfile = false;
+    bool m_chainStarted = false;
+    // The read this dialog waits for; a later number ends it.
+    int m_readSerial = 0;
+    QMetaObject::Connection m_readWatch;
     int m_commandInterval = ConfigApplyChain::defaultInterval;
     int m_protectionTime = 5000;
     int m_replyTimeout = ConfigApplyChain::defaultReplyTimeout;

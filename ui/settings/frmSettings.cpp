@@ -206,9 +206,13 @@ void frmSettings::initMacroLists()
 void frmSettings::storeMacroLists()
 {
     MainSettings *settings = applicationSettings();
+    // A list shows only the current controller's macros: stored unedited it
+    // would drop the ids of the others (and of rows the database lost).
     // The attributes announce a change only when the text differs.
-    settings->macroBefore.setValue(ui->pageSender->w_beforeMacrolList->macros());
-    settings->macroAfter.setValue(ui->pageSender->w_afterMacrolList->macros());
+    if (ui->pageSender->w_beforeMacrolList->isEdited())
+        settings->macroBefore.setValue(ui->pageSender->w_beforeMacrolList->macros());
+    if (ui->pageSender->w_afterMacrolList->isEdited())
+        settings->macroAfter.setValue(ui->pageSender->w_afterMacrolList->macros());
 }
 
 void frmSettings::updateReturnCommand(int machineType)

@@ -1,4 +1,5 @@
 #include "tests/support/MessageCapture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 #include "nodes/WorkProfile.h"
 #include "tests/ui/properties/DialogRig.h"
@@ -9,6 +10,7 @@
 #include "ui/properties/IOSignalsModel.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -21,6 +23,11 @@ using controller::config::ConfigKeys;
 using proptest::DialogRig;
 
 namespace {
+
+QByteArray md5Hex(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+}
 
 // The rows of the page list that show, as their numbers joined by ",".
 QString listedRows(frmCncProperties *dialog)
@@ -63,6 +70,8 @@ private slots:
     void okSendsTheChangeAlone();
     void okWithoutEditsSendsNothing();
     void baseProfileFollowsOk();
+    void baseProfileFollowsTheBoard_data();
+    void baseProfileFollowsTheBoard();
     void severalPagesInKeyOrder();
     void beforeApplyCanTakeTheOnlyKey();
     void applySavesTheCurrentPage();
@@ -71,6 +80,11 @@ private slots:
     void pageValues();
     void rangesFollowTheConfiguration();
     void chainWaitsForEachAnswer();
+    void oneChainAtATime_data();
+    void oneChainAtATime();
+    void chainsOfAControllerQueue();
+    void lostLinkEndsTheRead_data();
+    void lostLinkEndsTheRead();
     void notTakenSettingsAreNamed();
     void lostLinkEndsTheChain();
     void unansweredLineEndsTheChain();
@@ -280,6 +294,66 @@ void TestPropertiesDialog::baseProfileFollowsOk()
     QCOMPARE(base->maxRate(0), 8000);
     QCOMPARE(base->acceleration(1), 250);
     QCOMPARE(base->junctionDeviation(), 0.02);
+}
+
+void TestPropertiesDialog::baseProfileFollowsTheBoard_data()
+{
+    QTest::addColumn<bool>("linkLost");
+    // $110 refused; $121 taken: the closing read says what the board holds.
+    QTest::newRow("refused") << false;
+    // $110 taken; the link goes before $121 is answered: no read, the
+    // confirmed line alone.
+    QTest::newRow("link lost") << true;
+}
+
+void TestPropertiesDialog::baseProfileFollowsTheBoard()
+{
+    QFETCH(bool, linkLost);
+    DialogRig rig;
+    rig.board.fake.setSetting(ConfigKeys::AXIS_MAX_RATE_X, QStringLiteral("500.000000"));
+    rig.board.fake.setSetting(ConfigKeys::AXIS_ACCELERATION_Y, QStringLiteral("10.000000"));
+    QVERIFY(rig.open());
+    rig.profiles.loadProfiles();
+    rig.profiles.ensureBaseProfile();
+    QVERIFY(rig.profiles.baseProfile());
+    frmCncProperties *dialog = rig.show();
+    if (linkLost) {
+        rig.board.link()->setReopenDelay(1);
+        rig.board.fake.holdReplies(1, QStringLiteral("^\\$121="));
+    } else {
+        rig.board.fake.failCommands(3, 1, QStringLiteral("^\\$110="));
+    }
+    table(dialog->stepMotorsRows(), 3)->fields().at(0)->setValue(8000);
+    table(dialog->stepMotorsRows(), 4)->fields().at(1)->setValue(250);
+    rig.clickOk();
+    QVERIFY(testsupport::waitFor([&rig]() { return rig.dialog.isNull(); }));
+    if (linkLost) {
+        // The board never takes the held line.
+        QVERIFY(testsupport::waitFor([&rig]() { return rig.board.fake.isHolding(); }));
+        rig.board.fake.closeLink();
+    }
+    QVERIFY(rig.waitChainEnd());
+    DialogRig::closeBoxes();
+
+    rig.profiles.loadProfiles();
+    const WorkProfile *base = rig.profiles.baseProfile();
+    QVERIFY(base);
+    QCOMPARE(base->maxRate(0), linkLost ? 8000 : 500);
+    QCOMPARE(base->acceleration(1), linkLost ? 10 : 250);
+    if (linkLost) {
+        QVERIFY(testsupport::waitFor([&rig]() { return rig.board.controller->session(); }));
+        QVERIFY(rig.board.settle());
+    }
+    QCOMPARE(rig.board.fake.setting(ConfigKeys::AXIS_MAX_RATE_X), linkLost ? QStringLiteral("8000.000000")
+                                                                              : QStringLiteral("500.000000"));
+    QCOMPARE(rig.board.fake.setting(ConfigKeys::AXIS_ACCELERATION_Y), linkLost ? QStringLiteral("10.000000")
+                                                                                  : QStringLiteral("250.000000"));
+
+    // A task that runs with the base profile applies it: the board keeps what it holds.
+    rig.board.fake.clearRecord();
+    rig.profiles.applyProfile(base, &rig.config());
+    QVERIFY(rig.quiet());
+    QCOMPARE(rig.settingLines(), QStringList());
 }
 
 void TestPropertiesDialog::severalPagesInKeyOrder()
@@ -492,6 +566,162 @@ void TestPropertiesDialog::chainWaitsForEachAnswer()
     rig.board.fake.release();
     QVERIFY(rig.waitChainEnd());
     QCOMPARE(rig.settingLines(), (QStringList{"$110=800.000000", "$111=900.000000", "$$"}));
+}
+
+void TestPropertiesDialog::oneChainAtATime_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("Apply, then OK") << "ok";
+    QTest::newRow("Apply, then Apply") << "apply";
+    QTest::newRow("Apply, then Restore") << "restore";
+    QTest::newRow("Apply, then Upload") << "upload";
+    QTest::newRow("Apply, then Reset") << "reset";
+}
+
+void TestPropertiesDialog::oneChainAtATime()
+{
+    QFETCH(QString, second);
+    DialogRig rig;
+    testsupport::TempDir dir;
+    const QByteArray data = "$111=650.000000\r\n";
+    QVERIFY(dir.write(QStringLiteral("r.bkp"), md5Hex(data) + "\r\n" + data));
+    QVERIFY(dir.write(QStringLiteral("s.txt"), "$111=650.000000\n"));
+    QVERIFY(rig.open());
+    frmCncProperties *dialog = rig.show();
+    rig.openNames << dir.filePath(QStringLiteral("r.bkp")) << dir.filePath(QStringLiteral("s.txt"));
+    rig.form()->pushButtonConfigBrowse->click();
+    rig.form()->pushButtonGrblBrowse->click();
+
+    rig.board.fake.holdReplies(1, QStringLiteral("^\\$130="));
+    rig.showPage(frmCncProperties::MaximumTravelPage);
+    table(dialog->maxTravelRows(), 0)->fields().at(0)->setValue(321);
+    // An edit on another page, which OK would send at once.
+    table(dialog->stepMotorsRows(), 3)->fields().at(0)->setValue(8000);
+    rig.clickApply();
+    QVERIFY(testsupport::waitFor([&rig]() { return rig.board.fake.isHolding(); }));
+
+    Ui::frmCncProperties *form = rig.form();
+    rig.answers << QMessageBox::Yes;
+    if (second == QLatin1String("ok"))
+        rig.clickOk();
+    else if (second == QLatin1String("apply"))
+        rig.clickApply();
+    else if (second == QLatin1String("restore"))
+        form->pushButtonConfigRestore->click();
+    else if (second == QLatin1String("upload"))
+        form->pushButtonGrblUpload->click();
+    else
+        form->pushButtonConfigReset->click();
+    // Many times the pause: no second setting line before the first answer.
+    QVERIFY(rig.board.waitPolls(5));
+    QCOMPARE(rig.settingLines(), QStringList{"$130=321.000000"});
+    QVERIFY(dialog->isVisible());
+    // Every button that starts a chain waits for this one's report.
+    const QList<QPushButton *> starters{form->buttonBoxOkCancel->button(QDialogButtonBox::Ok),
+                                        form->buttonBoxApplyDefaults->button(QDialogButtonBox::Apply),
+                                        form->pushButtonConfigRestore, form->pushButtonGrblUpload,
+                                        form->pushButtonConfigReset, form->pushButtonConfigBackup};
+    for (QPushButton *button : starters)
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    QVERIFY(form->buttonBoxOkCancel->button(QDialogButtonBox::Cancel)->isEnabled());
+
+    rig.board.fake.release();
+    QVERIFY(rig.waitChainEnd());
+    QCOMPARE(rig.settingLines(), (QStringList{"$130=321.000000", "$$"}));
+    QCOMPARE(dialog->mgmtState(), int(frmCncProperties::Idle));
+    for (QPushButton *button : starters)
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+
+    // Once it has reported, OK sends again (the read reloaded the pages).
+    table(dialog->stepMotorsRows(), 3)->fields().at(0)->setValue(8000);
+    rig.board.fake.clearRecord();
+    rig.clickOk();
+    QVERIFY(testsupport::waitFor([&rig]() { return rig.dialog.isNull(); }));
+    QVERIFY(rig.waitChainEnd());
+    QCOMPARE(rig.settingLines(), (QStringList{"$110=8000.000000", "$$"}));
+}
+
+void TestPropertiesDialog::chainsOfAControllerQueue()
+{
+    // A dialog closed by OK leaves its chain running; the next dialog's
+    // chain waits for it.
+    DialogRig rig;
+    QVERIFY(rig.open());
+    rig.board.fake.holdReplies(1, QStringLiteral("^\\$110="));
+    QStringList order;
+    QVERIFY(ConfigApplyChain::start(rig.board.controller.get(), {QStringLiteral("$110=800.000000")}, DialogRig::interval,
+                                    [&order](const ConfigApplyChain::Report &report, controller::config::Config *read) {
+                                        order << QStringLiteral("first %1 %2").arg(report.confirmed.join(' ')).arg(read != nullptr);
+                                    }));
+    QVERIFY(testsupport::waitFor([&rig]() { return rig.board.fake.isHolding(); }));
+    ConfigApplyChain *next = ConfigApplyChain::start(
+        rig.board.controller.get(), {QStringLiteral("$111=900.000000")}, DialogRig::interval,
+        [&order](const ConfigApplyChain::Report &report, controller::config::Config *read) {
+            order << QStringLiteral("second %1 %2").arg(report.confirmed.join(' ')).arg(read != nullptr);
+        });
+    QVERIFY(next);
+    QVERIFY(rig.board.waitPolls(5));
+    QVERIFY(next->isWaiting());
+    QCOMPARE(rig.settingLines(), QStringList{"$110=800.000000"});
+    rig.board.fake.release();
+    QVERIFY(rig.waitChainEnd());
+    QCOMPARE(rig.settingLines(), (QStringList{"$110=800.000000", "$$", "$111=900.000000", "$$"}));
+    QCOMPARE(order, (QStringList{"first $110=800.000000 1", "second $111=900.000000 1"}));
+}
+
+void TestPropertiesDialog::lostLinkEndsTheRead_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("the read of the show") << false;
+    QTest::newRow("the read of a backup") << true;
+}
+
+void TestPropertiesDialog::lostLinkEndsTheRead()
+{
+    QFETCH(bool, backup);
+    DialogRig rig;
+    testsupport::TempDir dir;
+    QVERIFY(rig.open());
+    rig.board.link()->setReopenDelay(1);
+    frmCncProperties *dialog = rig.show();
+    QVERIFY(dialog);
+    // Only the link's end may end the read.
+    dialog->setProtectionTime(3600 * 1000);
+    rig.board.fake.holdReplies(1, QStringLiteral("^\\$\\$$"));
+    if (backup) {
+        rig.saveNames << dir.filePath(QStringLiteral("b.bkp"));
+        rig.form()->pushButtonConfigBackup->click();
+        QCOMPARE(dialog->mgmtState(), int(frmCncProperties::Backup));
+    } else {
+        dialog->hide();
+        dialog->show();
+        QCOMPARE(dialog->mgmtState(), int(frmCncProperties::Reread));
+    }
+    QVERIFY(testsupport::waitFor([&rig]() { return rig.board.fake.isHolding(); }));
+    QPushButton *ok = rig.form()->buttonBoxOkCancel->button(QDialogButtonBox::Ok);
+    QVERIFY(!ok->isEnabled());
+    rig.board.fake.closeLink();
+    // The read ends with the link: the buttons come back.
+    QVERIFY(testsupport::waitFor([dialog]() { return dialog->mgmtState() == frmCncProperties::Idle; }));
+    testsupport::drainPostedEvents();
+    for (QPushButton *button : {ok, rig.form()->buttonBoxOkCancel->button(QDialogButtonBox::Cancel),
+                                rig.form()->buttonBoxApplyDefaults->button(QDialogButtonBox::Apply),
+                                rig.form()->pushButtonConfigBackup, rig.form()->pushButtonConfigRestore})
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+    QCOMPARE(rig.asked, backup ? QStringList{dialog->windowTitle() + QStringLiteral("|Configuration read error. "
+                                                                                    "Backup cannot be prepared. Please "
+                                                                                    "repeat later.")}
+                               : QStringList());
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("b.bkp"))));
+
+    // After the reconnection the dialog works on.
+    QVERIFY(testsupport::waitFor([&rig]() { return rig.board.controller->session(); }));
+    QVERIFY(rig.board.settle());
+    rig.showPage(frmCncProperties::MaximumTravelPage);
+    table(dialog->maxTravelRows(), 0)->fields().at(0)->setValue(321);
+    rig.clickApply();
+    QVERIFY(rig.waitChainEnd());
+    QCOMPARE(rig.settingLines(), (QStringList{"$130=321.000000", "$$"}));
 }
 
 void TestPropertiesDialog::notTakenSettingsAreNamed()
