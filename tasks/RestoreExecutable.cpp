@@ -7,7 +7,10 @@
 #include "controller/Tool.h"
 #include "controller/config/Config.h"
 #include "core/UserInterface.h"
+#include "core/ExecutableSignals.h"
+#include "execution/ProgramExecutionContext.h"
 #include "execution/ProgramWithData.h"
+#include "execution/ScriptVars.h"
 #include "program/StartLineCommands.h"
 #include "settings/MainSettings.h"
 #include "tasks/ProgramTask.h"
@@ -15,6 +18,7 @@
 #include "tasks/TaskProgram.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <cmath>
 #include <memory>
@@ -209,7 +213,22 @@ void RestoreExecutable::restoreStep(const Completion &complete, Executable *step
     qDebug() << kTag << "Last line is" << state->lastLine;
     qDebug() << kTag << "Buffer size is" << state->bufSize;
     qDebug() << kTag << "Start on line" << startLine;
-    holder->adoptExecutable(commandsProgram(prepareCommands(*state, controller ? controller->config() : nullptr), true));
+    CompositeExecutable *prepare =
+        commandsProgram(prepareCommands(*state, controller ? controller->config() : nullptr), true);
+    // The recorded tool is still in the spindle. A bare T word of a program
+    // only selects a tool, so the resume's own tells the board alone: the
+    // macros take the tool as the current one once the board took it.
+    const int tool = state->toolNumber;
+    ExecutableSignals *events = prepare->executableSignals();
+    auto vars = std::make_shared<QPointer<ScriptVars>>();
+    QObject::connect(events, &ExecutableSignals::started, events, [vars](ExecutionContext *runContext) {
+        *vars = ProgramExecutionContext::heldBy<ScriptVars>(runContext);
+    });
+    QObject::connect(events, &ExecutableSignals::doneSuccessfully, events, [vars, tool]() {
+        if (*vars)
+            (*vars)->setTool(tool);
+    });
+    holder->adoptExecutable(prepare);
     complete(true);
 }
 

@@ -209,7 +209,9 @@ void TestProgramTable::replacedLinesShowTheirKind()
     QCOMPARE(t.response(2), QStringLiteral("P"));
     t.rig.board.fake.release();
     QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }));
-    QCOMPARE(moves(t), QStringList({"G1 X1", "G53 G0 Z0", "G4 P0", "G1 X2", "G1 X3", "M30"}));
+    // The change runs in millimetres; then the program's modes come back (a
+    // G1 without a feed as G80, which a line relying on it cannot pass).
+    QCOMPARE(moves(t), QStringList({"G1 X1", "G21", "G53 G0 Z0", "G4 P0", "G21G90G80", "G1 X2", "G1 X3", "M30"}));
     // Done once the replacing run has ended; the kind stays in the response.
     QCOMPARE(t.state(1), int(TableProgramData::Completed));
     QCOMPARE(t.response(1), QStringLiteral("M"));

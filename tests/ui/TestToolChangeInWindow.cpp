@@ -14,7 +14,7 @@
 #include "tests/support/LineOrder.h"
 #include "tests/ui/WindowRig.h"
 #include "ui/MainView.h"
-#include "ui/frmAtc.h"
+#include "tools/ui/frmAtc.h"
 #include "macros/ui/MacroPanel.h"
 #include "ui_frmAtc.h"
 #include "ui_frmMain.h"
