@@ -318,14 +318,14 @@ void TestResumeAgainstFake::killedRunOfAnOpenedFile()
         QVERIFY(rig.startProgram(app, {rig.job}));
         // Nothing to offer yet; once the session has read the parser state
         // the run is started (Return, the start key with keyboard control
-        // on) and its question answered with Return.
+        // on) and its question answered Yes (Alt+Y: its default is No).
         QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $G")), 30000);
         QVERIFY(testsupport::visibleDialogs(kTitle).isEmpty());
         QStringList windows;
         QTRY_VERIFY_WITH_TIMEOUT(!(windows = testsupport::visibleWindows(kTitle)).isEmpty(), 20000);
         testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()});
         testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QVERIFY(Rig::answer({QStringLiteral("Return")}));
+        QVERIFY(Rig::answer({QStringLiteral("alt+y")}));
 
         // The run of the task is recorded while it goes; the program dies in
         // its middle.

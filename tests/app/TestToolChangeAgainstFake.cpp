@@ -117,7 +117,7 @@ void TestToolChangeAgainstFake::programChangesToolsOnTheBoard()
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleDialogs(title).size() == 1, longWait);
     const QString question = testsupport::visibleDialogs(title).first();
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
-    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+y")});
 
     // The program runs to its end.
     QTRY_VERIFY_WITH_TIMEOUT(fake.lines().mid(mark).contains(QStringLiteral("< M30")), longWait);

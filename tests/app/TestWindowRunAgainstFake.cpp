@@ -67,14 +67,14 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $G")), longWait);
 
     // Start (Return, the start key with keyboard control on) asks "Run G
-    // code program ...?" first; Return answers Yes.
+    // code program ...?" first; its default is No, Alt+Y answers Yes.
     // (The task's check of the machine's travel is off: this run is about the lines.)
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleDialogs(title).size() == 1, longWait);
     const QString question = testsupport::visibleDialogs(title).first();
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
-    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+y")});
     // Every line reaches the board, in order.
     QStringList expected;
     for (const QString &line : program)

@@ -183,8 +183,8 @@ void TestErrors::categories()
     QCOMPARE(generic.categoryId(), quint64(0x0a1154e8b08e3f3bULL));
 
     QCOMPARE(error::CommandCheckCategory::error(0).message(), QStringLiteral("Bad subroutine repeat count"));
-    QCOMPARE(error::CommandCheckCategory::error(5).message(), QStringLiteral("Error"));
-    QCOMPARE(error::CommandCheckCategory::error(5).categoryId(), quint64(0x9fa84647ef99fbe9ULL));
+    QCOMPARE(error::CommandCheckCategory::error(99).message(), QStringLiteral("Error"));
+    QCOMPARE(error::CommandCheckCategory::error(99).categoryId(), quint64(0x9fa84647ef99fbe9ULL));
     QCOMPARE(error::CommandCategory::instance()->id(), quint64(0x2e8d339db16c668fULL));
     QCOMPARE(error::CommandCategory::instance(), error::CommandCategory::instance()); // one per process
 
