@@ -19,8 +19,17 @@ int s_running = 0;
 // The chains that have not handed on their report yet, oldest first.
 QList<ConfigApplyChain *> s_chains;
 
-// The key and value of a setting line; false for any other line.
-bool settingOf(const QString &line, int *key, QString *value)
+bool sameValue(int key, const QString &a, const QString &b)
+{
+    using namespace controller::config;
+    if (!isKey(key))
+        return a == b;
+    return valueType(key) == ValueType::Decimal ? equalDoubles(a, b) : equalInts(a, b);
+}
+
+} // namespace
+
+bool ConfigApplyChain::settingOf(const QString &line, int *key, QString *value)
 {
     static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.*)$"));
     const QRegularExpressionMatch m = setting.match(line);
@@ -31,16 +40,6 @@ bool settingOf(const QString &line, int *key, QString *value)
     *value = m.captured(2);
     return ok;
 }
-
-bool sameValue(int key, const QString &a, const QString &b)
-{
-    using namespace controller::config;
-    if (!isKey(key))
-        return a == b;
-    return valueType(key) == ValueType::Decimal ? equalDoubles(a, b) : equalInts(a, b);
-}
-
-} // namespace
 
 QString ConfigApplyChain::Report::text() const
 {

@@ -80,6 +80,9 @@ public:
     bool isWaiting() const { return !m_started && !m_done; }
     // The chains that have not yet handed on their report.
     static int running();
+    // The key and value of a setting line ("$110=8000"); false for any
+    // other line.
+    static bool settingOf(const QString &line, int *key, QString *value);
     ~ConfigApplyChain() override;
 
 private:

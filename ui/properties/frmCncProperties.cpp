@@ -1292,12 +1292,12 @@ void frmCncProperties::updateBaseWorkProfile(const ConfigApplyChain::Report &rep
         profiles->syncBaseProfileWith(*read);
         return;
     }
-    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.+)$"));
     controller::config::ConfigValues confirmed;
     for (const QString &line : report.confirmed) {
-        const QRegularExpressionMatch m = setting.match(line);
-        if (m.hasMatch())
-            confirmed.insert(m.captured(1).toInt(), m.captured(2));
+        int key = 0;
+        QString value;
+        if (ConfigApplyChain::settingOf(line, &key, &value))
+            confirmed.insert(key, value);
     }
     if (!confirmed.isEmpty())
         profiles->syncBaseProfileWith(Config(false, nullptr, confirmed));
