@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 // Tells the drawers that a store of segment records was emptied.
@@ -191,6 +192,13 @@ protected:
     // last chunk.
     static constexpr std::size_t kCommitChunk = std::size_t(8) << 20;
 
+    // A store that outgrows its first block is a big one: from its second
+    // block on, records are committed by helper threads (CommitAhead), at
+    // most this far ahead of the fill, which reports where it is every
+    // kCommitChunk.
+    static constexpr std::size_t kCommitAheadWindow = std::size_t(8) << 20;
+    static constexpr int kCommitAheadThreads = 2;
+
     // A new uninitialised record, already counted.
     T *takeSlot()
     {
@@ -230,13 +238,27 @@ protected:
         const char *begin = reinterpret_cast<const char *>(from);
         const char *end = reinterpret_cast<const char *>(block->data() + block->capacity());
         const char *until = end - begin > std::ptrdiff_t(kCommitChunk) ? begin + kCommitChunk : end;
-        large_pages::populate(const_cast<char *>(begin), std::size_t(until - begin));
+        if (block != m_committedBlock) {
+            m_commitAhead.reset();
+            if (m_blocks.count() > 1) {
+                char *data = reinterpret_cast<char *>(const_cast<T *>(block->data()));
+                m_commitAhead = std::make_unique<large_pages::CommitAhead>(
+                    data, std::size_t(end - data), kCommitAheadWindow, kCommitAheadThreads);
+            }
+        }
+        if (m_commitAhead) {
+            const char *data = reinterpret_cast<const char *>(block->data());
+            m_commitAhead->advance(std::size_t(begin - data));
+        } else {
+            large_pages::populate(const_cast<char *>(begin), std::size_t(until - begin));
+        }
         m_committedBlock = block;
         m_committedItems = until;
     }
 
     void forgetCommitted()
     {
+        m_commitAhead.reset();
         m_committedBlock = nullptr;
         m_committedItems = nullptr;
     }
@@ -254,6 +276,7 @@ protected:
     // How far the current block is committed.
     const typename block_storage<T>::Block *m_committedBlock = nullptr;
     const char *m_committedItems = nullptr;
+    std::unique_ptr<large_pages::CommitAhead> m_commitAhead;
 
 private:
     void addToTable(const typename block_storage<T>::Block *block)

@@ -1,9 +1,16 @@
 #include "program/LargePages.h"
 
+#include "core/Thread.h"
+
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -71,6 +78,109 @@ void checkRoom(std::size_t bytes)
     const std::size_t limit = g_limit.load();
     if (limit > 0 && g_mapped.load() + bytes > limit)
         throw std::bad_alloc();
+}
+
+struct CommitAhead::State
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uintptr_t begin = 0;
+    std::uintptr_t next = 0;
+    std::uintptr_t end = 0;
+    std::uintptr_t filled = 0;
+    std::size_t window = 0;
+    bool stop = false;
+    std::vector<std::unique_ptr<Thread>> threads;
+
+    void commitPieces();
+};
+
+namespace {
+
+// Commits [begin, begin + bytes) without writing to it; false where the
+// system cannot.
+bool commitWithoutWriting(std::uintptr_t begin, std::size_t bytes)
+{
+#if defined(__linux__)
+#if defined(MADV_POPULATE_WRITE)
+    constexpr int populateWrite = MADV_POPULATE_WRITE;
+#else
+    constexpr int populateWrite = 23; // MADV_POPULATE_WRITE of newer systems
+#endif
+    return madvise(reinterpret_cast<void *>(begin), bytes, populateWrite) == 0;
+#else
+    (void)begin;
+    (void)bytes;
+    return false;
+#endif
+}
+
+} // namespace
+
+void CommitAhead::State::commitPieces()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this]() { return stop || next >= end || next < filled + window; });
+        if (stop || next >= end)
+            return;
+        const std::uintptr_t piece = next;
+        const std::size_t bytes = std::size_t(std::min<std::uintptr_t>(end - piece, kLargePage));
+        next = piece + bytes;
+        lock.unlock();
+        const bool committed = commitWithoutWriting(piece, bytes);
+        lock.lock();
+        if (!committed) {
+            // Not possible here (or the range went away): the filler's own
+            // faults commit the rest.
+            stop = true;
+            changed.notify_all();
+            return;
+        }
+    }
+}
+
+CommitAhead::CommitAhead(void *begin, std::size_t bytes, std::size_t window, int threads)
+    : m_state(new State)
+{
+    // Pieces start on large-page boundaries, so that each commits whole
+    // large pages; the part before the first boundary is left to the filler.
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
+    m_state->begin = start;
+    m_state->next = (start + kLargePage - 1) & ~(kLargePage - 1);
+    m_state->end = start + bytes;
+    m_state->filled = start;
+    m_state->window = std::max(window, kLargePage);
+    if (m_state->next >= m_state->end)
+        return;
+    State *state = m_state;
+    for (int i = 0; i < std::max(1, threads); ++i) {
+        auto thread = std::make_unique<Thread>([state]() { state->commitPieces(); });
+        thread->setObjectName(QStringLiteral("CommitAhead"));
+        thread->start();
+        state->threads.push_back(std::move(thread));
+    }
+}
+
+CommitAhead::~CommitAhead()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->stop = true;
+    }
+    m_state->changed.notify_all();
+    for (const auto &thread : m_state->threads)
+        thread->wait();
+    delete m_state;
+}
+
+void CommitAhead::advance(std::size_t filled)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->filled = m_state->begin + filled;
+    }
+    m_state->changed.notify_all();
 }
 
 #if defined(__linux__)

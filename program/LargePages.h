@@ -44,6 +44,38 @@ void *remap(void *p, std::size_t oldBytes, std::size_t newBytes);
 // call instead of a fault per page. The range is zero-filled as before.
 void populate(void *begin, std::size_t bytes);
 
+// Commits a range on helper threads ahead of the one thread that fills it
+// from front to back. The system zeroes every fresh page it commits, and on
+// a virtual machine that costs more than the fill itself: hundreds of
+// megabytes of toolpath records and vertices would spend most of their
+// filling time in page faults. Here the zeroing runs on other cores while
+// the filler writes. Pieces of one large page go out in order, never further
+// than `window` bytes past the fill position the filler reports (advance),
+// so that a range the fill may leave partly unused (room reserved for the
+// most it could need) commits no more than that window beyond what it used.
+//
+// Committing never changes what a page holds: the filler may run into a
+// page still being committed, and may fault pages in itself when it gets
+// ahead. Where the system cannot commit without writing, nothing is done
+// (the filler's own faults commit the pages, as without helpers).
+// The destructor stops handing out pieces and waits for those under way.
+class CommitAhead
+{
+public:
+    CommitAhead(void *begin, std::size_t bytes, std::size_t window, int threads);
+    CommitAhead(const CommitAhead &) = delete;
+    CommitAhead &operator=(const CommitAhead &) = delete;
+    ~CommitAhead();
+
+    // The fill has reached begin + filled.
+    void advance(std::size_t filled);
+
+    struct State;
+
+private:
+    State *m_state;
+};
+
 // The bytes all mappings of this process take together.
 std::size_t mappedTotal();
 // A ceiling on them (0, the default: the system's room alone): a mapping

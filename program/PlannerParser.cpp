@@ -82,31 +82,148 @@ namespace {
 // Below this many lines the estimate takes a moment anyway: it runs on one
 // thread.
 constexpr int kPipelineLines = 20000;
-constexpr int kChunkMoves = 16384;
-constexpr int kChunks = 4;
+// The moves of a part of the program planned on its own.
+constexpr int kPartMoves = 8192;
+// How many of a part's first moves keep the carry before them (for the
+// merge to find where a part planned from a guessed carry meets the real
+// one).
+constexpr int kPartSnapshots = 1024;
 
-// Prepared blocks on their way from the parsing thread to the planning one,
-// with the dwells that come after some of them.
-struct MoveChunk
+// Where the timing of a part stood before one of its moves.
+struct Snapshot
 {
-    std::vector<TimePlanner::Move> moves;
-    // (moves before it, seconds)
-    std::vector<std::pair<int, double>> dwells;
+    TimePlanner::Carry carry;
+    PlannerTimeSum before;
 };
 
-// The parse runs on a thread of its own and hands its blocks, prepared for
-// the look-ahead, over in chunks; the calling thread plans them in order. A
-// chunk planned goes back to the parse for reuse.
+// A part of the program: its own moves, the moves after it that the
+// look-ahead sees while timing them, and the move before it (the junction
+// into its first move). Filled by the parse, planned by a worker from a
+// guessed carry, then merged in program order.
+struct Part
+{
+    Part(int lookahead)
+    {
+        blocks.reserve(std::size_t(kPartMoves + lookahead));
+        moves.reserve(std::size_t(kPartMoves + lookahead + 1));
+        snapshots.reserve(kPartSnapshots);
+    }
+
+    void clear()
+    {
+        hasPrevious = false;
+        blocks.clear();
+        own = 0;
+        endsProgram = false;
+        dwells = PlannerTimeSum();
+        moves.clear();
+        snapshots.clear();
+        sum = PlannerTimeSum();
+        endCarry = TimePlanner::Carry();
+    }
+
+    qint64 index = 0;
+    bool hasPrevious = false;
+    PlannerBlock previous;
+    // The own moves, then the look-ahead.
+    std::vector<PlannerBlock> blocks;
+    int own = 0;
+    // Nothing follows the look-ahead.
+    bool endsProgram = false;
+    PlannerTimeSum dwells;
+
+    // The worker's: the moves prepared (the one before first, if any), the
+    // carry before each of the first own moves, the time of the own moves
+    // and the carry after the last.
+    std::vector<TimePlanner::Move> moves;
+    std::vector<Snapshot> snapshots;
+    PlannerTimeSum sum;
+    TimePlanner::Carry endCarry;
+};
+
+// Times the own moves of a part on a planner set up for it (startAfter and
+// carry done), calling timed(minutes) for each in order; returns the carry
+// after the last. timed returns false to stop early.
+template<typename Timed>
+void timePart(TimePlanner &planner, const Part &part, Timed timed)
+{
+    int count = 0;
+    double minutes = 0.0;
+    for (std::size_t i = part.hasPrevious ? 1 : 0; i < part.moves.size() && count < part.own; ++i) {
+        if (planner.addMoveTimed(part.moves[i], minutes)) {
+            ++count;
+            if (!timed(minutes))
+                return;
+        }
+    }
+    // The program ends within the look-ahead: the ring empties as at the end.
+    while (count < part.own && planner.timeNext(minutes)) {
+        ++count;
+        if (!timed(minutes))
+            return;
+    }
+}
+
+// The carry a part most likely starts with: the move before it ended at a
+// stop, and its spindle speed is the one in force (the speed in force stays
+// the first one, 0, where no delay is timed).
+TimePlanner::Carry guessedCarry(const Part &part, const TimePlannerSettings &settings)
+{
+    TimePlanner::Carry carry;
+    if (part.hasPrevious && settings.spindleDelayEnabled)
+        carry.lastSpindleSpeed = part.previous.spindleSpeed;
+    return carry;
+}
+
+// The worker's share: prepares every move and times the own ones from a
+// guessed carry (the real one of the first part).
+void planPart(Part &part, const TimePlanner &model)
+{
+    part.moves.clear();
+    if (part.hasPrevious)
+        part.moves.push_back(model.prepare(part.previous));
+    for (const PlannerBlock &block : part.blocks)
+        part.moves.push_back(model.prepare(block));
+
+    TimePlanner planner(model.settings());
+    if (part.hasPrevious)
+        planner.startAfter(part.moves.front());
+    planner.setCarry(guessedCarry(part, model.settings()));
+    part.snapshots.push_back({planner.carry(), PlannerTimeSum()});
+    int count = 0;
+    timePart(planner, part, [&](double minutes) {
+        part.sum.add(minutes);
+        ++count;
+        if (count < kPartSnapshots && count < part.own)
+            part.snapshots.push_back({planner.carry(), part.sum});
+        return true;
+    });
+    part.endCarry = planner.carry();
+}
+
+// The parse runs on a thread of its own and cuts its blocks into parts;
+// workers prepare and time the parts side by side, each from a guessed
+// carry; the calling thread takes them in program order and, where the
+// guess was not the carry the part before ended with, times the part's
+// first moves again until it meets its own timing (usually within a few
+// moves: a block that reaches its cruise or its junction limit ends the
+// same whatever speed it was entered at). Every move is timed as one
+// planner would time it, and the sum is exact: the same total to the bit.
 class EstimatePipeline
 {
 public:
-    EstimatePipeline(PlannerParser &parser, const TimePlanner &planner) : m_parser(parser), m_planner(planner)
+    EstimatePipeline(PlannerParser &parser, const TimePlanner &planner, int workers)
+        : m_parser(parser)
+        , m_planner(planner)
+        , m_lookahead(planner.capacity())
     {
-        m_chunks.resize(kChunks);
-        for (MoveChunk &chunk : m_chunks) {
-            chunk.moves.reserve(kChunkMoves);
-            m_free.push_back(&chunk);
+        const int parts = 2 * workers + 3;
+        m_parts.reserve(std::size_t(parts));
+        for (int i = 0; i < parts; ++i) {
+            m_parts.push_back(std::make_unique<Part>(m_lookahead));
+            m_free.push_back(m_parts.back().get());
         }
+        m_workerCount = workers;
     }
 
     ~EstimatePipeline()
@@ -116,117 +233,192 @@ public:
             m_stop = true;
         }
         m_changed.notify_all();
-        if (m_thread) {
-            m_thread->wait();
-            m_thread.reset();
-        }
+        for (const auto &thread : m_threads)
+            thread->wait();
     }
 
     void start()
     {
-        m_thread = std::make_unique<Thread>([this]() { produce(); });
-        m_thread->start();
+        m_threads.push_back(std::make_unique<Thread>([this]() { produce(); }));
+        for (int i = 0; i < m_workerCount; ++i)
+            m_threads.push_back(std::make_unique<Thread>([this]() { work(); }));
+        for (const auto &thread : m_threads)
+            thread->start();
     }
 
-    // The next chunk to plan; null once the parse has ended and every chunk
-    // was taken. Rethrows what ended the parse.
-    MoveChunk *take()
+    // The total of the whole program in minutes. Rethrows what ended the
+    // parse.
+    double merge()
+    {
+        PlannerTimeSum total;
+        TimePlanner::Carry carry;
+        for (qint64 index = 0;; ++index) {
+            Part *part = take(index);
+            if (!part)
+                break;
+            total.add(part->dwells);
+            if (part->snapshots.front().carry == carry && !part->sum.hasOther()) {
+                total.add(part->sum);
+                carry = part->endCarry;
+            } else {
+                carry = mend(*part, carry, total);
+            }
+            giveBack(part);
+        }
+        return total.minutes();
+    }
+
+private:
+    // Times the part from the real carry until it meets the worker's timing.
+    TimePlanner::Carry mend(const Part &part, const TimePlanner::Carry &carry, PlannerTimeSum &total)
+    {
+        TimePlanner planner(m_planner.settings());
+        if (part.hasPrevious)
+            planner.startAfter(part.moves.front());
+        planner.setCarry(carry);
+        const bool exact = !part.sum.hasOther();
+        bool met = false;
+        int count = 0;
+        timePart(planner, part, [&](double minutes) {
+            total.add(minutes);
+            ++count;
+            if (exact && count < int(part.snapshots.size()) && planner.carry() == part.snapshots[std::size_t(count)].carry) {
+                PlannerTimeSum rest = part.sum;
+                rest.subtract(part.snapshots[std::size_t(count)].before);
+                total.add(rest);
+                met = true;
+                return false;
+            }
+            return true;
+        });
+        return met ? part.endCarry : planner.carry();
+    }
+
+    // The part of that index once planned; null after the last.
+    Part *take(qint64 index)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this]() { return !m_filled.empty() || m_ended; });
-        if (!m_filled.empty()) {
-            MoveChunk *chunk = m_filled.front();
-            m_filled.pop_front();
-            return chunk;
+        for (;;) {
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            for (auto it = m_planned.begin(); it != m_planned.end(); ++it) {
+                if ((*it)->index == index) {
+                    Part *part = *it;
+                    m_planned.erase(it);
+                    return part;
+                }
+            }
+            if (m_ended && index >= m_handed)
+                return nullptr;
+            m_changed.wait(lock);
         }
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-        return nullptr;
     }
 
-    void giveBack(MoveChunk *chunk)
+    void giveBack(Part *part)
     {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_free.push_back(chunk);
+            m_free.push_back(part);
         }
         m_changed.notify_all();
     }
 
-private:
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this]() { return m_stop || !m_filled.empty() || m_ended; });
+            if (m_stop || (m_filled.empty() && m_ended))
+                return;
+            Part *part = m_filled.front();
+            m_filled.pop_front();
+            lock.unlock();
+            planPart(*part, m_planner);
+            lock.lock();
+            m_planned.push_back(part);
+            m_changed.notify_all();
+        }
+    }
+
     void produce()
     {
-        MoveChunk *chunk = nullptr;
         try {
+            Part *current = freePart();
+            Part *waiting = nullptr;
+            if (!current)
+                return;
             while (const PlannerLine *line = m_parser.nextLineBlocks()) {
                 for (const PlannerBlock &block : line->blocks) {
-                    if (!chunk || int(chunk->moves.size()) == kChunkMoves) {
-                        if (chunk)
-                            hand(chunk);
-                        chunk = freeChunk();
-                        if (!chunk)
+                    if (current->own == kPartMoves) {
+                        Part *next = freePart();
+                        if (!next)
                             return;
+                        next->hasPrevious = true;
+                        next->previous = current->blocks.back();
+                        waiting = current;
+                        current = next;
                     }
-                    chunk->moves.push_back(m_planner.prepare(block));
-                }
-                if (line->dwell != 0.0) {
-                    if (!chunk) {
-                        chunk = freeChunk();
-                        if (!chunk)
-                            return;
+                    current->blocks.push_back(block);
+                    ++current->own;
+                    if (waiting && current->own == m_lookahead) {
+                        waiting->blocks.insert(waiting->blocks.end(), current->blocks.begin(), current->blocks.end());
+                        hand(waiting);
+                        waiting = nullptr;
                     }
-                    chunk->dwells.emplace_back(int(chunk->moves.size()), line->dwell);
                 }
+                if (line->dwell != 0.0)
+                    current->dwells.add(line->dwell / 60.0);
             }
+            if (waiting) {
+                waiting->blocks.insert(waiting->blocks.end(), current->blocks.begin(), current->blocks.end());
+                waiting->endsProgram = true;
+                hand(waiting);
+            }
+            current->endsProgram = true;
+            hand(current);
+            end(nullptr);
         } catch (const LoadMemoryError &) {
-            end(chunk, std::current_exception());
-            return;
+            end(std::current_exception());
         } catch (const std::bad_alloc &) {
             // Freed first: what the line's blocks took is what ran out.
             m_parser.releaseLine();
-            end(chunk, std::make_exception_ptr(
-                           LoadMemoryError(LoadMemoryError::estimateText(std::max(1, m_parser.lastLine() + 1)))));
-            return;
+            end(std::make_exception_ptr(
+                LoadMemoryError(LoadMemoryError::estimateText(std::max(1, m_parser.lastLine() + 1)))));
         } catch (...) {
-            end(chunk, std::current_exception());
-            return;
+            end(std::current_exception());
         }
-        end(chunk, nullptr);
     }
 
-    // An empty chunk to fill; null when the planning side stopped.
-    MoveChunk *freeChunk()
+    // An empty part to fill, numbered next; null when the pipeline stops.
+    Part *freePart()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this]() { return !m_free.empty() || m_stop; });
         if (m_stop)
             return nullptr;
-        MoveChunk *chunk = m_free.front();
+        Part *part = m_free.front();
         m_free.pop_front();
-        chunk->moves.clear();
-        chunk->dwells.clear();
-        return chunk;
+        part->clear();
+        part->index = m_numbered++;
+        return part;
     }
 
-    void hand(MoveChunk *chunk)
+    void hand(Part *part)
     {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_filled.push_back(chunk);
+            m_filled.push_back(part);
+            m_handed = std::max(m_handed, part->index + 1);
         }
         m_changed.notify_all();
     }
 
-    void end(MoveChunk *last, std::exception_ptr failure)
+    void end(std::exception_ptr failure)
     {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             // What came before a failure is not planned: the estimate fails.
-            if (last && !failure)
-                m_filled.push_back(last);
             m_failure = failure;
-            if (failure)
-                m_filled.clear();
             m_ended = true;
         }
         m_changed.notify_all();
@@ -234,15 +426,21 @@ private:
 
     PlannerParser &m_parser;
     const TimePlanner &m_planner;
-    std::vector<MoveChunk> m_chunks;
+    const int m_lookahead;
+    int m_workerCount = 1;
+    std::vector<std::unique_ptr<Part>> m_parts;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<MoveChunk *> m_free;
-    std::deque<MoveChunk *> m_filled;
+    std::deque<Part *> m_free;
+    std::deque<Part *> m_filled;
+    std::vector<Part *> m_planned;
+    qint64 m_numbered = 0;
+    // Parts handed to the workers: 0 .. m_handed - 1.
+    qint64 m_handed = 0;
     std::exception_ptr m_failure;
     bool m_ended = false;
     bool m_stop = false;
-    std::unique_ptr<Thread> m_thread;
+    std::vector<std::unique_ptr<Thread>> m_threads;
 };
 
 double estimateInOneThread(PlannerParser &parser, TimePlanner &planner)
@@ -266,21 +464,15 @@ double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner)
 {
     if (parser.parser().cursor().lineCount < kPipelineLines)
         return estimateInOneThread(parser, planner);
-    // Parsing and planning each take about half the work of a big program:
-    // side by side they take half the time.
-    EstimatePipeline pipeline(parser, planner);
-    pipeline.start();
-    while (MoveChunk *chunk = pipeline.take()) {
-        const int count = int(chunk->moves.size());
-        int done = 0;
-        for (const auto &dwell : chunk->dwells) {
-            for (; done < dwell.first; ++done)
-                planner.addMove(chunk->moves[std::size_t(done)]);
-            planner.addDwell(dwell.second);
-        }
-        for (; done < count; ++done)
-            planner.addMove(chunk->moves[std::size_t(done)]);
-        pipeline.giveBack(chunk);
+    // The parse alone on one thread, the preparing and timing of the moves
+    // on the others (see EstimatePipeline).
+    const int workers = std::max(1, std::min(6, QThread::idealThreadCount() - 2));
+    std::unique_ptr<EstimatePipeline> pipeline;
+    try {
+        pipeline = std::make_unique<EstimatePipeline>(parser, planner, workers);
+    } catch (const std::bad_alloc &) {
+        throw LoadMemoryError(LoadMemoryError::estimateText(1));
     }
-    return planner.finish();
+    pipeline->start();
+    return pipeline->merge();
 }

@@ -83,11 +83,10 @@ void TimePlanner::addLine(const PlannerLine &line)
 
 double TimePlanner::finish()
 {
-    while (m_count > 0) {
-        m_totalTime += firstBlockTime();
-        dropFirst();
-    }
-    return m_totalTime;
+    double minutes;
+    while (timeNext(minutes))
+        m_total.add(minutes);
+    return m_total.minutes();
 }
 
 void TimePlanner::dropFirst()

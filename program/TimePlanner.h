@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 // One straight move as the controller's planner sees it. Units: millimetres
@@ -17,14 +19,6 @@ struct PlannerBlock
     double feed = 0.0;
     double spindleSpeed = 0.0;
     quint8 flags = 0;
-    // Filled by the planner.
-    float delta[6] = {0, 0, 0, 0, 0, 0};
-    float unitVector[6] = {0, 0, 0, 0, 0, 0};
-    float millimeters = 0.0f;
-    float acceleration = 0.0f;
-    float nominalSpeed = 0.0f;
-    // The speed limit at the junction into the next block.
-    float maxJunctionSpeed = 0.0f;
 };
 
 // The blocks of one program line and its dwell.
@@ -59,6 +53,56 @@ struct TimePlannerSettings
     float acceleration[6] = {1440000, 1440000, 1440000, 1440000, 1440000, 1440000};
 };
 
+// An exact sum of times in minutes. Each time is rounded once to a 2^-64th
+// of a minute and added as a whole number, so that the total does not depend
+// on the order of the additions: parts of a program timed on several threads
+// add up to the total of timing it in one go, to the last bit. Times that
+// are not finite, or beyond any job (2^62 minutes), are summed apart.
+class PlannerTimeSum
+{
+public:
+    void add(double minutes)
+    {
+        if (!(std::fabs(minutes) < 4.0e18)) {
+            m_other += minutes;
+            return;
+        }
+        double whole = std::floor(minutes);
+        double fraction = (minutes - whole) * 18446744073709551616.0;
+        if (fraction >= 18446744073709551616.0) { // a tiny negative time rounds up to a whole minute
+            fraction = 0.0;
+            whole += 1.0;
+        }
+        addParts(qint64(whole), quint64(fraction));
+    }
+    void add(const PlannerTimeSum &other)
+    {
+        addParts(other.m_whole, other.m_fraction);
+        m_other += other.m_other;
+    }
+    // Exact for sums of finite times only (hasOther() false on both).
+    void subtract(const PlannerTimeSum &other)
+    {
+        const quint64 borrow = m_fraction < other.m_fraction ? 1 : 0;
+        m_fraction -= other.m_fraction;
+        m_whole -= other.m_whole + qint64(borrow);
+        m_other -= other.m_other;
+    }
+    bool hasOther() const { return m_other != 0.0; }
+    double minutes() const { return double(m_whole) + double(m_fraction) * 0x1p-64 + m_other; }
+
+private:
+    void addParts(qint64 whole, quint64 fraction)
+    {
+        m_fraction += fraction;
+        m_whole += whole + (m_fraction < fraction ? 1 : 0);
+    }
+
+    qint64 m_whole = 0;
+    quint64 m_fraction = 0;
+    double m_other = 0.0;
+};
+
 // Replays the look-ahead of a GRBL-type planner over the program's blocks:
 // junction speeds from the junction deviation, a backward pass over a ring of
 // as many blocks as the controller's planner buffer holds, and trapezoidal
@@ -81,6 +125,25 @@ public:
         bool rotary;
     };
 
+    // What the timing of one block hands to the next: the speed the block
+    // before ended with and the spindle speed in force. Given the same
+    // carry and the same moves in the ring (and the move before them), a
+    // block takes the same time to the last bit, whatever came earlier:
+    // entry speeds the backward pass keeps from an earlier pass are the
+    // ones it would find again.
+    struct Carry
+    {
+        float exitSpeed = 0.0f;
+        double lastSpindleSpeed = 0.0;
+
+        bool operator==(const Carry &o) const
+        {
+            return std::memcmp(&exitSpeed, &o.exitSpeed, sizeof exitSpeed) == 0
+                && std::memcmp(&lastSpindleSpeed, &o.lastSpindleSpeed, sizeof lastSpindleSpeed) == 0;
+        }
+        bool operator!=(const Carry &o) const { return !(*this == o); }
+    };
+
     explicit TimePlanner(const TimePlannerSettings &settings);
 
     void addLine(const PlannerLine &line);
@@ -88,26 +151,74 @@ public:
     double finish();
 
     // addLine in parts: each block prepared and added in order, then the
-    // line's dwell. The same arithmetic in the same order, so the same total.
+    // line's dwell. The same arithmetic, so the same total.
     Move prepare(const PlannerBlock &block) const;
     void addMove(const Move &move)
     {
-        if (m_count == m_capacity) {
-            m_totalTime += firstBlockTime();
-            dropFirst();
-        }
-        append(move);
+        double minutes;
+        if (addMoveTimed(move, minutes))
+            m_total.add(minutes);
     }
-    void addDwell(double seconds) { m_totalTime += seconds / 60.0; }
+    void addDwell(double seconds) { m_total.add(seconds / 60.0); }
 
-    double totalTime() const { return m_totalTime; }
+    double totalTime() const { return m_total.minutes(); }
     const TimePlannerSettings &settings() const { return m_settings; }
+
+    // A part of a program timed on its own (the caller sums the times):
+    // startAfter puts the move before the part in the ring, so that the
+    // part's first junction is the program's, and that move is never timed.
+    // On an empty planner only.
+    void startAfter(const Move &previous)
+    {
+        append(previous);
+        m_skipFirst = true;
+    }
+    // Adds a move; when the ring was full its first block leaves it: true
+    // and that block's time, unless it was the move before the part.
+    bool addMoveTimed(const Move &move, double &minutes)
+    {
+        bool timed = false;
+        if (m_count == m_capacity)
+            timed = leaveFirst(minutes);
+        append(move);
+        return timed;
+    }
+    // Times the first block of the ring as the end of the program does (no
+    // more moves come); false when the ring is empty.
+    bool timeNext(double &minutes)
+    {
+        while (m_count > 0) {
+            if (leaveFirst(minutes))
+                return true;
+        }
+        return false;
+    }
+    Carry carry() const { return {m_exitSpeed, m_lastSpindleSpeed}; }
+    void setCarry(const Carry &carry)
+    {
+        m_exitSpeed = carry.exitSpeed;
+        m_lastSpindleSpeed = carry.lastSpindleSpeed;
+    }
+    int capacity() const { return m_capacity; }
 
 private:
     void append(const Move &move);
     // The time of the ring's first block in minutes.
     double firstBlockTime();
     void dropFirst();
+    // The first block leaves the ring: true with its time, false for the
+    // move before a part.
+    bool leaveFirst(double &minutes)
+    {
+        if (m_skipFirst) {
+            m_skipFirst = false;
+            dropFirst();
+            return false;
+        }
+        minutes = firstBlockTime();
+        dropFirst();
+        return true;
+    }
 
     // The ring index of the i-th block (i < capacity); no integer division,
     // which would cost more than the arithmetic of a block.
@@ -122,8 +233,9 @@ private:
     double m_millimetresPerStep[6];
     float m_inverseAcceleration[6];
     float m_inverseMaxRate[6];
-    // Minutes. Kept in double: a long program adds millions of small times.
-    double m_totalTime = 0.0;
+    // A long program adds millions of small times.
+    PlannerTimeSum m_total;
+    bool m_skipFirst = false;
     float m_exitSpeed = 0.0f;
     double m_lastSpindleSpeed = 0.0;
     std::vector<Move> m_ring;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 ToolpathStyle toolpathColors(const MainSettings &settings)
 {
@@ -202,6 +203,12 @@ Thinning thinningFor(const GeometryLines &segments, const ToolpathStyle &style, 
 } // namespace
 
 namespace {
+// Vertex arrays from this size on are committed ahead of their fill, by so
+// many threads, at most so far ahead.
+constexpr std::size_t kCommitAheadBytes = std::size_t(64) << 20;
+constexpr std::size_t kCommitWindow = std::size_t(32) << 20;
+constexpr int kCommitThreads = 3;
+
 // A vertex array holds at most 2 GiB: some 26 million lines.
 constexpr int kArrayLines = int((std::numeric_limits<int>::max() - 1024) / (2 * qint64(sizeof(VertexData))));
 std::atomic<int> g_arrayLines{kArrayLines};
@@ -253,7 +260,15 @@ int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, fl
     out.lines.reserve(2 * thinning.lines);
     // Filled from front to back: large pages spare most of the page faults
     // of hundreds of megabytes of vertices.
-    adviseLargePages(out.lines.constData(), std::size_t(out.lines.capacity()) * sizeof(VertexData));
+    const std::size_t lineBytes = std::size_t(out.lines.capacity()) * sizeof(VertexData);
+    adviseLargePages(out.lines.constData(), lineBytes);
+    // Hundreds of megabytes of fresh vertices: their pages are committed on
+    // other cores ahead of the fill (see CommitAhead), a little ahead only,
+    // since hidden rapids leave the end of the room unused.
+    std::unique_ptr<large_pages::CommitAhead> commitAhead;
+    if (lineBytes >= kCommitAheadBytes)
+        commitAhead = std::make_unique<large_pages::CommitAhead>(out.lines.data(), lineBytes, kCommitWindow,
+                                                                 kCommitThreads);
     if (index) {
         index->clear();
         index->ends.reserve(thinning.lines);
@@ -269,9 +284,11 @@ int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, fl
     // Looked at every 64Ki segments: often enough to stop within a moment.
     int nextCheck = 0;
     while (i < n) {
-        if (job && i >= nextCheck) {
-            if (job->isCancelled())
+        if (i >= nextCheck) {
+            if (job && job->isCancelled())
                 return thinning.factor;
+            if (commitAhead)
+                commitAhead->advance(std::size_t(out.lines.size()) * sizeof(VertexData));
             nextCheck = i + 0x10000;
         }
         const LineSegment &segment = *segments.at(i);

@@ -132,6 +132,7 @@ private slots:
     void smallBufferStillTimesEveryBlock();
     void longProgramPlansAsLineByLine_data();
     void longProgramPlansAsLineByLine();
+    void timeSumsAreExactInAnyOrder();
 
     void noDataOrEmptyProgramGivesZero();
     void estimatesLoadedProgramWithBoardSettings();
@@ -148,8 +149,24 @@ private slots:
 
 void TestJobTimeEstimate::longProgramPlansAsLineByLine_data()
 {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<TimePlannerSettings>("settings");
     QTest::addColumn<qint64>("programPieces");
+    QString mixed = QStringLiteral("G21 G90 G17\nM3 S1000\n");
+    for (int i = 0; i < 6000; ++i) {
+        mixed += QStringLiteral("G0 X%1 Y0 Z5\nG1 Z-1 F300 S%2\nG1 X%3 Y10 A%4 F800\n")
+                     .arg(i % 40)
+                     .arg(1000 + (i % 3) * 500)
+                     .arg(i % 40 + 10)
+                     .arg(i % 90);
+        mixed += i % 7 ? QStringLiteral("G2 X%1 Y20 I-5 J5\n").arg(i % 40) : QStringLiteral("G4 P0.5\n");
+    }
+    // Tiny moves in one direction on a slow machine: the speed builds up
+    // over thousands of moves, so a part planned from a guessed entry speed
+    // never meets the real timing within the part.
+    QString ramp = QStringLiteral("G21 G90 G1 F5000\n");
+    for (int i = 1; i <= 30000; ++i)
+        ramp += QStringLiteral("X%1\n").arg(i * 0.01, 0, 'f', 2);
     TimePlannerSettings delays = machineSettings();
     delays.spindleDelay = 2.0f;
     delays.bufferSize = 3;
@@ -158,28 +175,40 @@ void TestJobTimeEstimate::longProgramPlansAsLineByLine_data()
     overrides.feedOverrideEnabled = true;
     overrides.rapidOverride = 0.5f;
     overrides.rapidOverrideEnabled = true;
-    QTest::newRow("machine") << machineSettings() << ParseLimits().programPieces;
-    QTest::newRow("spindle delays, small planner") << delays << ParseLimits().programPieces;
-    QTest::newRow("overrides") << overrides << ParseLimits().programPieces;
-    QTest::newRow("stopped at the piece limit") << machineSettings() << qint64(50000);
+    TimePlannerSettings bigPlanner = machineSettings();
+    bigPlanner.bufferSize = TimePlannerSettings::maxBufferSize;
+    TimePlannerSettings slow = machineSettings();
+    for (float &acceleration : slow.acceleration)
+        acceleration = 100.0f;
+    QTest::newRow("machine") << mixed << machineSettings() << ParseLimits().programPieces;
+    QTest::newRow("spindle delays, small planner") << mixed << delays << ParseLimits().programPieces;
+    QTest::newRow("overrides") << mixed << overrides << ParseLimits().programPieces;
+    QTest::newRow("largest planner") << mixed << bigPlanner << ParseLimits().programPieces;
+    QTest::newRow("stopped at the piece limit") << mixed << machineSettings() << qint64(50000);
+    TimePlannerSettings noDelays = machineSettings();
+    noDelays.spindleDelayEnabled = 0;
+    QTest::newRow("no spindle delays") << mixed << noDelays << ParseLimits().programPieces;
+    QTest::newRow("slow ramp") << ramp << slow << ParseLimits().programPieces;
+    // The spindle speed -0 is the same speed as the 0 in force at the
+    // start, so it never becomes the one in force: no part's guess meets
+    // the real timing, each is timed again whole.
+    QTest::newRow("spindle at -0") << QString(ramp).replace(QStringLiteral("F5000"), QStringLiteral("F5000 S-0"))
+                                   << slow << ParseLimits().programPieces;
+    QTest::newRow("slow ramp, largest planner") << ramp << [&]() {
+        TimePlannerSettings s = slow;
+        s.bufferSize = TimePlannerSettings::maxBufferSize;
+        return s;
+    }() << ParseLimits().programPieces;
 }
 
-// A long program is parsed on one thread and planned on another: the total
-// is the one of planning it line by line, to the last bit, also when the
-// parse stops at a limit.
+// A long program is parsed on one thread and planned in parts on others:
+// the total is the one of planning it line by line, to the last bit, also
+// when the parse stops at a limit.
 void TestJobTimeEstimate::longProgramPlansAsLineByLine()
 {
+    QFETCH(QString, program);
     QFETCH(TimePlannerSettings, settings);
     QFETCH(qint64, programPieces);
-    QString program = QStringLiteral("G21 G90 G17\nM3 S1000\n");
-    for (int i = 0; i < 6000; ++i) {
-        program += QStringLiteral("G0 X%1 Y0 Z5\nG1 Z-1 F300 S%2\nG1 X%3 Y10 A%4 F800\n")
-                       .arg(i % 40)
-                       .arg(1000 + (i % 3) * 500)
-                       .arg(i % 40 + 10)
-                       .arg(i % 90);
-        program += i % 7 ? QStringLiteral("G2 X%1 Y20 I-5 J5\n").arg(i % 40) : QStringLiteral("G4 P0.5\n");
-    }
     ProgramData data;
     QVERIFY(data.setText(program).isNull());
     QVERIFY(data.lineCount() > 20000);
@@ -209,6 +238,57 @@ void TestJobTimeEstimate::longProgramPlansAsLineByLine()
     QVERIFY2(pipelined == lineByLine, qPrintable(QStringLiteral("%1 against %2").arg(pipelined, 0, 'g', 17).arg(lineByLine, 0, 'g', 17)));
     QCOMPARE(parser.errorText(), lineParser.errorText());
     QCOMPARE(parser.errorText().isEmpty(), programPieces == ParseLimits().programPieces);
+}
+
+// The sum of a planner's times does not depend on the order of the
+// additions, nor on adding parts' sums: what lets parts of a program be
+// timed side by side.
+void TestJobTimeEstimate::timeSumsAreExactInAnyOrder()
+{
+    std::vector<double> times;
+    quint32 seed = 12345;
+    for (int i = 0; i < 100000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        times.push_back(std::ldexp(double(seed % 1000003u) + 1.0, -int(seed % 40u)) * 1e-3);
+    }
+    times.push_back(-1e-300); // rounds to a whole minute below 0 and back
+    PlannerTimeSum forward;
+    for (double t : times)
+        forward.add(t);
+    PlannerTimeSum backward;
+    for (auto it = times.rbegin(); it != times.rend(); ++it)
+        backward.add(*it);
+    PlannerTimeSum inParts;
+    PlannerTimeSum part;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        part.add(times[i]);
+        if (i % 997 == 0) {
+            inParts.add(part);
+            part = PlannerTimeSum();
+        }
+    }
+    inParts.add(part);
+    QCOMPARE(backward.minutes(), forward.minutes());
+    QCOMPARE(inParts.minutes(), forward.minutes());
+    double plain = 0.0;
+    for (double t : times)
+        plain += t;
+    QVERIFY(std::fabs(forward.minutes() - plain) < 1e-9 * plain);
+
+    PlannerTimeSum rest = forward;
+    PlannerTimeSum head;
+    for (std::size_t i = 0; i < 5000; ++i)
+        head.add(times[i]);
+    rest.subtract(head);
+    PlannerTimeSum tail;
+    for (std::size_t i = 5000; i < times.size(); ++i)
+        tail.add(times[i]);
+    QCOMPARE(rest.minutes(), tail.minutes());
+
+    PlannerTimeSum notFinite;
+    notFinite.add(1.0);
+    notFinite.add(std::nan(""));
+    QVERIFY(std::isnan(notFinite.minutes()));
 }
 
 void TestJobTimeEstimate::plannedTimes_data()

@@ -10,6 +10,9 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 class TestStorage : public QObject
 {
     Q_OBJECT
@@ -32,6 +35,7 @@ private slots:
     void growthKeepsContents_data();
     void growthKeepsContents();
     void committingAheadKeepsWrittenPages();
+    void helpersCommitAheadWithinTheirWindow();
     void segmentStoreAcrossChunksAndBlocks();
 };
 
@@ -343,6 +347,48 @@ void TestStorage::committingAheadKeepsWrittenPages()
         QCOMPARE(p[i], static_cast<unsigned char>(i / 1000 + 1));
     QCOMPARE(p[bytes + 1], static_cast<unsigned char>(0));
     large_pages::unmap(p, 3 * bytes);
+}
+
+namespace {
+// Whether every 4 KiB page of [p, p + bytes) is resident (want true) or none
+// is (want false).
+bool residency(const unsigned char *p, std::size_t bytes, bool want)
+{
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((bytes + page - 1) / page);
+    if (mincore(const_cast<unsigned char *>(p), bytes, pages.data()) != 0)
+        return false;
+    for (unsigned char resident : pages) {
+        if (bool(resident & 1) != want)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// Helpers commit a range while one thread fills it from the front: what the
+// filler wrote stays (it runs into pages being committed), the helpers go
+// as far as the window past the reported fill position and no further.
+void TestStorage::helpersCommitAheadWithinTheirWindow()
+{
+    constexpr std::size_t mib = std::size_t(1) << 20;
+    const std::size_t bytes = 48 * mib;
+    auto *p = static_cast<unsigned char *>(large_pages::map(bytes));
+    {
+        large_pages::CommitAhead ahead(p, bytes, 8 * mib, 2);
+        const std::size_t filled = 16 * mib;
+        for (std::size_t i = 0; i < filled; i += 1000)
+            p[i] = static_cast<unsigned char>(i / 1000 + 1);
+        ahead.advance(filled);
+        QTRY_VERIFY_WITH_TIMEOUT(residency(p + filled, 8 * mib, true), 60000);
+        // Pieces of one large page each start before the window's end.
+        QVERIFY(residency(p + filled + 8 * mib + large_pages::kLargePage,
+                          bytes - filled - 8 * mib - large_pages::kLargePage, false));
+    }
+    for (std::size_t i = 0; i < 16 * mib; i += 1000)
+        QCOMPARE(p[i], static_cast<unsigned char>(i / 1000 + 1));
+    QCOMPARE(p[20 * mib], static_cast<unsigned char>(0));
+    large_pages::unmap(p, bytes);
 }
 
 // The segment store commits its memory ahead of the fill in chunks: the
