@@ -225,7 +225,14 @@ protected:
             T *slot = m_items.takeUpTo(n, run);
             if (m_items.currentBlock()->used() == run)
                 addToTable(m_items.currentBlock());
-            large_pages::populate(slot, std::size_t(run) * sizeof(T));
+            // Tens of megabytes (the flags of millions of segments) are
+            // committed by helpers while f fills them from the front.
+            const std::size_t bytes = std::size_t(run) * sizeof(T);
+            std::unique_ptr<large_pages::CommitAhead> ahead;
+            if (bytes >= 4 * kCommitChunk)
+                ahead = std::make_unique<large_pages::CommitAhead>(slot, bytes, bytes, kCommitAheadThreads);
+            else
+                large_pages::populate(slot, bytes);
             f(slot, m_count, run);
             m_count += run;
             n -= run;

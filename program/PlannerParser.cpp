@@ -83,7 +83,7 @@ namespace {
 // thread.
 constexpr int kPipelineLines = 20000;
 // The moves of a part of the program planned on its own.
-constexpr int kPartMoves = 8192;
+constexpr int kPartMoves = 4096;
 // How many of a part's first moves keep the carry before them (for the
 // merge to find where a part planned from a guessed carry meets the real
 // one).
@@ -217,7 +217,7 @@ public:
         , m_planner(planner)
         , m_lookahead(planner.capacity())
     {
-        const int parts = 2 * workers + 3;
+        const int parts = 2 * workers + 2;
         m_parts.reserve(std::size_t(parts));
         for (int i = 0; i < parts; ++i) {
             m_parts.push_back(std::make_unique<Part>(m_lookahead));
@@ -466,7 +466,9 @@ double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner)
         return estimateInOneThread(parser, planner);
     // The parse alone on one thread, the preparing and timing of the moves
     // on the others (see EstimatePipeline).
-    const int workers = std::max(1, std::min(6, QThread::idealThreadCount() - 2));
+    // The model build, its vertices and the helpers committing their
+    // memory run meanwhile: more workers would only take turns with them.
+    const int workers = std::max(1, std::min(4, QThread::idealThreadCount() - 4));
     std::unique_ptr<EstimatePipeline> pipeline;
     try {
         pipeline = std::make_unique<EstimatePipeline>(parser, planner, workers);
