@@ -232,7 +232,9 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
         }
-        m_changed.notify_all();
+        m_freed.notify_all();
+        m_filledChanged.notify_all();
+        m_plannedChanged.notify_all();
         for (const auto &thread : m_threads)
             thread->wait();
     }
@@ -310,7 +312,7 @@ private:
             }
             if (m_ended && index >= m_handed)
                 return nullptr;
-            m_changed.wait(lock);
+            m_plannedChanged.wait(lock);
         }
     }
 
@@ -320,14 +322,14 @@ private:
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_free.push_back(part);
         }
-        m_changed.notify_all();
+        m_freed.notify_one();
     }
 
     void work()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this]() { return m_stop || !m_filled.empty() || m_ended; });
+            m_filledChanged.wait(lock, [this]() { return m_stop || !m_filled.empty() || m_ended; });
             if (m_stop || (m_filled.empty() && m_ended))
                 return;
             Part *part = m_filled.front();
@@ -336,7 +338,7 @@ private:
             planPart(*part, m_planner);
             lock.lock();
             m_planned.push_back(part);
-            m_changed.notify_all();
+            m_plannedChanged.notify_one();
         }
     }
 
@@ -393,7 +395,7 @@ private:
     Part *freePart()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this]() { return !m_free.empty() || m_stop; });
+        m_freed.wait(lock, [this]() { return !m_free.empty() || m_stop; });
         if (m_stop)
             return nullptr;
         Part *part = m_free.front();
@@ -410,7 +412,7 @@ private:
             m_filled.push_back(part);
             m_handed = std::max(m_handed, part->index + 1);
         }
-        m_changed.notify_all();
+        m_filledChanged.notify_one();
     }
 
     void end(std::exception_ptr failure)
@@ -421,7 +423,8 @@ private:
             m_failure = failure;
             m_ended = true;
         }
-        m_changed.notify_all();
+        m_filledChanged.notify_all();
+        m_plannedChanged.notify_all();
     }
 
     PlannerParser &m_parser;
@@ -430,7 +433,13 @@ private:
     int m_workerCount = 1;
     std::vector<std::unique_ptr<Part>> m_parts;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // Each waiter waits on its own condition: the parse for a free part,
+    // the workers for a filled one, the merge for a planned one. Thousands
+    // of parts go through: waking every thread at each step would cost
+    // more than the planning.
+    std::condition_variable m_freed;
+    std::condition_variable m_filledChanged;
+    std::condition_variable m_plannedChanged;
     std::deque<Part *> m_free;
     std::deque<Part *> m_filled;
     std::vector<Part *> m_planned;
