@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -226,26 +227,21 @@ public:
         m_workerCount = workers;
     }
 
-    ~EstimatePipeline()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_freed.notify_all();
-        m_filledChanged.notify_all();
-        m_plannedChanged.notify_all();
-        for (const auto &thread : m_threads)
-            thread->wait();
-    }
+    ~EstimatePipeline() { stopThreads(); }
 
-    void start()
+    // Starts the workers, then the parse; false when the system gave no
+    // thread for either (the parser is then untouched, for the caller to
+    // time the program on its own thread). Fewer workers only take longer.
+    bool start()
     {
-        m_threads.push_back(std::make_unique<Thread>([this]() { produce(); }));
+        int workers = 0;
         for (int i = 0; i < m_workerCount; ++i)
-            m_threads.push_back(std::make_unique<Thread>([this]() { work(); }));
-        for (const auto &thread : m_threads)
-            thread->start();
+            workers += startThread([this]() { work(); }) ? 1 : 0;
+        if (workers == 0 || !startThread([this]() { produce(); })) {
+            stopThreads();
+            return false;
+        }
+        return true;
     }
 
     // The total of the whole program in minutes. Rethrows what ended the
@@ -271,6 +267,31 @@ public:
     }
 
 private:
+    // A thread that could not be made (no memory for its stack) never runs.
+    bool startThread(std::function<void()> body)
+    {
+        auto thread = std::make_unique<Thread>(std::move(body));
+        thread->start();
+        if (!thread->isRunning() && !thread->isFinished())
+            return false;
+        m_threads.push_back(std::move(thread));
+        return true;
+    }
+
+    void stopThreads()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_freed.notify_all();
+        m_filledChanged.notify_all();
+        m_plannedChanged.notify_all();
+        for (const auto &thread : m_threads)
+            thread->wait();
+        m_threads.clear();
+    }
+
     // Times the part from the real carry until it meets the worker's timing.
     TimePlanner::Carry mend(const Part &part, const TimePlanner::Carry &carry, PlannerTimeSum &total)
     {
@@ -484,6 +505,7 @@ double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner)
     } catch (const std::bad_alloc &) {
         throw LoadMemoryError(LoadMemoryError::estimateText(1));
     }
-    pipeline->start();
+    if (!pipeline->start())
+        return estimateInOneThread(parser, planner);
     return pipeline->merge();
 }

@@ -39,6 +39,10 @@ private:
 };
 
 // Parses the whole source (until its job is cancelled or the parse stops on
-// an error) into the planner and returns the planner's total in minutes.
-// Running out of memory throws LoadMemoryError naming the line reached.
+// an error) and returns the time the planner's settings give it, in minutes.
+// A short program goes through the planner itself; a long one is parsed on
+// a thread of its own and timed in parts on others, each part by a planner
+// of the same settings, to the same total to the last bit (the planner
+// given then stays empty). Running out of memory throws LoadMemoryError
+// naming the line reached.
 double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner);
