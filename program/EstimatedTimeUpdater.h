@@ -22,7 +22,8 @@ class CncDataProvider;
 // by replaying the controller's planner with the controller's own
 // configuration and the feed and rapid overrides in force. Re-estimates after
 // every load, edit and override change; a burst of triggers gives one run.
-// The parse and planning run in a worker thread behind a progress dialog.
+// The parse and planning run in worker threads behind a progress dialog
+// (a long program is timed in parts side by side: estimateJobMinutes).
 //
 // While a load of the program waits for its toolpath build, an estimate
 // joins that wait (AProgramData::loadJobs) instead of waiting on its own: it
