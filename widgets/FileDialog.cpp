@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <memory>
+
 namespace {
 FileDialog::OpenFunction &openFunction()
 {
@@ -74,28 +76,36 @@ QString FileDialog::getSaveFileName(QWidget *parent, const QString &caption, con
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }
 
-QMessageBox::StandardButton FileDialog::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                            const QString &text, QMessageBox::StandardButtons buttons,
-                                            QMessageBox::StandardButton defaultButton)
+namespace {
+
+QMessageBox::StandardButton askWith(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                                    bool freshKeysOnly)
 {
     if (askFunction())
         return askFunction()(parent, icon, title, text, buttons);
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
-    const int result = box.exec();
-    return static_cast<QMessageBox::StandardButton>(result);
+    std::unique_ptr<FreshKeysOnly> guard;
+    if (freshKeysOnly)
+        guard = std::make_unique<FreshKeysOnly>(&box);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+QMessageBox::StandardButton FileDialog::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                            const QString &text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton)
+{
+    return askWith(parent, icon, title, text, buttons, defaultButton, false);
 }
 
 QMessageBox::StandardButton FileDialog::askFreshKeys(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                                      const QString &text, QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
 {
-    if (askFunction())
-        return askFunction()(parent, icon, title, text, buttons);
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setDefaultButton(defaultButton);
-    const FreshKeysOnly guard(&box);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return askWith(parent, icon, title, text, buttons, defaultButton, true);
 }
 
 void FileDialog::setOpenFunction(OpenFunction function) { openFunction() = std::move(function); }

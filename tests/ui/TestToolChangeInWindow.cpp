@@ -26,6 +26,9 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <functional>
+#include <memory>
+
 using testsupport::inOrder;
 using uitest::WindowRig;
 
@@ -85,6 +88,29 @@ struct Changer
     {
         const auto q = rig.database->executeQuery(sql);
         return q->next() ? q->value(0).toString() : QString();
+    }
+};
+
+// The window open against the fake board with a changer of three holders,
+// "M6" bound to atc_tool_change.
+struct ChangerWindow
+{
+    testsupport::TempDir dir;
+    WindowRig rig;
+    frmMain *w = nullptr;
+    std::unique_ptr<Changer> changer;
+
+    bool open()
+    {
+        rig.board.fake.setToolChanger(true);
+        w = rig.create();
+        if (!rig.open(true))
+            return false;
+        changer = std::make_unique<Changer>(rig);
+        if (!changer->store(3))
+            return false;
+        changer->bind(QStringLiteral("atc_tool_change"));
+        return true;
     }
 };
 
@@ -301,14 +327,12 @@ void TestToolChangeInWindow::measuringStoresTheProbedLength()
 // later one: the T word selects, the M6 changes to it.
 void TestToolChangeInWindow::toolOnItsOwnLineIsChangedToByM6()
 {
-    testsupport::TempDir dir;
-    WindowRig rig;
-    rig.board.fake.setToolChanger(true);
-    frmMain *w = rig.create();
-    QVERIFY(rig.open(true));
-    Changer changer(rig);
-    QVERIFY(changer.store(3));
-    changer.bind(QStringLiteral("atc_tool_change"));
+    ChangerWindow f;
+    QVERIFY(f.open());
+    testsupport::TempDir &dir = f.dir;
+    WindowRig &rig = f.rig;
+    frmMain *w = f.w;
+    Changer &changer = *f.changer;
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     QVERIFY(startProgram(rig, dir, {"T1 M6", "G0X10", "T2", "M6", "G1X20F500", "M30"}));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
@@ -326,14 +350,11 @@ void TestToolChangeInWindow::toolOnItsOwnLineIsChangedToByM6()
 
 void TestToolChangeInWindow::m6WithoutAToolStopsTheProgram()
 {
-    testsupport::TempDir dir;
-    WindowRig rig;
-    rig.board.fake.setToolChanger(true);
-    frmMain *w = rig.create();
-    QVERIFY(rig.open(true));
-    Changer changer(rig);
-    QVERIFY(changer.store(3));
-    changer.bind(QStringLiteral("atc_tool_change"));
+    ChangerWindow f;
+    QVERIFY(f.open());
+    testsupport::TempDir &dir = f.dir;
+    WindowRig &rig = f.rig;
+    frmMain *w = f.w;
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     QVERIFY(startProgram(rig, dir, {"T1 M6", "G0X10", "M6", "G1X20F500", "M30"}));
     QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->isVisible(); }, 60000));
@@ -355,14 +376,12 @@ void TestToolChangeInWindow::m6WithoutAToolStopsTheProgram()
 // is done, in the program's modes.
 void TestToolChangeInWindow::wordsBesideTheChangeFollowIt()
 {
-    testsupport::TempDir dir;
-    WindowRig rig;
-    rig.board.fake.setToolChanger(true);
-    frmMain *w = rig.create();
-    QVERIFY(rig.open(true));
-    Changer changer(rig);
-    QVERIFY(changer.store(3));
-    changer.bind(QStringLiteral("atc_tool_change"));
+    ChangerWindow f;
+    QVERIFY(f.open());
+    testsupport::TempDir &dir = f.dir;
+    WindowRig &rig = f.rig;
+    frmMain *w = f.w;
+    Changer &changer = *f.changer;
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     QVERIFY(startProgram(rig, dir, {"G1X1F300", "N20 T2 M6 S12000 M3 (roughing)", "G1X5", "M30"}));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
@@ -379,14 +398,11 @@ void TestToolChangeInWindow::wordsBesideTheChangeFollowIt()
 // entries: they change no tool.
 void TestToolChangeInWindow::holdersApplyBetweenChangesKeepsTheTool()
 {
-    testsupport::TempDir dir;
-    WindowRig rig;
-    rig.board.fake.setToolChanger(true);
-    frmMain *w = rig.create();
-    QVERIFY(rig.open(true));
-    Changer changer(rig);
-    QVERIFY(changer.store(3));
-    changer.bind(QStringLiteral("atc_tool_change"));
+    ChangerWindow f;
+    QVERIFY(f.open());
+    testsupport::TempDir &dir = f.dir;
+    WindowRig &rig = f.rig;
+    frmMain *w = f.w;
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     QVERIFY(startProgram(rig, dir, {"T1 M6", "M30"}));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
@@ -436,14 +452,12 @@ void TestToolChangeInWindow::holdersApplyBetweenChangesKeepsTheTool()
 // on in inches, incremental, with its feed.
 void TestToolChangeInWindow::inchProgramChangesInMillimetres()
 {
-    testsupport::TempDir dir;
-    WindowRig rig;
-    rig.board.fake.setToolChanger(true);
-    frmMain *w = rig.create();
-    QVERIFY(rig.open(true));
-    Changer changer(rig);
-    QVERIFY(changer.store(3));
-    changer.bind(QStringLiteral("atc_tool_change"));
+    ChangerWindow f;
+    QVERIFY(f.open());
+    testsupport::TempDir &dir = f.dir;
+    WindowRig &rig = f.rig;
+    frmMain *w = f.w;
+    Changer &changer = *f.changer;
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     QVERIFY(startProgram(rig, dir, {"G20 G91", "G1 X0.5 F20", "T1 M6", "G1 X1", "M30"}));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
@@ -473,14 +487,11 @@ void TestToolChangeInWindow::inchProgramChangesInMillimetres()
 // closing the message stops the board and empties its planner.
 void TestToolChangeInWindow::refusedLineInChangeStopsTheBoard()
 {
-    testsupport::TempDir dir;
-    WindowRig rig;
-    rig.board.fake.setToolChanger(true);
-    frmMain *w = rig.create();
-    QVERIFY(rig.open(true));
-    Changer changer(rig);
-    QVERIFY(changer.store(3));
-    changer.bind(QStringLiteral("atc_tool_change"));
+    ChangerWindow f;
+    QVERIFY(f.open());
+    testsupport::TempDir &dir = f.dir;
+    WindowRig &rig = f.rig;
+    frmMain *w = f.w;
 
     // The board queues every move in its planner and stays in Run: its
     // moves run only as the test lets them. The stop byte empties the
