@@ -17,6 +17,26 @@
 using macrotest::MacroRig;
 using testsupport::ControllerBoard;
 
+namespace {
+// The persistent variables as a new start of the program loads them,
+// reached through "$" in an engine of their own.
+struct Restarted
+{
+    explicit Restarted(controller::CncDataProvider *provider)
+        : vars(&stored, nullptr, provider)
+    {
+        const QHash<QString, QVariant> loaded = ScriptVarsSettings::loadAll();
+        for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)
+            stored.savevar(it.key(), it.value());
+        engine.globalObject().setProperty(QStringLiteral("$"), engine.newQObject(&vars));
+    }
+
+    ScriptVars stored;
+    LocalScriptVars vars;
+    QScriptEngine engine;
+};
+} // namespace
+
 // What a macro reaches through "$": the board's state, the safe position,
 // files, database tables, the persistent variables and a run context that
 // lacks its objects.
@@ -179,13 +199,8 @@ void TestScriptObjects::savedListIsAListAfterARestart()
              QStringLiteral("list|blob ; n|integer"));
 
     // A new start: the variables as the main window loads them.
-    ScriptVars restarted;
-    const QHash<QString, QVariant> stored = ScriptVarsSettings::loadAll();
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        restarted.savevar(it.key(), it.value());
-    LocalScriptVars vars(&restarted, nullptr, m_rig->board.controller.get());
-    QScriptEngine engine;
-    engine.globalObject().setProperty(QStringLiteral("$"), engine.newQObject(&vars));
+    Restarted restarted(m_rig->board.controller.get());
+    QScriptEngine &engine = restarted.engine;
     QCOMPARE(engine.evaluate(QStringLiteral("var l = $.readvar('list'); Array.isArray(l) + ':' + l.length + ':' + "
                                             "l[1] + ':' + (l[2] * 2)"))
                  .toString(),
@@ -237,13 +252,8 @@ void TestScriptObjects::savedObjectsArePlainCopies()
     QCOMPARE(m_rig->db.sql(QStringLiteral(
                  "SELECT name, typeof(value) FROM script_vars WHERE name IN ('start', 'obj') ORDER BY name")),
              QStringLiteral("obj|blob ; start|blob"));
-    ScriptVars restarted;
-    const QHash<QString, QVariant> stored = ScriptVarsSettings::loadAll();
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        restarted.savevar(it.key(), it.value());
-    LocalScriptVars vars(&restarted, nullptr, m_rig->board.controller.get());
-    QScriptEngine engine;
-    engine.globalObject().setProperty(QStringLiteral("$"), engine.newQObject(&vars));
+    Restarted restarted(m_rig->board.controller.get());
+    QScriptEngine &engine = restarted.engine;
     QCOMPARE(engine.evaluate(QStringLiteral("var o = $.readvar('obj'); o.x + ':' + o.list[0] + ':' + o.list[1].y + "
                                             "':' + o.name + ':' + $.readvar('start').y"))
                  .toString(),
