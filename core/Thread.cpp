@@ -2,6 +2,11 @@
 
 #include "core/SignalStack.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
 Thread::Thread(QObject *parent)
     : QThread(parent)
 {
@@ -23,4 +28,29 @@ void Thread::run()
         m_body();
     else
         QThread::run();
+}
+
+void parallelFor(int count, int threads, const std::function<void(int)> &work)
+{
+    std::atomic<int> next{0};
+    const auto takePieces = [&]() {
+        for (int k = next.fetch_add(1, std::memory_order_relaxed); k < count;
+             k = next.fetch_add(1, std::memory_order_relaxed))
+            work(k);
+    };
+    std::vector<std::unique_ptr<Thread>> helpers;
+    const int wanted = std::min(threads, count) - 1;
+    for (int i = 0; i < wanted; ++i) {
+        auto thread = std::make_unique<Thread>(takePieces);
+        thread->setObjectName(QStringLiteral("parallelFor"));
+        thread->start();
+        // A thread that could not be made never runs: the others (and the
+        // caller) take its pieces.
+        if (!thread->isRunning() && !thread->isFinished())
+            break;
+        helpers.push_back(std::move(thread));
+    }
+    takePieces();
+    for (const auto &thread : helpers)
+        thread->wait();
 }

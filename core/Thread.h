@@ -26,3 +26,12 @@ protected:
 private:
     std::function<void()> m_body;
 };
+
+// Runs work(k) for every k in 0 .. count - 1 on the calling thread and on up
+// to threads - 1 Thread objects beside it, each taking the next k not yet
+// taken; returns when every k is done. For work on hundreds of megabytes
+// that one thread would take a good part of a second over: cut it into a few
+// times more pieces than threads, so that a slow thread holds up the end by
+// one piece only. Where the system gives no thread (no memory for a stack),
+// the caller runs the pieces itself. The work must not throw.
+void parallelFor(int count, int threads, const std::function<void(int)> &work);

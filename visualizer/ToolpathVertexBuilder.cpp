@@ -1,17 +1,20 @@
 #include "visualizer/ToolpathVertexBuilder.h"
 
 #include "core/AsyncTask.h"
+#include "core/Thread.h"
 #include "program/GCodeGeometry.h"
 #include "program/LargePages.h"
 #include "settings/MainSettings.h"
 
 #include <QDebug>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 ToolpathStyle toolpathColors(const MainSettings &settings)
 {
@@ -209,10 +212,27 @@ constexpr std::size_t kCommitAheadBytes = std::size_t(64) << 20;
 constexpr std::size_t kCommitWindow = std::size_t(32) << 20;
 constexpr int kCommitThreads = 3;
 
+// Toolpaths from this many segments on, drawn one line per segment, are
+// built by several threads, each taking pieces of at most so many segments.
+constexpr int kParallelSegments = 1 << 18;
+constexpr int kSegmentsPerPiece = 1 << 16;
+constexpr int kParallelThreads = 4;
+std::atomic<int> g_parallelSegments{kParallelSegments};
+
 // A vertex array holds at most 2 GiB: some 26 million lines.
 constexpr int kArrayLines = int((std::numeric_limits<int>::max() - 1024) / (2 * qint64(sizeof(VertexData))));
 std::atomic<int> g_arrayLines{kArrayLines};
 } // namespace
+
+int toolpathParallelSegments()
+{
+    return g_parallelSegments.load(std::memory_order_relaxed);
+}
+
+void setToolpathParallelSegments(int segments)
+{
+    g_parallelSegments.store(segments > 0 ? segments : kParallelSegments, std::memory_order_relaxed);
+}
 
 int toolpathArrayLines()
 {
@@ -223,6 +243,128 @@ void setToolpathArrayLines(int lines)
 {
     g_arrayLines.store(lines > 0 ? std::min(lines, kArrayLines) : kArrayLines, std::memory_order_relaxed);
 }
+
+namespace {
+
+// The build of a toolpath drawn one line per segment (neither thinned nor
+// simplified), by several threads; the same vertices, flags and index as the
+// walk below. Drawn this way, whether a segment makes a line depends on the
+// segment alone (after the program's first position), so a first pass counts
+// the lines of each piece of segments, and a second one writes each piece's
+// lines where the lines before it end. The array is sized once, its pages
+// committed by the pieces' threads first: hundreds of megabytes are then
+// written by several cores instead of one.
+void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, const Vector3D &pointData,
+                         Vertexes &out, const AsyncTask *job, ToolpathLineIndex *index)
+{
+    const GeometryLines &segments = geometry.lines();
+    SegmentFlags &flagStore = geometry.segmentFlags();
+    const int n = segments.count();
+    const bool hasFlags = flagStore.count() == n;
+    const auto setFirstVertex = [&](int i, int vertex) {
+        if (hasFlags)
+            flagStore.setFirstVertex(i, vertex);
+    };
+    const auto makesLine = [&](const LineSegment &s) {
+        return !std::isnan(s.end()[2]) && !(s.attrs().isRapid() && !style.showRapids);
+    };
+    const ToolpathColors colors(style);
+
+    out.triangles.clear();
+    out.points.clear();
+    out.lines.clear();
+    if (index)
+        index->clear();
+    if (job && job->isCancelled())
+        return;
+    // The move from the unknown position before the program to its first
+    // point is not drawn; its end is where the program starts.
+    int first = 0;
+    while (first < n) {
+        const Vector3D end = segments.at(first)->end();
+        setFirstVertex(first, -1);
+        ++first;
+        if (!std::isnan(end[0]) && !std::isnan(end[1]) && !std::isnan(end[2])) {
+            out.points.append(VertexData(end, colorVector(style.start), pointData, DATA_TYPE_POINT));
+            break;
+        }
+    }
+
+    // Some 64 pieces at least, so that a small toolpath built this way has
+    // piece borders too.
+    const int pieceSize = std::clamp((n - first) / 64, 1, kSegmentsPerPiece);
+    const int pieces = (n - first + pieceSize - 1) / pieceSize;
+    const auto pieceBegin = [&](int k) { return first + k * pieceSize; };
+    const auto pieceEnd = [&](int k) { return std::min(n, first + (k + 1) * pieceSize); };
+    const int threads = std::max(1, std::min(kParallelThreads, QThread::idealThreadCount()));
+    std::vector<int> lineStart(std::size_t(pieces) + 1, 0);
+    parallelFor(pieces, threads, [&](int k) {
+        int lines = 0;
+        for (int i = pieceBegin(k); i < pieceEnd(k); ++i)
+            lines += makesLine(*segments.at(i)) ? 1 : 0;
+        lineStart[std::size_t(k) + 1] = lines;
+    });
+    for (int k = 0; k < pieces; ++k)
+        lineStart[std::size_t(k) + 1] += lineStart[std::size_t(k)];
+    const int lines = lineStart[std::size_t(pieces)];
+
+    large_pages::checkRoom(std::size_t(lines) * (2 * sizeof(VertexData) + (index ? sizeof(int) + sizeof(bool) : 0)));
+    out.lines.reserve(2 * lines);
+    VertexData *vertices = out.lines.data();
+    adviseLargePages(vertices, std::size_t(2 * lines) * sizeof(VertexData));
+    parallelFor(pieces, threads, [&](int k) {
+        const int from = lineStart[std::size_t(k)];
+        large_pages::populate(vertices + 2 * from, std::size_t(2 * (lineStart[std::size_t(k) + 1] - from))
+                                                       * sizeof(VertexData));
+    });
+    // Zeroes what the pieces committed; nothing is moved.
+    out.lines.resize(2 * lines);
+    vertices = out.lines.data();
+    int *ends = nullptr;
+    bool *continues = nullptr;
+    if (index) {
+        index->ends.resize(lines);
+        index->continues.resize(lines);
+        ends = index->ends.data();
+        continues = index->continues.data();
+    }
+
+    std::atomic<bool> cancelled{false};
+    parallelFor(pieces, threads, [&](int k) {
+        if (cancelled.load(std::memory_order_relaxed) || (job && job->isCancelled())) {
+            cancelled.store(true, std::memory_order_relaxed);
+            return;
+        }
+        int line = lineStart[std::size_t(k)];
+        for (int i = pieceBegin(k); i < pieceEnd(k); ++i) {
+            const LineSegment &segment = *segments.at(i);
+            if (!makesLine(segment)) {
+                setFirstVertex(i, -1);
+                continue;
+            }
+            setFirstVertex(i, 2 * line);
+            const bool rapid = segment.attrs().isRapid();
+            const Vector3D color = colors.color(segment, hasFlags ? flagStore.state(i) : SegmentState());
+            const float type = rapid ? float(DATA_TYPE_DASH) : float(DATA_TYPE_LINE);
+            const Vector3D data = rapid ? segment.start() : Vector3D();
+            vertices[2 * line] = VertexData(segment.start(), color, data, type);
+            vertices[2 * line + 1] = VertexData(segment.end(), color, data, type);
+            if (index) {
+                ends[line] = i;
+                // The line before it is the segment before it: nothing left out
+                // between them.
+                continues[line] = line > 0 && makesLine(*segments.at(i - 1));
+            }
+            ++line;
+        }
+    });
+    if (cancelled.load())
+        return;
+    if (n > first && makesLine(*segments.at(n - 1)))
+        out.points.append(VertexData(segments.at(n - 1)->end(), colorVector(style.end), pointData, DATA_TYPE_POINT));
+}
+
+} // namespace
 
 int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
                          const AsyncTask *job, int maxLines, ToolpathLineIndex *index)
@@ -249,6 +391,10 @@ int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, fl
     const auto isHidden = [&](const LineSegment &s) {
         return std::isnan(s.end()[2]) || (s.attrs().isRapid() && !style.showRapids);
     };
+    if (thinning.factor == 1 && !style.simplify && n >= toolpathParallelSegments()) {
+        buildLinePerSegment(geometry, style, pointData, out, job, index);
+        return 1;
+    }
 
     out.triangles.clear();
     out.points.clear();

@@ -120,6 +120,12 @@ int segmentKind(const LineSegment &segment);
 // toolpath; 0 or less gives the array's own back.
 int toolpathArrayLines();
 void setToolpathArrayLines(int lines);
+// Toolpaths of at least so many segments (some 260,000) that are drawn one
+// line per segment are built by several threads, with the same result.
+// Lowered only to build small toolpaths that way; 0 or less gives the
+// default back.
+int toolpathParallelSegments();
+void setToolpathParallelSegments(int segments);
 
 int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
                          const AsyncTask *job = nullptr, int maxLines = 0, struct ToolpathLineIndex *index = nullptr);

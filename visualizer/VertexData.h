@@ -38,6 +38,9 @@ struct VertexData
 };
 
 static_assert(sizeof(VertexData) == 40, "the vertex buffer layout is 40 bytes per vertex");
+// All zero bytes when default-made, copied as raw memory: arrays of
+// millions of vertices are sized with one memset.
+Q_DECLARE_TYPEINFO(VertexData, Q_PRIMITIVE_TYPE);
 static_assert(offsetof(VertexData, position) == 0, "position at byte 0");
 static_assert(offsetof(VertexData, color) == 12, "colour at byte 12");
 static_assert(offsetof(VertexData, data) == 24, "data at byte 24");

@@ -5,7 +5,11 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
+#include <mutex>
+#include <map>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -36,6 +40,8 @@ private slots:
     void codeOfTheProgramsThreadsHasASignalStack_data();
     void codeOfTheProgramsThreadsHasASignalStack();
     void aSignalStackAlreadyThereIsKept();
+    void parallelForRunsEveryPieceOnce_data();
+    void parallelForRunsEveryPieceOnce();
 };
 
 void TestThread::codeOfTheProgramsThreadsHasASignalStack_data()
@@ -102,6 +108,43 @@ void TestThread::aSignalStackAlreadyThereIsKept()
     });
     plain.join();
     QVERIFY(kept);
+}
+
+void TestThread::parallelForRunsEveryPieceOnce_data()
+{
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("more pieces than threads") << 500 << 4;
+    QTest::newRow("more threads than pieces") << 3 << 8;
+    QTest::newRow("the caller alone") << 20 << 1;
+    QTest::newRow("no piece") << 0 << 4;
+}
+
+// Pieces run once each, by the caller and its helper threads (which have
+// signal stacks like every thread of the program), all done on return.
+void TestThread::parallelForRunsEveryPieceOnce()
+{
+    QFETCH(int, pieces);
+    QFETCH(int, threads);
+    std::vector<std::atomic<int>> runs(std::size_t(pieces) + 1);
+    std::mutex mutex;
+    std::map<std::thread::id, bool> withStack;
+    parallelFor(pieces, threads, [&](int k) {
+        runs[std::size_t(k)].fetch_add(1);
+        StackSeen stack;
+        stack.look();
+        const std::lock_guard<std::mutex> lock(mutex);
+        withStack[stack.thread] = stack.present;
+    });
+    for (int k = 0; k < pieces; ++k)
+        QCOMPARE(runs[std::size_t(k)].load(), 1);
+    QCOMPARE(runs[std::size_t(pieces)].load(), 0);
+    QVERIFY(int(withStack.size()) <= std::max(1, std::min(pieces, threads)));
+    if (pieces > 0 && threads == 1)
+        QVERIFY(withStack.count(std::this_thread::get_id()) == 1);
+    // The caller's stack is the test's own; its helpers have their own.
+    for (const auto &seen : withStack)
+        QVERIFY(seen.first == std::this_thread::get_id() || seen.second);
 }
 
 QCNC_TEST(TestThread)

@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <memory>
 
 using namespace toolpath;
@@ -70,6 +72,60 @@ std::unique_ptr<GCodeGeometry> shortMoves()
     });
 }
 
+// A long mixed toolpath: moves from the unknown position (one with Z only),
+// rapids, plunges, cuts of several spindle speeds, moves whose end Z is
+// unknown in the middle, a prefix drawn, segments marked drawn and
+// highlighted after it; it ends with a rapid when asked.
+std::unique_ptr<GCodeGeometry> mixedJob(int count, bool endsWithRapid)
+{
+    const float nan = std::nanf("");
+    std::vector<Segment> segments{unknownStart(Vector3D(nan, nan, 5)),
+                                  {Vector3D(nan, nan, 5), Vector3D(nan, nan, 5), Rapid}};
+    Vector3D at(0, 0, 5);
+    segments.push_back({Vector3D(nan, nan, 5), at, Rapid});
+    for (int i = 0; int(segments.size()) < count; ++i) {
+        const int pick = (i * 7919) % 23;
+        Vector3D to(at[0] + float(pick % 5), at[1] + float(pick % 3), pick % 4 == 0 ? -1.0f : 5.0f);
+        Kind kind = pick < 5 ? Rapid : (pick % 4 == 0 ? ZOnly : Feed);
+        if (pick == 11 || pick == 12)
+            to[2] = nan;
+        if (i % 997 == 0) // a long run of hidden rapids where rapids are hidden
+            for (int r = 0; r < 5; ++r)
+                segments.push_back({at, at, Rapid});
+        segments.push_back({at, to, kind, float(100 * (pick % 7))});
+        if (!std::isnan(to[2]))
+            at = to;
+    }
+    segments.push_back({at, Vector3D(at[0], at[1], 10), endsWithRapid ? Rapid : Feed});
+    auto g = geometryOf(segments);
+    SegmentFlags &flags = g->segmentFlags();
+    flags.resetDrawn(count / 3);
+    for (int i = count / 3; i < flags.count(); i += 13)
+        flags.setDrawn(i, true);
+    for (int i = 0; i < flags.count(); i += 17)
+        flags.setHighlighted(i, true);
+    return g;
+}
+
+// Where two vertex arrays differ first: -1 when they are the same.
+int firstDifference(const QVector<VertexData> &a, const QVector<VertexData> &b)
+{
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i) {
+        const VertexData &x = a.at(i);
+        const VertexData &y = b.at(i);
+        if (std::memcmp(&x, &y, sizeof(VertexData)) != 0)
+            return i;
+    }
+    return a.size() == b.size() ? -1 : std::min(a.size(), b.size());
+}
+
+// The build of several threads for every toolpath while it is alive.
+struct ParallelBuilds
+{
+    ParallelBuilds() { setToolpathParallelSegments(1); }
+    ~ParallelBuilds() { setToolpathParallelSegments(0); }
+};
+
 } // namespace
 
 // The toolpath of a geometry as the vertices of the 3D view: which segments
@@ -100,6 +156,8 @@ private slots:
     void firstBuildTakesMatchingPreparedVertices_data();
     void firstBuildTakesMatchingPreparedVertices();
     void cancelledJobStopsTheBuild();
+    void severalThreadsBuildWhatTheWalkBuilds_data();
+    void severalThreadsBuildWhatTheWalkBuilds();
 };
 
 void TestToolpathVertexBuilder::vectorsWithMarkersAndRapids_data()
@@ -534,6 +592,68 @@ void TestToolpathVertexBuilder::cancelledJobStopsTheBuild()
     job.cancel();
     Vertexes stopped;
     buildToolpathVectors(*g, style(), 6.0f, stopped, &job);
+    QVERIFY(stopped.lines.isEmpty());
+}
+
+void TestToolpathVertexBuilder::severalThreadsBuildWhatTheWalkBuilds_data()
+{
+    QTest::addColumn<int>("segments");
+    QTest::addColumn<bool>("showRapids");
+    QTest::addColumn<bool>("grayscale");
+    QTest::addColumn<bool>("endsWithRapid");
+    QTest::addColumn<bool>("withIndex");
+    QTest::newRow("rapids shown, index") << 5000 << true << false << true << true;
+    QTest::newRow("rapids hidden, ends hidden, index") << 5000 << false << false << true << true;
+    QTest::newRow("rapids hidden, ends with a cut") << 5000 << false << true << false << false;
+    QTest::newRow("grey scale, fewer segments than pieces") << 40 << true << true << false << true;
+    QTest::newRow("nothing after the start") << 3 << true << false << false << true;
+}
+
+// Big toolpaths are built by several threads in pieces: the vertices, the
+// markers, every segment's first vertex and the line index are those of the
+// walk, across the pieces' borders too.
+void TestToolpathVertexBuilder::severalThreadsBuildWhatTheWalkBuilds()
+{
+    QFETCH(int, segments);
+    QFETCH(bool, showRapids);
+    QFETCH(bool, grayscale);
+    QFETCH(bool, endsWithRapid);
+    QFETCH(bool, withIndex);
+    ToolpathStyle s = style();
+    s.showRapids = showRapids;
+    s.grayscale = grayscale;
+    s.greyMaximum = 600;
+
+    auto walked = mixedJob(segments, endsWithRapid);
+    Vertexes walk;
+    ToolpathLineIndex walkIndex;
+    QCOMPARE(buildToolpathVectors(*walked, s, 6.0f, walk, nullptr, 0, withIndex ? &walkIndex : nullptr), 1);
+    QVERIFY(walk.lines.size() > 0 || segments <= 3);
+
+    auto parallel = mixedJob(segments, endsWithRapid);
+    Vertexes pieces;
+    ToolpathLineIndex piecesIndex;
+    {
+        const ParallelBuilds several;
+        QCOMPARE(buildToolpathVectors(*parallel, s, 6.0f, pieces, nullptr, 0, withIndex ? &piecesIndex : nullptr),
+                 1);
+    }
+    QCOMPARE(firstDifference(pieces.lines, walk.lines), -1);
+    QCOMPARE(pieces.lines.size(), walk.lines.size());
+    QCOMPARE(firstDifference(pieces.points, walk.points), -1);
+    QVERIFY(pieces.triangles.isEmpty());
+    QCOMPARE(firstVertices(*parallel), firstVertices(*walked));
+    QCOMPARE(piecesIndex.ends, walkIndex.ends);
+    QCOMPARE(piecesIndex.continues, walkIndex.continues);
+    if (withIndex && segments > 40)
+        QVERIFY(walkIndex.continues.contains(false) && walkIndex.continues.contains(true));
+
+    // A cancelled job leaves the arrays for the caller to drop.
+    ThreadTask job;
+    job.cancel();
+    Vertexes stopped;
+    const ParallelBuilds several;
+    buildToolpathVectors(*parallel, s, 6.0f, stopped, &job);
     QVERIFY(stopped.lines.isEmpty());
 }
 
