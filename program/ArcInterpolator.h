@@ -83,6 +83,8 @@ public:
         return true;
     }
     void rewind() { m_cursor = 0; }
+    // The chain's points: piece i goes from points()[i] to points()[i + 1].
+    const Vector3D *points() const { return m_points.data(); }
 
     // The 3-D length of the pairs from the cursor on; consumes the cursor.
     float pathLength();

@@ -37,12 +37,6 @@ QRectF BoundingBox::toRectXY() const
     return QRectF(double(m_min[0]), double(m_min[1]), double(m_max[0] - m_min[0]), double(m_max[1] - m_min[1]));
 }
 
-void BoundingBox::include(const Vector3D &p)
-{
-    m_min = nanMin(m_min, p);
-    m_max = nanMax(m_max, p);
-}
-
 void BoundingBox::unite(const BoundingBox &box)
 {
     m_min = nanMin(m_min, box.m_min);

@@ -2,6 +2,7 @@
 
 #include "core/Matrix.h"
 #include "core/Vector.h"
+#include "program/ProgramHelpers.h"
 
 #include <QRectF>
 
@@ -30,7 +31,12 @@ public:
     // The XY extent: x and y of the minimum, width and height.
     QRectF toRectXY() const;
 
-    void include(const Vector3D &p);
+    // Inline: every segment of a program of millions goes through it.
+    void include(const Vector3D &p)
+    {
+        m_min = nanMin(m_min, p);
+        m_max = nanMax(m_max, p);
+    }
     void unite(const BoundingBox &box);
     BoundingBox translated(const Vector3D &v) const;
     // The box around the eight corners mapped by the affine part of m.

@@ -213,6 +213,26 @@ protected:
         return slot;
     }
 
+    // n new uninitialised records, already counted, committed ahead as
+    // takeSlot does; calls f(first record, run length) for each run of them
+    // that lies in one block. The blocks keep the growth step's size.
+    template<typename F>
+    void takeRuns(int n, F f)
+    {
+        while (n > 0) {
+            int run = 0;
+            T *slot = m_items.takeUpTo(n, run);
+            const auto *block = m_items.currentBlock();
+            if (block->used() == run)
+                addToTable(block);
+            if (block != m_committedBlock || reinterpret_cast<const char *>(slot + run) > m_committedItems)
+                commitItems(block, slot);
+            m_count += run;
+            f(slot, run);
+            n -= run;
+        }
+    }
+
     // n new uninitialised records from the current block on, committed;
     // calls f(first record, its number, run length) for each run of them
     // that lies in one block.

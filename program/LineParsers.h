@@ -122,16 +122,22 @@ protected:
     {
         LineSegment *segment = append(from, to);
         ++m_segmentCount;
-        SegmentAttributes &attrs = segment->attrs();
+        setMove(*segment, previous, current);
+        m_box.include(to);
+        return segment;
+    }
+
+    // The attributes and A B C of the move from P to Q.
+    static void setMove(LineSegment &segment, const TargetPoint &previous, const TargetPoint &current)
+    {
+        SegmentAttributes &attrs = segment.attrs();
         attrs = current.attrs();
         if (const ArcParams *arc = current.arc()) {
             attrs.setMotion(3 - (arc->isClockwise() ? 1 : 0));
             attrs.setArcCenterAbsolute(arc->isAbsoluteCenter());
         }
-        segment->setStartABC(previous.abc());
-        segment->setEndABC(current.abc());
-        m_box.include(to);
-        return segment;
+        segment.setStartABC(previous.abc());
+        segment.setEndABC(current.abc());
     }
 
     void moveInto(GCodeGeometry *geometry)
@@ -160,14 +166,36 @@ public:
             addSegment(p, q, p.xyz(), q.xyz());
     }
 
+    // The pieces of an arc (most segments of a program with arcs) differ in
+    // their ends only: one record is made for the move and copied into runs
+    // of records taken at once, a few thousand at a time between looks at
+    // the job.
     void addArc(const TargetPoint &p, const TargetPoint &q)
     {
-        if (!admit(m_arcs.segmentCount()))
+        const int n = m_arcs.segmentCount();
+        if (!admit(n))
             return;
-        Vector3D from;
-        Vector3D to;
-        for (qint64 i = 0; m_arcs.nextPair(from, to) && !cancelledAt(i); ++i)
-            addSegment(p, q, from, to);
+        LineSegment move(p.xyz(), q.xyz());
+        move.attrs() = SegmentAttributes();
+        setMove(move, p, q);
+        const Vector3D *chain = m_arcs.points();
+        int done = 0;
+        while (done < n) {
+            if (done > 0 && m_parser.isCancelled())
+                return;
+            takeRuns(std::min(n - done, 4096), [&](LineSegment *records, int run) {
+                for (int k = 0; k < run; ++k) {
+                    const Vector3D &to = chain[done + k + 1];
+                    LineSegment &record = records[k];
+                    record = move;
+                    record.setStart(chain[done + k]);
+                    record.setEnd(to);
+                    m_box.include(to);
+                }
+                done += run;
+                m_segmentCount += run;
+            });
+        }
     }
 
     GCodeGeometry *createGeometry() override
