@@ -4,16 +4,21 @@
 
 #include "program/LargePages.h"
 
+#include "core/Thread.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileDevice>
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 // Line table steps: a 16 MiB budget, or one that grows with very long texts.
@@ -21,6 +26,10 @@ constexpr int defaultIndexGrowSize = 4194304;
 constexpr int defaultViewGrowSize = 2097152;
 constexpr int editedTextGrowSize = 8388608;
 constexpr int longTextLength = 33554433;
+// A text is cut into lines in pieces of about so many characters, by at most
+// so many threads.
+constexpr qsizetype kSplitPieceChars = qsizetype(1) << 20;
+constexpr int kSplitThreads = 4;
 } // namespace
 
 class ProgramData::ProgramDataImpl : public QObject
@@ -51,44 +60,79 @@ public:
         editedTexts = block_storage<QChar>(editedTextGrowSize);
     }
 
+    // Cuts the text into lines at every '\n' (a '\r' before it goes too);
+    // text after the last one is a line when it is not empty. Millions of
+    // lines are found by several threads, each over a piece of the text: a
+    // first pass counts the line ends of each piece, a second one writes
+    // the lines ending in each piece where those of the pieces before it
+    // end.
     void splitText()
     {
-        const QStringView all(text);
-        const qsizetype length = all.size();
-        const QChar *chars = all.data();
-        const QChar lineEnd(QLatin1Char('\n'));
-        int lineEnds = 0;
-        for (qsizetype c = all.indexOf(lineEnd); c >= 0; c = all.indexOf(lineEnd, c + 1))
-            ++lineEnds;
-        const int n = lineEnds + 1;
+        const QChar *chars = text.constData();
+        const qsizetype length = text.size();
+        const int pieces = int(std::clamp<qsizetype>(length / kSplitPieceChars, 1, 256));
+        const qsizetype pieceChars = (length + pieces - 1) / pieces;
+        const auto pieceBegin = [&](int k) { return std::min(length, qsizetype(k) * pieceChars); };
+        const auto pieceEnd = [&](int k) { return std::min(length, qsizetype(k + 1) * pieceChars); };
+        const int threads = pieces > 1 ? std::max(1, std::min(kSplitThreads, QThread::idealThreadCount())) : 1;
+
+        std::vector<qint64> endsBefore(std::size_t(pieces) + 1, 0);
+        parallelFor(pieces, threads, [&](int k) {
+            qint64 ends = 0;
+            const qsizetype last = pieceEnd(k);
+            for (qsizetype c = pieceBegin(k); c < last; ++c)
+                ends += chars[c].unicode() == u'\n' ? 1 : 0;
+            endsBefore[std::size_t(k) + 1] = ends;
+        });
+        for (int k = 0; k < pieces; ++k)
+            endsBefore[std::size_t(k) + 1] += endsBefore[std::size_t(k)];
+        const qint64 lineEnds = endsBefore[std::size_t(pieces)];
+        qsizetype lastStart = length;
+        while (lastStart > 0 && chars[lastStart - 1].unicode() != u'\n')
+            --lastStart;
+        const qint64 lines = lineEnds + (lastStart < length ? 1 : 0);
+        if (lines > std::numeric_limits<int>::max() - 1)
+            throw std::bad_alloc();
+        const int n = int(lines);
 
         resetLineTable(int(length));
-        lineViews.reserve(n);
-        lineIndex.resize(n);
-        lineIndex.resize(0);
-        const auto *block = lineViews.currentBlock();
-        adviseLargePages(block->data() + block->used(), std::size_t(n) * sizeof(QStringView));
-        adviseLargePages(lineIndex.data(), std::size_t(n) * sizeof(QStringView *));
-
-        qsizetype p = 0;
-        for (;;) {
-            const qsizetype c = all.indexOf(lineEnd, p);
-            qsizetype end;
-            if (c > 0)
-                end = chars[c - 1] == QLatin1Char('\r') ? c - 1 : c;
-            else if (c == 0)
-                end = 0;
-            else
-                end = length;
-            if (c < 0 && end <= p)
-                break;
-            QStringView *view = lineViews.take();
-            new (view) QStringView(chars + p, std::max<qsizetype>(end - p, 0));
-            lineIndex.append(view);
-            if (c < 0)
-                break;
-            p = c + 1;
+        QStringView *views = nullptr;
+        if (n > 0) {
+            int taken = 0;
+            lineViews.reserve(n);
+            views = lineViews.takeUpTo(n, taken);
+            // A fresh table is one block of room for all of them.
+            if (taken != n)
+                throw std::bad_alloc();
         }
+        lineIndex.resize(n);
+        QStringView **index = lineIndex.data();
+        adviseLargePages(views, std::size_t(n) * sizeof(QStringView));
+        adviseLargePages(index, std::size_t(n) * sizeof(QStringView *));
+
+        const auto addLine = [&](qint64 line, qsizetype from, qsizetype to) {
+            new (views + line) QStringView(chars + from, std::max<qsizetype>(to - from, 0));
+            index[line] = views + line;
+        };
+        parallelFor(pieces, threads, [&](int k) {
+            qint64 line = endsBefore[std::size_t(k)];
+            if (line == endsBefore[std::size_t(k) + 1])
+                return;
+            // The first line ending here began after the last line end
+            // before the piece.
+            qsizetype from = pieceBegin(k);
+            while (from > 0 && chars[from - 1].unicode() != u'\n')
+                --from;
+            const qsizetype last = pieceEnd(k);
+            for (qsizetype c = pieceBegin(k); c < last; ++c) {
+                if (chars[c].unicode() != u'\n')
+                    continue;
+                addLine(line++, from, c > from && chars[c - 1].unicode() == u'\r' ? c - 1 : c);
+                from = c + 1;
+            }
+        });
+        if (lastStart < length)
+            addLine(lineEnds, lastStart, length);
     }
 
     ProgramData *owner;

@@ -107,6 +107,28 @@ void TestProgramData::splitsIntoLines_data()
     QTest::newRow("CR at the end kept") << "a\nb\r" << QStringList({"a", "b\r"});
     QTest::newRow("CR before CRLF") << "a\r\r\nb" << QStringList({"a\r", "b"});
     QTest::newRow("mixed") << "G21\r\nG0 X1\nG1 Y2\r\n\r\nM30" << QStringList({"G21", "G0 X1", "G1 Y2", "", "M30"});
+
+    // Long texts are cut in pieces of a million characters: lines and CRLF
+    // pairs across their borders, a line longer than a piece, pieces with no
+    // line end, millions of empty lines.
+    QString pieces;
+    QStringList piecesLines;
+    for (int i = 0; pieces.size() < 5000000; ++i) {
+        const QString line = QStringLiteral("G1 X%1 Y%2").arg(i).arg(i % 7) + QString(i % 13, QLatin1Char(' '));
+        pieces += line + (i % 3 == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        piecesLines << line;
+        if (i == 40000) {
+            const QString longLine(2500000, QLatin1Char('x'));
+            pieces += longLine + QStringLiteral("\r\n");
+            piecesLines << longLine;
+        }
+    }
+    QTest::newRow("millions of characters") << pieces << piecesLines;
+    pieces += QStringLiteral("M30");
+    piecesLines << QStringLiteral("M30");
+    QTest::newRow("millions of characters, no line end at the end") << pieces << piecesLines;
+    QTest::newRow("millions of empty lines") << QString(3000000, QLatin1Char('\n'))
+                                             << QStringList(QVector<QString>(3000000).toList());
 }
 
 void TestProgramData::splitsIntoLines()
