@@ -122,10 +122,12 @@ void ProgramTextCheck::feed(QStringView text)
     if (!m_problem.isEmpty())
         return;
     qsizetype start = 0;
-    for (;;) {
+    while (m_gcode + m_notGcode < sampleLines) {
         const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            break;
+        if (end < 0) {
+            m_partial.append(text.mid(start));
+            return;
+        }
         const QStringView piece = text.mid(start, end - start);
         if (m_partial.isEmpty()) {
             line(piece);
@@ -138,17 +140,16 @@ void ProgramTextCheck::feed(QStringView text)
             return;
         start = end + 1;
     }
+    // Past the sample only NUL characters matter: the rest is searched for
+    // the first one in one go (a program of millions of lines is checked
+    // before it is loaded), and the lines before it are only counted. The
+    // rest of a line that goes on in the next piece is not kept: its end is
+    // counted there.
     const QStringView rest = text.mid(start);
-    // Past the sample only NUL characters matter: the rest of a long line is
-    // searched without being kept.
-    if (m_gcode + m_notGcode >= sampleLines) {
-        if (rest.contains(QChar(0))) {
-            m_partial.clear();
-            line(rest);
-        }
-        return;
-    }
-    m_partial.append(rest);
+    const qsizetype nul = rest.indexOf(QChar(0));
+    m_lineNumber += int((nul < 0 ? rest : rest.left(nul)).count(QLatin1Char('\n')));
+    if (nul >= 0)
+        line(rest.mid(nul, 1));
 }
 
 QString ProgramTextCheck::finish()

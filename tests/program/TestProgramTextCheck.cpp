@@ -42,6 +42,11 @@ void TestProgramTextCheck::files_data()
     QByteArray late = QByteArray("G0 X1\n").repeated(5000);
     late += QByteArray("G0 X2\0\n", 7);
     QTest::newRow("NUL after the sample") << late << "line 5001 holds a NUL byte";
+    QByteArray lastLine = QByteArray("G0 X1\r\n").repeated(3000) + QByteArray("G1 X").repeated(900);
+    lastLine += QByteArray("\0", 1);
+    QTest::newRow("NUL in a long last line without a line end") << lastLine << "line 3001 holds a NUL byte";
+    QByteArray lineStart = QByteArray("G0 X1\n\n").repeated(2000) + QByteArray("\0G0\nM30\n", 8);
+    QTest::newRow("NUL starting a line after blank ones") << lineStart << "line 4001 holds a NUL byte";
     const QByteArray utf16 = QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("\ufeffG0 X1\nG1 Y2\nM30\n"));
     QTest::newRow("UTF-16 with byte-order mark") << utf16 << QString();
 }
