@@ -9,6 +9,7 @@
 #include <QTextCodec>
 #include <QTextDecoder>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -147,7 +148,8 @@ void ProgramTextCheck::feed(QStringView text)
     // counted there.
     const QStringView rest = text.mid(start);
     const qsizetype nul = rest.indexOf(QChar(0));
-    m_lineNumber += int((nul < 0 ? rest : rest.left(nul)).count(QLatin1Char('\n')));
+    const QStringView before = nul < 0 ? rest : rest.left(nul);
+    m_lineNumber += int(std::count(before.utf16(), before.utf16() + before.size(), u'\n'));
     if (nul >= 0)
         line(rest.mid(nul, 1));
 }
