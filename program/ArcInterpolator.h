@@ -55,6 +55,18 @@ public:
     void setPieceLimit(qint32 limit) { m_pieceLimit = limit; }
     qint32 pieceLimit() const { return m_pieceLimit; }
 
+    // The step, mode, piece limit and plane frames of the other one: an
+    // interpolator that cuts arcs the same way on another thread.
+    void takeSettings(const ArcInterpolator &other)
+    {
+        for (int i = 0; i < 3; ++i)
+            m_frames[i] = other.m_frames[i];
+        m_fallbackStep = other.m_fallbackStep;
+        m_step = other.m_step;
+        m_degreeMode = other.m_degreeMode;
+        m_pieceLimit = other.m_pieceLimit;
+    }
+
     // Rebuilds the plane frames from the per-axis display factors of the 3D
     // view (each within -1 .. 1).
     void setPlaneNormals(const Vector3D &factors);

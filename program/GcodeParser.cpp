@@ -59,6 +59,11 @@ void GcodeParser::fail(const QString &error)
         m_error = error;
 }
 
+void GcodeParser::failInstead(const QString &error)
+{
+    m_error = error;
+}
+
 bool GcodeParser::admitPieces(qint64 movePieces, qint64 programPieces)
 {
     if (movePieces > m_limits.movePieces) {

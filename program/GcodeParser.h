@@ -90,6 +90,10 @@ public:
     // Stops the parse: the next nextLine returns false. The first error given
     // is the one kept.
     void fail(const QString &error);
+    // Stops the parse with this error instead of any given before: a check
+    // of the moves made while the parse went on (on another thread) names
+    // an earlier line than the parse's own error.
+    void failInstead(const QString &error);
     // Whether a move of `movePieces` pieces may bring the program to
     // `programPieces`; past a limit the parse fails with an error naming the
     // line last read.

@@ -5,6 +5,7 @@
 #include "core/Thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -60,22 +61,32 @@ const PlannerLine *PlannerParser::nextLineBlocks()
     return &m_line;
 }
 
-void PlannerParser::addBlock(const Vector3D &from, const Vector3D &to, const TargetPoint &previous,
-                             const TargetPoint &current)
+namespace {
+
+// The block of one piece, from `from` to `to`, of the move from P to Q.
+void fillBlock(PlannerBlock &block, const Vector3D &from, const Vector3D &to, const TargetPoint &previous,
+               const TargetPoint &current)
 {
-    PlannerBlock *block = new (m_line.blocks.take()) PlannerBlock;
     for (int i = 0; i < 3; ++i) {
-        block->start[i] = from[i];
-        block->end[i] = to[i];
+        block.start[i] = from[i];
+        block.end[i] = to[i];
     }
     // Every piece of an arc carries the whole A, B, C change of its move.
     for (int i = 3; i < 6; ++i) {
-        block->start[i] = previous.axis(i);
-        block->end[i] = current.axis(i);
+        block.start[i] = previous.axis(i);
+        block.end[i] = current.axis(i);
     }
-    block->feed = current.attrs().feed();
-    block->spindleSpeed = current.attrs().spindleSpeed();
-    block->flags = current.attrs().isRapid() ? PlannerBlock::Rapid : 0;
+    block.feed = current.attrs().feed();
+    block.spindleSpeed = current.attrs().spindleSpeed();
+    block.flags = current.attrs().isRapid() ? PlannerBlock::Rapid : 0;
+}
+
+} // namespace
+
+void PlannerParser::addBlock(const Vector3D &from, const Vector3D &to, const TargetPoint &previous,
+                             const TargetPoint &current)
+{
+    fillBlock(*new (m_line.blocks.take()) PlannerBlock, from, to, previous, current);
 }
 
 namespace {
@@ -142,6 +153,45 @@ struct Part
     TimePlanner::Carry endCarry;
 };
 
+// Moves as the parse gives them, their arcs not yet cut into pieces: what
+// the parse hands to the thread that cuts them into blocks and parts.
+constexpr std::size_t kChunkMoves = 2048;
+constexpr std::size_t kChunkLines = 4096;
+constexpr int kChunks = 6;
+
+struct MoveChunk
+{
+    struct Move
+    {
+        TargetPoint previous;
+        // Without its arc pointer: the arc words are in `arc`.
+        TargetPoint current;
+        ArcParams arc;
+        bool isArc = false;
+    };
+    // A program line ends after the first `moves` moves of the chunk.
+    struct LineEnd
+    {
+        std::size_t moves = 0;
+        int line = 0;
+        double dwell = 0.0;
+    };
+
+    MoveChunk()
+    {
+        moves.reserve(kChunkMoves);
+        lineEnds.reserve(kChunkLines);
+    }
+    void clear()
+    {
+        moves.clear();
+        lineEnds.clear();
+    }
+
+    std::vector<Move> moves;
+    std::vector<LineEnd> lineEnds;
+};
+
 // Times the own moves of a part on a planner set up for it (startAfter and
 // carry done), calling timed(minutes) for each in order; returns the carry
 // after the last. timed returns false to stop early.
@@ -202,14 +252,16 @@ void planPart(Part &part, const TimePlanner &model)
     part.endCarry = planner.carry();
 }
 
-// The parse runs on a thread of its own and cuts its blocks into parts;
-// workers prepare and time the parts side by side, each from a guessed
-// carry; the calling thread takes them in program order and, where the
-// guess was not the carry the part before ended with, times the part's
-// first moves again until it meets its own timing (usually within a few
-// moves: a block that reaches its cruise or its junction limit ends the
-// same whatever speed it was entered at). Every move is timed as one
-// planner would time it, and the sum is exact: the same total to the bit.
+// The parse runs on a thread of its own and hands its moves over in chunks;
+// a second thread cuts their arcs into pieces (checking the piece limits as
+// the parse would) and the blocks into parts; workers prepare and time the
+// parts side by side, each from a guessed carry; the calling thread takes
+// them in program order and, where the guess was not the carry the part
+// before ended with, times the part's first moves again until it meets its
+// own timing (usually within a few moves: a block that reaches its cruise or
+// its junction limit ends the same whatever speed it was entered at). Every
+// move is timed as one planner would time it, and the sum is exact: the same
+// total to the bit.
 class EstimatePipeline
 {
 public:
@@ -224,20 +276,25 @@ public:
             m_parts.push_back(std::make_unique<Part>(m_lookahead));
             m_free.push_back(m_parts.back().get());
         }
+        for (int i = 0; i < kChunks; ++i) {
+            m_chunks.push_back(std::make_unique<MoveChunk>());
+            m_freeChunks.push_back(m_chunks.back().get());
+        }
         m_workerCount = workers;
     }
 
     ~EstimatePipeline() { stopThreads(); }
 
-    // Starts the workers, then the parse; false when the system gave no
-    // thread for either (the parser is then untouched, for the caller to
-    // time the program on its own thread). Fewer workers only take longer.
+    // Starts the workers, the cutting and the parse; false when the system
+    // gave no thread for any of them (the parser is then untouched, for the
+    // caller to time the program on its own thread). Fewer workers only take
+    // longer.
     bool start()
     {
         int workers = 0;
         for (int i = 0; i < m_workerCount; ++i)
             workers += startThread([this]() { work(); }) ? 1 : 0;
-        if (workers == 0 || !startThread([this]() { produce(); })) {
+        if (workers == 0 || !startThread([this]() { cut(); }) || !startThread([this]() { produce(); })) {
             stopThreads();
             return false;
         }
@@ -245,7 +302,8 @@ public:
     }
 
     // The total of the whole program in minutes. Rethrows what ended the
-    // parse.
+    // parse. The threads are done on return, and a piece limit passed has
+    // stopped the parser with its error.
     double merge()
     {
         PlannerTimeSum total;
@@ -263,6 +321,9 @@ public:
             }
             giveBack(part);
         }
+        stopThreads();
+        if (!m_cutError.isEmpty())
+            m_parser.parser().failInstead(m_cutError);
         return total.minutes();
     }
 
@@ -287,6 +348,8 @@ private:
         m_freed.notify_all();
         m_filledChanged.notify_all();
         m_plannedChanged.notify_all();
+        m_chunkFreed.notify_all();
+        m_chunkFilled.notify_all();
         for (const auto &thread : m_threads)
             thread->wait();
         m_threads.clear();
@@ -363,53 +426,228 @@ private:
         }
     }
 
+    // The parse: each line's moves as they come, arcs uncut.
     void produce()
     {
+        GcodeParser &parser = m_parser.parser();
         try {
-            Part *current = freePart();
-            Part *waiting = nullptr;
-            if (!current)
-                return;
-            while (const PlannerLine *line = m_parser.nextLineBlocks()) {
-                for (const PlannerBlock &block : line->blocks) {
-                    if (current->own == kPartMoves) {
-                        Part *next = freePart();
-                        if (!next)
-                            return;
-                        next->hasPrevious = true;
-                        next->previous = current->blocks.back();
-                        waiting = current;
-                        current = next;
+            MoveChunk *chunk = freeChunk();
+            while (chunk && !m_cutStopped.load(std::memory_order_relaxed) && parser.nextLine()) {
+                const TargetPoint *previous = nullptr;
+                const TargetPoint *current = nullptr;
+                while (parser.nextPoint(previous, current)) {
+                    MoveChunk::Move move;
+                    move.previous = *previous;
+                    move.previous.setArc(nullptr);
+                    move.current = *current;
+                    move.current.setArc(nullptr);
+                    if (current->arc()) {
+                        move.arc = *current->arc();
+                        move.isArc = true;
                     }
-                    current->blocks.push_back(block);
-                    ++current->own;
-                    if (waiting && current->own == m_lookahead) {
-                        waiting->blocks.insert(waiting->blocks.end(), current->blocks.begin(), current->blocks.end());
-                        hand(waiting);
-                        waiting = nullptr;
-                    }
+                    chunk->moves.push_back(move);
                 }
-                if (line->dwell != 0.0)
-                    current->dwells.add(line->dwell / 60.0);
+                chunk->lineEnds.push_back({chunk->moves.size(), parser.lastLine(), parser.dwell()});
+                if (chunk->moves.size() >= kChunkMoves || chunk->lineEnds.size() >= kChunkLines) {
+                    handChunk(chunk);
+                    chunk = freeChunk();
+                }
             }
-            if (waiting) {
-                waiting->blocks.insert(waiting->blocks.end(), current->blocks.begin(), current->blocks.end());
-                waiting->endsProgram = true;
-                hand(waiting);
-            }
-            current->endsProgram = true;
-            hand(current);
-            end(nullptr);
+            if (chunk)
+                handChunk(chunk);
+            endMoves(nullptr);
         } catch (const LoadMemoryError &) {
-            end(std::current_exception());
+            endMoves(std::current_exception());
         } catch (const std::bad_alloc &) {
-            // Freed first: what the line's blocks took is what ran out.
-            m_parser.releaseLine();
-            end(std::make_exception_ptr(
-                LoadMemoryError(LoadMemoryError::estimateText(std::max(1, m_parser.lastLine() + 1)))));
+            endMoves(std::make_exception_ptr(
+                LoadMemoryError(LoadMemoryError::estimateText(std::max(1, parser.lastLine() + 1)))));
+        } catch (...) {
+            endMoves(std::current_exception());
+        }
+    }
+
+    // The part filling and the one waiting for its look-ahead.
+    struct Cutting
+    {
+        Part *current = nullptr;
+        Part *waiting = nullptr;
+    };
+
+    // Adds a block to the parts: a full part waits for the look-ahead from
+    // the next one before it goes to the workers. False when the pipeline
+    // stops.
+    bool addBlock(Cutting &cutting, const Vector3D &from, const Vector3D &to, const TargetPoint &previous,
+                  const TargetPoint &current)
+    {
+        if (cutting.current->own == kPartMoves) {
+            Part *next = freePart();
+            if (!next)
+                return false;
+            next->hasPrevious = true;
+            next->previous = cutting.current->blocks.back();
+            cutting.waiting = cutting.current;
+            cutting.current = next;
+        }
+        Part &part = *cutting.current;
+        part.blocks.emplace_back();
+        fillBlock(part.blocks.back(), from, to, previous, current);
+        ++part.own;
+        if (cutting.waiting && part.own == m_lookahead) {
+            cutting.waiting->blocks.insert(cutting.waiting->blocks.end(), part.blocks.begin(), part.blocks.end());
+            hand(cutting.waiting);
+            cutting.waiting = nullptr;
+        }
+        return true;
+    }
+
+    // The cutting: arcs into pieces, counted against the limits as the
+    // parse counts them (PlannerParser::nextLineBlocks: a move past a limit
+    // adds nothing and ends its line and the parse; an arc that needs more
+    // pieces than the interpolator's own limit ends its line only), blocks
+    // into parts.
+    void cut()
+    {
+        int line = -1;
+        try {
+            Cutting cutting;
+            cutting.current = freePart();
+            if (!cutting.current)
+                return;
+            ArcInterpolator arcs;
+            arcs.takeSettings(m_parser.arcInterpolator());
+            const ParseLimits limits = m_parser.parser().limits();
+            qint64 blocks = 0;
+            QString error;
+            const auto admit = [&](qint64 count) {
+                if (count > limits.movePieces)
+                    error = ParseLimits::movePiecesText(line + 1, limits.movePieces);
+                else if (blocks + count > limits.programPieces)
+                    error = ParseLimits::programPiecesText(line + 1, limits.programPieces);
+                else
+                    blocks += count;
+                return error.isEmpty();
+            };
+            while (error.isEmpty()) {
+                MoveChunk *chunk = takeChunk();
+                if (!chunk)
+                    break;
+                std::size_t m = 0;
+                for (const MoveChunk::LineEnd &lineEnd : chunk->lineEnds) {
+                    line = lineEnd.line;
+                    for (bool more = true; m < lineEnd.moves; ++m) {
+                        if (!more)
+                            continue;
+                        const MoveChunk::Move &move = chunk->moves[m];
+                        if (!move.isArc) {
+                            more = admit(1);
+                            if (more && !addBlock(cutting, move.previous.xyz(), move.current.xyz(), move.previous, move.current))
+                                return;
+                            continue;
+                        }
+                        TargetPoint current = move.current;
+                        current.setArc(const_cast<ArcParams *>(&move.arc));
+                        if (!arcs.generate(move.previous, current)) {
+                            admit(qint64(arcs.pieceLimit()) + 1);
+                            more = false;
+                            continue;
+                        }
+                        more = admit(arcs.segmentCount());
+                        Vector3D from;
+                        Vector3D to;
+                        while (more && arcs.nextPair(from, to)) {
+                            if (!addBlock(cutting, from, to, move.previous, current))
+                                return;
+                        }
+                    }
+                    if (lineEnd.dwell != 0.0)
+                        cutting.current->dwells.add(lineEnd.dwell / 60.0);
+                    if (!error.isEmpty())
+                        break;
+                }
+                giveBackChunk(chunk);
+            }
+            if (!error.isEmpty()) {
+                // The parse stops; the moves it went on with are left.
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_cutError = error;
+                m_cutStopped.store(true, std::memory_order_relaxed);
+            }
+            m_chunkFreed.notify_all();
+            if (cutting.waiting) {
+                Part &part = *cutting.current;
+                cutting.waiting->blocks.insert(cutting.waiting->blocks.end(), part.blocks.begin(), part.blocks.end());
+                cutting.waiting->endsProgram = true;
+                hand(cutting.waiting);
+            }
+            cutting.current->endsProgram = true;
+            hand(cutting.current);
+            end(nullptr);
+        } catch (const std::bad_alloc &) {
+            end(std::make_exception_ptr(LoadMemoryError(LoadMemoryError::estimateText(std::max(1, line + 1)))));
         } catch (...) {
             end(std::current_exception());
         }
+    }
+
+    // An empty chunk to fill; null when the pipeline stops or the cutting
+    // stopped.
+    MoveChunk *freeChunk()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_chunkFreed.wait(lock, [this]() {
+            return !m_freeChunks.empty() || m_stop || m_cutStopped.load(std::memory_order_relaxed);
+        });
+        if (m_stop || m_cutStopped.load(std::memory_order_relaxed))
+            return nullptr;
+        MoveChunk *chunk = m_freeChunks.front();
+        m_freeChunks.pop_front();
+        chunk->clear();
+        return chunk;
+    }
+
+    void handChunk(MoveChunk *chunk)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_filledChunks.push_back(chunk);
+        }
+        m_chunkFilled.notify_one();
+    }
+
+    // The next chunk of the parse; null after the last one, or when the
+    // pipeline stops.
+    MoveChunk *takeChunk()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_chunkFilled.wait(lock, [this]() { return !m_filledChunks.empty() || m_movesEnded || m_stop; });
+        if (m_stop || m_filledChunks.empty())
+            return nullptr;
+        MoveChunk *chunk = m_filledChunks.front();
+        m_filledChunks.pop_front();
+        return chunk;
+    }
+
+    void giveBackChunk(MoveChunk *chunk)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_freeChunks.push_back(chunk);
+        }
+        m_chunkFreed.notify_one();
+    }
+
+    // The parse ended: at the end of the program, on an error of its own
+    // (in the parser), or failing (then the estimate fails).
+    void endMoves(std::exception_ptr failure)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_movesEnded = true;
+            if (failure && !m_failure)
+                m_failure = failure;
+        }
+        m_chunkFilled.notify_all();
+        m_plannedChanged.notify_all();
     }
 
     // An empty part to fill, numbered next; null when the pipeline stops.
@@ -436,12 +674,14 @@ private:
         m_filledChanged.notify_one();
     }
 
+    // The cutting ended: every part is handed, or it failed.
     void end(std::exception_ptr failure)
     {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             // What came before a failure is not planned: the estimate fails.
-            m_failure = failure;
+            if (failure && !m_failure)
+                m_failure = failure;
             m_ended = true;
         }
         m_filledChanged.notify_all();
@@ -453,14 +693,20 @@ private:
     const int m_lookahead;
     int m_workerCount = 1;
     std::vector<std::unique_ptr<Part>> m_parts;
+    std::vector<std::unique_ptr<MoveChunk>> m_chunks;
     std::mutex m_mutex;
-    // Each waiter waits on its own condition: the parse for a free part,
-    // the workers for a filled one, the merge for a planned one. Thousands
-    // of parts go through: waking every thread at each step would cost
-    // more than the planning.
+    // Each waiter waits on its own condition: the parse for a free chunk,
+    // the cutting for a filled chunk or a free part, the workers for a
+    // filled part, the merge for a planned one. Thousands of parts go
+    // through: waking every thread at each step would cost more than the
+    // planning.
+    std::condition_variable m_chunkFreed;
+    std::condition_variable m_chunkFilled;
     std::condition_variable m_freed;
     std::condition_variable m_filledChanged;
     std::condition_variable m_plannedChanged;
+    std::deque<MoveChunk *> m_freeChunks;
+    std::deque<MoveChunk *> m_filledChunks;
     std::deque<Part *> m_free;
     std::deque<Part *> m_filled;
     std::vector<Part *> m_planned;
@@ -468,8 +714,13 @@ private:
     // Parts handed to the workers: 0 .. m_handed - 1.
     qint64 m_handed = 0;
     std::exception_ptr m_failure;
+    bool m_movesEnded = false;
     bool m_ended = false;
     bool m_stop = false;
+    // A move of the parse passed a piece limit: the parse stops and the
+    // parser gets this error once the threads are done.
+    std::atomic<bool> m_cutStopped{false};
+    QString m_cutError;
     std::vector<std::unique_ptr<Thread>> m_threads;
 };
 

@@ -199,6 +199,15 @@ void TestJobTimeEstimate::longProgramPlansAsLineByLine_data()
         s.bufferSize = TimePlannerSettings::maxBufferSize;
         return s;
     }() << ParseLimits().programPieces;
+    // One arc of 3,142 pieces past a move limit of 1,000 at line 12,002 of
+    // 24,006: the parse has gone on by the time its pieces are counted, but
+    // stops with the error of that line.
+    QString bigArc = mixed;
+    int at = -1;
+    for (int line = 0; line < 12000; ++line)
+        at = bigArc.indexOf(QLatin1Char('\n'), at + 1);
+    bigArc.insert(at + 1, QStringLiteral("G0 X0 Y0\nG2 X0 Y0 I-500 J0 G4 P3\n"));
+    QTest::newRow("stopped at the move limit") << bigArc << machineSettings() << qint64(-1000);
 }
 
 // A long program is parsed on one thread and planned in parts on others:
@@ -213,7 +222,11 @@ void TestJobTimeEstimate::longProgramPlansAsLineByLine()
     QVERIFY(data.setText(program).isNull());
     QVERIFY(data.lineCount() > 20000);
     ParseLimits limits;
-    limits.programPieces = programPieces;
+    // A negative number is a move limit instead.
+    if (programPieces < 0)
+        limits.movePieces = qint32(-programPieces);
+    else
+        limits.programPieces = programPieces;
     parsetest::IdleTask task;
 
     const auto parserFor = [&](ParserLineSource &source, PlannerParser &parser) {
@@ -238,6 +251,8 @@ void TestJobTimeEstimate::longProgramPlansAsLineByLine()
     QVERIFY2(pipelined == lineByLine, qPrintable(QStringLiteral("%1 against %2").arg(pipelined, 0, 'g', 17).arg(lineByLine, 0, 'g', 17)));
     QCOMPARE(parser.errorText(), lineParser.errorText());
     QCOMPARE(parser.errorText().isEmpty(), programPieces == ParseLimits().programPieces);
+    if (programPieces < 0)
+        QVERIFY2(parser.errorText().contains(QStringLiteral("12002")), qPrintable(parser.errorText()));
 }
 
 // The sum of a planner's times does not depend on the order of the

@@ -119,14 +119,19 @@ void TestLoadOutOfMemory::loadNamesTheLineReached()
 void TestLoadOutOfMemory::estimateNamesTheLineReached_data()
 {
     QTest::addColumn<int>("linesBefore");
-    QTest::newRow("short program") << 0;
-    // Long enough to be parsed beside the planning, on a thread of its own.
-    QTest::newRow("long program") << 30000;
+    QTest::addColumn<int>("roomMiB");
+    // The line's 628,000 blocks of 72 bytes do not fit.
+    QTest::newRow("short program") << 0 << 32;
+    // Long enough to be parsed beside the planning, on a thread of its own,
+    // which holds a few thousand blocks at a time: the arc's chain of points
+    // (7.5 MB) does not fit.
+    QTest::newRow("long program") << 30000 << 4;
 }
 
 void TestLoadOutOfMemory::estimateNamesTheLineReached()
 {
     QFETCH(int, linesBefore);
+    QFETCH(int, roomMiB);
     const QString program = manyLines(linesBefore) + kHugeArc;
     ProgramData data;
     EstimatedTimeUpdater updater(nullptr, nullptr, nullptr);
@@ -140,7 +145,7 @@ void TestLoadOutOfMemory::estimateNamesTheLineReached()
     QSignalSpy failures(&updater, &EstimatedTimeUpdater::estimateFailed);
     const std::size_t before = large_pages::mappedTotal();
     const std::size_t textBytes = textTableBytes(program);
-    large_pages::setLimit(before + textBytes + (std::size_t(32) << 20));
+    large_pages::setLimit(before + textBytes + (std::size_t(roomMiB) << 20));
     const QString error = LoadMemoryError::estimateText(linesBefore + 3);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(error)));
 
