@@ -66,15 +66,11 @@ void GcodeParser::failInstead(const QString &error)
 
 bool GcodeParser::admitPieces(qint64 movePieces, qint64 programPieces)
 {
-    if (movePieces > m_limits.movePieces) {
-        fail(ParseLimits::movePiecesText(m_lastLine + 1, m_limits.movePieces));
-        return false;
-    }
-    if (programPieces > m_limits.programPieces) {
-        fail(ParseLimits::programPiecesText(m_lastLine + 1, m_limits.programPieces));
-        return false;
-    }
-    return true;
+    const QString error = m_limits.piecesError(m_lastLine + 1, movePieces, programPieces);
+    if (error.isEmpty())
+        return true;
+    fail(error);
+    return false;
 }
 
 bool GcodeParser::isCancelled() const

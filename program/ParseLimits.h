@@ -21,6 +21,18 @@ struct ParseLimits
     // Lines read inside subprogram calls, repeats included.
     qint64 callLines = 50000000;
 
+    // The error of a move of `movePieces` pieces at line `line` (counted
+    // from 1) that brings the program to `programPieces`; empty when both
+    // are within the limits.
+    QString piecesError(int line, qint64 movePieces, qint64 programPieces) const
+    {
+        if (movePieces > this->movePieces)
+            return movePiecesText(line, this->movePieces);
+        if (programPieces > this->programPieces)
+            return programPiecesText(line, this->programPieces);
+        return QString();
+    }
+
     // The texts of the three stops; lines are counted from 1.
     static QString movePiecesText(int line, qint64 limit);
     static QString programPiecesText(int line, qint64 limit);

@@ -1,11 +1,11 @@
 #include "program/PlannerParser.h"
 
 #include "program/LoadMemoryError.h"
+#include "program/MoveStream.h"
 
 #include "core/Thread.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -153,45 +153,6 @@ struct Part
     TimePlanner::Carry endCarry;
 };
 
-// Moves as the parse gives them, their arcs not yet cut into pieces: what
-// the parse hands to the thread that cuts them into blocks and parts.
-constexpr std::size_t kChunkMoves = 2048;
-constexpr std::size_t kChunkLines = 4096;
-constexpr int kChunks = 6;
-
-struct MoveChunk
-{
-    struct Move
-    {
-        TargetPoint previous;
-        // Without its arc pointer: the arc words are in `arc`.
-        TargetPoint current;
-        ArcParams arc;
-        bool isArc = false;
-    };
-    // A program line ends after the first `moves` moves of the chunk.
-    struct LineEnd
-    {
-        std::size_t moves = 0;
-        int line = 0;
-        double dwell = 0.0;
-    };
-
-    MoveChunk()
-    {
-        moves.reserve(kChunkMoves);
-        lineEnds.reserve(kChunkLines);
-    }
-    void clear()
-    {
-        moves.clear();
-        lineEnds.clear();
-    }
-
-    std::vector<Move> moves;
-    std::vector<LineEnd> lineEnds;
-};
-
 // Times the own moves of a part on a planner set up for it (startAfter and
 // carry done), calling timed(minutes) for each in order; returns the carry
 // after the last. timed returns false to stop early.
@@ -276,10 +237,6 @@ public:
             m_parts.push_back(std::make_unique<Part>(m_lookahead));
             m_free.push_back(m_parts.back().get());
         }
-        for (int i = 0; i < kChunks; ++i) {
-            m_chunks.push_back(std::make_unique<MoveChunk>());
-            m_freeChunks.push_back(m_chunks.back().get());
-        }
         m_workerCount = workers;
     }
 
@@ -348,8 +305,7 @@ private:
         m_freed.notify_all();
         m_filledChanged.notify_all();
         m_plannedChanged.notify_all();
-        m_chunkFreed.notify_all();
-        m_chunkFilled.notify_all();
+        m_moves.stop();
         for (const auto &thread : m_threads)
             thread->wait();
         m_threads.clear();
@@ -431,38 +387,23 @@ private:
     {
         GcodeParser &parser = m_parser.parser();
         try {
-            MoveChunk *chunk = freeChunk();
-            while (chunk && !m_cutStopped.load(std::memory_order_relaxed) && parser.nextLine()) {
-                const TargetPoint *previous = nullptr;
-                const TargetPoint *current = nullptr;
-                while (parser.nextPoint(previous, current)) {
-                    MoveChunk::Move move;
-                    move.previous = *previous;
-                    move.previous.setArc(nullptr);
-                    move.current = *current;
-                    move.current.setArc(nullptr);
-                    if (current->arc()) {
-                        move.arc = *current->arc();
-                        move.isArc = true;
-                    }
-                    chunk->moves.push_back(move);
-                }
-                chunk->lineEnds.push_back({chunk->moves.size(), parser.lastLine(), parser.dwell()});
-                if (chunk->moves.size() >= kChunkMoves || chunk->lineEnds.size() >= kChunkLines) {
-                    handChunk(chunk);
-                    chunk = freeChunk();
+            MoveStream::Chunk *chunk = m_moves.freeChunk();
+            while (chunk && MoveStream::readLine(parser, *chunk)) {
+                if (MoveStream::isFull(*chunk)) {
+                    m_moves.hand(chunk);
+                    chunk = m_moves.freeChunk();
                 }
             }
             if (chunk)
-                handChunk(chunk);
-            endMoves(nullptr);
+                m_moves.hand(chunk);
+            m_moves.endMoves();
         } catch (const LoadMemoryError &) {
-            endMoves(std::current_exception());
+            fail(std::current_exception());
         } catch (const std::bad_alloc &) {
-            endMoves(std::make_exception_ptr(
+            fail(std::make_exception_ptr(
                 LoadMemoryError(LoadMemoryError::estimateText(std::max(1, parser.lastLine() + 1)))));
         } catch (...) {
-            endMoves(std::current_exception());
+            fail(std::current_exception());
         }
     }
 
@@ -519,33 +460,29 @@ private:
             qint64 blocks = 0;
             QString error;
             const auto admit = [&](qint64 count) {
-                if (count > limits.movePieces)
-                    error = ParseLimits::movePiecesText(line + 1, limits.movePieces);
-                else if (blocks + count > limits.programPieces)
-                    error = ParseLimits::programPiecesText(line + 1, limits.programPieces);
-                else
+                error = limits.piecesError(line + 1, count, blocks + count);
+                if (error.isEmpty())
                     blocks += count;
                 return error.isEmpty();
             };
             while (error.isEmpty()) {
-                MoveChunk *chunk = takeChunk();
+                MoveStream::Chunk *chunk = m_moves.take();
                 if (!chunk)
                     break;
                 std::size_t m = 0;
-                for (const MoveChunk::LineEnd &lineEnd : chunk->lineEnds) {
+                for (const MoveStream::LineEnd &lineEnd : chunk->lineEnds) {
                     line = lineEnd.line;
                     for (bool more = true; m < lineEnd.moves; ++m) {
                         if (!more)
                             continue;
-                        const MoveChunk::Move &move = chunk->moves[m];
+                        const MoveStream::Move &move = chunk->moves[m];
                         if (!move.isArc) {
                             more = admit(1);
                             if (more && !addBlock(cutting, move.previous.xyz(), move.current.xyz(), move.previous, move.current))
                                 return;
                             continue;
                         }
-                        TargetPoint current = move.current;
-                        current.setArc(const_cast<ArcParams *>(&move.arc));
+                        const TargetPoint current = move.target();
                         if (!arcs.generate(move.previous, current)) {
                             admit(qint64(arcs.pieceLimit()) + 1);
                             more = false;
@@ -564,15 +501,16 @@ private:
                     if (!error.isEmpty())
                         break;
                 }
-                giveBackChunk(chunk);
+                m_moves.giveBack(chunk);
             }
             if (!error.isEmpty()) {
                 // The parse stops; the moves it went on with are left.
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                m_cutError = error;
-                m_cutStopped.store(true, std::memory_order_relaxed);
+                {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    m_cutError = error;
+                }
+                m_moves.stopReading();
             }
-            m_chunkFreed.notify_all();
             if (cutting.waiting) {
                 Part &part = *cutting.current;
                 cutting.waiting->blocks.insert(cutting.waiting->blocks.end(), part.blocks.begin(), part.blocks.end());
@@ -589,64 +527,15 @@ private:
         }
     }
 
-    // An empty chunk to fill; null when the pipeline stops or the cutting
-    // stopped.
-    MoveChunk *freeChunk()
+    // The parse failed: the estimate fails.
+    void fail(std::exception_ptr failure)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_chunkFreed.wait(lock, [this]() {
-            return !m_freeChunks.empty() || m_stop || m_cutStopped.load(std::memory_order_relaxed);
-        });
-        if (m_stop || m_cutStopped.load(std::memory_order_relaxed))
-            return nullptr;
-        MoveChunk *chunk = m_freeChunks.front();
-        m_freeChunks.pop_front();
-        chunk->clear();
-        return chunk;
-    }
-
-    void handChunk(MoveChunk *chunk)
-    {
+        m_moves.endMoves();
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_filledChunks.push_back(chunk);
-        }
-        m_chunkFilled.notify_one();
-    }
-
-    // The next chunk of the parse; null after the last one, or when the
-    // pipeline stops.
-    MoveChunk *takeChunk()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_chunkFilled.wait(lock, [this]() { return !m_filledChunks.empty() || m_movesEnded || m_stop; });
-        if (m_stop || m_filledChunks.empty())
-            return nullptr;
-        MoveChunk *chunk = m_filledChunks.front();
-        m_filledChunks.pop_front();
-        return chunk;
-    }
-
-    void giveBackChunk(MoveChunk *chunk)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_freeChunks.push_back(chunk);
-        }
-        m_chunkFreed.notify_one();
-    }
-
-    // The parse ended: at the end of the program, on an error of its own
-    // (in the parser), or failing (then the estimate fails).
-    void endMoves(std::exception_ptr failure)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_movesEnded = true;
-            if (failure && !m_failure)
+            if (!m_failure)
                 m_failure = failure;
         }
-        m_chunkFilled.notify_all();
         m_plannedChanged.notify_all();
     }
 
@@ -693,20 +582,15 @@ private:
     const int m_lookahead;
     int m_workerCount = 1;
     std::vector<std::unique_ptr<Part>> m_parts;
-    std::vector<std::unique_ptr<MoveChunk>> m_chunks;
+    MoveStream m_moves;
     std::mutex m_mutex;
-    // Each waiter waits on its own condition: the parse for a free chunk,
-    // the cutting for a filled chunk or a free part, the workers for a
-    // filled part, the merge for a planned one. Thousands of parts go
-    // through: waking every thread at each step would cost more than the
-    // planning.
-    std::condition_variable m_chunkFreed;
-    std::condition_variable m_chunkFilled;
+    // Each waiter waits on its own condition: the cutting for a free part,
+    // the workers for a filled part, the merge for a planned one. Thousands
+    // of parts go through: waking every thread at each step would cost more
+    // than the planning.
     std::condition_variable m_freed;
     std::condition_variable m_filledChanged;
     std::condition_variable m_plannedChanged;
-    std::deque<MoveChunk *> m_freeChunks;
-    std::deque<MoveChunk *> m_filledChunks;
     std::deque<Part *> m_free;
     std::deque<Part *> m_filled;
     std::vector<Part *> m_planned;
@@ -714,12 +598,10 @@ private:
     // Parts handed to the workers: 0 .. m_handed - 1.
     qint64 m_handed = 0;
     std::exception_ptr m_failure;
-    bool m_movesEnded = false;
     bool m_ended = false;
     bool m_stop = false;
     // A move of the parse passed a piece limit: the parse stops and the
     // parser gets this error once the threads are done.
-    std::atomic<bool> m_cutStopped{false};
     QString m_cutError;
     std::vector<std::unique_ptr<Thread>> m_threads;
 };
