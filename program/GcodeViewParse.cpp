@@ -29,7 +29,7 @@ GCodeModel *parseWith(ParserLineSource *source, const GcodeViewParse::Settings &
             model->setLineIndex(std::move(lineIndex));
             return model.release();
         } catch (const std::bad_alloc &) {
-            outOfMemoryAt = std::max(1, parser.parser().lastLine() + 1);
+            outOfMemoryAt = std::max(1, parser.lineReached() + 1);
         }
     } catch (const std::bad_alloc &) {
         outOfMemoryAt = 1;

@@ -34,6 +34,9 @@ public:
         // so an unconfigured parse uses the plain orientation.
         Vector3D planeNormals{1.0f, 1.0f, 1.0f};
         ParseLimits limits;
+        // Programs of at least so many lines are parsed on a thread of their
+        // own while the parse's thread builds the segments.
+        int streamedLines = 20000;
     };
 
     GcodeViewParse();
@@ -50,6 +53,7 @@ public:
     }
     void setPlaneNormals(const Vector3D &normals) { m_settings.planeNormals = normals; }
     void setLimits(const ParseLimits &limits) { m_settings.limits = limits; }
+    void setStreamedLines(int lines) { m_settings.streamedLines = lines; }
     const Settings &settings() const { return m_settings; }
 
     // A new model of the lines read (all of them unless the source's job was

@@ -5,15 +5,19 @@
 // machine. Internal to the program library; tests reach them through
 // GcodeViewParse.
 
+#include "core/Thread.h"
 #include "program/ArcInterpolator.h"
 #include "program/GCodeGeometry.h"
 #include "program/GcodeParser.h"
 #include "program/GcodeViewParse.h"
 #include "program/Matrix3x3.h"
+#include "program/MoveStream.h"
 #include "program/ParserLineSource.h"
 #include "program/SequentialStorage.h"
+#include "program/SubprogramsProcessor.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace line_parsers {
@@ -54,63 +58,189 @@ public:
         m_arcs.setStep(settings.arcStep);
         m_arcs.setDegreeMode(settings.arcDegreeMode);
         m_arcs.setPlaneNormals(settings.planeNormals);
+        m_streamedLines = settings.streamedLines;
         setGrowSizes(source ? source->lineCount() : 0);
     }
 
     GcodeParser &parser() { return m_parser; }
     int segmentCount() const { return m_segmentCount; }
+    // The index of the line whose moves were added last (-1 before the
+    // first): where running out of memory stopped the parse.
+    int lineReached() const { return m_streamed ? m_line : m_parser.lastLine(); }
 
     // Parses to the end (or to cancellation, or to an error) and writes the
-    // last segment index of every line processed into the line index.
+    // last segment index of every line processed into the line index. A long
+    // program is parsed on a thread of its own while this one adds the
+    // segments (see MoveStream), to the same model.
     void run(sequential_storage<qint32> &lineIndex)
     {
-        T *self = static_cast<T *>(this);
-        const int lines = lineIndex.count();
-        int written = 0;
-        const TargetPoint *previous = nullptr;
-        const TargetPoint *current = nullptr;
-        while (m_parser.nextLine()) {
-            while (!m_parser.hasError() && m_parser.nextPoint(previous, current)) {
-                m_movePieces = 0;
-                if (current->arc()) {
-                    if (!m_arcs.generate(*previous, *current))
-                        admit(qint64(m_arcs.pieceLimit()) + 1);
-                    else if (m_arcs.segmentCount() >= 1)
-                        self->addArc(*previous, *current);
-                } else {
-                    self->addStraight(*previous, *current);
-                }
-            }
-            const int line = m_parser.progress() - 1;
-            if (line < 0 || line >= lines)
-                continue;
-            // A line the cursor passed without reading it has no segment of
-            // its own: it repeats the entry before it.
-            const qint32 before = written > 0 ? lineIndex[written - 1] : -1;
-            while (written < line)
-                lineIndex[written++] = before;
-            lineIndex[line] = m_segmentCount - 1;
-            written = line + 1;
-        }
-        // Lines never reached (a cancelled or stopped parse) have no segment.
-        const qint32 tail = written > 0 ? lineIndex[written - 1] : -1;
-        while (written < lines)
-            lineIndex[written++] = tail;
+        LineIndexWriter index(lineIndex);
+        if (lineIndex.count() < m_streamedLines || !runStreamed(index))
+            runHere(index);
+        index.finish();
 
         BoundingBox box = m_box;
         box.zeroNaN();
         setBounds(box);
-        setAxisUsed(m_parser.axisUsed());
+        if (m_streamedAxes >= 0) {
+            bool used[6];
+            for (int i = 0; i < 6; ++i)
+                used[i] = (m_streamedAxes >> i) & 1;
+            setAxisUsed(used);
+        } else {
+            setAxisUsed(m_parser.axisUsed());
+        }
     }
 
 protected:
+    // The last segment index of every line, in line order.
+    class LineIndexWriter
+    {
+    public:
+        explicit LineIndexWriter(sequential_storage<qint32> &index) : m_index(index), m_lines(index.count()) {}
+
+        // The line (its index; -1 or past the end for none) ends at the
+        // segment count given.
+        void lineDone(int line, qint32 segments)
+        {
+            if (line < 0 || line >= m_lines)
+                return;
+            // A line the cursor passed without reading it has no segment of
+            // its own: it repeats the entry before it.
+            const qint32 before = m_written > 0 ? m_index[m_written - 1] : -1;
+            while (m_written < line)
+                m_index[m_written++] = before;
+            m_index[line] = segments - 1;
+            m_written = line + 1;
+        }
+        // Lines never reached (a cancelled or stopped parse) have no segment.
+        void finish()
+        {
+            const qint32 tail = m_written > 0 ? m_index[m_written - 1] : -1;
+            while (m_written < m_lines)
+                m_index[m_written++] = tail;
+        }
+
+    private:
+        sequential_storage<qint32> &m_index;
+        const int m_lines;
+        int m_written = 0;
+    };
+
+    // The segments of one move of the line m_line.
+    void addMove(const TargetPoint &previous, const TargetPoint &current)
+    {
+        T *self = static_cast<T *>(this);
+        m_movePieces = 0;
+        if (current.arc()) {
+            if (!m_arcs.generate(previous, current))
+                admit(qint64(m_arcs.pieceLimit()) + 1);
+            else if (m_arcs.segmentCount() >= 1)
+                self->addArc(previous, current);
+        } else {
+            self->addStraight(previous, current);
+        }
+    }
+
+    void runHere(LineIndexWriter &index)
+    {
+        const TargetPoint *previous = nullptr;
+        const TargetPoint *current = nullptr;
+        while (m_parser.nextLine()) {
+            m_line = m_parser.lastLine();
+            while (!failed() && m_parser.nextPoint(previous, current))
+                addMove(*previous, *current);
+            index.lineDone(m_parser.progress() - 1, m_segmentCount);
+        }
+    }
+
+    // The parse on a thread of its own, the segments here; false (nothing
+    // done) when the system gives no thread.
+    bool runStreamed(LineIndexWriter &index)
+    {
+        MoveStream moves;
+        std::exception_ptr parseFailure;
+        Thread parse([&]() {
+            try {
+                MoveStream::Chunk *chunk = moves.freeChunk();
+                while (chunk && MoveStream::readLine(m_parser, *chunk, true)) {
+                    if (MoveStream::isFull(*chunk)) {
+                        moves.hand(chunk);
+                        chunk = moves.freeChunk();
+                    }
+                }
+                if (chunk)
+                    moves.hand(chunk);
+            } catch (...) {
+                parseFailure = std::current_exception();
+            }
+            moves.endMoves();
+        });
+        parse.start();
+        if (!parse.isRunning() && !parse.isFinished())
+            return false;
+        m_streamed = true;
+        int labelChanges = -1;
+        try {
+            while (MoveStream::Chunk *chunk = moves.take()) {
+                std::size_t m = 0;
+                for (const MoveStream::LineEnd &lineEnd : chunk->lineEnds) {
+                    m_line = lineEnd.line;
+                    for (; m < lineEnd.moves && !failed(); ++m) {
+                        const MoveStream::Move &move = chunk->moves[m];
+                        addMove(move.previous, move.target());
+                    }
+                    index.lineDone(lineEnd.progress - 1, m_segmentCount);
+                    m_streamedAxes = lineEnd.axesUsed;
+                    if (failed()) {
+                        labelChanges = lineEnd.labelChanges;
+                        break;
+                    }
+                }
+                moves.giveBack(chunk);
+                if (failed()) {
+                    // The parse stops; what it read past this line is left.
+                    moves.stopReading();
+                    break;
+                }
+            }
+        } catch (...) {
+            moves.stop();
+            parse.wait();
+            throw;
+        }
+        moves.stop();
+        parse.wait();
+        if (parseFailure) {
+            m_line = m_parser.lastLine();
+            std::rethrow_exception(parseFailure);
+        }
+        if (!m_error.isEmpty()) {
+            m_parser.failInstead(m_error);
+            m_parser.subprograms().undoLabelChanges(labelChanges);
+        } else {
+            // The parse reached the end (or its own error): its axes are the
+            // program's.
+            m_streamedAxes = -1;
+        }
+        return true;
+    }
+
+    // The parse stopped on an error: from the parser's own, or from a limit
+    // passed by the segments of a move.
+    bool failed() const { return m_streamed ? !m_error.isEmpty() : m_parser.hasError(); }
+
     // Whether `pieces` more pieces of the current move may be added; past a
     // limit the parse stops with an error naming the line and nothing is
     // added.
     bool admit(qint64 pieces)
     {
         m_movePieces += pieces;
-        return m_parser.admitPieces(m_movePieces, m_segmentCount + pieces);
+        if (!m_streamed)
+            return m_parser.admitPieces(m_movePieces, m_segmentCount + pieces);
+        if (m_error.isEmpty())
+            m_error = m_parser.limits().piecesError(m_line + 1, m_movePieces, m_segmentCount + pieces);
+        return m_error.isEmpty();
     }
 
     // Asked every few thousand pieces of a long move: the job was cancelled.
@@ -152,6 +282,16 @@ protected:
     qint32 m_segmentCount = 0;
     // Pieces admitted for the move being added.
     qint64 m_movePieces = 0;
+    // The line of the moves being added.
+    int m_line = -1;
+    // Programs of at least so many lines are parsed on a thread of their own.
+    int m_streamedLines = 0;
+    bool m_streamed = false;
+    // A limit passed while the parse ran on its own thread.
+    QString m_error;
+    // The axes used up to the line where a streamed parse stopped; -1: the
+    // parser's.
+    int m_streamedAxes = -1;
 };
 
 // Gantry machines: the moves as they are.
@@ -304,7 +444,7 @@ public:
         }
         Vector3D from;
         Vector3D to;
-        while (m_arcs.nextPair(from, to) && !m_parser.hasError() && !m_parser.isCancelled())
+        while (m_arcs.nextPair(from, to) && !failed() && !m_parser.isCancelled())
             subdivide(p, q, from, to, true);
     }
 

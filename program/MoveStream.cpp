@@ -1,6 +1,7 @@
 #include "program/MoveStream.h"
 
 #include "program/GcodeParser.h"
+#include "program/SubprogramsProcessor.h"
 
 MoveStream::MoveStream(int chunks)
 {
@@ -14,13 +15,21 @@ MoveStream::MoveStream(int chunks)
 
 MoveStream::~MoveStream() = default;
 
-bool MoveStream::readLine(GcodeParser &parser, Chunk &chunk)
+quint8 MoveStream::axesUsed(const GcodeParser &parser)
+{
+    quint8 bits = 0;
+    for (int i = 0; i < 6; ++i)
+        bits = quint8(bits | (parser.axisUsed()[i] ? 1u << i : 0u));
+    return bits;
+}
+
+bool MoveStream::readLine(GcodeParser &parser, Chunk &chunk, bool stopAtError)
 {
     if (!parser.nextLine())
         return false;
     const TargetPoint *previous = nullptr;
     const TargetPoint *current = nullptr;
-    while (!parser.hasError() && parser.nextPoint(previous, current)) {
+    while (!(stopAtError && parser.hasError()) && parser.nextPoint(previous, current)) {
         Move move;
         move.previous = *previous;
         move.previous.setArc(nullptr);
@@ -32,7 +41,8 @@ bool MoveStream::readLine(GcodeParser &parser, Chunk &chunk)
         }
         chunk.moves.push_back(move);
     }
-    chunk.lineEnds.push_back({chunk.moves.size(), parser.lastLine(), parser.progress(), parser.dwell()});
+    chunk.lineEnds.push_back({chunk.moves.size(), parser.lastLine(), parser.progress(), parser.dwell(),
+                              axesUsed(parser), parser.subprograms().labelChanges()});
     return true;
 }
 

@@ -48,6 +48,11 @@ public:
         int line = 0;
         int progress = 0;
         double dwell = 0.0;
+        // The axes used so far (bit i for axis i) and the changes made to
+        // the subprogram table: what the parse had reached at the end of
+        // this line, for a cutting that stops there.
+        quint8 axesUsed = 0;
+        int labelChanges = 0;
     };
     struct Chunk
     {
@@ -61,9 +66,13 @@ public:
     explicit MoveStream(int chunks = 6);
     ~MoveStream();
 
-    // The parse's side. Reads the next line into the chunk (its moves while
-    // the parser has no error, then its end); false when there is none.
-    static bool readLine(GcodeParser &parser, Chunk &chunk);
+    // The parse's side. Reads the next line into the chunk (its moves, then
+    // its end); false when there is none. With stopAtError a line on which
+    // the parser failed (a call nested too deep) gives no move, as the
+    // toolpath's parse takes none; the estimate's takes them.
+    static bool readLine(GcodeParser &parser, Chunk &chunk, bool stopAtError);
+    // Bit i: the parser's axis i was used.
+    static quint8 axesUsed(const GcodeParser &parser);
     static bool isFull(const Chunk &chunk)
     {
         return chunk.moves.size() >= kChunkMoves || chunk.lineEnds.size() >= kChunkLines;

@@ -388,7 +388,7 @@ private:
         GcodeParser &parser = m_parser.parser();
         try {
             MoveStream::Chunk *chunk = m_moves.freeChunk();
-            while (chunk && MoveStream::readLine(parser, *chunk)) {
+            while (chunk && MoveStream::readLine(parser, *chunk, false)) {
                 if (MoveStream::isFull(*chunk)) {
                     m_moves.hand(chunk);
                     chunk = m_moves.freeChunk();

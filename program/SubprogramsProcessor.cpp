@@ -31,7 +31,31 @@ int SubprogramsProcessor::appendLabel(int number, int line)
     m_labels.append(SubprogramEntry{number, line, -1});
     const int index = m_labels.count() - 1;
     m_labelIndex.insert(number, index);
+    m_changes.push_back({index, kAdded});
     return index;
+}
+
+void SubprogramsProcessor::setEndLine(int index, int line)
+{
+    SubprogramEntry &entry = m_labels[index];
+    if (entry.endLine == line)
+        return;
+    m_changes.push_back({index, entry.endLine});
+    entry.endLine = line;
+}
+
+void SubprogramsProcessor::undoLabelChanges(int keep)
+{
+    while (keep >= 0 && int(m_changes.size()) > keep) {
+        const LabelChange change = m_changes.back();
+        m_changes.pop_back();
+        if (change.oldEndLine == kAdded) {
+            m_labelIndex.remove(m_labels[change.index].number);
+            m_labels.resize(change.index);
+        } else {
+            m_labels[change.index].endLine = change.oldEndLine;
+        }
+    }
 }
 
 bool SubprogramsProcessor::ensureIndex()
@@ -78,7 +102,7 @@ void SubprogramsProcessor::label(int number)
     const auto end = std::lower_bound(m_endLines.begin(), m_endLines.end(), m_labels[index].line);
     if (end == m_endLines.end())
         return;
-    m_labels[index].endLine = *end;
+    setEndLine(index, *end);
     m_cursor->skipLines = *end - m_cursor->currentLine;
 }
 
@@ -140,7 +164,7 @@ void SubprogramsProcessor::endSubprogram()
     --frame.repeat;
     // The end of the program stands in for a missing M17; it is no line.
     if (index >= 0 && m_cursor->currentLine < m_cursor->lineCount)
-        m_labels[index].endLine = m_cursor->currentLine;
+        setEndLine(index, m_cursor->currentLine);
 
     if (frame.repeat > 0 && index >= 0) {
         m_cursor->currentLine = m_labels[index].line;
@@ -157,5 +181,6 @@ sequential_storage<SubprogramEntry> SubprogramsProcessor::takeLabels()
     sequential_storage<SubprogramEntry> labels(std::move(m_labels));
     m_labels.setGrowSize(85);
     m_labelIndex.clear();
+    m_changes.clear();
     return labels;
 }

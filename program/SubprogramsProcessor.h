@@ -57,6 +57,11 @@ public:
     const sequential_storage<SubprogramEntry> &labels() const { return m_labels; }
     // Moves the label table out; the processor keeps an empty one.
     sequential_storage<SubprogramEntry> takeLabels();
+    // Every label added to the table and every end line that changed, in
+    // order: the table of an earlier line comes back by undoing the changes
+    // made after it (a parse that went on past the line where it stopped).
+    int labelChanges() const { return int(m_changes.size()); }
+    void undoLabelChanges(int keep);
     int callDepth() const { return m_stack.count(); }
 
 private:
@@ -68,6 +73,7 @@ private:
 
     int findLabel(int number) const;
     int appendLabel(int number, int line);
+    void setEndLine(int index, int line);
     // Finds the M17 lines and O words of the whole program once; false when
     // the job was cancelled before the pass ended.
     bool ensureIndex();
@@ -89,4 +95,13 @@ private:
     // searches from are in the label table already: the line the searches
     // start from never goes back.
     std::size_t m_labelWordsTaken = 0;
+
+    // A label added (oldEndLine kAdded) or an end line changed.
+    struct LabelChange
+    {
+        qint32 index;
+        qint32 oldEndLine;
+    };
+    static constexpr qint32 kAdded = -2;
+    std::vector<LabelChange> m_changes;
 };

@@ -1,12 +1,15 @@
 #include "ParseHelpers.h"
 #include "program/GCodeModel.h"
 #include "program/GcodeViewParse.h"
+#include "program/SubprogramsProcessor.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
 #include <QVector>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -77,6 +80,8 @@ private slots:
     void latheWithoutFeedDrawsNothing();
     void latheAngleAxis();
     void latheArcByAngleAxis();
+    void parseOnItsOwnThreadBuildsTheSameModel_data();
+    void parseOnItsOwnThreadBuildsTheSameModel();
 };
 
 void TestLineParsers::gantryLineIndex_data()
@@ -413,6 +418,113 @@ void TestLineParsers::latheArcByAngleAxis()
     const auto *lathe = qobject_cast<const LatheGeometry *>(&parsed.geometry());
     QCOMPARE(parsed.segments(), 1 + 8);
     QVERIFY(std::fabs(lathe->angles()[8] - 80.0f) < 0.01f);
+}
+
+void TestLineParsers::parseOnItsOwnThreadBuildsTheSameModel_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<qint64>("programPieces"); // 0: the default; below 0: a move limit
+    QTest::addColumn<QString>("error");
+
+    // Moves, arcs in three planes, a subprogram called and passed over,
+    // dwells, inch moves, the A axis from half-way on.
+    QString mixed = QStringLiteral("G21 G90 M3 S8000\nM98 P7 L3\n");
+    for (int i = 0; i < 3000; ++i) {
+        mixed += QStringLiteral("G0 X%1 Y%2 Z2\nG1 Z-1 F400\nG2 X%3 Y%2 I2 J0\n").arg(i % 50).arg(i % 30).arg(i % 50 + 4);
+        if (i % 11 == 0)
+            mixed += QStringLiteral("G18 G3 X%1 Z-3 I1 K0\nG17 G4 P0.2\n").arg(i % 50);
+        if (i % 97 == 0)
+            mixed += QStringLiteral("G20 G1 X0.5 Y0.25\nG21\n");
+        if (i > 1500)
+            mixed += QStringLiteral("G1 A%1 F900\n").arg(i % 360);
+    }
+    mixed += QStringLiteral("M30\nO7\nG91 G1 X1 Y1\nG90\nM17\n");
+    // Lines soon after a limit name new axes and a new subprogram: the
+    // model stops before them, while the parse on its own thread has read
+    // them.
+    QString stopped = mixed;
+    stopped.replace(QStringLiteral("G1 A"), QStringLiteral("G1 B"));
+    int at = -1;
+    for (int line = 0; line < 2000; ++line)
+        at = stopped.indexOf(QLatin1Char('\n'), at + 1);
+    stopped.insert(at + 1, QStringLiteral("O9\nG1 C5\nM17\n"));
+    for (int kind : {int(GcodeViewParse::Gantry), int(GcodeViewParse::Rotary), int(GcodeViewParse::Lathe)}) {
+        const QString name = kind == GcodeViewParse::Gantry ? QStringLiteral("gantry")
+            : kind == GcodeViewParse::Rotary                ? QStringLiteral("rotary")
+                                                            : QStringLiteral("lathe");
+        QTest::newRow(qPrintable(name)) << kind << mixed << qint64(0) << QString();
+    }
+    QTest::newRow("gantry, program limit in the middle") << int(GcodeViewParse::Gantry) << stopped << qint64(8000)
+                                                         << "more than 8000 pieces";
+    QTest::newRow("gantry, one arc past the move limit") << int(GcodeViewParse::Gantry)
+                                                         << QString(stopped).insert(stopped.indexOf(QLatin1Char('\n'), 60000) + 1,
+                                                                                     QStringLiteral("G2 X0 Y0 I500 J0\n"))
+                                                         << qint64(-1000) << "more than 1000 pieces";
+    QTest::newRow("lathe, program limit") << int(GcodeViewParse::Lathe) << stopped << qint64(200000)
+                                          << "more than 200000 pieces";
+}
+
+// A long program is parsed on a thread of its own while the segments are
+// built beside it: the model is the one of a parse on one thread, also when a
+// limit stops it (the parse has gone on by then: the axes used and the
+// subprograms are those up to the line where it stopped).
+void TestLineParsers::parseOnItsOwnThreadBuildsTheSameModel()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, program);
+    QFETCH(qint64, programPieces);
+    QFETCH(QString, error);
+    const auto parseWith = [&](int streamedLines) {
+        GcodeViewParse parse;
+        parse.setKind(kind);
+        parse.setArcStep(1.0, false);
+        parse.setInitialSpindleSpeed(1000);
+        parse.setRotaryAxis(Vector3D(1, 0, 0));
+        ParseLimits limits;
+        if (programPieces > 0)
+            limits.programPieces = programPieces;
+        if (programPieces < 0)
+            limits.movePieces = qint32(-programPieces);
+        parse.setLimits(limits);
+        parse.setStreamedLines(streamedLines);
+        return parseProgram(program, parse);
+    };
+    const Parsed here = parseWith(std::numeric_limits<int>::max());
+    const Parsed streamed = parseWith(1);
+
+    QCOMPARE(streamed.error, here.error);
+    QVERIFY2(here.error.contains(error), qPrintable(here.error));
+    QVERIFY2(here.segments() > 2000, qPrintable(QString::number(here.segments())));
+    QCOMPARE(streamed.segments(), here.segments());
+    for (int i = 0; i < here.segments(); ++i) {
+        if (std::memcmp(&streamed.segment(i), &here.segment(i), sizeof(LineSegment)) != 0)
+            QFAIL(qPrintable(QStringLiteral("segment %1 differs").arg(i)));
+    }
+    QCOMPARE(streamed.lineIndex(), here.lineIndex());
+    const GeometryInfo &a = streamed.geometry().info();
+    const GeometryInfo &b = here.geometry().info();
+    QCOMPARE(a.bounds().min(), b.bounds().min());
+    QCOMPARE(a.bounds().max(), b.bounds().max());
+    for (int axis = 0; axis < 6; ++axis)
+        QCOMPARE(a.isAxisUsed(axis), b.isAxisUsed(axis));
+    QCOMPARE(streamed.model->subprograms().count(), here.model->subprograms().count());
+    for (int i = 0; i < here.model->subprograms().count(); ++i) {
+        const SubprogramEntry &x = streamed.model->subprograms()[i];
+        const SubprogramEntry &y = here.model->subprograms()[i];
+        QCOMPARE(x.number, y.number);
+        QCOMPARE(x.line, y.line);
+        QCOMPARE(x.endLine, y.endLine);
+    }
+    if (const auto *lathe = qobject_cast<const LatheGeometry *>(&here.geometry())) {
+        const auto *other = qobject_cast<const LatheGeometry *>(&streamed.geometry());
+        QVERIFY(other);
+        QCOMPARE(other->angles().count(), lathe->angles().count());
+        for (int i = 0; i < lathe->angles().count(); ++i) {
+            QCOMPARE(other->angles()[i], lathe->angles()[i]);
+            QCOMPARE(other->factors()[i], lathe->factors()[i]);
+        }
+    }
 }
 
 QCNC_TEST(TestLineParsers)
