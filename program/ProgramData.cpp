@@ -29,7 +29,7 @@ constexpr int longTextLength = 33554433;
 // A text is cut into lines in pieces of about so many characters, by at most
 // so many threads.
 constexpr qsizetype kSplitPieceChars = qsizetype(1) << 20;
-constexpr int kSplitThreads = 4;
+constexpr int kSplitThreads = 8;
 } // namespace
 
 class ProgramData::ProgramDataImpl : public QObject

@@ -3,14 +3,18 @@
 #include "program/GcodeLineLexer.h"
 #include "program/ProgramHelpers.h"
 
+#include "core/Thread.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
 #include <QTextDecoder>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,38 @@ QString shown(QStringView text)
     constexpr int length = 60;
     const QString line = text.trimmed().toString();
     return line.size() <= length ? line : line.left(length) + QStringLiteral("...");
+}
+
+// The line ends of the text before its first NUL character (all of them
+// when it has none), and where that NUL is (-1 for none). A text of
+// millions of characters is searched in pieces by several threads.
+qint64 lineEndsBeforeNul(QStringView text, qsizetype &nul)
+{
+    constexpr qsizetype pieceChars = qsizetype(1) << 20;
+    const qsizetype length = text.size();
+    const int pieces = int(std::clamp<qsizetype>(length / pieceChars, 1, 256));
+    const qsizetype size = (length + pieces - 1) / pieces;
+    std::vector<qsizetype> nuls(std::size_t(pieces), -1);
+    std::vector<qint64> ends(std::size_t(pieces), 0);
+    const int threads = pieces > 1 ? std::max(1, std::min(8, QThread::idealThreadCount())) : 1;
+    parallelFor(pieces, threads, [&](int k) {
+        const qsizetype from = std::min(length, qsizetype(k) * size);
+        const QStringView piece = text.mid(from, std::min(length, from + size) - from);
+        const qsizetype at = piece.indexOf(QChar(0));
+        const QStringView before = at < 0 ? piece : piece.left(at);
+        nuls[std::size_t(k)] = at < 0 ? -1 : from + at;
+        ends[std::size_t(k)] = std::count(before.utf16(), before.utf16() + before.size(), u'\n');
+    });
+    qint64 total = 0;
+    nul = -1;
+    for (int k = 0; k < pieces; ++k) {
+        total += ends[std::size_t(k)];
+        if (nuls[std::size_t(k)] >= 0) {
+            nul = nuls[std::size_t(k)];
+            break;
+        }
+    }
+    return total;
 }
 
 } // namespace
@@ -147,9 +183,8 @@ void ProgramTextCheck::feed(QStringView text)
     // rest of a line that goes on in the next piece is not kept: its end is
     // counted there.
     const QStringView rest = text.mid(start);
-    const qsizetype nul = rest.indexOf(QChar(0));
-    const QStringView before = nul < 0 ? rest : rest.left(nul);
-    m_lineNumber += int(std::count(before.utf16(), before.utf16() + before.size(), u'\n'));
+    qsizetype nul = -1;
+    m_lineNumber += int(lineEndsBeforeNul(rest, nul));
     if (nul >= 0)
         line(rest.mid(nul, 1));
 }

@@ -44,6 +44,10 @@ void TestProgramTextCheck::files_data()
     QTest::newRow("NUL after the sample") << late << "line 5001 holds a NUL byte";
     QByteArray lastLine = QByteArray("G0 X1\r\n").repeated(3000) + QByteArray("G1 X").repeated(900);
     lastLine += QByteArray("\0", 1);
+    // A text of millions of characters is searched in pieces: the NUL in a
+    // later one, after a CR LF pair split by a piece's border.
+    QByteArray longText = QByteArray("G0 X1\r\n").repeated(300000) + QByteArray("G0 X2\0\nM30\n", 10);
+    QTest::newRow("NUL far into a long program") << longText << "line 300001 holds a NUL byte";
     QTest::newRow("NUL in a long last line without a line end") << lastLine << "line 3001 holds a NUL byte";
     QByteArray lineStart = QByteArray("G0 X1\n\n").repeated(2000) + QByteArray("\0G0\nM30\n", 8);
     QTest::newRow("NUL starting a line after blank ones") << lineStart << "line 4001 holds a NUL byte";
