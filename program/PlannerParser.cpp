@@ -627,11 +627,12 @@ double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner)
 {
     if (parser.parser().cursor().lineCount < kPipelineLines)
         return estimateInOneThread(parser, planner);
-    // The parse alone on one thread, the preparing and timing of the moves
-    // on the others (see EstimatePipeline).
-    // The model build, its vertices and the helpers committing their
-    // memory run meanwhile: more workers would only take turns with them.
-    const int workers = std::max(1, std::min(4, QThread::idealThreadCount() - 4));
+    // The parse on one thread, the cutting on another, the preparing and
+    // timing of the moves on the others (see EstimatePipeline). The model's
+    // parse and build, its vertices and the helpers committing their memory
+    // run meanwhile (five threads of eight): more workers would only take
+    // turns with them.
+    const int workers = std::max(1, std::min(4, QThread::idealThreadCount() - 5));
     std::unique_ptr<EstimatePipeline> pipeline;
     try {
         pipeline = std::make_unique<EstimatePipeline>(parser, planner, workers);
