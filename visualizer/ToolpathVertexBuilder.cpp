@@ -246,14 +246,28 @@ void setToolpathArrayLines(int lines)
 
 namespace {
 
+// An array of `count` vertices left for the caller to write, every one of
+// them before anything reads them: the toolkit's own array, sized without
+// zeroing hundreds of megabytes that are written again at once (on one
+// thread, where the writing is done by several).
+QVector<VertexData> uninitializedVertices(int count)
+{
+    if (count <= 0)
+        return QVector<VertexData>();
+    QTypedArrayData<VertexData> *data = QTypedArrayData<VertexData>::allocate(count);
+    Q_CHECK_PTR(data);
+    data->size = count;
+    return QVector<VertexData>(QArrayDataPointerRef<VertexData>{data});
+}
+
 // The build of a toolpath drawn one line per segment (neither thinned nor
 // simplified), by several threads; the same vertices, flags and index as the
 // walk below. Drawn this way, whether a segment makes a line depends on the
 // segment alone (after the program's first position), so a first pass counts
 // the lines of each piece of segments, and a second one writes each piece's
-// lines where the lines before it end. The array is sized once, its pages
-// committed by the pieces' threads first: hundreds of megabytes are then
-// written by several cores instead of one.
+// lines where the lines before it end. The array is sized once and left
+// unwritten: hundreds of megabytes are then committed and written by several
+// cores instead of one.
 void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, const Vector3D &pointData,
                          Vertexes &out, const AsyncTask *job, ToolpathLineIndex *index)
 {
@@ -309,17 +323,10 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
     const int lines = lineStart[std::size_t(pieces)];
 
     large_pages::checkRoom(std::size_t(lines) * (2 * sizeof(VertexData) + (index ? sizeof(int) + sizeof(bool) : 0)));
-    out.lines.reserve(2 * lines);
+    out.lines = uninitializedVertices(2 * lines);
     VertexData *vertices = out.lines.data();
+    // Each piece's thread commits the pages it writes.
     adviseLargePages(vertices, std::size_t(2 * lines) * sizeof(VertexData));
-    parallelFor(pieces, threads, [&](int k) {
-        const int from = lineStart[std::size_t(k)];
-        large_pages::populate(vertices + 2 * from, std::size_t(2 * (lineStart[std::size_t(k) + 1] - from))
-                                                       * sizeof(VertexData));
-    });
-    // Zeroes what the pieces committed; nothing is moved.
-    out.lines.resize(2 * lines);
-    vertices = out.lines.data();
     int *ends = nullptr;
     bool *continues = nullptr;
     if (index) {
@@ -358,8 +365,13 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
             ++line;
         }
     });
-    if (cancelled.load())
+    if (cancelled.load()) {
+        // Pieces left out are not written: nothing of it may be drawn.
+        out.lines.clear();
+        if (index)
+            index->clear();
         return;
+    }
     if (n > first && makesLine(*segments.at(n - 1)))
         out.points.append(VertexData(segments.at(n - 1)->end(), colorVector(style.end), pointData, DATA_TYPE_POINT));
 }
