@@ -414,29 +414,44 @@ private:
         Part *waiting = nullptr;
     };
 
-    // Adds a block to the parts: a full part waits for the look-ahead from
-    // the next one before it goes to the workers. False when the pipeline
-    // stops.
-    bool addBlock(Cutting &cutting, const Vector3D &from, const Vector3D &to, const TargetPoint &previous,
-                  const TargetPoint &current)
+    // Adds the blocks of a move to the parts: a copy of `block` for each
+    // piece, with the piece's ends (piece i from points[i] to points[i + 1]),
+    // in runs as long as a part's room. A full part waits for the look-ahead
+    // from the next one before it goes to the workers. False when the
+    // pipeline stops.
+    bool addBlocks(Cutting &cutting, const PlannerBlock &block, const Vector3D *points, int pieces)
     {
-        if (cutting.current->own == kPartMoves) {
-            Part *next = freePart();
-            if (!next)
-                return false;
-            next->hasPrevious = true;
-            next->previous = cutting.current->blocks.back();
-            cutting.waiting = cutting.current;
-            cutting.current = next;
-        }
-        Part &part = *cutting.current;
-        part.blocks.emplace_back();
-        fillBlock(part.blocks.back(), from, to, previous, current);
-        ++part.own;
-        if (cutting.waiting && part.own == m_lookahead) {
-            cutting.waiting->blocks.insert(cutting.waiting->blocks.end(), part.blocks.begin(), part.blocks.end());
-            hand(cutting.waiting);
-            cutting.waiting = nullptr;
+        for (int done = 0; done < pieces;) {
+            if (cutting.current->own == kPartMoves) {
+                Part *next = freePart();
+                if (!next)
+                    return false;
+                next->hasPrevious = true;
+                next->previous = cutting.current->blocks.back();
+                cutting.waiting = cutting.current;
+                cutting.current = next;
+            }
+            Part &part = *cutting.current;
+            const int run = std::min(pieces - done, kPartMoves - part.own);
+            const std::size_t first = part.blocks.size();
+            part.blocks.resize(first + std::size_t(run), block);
+            for (int k = 0; k < run; ++k) {
+                PlannerBlock &piece = part.blocks[first + std::size_t(k)];
+                const Vector3D &from = points[done + k];
+                const Vector3D &to = points[done + k + 1];
+                for (int i = 0; i < 3; ++i) {
+                    piece.start[i] = from[i];
+                    piece.end[i] = to[i];
+                }
+            }
+            part.own += run;
+            done += run;
+            if (cutting.waiting && part.own >= m_lookahead) {
+                cutting.waiting->blocks.insert(cutting.waiting->blocks.end(), part.blocks.begin(),
+                                               part.blocks.begin() + m_lookahead);
+                hand(cutting.waiting);
+                cutting.waiting = nullptr;
+            }
         }
         return true;
     }
@@ -478,7 +493,10 @@ private:
                         const MoveStream::Move &move = chunk->moves[m];
                         if (!move.isArc) {
                             more = admit(1);
-                            if (more && !addBlock(cutting, move.previous.xyz(), move.current.xyz(), move.previous, move.current))
+                            const Vector3D ends[2] = {move.previous.xyz(), move.current.xyz()};
+                            PlannerBlock block;
+                            fillBlock(block, ends[0], ends[1], move.previous, move.current);
+                            if (more && !addBlocks(cutting, block, ends, 1))
                                 return;
                             continue;
                         }
@@ -489,10 +507,12 @@ private:
                             continue;
                         }
                         more = admit(arcs.segmentCount());
-                        Vector3D from;
-                        Vector3D to;
-                        while (more && arcs.nextPair(from, to)) {
-                            if (!addBlock(cutting, from, to, move.previous, current))
+                        if (more && arcs.segmentCount() > 0) {
+                            // The pieces share the move's A B C, feed, speed and kind.
+                            const Vector3D *chain = arcs.points();
+                            PlannerBlock block;
+                            fillBlock(block, chain[0], chain[1], move.previous, current);
+                            if (!addBlocks(cutting, block, chain, arcs.segmentCount()))
                                 return;
                         }
                     }
