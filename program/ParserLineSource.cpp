@@ -22,6 +22,12 @@ bool ParserLineSource::isCancelled() const
 
 void ParserLineSource::setProgress(int value)
 {
+    // Told every few hundred lines and at the end: a bar of a few hundred
+    // pixels moves the same, and a parse of millions of lines does not write
+    // the job's shared progress (and read the clock) at every line.
+    if (value < m_nextProgress && value < m_lineCount)
+        return;
+    m_nextProgress = value + kProgressLines;
     if (m_task)
         m_task->setProgress(value);
 }

@@ -22,6 +22,8 @@ public:
     // A flag that ends the parse without cancelling the task: its owner stops
     // a parse that went out of date and starts another behind the same wait.
     void setStopFlag(const std::atomic<bool> *flag) { m_stop = flag; }
+    // The job's progress: told at the first line, then every few hundred,
+    // and at the last.
     void setProgress(int value);
 
     const ProgramData *data() const { return m_data; }
@@ -32,4 +34,6 @@ private:
     AsyncTask *m_task;
     int m_lineCount;
     const std::atomic<bool> *m_stop = nullptr;
+    static constexpr int kProgressLines = 512;
+    int m_nextProgress = 0;
 };
