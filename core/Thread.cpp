@@ -38,10 +38,17 @@ void parallelFor(int count, int threads, const std::function<void(int)> &work)
              k = next.fetch_add(1, std::memory_order_relaxed))
             work(k);
     };
+    // Counted by each helper as its last step and read after the joins: what
+    // the helpers wrote is then seen by the caller for every tool (a race
+    // detector does not see the toolkit's join).
+    std::atomic<int> finished{0};
     std::vector<std::unique_ptr<Thread>> helpers;
     const int wanted = std::min(threads, count) - 1;
     for (int i = 0; i < wanted; ++i) {
-        auto thread = std::make_unique<Thread>(takePieces);
+        auto thread = std::make_unique<Thread>([&]() {
+            takePieces();
+            finished.fetch_add(1, std::memory_order_release);
+        });
         thread->setObjectName(QStringLiteral("parallelFor"));
         thread->start();
         // A thread that could not be made never runs: the others (and the
@@ -53,4 +60,5 @@ void parallelFor(int count, int threads, const std::function<void(int)> &work)
     takePieces();
     for (const auto &thread : helpers)
         thread->wait();
+    finished.load(std::memory_order_acquire);
 }

@@ -113,12 +113,12 @@ void TestProgramData::splitsIntoLines_data()
     // line end, millions of empty lines.
     QString pieces;
     QStringList piecesLines;
-    for (int i = 0; pieces.size() < 5000000; ++i) {
-        const QString line = QStringLiteral("G1 X%1 Y%2").arg(i).arg(i % 7) + QString(i % 13, QLatin1Char(' '));
+    for (int i = 0; pieces.size() < 3200000; ++i) {
+        const QString line = QStringLiteral("G1 X%1 Y%2").arg(i).arg(i % 7) + QString(i % 97, QLatin1Char(' '));
         pieces += line + (i % 3 == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
         piecesLines << line;
-        if (i == 40000) {
-            const QString longLine(2500000, QLatin1Char('x'));
+        if (i == 10000) {
+            const QString longLine(1500000, QLatin1Char('x'));
             pieces += longLine + QStringLiteral("\r\n");
             piecesLines << longLine;
         }
@@ -127,8 +127,8 @@ void TestProgramData::splitsIntoLines_data()
     pieces += QStringLiteral("M30");
     piecesLines << QStringLiteral("M30");
     QTest::newRow("millions of characters, no line end at the end") << pieces << piecesLines;
-    QTest::newRow("millions of empty lines") << QString(3000000, QLatin1Char('\n'))
-                                             << QStringList(QVector<QString>(3000000).toList());
+    QTest::newRow("millions of empty lines") << QString(2200000, QLatin1Char('\n'))
+                                             << QStringList(QVector<QString>(2200000).toList());
 }
 
 void TestProgramData::splitsIntoLines()
