@@ -196,8 +196,8 @@ protected:
     // block on, records are committed by helper threads (CommitAhead), at
     // most this far ahead of the fill, which reports where it is every
     // kCommitChunk.
-    static constexpr std::size_t kCommitAheadWindow = std::size_t(8) << 20;
-    static constexpr int kCommitAheadThreads = 2;
+    static constexpr std::size_t kCommitAheadWindow = std::size_t(16) << 20;
+    static constexpr int kCommitAheadThreads = 3;
 
     // A new uninitialised record, already counted.
     T *takeSlot()
