@@ -162,15 +162,7 @@ protected:
         std::exception_ptr parseFailure;
         Thread parse([&]() {
             try {
-                MoveStream::Chunk *chunk = moves.freeChunk();
-                while (chunk && MoveStream::readLine(m_parser, *chunk, true)) {
-                    if (MoveStream::isFull(*chunk)) {
-                        moves.hand(chunk);
-                        chunk = moves.freeChunk();
-                    }
-                }
-                if (chunk)
-                    moves.hand(chunk);
+                moves.readAll(m_parser, true);
             } catch (...) {
                 parseFailure = std::current_exception();
             }

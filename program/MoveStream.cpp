@@ -46,6 +46,19 @@ bool MoveStream::readLine(GcodeParser &parser, Chunk &chunk, bool stopAtError)
     return true;
 }
 
+void MoveStream::readAll(GcodeParser &parser, bool stopAtError)
+{
+    Chunk *chunk = freeChunk();
+    while (chunk && readLine(parser, *chunk, stopAtError)) {
+        if (isFull(*chunk)) {
+            hand(chunk);
+            chunk = freeChunk();
+        }
+    }
+    if (chunk)
+        hand(chunk);
+}
+
 MoveStream::Chunk *MoveStream::freeChunk()
 {
     std::unique_lock<std::mutex> lock(m_mutex);

@@ -66,17 +66,14 @@ public:
     explicit MoveStream(int chunks = 6);
     ~MoveStream();
 
-    // The parse's side. Reads the next line into the chunk (its moves, then
-    // its end); false when there is none. With stopAtError a line on which
-    // the parser failed (a call nested too deep) gives no move, as the
-    // toolpath's parse takes none; the estimate's takes them.
-    static bool readLine(GcodeParser &parser, Chunk &chunk, bool stopAtError);
+    // The parse's side. Reads every line of the parser into chunks and hands
+    // them over, until the parse ends or the reader stopped; the caller then
+    // ends the moves (endMoves), also when this throws. With stopAtError a
+    // line on which the parser failed (a call nested too deep) gives no move,
+    // as the toolpath's parse takes none; the estimate's takes them.
+    void readAll(GcodeParser &parser, bool stopAtError);
     // Bit i: the parser's axis i was used.
     static quint8 axesUsed(const GcodeParser &parser);
-    static bool isFull(const Chunk &chunk)
-    {
-        return chunk.moves.size() >= kChunkMoves || chunk.lineEnds.size() >= kChunkLines;
-    }
     // An empty chunk; null once the reader stopped or the stream was stopped.
     Chunk *freeChunk();
     void hand(Chunk *chunk);
@@ -95,6 +92,14 @@ public:
     void stop();
 
 private:
+    // Reads the next line into the chunk (its moves, then its end); false
+    // when there is none.
+    static bool readLine(GcodeParser &parser, Chunk &chunk, bool stopAtError);
+    static bool isFull(const Chunk &chunk)
+    {
+        return chunk.moves.size() >= kChunkMoves || chunk.lineEnds.size() >= kChunkLines;
+    }
+
     std::vector<std::unique_ptr<Chunk>> m_chunks;
     std::mutex m_mutex;
     std::condition_variable m_freed;

@@ -387,15 +387,7 @@ private:
     {
         GcodeParser &parser = m_parser.parser();
         try {
-            MoveStream::Chunk *chunk = m_moves.freeChunk();
-            while (chunk && MoveStream::readLine(parser, *chunk, false)) {
-                if (MoveStream::isFull(*chunk)) {
-                    m_moves.hand(chunk);
-                    chunk = m_moves.freeChunk();
-                }
-            }
-            if (chunk)
-                m_moves.hand(chunk);
+            m_moves.readAll(parser, false);
             m_moves.endMoves();
         } catch (const LoadMemoryError &) {
             fail(std::current_exception());
