@@ -15,10 +15,17 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 // Line table steps: a 16 MiB budget, or one that grows with very long texts.
@@ -191,6 +198,92 @@ void ProgramData::setAfterLoadHook(std::function<void()> hook)
     d->afterLoadHook = std::move(hook);
 }
 
+namespace {
+
+// Whether a fresh decoder of the codec turns every byte below 0x80 into the
+// character of that code, as ISO 8859-1 does (UTF-8, the ISO 8859 and
+// Windows code pages; not UTF-16 or UTF-32). The shift and escape bytes of
+// stateful encodings are left out: a chunk holding one goes to the decoder.
+bool keepsAscii(QTextCodec *codec)
+{
+    QByteArray probe;
+    for (int c = 0; c < 0x80; ++c) {
+        if (c != 0x0E && c != 0x0F && c != 0x1B)
+            probe.append(char(c));
+    }
+    const std::unique_ptr<QTextDecoder> decoder(codec->makeDecoder());
+    return decoder->toUnicode(probe) == QLatin1String(probe.constData(), probe.size());
+}
+
+// No byte of 0x80 or above, nor a shift or escape byte.
+bool isPlainAscii(const char *bytes, std::size_t n)
+{
+    quint64 high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= quint8(bytes[i]);
+    if (high & 0x8080808080808080ull)
+        return false;
+    return !std::memchr(bytes, 0x1B, n) && !std::memchr(bytes, 0x0E, n) && !std::memchr(bytes, 0x0F, n);
+}
+
+// Texts from this size on have their pages committed by helpers while they
+// are read.
+constexpr std::size_t kCommitTextBytes = std::size_t(16) << 20;
+
+// A local file from this size on is read by several threads, in pieces of
+// that size.
+constexpr qint64 kPieceReadBytes = qint64(1) << 20;
+constexpr qint64 kPiecesReadFrom = 4 * kPieceReadBytes;
+constexpr int kReadThreads = 8;
+
+#ifdef Q_OS_UNIX
+// Reads `size` bytes of the open file from `offset` by several threads, each
+// widening its piece in its place in the text (sized to them):
+// false where a piece is not plain ASCII, or the file could not be read as
+// far (the caller then reads it in order, which reports the error).
+bool readPlainAscii(int fd, qint64 offset, qint64 size, QString &text)
+{
+    text.resize(int(size));
+    QChar *chars = text.data();
+    const int pieces = int((size + kPieceReadBytes - 1) / kPieceReadBytes);
+    std::atomic<bool> failed{false};
+    parallelFor(pieces, std::max(1, std::min(kReadThreads, QThread::idealThreadCount())), [&](int k) {
+        if (failed.load(std::memory_order_relaxed))
+            return;
+        // The piece's bytes are read into the second half of its place in
+        // the text and widened from the front: each character written
+        // covers bytes already widened.
+        const qint64 begin = qint64(k) * kPieceReadBytes;
+        const qint64 length = std::min(kPieceReadBytes, size - begin);
+        char16_t *out = reinterpret_cast<char16_t *>(chars + begin);
+        char *bytes = reinterpret_cast<char *>(out) + length;
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(fd, bytes + done, std::size_t(length - done), off_t(offset + begin + done));
+            if (n <= 0 && !(n < 0 && errno == EINTR))
+                break;
+            done += n > 0 ? n : 0;
+        }
+        if (done < length || !isPlainAscii(bytes, std::size_t(length))) {
+            failed.store(true, std::memory_order_relaxed);
+            return;
+        }
+        const auto *from = reinterpret_cast<const uchar *>(bytes);
+        for (qint64 i = 0; i < length; ++i)
+            out[i] = from[i];
+    });
+    return !failed.load();
+}
+#endif
+
+} // namespace
+
 QString ProgramData::read(QIODevice *device)
 {
     // The result of a text stream in the system's encoding with byte-order
@@ -199,16 +292,36 @@ QString ProgramData::read(QIODevice *device)
     // string grows.
     constexpr int chunkSize = 1 << 20;
     QString text;
+    std::unique_ptr<large_pages::CommitAhead> commitAhead;
     if (!device->isSequential()) {
         const qint64 size = device->size() - device->pos();
         if (size > 0 && size < std::numeric_limits<int>::max()) {
             text.reserve(int(size));
             // One character per byte for the usual single-byte and UTF-8 texts.
-            adviseLargePages(text.data(), std::size_t(size) * sizeof(QChar));
+            const std::size_t bytes = std::size_t(size) * sizeof(QChar);
+            adviseLargePages(text.data(), bytes);
+            // The system zeroes the fresh pages of a big text on other cores
+            // while this one reads and decodes.
+#ifdef Q_OS_UNIX
+            // A program is nearly always plain ASCII, which every usual
+            // encoding reads as it is: a big file's pieces are then read and
+            // widened side by side.
+            const auto *file = qobject_cast<QFileDevice *>(device);
+            if (file && file->handle() >= 0 && size >= kPiecesReadFrom && keepsAscii(QTextCodec::codecForLocale())) {
+                if (readPlainAscii(file->handle(), device->pos(), size, text)) {
+                    device->seek(device->pos() + size);
+                    return text;
+                }
+                text.resize(0);
+            }
+#endif
+            if (bytes >= kCommitTextBytes)
+                commitAhead = std::make_unique<large_pages::CommitAhead>(text.data(), bytes, bytes, 2);
         }
     }
     QByteArray chunk;
     std::unique_ptr<QTextDecoder> decoder;
+    bool asciiAsIs = false;
     for (;;) {
         chunk.resize(chunkSize);
         const qint64 n = device->read(chunk.data(), chunkSize);
@@ -220,9 +333,22 @@ QString ProgramData::read(QIODevice *device)
         if (n == 0)
             break;
         chunk.resize(int(n));
-        if (!decoder)
-            decoder.reset(QTextCodec::codecForUtfText(chunk, QTextCodec::codecForLocale())->makeDecoder());
-        text += decoder->toUnicode(chunk.constData(), int(n));
+        if (!decoder) {
+            QTextCodec *codec = QTextCodec::codecForUtfText(chunk, QTextCodec::codecForLocale());
+            decoder.reset(codec->makeDecoder());
+            asciiAsIs = keepsAscii(codec);
+            // The first chunk goes to the decoder: a byte-order mark is
+            // taken there, at the start of the text only.
+            text += decoder->toUnicode(chunk.constData(), int(n));
+        } else if (asciiAsIs && !decoder->needsMoreData() && isPlainAscii(chunk.constData(), std::size_t(n))) {
+            // Such a chunk decodes to its bytes: they are widened straight
+            // into the text, with no decoded copy in between.
+            text.append(QLatin1String(chunk.constData(), int(n)));
+        } else {
+            text += decoder->toUnicode(chunk.constData(), int(n));
+        }
+        if (commitAhead)
+            commitAhead->advance(std::size_t(text.size()) * sizeof(QChar));
     }
     return text;
 }

@@ -263,11 +263,11 @@ QVector<VertexData> uninitializedVertices(int count)
 // The build of a toolpath drawn one line per segment (neither thinned nor
 // simplified), by several threads; the same vertices, flags and index as the
 // walk below. Drawn this way, whether a segment makes a line depends on the
-// segment alone (after the program's first position), so a first pass counts
-// the lines of each piece of segments, and a second one writes each piece's
-// lines where the lines before it end. The array is sized once and left
-// unwritten: hundreds of megabytes are then committed and written by several
-// cores instead of one.
+// segment alone (after the program's first position), so each piece of
+// segments writes its lines where the lines of the pieces before it end,
+// once these are known (counted in a pass of their own, or guessed: see
+// below). The array is sized once and left unwritten: hundreds of megabytes
+// are then committed and written by several cores instead of one.
 void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, const Vector3D &pointData,
                          Vertexes &out, const AsyncTask *job, ToolpathLineIndex *index)
 {
@@ -311,65 +311,99 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
     const auto pieceBegin = [&](int k) { return first + k * pieceSize; };
     const auto pieceEnd = [&](int k) { return std::min(n, first + (k + 1) * pieceSize); };
     const int threads = std::max(1, std::min(kParallelThreads, QThread::idealThreadCount()));
+    // Where each piece's lines start (lineStart[k]), and how many lines each
+    // piece wrote.
     std::vector<int> lineStart(std::size_t(pieces) + 1, 0);
-    parallelFor(pieces, threads, [&](int k) {
-        int lines = 0;
-        for (int i = pieceBegin(k); i < pieceEnd(k); ++i)
-            lines += makesLine(*segments.at(i)) ? 1 : 0;
-        lineStart[std::size_t(k) + 1] = lines;
-    });
-    for (int k = 0; k < pieces; ++k)
-        lineStart[std::size_t(k) + 1] += lineStart[std::size_t(k)];
-    const int lines = lineStart[std::size_t(pieces)];
-
-    large_pages::checkRoom(std::size_t(lines) * (2 * sizeof(VertexData) + (index ? sizeof(int) + sizeof(bool) : 0)));
-    out.lines = uninitializedVertices(2 * lines);
-    VertexData *vertices = out.lines.data();
-    // Each piece's thread commits the pages it writes.
-    adviseLargePages(vertices, std::size_t(2 * lines) * sizeof(VertexData));
-    int *ends = nullptr;
-    bool *continues = nullptr;
-    if (index) {
-        index->ends.resize(lines);
-        index->continues.resize(lines);
-        ends = index->ends.data();
-        continues = index->continues.data();
-    }
-
-    std::atomic<bool> cancelled{false};
-    parallelFor(pieces, threads, [&](int k) {
-        if (cancelled.load(std::memory_order_relaxed) || (job && job->isCancelled())) {
-            cancelled.store(true, std::memory_order_relaxed);
-            return;
+    std::vector<int> pieceLines(std::size_t(pieces), 0);
+    const auto fill = [&](int lines) {
+        large_pages::checkRoom(std::size_t(lines) * (2 * sizeof(VertexData) + (index ? sizeof(int) + sizeof(bool) : 0)));
+        out.lines = uninitializedVertices(2 * lines);
+        VertexData *vertices = out.lines.data();
+        // Each piece's thread commits the pages it writes.
+        adviseLargePages(vertices, std::size_t(2 * lines) * sizeof(VertexData));
+        int *ends = nullptr;
+        bool *continues = nullptr;
+        if (index) {
+            index->ends.resize(lines);
+            index->continues.resize(lines);
+            ends = index->ends.data();
+            continues = index->continues.data();
         }
-        int line = lineStart[std::size_t(k)];
-        for (int i = pieceBegin(k); i < pieceEnd(k); ++i) {
-            const LineSegment &segment = *segments.at(i);
-            if (!makesLine(segment)) {
-                setFirstVertex(i, -1);
-                continue;
+        std::atomic<bool> cancelled{false};
+        parallelFor(pieces, threads, [&](int k) {
+            if (cancelled.load(std::memory_order_relaxed) || (job && job->isCancelled())) {
+                cancelled.store(true, std::memory_order_relaxed);
+                return;
             }
-            setFirstVertex(i, 2 * line);
-            const bool rapid = segment.attrs().isRapid();
-            const Vector3D color = colors.color(segment, hasFlags ? flagStore.state(i) : SegmentState());
-            const float type = rapid ? float(DATA_TYPE_DASH) : float(DATA_TYPE_LINE);
-            const Vector3D data = rapid ? segment.start() : Vector3D();
-            vertices[2 * line] = VertexData(segment.start(), color, data, type);
-            vertices[2 * line + 1] = VertexData(segment.end(), color, data, type);
-            if (index) {
-                ends[line] = i;
-                // The line before it is the segment before it: nothing left out
-                // between them.
-                continues[line] = line > 0 && makesLine(*segments.at(i - 1));
+            const int start = lineStart[std::size_t(k)];
+            int line = start;
+            for (int i = pieceBegin(k); i < pieceEnd(k); ++i) {
+                const LineSegment &segment = *segments.at(i);
+                if (!makesLine(segment)) {
+                    setFirstVertex(i, -1);
+                    continue;
+                }
+                setFirstVertex(i, 2 * line);
+                const bool rapid = segment.attrs().isRapid();
+                const Vector3D color = colors.color(segment, hasFlags ? flagStore.state(i) : SegmentState());
+                const float type = rapid ? float(DATA_TYPE_DASH) : float(DATA_TYPE_LINE);
+                const Vector3D data = rapid ? segment.start() : Vector3D();
+                vertices[2 * line] = VertexData(segment.start(), color, data, type);
+                vertices[2 * line + 1] = VertexData(segment.end(), color, data, type);
+                if (index) {
+                    ends[line] = i;
+                    // The line before it is the segment before it: nothing left out
+                    // between them.
+                    continues[line] = line > 0 && makesLine(*segments.at(i - 1));
+                }
+                ++line;
             }
-            ++line;
-        }
-    });
-    if (cancelled.load()) {
+            pieceLines[std::size_t(k)] = line - start;
+        });
+        return !cancelled.load();
+    };
+    const auto placeByCount = [&]() {
+        for (int k = 0; k < pieces; ++k)
+            lineStart[std::size_t(k) + 1] = lineStart[std::size_t(k)] + pieceLines[std::size_t(k)];
+        return lineStart[std::size_t(pieces)];
+    };
+    const auto clearAll = [&]() {
         // Pieces left out are not written: nothing of it may be drawn.
-        out.lines.clear();
+        out.lines = QVector<VertexData>();
         if (index)
             index->clear();
+    };
+
+    // With rapids shown, every segment after the start makes a line but one
+    // to a position not known in Z (after a homing in the program, say):
+    // each piece's lines are placed as if all its segments made one, and the
+    // segments are read once. Where the guess fails, the pieces have counted
+    // their lines meanwhile: the array is made again to size and written at
+    // the places the counts give. With rapids hidden the lines are counted
+    // first.
+    bool placed = false;
+    if (style.showRapids) {
+        for (int k = 0; k <= pieces; ++k)
+            lineStart[std::size_t(k)] = (k < pieces ? pieceBegin(k) : n) - first;
+        if (!fill(n - first)) {
+            clearAll();
+            return;
+        }
+        placed = true;
+        for (int k = 0; k < pieces; ++k)
+            placed = placed && pieceLines[std::size_t(k)] == pieceEnd(k) - pieceBegin(k);
+        if (!placed)
+            clearAll();
+    } else {
+        parallelFor(pieces, threads, [&](int k) {
+            int lines = 0;
+            for (int i = pieceBegin(k); i < pieceEnd(k); ++i)
+                lines += makesLine(*segments.at(i)) ? 1 : 0;
+            pieceLines[std::size_t(k)] = lines;
+        });
+    }
+    if (!placed && !fill(placeByCount())) {
+        clearAll();
         return;
     }
     if (n > first && makesLine(*segments.at(n - 1)))

@@ -175,6 +175,48 @@ void TestProgramData::readsEncodings_data()
     big += QByteArray("\xA9Z\n");
     QStringList bigLines{QString((1 << 20) - 3, QLatin1Char('x')), QStringLiteral("x\u00e9Z")};
     QTest::newRow("character across chunks") << big << bigLines;
+
+    // Files of several MiB: plain ASCII is read in pieces side by side; a
+    // file with other bytes anywhere is decoded in order, its plain chunks
+    // widened as they are.
+    const auto program = [](int bytes, QByteArray &text, QStringList &lines) {
+        for (int i = 0; text.size() < bytes; ++i) {
+            const QByteArray line = "G1 X" + QByteArray::number(i % 977) + " Y" + QByteArray::number(i);
+            text += line + (i % 5 == 0 ? "\r\n" : "\n");
+            lines << QString::fromLatin1(line);
+        }
+    };
+    QByteArray plain;
+    QStringList plainLines;
+    program(5 << 20, plain, plainLines);
+    plain += "M30";
+    plainLines << "M30";
+    QTest::newRow("plain ASCII in pieces") << plain << plainLines;
+
+    QByteArray marked("\xEF\xBB\xBF");
+    QStringList markedLines;
+    program(5 << 20, marked, markedLines);
+    QTest::newRow("big file with a mark") << marked << markedLines;
+
+    // A two-byte character cut by the border of the third chunk, after two
+    // plain ones; and the first byte of one, cut short there by a plain
+    // chunk (the decoder tells what is left of it).
+    const auto lateCut = [&](const char *name, const QByteArray &cut, const QString &decoded) {
+        QByteArray late;
+        QStringList lateLines;
+        program((3 << 20) - 40, late, lateLines);
+        late.truncate((3 << 20) - 40);
+        lateLines.clear();
+        for (const QByteArray &line : late.split('\n'))
+            lateLines << QString::fromLatin1(line).remove('\r');
+        const QString tail = lateLines.takeLast();
+        late += QByteArray(39, 'x') + cut + "Z\n";
+        lateLines << tail + QString(39, 'x') + decoded + "Z";
+        program(6 << 20, late, lateLines);
+        QTest::newRow(name) << late << lateLines;
+    };
+    lateCut("character across a later chunk", "\xC3\xA9", QStringLiteral("\u00e9"));
+    lateCut("character cut short by a plain chunk", "\xC3", QString(QChar::ReplacementCharacter));
 }
 
 void TestProgramData::readsEncodings()

@@ -76,7 +76,7 @@ std::unique_ptr<GCodeGeometry> shortMoves()
 // rapids, plunges, cuts of several spindle speeds, moves whose end Z is
 // unknown in the middle, a prefix drawn, segments marked drawn and
 // highlighted after it; it ends with a rapid when asked.
-std::unique_ptr<GCodeGeometry> mixedJob(int count, bool endsWithRapid)
+std::unique_ptr<GCodeGeometry> mixedJob(int count, bool endsWithRapid, bool unknownZ)
 {
     const float nan = std::nanf("");
     std::vector<Segment> segments{unknownStart(Vector3D(nan, nan, 5)),
@@ -87,7 +87,7 @@ std::unique_ptr<GCodeGeometry> mixedJob(int count, bool endsWithRapid)
         const int pick = (i * 7919) % 23;
         Vector3D to(at[0] + float(pick % 5), at[1] + float(pick % 3), pick % 4 == 0 ? -1.0f : 5.0f);
         Kind kind = pick < 5 ? Rapid : (pick % 4 == 0 ? ZOnly : Feed);
-        if (pick == 11 || pick == 12)
+        if (unknownZ && (pick == 11 || pick == 12))
             to[2] = nan;
         if (i % 997 == 0) // a long run of hidden rapids where rapids are hidden
             for (int r = 0; r < 5; ++r)
@@ -602,11 +602,15 @@ void TestToolpathVertexBuilder::severalThreadsBuildWhatTheWalkBuilds_data()
     QTest::addColumn<bool>("grayscale");
     QTest::addColumn<bool>("endsWithRapid");
     QTest::addColumn<bool>("withIndex");
-    QTest::newRow("rapids shown, index") << 5000 << true << false << true << true;
-    QTest::newRow("rapids hidden, ends hidden, index") << 5000 << false << false << true << true;
-    QTest::newRow("rapids hidden, ends with a cut") << 5000 << false << true << false << false;
-    QTest::newRow("grey scale, fewer segments than pieces") << 40 << true << true << false << true;
-    QTest::newRow("nothing after the start") << 3 << true << false << false << true;
+    QTest::addColumn<bool>("unknownZ");
+    QTest::newRow("rapids shown, index") << 5000 << true << false << true << true << true;
+    // Every segment after the start is drawn: the lines are placed without
+    // counting them first.
+    QTest::newRow("rapids shown, every Z known, index") << 5000 << true << false << true << true << false;
+    QTest::newRow("rapids hidden, ends hidden, index") << 5000 << false << false << true << true << true;
+    QTest::newRow("rapids hidden, ends with a cut") << 5000 << false << true << false << false << true;
+    QTest::newRow("grey scale, fewer segments than pieces") << 40 << true << true << false << true << true;
+    QTest::newRow("nothing after the start") << 3 << true << false << false << true << true;
 }
 
 // Big toolpaths are built by several threads in pieces: the vertices, the
@@ -619,18 +623,19 @@ void TestToolpathVertexBuilder::severalThreadsBuildWhatTheWalkBuilds()
     QFETCH(bool, grayscale);
     QFETCH(bool, endsWithRapid);
     QFETCH(bool, withIndex);
+    QFETCH(bool, unknownZ);
     ToolpathStyle s = style();
     s.showRapids = showRapids;
     s.grayscale = grayscale;
     s.greyMaximum = 600;
 
-    auto walked = mixedJob(segments, endsWithRapid);
+    auto walked = mixedJob(segments, endsWithRapid, unknownZ);
     Vertexes walk;
     ToolpathLineIndex walkIndex;
     QCOMPARE(buildToolpathVectors(*walked, s, 6.0f, walk, nullptr, 0, withIndex ? &walkIndex : nullptr), 1);
     QVERIFY(walk.lines.size() > 0 || segments <= 3);
 
-    auto parallel = mixedJob(segments, endsWithRapid);
+    auto parallel = mixedJob(segments, endsWithRapid, unknownZ);
     Vertexes pieces;
     ToolpathLineIndex piecesIndex;
     {
