@@ -19,8 +19,13 @@ class SubprogramsProcessor;
 // Subprogram calls and labels go to a delegate, by default the embedded
 // subprogram processor, which moves the line cursor.
 //
-// Runs on the worker thread of the job that owns it; never shared.
-class GcodeParser
+// Runs on the worker thread of the job that owns it, or on a thread of its
+// own beside it (a long program's moves are handed over to the owner's
+// thread); never shared. It takes whole cache lines: the parse writes its
+// state at every word, and an owner's members written beside it on another
+// core would make both threads wait for the same lines (the lexer's writes
+// took four times as long).
+class alignas(64) GcodeParser
 {
 public:
     struct SubprogramCall
