@@ -51,6 +51,8 @@ class LineParser : public BaseLineParser<T>, public GeometryInfo, public Geometr
 {
 public:
     LineParser(ParserLineSource *source, const GcodeViewParse::Settings &settings)
+        : m_source(source)
+        , m_limits(settings.limits)
     {
         m_parser.setLineSource(source);
         m_parser.setLimits(settings.limits);
@@ -231,12 +233,15 @@ protected:
         if (!m_streamed)
             return m_parser.admitPieces(m_movePieces, m_segmentCount + pieces);
         if (m_error.isEmpty())
-            m_error = m_parser.limits().piecesError(m_line + 1, m_movePieces, m_segmentCount + pieces);
+            m_error = m_limits.piecesError(m_line + 1, m_movePieces, m_segmentCount + pieces);
         return m_error.isEmpty();
     }
 
     // Asked every few thousand pieces of a long move: the job was cancelled.
-    bool cancelledAt(qint64 piece) const { return (piece & 0xFFF) == 0xFFF && m_parser.isCancelled(); }
+    bool cancelledAt(qint64 piece) const { return (piece & 0xFFF) == 0xFFF && isCancelled(); }
+    // The job was cancelled (asked of the line source, not of the parser:
+    // a streamed parse writes the parser's state on another core all along).
+    bool isCancelled() const { return m_source && m_source->isCancelled(); }
 
     // One segment of the move from P to Q, from `from` to `to`.
     LineSegment *addSegment(const TargetPoint &previous, const TargetPoint &current, const Vector3D &from,
@@ -268,6 +273,10 @@ protected:
         geometry->lines().swap(*this);
     }
 
+    // The line source and limits the parser was given, for the checks made
+    // here while a streamed parse runs on its own thread.
+    ParserLineSource *m_source;
+    ParseLimits m_limits;
     GcodeParser m_parser;
     ArcInterpolator m_arcs;
     BoundingBox m_box = BoundingBox::empty();
@@ -313,7 +322,7 @@ public:
         const Vector3D *chain = m_arcs.points();
         int done = 0;
         while (done < n) {
-            if (done > 0 && m_parser.isCancelled())
+            if (done > 0 && isCancelled())
                 return;
             takeRuns(std::min(n - done, 4096), [&](LineSegment *records, int run) {
                 for (int k = 0; k < run; ++k) {
@@ -436,7 +445,7 @@ public:
         }
         Vector3D from;
         Vector3D to;
-        while (m_arcs.nextPair(from, to) && !failed() && !m_parser.isCancelled())
+        while (m_arcs.nextPair(from, to) && !failed() && !isCancelled())
             subdivide(p, q, from, to, true);
     }
 
@@ -485,7 +494,7 @@ private:
         if (!(n >= 1.0))
             return;
         // Compared before the count is narrowed: n may be far beyond 32 bits.
-        if (!admit(n > double(m_parser.limits().movePieces) ? qint64(m_parser.limits().movePieces) + 1 : qint64(n)))
+        if (!admit(n > double(m_limits.movePieces) ? qint64(m_limits.movePieces) + 1 : qint64(n)))
             return;
         const qint32 count = toCount(n);
 
