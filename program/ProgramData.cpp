@@ -233,8 +233,9 @@ bool isPlainAscii(const char *bytes, std::size_t n)
 }
 
 // Texts from this size on have their pages committed by helpers while they
-// are read.
+// are read, so far ahead of the reading at most.
 constexpr std::size_t kCommitTextBytes = std::size_t(16) << 20;
+constexpr std::size_t kCommitTextWindow = std::size_t(8) << 20;
 
 // A local file from this size on is read by several threads, in pieces of
 // that size.
@@ -300,8 +301,6 @@ QString ProgramData::read(QIODevice *device)
             // One character per byte for the usual single-byte and UTF-8 texts.
             const std::size_t bytes = std::size_t(size) * sizeof(QChar);
             adviseLargePages(text.data(), bytes);
-            // The system zeroes the fresh pages of a big text on other cores
-            // while this one reads and decodes.
 #ifdef Q_OS_UNIX
             // A program is nearly always plain ASCII, which every usual
             // encoding reads as it is: a big file's pieces are then read and
@@ -315,8 +314,11 @@ QString ProgramData::read(QIODevice *device)
                 text.resize(0);
             }
 #endif
+            // The system zeroes the fresh pages of a big text on other cores
+            // while this one reads and decodes; a little ahead only, since
+            // characters of several bytes leave the end of the room unused.
             if (bytes >= kCommitTextBytes)
-                commitAhead = std::make_unique<large_pages::CommitAhead>(text.data(), bytes, bytes, 2);
+                commitAhead = std::make_unique<large_pages::CommitAhead>(text.data(), bytes, kCommitTextWindow, 2);
         }
     }
     QByteArray chunk;
@@ -337,8 +339,8 @@ QString ProgramData::read(QIODevice *device)
             QTextCodec *codec = QTextCodec::codecForUtfText(chunk, QTextCodec::codecForLocale());
             decoder.reset(codec->makeDecoder());
             asciiAsIs = keepsAscii(codec);
-            // The first chunk goes to the decoder: a byte-order mark is
-            // taken there, at the start of the text only.
+            // The first chunk goes to the decoder, which takes a byte-order
+            // mark at the start of the text.
             text += decoder->toUnicode(chunk.constData(), int(n));
         } else if (asciiAsIs && !decoder->needsMoreData() && isPlainAscii(chunk.constData(), std::size_t(n))) {
             // Such a chunk decodes to its bytes: they are widened straight
