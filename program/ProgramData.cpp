@@ -33,10 +33,10 @@ constexpr int defaultIndexGrowSize = 4194304;
 constexpr int defaultViewGrowSize = 2097152;
 constexpr int editedTextGrowSize = 8388608;
 constexpr int longTextLength = 33554433;
-// A text is cut into lines in pieces of about so many characters, by at most
-// so many threads.
+// A text is cut into lines in pieces of about so many characters; a big file
+// is read and a text is cut by at most so many threads.
 constexpr qsizetype kSplitPieceChars = qsizetype(1) << 20;
-constexpr int kSplitThreads = 8;
+constexpr int kTextThreads = 8;
 } // namespace
 
 class ProgramData::ProgramDataImpl : public QObject
@@ -81,7 +81,7 @@ public:
         const qsizetype pieceChars = (length + pieces - 1) / pieces;
         const auto pieceBegin = [&](int k) { return std::min(length, qsizetype(k) * pieceChars); };
         const auto pieceEnd = [&](int k) { return std::min(length, qsizetype(k + 1) * pieceChars); };
-        const int threads = pieces > 1 ? std::max(1, std::min(kSplitThreads, QThread::idealThreadCount())) : 1;
+        const int threads = pieces > 1 ? std::max(1, std::min(kTextThreads, QThread::idealThreadCount())) : 1;
 
         std::vector<qint64> endsBefore(std::size_t(pieces) + 1, 0);
         parallelFor(pieces, threads, [&](int k) {
@@ -241,7 +241,6 @@ constexpr std::size_t kCommitTextWindow = std::size_t(8) << 20;
 // that size.
 constexpr qint64 kPieceReadBytes = qint64(1) << 20;
 constexpr qint64 kPiecesReadFrom = 4 * kPieceReadBytes;
-constexpr int kReadThreads = 8;
 
 #ifdef Q_OS_UNIX
 // Reads `size` bytes of the open file from `offset` by several threads, each
@@ -254,7 +253,7 @@ bool readPlainAscii(int fd, qint64 offset, qint64 size, QString &text)
     QChar *chars = text.data();
     const int pieces = int((size + kPieceReadBytes - 1) / kPieceReadBytes);
     std::atomic<bool> failed{false};
-    parallelFor(pieces, std::max(1, std::min(kReadThreads, QThread::idealThreadCount())), [&](int k) {
+    parallelFor(pieces, std::max(1, std::min(kTextThreads, QThread::idealThreadCount())), [&](int k) {
         if (failed.load(std::memory_order_relaxed))
             return;
         // The piece's bytes are read into the second half of its place in

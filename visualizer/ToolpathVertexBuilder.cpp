@@ -315,7 +315,17 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
     // piece wrote.
     std::vector<int> lineStart(std::size_t(pieces) + 1, 0);
     std::vector<int> pieceLines(std::size_t(pieces), 0);
+    const auto clearAll = [&]() {
+        // Pieces left out are not written: nothing of it may be drawn.
+        out.lines = QVector<VertexData>();
+        if (index)
+            index->clear();
+    };
+    // Writes the lines at lineStart into a new array of `lines` lines (the
+    // one written before is dropped first); false when the job was
+    // cancelled, with nothing left to draw.
     const auto fill = [&](int lines) {
+        clearAll();
         large_pages::checkRoom(std::size_t(lines) * (2 * sizeof(VertexData) + (index ? sizeof(int) + sizeof(bool) : 0)));
         out.lines = uninitializedVertices(2 * lines);
         VertexData *vertices = out.lines.data();
@@ -360,18 +370,14 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
             }
             pieceLines[std::size_t(k)] = line - start;
         });
+        if (cancelled.load())
+            clearAll();
         return !cancelled.load();
     };
     const auto placeByCount = [&]() {
         for (int k = 0; k < pieces; ++k)
             lineStart[std::size_t(k) + 1] = lineStart[std::size_t(k)] + pieceLines[std::size_t(k)];
         return lineStart[std::size_t(pieces)];
-    };
-    const auto clearAll = [&]() {
-        // Pieces left out are not written: nothing of it may be drawn.
-        out.lines = QVector<VertexData>();
-        if (index)
-            index->clear();
     };
 
     // With rapids shown, every segment after the start makes a line but one
@@ -385,15 +391,11 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
     if (style.showRapids) {
         for (int k = 0; k <= pieces; ++k)
             lineStart[std::size_t(k)] = (k < pieces ? pieceBegin(k) : n) - first;
-        if (!fill(n - first)) {
-            clearAll();
+        if (!fill(n - first))
             return;
-        }
         placed = true;
         for (int k = 0; k < pieces; ++k)
             placed = placed && pieceLines[std::size_t(k)] == pieceEnd(k) - pieceBegin(k);
-        if (!placed)
-            clearAll();
     } else {
         parallelFor(pieces, threads, [&](int k) {
             int lines = 0;
@@ -402,10 +404,8 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
             pieceLines[std::size_t(k)] = lines;
         });
     }
-    if (!placed && !fill(placeByCount())) {
-        clearAll();
+    if (!placed && !fill(placeByCount()))
         return;
-    }
     if (n > first && makesLine(*segments.at(n - 1)))
         out.points.append(VertexData(segments.at(n - 1)->end(), colorVector(style.end), pointData, DATA_TYPE_POINT));
 }
