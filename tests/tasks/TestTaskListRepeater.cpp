@@ -458,6 +458,8 @@ void TestTaskListRepeater::gridEndsWithItsLastCell()
     QCOMPARE(run(list, {}), QStringList());
     QCOMPARE(sentCount(QStringLiteral("G0 X1")), 2);
     QCOMPARE(cells.count(), 2);
+    // The offset is given back after the run's end, once the board answers.
+    QVERIFY(ControllerBoard::waitFor([this]() { return g10Lines().contains(QStringLiteral("G10 L2 P1 X0 Y0")); }));
     const QStringList g10 = g10Lines();
     QCOMPARE(g10.mid(0, 2), (QStringList{"G10 L2 P0 X0 Y0", "G10 L2 P0 X100 Y0"}));
     QCOMPARE(g10.size(), 3); // and the offset given back
@@ -471,6 +473,7 @@ void TestTaskListRepeater::passWithoutACellIsNeverSent()
     list->setGridOrderText(QStringLiteral("0,5"));
     const QStringList asked = run(list, {ADialog::Ok});
     QCOMPARE(asked, QStringList{QStringLiteral("Pass 2 of the repeat grid has no cell of the grid to run on; the run stops")});
+    QVERIFY(ControllerBoard::waitFor([this]() { return g10Lines().contains(QStringLiteral("G10 L2 P1 X0 Y0")); }));
     const QStringList g10 = g10Lines();
     QCOMPARE(g10.first(), QStringLiteral("G10 L2 P0 X0 Y0"));
     QVERIFY2(!g10.join('|').contains(QStringLiteral("-1")), qPrintable(g10.join('|')));
