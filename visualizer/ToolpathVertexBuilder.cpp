@@ -410,6 +410,114 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
         out.points.append(VertexData(segments.at(n - 1)->end(), colorVector(style.end), pointData, DATA_TYPE_POINT));
 }
 
+// The build of a thinned toolpath whose segments after the program's first
+// position are all drawn (rapids shown and every Z known: the usual case;
+// a program stopped at the piece ceiling is one), by several threads: its
+// runs then start at fixed places, one line for each `factor` segments from
+// that position on, and each piece of lines is written on its own, as the
+// walk below writes it. Returns the factor; 0 when the toolpath is not
+// such a one (or needs no thinning): the walk builds it then, and nothing
+// of this build is left but segment flags the walk sets again.
+int buildThinnedRuns(GCodeGeometry &geometry, const ToolpathStyle &style, const Vector3D &pointData, int maxLines,
+                     Vertexes &out, const AsyncTask *job, ToolpathLineIndex *index)
+{
+    const GeometryLines &segments = geometry.lines();
+    SegmentFlags &flagStore = geometry.segmentFlags();
+    const int n = segments.count();
+    const bool hasFlags = flagStore.count() == n;
+    const auto isHidden = [&](const LineSegment &s) {
+        return std::isnan(s.end()[2]) || (s.attrs().isRapid() && !style.showRapids);
+    };
+    // The move from the unknown position before the program to its first
+    // point is not drawn; its end is where the program starts.
+    int start = 0;
+    while (start < n) {
+        const Vector3D end = segments.at(start)->end();
+        if (!std::isnan(end[0]) && !std::isnan(end[1]) && !std::isnan(end[2]))
+            break;
+        ++start;
+    }
+    const qint64 drawn = qint64(n) - start - 1;
+    if (start >= n || maxLines <= 0 || drawn <= maxLines)
+        return 0;
+    // As thinningFor finds it with no break: runs of `factor` segments.
+    const int factor = int((drawn + maxLines - 1) / maxLines);
+    const int first = start + 1;
+    const int lines = int((drawn + factor - 1) / factor);
+    const ToolpathColors colors(style);
+
+    out.triangles.clear();
+    out.points.clear();
+    out.lines.clear();
+    if (index)
+        index->clear();
+    large_pages::checkRoom(std::size_t(lines) * (2 * sizeof(VertexData) + (index ? sizeof(int) + sizeof(bool) : 0)));
+    out.lines = uninitializedVertices(2 * lines);
+    VertexData *vertices = out.lines.data();
+    // Each piece's thread commits the pages it writes.
+    adviseLargePages(vertices, std::size_t(2 * lines) * sizeof(VertexData));
+    int *ends = nullptr;
+    bool *continues = nullptr;
+    if (index) {
+        index->ends.resize(lines);
+        index->continues.resize(lines);
+        ends = index->ends.data();
+        continues = index->continues.data();
+    }
+    const int piece = std::clamp(lines / 64, 1, kSegmentsPerPiece);
+    const int pieces = (lines + piece - 1) / piece;
+    const int threads = std::max(1, std::min(kParallelThreads, QThread::idealThreadCount()));
+    std::atomic<bool> hidden{false};
+    std::atomic<bool> cancelled{false};
+    parallelFor(pieces, threads, [&](int p) {
+        if (hidden.load(std::memory_order_relaxed) || cancelled.load(std::memory_order_relaxed))
+            return;
+        if (job && job->isCancelled()) {
+            cancelled.store(true, std::memory_order_relaxed);
+            return;
+        }
+        const int end = std::min(lines, (p + 1) * piece);
+        for (int line = p * piece; line < end; ++line) {
+            const int a = int(first + qint64(line) * factor);
+            const int b = int(std::min<qint64>(n - 1, qint64(a) + factor - 1));
+            for (int i = a; i <= b; ++i) {
+                if (isHidden(*segments.at(i))) {
+                    hidden.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                if (hasFlags)
+                    flagStore.setFirstVertex(i, 2 * line);
+            }
+            const LineSegment &segment = *segments.at(a);
+            const LineSegment &lastSegment = *segments.at(b);
+            const Vector3D color = colors.color(lastSegment, hasFlags ? flagStore.state(b) : SegmentState());
+            const bool rapid = segment.attrs().isRapid();
+            const float type = rapid ? float(DATA_TYPE_DASH) : float(DATA_TYPE_LINE);
+            const Vector3D data = rapid ? segment.start() : Vector3D();
+            vertices[2 * line] = VertexData(segment.start(), color, data, type);
+            vertices[2 * line + 1] = VertexData(lastSegment.end(), color, data, type);
+            if (index) {
+                ends[line] = b;
+                continues[line] = line > 0;
+            }
+        }
+    });
+    if (hidden.load() || cancelled.load()) {
+        out.lines = QVector<VertexData>();
+        if (index)
+            index->clear();
+        // A cancelled build is dropped by the caller, as the walk's is.
+        return hidden.load() ? 0 : factor;
+    }
+    for (int i = 0; i <= start; ++i) {
+        if (hasFlags)
+            flagStore.setFirstVertex(i, -1);
+    }
+    out.points.append(VertexData(segments.at(start)->end(), colorVector(style.start), pointData, DATA_TYPE_POINT));
+    out.points.append(VertexData(segments.at(n - 1)->end(), colorVector(style.end), pointData, DATA_TYPE_POINT));
+    return factor;
+}
+
 } // namespace
 
 int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, float pointSize, Vertexes &out,
@@ -433,6 +541,13 @@ int buildToolpathVectors(GCodeGeometry &geometry, const ToolpathStyle &style, fl
     const int arrayLines = toolpathArrayLines();
     if (n > arrayLines && (maxLines <= 0 || maxLines > arrayLines))
         maxLines = arrayLines / 2;
+    // With rapids hidden, a rapid after the start (nearly every program
+    // has one) breaks the runs: the walk builds those.
+    if (style.showRapids && maxLines > 0 && n > maxLines && n >= toolpathParallelSegments()) {
+        const int factor = buildThinnedRuns(geometry, style, pointData, maxLines, out, job, index);
+        if (factor > 0)
+            return factor;
+    }
     const Thinning thinning = thinningFor(segments, style, maxLines);
     const auto isHidden = [&](const LineSegment &s) {
         return std::isnan(s.end()[2]) || (s.attrs().isRapid() && !style.showRapids);

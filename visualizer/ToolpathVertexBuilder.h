@@ -121,7 +121,8 @@ int segmentKind(const LineSegment &segment);
 int toolpathArrayLines();
 void setToolpathArrayLines(int lines);
 // Toolpaths of at least so many segments (some 260,000) that are drawn one
-// line per segment are built by several threads, with the same result.
+// line per segment, or thinned with every segment after the program's
+// first position drawn, are built by several threads, with the same result.
 // Lowered only to build small toolpaths that way; 0 or less gives the
 // default back.
 int toolpathParallelSegments();

@@ -603,14 +603,24 @@ void TestToolpathVertexBuilder::severalThreadsBuildWhatTheWalkBuilds_data()
     QTest::addColumn<bool>("endsWithRapid");
     QTest::addColumn<bool>("withIndex");
     QTest::addColumn<bool>("unknownZ");
-    QTest::newRow("rapids shown, index") << 5000 << true << false << true << true << true;
+    QTest::addColumn<int>("maxLines");
+    QTest::newRow("rapids shown, index") << 5000 << true << false << true << true << true << 0;
     // Every segment after the start is drawn: the lines are placed without
     // counting them first.
-    QTest::newRow("rapids shown, every Z known, index") << 5000 << true << false << true << true << false;
-    QTest::newRow("rapids hidden, ends hidden, index") << 5000 << false << false << true << true << true;
-    QTest::newRow("rapids hidden, ends with a cut") << 5000 << false << true << false << false << true;
-    QTest::newRow("grey scale, fewer segments than pieces") << 40 << true << true << false << true << true;
-    QTest::newRow("nothing after the start") << 3 << true << false << false << true << true;
+    QTest::newRow("rapids shown, every Z known, index") << 5000 << true << false << true << true << false << 0;
+    QTest::newRow("rapids hidden, ends hidden, index") << 5000 << false << false << true << true << true << 0;
+    QTest::newRow("rapids hidden, ends with a cut") << 5000 << false << true << false << false << true << 0;
+    QTest::newRow("grey scale, fewer segments than pieces") << 40 << true << true << false << true << true << 0;
+    QTest::newRow("nothing after the start") << 3 << true << false << false << true << true << 0;
+    // Thinned: with every segment after the start drawn, runs of the
+    // factor's length from the start on, built in pieces; otherwise the
+    // walk builds them.
+    QTest::newRow("thinned, every Z known, index") << 5000 << true << false << true << true << false << 700;
+    QTest::newRow("thinned, last run short, grey") << 5000 << true << true << false << true << false << 1999;
+    QTest::newRow("thinned to fewer lines than pieces") << 5000 << true << false << false << true << false << 40;
+    QTest::newRow("thinned, a Z unknown") << 5000 << true << false << true << true << true << 700;
+    QTest::newRow("thinned, rapids hidden") << 5000 << false << false << true << true << false << 700;
+    QTest::newRow("limit above the segments") << 5000 << true << false << true << true << false << 6000;
 }
 
 // Big toolpaths are built by several threads in pieces: the vertices, the
@@ -624,6 +634,7 @@ void TestToolpathVertexBuilder::severalThreadsBuildWhatTheWalkBuilds()
     QFETCH(bool, endsWithRapid);
     QFETCH(bool, withIndex);
     QFETCH(bool, unknownZ);
+    QFETCH(int, maxLines);
     ToolpathStyle s = style();
     s.showRapids = showRapids;
     s.grayscale = grayscale;
@@ -632,7 +643,8 @@ void TestToolpathVertexBuilder::severalThreadsBuildWhatTheWalkBuilds()
     auto walked = mixedJob(segments, endsWithRapid, unknownZ);
     Vertexes walk;
     ToolpathLineIndex walkIndex;
-    QCOMPARE(buildToolpathVectors(*walked, s, 6.0f, walk, nullptr, 0, withIndex ? &walkIndex : nullptr), 1);
+    const int factor = buildToolpathVectors(*walked, s, 6.0f, walk, nullptr, maxLines, withIndex ? &walkIndex : nullptr);
+    QCOMPARE(factor > 1, maxLines > 0 && maxLines < segments);
     QVERIFY(walk.lines.size() > 0 || segments <= 3);
 
     auto parallel = mixedJob(segments, endsWithRapid, unknownZ);
@@ -640,8 +652,9 @@ void TestToolpathVertexBuilder::severalThreadsBuildWhatTheWalkBuilds()
     ToolpathLineIndex piecesIndex;
     {
         const ParallelBuilds several;
-        QCOMPARE(buildToolpathVectors(*parallel, s, 6.0f, pieces, nullptr, 0, withIndex ? &piecesIndex : nullptr),
-                 1);
+        QCOMPARE(buildToolpathVectors(*parallel, s, 6.0f, pieces, nullptr, maxLines,
+                                      withIndex ? &piecesIndex : nullptr),
+                 factor);
     }
     QCOMPARE(firstDifference(pieces.lines, walk.lines), -1);
     QCOMPARE(pieces.lines.size(), walk.lines.size());
@@ -658,7 +671,7 @@ void TestToolpathVertexBuilder::severalThreadsBuildWhatTheWalkBuilds()
     job.cancel();
     Vertexes stopped;
     const ParallelBuilds several;
-    buildToolpathVectors(*parallel, s, 6.0f, stopped, &job);
+    buildToolpathVectors(*parallel, s, 6.0f, stopped, &job, maxLines);
     QVERIFY(stopped.lines.isEmpty());
 }
 
