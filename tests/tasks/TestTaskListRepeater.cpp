@@ -155,6 +155,25 @@ QStringList TestTaskListRepeater::run(ProgramTaskList *list, Answers answers)
             continue;
         }
         m_rig->runsSeen = m_rig->runsDone;
+        // A grid run gives the work offset back after its end, once the
+        // board has answered: that line is waited for here, so that no
+        // test reads the board's lines before it and none of it reaches
+        // the next test.
+        const auto givenBack = [this]() {
+            const QStringList g10 = g10Lines();
+            int lastCell = -1;
+            for (int i = 0; i < g10.size(); ++i) {
+                if (g10.at(i).startsWith(QLatin1String("G10 L2 P0 ")))
+                    lastCell = i;
+            }
+            for (int i = lastCell + 1; lastCell >= 0 && i < g10.size(); ++i) {
+                if (g10.at(i).startsWith(QLatin1String("G10 L2 P")))
+                    return true;
+            }
+            return lastCell < 0;
+        };
+        if (!ControllerBoard::waitFor(givenBack))
+            asked << QStringLiteral("(offset not given back)");
         return asked;
     }
 }
