@@ -260,6 +260,45 @@ QVector<VertexData> uninitializedVertices(int count)
     return QVector<VertexData>(QArrayDataPointerRef<VertexData>{data});
 }
 
+// The arrays of a build whose threads write `lines` lines in place: the
+// vertices, left unwritten (each piece's thread commits the pages it
+// writes), and the line index when there is one, sized to them.
+struct LineArrays
+{
+    VertexData *vertices = nullptr;
+    int *ends = nullptr;
+    bool *continues = nullptr;
+};
+
+LineArrays sizeLineArrays(Vertexes &out, ToolpathLineIndex *index, int lines)
+{
+    large_pages::checkRoom(std::size_t(lines) * (2 * sizeof(VertexData) + (index ? sizeof(int) + sizeof(bool) : 0)));
+    LineArrays arrays;
+    out.lines = uninitializedVertices(2 * lines);
+    arrays.vertices = out.lines.data();
+    adviseLargePages(arrays.vertices, std::size_t(2 * lines) * sizeof(VertexData));
+    if (index) {
+        index->ends.resize(lines);
+        index->continues.resize(lines);
+        arrays.ends = index->ends.data();
+        arrays.continues = index->continues.data();
+    }
+    return arrays;
+}
+
+// Writes line `line` from the start of `first` to the end of `last` in the
+// colour given, dashed when `first` is a rapid (a dash carries its line's
+// start for the shader's pattern).
+void putLine(VertexData *vertices, int line, const LineSegment &first, const LineSegment &last,
+             const Vector3D &color)
+{
+    const bool rapid = first.attrs().isRapid();
+    const float type = rapid ? float(DATA_TYPE_DASH) : float(DATA_TYPE_LINE);
+    const Vector3D data = rapid ? first.start() : Vector3D();
+    vertices[2 * line] = VertexData(first.start(), color, data, type);
+    vertices[2 * line + 1] = VertexData(last.end(), color, data, type);
+}
+
 // The build of a toolpath drawn one line per segment (neither thinned nor
 // simplified), by several threads; the same vertices, flags and index as the
 // walk below. Drawn this way, whether a segment makes a line depends on the
@@ -326,19 +365,7 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
     // cancelled, with nothing left to draw.
     const auto fill = [&](int lines) {
         clearAll();
-        large_pages::checkRoom(std::size_t(lines) * (2 * sizeof(VertexData) + (index ? sizeof(int) + sizeof(bool) : 0)));
-        out.lines = uninitializedVertices(2 * lines);
-        VertexData *vertices = out.lines.data();
-        // Each piece's thread commits the pages it writes.
-        adviseLargePages(vertices, std::size_t(2 * lines) * sizeof(VertexData));
-        int *ends = nullptr;
-        bool *continues = nullptr;
-        if (index) {
-            index->ends.resize(lines);
-            index->continues.resize(lines);
-            ends = index->ends.data();
-            continues = index->continues.data();
-        }
+        const LineArrays arrays = sizeLineArrays(out, index, lines);
         std::atomic<bool> cancelled{false};
         parallelFor(pieces, threads, [&](int k) {
             if (cancelled.load(std::memory_order_relaxed) || (job && job->isCancelled())) {
@@ -354,17 +381,13 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
                     continue;
                 }
                 setFirstVertex(i, 2 * line);
-                const bool rapid = segment.attrs().isRapid();
-                const Vector3D color = colors.color(segment, hasFlags ? flagStore.state(i) : SegmentState());
-                const float type = rapid ? float(DATA_TYPE_DASH) : float(DATA_TYPE_LINE);
-                const Vector3D data = rapid ? segment.start() : Vector3D();
-                vertices[2 * line] = VertexData(segment.start(), color, data, type);
-                vertices[2 * line + 1] = VertexData(segment.end(), color, data, type);
+                putLine(arrays.vertices, line, segment, segment,
+                        colors.color(segment, hasFlags ? flagStore.state(i) : SegmentState()));
                 if (index) {
-                    ends[line] = i;
+                    arrays.ends[line] = i;
                     // The line before it is the segment before it: nothing left out
                     // between them.
-                    continues[line] = line > 0 && makesLine(*segments.at(i - 1));
+                    arrays.continues[line] = line > 0 && makesLine(*segments.at(i - 1));
                 }
                 ++line;
             }
@@ -451,19 +474,7 @@ int buildThinnedRuns(GCodeGeometry &geometry, const ToolpathStyle &style, const 
     out.lines.clear();
     if (index)
         index->clear();
-    large_pages::checkRoom(std::size_t(lines) * (2 * sizeof(VertexData) + (index ? sizeof(int) + sizeof(bool) : 0)));
-    out.lines = uninitializedVertices(2 * lines);
-    VertexData *vertices = out.lines.data();
-    // Each piece's thread commits the pages it writes.
-    adviseLargePages(vertices, std::size_t(2 * lines) * sizeof(VertexData));
-    int *ends = nullptr;
-    bool *continues = nullptr;
-    if (index) {
-        index->ends.resize(lines);
-        index->continues.resize(lines);
-        ends = index->ends.data();
-        continues = index->continues.data();
-    }
+    const LineArrays arrays = sizeLineArrays(out, index, lines);
     const int piece = std::clamp(lines / 64, 1, kSegmentsPerPiece);
     const int pieces = (lines + piece - 1) / piece;
     const int threads = std::max(1, std::min(kParallelThreads, QThread::idealThreadCount()));
@@ -488,17 +499,12 @@ int buildThinnedRuns(GCodeGeometry &geometry, const ToolpathStyle &style, const 
                 if (hasFlags)
                     flagStore.setFirstVertex(i, 2 * line);
             }
-            const LineSegment &segment = *segments.at(a);
             const LineSegment &lastSegment = *segments.at(b);
-            const Vector3D color = colors.color(lastSegment, hasFlags ? flagStore.state(b) : SegmentState());
-            const bool rapid = segment.attrs().isRapid();
-            const float type = rapid ? float(DATA_TYPE_DASH) : float(DATA_TYPE_LINE);
-            const Vector3D data = rapid ? segment.start() : Vector3D();
-            vertices[2 * line] = VertexData(segment.start(), color, data, type);
-            vertices[2 * line + 1] = VertexData(lastSegment.end(), color, data, type);
+            putLine(arrays.vertices, line, *segments.at(a), lastSegment,
+                    colors.color(lastSegment, hasFlags ? flagStore.state(b) : SegmentState()));
             if (index) {
-                ends[line] = b;
-                continues[line] = line > 0;
+                arrays.ends[line] = b;
+                arrays.continues[line] = line > 0;
             }
         }
     });
