@@ -28,7 +28,8 @@
 // With repeats > 0 the whole load and parse runs that many times more and the
 // best times are printed as well. The allocator then keeps freed memory, so
 // the repeats show the work without the first-touch page faults of fresh
-// memory (expensive on some virtual machines).
+// memory (expensive on some virtual machines; bench_fresh_memory measures
+// what the whole load's peak costs to commit by itself).
 
 #include "core/AsyncTask.h"
 #include "core/Format.h"
