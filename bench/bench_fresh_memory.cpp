@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <string>
 #include <thread>
 #include <vector>
 
