@@ -260,6 +260,17 @@ QVector<VertexData> uninitializedVertices(int count)
     return QVector<VertexData>(QArrayDataPointerRef<VertexData>{data});
 }
 
+// Empties what a build writes: the vertices of every primitive and the line
+// index when there is one.
+void clearOutput(Vertexes &out, ToolpathLineIndex *index)
+{
+    out.triangles.clear();
+    out.points.clear();
+    out.lines.clear();
+    if (index)
+        index->clear();
+}
+
 // The arrays of a build whose threads write `lines` lines in place: the
 // vertices, left unwritten (each piece's thread commits the pages it
 // writes), and the line index when there is one, sized to them.
@@ -323,11 +334,7 @@ void buildLinePerSegment(GCodeGeometry &geometry, const ToolpathStyle &style, co
     };
     const ToolpathColors colors(style);
 
-    out.triangles.clear();
-    out.points.clear();
-    out.lines.clear();
-    if (index)
-        index->clear();
+    clearOutput(out, index);
     if (job && job->isCancelled())
         return;
     // The move from the unknown position before the program to its first
@@ -469,11 +476,7 @@ int buildThinnedRuns(GCodeGeometry &geometry, const ToolpathStyle &style, const 
     const int lines = int((drawn + factor - 1) / factor);
     const ToolpathColors colors(style);
 
-    out.triangles.clear();
-    out.points.clear();
-    out.lines.clear();
-    if (index)
-        index->clear();
+    clearOutput(out, index);
     const LineArrays arrays = sizeLineArrays(out, index, lines);
     const int piece = std::clamp(lines / 64, 1, kSegmentsPerPiece);
     const int pieces = (lines + piece - 1) / piece;
