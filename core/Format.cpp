@@ -14,17 +14,19 @@ QString formatDuration(qint64 msec)
         .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString formatGcodeNumber(double value)
+QString formatGcodeNumber(double value, GcodeUnits units)
 {
-    if (!std::isfinite(value) || std::abs(value) < 0.0001)
+    if (!std::isfinite(value))
         return QStringLiteral("0");
-    if (std::abs(value) >= 1e6)
-        return QString::number(value, 'f', 0);
-    const QString text = QString::number(value, 'g', 6);
-    // Rounding to six digits may still carry a value to the edge of exponent
-    // notation ("0.0000999999" gives "1e-04", "999999.5" gives "1e+06").
-    if (text.contains(QLatin1Char('e')))
-        return QString::number(value, 'f', std::abs(value) < 1.0 ? 4 : 0);
+    QString text = QString::number(value, 'f', units == GcodeUnits::Inches ? 4 : 3);
+    int end = text.size();
+    while (text.at(end - 1) == QLatin1Char('0'))
+        --end;
+    if (text.at(end - 1) == QLatin1Char('.'))
+        --end;
+    text.truncate(end);
+    if (text == QLatin1String("-0"))
+        return QStringLiteral("0");
     return text;
 }
 

@@ -8,12 +8,17 @@
 QString formatDuration(qint64 msec);
 // The byte count with two decimals and the largest fitting unit ("1.50 Kb").
 QString formatByteSize(int bytes);
-// A number for a G-code word or a setting line: six significant digits
-// without trailing zeros ("80.402", "1234.57"), never in exponent notation,
-// which the controller does not read. A magnitude below 0.0001 is written
-// as "0", one from a million up as a whole number; a value that is not
-// finite as "0".
-QString formatGcodeNumber(double value);
+// The units a G-code line's numbers are written in.
+enum class GcodeUnits { Millimetres, Inches };
+// The one way a number becomes G-code text (a word of a line the program
+// writes itself): fixed notation, never an exponent, which the board refuses
+// ("1E+06" gets error:20), rounded to three decimals in millimetres and four
+// in inches and never to a count of significant digits ("150000.5" stays
+// "150000.5", "1234.5678" is "1234.568"); trailing zeros and a bare point are
+// dropped ("80", "-12.345"), and a value that rounds to zero is "0", never
+// "-0". A value that is not finite is written as "0": a caller that may hold
+// one refuses it before it writes a line.
+QString formatGcodeNumber(double value, GcodeUnits units = GcodeUnits::Millimetres);
 // Degrees reduced to 0 <= a < 360.
 double normalizeAngle(double degrees);
 // The shorter arc between two angles given in 0..360.

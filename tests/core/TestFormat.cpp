@@ -86,28 +86,39 @@ void TestFormat::angles()
 void TestFormat::gcodeNumbers_data()
 {
     QTest::addColumn<double>("value");
+    QTest::addColumn<int>("units");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("whole") << 80.0 << "80";
-    QTest::newRow("six significant digits") << 80.12345 << "80.1235";
-    QTest::newRow("large coordinate") << 1234.5678 << "1234.57";
-    QTest::newRow("negative") << -12.345 << "-12.345";
-    QTest::newRow("zero") << 0.0 << "0";
-    QTest::newRow("smallest written") << 0.0001 << "0.0001";
-    QTest::newRow("below 0.0001") << 0.00005 << "0";
-    QTest::newRow("below -0.0001") << -0.00009 << "0";
-    QTest::newRow("rounds up to the edge") << 0.00009999999 << "0";
-    QTest::newRow("rounds up to a million") << 999999.7 << "1000000";
-    QTest::newRow("a million and more") << 1234567.8 << "1234568";
-    QTest::newRow("not a number") << qQNaN() << "0";
-    QTest::newRow("infinite") << qInf() << "0";
+    const int mm = int(GcodeUnits::Millimetres);
+    const int inch = int(GcodeUnits::Inches);
+    QTest::newRow("whole") << 80.0 << mm << "80";
+    QTest::newRow("three decimals") << 80.12345 << mm << "80.123";
+    QTest::newRow("rounded, not cut") << 80.12351 << mm << "80.124";
+    QTest::newRow("large coordinate keeps its decimals") << 1234.5678 << mm << "1234.568";
+    QTest::newRow("beyond six significant digits") << 150000.5 << mm << "150000.5";
+    QTest::newRow("a drawing far out") << 1234567.891 << mm << "1234567.891";
+    QTest::newRow("a million, no exponent") << 1e6 << mm << "1000000";
+    QTest::newRow("negative") << -12.345 << mm << "-12.345";
+    QTest::newRow("zero") << 0.0 << mm << "0";
+    QTest::newRow("smallest written") << 0.001 << mm << "0.001";
+    QTest::newRow("rounds to zero") << 0.0004 << mm << "0";
+    QTest::newRow("negative rounds to zero, no sign") << -0.0004 << mm << "0";
+    QTest::newRow("tiny, no exponent") << 1e-9 << mm << "0";
+    QTest::newRow("inches keep four decimals") << 1.23456 << inch << "1.2346";
+    QTest::newRow("inches, small") << 0.0001 << inch << "0.0001";
+    QTest::newRow("inches, whole") << 2.0 << inch << "2";
+    QTest::newRow("not a number") << qQNaN() << mm << "0";
+    QTest::newRow("infinite") << qInf() << mm << "0";
 }
 
 void TestFormat::gcodeNumbers()
 {
     QFETCH(double, value);
+    QFETCH(int, units);
     QFETCH(QString, text);
-    QCOMPARE(formatGcodeNumber(value), text);
+    const QString written = formatGcodeNumber(value, GcodeUnits(units));
+    QCOMPARE(written, text);
+    QVERIFY(!written.contains(QLatin1Char('e'), Qt::CaseInsensitive));
 }
 
 void TestFormat::intLists()
