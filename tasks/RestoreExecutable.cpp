@@ -8,9 +8,7 @@
 #include "controller/config/Config.h"
 #include "core/UserInterface.h"
 #include "core/ExecutableSignals.h"
-#include "execution/ProgramExecutionContext.h"
 #include "execution/ProgramWithData.h"
-#include "execution/ScriptVars.h"
 #include "program/StartLineCommands.h"
 #include "settings/MainSettings.h"
 #include "tasks/ProgramTask.h"
@@ -18,10 +16,8 @@
 #include "tasks/TaskProgram.h"
 
 #include <QDebug>
-#include <QPointer>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -213,21 +209,11 @@ void RestoreExecutable::restoreStep(const Completion &complete, Executable *step
     qDebug() << kTag << "Last line is" << state->lastLine;
     qDebug() << kTag << "Buffer size is" << state->bufSize;
     qDebug() << kTag << "Start on line" << startLine;
+    // The record's T word selects its tool on the board again; what is in
+    // the spindle is the program's own knowledge, kept across the loss, and
+    // the start line's commands change to the tool the line needs.
     CompositeExecutable *prepare =
         commandsProgram(prepareCommands(*state, controller ? controller->config() : nullptr), true);
-    // The recorded tool is still in the spindle. A bare T word of a program
-    // only selects a tool, so the resume's own tells the board alone: the
-    // macros take the tool as the current one once the board took it.
-    const int tool = state->toolNumber;
-    ExecutableSignals *events = prepare->executableSignals();
-    auto vars = std::make_shared<QPointer<ScriptVars>>();
-    QObject::connect(events, &ExecutableSignals::started, events, [vars](ExecutionContext *runContext) {
-        *vars = ProgramExecutionContext::heldBy<ScriptVars>(runContext);
-    });
-    QObject::connect(events, &ExecutableSignals::doneSuccessfully, events, [vars, tool]() {
-        if (*vars)
-            (*vars)->setTool(tool);
-    });
     holder->adoptExecutable(prepare);
     complete(true);
 }

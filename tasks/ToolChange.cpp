@@ -1,6 +1,8 @@
 #include "tasks/ToolChange.h"
 
+#include "core/Format.h"
 #include "core/UserInterface.h"
+#include "execution/CommandListProgram.h"
 #include "execution/ProgramExecutionContext.h"
 #include "macros/MacroProgram.h"
 #include "execution/ScriptVars.h"
@@ -42,8 +44,10 @@ void ToolChange::doStart(ExecutionContext *context)
             const double x = settings ? settings->manualToolChangePositionX.value() : 0.0;
             const double y = settings ? settings->manualToolChangePositionY.value() : 0.0;
             const double z = settings ? settings->manualToolChangePositionZ.value() : 0.0;
-            commands << QStringLiteral("G0G53X%1Y%2").arg(x).arg(y) << QStringLiteral("G0G53Z%1").arg(z);
-            adoptExecutable(commandsProgram(commands));
+            commands << QStringLiteral("G0G53X%1Y%2").arg(formatGcodeNumber(x), formatGcodeNumber(y))
+                     << QStringLiteral("G0G53Z%1").arg(formatGcodeNumber(z));
+            // Machine millimetres, whatever units the board was left in.
+            adoptExecutable(makeFramedCommandListExecutable(commands, settings));
         }
         addStep([this](const Completion &complete, Executable *step) { confirm(complete, step); });
     }
