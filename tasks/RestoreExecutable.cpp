@@ -8,7 +8,9 @@
 #include "controller/config/Config.h"
 #include "core/UserInterface.h"
 #include "core/ExecutableSignals.h"
+#include "execution/ProgramExecutionContext.h"
 #include "execution/ProgramWithData.h"
+#include "execution/ScriptVars.h"
 #include "program/StartLineCommands.h"
 #include "settings/MainSettings.h"
 #include "tasks/ProgramTask.h"
@@ -16,8 +18,10 @@
 #include "tasks/TaskProgram.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -211,9 +215,21 @@ void RestoreExecutable::restoreStep(const Completion &complete, Executable *step
     qDebug() << kTag << "Start on line" << startLine;
     // The record's T word selects its tool on the board again; what is in
     // the spindle is the program's own knowledge, kept across the loss, and
-    // the start line's commands change to the tool the line needs.
+    // the start line's commands change to the tool the line needs. Only
+    // when the program does not know it is the record's tool its guess (a
+    // change still asks first).
     CompositeExecutable *prepare =
         commandsProgram(prepareCommands(*state, controller ? controller->config() : nullptr), true);
+    const int tool = state->toolNumber;
+    ExecutableSignals *events = prepare->executableSignals();
+    auto vars = std::make_shared<QPointer<ScriptVars>>();
+    QObject::connect(events, &ExecutableSignals::started, events, [vars](ExecutionContext *runContext) {
+        *vars = ProgramExecutionContext::heldBy<ScriptVars>(runContext);
+    });
+    QObject::connect(events, &ExecutableSignals::doneSuccessfully, events, [vars, tool]() {
+        if (*vars && !(*vars)->isToolKnown())
+            (*vars)->setToolState(tool, false);
+    });
     holder->adoptExecutable(prepare);
     complete(true);
 }
