@@ -20,11 +20,6 @@ QString tooManySegments(double tolerance)
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("dxf::FileConverter", text);
-}
-
 // The corner of the segments, the origin included for every kind but a line
 // (as toLines() gives it).
 QPointF cornerOf(const QVector<QLineF> &lines, bool withOrigin)

@@ -1,6 +1,5 @@
 #include "dxf/DxfEntities.h"
 
-#include <QCoreApplication>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -22,11 +21,6 @@ double usableTolerance(double tolerance)
 } // namespace dxf
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("dxf::FileConverter", text);
-}
 
 constexpr double degreesToRadians = M_PI / 180.0;
 constexpr double fullTurn = 6.283185307179586;

@@ -2,18 +2,8 @@
 
 #include "dxf/DxfEntities.h"
 
-#include <QCoreApplication>
 #include <QIODevice>
 #include <QTextStream>
-
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("dxf::FileConverter", text);
-}
-
-} // namespace
 
 std::unique_ptr<DxfElement> DxfElementFactory::create(const QString &name, double tolerance)
 {
@@ -112,7 +102,8 @@ void DxfParser::startEntity(const QString &name)
         return;
     if (name == QLatin1String("INSERT"))
         ++m_leftOutInserts;
-    else if (name == QLatin1String("DIMENSION"))
+    else if (name == QLatin1String("DIMENSION") || name == QLatin1String("ARC_DIMENSION")
+             || name == QLatin1String("LARGE_RADIAL_DIMENSION"))
         ++m_leftOutDimensions;
     // Curves are flattened in the drawing's own units, to the tolerance in
     // millimetres.

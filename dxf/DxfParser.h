@@ -25,11 +25,12 @@ public:
 // entities that are cut, in file order, up to the end marker (0 EOF).
 //
 // The entities of the BLOCKS section are definitions, not geometry: they are
-// not read. Block references ("INSERT") and dimensions ("DIMENSION"), which
-// place such definitions in the drawing, are not cut either; the parser
-// counts them (leftOutInserts(), leftOutDimensions()) so that the operator
-// can be told. Everything else (tables, header variables but the drawing's
-// units, other entities with their groups) is skipped.
+// not read. Block references ("INSERT") and dimensions ("DIMENSION", and the
+// newer "ARC_DIMENSION" and "LARGE_RADIAL_DIMENSION"), which place such
+// definitions in the drawing, are not cut either; the parser counts them
+// (leftOutInserts(), leftOutDimensions()) so that the operator can be told.
+// Everything else (tables, header variables but the drawing's units, other
+// entities with their groups) is skipped.
 //
 // The drawing's units (header variable $INSUNITS) are read: a drawing in
 // inches, feet, centimetres or metres is scaled to millimetres, and its

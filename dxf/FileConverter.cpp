@@ -111,6 +111,7 @@ void DxfToGcode::readElements(const GcodeToolSettings *settings)
 {
     DxfParser parser;
     m_elements = parser.parse(m_device, usableTolerance(settings ? settings->arcTolerance() : 0));
+    m_leftOut = leftOutText(parser);
 }
 
 QString DxfToGcode::convert(const GcodeToolSettings *settings, const QString &name)

@@ -316,7 +316,9 @@ void TestTaskDrawing::drawingLeftOutIsShownBeforeItRuns()
     task->setCutDepth(2);
     m_rig->nodes.setActiveNode(m_rig->nodes.nodeById(7));
     task->load();
-    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QVERIFY(ControllerBoard::waitFor(
+        [this]() { return !m_rig->ui.dialogs.isEmpty() || TaskProgram::loadsInProgress() == 0; }));
+    QCOMPARE(m_rig->ui.dialogs.size(), 1);
     QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Warning));
     QVERIFY2(m_rig->ui.dialogs.last().text.startsWith(
                  QStringLiteral("The drawing bolted.dxf is converted without its 1 block insert (INSERT): ")),
@@ -348,7 +350,9 @@ void TestTaskDrawing::drawingWithAnEntityNotCutIsRefused()
     ProgramTask *task = newTask(QStringLiteral("ellipse.dxf"), bytes, 7);
     task->setTanBladeFeedRate(1000);
     task->load();
-    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QVERIFY(ControllerBoard::waitFor(
+        [this]() { return !m_rig->ui.dialogs.isEmpty() || TaskProgram::loadsInProgress() == 0; }));
+    QCOMPARE(m_rig->ui.dialogs.size(), 1);
     QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
     QCOMPARE(m_rig->ui.dialogs.last().text,
              QStringLiteral("Can't convert the drawing ellipse.dxf: the ELLIPSE with handle 30 cannot be cut as drawn: "
