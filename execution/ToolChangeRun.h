@@ -78,9 +78,10 @@ public:
     // The words sent after the change; empty for none.
     void setFollowingWords(const QString &words) { m_followingWords = words.trimmed(); }
 
-    // The framed change around the run of the macros bound to a tool-change
-    // line (upper-case, without comments); null when none is bound. The
-    // owner is the executor the line belongs to (null for none).
+    // The frame of a bound tool change: the run of the macros bound to the
+    // tool-change line (upper-case, without comments) in place of it, the
+    // line's other words after it; null without that run. The owner is the
+    // executor the line belongs to (null for none).
     static ProgramExecutor::SPtr frameBoundChange(const ProgramExecutor::SPtr &change, const QString &line,
                                                   const ProgramExecutor::SPtr &owner);
 
