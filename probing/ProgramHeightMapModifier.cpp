@@ -3,6 +3,7 @@
 #include "controller/CncStatus.h"
 #include "controller/ControllerAccessors.h"
 #include "core/AsyncTask.h"
+#include "core/Format.h"
 #include "core/MainProvider.h"
 #include "core/ObjectHelpers.h"
 #include "core/TaskProgressDialog.h"
@@ -21,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -58,12 +58,16 @@ void appendLine(QString &result, QStringView line)
     result.append(QLatin1String("\r\n"));
 }
 
-// Three decimals, rounded as printf's %.3f does.
-char *writeCoordinate(char *at, char *end, char axis, double value)
+// The piece's end as the words of a line in the piece's own units.
+void writeCoordinates(QString &words, double x, double y, double z, GcodeUnits units)
 {
-    *at++ = axis;
-    const std::to_chars_result r = std::to_chars(at, end, value, std::chars_format::fixed, 3);
-    return r.ec == std::errc() ? r.ptr : at;
+    words.clear();
+    words += QLatin1Char('X');
+    words += formatGcodeNumber(x, units);
+    words += QLatin1Char('Y');
+    words += formatGcodeNumber(y, units);
+    words += QLatin1Char('Z');
+    words += formatGcodeNumber(z, units);
 }
 
 // Cuts the moves of one line into pieces of at most one interpolation step
@@ -299,8 +303,7 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
     bool motionSeen = false;
     KnownAxes known;
     LineWords w;
-    // "X" "Y" "Z" with up to hundreds of digits each for absurd coordinates.
-    std::vector<char> buffer(1100);
+    QString words;
     const auto copyLine = [&](int i, QStringView line) {
         appendLine(result, line);
         if (task)
@@ -372,21 +375,17 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             double x = p[0];
             double y = p[1];
             double z = p[2];
-            if (!piece.attrs().isMetric()) {
+            const bool metric = piece.attrs().isMetric();
+            if (!metric) {
                 x /= 25.4;
                 y /= 25.4;
                 z /= 25.4;
             }
-            char *at = buffer.data();
-            char *end = buffer.data() + buffer.size();
-            at = writeCoordinate(at, end, 'X', x);
-            at = writeCoordinate(at, end, 'Y', y);
-            at = writeCoordinate(at, end, 'Z', z);
-            const int length = int(at - buffer.data());
-            reserveFor(result, w.kept.size() + length + 2);
+            writeCoordinates(words, x, y, z, metric ? GcodeUnits::Millimetres : GcodeUnits::Inches);
+            reserveFor(result, w.kept.size() + words.size() + 2);
             if (written == 1)
                 result.append(w.kept);
-            result.append(QLatin1String(buffer.data(), length));
+            result.append(words);
             result.append(QLatin1String("\r\n"));
         }
         if (task)

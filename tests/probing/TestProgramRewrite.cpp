@@ -188,40 +188,39 @@ void TestProgramRewrite::rewrites_data()
     // Every case but the first ones starts where its first line puts the
     // machine: G0X0Y0Z0, written whole at the raised height.
     const QString at0 = QStringLiteral("G0X0Y0Z0\n");
-    const QString raised0 = QStringLiteral("G0X0.000Y0.000Z0.100");
+    const QString raised0 = QStringLiteral("G0X0Y0Z0.1");
     QTest::newRow("cut by the step and raised")
-        << at0 + "G1X10Y0F500" << QStringList{raised0, "G1F500X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
+        << at0 + "G1X10Y0F500" << QStringList{raised0, "G1F500X5Y0Z0.1", "X10Y0Z0.1"};
     QTest::newRow("last piece shorter")
         << at0 + "G1X12Y0F500"
-        << QStringList{raised0, "G1F500X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100", "X12.000Y0.000Z0.100"};
+        << QStringList{raised0, "G1F500X5Y0Z0.1", "X10Y0Z0.1", "X12Y0Z0.1"};
     QTest::newRow("Z only: one piece")
-        << at0 + "G1X5Y5F100\nZ-1" << QStringList{raised0, "G1F100X5.000Y5.000Z0.100", "X5.000Y5.000Z-0.900"};
+        << at0 + "G1X5Y5F100\nZ-1" << QStringList{raised0, "G1F100X5Y5Z0.1", "X5Y5Z-0.9"};
     QTest::newRow("arc becomes chords")
-        << at0 + "G1X10Y0F100\nG2X0Y10I-10J0" << QStringList{raised0, "G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
+        << at0 + "G1X10Y0F100\nG2X0Y10I-10J0" << QStringList{raised0, "G1F100X5Y0Z0.1", "X10Y0Z0.1"};
     QTest::newRow("plane word of a move dropped")
-        << at0 + "G0 G17 X10 Y10" << QStringList{raised0, "G0X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100"};
+        << at0 + "G0 G17 X10 Y10" << QStringList{raised0, "G0X5Y5Z0.1", "X10Y10Z0.1"};
     QTest::newRow("plane word without motion word rewritten")
-        << at0 + "G17 X10 Y10" << QStringList{raised0, "X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100"};
+        << at0 + "G17 X10 Y10" << QStringList{raised0, "X5Y5Z0.1", "X10Y10Z0.1"};
     QTest::newRow("spindle and probe copied")
         << at0 + "M3 S1000\nG38.2 Z-5" << QStringList{raised0, "M3 S1000", "G38.2 Z-5"};
-    QTest::newRow("inches")
+    QTest::newRow("inches, to four decimals")
         << "G20\nG0X0Y0Z0\nG1X0.5Y0F10"
-        << QStringList{"G20", "G0X0.000Y0.000Z0.004", "G1F10X0.197Y0.000Z0.004", "X0.394Y0.000Z0.004",
-                       "X0.500Y0.000Z0.004"};
+        << QStringList{"G20", "G0X0Y0Z0.0039", "G1F10X0.1969Y0Z0.0039", "X0.3937Y0Z0.0039", "X0.5Y0Z0.0039"};
     QTest::newRow("incremental")
-        << at0 + "G91\nG1X10F100" << QStringList{raised0, "G91", "G1F100X5.000Y0.000Z0.000", "X5.000Y0.000Z0.000"};
+        << at0 + "G91\nG1X10F100" << QStringList{raised0, "G91", "G1F100X5Y0Z0", "X5Y0Z0"};
     QTest::newRow("comments stay on copied lines only")
         << at0 + "M3 S1000 (spindle) \nG1X5Y0F100 (cut)"
-        << QStringList{raised0, "M3 S1000 (spindle)", "G1F100X5.000Y0.000Z0.100"};
+        << QStringList{raised0, "M3 S1000 (spindle)", "G1F100X5Y0Z0.1"};
 
     // Where the machine is before the first move is not the toolpath's 0: a
     // move is not given an axis the program has not placed, and the first
     // move from there goes in one piece.
     QTest::newRow("first Z move copied, its X and Y unknown")
         << "G0 Z5\nG0 X10 Y0\nG1 Z-1 F100"
-        << QStringList{"G0 Z5", "G0X10.000Y0.000Z5.100", "G1F100X10.000Y0.000Z-0.900"};
+        << QStringList{"G0 Z5", "G0X10Y0Z5.1", "G1F100X10Y0Z-0.9"};
     QTest::newRow("first XY move copied, its Z unknown") << "G0 X10 Y10\nG0 Z2"
-                                                       << QStringList{"G0 X10 Y10", "G0X10.000Y10.000Z2.100"};
+                                                       << QStringList{"G0 X10 Y10", "G0X10Y10Z2.1"};
     QTest::newRow("arc from an unknown place copied") << "G0 Z1\nG2 X10 Y0 I5 J0 F100"
                                                      << QStringList{"G0 Z1", "G2 X10 Y0 I5 J0 F100"};
 
@@ -229,37 +228,37 @@ void TestProgramRewrite::rewrites_data()
     // copied as they stand; the axes they move are unknown afterwards.
     QTest::newRow("G53 Z: only Z rises")
         << at0 + "G0X10Y10\nG53 G0 Z-5\nG0 X12 Y10\nG0 Z1"
-        << QStringList{raised0, "G0X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100", "G53 G0 Z-5", "G0 X12 Y10",
-                       "G0X12.000Y10.000Z1.100"};
+        << QStringList{raised0, "G0X5Y5Z0.1", "X10Y10Z0.1", "G53 G0 Z-5", "G0 X12 Y10",
+                       "G0X12Y10Z1.1"};
     QTest::newRow("G53 park, then back in one piece")
         << at0 + "G53 G0 X-300 Y-200\nG0 X10 Y5\nG1 X15 F100"
-        << QStringList{raised0, "G53 G0 X-300 Y-200", "G0X10.000Y5.000Z0.100", "G1F100X15.000Y5.000Z0.100"};
+        << QStringList{raised0, "G53 G0 X-300 Y-200", "G0X10Y5Z0.1", "G1F100X15Y5Z0.1"};
     QTest::newRow("G28 return: nothing known after it")
         << at0 + "G28 G91 Z0\nG90 G0 X10 Y10\nG0 Z3"
-        << QStringList{raised0, "G28 G91 Z0", "G90 G0 X10 Y10", "G0X10.000Y10.000Z3.100"};
+        << QStringList{raised0, "G28 G91 Z0", "G90 G0 X10 Y10", "G0X10Y10Z3.1"};
     QTest::newRow("G30 copied") << at0 + "G30" << QStringList{raised0, "G30"};
     QTest::newRow("G92 sets the origin: copied, the next move whole")
         << at0 + "G1X10Y0F100\nG92 X0 Y0 Z0\nG1 X10 Y0 Z0"
-        << QStringList{raised0, "G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100", "G92 X0 Y0 Z0",
-                       "G1X10.000Y0.000Z0.100"};
+        << QStringList{raised0, "G1F100X5Y0Z0.1", "X10Y0Z0.1", "G92 X0 Y0 Z0",
+                       "G1X10Y0Z0.1"};
     QTest::newRow("G10 L20 copied") << at0 + "G10 L20 P1 X0 Y0\nG0 X5 Y5 Z1"
-                                    << QStringList{raised0, "G10 L20 P1 X0 Y0", "G0X5.000Y5.000Z1.100"};
+                                    << QStringList{raised0, "G10 L20 P1 X0 Y0", "G0X5Y5Z1.1"};
 
     // Modal words on a move do not stop its rewriting.
     QTest::newRow("G90 on a modal move")
         << at0 + "G1 Z-1 F100\nG90 X10 Y0 Z-1"
-        << QStringList{raised0, "G1F100X0.000Y0.000Z-0.900", "G90X5.000Y0.000Z-0.900", "X10.000Y0.000Z-0.900"};
+        << QStringList{raised0, "G1F100X0Y0Z-0.9", "G90X5Y0Z-0.9", "X10Y0Z-0.9"};
     QTest::newRow("units, feed mode and compensation words")
         << at0 + "G21 G94 G40 G1 X10 Y0 F100"
-        << QStringList{raised0, "G21G94G40G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
+        << QStringList{raised0, "G21G94G40G1F100X5Y0Z0.1", "X10Y0Z0.1"};
     QTest::newRow("G91 on a move")
-        << at0 + "G91 G1 X10 F100" << QStringList{raised0, "G91G1F100X5.000Y0.000Z0.000", "X5.000Y0.000Z0.000"};
+        << at0 + "G91 G1 X10 F100" << QStringList{raised0, "G91G1F100X5Y0Z0", "X5Y0Z0"};
     QTest::newRow("another work system: whole, then known")
         << at0 + "G55 G0 X10 Y0 Z0\nG1 X20 F100"
-        << QStringList{raised0, "G55G0X10.000Y0.000Z0.100", "G1F100X15.000Y0.000Z0.100", "X20.000Y0.000Z0.100"};
+        << QStringList{raised0, "G55G0X10Y0Z0.1", "G1F100X15Y0Z0.1", "X20Y0Z0.1"};
     QTest::newRow("another work system without a move")
         << at0 + "G1 X5 F100\nG56\nG1 X10 Y0 Z0"
-        << QStringList{raised0, "G1F100X5.000Y0.000Z0.100", "G56", "G1X10.000Y0.000Z0.100"};
+        << QStringList{raised0, "G1F100X5Y0Z0.1", "G56", "G1X10Y0Z0.1"};
 }
 
 void TestProgramRewrite::rewrites()
@@ -275,8 +274,8 @@ void TestProgramRewrite::rewrites()
         const QStringList arc = text.mid(crlf(expected).size()).split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
         QVERIFY2(arc.size() > 2 && arc.first().startsWith(QLatin1String("G1X")), qPrintable(text));
         for (const QString &line : arc)
-            QVERIFY2(!line.contains(QRegularExpression("[IJKR]")) && line.endsWith("Z0.100"), qPrintable(line));
-        QVERIFY2(arc.last().startsWith(QLatin1String("X0.000Y10.000")), qPrintable(arc.last()));
+            QVERIFY2(!line.contains(QRegularExpression("[IJKR]")) && line.endsWith("Z0.1"), qPrintable(line));
+        QVERIFY2(arc.last().startsWith(QLatin1String("X0Y10")), qPrintable(arc.last()));
         return;
     }
     QCOMPARE(text, crlf(expected));
@@ -329,7 +328,7 @@ void TestProgramRewrite::machineMapFollowsTheWorkOffset()
     defineMap(machine, QRectF(100, 50, 20, 20), 1, slope);
     const QString program = QStringLiteral("G0X0Y0Z0\nG1X20Y20F100\nX3Y17");
     const QString expected = rewrite(program, work);
-    QVERIFY(expected.contains(QLatin1String("Z0.100")));
+    QVERIFY(expected.contains(QLatin1String("Z0.1")));
     QCOMPARE(rewrite(program, machine, QPointF(100, 50)), expected);
     QVERIFY(rewrite(program, machine, QPointF()) != expected);
 }
@@ -392,7 +391,7 @@ void TestProgramRewrite::abortStopsInsideALine()
     // from the next look on.
     CancelledAtLook task(5);
     const QString text = ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, QPointF(), &task);
-    QCOMPARE(text, QStringLiteral("G0X0.000Y0.000Z0.000\r\n"));
+    QCOMPARE(text, QStringLiteral("G0X0Y0Z0\r\n"));
     // Besides the look before the line and the two after its cutting, the
     // cutting itself asked: it stopped at the first look after the Abort.
     QVERIFY2(task.looks() > 6, qPrintable(QString::number(task.looks())));
@@ -412,7 +411,7 @@ void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
     QCOMPARE(lineOf(*data, 1), QStringLiteral("G1X10Y0F500"));
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
-    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X5.000Y0.000Z0.100"));
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X5Y0Z0.1"));
     QPointer<ProgramData> copy = modifier->modifiedData();
     QVERIFY(copy);
     // Applying the same map again builds nothing.
@@ -436,7 +435,7 @@ void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
     QVERIFY(!copy);
-    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X10.000Y0.000Z0.100"));
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X10Y0Z0.1"));
     QCOMPARE(refused.count(), 0);
     // Unloading the program's data drops the copy.
     modifier->apply(false);
@@ -501,7 +500,7 @@ void TestProgramRewrite::editedLines()
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
     QVERIFY(modifier->modifiedData());
-    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1F500X5.000Y0.000Z0.100"));
+    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1F500X5Y0Z0.1"));
 }
 
 QCNC_TEST(TestProgramRewrite)
