@@ -45,7 +45,7 @@ void ToolChange::doStart(ExecutionContext *context)
             const double y = settings ? settings->manualToolChangePositionY.value() : 0.0;
             const double z = settings ? settings->manualToolChangePositionZ.value() : 0.0;
             commands << QStringLiteral("G0G53X%1Y%2").arg(formatGcodeNumber(x), formatGcodeNumber(y))
-                     << QStringLiteral("G0G53Z%1").arg(formatGcodeNumber(z));
+                     << QStringLiteral("G0G53Z") + formatGcodeNumber(z);
             // Machine millimetres, whatever units the board was left in.
             adoptExecutable(makeFramedCommandListExecutable(commands, settings));
         }
