@@ -1,6 +1,7 @@
 #include "program/GCodeProgramData.h"
 
 #include "core/Format.h"
+#include "program/GcodeLineLexer.h"
 #include "program/ProgramHelpers.h"
 #include "program/ProgramTextCheck.h"
 
@@ -23,6 +24,29 @@ QString UnavailableFileConverter::convert(QIODevice *device, const GcodeToolSett
 }
 
 } // namespace dxf
+
+namespace {
+
+// The units a line selects as the board reads them (its last G20 or G21
+// outside comments, "G 20" and "g021" too): true for inches, false for
+// millimetres, the previous units when it selects none.
+bool inchesAfter(QStringView line, bool inches, GcodeLineLexer &lexer)
+{
+    if (!line.contains(QLatin1Char('2')) || !lexer.tokenize(line))
+        return inches;
+    for (const GcodeLineLexer::Word &word : lexer.words()) {
+        if (word.chars[0] != QLatin1Char('G'))
+            continue;
+        const quint16 code = encodeCodeWord(word.view());
+        if (code == gcode(20))
+            inches = true;
+        else if (code == gcode(21))
+            inches = false;
+    }
+    return inches;
+}
+
+} // namespace
 
 QString GCodeProgramData::read(QIODevice *device)
 {
@@ -68,13 +92,25 @@ void GCodeProgramData::overrideFeeds(double linearFeed, double rotaryFeed)
     const bool rotary = usable(rotaryFeed, "rotary");
     if (!linear && !rotary)
         return;
-    const QString linearWord = QStringLiteral("F") + formatGcodeNumber(linearFeed);
-    const QString rotaryWord = QStringLiteral("F") + formatGcodeNumber(rotaryFeed);
+    // The rates are per minute in millimetres (degrees for the rotary
+    // feed); under G20 the board reads every F word in inches per minute,
+    // also that of a rotary move.
+    constexpr double mmPerInch = 25.4;
+    const QString linearWords[] = {QStringLiteral("F") + formatGcodeNumber(linearFeed),
+                                   QStringLiteral("F") + formatGcodeNumber(linearFeed / mmPerInch, GcodeUnits::Inches)};
+    const QString rotaryWords[] = {QStringLiteral("F") + formatGcodeNumber(rotaryFeed),
+                                   QStringLiteral("F") + formatGcodeNumber(rotaryFeed / mmPerInch, GcodeUnits::Inches)};
 
+    // Millimetres until a line selects inches, as the toolpath is read.
+    GcodeLineLexer lexer;
+    bool inches = false;
     for (int i = 0; i < lineCount(); ++i) {
         const QStringView view = *line(i);
+        inches = inchesAfter(view, inches, lexer);
         if (!view.contains(QLatin1Char('F'), Qt::CaseInsensitive))
             continue;
+        const QString &linearWord = linearWords[inches ? 1 : 0];
+        const QString &rotaryWord = rotaryWords[inches ? 1 : 0];
         QString text = view.toString();
         const QRegularExpressionMatch match = feedWord.match(text);
         if (!match.hasMatch())
