@@ -25,29 +25,6 @@ QString UnavailableFileConverter::convert(QIODevice *device, const GcodeToolSett
 
 } // namespace dxf
 
-namespace {
-
-// The units a line selects as the board reads them (its last G20 or G21
-// outside comments, "G 20" and "g021" too): true for inches, false for
-// millimetres, the previous units when it selects none.
-bool inchesAfter(QStringView line, bool inches, GcodeLineLexer &lexer)
-{
-    if (!line.contains(QLatin1Char('2')) || !lexer.tokenize(line))
-        return inches;
-    for (const GcodeLineLexer::Word &word : lexer.words()) {
-        if (word.chars[0] != QLatin1Char('G'))
-            continue;
-        const quint16 code = encodeCodeWord(word.view());
-        if (code == gcode(20))
-            inches = true;
-        else if (code == gcode(21))
-            inches = false;
-    }
-    return inches;
-}
-
-} // namespace
-
 QString GCodeProgramData::read(QIODevice *device)
 {
     const auto *file = qobject_cast<QFileDevice *>(device);
