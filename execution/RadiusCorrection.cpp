@@ -49,11 +49,28 @@ QString tr(const char *text)
     return QCoreApplication::translate("RadiusCorrection", text);
 }
 
-// The toolpath's millimetres.
+constexpr double mmPerInch = 25.4;
+
+// The toolpath's millimetres, in messages.
 QString number(double value)
 {
     return formatGcodeNumber(value);
 }
+
+// The units a line's words are in: those its toolpath was parsed under.
+// The toolpath and the tool radii are millimetres; the words read from and
+// written into a line of an inch program are inches.
+struct LineUnits
+{
+    bool metric = true;
+
+    double toMillimetres(double value) const { return metric ? value : value * mmPerInch; }
+    QString word(double millimetres) const
+    {
+        return metric ? formatGcodeNumber(millimetres)
+                      : formatGcodeNumber(millimetres / mmPerInch, GcodeUnits::Inches);
+    }
+};
 
 struct Point
 {
@@ -96,15 +113,16 @@ float wordValue(const QRegularExpression &pattern, const QString &text)
 }
 
 // The first word matching the pattern becomes the letters with their values
-// (NaN values left out), later matches go; without a match nothing changes.
+// (millimetres, written in the line's units; NaN values left out), later
+// matches go; without a match nothing changes.
 void replaceWords(QString &text, const QRegularExpression &pattern, const QString &letters,
-                  std::initializer_list<float> values)
+                  std::initializer_list<double> values, LineUnits units)
 {
     QString words;
     int i = 0;
-    for (float value : values) {
+    for (double value : values) {
         if (!std::isnan(value))
-            words += letters.at(i) + number(double(value));
+            words += letters.at(i) + units.word(value);
         ++i;
     }
     QRegularExpressionMatchIterator it = pattern.globalMatch(text);
@@ -315,6 +333,8 @@ bool RadiusCorrection::Engine::collectArc(Context &context, const LineSegment &s
     a.clockwise = last.attrs().isClockwise();
     a.absoluteCentre = last.attrs().isArcCenterAbsolute();
     a.rForm = lineText.contains(QLatin1Char('R'));
+    // The R, I and J words in the toolpath's millimetres.
+    const LineUnits units{last.attrs().isMetric()};
     const Vector3D start = first.start();
     const Vector3D end = last.end();
     a.startX = start[0];
@@ -324,13 +344,13 @@ bool RadiusCorrection::Engine::collectArc(Context &context, const LineSegment &s
     a.endY = end[1];
     a.endZ = end[2];
     if (a.rForm) {
-        const float r = wordValue(words().r, lineText);
+        const float r = float(units.toMillimetres(wordValue(words().r, lineText)));
         a.rSign = r > 0 ? 1 : -1;
         arcCentreFromRadius(a, r);
         a.arcRadius = std::abs(r);
     } else {
-        a.i = wordValue(words().i, lineText);
-        a.j = wordValue(words().j, lineText);
+        a.i = float(units.toMillimetres(wordValue(words().i, lineText)));
+        a.j = float(units.toMillimetres(wordValue(words().j, lineText)));
         if (a.absoluteCentre) {
             a.i -= a.startX;
             a.j -= a.startY;
@@ -537,8 +557,9 @@ QString RadiusCorrection::Engine::correctStart(QString text, int index)
     Context after(index, index);
     scan(after, index, 1);
     const Point corner = computeCorner(before, after);
+    // The move is written in millimetres (its own "G21").
     if (corner.valid)
-        replaceWords(text, words().xy, QStringLiteral("XY"), {float(corner.x), float(corner.y)});
+        replaceWords(text, words().xy, QStringLiteral("XY"), {corner.x, corner.y}, LineUnits{true});
     return text.trimmed();
 }
 
@@ -568,9 +589,10 @@ QString RadiusCorrection::Engine::correctLine(QString text, int index)
     Context after(index, index);
     scan(after, index + 1, 1);
 
+    const LineUnits units{current.attrs().isMetric()};
     const Point corner = computeCorner(before, after);
     if (corner.valid)
-        replaceWords(text, words().xy, QStringLiteral("XY"), {float(corner.x), float(corner.y)});
+        replaceWords(text, words().xy, QStringLiteral("XY"), {corner.x, corner.y}, units);
 
     if (current.attrs().isArc()) {
         const ArcOffset &arc = before.arc;
@@ -578,7 +600,7 @@ QString RadiusCorrection::Engine::correctLine(QString text, int index)
             const double r = double(arc.offset) + arc.arcRadius;
             if (r <= 0)
                 throw Interference{tr("R becomes negative %1").arg(number(r))};
-            replaceWords(text, words().r, QStringLiteral("R"), {float(r * arc.rSign)});
+            replaceWords(text, words().r, QStringLiteral("R"), {r * arc.rSign}, units);
         } else if (arc.valid) {
             Context previous(before.scanIndex - 1, before.scanIndex - 1);
             scan(previous, before.scanIndex - 1, -1);
@@ -589,7 +611,7 @@ QString RadiusCorrection::Engine::correctLine(QString text, int index)
                 i = arc.centreX;
                 j = arc.centreY;
             }
-            replaceWords(text, words().ij, QStringLiteral("IJ"), {i, j});
+            replaceWords(text, words().ij, QStringLiteral("IJ"), {double(i), double(j)}, units);
         }
     }
     return text;

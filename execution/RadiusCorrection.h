@@ -29,6 +29,10 @@ class Controller;
 // sent with " Radius correction error" appended, so that the controller
 // rejects the line and the run fails the ordinary way.
 //
+// The toolpath and the tool radii are in millimetres; the words a line gives
+// (R, I, J) and those written into it are in the units the line is under, so
+// a line of an inch program (G20) gets its corner in inches.
+//
 // Each run reads the controller's state when it starts: only a controller in
 // milling mode gets corrected lines, G41/G42 start from the parser state's
 // mode, and moves without their own tool word use the parser state's tool.
@@ -63,9 +67,10 @@ public:
 
     // A move to the start of program line `line` (a start from that line),
     // its X/Y put where the corrected path begins that line: the corner of
-    // the move before it with the line's own move. The move unchanged
-    // outside G41/G42; an error text, and no move, when it cannot be
-    // corrected.
+    // the move before it with the line's own move, in millimetres (the move
+    // goes under its own G21, whatever the program's units). The move
+    // unchanged outside G41/G42; an error text, and no move, when it cannot
+    // be corrected.
     struct StartMove
     {
         QString move;

@@ -1,6 +1,7 @@
 #include "program/GCodeProgramData.h"
 
 #include "core/Format.h"
+#include "program/GcodeLineLexer.h"
 #include "program/ProgramHelpers.h"
 #include "program/ProgramTextCheck.h"
 
@@ -68,13 +69,25 @@ void GCodeProgramData::overrideFeeds(double linearFeed, double rotaryFeed)
     const bool rotary = usable(rotaryFeed, "rotary");
     if (!linear && !rotary)
         return;
-    const QString linearWord = QStringLiteral("F") + formatGcodeNumber(linearFeed);
-    const QString rotaryWord = QStringLiteral("F") + formatGcodeNumber(rotaryFeed);
+    // The rates are per minute in millimetres (degrees for the rotary
+    // feed); under G20 the board reads every F word in inches per minute,
+    // also that of a rotary move.
+    constexpr double mmPerInch = 25.4;
+    const QString linearWords[] = {QStringLiteral("F") + formatGcodeNumber(linearFeed),
+                                   QStringLiteral("F") + formatGcodeNumber(linearFeed / mmPerInch, GcodeUnits::Inches)};
+    const QString rotaryWords[] = {QStringLiteral("F") + formatGcodeNumber(rotaryFeed),
+                                   QStringLiteral("F") + formatGcodeNumber(rotaryFeed / mmPerInch, GcodeUnits::Inches)};
 
+    // Millimetres until a line selects inches, as the toolpath is read.
+    GcodeLineLexer lexer;
+    bool inches = false;
     for (int i = 0; i < lineCount(); ++i) {
         const QStringView view = *line(i);
+        inches = inchesAfter(view, inches, lexer);
         if (!view.contains(QLatin1Char('F'), Qt::CaseInsensitive))
             continue;
+        const QString &linearWord = linearWords[inches ? 1 : 0];
+        const QString &rotaryWord = rotaryWords[inches ? 1 : 0];
         QString text = view.toString();
         const QRegularExpressionMatch match = feedWord.match(text);
         if (!match.hasMatch())

@@ -28,7 +28,11 @@ public:
     // Rewrites the feed word of the loaded lines; -1 leaves that kind of feed
     // as it is. The linear feed goes to lines with an X or Y word and to lines
     // that hold only a (perhaps numbered) feed word; the rotary feed to lines
-    // with an A word and neither X nor Y. Only the F word is touched. A feed
+    // with an A word and neither X nor Y. Only the F word is touched. The
+    // feeds are per minute in millimetres (degrees for the rotary feed): a
+    // line under G20 (the last G20/G21 of the lines up to it, in file order;
+    // millimetres before the first) gets the feed divided by 25.4, with four
+    // decimals, which the board reads back as the same rate. A feed
     // that is not a finite number is not written into any line. Changes go
     // through setLineText; callers that must keep the program "saved" wrap
     // the call in contentSavedChangeBlocker().

@@ -344,3 +344,19 @@ bool hasToolChangeWord(const QString &text)
     static const QRegularExpression change(QStringLiteral("M0*6(?![\\d.])"));
     return text.contains(QLatin1Char('M')) && change.match(text).hasMatch();
 }
+
+bool inchesAfter(QStringView line, bool inches, GcodeLineLexer &lexer)
+{
+    if (!line.contains(QLatin1Char('2')) || !lexer.tokenize(line))
+        return inches;
+    for (const GcodeLineLexer::Word &word : lexer.words()) {
+        if (word.chars[0] != QLatin1Char('G'))
+            continue;
+        const quint16 code = encodeCodeWord(word.view());
+        if (code == gcode(20))
+            inches = true;
+        else if (code == gcode(21))
+            inches = false;
+    }
+    return inches;
+}

@@ -114,3 +114,7 @@ std::pair<int, bool> selectedToolNumber(const QString &text);
 // Whether the line changes the tool: it has the word M6 (M06 ...; not M60 or
 // M6.1). The text upper-case, without comments.
 bool hasToolChangeWord(const QString &text);
+// Whether the board reads lengths and feeds in inches after the line: its
+// last G20 or G21 outside comments ("G 20" and "g021" too) decides; a line
+// that selects neither keeps `inches`. The lexer is only working space.
+bool inchesAfter(QStringView line, bool inches, GcodeLineLexer &lexer);

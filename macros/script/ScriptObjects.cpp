@@ -4,21 +4,26 @@
 #include "controller/ISendQueue.h"
 #include "controller/RealTimeCommand.h"
 #include "controller/command/Command.h"
+#include "core/Format.h"
 #include "core/MainProvider.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "execution/ATaskListHolder.h"
 #include "execution/ExecutiveNodeAxisTransformer.h"
 #include "execution/GCodeExecutor.h"
+#include "execution/GCodeProgram.h"
 #include "execution/IMainExecutor.h"
 #include "macros/LocalScriptVars.h"
 #include "macros/script/StateObjects.h"
 #include "machine/IExecutiveNodeManager.h"
+#include "program/GcodeLineLexer.h"
+#include "program/ProgramData.h"
 #include "settings/ToolDatabaseSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 // --- TaskListProperty --------------------------------------------------------
@@ -175,8 +180,21 @@ void ExecutiveNodeProperty::profile_enable()
     }
     if (!applied->overrideFeedRate)
         return;
+    // The profile's rate is in mm/min; a program whose lines up to the one
+    // that runs the macro selected G20 has the board read F in in/min.
+    bool inches = false;
+    if (const GCodeProgram *program = executor ? executor->program() : nullptr) {
+        if (const ProgramData *data = program->programData()) {
+            GcodeLineLexer lexer;
+            const int last = std::min(executor->currentLineIndex(), data->lineCount() - 1);
+            for (int i = 0; i <= last; ++i)
+                inches = inchesAfter(*data->line(i), inches, lexer);
+        }
+    }
+    const double rate = applied->xyFeedRate;
     if (LocalScriptVars *vars = scriptVars())
-        vars->sendDirect(QStringLiteral("F%1").arg(applied->xyFeedRate));
+        vars->sendDirect(QStringLiteral("F")
+                         + (inches ? formatGcodeNumber(rate / 25.4, GcodeUnits::Inches) : formatGcodeNumber(rate)));
 }
 
 ExecutiveNodesList::ExecutiveNodesList(QObject *parent)

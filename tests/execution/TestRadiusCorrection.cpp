@@ -102,6 +102,9 @@ private slots:
     void startOfALineIsWhereTheCorrectedPathBeginsIt();
     void passesUnchanged_data();
     void passesUnchanged();
+    void inchLinesAreCorrectedInInches_data();
+    void inchLinesAreCorrectedInInches();
+    void transformerCorrectsStreamedLines_data();
     void transformerCorrectsStreamedLines();
     void uncorrectableLineStopsTheRun_data();
     void uncorrectableLineStopsTheRun();
@@ -361,12 +364,81 @@ void TestRadiusCorrection::passesUnchanged()
         QCOMPARE(out, text.toUpper());
 }
 
+void TestRadiusCorrection::inchLinesAreCorrectedInInches_data()
+{
+    // The tool radius is in millimetres; a line under G20 reads its words and
+    // gets its corner in inches, four decimals. A 3 mm tool stands
+    // 1.5 / 25.4 = 0.0591 in off the path.
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("square, G41, 3 mm tool")
+        << QStringLiteral("G20 G90 G17 G0 X-0.2 Y-0.2\nG41\nG0 X0 Y0\nG1 X1 Y0 F20\nG1 X1 Y1\nG1 X0 Y1\nG1 X0 Y0\n"
+                          "G40 G1 X-0.2 Y-0.2\nM30\n")
+        << 1.5
+        << QStringList{"G20 G90 G17 G0 X-0.2 Y-0.2", "G41", "G0 X0Y0.0591", "G1 X0.9409Y0.0591 F20",
+                       "G1 X0.9409Y0.9409", "G1 X0.0591Y0.9409", "G1 X0.0591Y0.0591", "G40 G1 X-0.2 Y-0.2", "M30"};
+    // Quarter circle about (0, 1) in, the tool inside it: the offset circle
+    // has radius 1 - 0.0591.
+    QTest::newRow("arc by its centre")
+        << QStringLiteral("G17 G20 G90 G0 X-1 Y0\nG41\nG1 X0 Y0 F30\nG3 X1 Y1 I0 J1\nG1 X1 Y2\nG40 G0 X3 Y3\nM30\n")
+        << 1.5
+        << QStringList{"G17 G20 G90 G0 X-1 Y0", "G41", "G1 X0Y0.0591 F30", "G3 X0.9409Y1 I0J0.9409", "G1 X0.9409Y2",
+                       "G40 G0 X3 Y3", "M30"};
+    // Half circle R1 in about (1, 0), the tool (3 mm radius, 0.1181 in)
+    // outside it: R 1.1181; the entry meets the offset circle at
+    // x = 1 - sqrt(1.1181^2 - 0.1181^2) = -0.1119.
+    QTest::newRow("arc by its radius")
+        << QStringLiteral("G17 G20 G90 G0 X-1 Y0\nG41 G1 X0 Y0 F30\nG2 X2 Y0 R1\nM30\n") << 3.0
+        << QStringList{"G17 G20 G90 G0 X-1 Y0", "G41 G1 X-0.1119Y0.1181 F30", "G2 X2.1181Y0 R1.1181", "M30"};
+    // A square of 25.4 mm, its first side in millimetres, the rest in
+    // inches: each line in its own units.
+    QTest::newRow("units switched on the path")
+        << QStringLiteral("G21 G90 G17 G0 X-5 Y0\nG41 G1 X0 Y0 F500\nG1 X25.4 Y0\nG20\nG1 X1 Y1\nG1 X0 Y1\n"
+                          "G40 G0 X0 Y2\nM30\n")
+        << 1.0
+        << QStringList{"G21 G90 G17 G0 X-5 Y0", "G41 G1 X0Y1 F500", "G1 X24.4Y1", "G20", "G1 X0.9606Y0.9606",
+                       "G1 X0Y0.9606", "G40 G0 X0 Y2", "M30"};
+}
+
+void TestRadiusCorrection::inchLinesAreCorrectedInInches()
+{
+    QFETCH(QString, program);
+    QFETCH(double, radius);
+    QFETCH(QStringList, lines);
+    Correction c(program, float(radius));
+    QStringList corrected;
+    for (int i = 0; i < c.fixture.data.lineCount(); ++i) {
+        const QString line = c.line(i);
+        QVERIFY2(!line.contains(QLatin1String(interferenceSuffix)), qPrintable(line));
+        corrected << line.simplified();
+    }
+    QCOMPARE(corrected, lines);
+}
+
+void TestRadiusCorrection::transformerCorrectsStreamedLines_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("sent");
+    // A 1 mm tool radius.
+    QTest::newRow("millimetres")
+        << QStringLiteral("G21 G90 G0 X-5 Y0\nG41 G1 X0 Y0 F500\nG1 X10 Y0\nG1 X10 Y10\nG40 G0 X20\nM30\n")
+        << QStringList{"G21 G90 G0 X-5 Y0", "G41 G1 X0Y1  F500", "G1 X9Y1", "G1 X9Y10", "G40 G0 X20", "M30"};
+    // 1 mm is 0.0394 in.
+    QTest::newRow("inches")
+        << QStringLiteral("G20 G90 G0 X-0.2 Y0\nG41 G1 X0 Y0 F20\nG1 X1 Y0\nG1 X1 Y1\nG40 G0 X2\nM30\n")
+        << QStringList{"G20 G90 G0 X-0.2 Y0", "G41 G1 X0Y0.0394  F20", "G1 X0.9606Y0.0394", "G1 X0.9606Y1",
+                       "G40 G0 X2", "M30"};
+}
+
 void TestRadiusCorrection::transformerCorrectsStreamedLines()
 {
+    QFETCH(QString, program);
+    QFETCH(QStringList, sent);
     ControllerBoard rig;
     QVERIFY(rig.openReady());
     QCOMPARE(rig.controller->config()->toolMode(), controller::Tool::Milling);
-    ProgramFixture f(QStringLiteral("G21 G90 G0 X-5 Y0\nG41 G1 X0 Y0 F500\nG1 X10 Y0\nG1 X10 Y10\nG40 G0 X20\nM30\n"));
+    ProgramFixture f(program);
     connect(&f.program, &Program::mainExecutorChanged, this, [&f]() { installRadiusCorrectionTransformer(&f.program); });
     FixedRadii radii;
     radii.radii.insert(0, 1.0f);
@@ -378,8 +450,7 @@ void TestRadiusCorrection::transformerCorrectsStreamedLines()
     f.program.start(context);
     QVERIFY(ControllerBoard::waitFor([&done]() { return done; }));
     QVERIFY(f.program.isCompleted());
-    QCOMPARE(rig.fake.receivedCommands(),
-             QStringList({"G21 G90 G0 X-5 Y0", "G41 G1 X0Y1  F500", "G1 X9Y1", "G1 X9Y10", "G40 G0 X20", "M30"}));
+    QCOMPARE(rig.fake.receivedCommands(), sent);
 }
 
 void TestRadiusCorrection::uncorrectableLineStopsTheRun_data()

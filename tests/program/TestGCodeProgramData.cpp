@@ -41,6 +41,8 @@ private slots:
     void overrideFeeds_data();
     void overrideFeeds();
     void overrideFeedsKeepsTheProgramSaved();
+    void overrideFeedsInTheLinesUnits_data();
+    void overrideFeedsInTheLinesUnits();
     void drawingsAreNeverReadAsText_data();
     void drawingsAreNeverReadAsText();
     void drawingsGoThroughTheConverter();
@@ -103,6 +105,51 @@ void TestGCodeProgramData::overrideFeedsKeepsTheProgramSaved()
     QVERIFY(data.contentSaved());
     QCOMPARE(changed.count(), 0);
     QCOMPARE(dir.read("job.nc"), QByteArray("G1 X1 F100\r\nG1 Y1\r\n"));
+}
+
+void TestGCodeProgramData::overrideFeedsInTheLinesUnits_data()
+{
+    // The rates are mm/min (degrees/min); the board reads an F word under
+    // G20 in/min: 1000 mm/min is F39.3701 there, 2000 degrees/min F78.7402.
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<double>("linear");
+    QTest::addColumn<double>("rotary");
+    QTest::addColumn<QStringList>("result");
+    QTest::newRow("inch program")
+        << "G20 G90\nG1 X1 Y1 F20\nG1 X2 F30\nM30" << 1000.0 << -1.0
+        << QStringList{"G20 G90", "G1 X1 Y1 F39.3701", "G1 X2 F39.3701", "M30"};
+    QTest::newRow("units word on the feed's line")
+        << "G20 G1 X1 F20\nG21 G1 X30 F500" << 1000.0 << -1.0 << QStringList{"G20 G1 X1 F39.3701", "G21 G1 X30 F1000"};
+    QTest::newRow("back to millimetres")
+        << "G20\nG1 X1 F20\nG21\nG1 X10 F100\nN5 F200" << 1500.0 << -1.0
+        << QStringList{"G20", "G1 X1 F59.0551", "G21", "G1 X10 F1500", "N5 F1500"};
+    QTest::newRow("numbered feed only, inches") << "G20\nN20 F10" << 1000.0 << -1.0 << QStringList{"G20", "N20 F39.3701"};
+    QTest::newRow("rotary move in inches")
+        << "G20\nG1 A90 F100\nG1 X1 F10" << 1000.0 << 2000.0
+        << QStringList{"G20", "G1 A90 F78.7402", "G1 X1 F39.3701"};
+    QTest::newRow("words as the board reads them: blanks, leading zeros, lower case")
+        << "g 020\nG1 X1 F10\nG0021 G1 X2 F10" << 1000.0 << -1.0 << QStringList{"g 020", "G1 X1 F39.3701", "G0021 G1 X2 F1000"};
+    QTest::newRow("a comment selects nothing")
+        << "G20\n(G21 would be metric)\nG1 X1 F10 ; G21" << 1000.0 << -1.0
+        << QStringList{"G20", "(G21 would be metric)", "G1 X1 F39.3701 ; G21"};
+    QTest::newRow("other words with a 2 select no units")
+        << "G20\nG2 X1 Y0 I0.5 J0 F10\nG1 X2 Y21 F10" << 1000.0 << -1.0
+        << QStringList{"G20", "G2 X1 Y0 I0.5 J0 F39.3701", "G1 X2 Y21 F39.3701"};
+    QTest::newRow("no units word: millimetres") << "G1 X10 F100" << 1000.0 << -1.0 << QStringList{"G1 X10 F1000"};
+}
+
+// A feed written into a line of an inch program reaches the board as the
+// rate asked for.
+void TestGCodeProgramData::overrideFeedsInTheLinesUnits()
+{
+    QFETCH(QString, program);
+    QFETCH(double, linear);
+    QFETCH(double, rotary);
+    QFETCH(QStringList, result);
+    GCodeProgramData data;
+    QVERIFY(data.setText(program).isNull());
+    data.overrideFeeds(linear, rotary);
+    QCOMPARE(linesOf(data), result);
 }
 
 void TestGCodeProgramData::drawingsAreNeverReadAsText_data()

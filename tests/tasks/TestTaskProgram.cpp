@@ -49,6 +49,8 @@ private slots:
     void loadAsksBeforeUnloadingTheLoadedTask();
     void loadRewritesFeeds_data();
     void loadRewritesFeeds();
+    void taskFeedReachesTheBoardInTheProgramsUnits_data();
+    void taskFeedReachesTheBoardInTheProgramsUnits();
     void nodeProfileFeedOnlyWhenAboveZero_data();
     void nodeProfileFeedOnlyWhenAboveZero();
     void manualToolChange_data();
@@ -576,6 +578,41 @@ void TestTaskProgram::loadRewritesFeeds()
     QFile file(task->gcodeFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), text);
+}
+
+void TestTaskProgram::taskFeedReachesTheBoardInTheProgramsUnits_data()
+{
+    // The task's feed is 1000 mm/min; under G20 the board reads F in in/min,
+    // so the lines say F39.3701 there.
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("moves");
+    QTest::newRow("millimetres") << QStringLiteral("G21 G90\nG1 X5 F100\nG1 Y5 F200\nM30\n")
+                                 << QStringList{"G1 X5 F1000", "G1 Y5 F1000"};
+    QTest::newRow("inches") << QStringLiteral("G20 G90\nG1 X0.2 F4\nG1 Y0.2 F8\nM30\n")
+                            << QStringList{"G1 X0.2 F39.3701", "G1 Y0.2 F39.3701"};
+    QTest::newRow("inches, then millimetres")
+        << QStringLiteral("G20 G90\nG1 X0.2 F4\nG21\nG1 Y5 F200\nM30\n")
+        << QStringList{"G1 X0.2 F39.3701", "G1 Y5 F1000"};
+}
+
+// The feed a task sets for its program is the same rate on the board
+// whatever units the program is written in.
+void TestTaskProgram::taskFeedReachesTheBoardInTheProgramsUnits()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, moves);
+    ProgramTask *task = newTask(program);
+    task->setOverrideXYFeedRate(true);
+    task->setXyFeedRate(1000);
+    m_rig->executor.start(task->executable());
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(task->executable()->isCompleted());
+    QStringList sent;
+    for (const QString &line : m_rig->board.fake.receivedCommands()) {
+        if (line.startsWith(QLatin1String("G1")))
+            sent << line;
+    }
+    QCOMPARE(sent, moves);
 }
 
 void TestTaskProgram::nodeProfileFeedOnlyWhenAboveZero_data()

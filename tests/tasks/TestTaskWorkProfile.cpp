@@ -122,13 +122,25 @@ void TestTaskWorkProfile::profileEnabledByAMacro_data()
     QTest::addColumn<QString>("runsIn");
     QTest::addColumn<QStringList>("feed");
     QTest::addColumn<bool>("applied");
+    QTest::addColumn<QString>("program");
+    const QString plain = QStringLiteral("M100\nM30\n");
     // $.executors lists the heads in load order: 7, 3, 5.
-    QTest::newRow("outside a program: profile and its feed") << 0 << "macro" << QStringList{"F1500"} << true;
-    QTest::newRow("a head whose profile is gone: nothing") << 2 << "macro" << QStringList{} << false;
-    QTest::newRow("bound in a plain task: profile and its feed") << 0 << "task" << QStringList{"F1500"} << true;
-    QTest::newRow("bound in a task of its own feed: profile only") << 0 << "feed task" << QStringList{} << true;
+    QTest::newRow("outside a program: profile and its feed") << 0 << "macro" << QStringList{"F1500"} << true
+                                                             << QString();
+    QTest::newRow("a head whose profile is gone: nothing") << 2 << "macro" << QStringList{} << false << QString();
+    QTest::newRow("bound in a plain task: profile and its feed") << 0 << "task" << QStringList{"F1500"} << true
+                                                                 << plain;
+    QTest::newRow("bound in a task of its own feed: profile only") << 0 << "feed task" << QStringList{} << true
+                                                                   << plain;
     QTest::newRow("bound in a task of its own profile: profile only") << 0 << "profile task" << QStringList{}
-                                                                         << true;
+                                                                      << true << plain;
+    // 1500 mm/min is 59.0551 in/min, as the board reads F under G20.
+    QTest::newRow("bound in an inch program: its feed in inches")
+        << 0 << "task" << QStringList{"F59.0551"} << true << QStringLiteral("G20\nM100\nM30\n");
+    QTest::newRow("inches selected only after the macro's line")
+        << 0 << "task" << QStringList{"F1500"} << true << QStringLiteral("M100\nG20\nM30\n");
+    QTest::newRow("bound after the program went back to millimetres")
+        << 0 << "task" << QStringList{"F1500"} << true << QStringLiteral("G20\nG21\nM100\nM30\n");
 }
 
 void TestTaskWorkProfile::profileEnabledByAMacro()
@@ -137,6 +149,7 @@ void TestTaskWorkProfile::profileEnabledByAMacro()
     QFETCH(QString, runsIn);
     QFETCH(QStringList, feed);
     QFETCH(bool, applied);
+    QFETCH(QString, program);
     controller::config::Config *config = m_rig->board.controller->config();
     const double rateX = config->doubleValue(110);
     QVERIFY(rateX != 4321.0);
@@ -158,7 +171,7 @@ void TestTaskWorkProfile::profileEnabledByAMacro()
         m_bindings.addBinding(binding);
         QFile file(m_dir.filePath(QStringLiteral("task.nc")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("M100\nM30\n");
+        file.write(program.toUtf8());
         file.close();
         ProgramTaskList *list = m_rig->taskLists.createTaskList();
         ProgramTask *task = list->addTask(file.fileName());
