@@ -204,13 +204,15 @@ void CncStatus::connectLogLines()
 
 void CncStatus::reset()
 {
+    // The pins first, each change told: a view that follows an attribute
+    // reset below reads them cleared, and none keeps an old pin on screen
+    // when the board's first report shows none.
+    m_inputs->clearStates();
+    m_outputs->clearStates();
+    m_extBoard->reset();
     AttributeStorage::reset();
     m_movingAxis = 0;
     m_reportedFreeBlocks = -1;
-    m_inputs->clearStates();
-    m_outputs->clearStates();
-    m_extBoard->inputs()->clearStates();
-    m_extBoard->outputs()->clearStates();
     setHoming(false, 0);
 }
 

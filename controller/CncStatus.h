@@ -86,6 +86,16 @@ public:
     // it had no "Bf:" field: while the machine moves, the count above stands
     // still, and a continuous jog paces its lines by this one.
     int reportedFreePlannerBlocks() const { return m_reportedFreeBlocks; }
+    // The last report shows the planner empty: all its blocks free (the
+    // most it ever showed free). A report without "Bf:" cannot tell, and
+    // counts as empty.
+    bool isPlannerEmpty() const
+    {
+        return m_reportedFreeBlocks < 0 || m_reportedFreeBlocks >= m_maxPlannerBlocks.value();
+    }
+    // The machine does not move and will not by itself: Idle with the
+    // planner empty, Alarm, Check, or no valid status (no link).
+    bool isAtRest() const { return !isValid() || isAlarm() || isCheck() || (isIdle() && isPlannerEmpty()); }
     MpgSource mpgSource() const { return m_mpg.value(); }
     bool isHostControl() const { return m_mpg.value() == HostControl; }
     bool isMpgControl() const { return m_mpg.value() == MpgControl; }

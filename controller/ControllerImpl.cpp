@@ -13,6 +13,7 @@
 #include "controller/WorkPosition.h"
 #include "controller/command/ResetCommand.h"
 #include "controller/config/ConfigKeys.h"
+#include "controller/config/ConfigTypes.h"
 #include "controller/config/DefaultConfig.h"
 #include "controller/connection/Connection.h"
 #include "controller/run/CncInfoExecutor.h"
@@ -25,6 +26,7 @@
 #include "core/Vector.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include <stdexcept>
 #include <utility>
@@ -81,6 +83,8 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     // a board not identified yet; the axes read it when they are built.
     set(cncInfoSlot, cncInfo.data());
     config::Config *configuration = config::newDefaultConfig(*cncInfo, controller);
+    // Nothing says yet what a board holds.
+    configuration->markAllUnknown();
     set(configSlot, configuration);
     auto *status = new CncStatus(controller);
     set(cncStatusSlot, status);
@@ -99,6 +103,10 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     set(cncParserStateSlot, parserState);
 
     QObject::connect(sendQueue, &SendQueue::actualSend, connection, &connection::Connection::write);
+    // Whoever writes a setting (the properties dialog, the console, a macro,
+    // a program line), the board's answer tells what it holds.
+    QObject::connect(sendQueue->events(), &QueueEvents::commandSent, controller,
+                     [this](const TCommand &command) { followSettingWrite(command); });
     QObject::connect(connection, &connection::Connection::closed, controller, [this]() {
         clear();
         statusTimer.stop();
@@ -276,11 +284,107 @@ void Controller::ControllerImpl::onConfigChanged(const config::Config::SPtr &dif
         if (!error.isEmpty())
             qWarning().noquote() << "[ctrl]"
                                  << "Configuration change not written to the controller:" << error;
-        controller->sendAll(commands, TCommandContext());
+        // The model holds the values already: one the board refuses or never
+        // answers is not known to be the board's.
+        for (const QString &text : commands)
+            followSettingWrite(controller->send(text, TCommandContext()));
     }
     // A "$G" answer asked for before the tool mode changed describes the old mode.
     if (difference->contains(config::ConfigKeys::TOOL_MODE))
         sendQueue->removeCommands(true, parserStateContext.data());
+}
+
+namespace {
+
+const char *const followedProperty = "qcnc_setting_followed";
+
+bool settingWrite(const QString &text, int *key, QString *value, bool *restore)
+{
+    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.+)$"));
+    static const QRegularExpression reset(QStringLiteral("^\\$RST="), QRegularExpression::CaseInsensitiveOption);
+    const QString line = text.trimmed();
+    *restore = reset.match(line).hasMatch();
+    if (*restore)
+        return true;
+    const QRegularExpressionMatch m = setting.match(line);
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    *key = m.captured(1).toInt(&ok);
+    *value = m.captured(2).trimmed();
+    return ok;
+}
+
+bool sameSettingValue(int key, const QString &a, const QString &b)
+{
+    if (!config::isKey(key))
+        return a == b;
+    return config::valueType(key) == config::ValueType::Decimal ? config::equalDoubles(a, b)
+                                                                 : config::equalInts(a, b);
+}
+
+} // namespace
+
+void Controller::ControllerImpl::followSettingWrite(const TCommand &command)
+{
+    if (!command || command->property(followedProperty).toBool())
+        return;
+    int key = -1;
+    QString value;
+    bool restore = false;
+    if (!settingWrite(command->text(), &key, &value, &restore))
+        return;
+    command->setProperty(followedProperty, true);
+    Command *c = command.data();
+    QObject::connect(c, &Command::receivedResponse, controller, [this, key, value, restore](const TCommand &answered) {
+        config::Config *model = config();
+        if (answered->isOk()) {
+            if (restore) {
+                // The board took defaults of its own for some or all settings.
+                model->markAllUnknown();
+                return;
+            }
+            onSettingConfirmed(key, value);
+            return;
+        }
+        // The board kept its value; the model holds the refused one only
+        // when the program put it there first.
+        if (!restore && model->contains(key) && sameSettingValue(key, model->value(key), value))
+            model->markUnknown({key});
+    });
+    QObject::connect(c, &Command::done, controller, [this, c, key, value, restore]() {
+        if (!c->responses().isEmpty())
+            return;
+        // No answer: a line the board received may have been stored or not;
+        // a line never written leaves the board's value, which the model
+        // may no longer hold.
+        config::Config *model = config();
+        if (restore) {
+            if (c->isSent())
+                model->markAllUnknown();
+            return;
+        }
+        // Without an identified board nothing is known, and the next read
+        // brings everything afresh.
+        if (!model->contains(key) || (!c->isSent() && !identified))
+            return;
+        if (c->isSent() || sameSettingValue(key, model->value(key), value))
+            model->markUnknown({key});
+    });
+}
+
+void Controller::ControllerImpl::onSettingConfirmed(int key, const QString &value)
+{
+    config::Config *model = config();
+    if (!model->contains(key) && !config::isKey(key))
+        return;
+    // A read under way may have been answered before this write: its older
+    // value must not come back over the board's word.
+    if (readingConfig)
+        keysChangedDuringRead.insert(key);
+    config::ConfigValues confirmed;
+    confirmed.insert(key, value);
+    model->merge(config::Config(true, nullptr, confirmed), false);
 }
 
 // Reset and open sequence ---------------------------------------------------
@@ -302,6 +406,8 @@ void Controller::ControllerImpl::clear()
     dropRuns(false);
     identified = false;
     boardConfig = false;
+    // Until a read of the board that answers now brings its settings.
+    config()->markAllUnknown();
     badFirmware = false;
     unclaimedIdentificationError.clear();
     setIdentificationProblem(QString());
@@ -506,8 +612,15 @@ ReadConfigExecutor *Controller::ControllerImpl::startConfigRead()
     keysChangedDuringRead.clear();
     // Connected first, so that the model is updated before any caller's callback runs.
     run->onDone(controller, [this](config::Config *read) {
-        if (!read)
+        if (!read) {
+            // The read was to tell what the board holds: what the model holds
+            // is no longer known to be that, save the changes on their way.
+            QList<int> keys = config()->values().keys();
+            for (int key : qAsConst(keysChangedDuringRead))
+                keys.removeAll(key);
+            config()->markUnknown(keys);
             return;
+        }
         qDebug() << "[ctrl]"
                  << "Configuration is fetched!";
         mergeReadConfig(*read);
@@ -529,7 +642,15 @@ void Controller::ControllerImpl::mergeReadConfig(const config::Config &read)
     for (int key : qAsConst(keysChangedDuringRead))
         values.remove(key);
     const config::Config fromBoard(true, nullptr, values);
-    config()->merge(fromBoard, true);
+    config::Config *model = config();
+    const config::ConfigChangeScope scope(*model, &fromBoard);
+    model->merge(fromBoard, true);
+    // What the board did not report it does not have: the model's values of
+    // those keys are no stale values of the board's.
+    QList<int> keys = model->values().keys();
+    for (int key : qAsConst(keysChangedDuringRead))
+        keys.removeAll(key);
+    model->markKnown(keys);
 }
 
 void Controller::ControllerImpl::onConfigReadDestroyed()

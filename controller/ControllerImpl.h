@@ -91,6 +91,11 @@ public:
 
     void pollStatus();
     void onConfigChanged(const config::Config::SPtr &difference);
+    // Follows a setting write ("$110=5000", "$RST=$") to its answer: the
+    // board's "ok" makes the value the model's at once; a refusal of a value
+    // the model holds, or no answer, makes the key unknown.
+    void followSettingWrite(const command::TCommand &command);
+    void onSettingConfirmed(int key, const QString &value);
     // The banner did not come after a reset.
     void onResetTimeout(const command::TCommand &command);
 

@@ -27,6 +27,16 @@ ExtentionStatus::~ExtentionStatus()
     m_outputs->deleteLater();
 }
 
+void ExtentionStatus::reset()
+{
+    m_inputs->clearStates();
+    m_outputs->clearStates();
+    if (m_status != DeviceStatus::DISCONECTED) {
+        m_status = DeviceStatus::DISCONECTED;
+        emit statusChanged();
+    }
+}
+
 void ExtentionStatus::handleStatusFields(const QString &line)
 {
     static const QRegularExpression stateField(QStringLiteral("Xs:([^>|]*)"));

@@ -21,6 +21,9 @@ public:
 
     // Reads the three fields of one status line; each part emits only when it changed.
     void handleStatusFields(const QString &line);
+    // No board answers and no pin is active, as before the first report;
+    // each part that changes emits.
+    void reset();
 
     DeviceStatus::Status status() const { return DeviceStatus::Status(m_status); }
     BoardInputsState *inputs() const { return m_inputs; }

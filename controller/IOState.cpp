@@ -145,10 +145,14 @@ IOState &IOState::assign(const IOState &other)
 
 void IOState::clearStates()
 {
+    bool wasActive = false;
     for (auto it = m_states.begin(); it != m_states.end(); ++it) {
+        wasActive = wasActive || it.value();
         it.value() = false;
         setProperty(propertyName(it.key()).constData(), 0);
     }
+    if (wasActive)
+        emit changed();
 }
 
 void IOState::resetStates()

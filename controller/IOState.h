@@ -38,7 +38,8 @@ public:
     // Takes the other's names and states when they differ from this object's,
     // updates the properties this object already has, and emits changed().
     IOState &assign(const IOState &other);
-    // Every state false and every pin property 0; nothing is emitted.
+    // Every state false and every pin property 0; changed() when a state was
+    // active, so that no view keeps showing a pin the board no longer reports.
     void clearStates();
     // One inactive state per known name; properties are left alone.
     void resetStates();

@@ -56,12 +56,12 @@ class IMainExecutor : public IMainMacroExecutor
 public:
     ~IMainExecutor() override = default;
 
-    // Connected, a program (not a macro) runs, and the controller is not in
-    // check mode.
+    // Connected, a program or a macro runs (a macro runs until the machine is
+    // at rest), and the controller is not in check mode.
     virtual bool canTogglePause() const = 0;
     virtual bool isRunning() const = 0;
     virtual bool isProgramRunning() const = 0;
-    // A program runs and the controller holds (Hold:0, Hold:1 or Queue).
+    // A program or a macro runs and the controller holds (Hold:0, Hold:1 or Queue).
     virtual bool isPaused() const = 0;
     // Starts the executable (null: the task list or the active program) on a
     // later turn of the event loop, when connected and nothing runs.

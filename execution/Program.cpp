@@ -1,5 +1,7 @@
 #include "execution/Program.h"
 
+#include "controller/run/ExecutorLifecycleHelper.h"
+
 #include <QDebug>
 
 Program::Program(QObject *parent)
@@ -23,6 +25,11 @@ void Program::addExecutor(const ProgramExecutor::SPtr &executor)
         return;
     m_executors.append(executor);
     ProgramExecutor *e = executor.data();
+    // The step ends when the machine is at rest, not at the last answer: a
+    // macro's or a command list's moves may run on long after it, and
+    // what follows (the next step, the end of the run, Abort greyed out)
+    // must not take the machine as stopped.
+    e->lifecycleHelper()->prolongToInactivity();
     // Once started, the executor's run holds it; the program lets go.
     connect(e->executableSignals(), &ExecutableSignals::started, this, [this, e]() {
         for (int i = 0; i < m_executors.size(); ++i) {

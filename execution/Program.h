@@ -12,7 +12,9 @@
 
 // What the operator runs: a G-code file, a task, a macro, a list of commands.
 // At every start it throws away the steps of the previous run and builds new
-// ones (fresh executors: an executor runs once), then runs them in order. It
+// ones (fresh executors: an executor runs once), then runs them in order.
+// Each executor step ends when the machine is at rest after its last answer
+// (ExecutorLifecycleHelper::prolongToInactivity), not at that answer. It
 // holds the executors it made until they have started, and names its main
 // executor, the one that streams the program's lines, before that one
 // starts, so that listeners can follow all of its commands.

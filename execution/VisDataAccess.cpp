@@ -82,17 +82,24 @@ bool VisDataAccess::isLathe() const
 
 bool VisDataAccess::exceedsMachineBounds() const
 {
+    return checkMachineBounds() == BoundsCheck::Outside;
+}
+
+VisDataAccess::BoundsCheck VisDataAccess::checkMachineBounds() const
+{
     const GCodeGeometry *g = geometry();
     controller::CncStatus *status = MainProvider::instance() ? appCncStatus() : nullptr;
     controller::config::Config *config = MainProvider::instance() ? appConfig() : nullptr;
     if (!g || !status || !config)
-        return false;
+        return BoundsCheck::Inside;
     const Vector6D &offset = status->workOffset();
     const BoundingBox program = g->info().bounds().translated(Vector3D(offset[0], offset[1], offset[2]));
     // The application's configuration always holds the travel settings.
     const controller::config::ConfigBoundsTracker tracker(config);
+    if (!tracker.isKnown())
+        return BoundsCheck::Unknown;
     const BoundingBox machine(Vector3D(0.0f, 0.0f, 0.0f), tracker.machineBounds());
-    return !machine.contains(program, true);
+    return machine.contains(program, true) ? BoundsCheck::Inside : BoundsCheck::Outside;
 }
 
 StartLineSettings VisDataAccess::startLineSettings(ExecutionContext *context) const

@@ -46,6 +46,11 @@ public:
     // configuration; an axis without machine travel is not tested. False
     // without visualizer data or without a controller.
     bool exceedsMachineBounds() const;
+    // The same as a verdict that also says when it cannot be told: the
+    // settings the bounds follow from are not known to be the board's (a
+    // read of them failed, or none was made since the board was reset).
+    enum class BoundsCheck { Inside, Outside, Unknown };
+    BoundsCheck checkMachineBounds() const;
 
     // The start-line settings of the running application for this program
     // (StartLineSettings::fromApplication) with, when radius compensation is

@@ -241,8 +241,9 @@ bool AxisCalibration::recalculate()
     double old = double(m_recalculation.stepsPerUnit[axis]);
     if (!usable(old)) {
         // The dialog's copy of the value in force may be empty: the board's own holds it.
+        // One that may be stale (its read failed) would scale the wrong value.
         controller::config::Config *config = m_controller->config();
-        old = config ? config->doubleValueOr(100 + axis, 0.0) : 0.0;
+        old = config && config->isKnown(100 + axis) ? config->doubleValueOr(100 + axis, 0.0) : 0.0;
         qDebug() << "[acal]" << "The value in force is read from the configuration:" << old;
     }
     const double value = std::abs(m_test.distance * old / m_recalculation.actualDistance);

@@ -123,9 +123,10 @@ void ExecutiveNodeManager::setDefaultLimits(ExecutiveNode *node)
         return;
     const QList<int> keys{ConfigKeys::TOOL_MODE, ConfigKeys::MINIMUM_SPINDLE_SPEED, ConfigKeys::MAXIMUM_SPINDLE_SPEED};
     for (int key : keys) {
-        if (!config->contains(key)) {
+        // A value the board may no longer hold is no default for a new node.
+        if (!config->isKnown(key)) {
             qDebug() << "[e_node]"
-                     << "No $" << key << "in the controller configuration: the node keeps its default limits";
+                     << "No known $" << key << "in the controller configuration: the node keeps its default limits";
             return;
         }
     }
@@ -331,7 +332,8 @@ void ExecutiveNodeManager::correctToolMode()
     }
     const controller::Tool::ToolType mode = config->toolMode();
     const controller::Tool::ToolType type = node->toolType();
-    if (mode == type)
+    // A tool mode that may be stale is written all the same.
+    if (mode == type && config->isKnown(ConfigKeys::TOOL_MODE))
         return;
     if (isOffered(type)) {
         qDebug() << "[tool_cor] Correcting controller tool mode from active executive node (" << mode << "->" << type

@@ -141,22 +141,23 @@ void WorkProfileManager::readConfigRates(WorkProfile *profile, const Config &con
     if (!profile)
         return;
     // A board reports only the axes it has: the others stay out of the maps,
-    // as they do for a short value list.
+    // as they do for a short value list. A value that may be stale (its read
+    // failed) leaves the profile's own.
     for (int axis = 0; axis < kAxes; ++axis) {
         const int rateKey = ConfigKeys::AXIS_MAX_RATE_X + axis;
-        if (config.contains(rateKey)) {
+        if (config.isKnown(rateKey)) {
             controller::config::checkDouble(config.value(rateKey));
             profile->setMaxRate(axis, int(std::trunc(config.doubleValue(rateKey))));
         }
     }
     for (int axis = 0; axis < kAxes; ++axis) {
         const int accelerationKey = ConfigKeys::AXIS_ACCELERATION_X + axis;
-        if (config.contains(accelerationKey)) {
+        if (config.isKnown(accelerationKey)) {
             controller::config::checkDouble(config.value(accelerationKey));
             profile->setAcceleration(axis, int(std::trunc(config.doubleValue(accelerationKey))));
         }
     }
-    if (config.contains(ConfigKeys::JUNCTION_DEVIATION)) {
+    if (config.isKnown(ConfigKeys::JUNCTION_DEVIATION)) {
         controller::config::checkDouble(config.value(ConfigKeys::JUNCTION_DEVIATION));
         profile->setJunctionDeviation(config.doubleValue(ConfigKeys::JUNCTION_DEVIATION));
     }

@@ -3,6 +3,7 @@
 #include "controller/AdvancedMode.h"
 #include "controller/Controller.h"
 #include "controller/config/Config.h"
+#include "controller/config/ConfigKeys.h"
 #include "core/Format.h"
 #include "core/MainProvider.h"
 #include "program/GCodeGeometry.h"
@@ -93,6 +94,12 @@ StartLineSettings StartLineSettings::fromApplication()
     controller::config::Config *config = controller ? controller->config() : nullptr;
     if (!config) {
         settings.toolModeError = tr("The controller's tool mode is not known.");
+        return settings;
+    }
+    if (config->contains(controller::config::ConfigKeys::TOOL_MODE)
+        && !config->isKnown(controller::config::ConfigKeys::TOOL_MODE)) {
+        settings.toolModeError = tr("The controller's tool mode ($32) is not known: its settings could not be read. Open the "
+                                   "controller properties, or reset the controller, to read them again.");
         return settings;
     }
     try {

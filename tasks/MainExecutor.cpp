@@ -163,7 +163,8 @@ bool MainExecutor::isMacroRunning() const
 
 bool MainExecutor::canTogglePause() const
 {
-    if (!isConnected() || !isProgramRunning())
+    // A macro's moves are held and resumed as a program's are.
+    if (!isConnected() || !isRunning())
         return false;
     const controller::CncStatus *status = controller()->cncStatus();
     return status && !status->isCheck();
@@ -187,7 +188,7 @@ bool MainExecutor::isProgramRunning() const
 
 bool MainExecutor::isPaused() const
 {
-    if (!isProgramRunning())
+    if (!isRunning())
         return false;
     controller::Controller *c = controller();
     const controller::CncStatus *status = c ? c->cncStatus() : nullptr;

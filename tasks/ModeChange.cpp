@@ -2,6 +2,7 @@
 
 #include "controller/ControllerAccessors.h"
 #include "controller/config/Config.h"
+#include "controller/config/ConfigKeys.h"
 #include "core/Format.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "tasks/ProgramTask.h"
@@ -41,11 +42,12 @@ void ModeChange::createModeChange()
             if (ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr)
                 nodes->setActiveNode(a.selectedExecutors().first());
         } else if (controller::config::Config *config = cncDataProvider() ? cncDataProvider()->config() : nullptr) {
-            // A configuration without $32 (none read yet) cannot tell the
-            // mode: it is set, which writes the task's mode to the board.
+            // A configuration without $32 (none read yet), or one whose $32
+            // may be stale, cannot tell the mode: it is set, which writes the
+            // task's mode to the board.
             bool differs = true;
             try {
-                differs = config->toolMode() != a.mode();
+                differs = !config->isKnown(controller::config::ConfigKeys::TOOL_MODE) || config->toolMode() != a.mode();
             } catch (const std::runtime_error &) {
                 qWarning() << "[config]" << "No tool mode ($32) in the controller configuration";
             }

@@ -180,12 +180,18 @@ void PreExecutable::createLimitsCheck()
             return;
         }
         ProgramTask *t = task();
-        if (!VisDataAccess(t ? t->taskProgram() : nullptr, t).exceedsMachineBounds()) {
+        const VisDataAccess::BoundsCheck check = VisDataAccess(t ? t->taskProgram() : nullptr, t).checkMachineBounds();
+        if (check == VisDataAccess::BoundsCheck::Inside) {
             complete(true);
             return;
         }
-        ask(step, ADialog::Warning, QString(),
-            tr("G code program violates your CNC machine hard limits. Continue anyway?"), {ADialog::Yes, ADialog::No},
+        // Travel settings that may be stale tell nothing: the operator decides.
+        const QString text = check == VisDataAccess::BoundsCheck::Outside
+            ? tr("G code program violates your CNC machine hard limits. Continue anyway?")
+            : tr("The machine's travel is not known: the controller's settings could not be read (open the "
+                 "controller properties, or reset the controller, to read them again). The G code program cannot be "
+                 "checked against your CNC machine hard limits. Continue anyway?");
+        ask(step, ADialog::Warning, QString(), text, {ADialog::Yes, ADialog::No},
             [complete](int action) { complete(action == ADialog::Yes); });
     });
 }

@@ -117,7 +117,9 @@ QStringList RestoreExecutable::prepareCommands(const ProgramState &state, const 
     // Homing first: after a power loss the board is in Alarm, which refuses
     // every G-code word (the tool word too) until it is homed or unlocked.
     // A machine whose configuration has homing off can only be unlocked.
-    const bool homingOff = config && config->contains(controller::config::ConfigKeys::HOMING_ENABLE)
+    // A homing setting that may be stale counts as on: "$H" on a board
+    // without homing is refused, an unlock without homing loses the position.
+    const bool homingOff = config && config->isKnown(controller::config::ConfigKeys::HOMING_ENABLE)
         && !config->homingEnabled();
     QStringList commands{homingOff ? QStringLiteral("$X") : QStringLiteral("$H"),
                          QStringLiteral("T%1").arg(state.toolNumber)};

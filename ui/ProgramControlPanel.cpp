@@ -148,7 +148,8 @@ void ProgramControlPanel::updateControlsState()
     }
     ui->cmdFileOpen->setEnabled(!running);
     ui->cmdFileReset->setEnabled(rewindable);
-    const bool abortable = programRunning && host;
+    // A macro runs until the machine is at rest: it is stopped as a program is.
+    const bool abortable = running && host;
     QString caption;
     if (canRunCommands() && probe) {
         ui->cmdMoveAroundBorders->setEnabled(loaded && idle);
@@ -177,7 +178,8 @@ void ProgramControlPanel::updateStartEnabled()
     }
     IMainExecutor *executor = mainExecutor();
     const bool macroRunning = executor && executor->isRunning() && !executor->isProgramRunning();
-    ui->cmdFileSend->setEnabled(connected && !macroRunning && hasWork());
+    // While a macro runs, Start only resumes it from a pause.
+    ui->cmdFileSend->setEnabled(connected && (macroRunning ? executor->isPaused() : hasWork()));
 }
 
 bool ProgramControlPanel::hasWork() const

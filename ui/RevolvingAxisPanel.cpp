@@ -162,8 +162,9 @@ void RevolvingAxisPanel::saveLinearResolutions()
     if (!settings)
         return;
     const auto keep = [config](int key, SettingsAttribute<double> &attribute) {
-        // A configuration not read yet says nothing about the board.
-        if (!config->contains(key))
+        // A configuration not read yet, or a read that failed, says nothing
+        // about the board.
+        if (!config->isKnown(key))
             return;
         try {
             const double value = config->doubleValue(key);

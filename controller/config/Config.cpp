@@ -208,6 +208,43 @@ Config *Config::clone() const
     return new Config(m_fromController, parent(), m_values);
 }
 
+bool Config::areKnown(const QList<int> &keys) const
+{
+    for (int key : keys) {
+        if (!isKnown(key))
+            return false;
+    }
+    return true;
+}
+
+QList<int> Config::unknownKeys() const
+{
+    QList<int> keys = m_unknown.values();
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+void Config::markUnknown(const QList<int> &keys)
+{
+    ConfigChangeScope scope(*this);
+    for (int key : keys) {
+        if (m_values.contains(key))
+            m_unknown.insert(key);
+    }
+}
+
+void Config::markAllUnknown()
+{
+    markUnknown(m_values.keys());
+}
+
+void Config::markKnown(const QList<int> &keys)
+{
+    ConfigChangeScope scope(*this);
+    for (int key : keys)
+        m_unknown.remove(key);
+}
+
 QString Config::value(int key) const
 {
     const auto it = m_values.constFind(key);
@@ -485,6 +522,7 @@ void Config::merge(const Config &source, bool existingOnly)
         if (existingOnly && !m_values.contains(it.key()))
             continue;
         m_values.insert(it.key(), it.value());
+        stored(it.key());
     }
 }
 
@@ -492,6 +530,13 @@ void Config::setToolMode(Tool::ToolType type)
 {
     ConfigChangeScope scope(*this);
     m_values.insert(ConfigKeys::TOOL_MODE, QString::number(int(type)));
+    stored(ConfigKeys::TOOL_MODE);
+}
+
+void Config::stored(int key)
+{
+    if (m_unknown.remove(key))
+        m_storedOverUnknown.insert(key);
 }
 
 bool Config::storeNumberText(int key, const QString &text)
@@ -503,6 +548,7 @@ bool Config::storeNumberText(int key, const QString &text)
     }
     ConfigChangeScope scope(*this);
     m_values.insert(key, text);
+    stored(key);
     return true;
 }
 
@@ -538,6 +584,8 @@ ConfigChangeScope::ConfigChangeScope(Config &config, const Config *source)
     if (!config.m_notifyEnabled)
         return;
     m_snapshot = std::make_unique<Config>(source ? source->m_fromController : false, nullptr, config.m_values);
+    m_unknownBefore = config.m_unknown;
+    config.m_storedOverUnknown.clear();
     config.m_notifyEnabled = false;
 }
 
@@ -545,15 +593,32 @@ ConfigChangeScope::~ConfigChangeScope()
 {
     if (!m_snapshot)
         return;
-    const Config::SPtr diff = Config::difference(m_config, *m_snapshot);
+    Config::SPtr diff = Config::difference(m_config, *m_snapshot);
+    // A value stored over an unknown one is reported even when its text is
+    // the old one: the board may hold anything there.
+    ConfigValues stored;
+    for (int key : qAsConst(m_config.m_storedOverUnknown)) {
+        if (m_config.isKnown(key) && !(diff && diff->contains(key)))
+            stored.insert(key, m_config.m_values.value(key));
+    }
+    m_config.m_storedOverUnknown.clear();
+    if (!stored.isEmpty()) {
+        if (!diff)
+            diff = Config::SPtr(new Config(m_snapshot->m_fromController, nullptr, stored));
+        else
+            diff->m_values.insert(stored);
+    }
+    const bool knownChanged = m_unknownBefore != m_config.m_unknown;
     m_config.m_notifyEnabled = true;
     m_snapshot.reset();
-    if (diff.isNull())
-        return;
+    m_unknownBefore.clear();
     // A destructor must not let an exception out; a listener that fails is
     // reported and the others have already run or are skipped by Qt.
     try {
-        emit m_config.changed(diff);
+        if (!diff.isNull())
+            emit m_config.changed(diff);
+        if (knownChanged)
+            emit m_config.knownChanged();
     } catch (const std::exception &e) {
         qWarning() << "[config]"
                    << "A configuration listener failed:" << e.what();

@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,16 @@ class Config;
 // The controller's numbered configuration: setting number -> value text.
 // Changes are reported at the end of a change scope with the keys that
 // changed (see ConfigChangeScope).
+//
+// A held value may be unknown: the program holds a text for the key, but
+// cannot tell that the board holds it (the read that was to bring it failed,
+// or a write of it got no answer). The text stays for display; what decides
+// on the board's value asks isKnown() and, for an unknown key, asks the
+// operator or writes the value afresh instead of trusting the text. Storing a
+// value (setValue, merge) makes its key known again, and a change scope
+// reports a key that was unknown as changed even when its text stays, so
+// that a value written over an unknown one reaches the board. Copies
+// (clone(), the copy constructor) hold every key as known.
 class Config : public QObject
 {
     Q_OBJECT
@@ -77,6 +88,20 @@ public:
 
     const ConfigValues &values() const { return m_values; }
     bool contains(int key) const { return m_values.contains(key); }
+    // Held, and not marked unknown.
+    bool isKnown(int key) const { return m_values.contains(key) && !m_unknown.contains(key); }
+    // Every key of the list is known.
+    bool areKnown(const QList<int> &keys) const;
+    bool hasUnknown() const { return !m_unknown.isEmpty(); }
+    QList<int> unknownKeys() const;
+    // The held keys become unknown (keys not held are ignored); knownChanged
+    // when any of them was known.
+    void markUnknown(const QList<int> &keys);
+    void markAllUnknown();
+    // The held keys become known without a change of their values (a read
+    // of the board succeeded: what it did not report, it does not have);
+    // knownChanged when any was unknown, never changed.
+    void markKnown(const QList<int> &keys);
     int count() const { return m_values.size(); }
     bool isFromController() const { return m_fromController; }
     bool isNotifyEnabled() const { return m_notifyEnabled; }
@@ -144,20 +169,31 @@ public:
     bool setValue(int key, double value);
     // Drops the key without reporting a change: for a difference that is
     // being prepared before it is written.
-    void remove(int key) { m_values.remove(key); }
+    void remove(int key)
+    {
+        m_values.remove(key);
+        m_unknown.remove(key);
+    }
 
 signals:
     void changed(controller::config::Config::SPtr difference);
+    // Keys became unknown, or known again.
+    void knownChanged();
 
 private:
     friend class ConfigChangeScope;
 
     ConfigValues m_values;
+    QSet<int> m_unknown;
+    // Keys stored while unknown, since the outermost change scope opened.
+    QSet<int> m_storedOverUnknown;
     bool m_notifyEnabled = true;
     bool m_fromController = false;
 
     void init();
     bool storeNumberText(int key, const QString &text);
+    // The key holds a value the program stored: known from now on.
+    void stored(int key);
     double doubleOrZero(int key) const;
 };
 
@@ -166,8 +202,10 @@ Config *newParsedConfig(const QStringList &answerLines, QObject *parent);
 
 // Batches the changes of a configuration: while the outermost scope is open
 // the configuration reports nothing; when it closes, one `changed` carries
-// every key whose value really changed. Scopes opened inside another one do
-// nothing of their own.
+// every key whose value really changed, and every key that was unknown when
+// the scope opened and was stored meanwhile (with its value). Then
+// knownChanged follows when the unknown keys are not the same. Scopes opened
+// inside another one do nothing of their own.
 class ConfigChangeScope
 {
 public:
@@ -181,6 +219,7 @@ public:
 private:
     Config &m_config;
     std::unique_ptr<Config> m_snapshot; // null for a nested scope
+    QSet<int> m_unknownBefore;
 };
 
 } // namespace config

@@ -14,12 +14,17 @@ ConfigBoundsTracker::ConfigBoundsTracker(Config *config)
     update();
 }
 
+QList<int> ConfigBoundsTracker::boundsKeys()
+{
+    return {ConfigKeys::TOOL_MODE, ConfigKeys::HOMING_DIRECTION_INVERT, ConfigKeys::MAX_TRAVEL_VALUE_X,
+            ConfigKeys::MAX_TRAVEL_VALUE_Y, ConfigKeys::MAX_TRAVEL_VALUE_Z};
+}
+
 void ConfigBoundsTracker::onConfigChanged(const Config::SPtr &difference)
 {
     if (!difference)
         return;
-    for (int key : {ConfigKeys::TOOL_MODE, ConfigKeys::HOMING_DIRECTION_INVERT, ConfigKeys::MAX_TRAVEL_VALUE_X,
-                    ConfigKeys::MAX_TRAVEL_VALUE_Y, ConfigKeys::MAX_TRAVEL_VALUE_Z}) {
+    for (int key : boundsKeys()) {
         if (difference->contains(key)) {
             update();
             return;

@@ -30,6 +30,11 @@ public:
     explicit ConfigBoundsTracker(Config *config);
 
     Vector3D machineBounds() const { return m_bounds; }
+    // The keys the corner follows from.
+    static QList<int> boundsKeys();
+    // Every one of them is known (Config::isKnown): the corner is the
+    // board's, not one computed from values that may be stale.
+    bool isKnown() const { return m_config->areKnown(boundsKeys()); }
     // Recomputes, and emits machineBoundsChanged when the corner differs.
     void update();
 

@@ -5,6 +5,7 @@
 #include "controller/CoordinateSystem.h"
 #include "controller/SendQueue.h"
 #include "controller/config/Config.h"
+#include "controller/config/ConfigKeys.h"
 #include "controller/connection/Connection.h"
 #include "core/ObjectHelpers.h"
 #include "core/Postable.h"
@@ -69,9 +70,17 @@ void ExecutorAborter::abort(const ProgramExecutor::SPtr &executor)
         return;
     }
     int delay = 0;
+    bool untilHeld = false;
     if (!status->isHoldComplete()) {
         controller::config::Config *config = c->config();
         double ms = config ? config->stopDelayMs() : 0.0;
+        if (config && !config->areKnown(stopDelayKeys())) {
+            // Rates and accelerations that may be stale give no stop delay:
+            // the stop waits for the board to report the hold complete (an
+            // idle board has nothing to bring to rest).
+            untilHeld = !status->isIdle();
+            ms = untilHeld ? m_maxStopDelayMs : 0.0;
+        }
         // Compared before the conversion to int, which is undefined beyond its range.
         if (!(ms <= double(m_maxStopDelayMs))) {
             qWarning().noquote() << "[prog]"
@@ -85,12 +94,35 @@ void ExecutorAborter::abort(const ProgramExecutor::SPtr &executor)
         link->writeByte(feedHoldByte);
     }
     QPointer<controller::connection::Connection> linkGuard(link);
-    postToObjectDelayed(this, delay, [this, linkGuard]() {
+    const int serial = ++m_stopSerial;
+    const auto stop = [this, linkGuard, serial]() {
+        if (serial != m_stopSerial)
+            return;
+        ++m_stopSerial;
         if (linkGuard)
             linkGuard->writeByte(stopByte);
         finishAbort();
-    });
+    };
+    if (untilHeld) {
+        auto *once = new AutoDeleteConnection(status);
+        connect(this, &QObject::destroyed, once, &QObject::deleteLater);
+        QPointer<AutoDeleteConnection> onceGuard(once);
+        once->setConnection(connect(status, &controller::CncStatus::statusChanged, this, [status, onceGuard, stop]() {
+            if (!status->isHoldComplete() && !status->isIdle() && status->isValid())
+                return;
+            delete onceGuard.data();
+            stop();
+        }));
+    }
+    postToObjectDelayed(this, delay, stop);
     setBlocked(true);
+}
+
+QList<int> ExecutorAborter::stopDelayKeys()
+{
+    using controller::config::ConfigKeys;
+    return {ConfigKeys::AXIS_MAX_RATE_X,     ConfigKeys::AXIS_MAX_RATE_Y,     ConfigKeys::AXIS_MAX_RATE_Z,
+            ConfigKeys::AXIS_ACCELERATION_X, ConfigKeys::AXIS_ACCELERATION_Y, ConfigKeys::AXIS_ACCELERATION_Z};
 }
 
 void ExecutorAborter::setFramedLines(const QStringList &first, const QStringList &last)

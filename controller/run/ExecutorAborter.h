@@ -39,12 +39,16 @@ public:
     // The longest wait between the feed hold and the stop byte. The wait
     // follows from the board's rates and accelerations, which may be any
     // finite numbers ($110 = 1e12 with $120 = 0.001 asks for 500 years);
-    // a longer one is cut to this and logged.
+    // a longer one is cut to this and logged. While those settings are not
+    // known to be the board's (Config::isKnown), the stop byte goes when the
+    // board reports the hold complete (or Idle), at the latest after this.
     static constexpr int defaultMaxStopDelayMs = 60000;
     void setMaxStopDelay(int ms) { m_maxStopDelayMs = ms; }
     int maxStopDelay() const { return m_maxStopDelayMs; }
 
     const QStringList &restoreCommands() const { return m_restoreCommands; }
+    // The settings the stop delay follows from.
+    static QList<int> stopDelayKeys();
     // Lines that a part of the run needs when a stop comes while it runs
     // (a tool change, which runs in millimetres with the spindle stopping):
     // `first` go right after the machine came to rest, before the restore
@@ -72,4 +76,6 @@ private:
     bool m_blocked = false;
     QMetaObject::Connection m_closedConnection;
     int m_maxStopDelayMs = defaultMaxStopDelayMs;
+    // Tells the stop of the current sequence from a stale one.
+    int m_stopSerial = 0;
 };

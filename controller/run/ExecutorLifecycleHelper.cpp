@@ -2,6 +2,7 @@
 
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "controller/command/Command.h"
 #include "controller/run/ProgramExecutor.h"
 
 #include <QPointer>
@@ -85,12 +86,38 @@ void ExecutorLifecycleHelper::prolongToInactivity()
         return;
     m_prolonging = true;
     QPointer<controller::CncStatus> guard(status);
-    m_releasePredicate = [guard]() { return !guard || guard->isIdleAlarmOrCheck() || !guard->isValid(); };
+    m_releasePredicate = [guard]() { return !guard || guard->isAtRest(); };
+    m_stoppedPredicate = [guard]() { return !guard || !guard->isValid() || guard->isAlarm() || guard->isCheck(); };
+    // Every report counts, also one that changes nothing (Idle again).
+    connect(status, &controller::CncStatus::reportHandled, this, &ExecutorLifecycleHelper::onReport);
     connect(status, &controller::CncStatus::statusChanged, this, &ExecutorLifecycleHelper::checkRelease);
+    connect(executor(), &ProgramExecutor::cmdCreated, this, [this](const controller::command::TCommand &command) {
+        if (command)
+            connect(command.data(), &controller::command::Command::receivedResponse, this,
+                    &ExecutorLifecycleHelper::onAnswer);
+    });
+    // Answers that came before now are waited for as the next ones are.
+    onReport();
     checkRelease();
 }
 
 void ExecutorLifecycleHelper::checkRelease()
+{
+    if (m_released || !m_started || !m_stoppedPredicate)
+        return;
+    if (m_stoppedPredicate())
+        m_prolongHold.reset(); // the run may end now
+}
+
+void ExecutorLifecycleHelper::onAnswer()
+{
+    if (m_released || !m_started || !m_releasePredicate)
+        return;
+    if (!m_prolongHold)
+        m_prolongHold = m_executor.toStrongRef();
+}
+
+void ExecutorLifecycleHelper::onReport()
 {
     if (m_released || !m_started || !m_releasePredicate)
         return;
@@ -107,5 +134,6 @@ void ExecutorLifecycleHelper::release()
     m_released = true;
     stopStartWait();
     m_releasePredicate = nullptr;
+    m_stoppedPredicate = nullptr;
     m_prolongHold.reset();
 }

@@ -230,8 +230,12 @@ void ProgramExecutor::checkProgramEnd(const TCommand &command)
 
 void ProgramExecutor::beforeAbort(bool immediate)
 {
-    if (immediate)
+    if (immediate) {
+        // The run ends now, whatever the machine does: no wait for rest.
+        if (m_lifecycleHelper)
+            m_lifecycleHelper->release();
         return;
+    }
     // Keeps the executor referenced through the abort, until the next turn.
     poster()->post([]() {});
     if (m_lifecycleHelper)

@@ -136,6 +136,8 @@ private slots:
     void stateTexts_data();
     void stateTexts();
     void resetAfterARun();
+    void viewsFollowTheFirstReportAfterAReset_data();
+    void viewsFollowTheFirstReportAfterAReset();
     void changesAreLoggedAndRepeatsAreNot();
     void helpers();
     void analogValuesBeyondTheBoardsChannels_data();
@@ -371,8 +373,10 @@ void TestCncStatus::resetAfterARun()
     status.reset();
     QCOMPARE(validity.count(), 0);
     QCOMPARE(homing.count(), 1);
-    QCOMPARE(inputs.count(), 0); // pins are cleared without a signal
-    QCOMPARE(order.names.first(), QString("statusChanged"));
+    QCOMPARE(inputs.count(), 0); // the last report had cleared them already
+    // The extension board's state first: the pins were clear already.
+    QCOMPARE(order.names.first(), QString("extBoardStatusChanged"));
+    QVERIFY(order.names.contains(QString("statusChanged")));
     QCOMPARE(status.status(), DeviceStatus::UNKNOWN);
     QCOMPARE(status.maxPlannerBlocksCount(), 15);
     QCOMPARE(status.maxBufferSize(), 0);
@@ -388,13 +392,62 @@ void TestCncStatus::resetAfterARun()
     QVERIFY(!status.inputs()->isActive(1));
     QVERIFY(!status.outputs()->isActive(1));
     QVERIFY(!status.extBoardInputs()->isActive(1));
-    QCOMPARE(status.extBoardStatus(), DeviceStatus::IDLE); // the board's own state stays
+    QCOMPARE(status.extBoardStatus(), DeviceStatus::DISCONECTED); // nothing is known of it until a report
     QCOMPARE(status.inputs()->property("x").toInt(), 0);
 
     // The next report brings the cleared pins back with their signal.
     status.handleResponseLine("<Idle|Pn:X>");
     QCOMPARE(inputs.count(), 1);
     QCOMPARE(validity.count(), 1);
+}
+
+void TestCncStatus::viewsFollowTheFirstReportAfterAReset_data()
+{
+    // A view draws what the model holds whenever the model tells it of a
+    // change; after the reset, the board's first report must be on screen.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("spindle output, none after") << "<Run|Op:S|A:S>" << "<Idle|Bf:15,128>";
+    QTest::newRow("output without accessories") << "<Run|Op:F>" << "<Idle>";
+    QTest::newRow("input, none after") << "<Idle|Pn:XP>" << "<Idle>";
+    QTest::newRow("extension board pins") << "<Idle|Xs:Idle|Xi:I1|Xo:O2>" << "<Idle>";
+    QTest::newRow("the same pin again") << "<Idle|Op:S|Pn:X|Xs:Idle|Xo:O2>" << "<Idle|Op:S|Pn:X|Xs:Idle|Xo:O2>";
+}
+
+void TestCncStatus::viewsFollowTheFirstReportAfterAReset()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    CncStatus status;
+    // What the views show: each part redrawn from the model on its own signal.
+    QString outputs, inputs, extInputs, extOutputs;
+    DeviceStatus::Status extState = status.extBoardStatus();
+    QObject view;
+    const auto drawOutputs = [&]() { outputs = status.accessoryState() + QLatin1Char('|') + activeSignalsText(*status.outputs()); };
+    connect(&status, &CncStatus::outputsChanged, &view, drawOutputs);
+    connect(&status, &CncStatus::accessoryStateChanged, &view, drawOutputs);
+    connect(&status, &CncStatus::inputsChanged, &view, [&]() { inputs = activeSignalsText(*status.inputs()); });
+    connect(&status, &CncStatus::extBoardInputsChanged, &view,
+            [&]() { extInputs = activeSignalsText(*status.extBoardInputs()); });
+    connect(&status, &CncStatus::extBoardOutputsChanged, &view,
+            [&]() { extOutputs = activeSignalsText(*status.extBoardOutputs()); });
+    connect(&status, &CncStatus::extBoardStatusChanged, &view, [&]() { extState = status.extBoardStatus(); });
+    const auto shown = [&]() { return QStringList{outputs, inputs, extInputs, extOutputs, QString::number(extState)}; };
+    const auto model = [&]() {
+        return QStringList{status.accessoryState() + QLatin1Char('|') + activeSignalsText(*status.outputs()),
+                           activeSignalsText(*status.inputs()), activeSignalsText(*status.extBoardInputs()),
+                           activeSignalsText(*status.extBoardOutputs()), QString::number(status.extBoardStatus())};
+    };
+    drawOutputs();
+
+    status.handleResponseLine(before);
+    QCOMPARE(shown(), model());
+    // A lost link or a reset: nothing is known of the board, nothing shown.
+    status.reset();
+    QCOMPARE(shown(), model());
+    QCOMPARE(shown(), (QStringList{"|", "", "", "", QString::number(DeviceStatus::DISCONECTED)}));
+    status.handleResponseLine(after);
+    QCOMPARE(shown(), model());
 }
 
 void TestCncStatus::changesAreLoggedAndRepeatsAreNot()

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace controller::config;
 
 namespace {
@@ -32,6 +34,8 @@ private slots:
     void nestedScopesReportOnceAtTheOutermost();
     void differenceCarriesTheSourceFlag();
     void mergeExistingOnly();
+    void unknownKeys_data();
+    void unknownKeys();
     void typedGetters();
     void missingKeyThrowsOrFallsBack();
     void rotaryAxisMaxRate_data();
@@ -147,6 +151,74 @@ void TestConfig::scopeEmitsOncePerScope()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(lastDifference(spy)->values(), ConfigValues({{24, "2.500000"}}));
     QVERIFY(config.isNotifyEnabled());
+}
+
+void TestConfig::unknownKeys_data()
+{
+    // A configuration of three keys, all made unknown; then one way of
+    // storing a value. Reported: the keys the change signal carries.
+    QTest::addColumn<int>("how");
+    QTest::addColumn<ConfigValues>("reported");
+    QTest::addColumn<QList<int>>("stillUnknown");
+    // The same text as before: the board may hold anything there, so the
+    // write is reported (and goes to the board) all the same.
+    QTest::newRow("setValue, same text") << 0 << ConfigValues({{130, "1010.000000"}}) << QList<int>{110, 131};
+    QTest::newRow("setValue, new text") << 1 << ConfigValues({{130, "50.000000"}}) << QList<int>{110, 131};
+    QTest::newRow("merge of a read") << 2 << ConfigValues({{110, "8000.000"}, {130, "1010.000000"}})
+                                     << QList<int>{131};
+    QTest::newRow("tool mode written") << 3 << ConfigValues({{32, "0"}}) << QList<int>{110, 130, 131};
+    QTest::newRow("nothing stored") << 4 << ConfigValues() << QList<int>{32, 110, 130, 131};
+}
+
+void TestConfig::unknownKeys()
+{
+    QFETCH(int, how);
+    QFETCH(ConfigValues, reported);
+    QFETCH(QList<int>, stillUnknown);
+    Config config(false, nullptr,
+                  {{32, "0"}, {110, "8000.000"}, {130, "1010.000000"}, {131, "1200.000000"}});
+    QSignalSpy changed(&config, &Config::changed);
+    QSignalSpy known(&config, &Config::knownChanged);
+    config.markUnknown({110, 130, 131, 999});
+    if (how == 3 || how == 4)
+        config.markUnknown({32});
+    QCOMPARE(changed.count(), 0); // the values stay: nothing changed
+    QVERIFY(known.count() >= 1);
+    QVERIFY(!config.isKnown(130));
+    QVERIFY(!config.isKnown(999)); // not held: never known
+    QCOMPARE(config.value(130), QStringLiteral("1010.000000")); // kept for display
+    QVERIFY(!config.areKnown({20, 130}));
+    known.clear();
+
+    switch (how) {
+    case 0:
+        config.setValue(130, 1010.0);
+        break;
+    case 1:
+        config.setValue(130, 50.0);
+        break;
+    case 2:
+        config.merge(Config(true, nullptr, {{110, "8000.000"}, {130, "1010.000000"}}), true);
+        break;
+    case 3:
+        config.setToolMode(controller::Tool::Milling);
+        break;
+    default:
+        break;
+    }
+    if (reported.isEmpty()) {
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(known.count(), 0);
+    } else {
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(lastDifference(changed)->values(), reported);
+        QCOMPARE(known.count(), 1);
+    }
+    QCOMPARE(config.unknownKeys(), stillUnknown);
+    // A copy is a plain set of values: every key known.
+    std::unique_ptr<Config> copy(config.clone());
+    QVERIFY(!copy->hasUnknown());
+    QVERIFY(copy->areKnown(config.values().keys()));
 }
 
 void TestConfig::nestedScopesReportOnceAtTheOutermost()

@@ -64,6 +64,9 @@ private slots:
     void killedPeerIsReopenedAndTheStateCleared();
     void silentResetTellsTheUserAndReopens();
     void configChangesAreWrittenBackOneTaggedLineEach();
+    void settingAnswersDecideWhatTheModelKnows_data();
+    void settingAnswersDecideWhatTheModelKnows();
+    void failedReadLeavesEverySettingUnknown();
     void toolModeChangeDropsParserStateRequests();
     void pendantControlIsNotConnected();
     void requestsUpdateParserStateAndToolTable();
@@ -325,6 +328,107 @@ void TestController::configChangesAreWrittenBackOneTaggedLineEach()
     TCommand marker = board.controller->send(QStringLiteral("G4P0"));
     QTRY_VERIFY_WITH_TIMEOUT(marker->isOk(), longWait);
     QCOMPARE(board.fake.receivedCommands(), (QStringList{"$20=1", "$110=5000.000000", "G4P0"}));
+}
+
+void TestController::settingAnswersDecideWhatTheModelKnows_data()
+{
+    // The board holds $130=1010; a write of 50 goes to it, as a line of its
+    // own (the console, the properties dialog, a macro) or through the model
+    // (which holds the new value before the board has answered).
+    QTest::addColumn<bool>("throughModel");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("line, ok: the model takes it at once") << false << false << "50.000000" << true;
+    QTest::newRow("line, refused: the board's value stays") << false << true << "1010.000000" << true;
+    QTest::newRow("model, ok") << true << false << "50.000000" << true;
+    QTest::newRow("model, refused: the model's value is not the board's") << true << true << "50.000000" << false;
+}
+
+void TestController::settingAnswersDecideWhatTheModelKnows()
+{
+    QFETCH(bool, throughModel);
+    QFETCH(bool, refused);
+    QFETCH(QString, value);
+    QFETCH(bool, known);
+    ControllerBoard board;
+    board.fake.setSetting(130, QStringLiteral("1010.000000"));
+    QVERIFY(board.openReady());
+    config::Config *model = board.controller->config();
+    QVERIFY(model->isKnown(130));
+    QCOMPARE(model->value(130), QStringLiteral("1010.000000"));
+    if (refused)
+        board.fake.failCommands(3, 1, QStringLiteral("^\\$130="));
+    // The model learns of the answer before anyone else hears of it.
+    bool seenOnAnswer = false;
+    TCommand write;
+    const auto watch = [&](const TCommand &command) {
+        write = command;
+        QObject::connect(command.data(), &command::Command::receivedResponse, &board.fake,
+                         [&, model]() { seenOnAnswer = model->value(130) == value && model->isKnown(130) == known; });
+    };
+    QObject receiver;
+    if (throughModel) {
+        QObject::connect(board.controller->queue()->events(), &QueueEvents::commandSent, &receiver, watch);
+        model->setValue(130, 50.0);
+        QVERIFY(ControllerBoard::waitFor([&]() { return !write.isNull(); }));
+    } else {
+        watch(board.controller->send(QStringLiteral("$130=50.000000")));
+    }
+    QVERIFY(ControllerBoard::waitFor([&]() { return !write->responses().isEmpty(); }));
+    QCOMPARE(board.fake.receivedCommands(), QStringList{"$130=50.000000"});
+    QCOMPARE(board.fake.setting(130), refused ? QStringLiteral("1010.000000") : QStringLiteral("50.000000"));
+    QCOMPARE(model->value(130), value);
+    QCOMPARE(model->isKnown(130), known);
+    QVERIFY(seenOnAnswer);
+    // Nothing is written back: the board's word is taken, not repeated.
+    QVERIFY(board.waitPolls());
+    QCOMPARE(board.fake.receivedCommands(), QStringList{"$130=50.000000"});
+}
+
+void TestController::failedReadLeavesEverySettingUnknown()
+{
+    ControllerBoard board;
+    QVERIFY(board.openReady());
+    config::Config *model = board.controller->config();
+    QVERIFY(model->areKnown({23, 32, 110, 130}));
+    // Each attempt of the read is lost; the time-out is short, the board
+    // never answers.
+    ConfigReadTimings timings;
+    timings.commandTimeoutMs = 1;
+    timings.retryDelayMs = 1;
+    board.controller->setConfigReadTimings(timings);
+    board.fake.dropReplies(timings.maxRetries + 1, QStringLiteral("^\\$\\$$"));
+    bool ended = false;
+    config::Config *read = model;
+    QObject guard;
+    board.controller->readConfig([&](config::Config *c) { ended = true; read = c; }, &guard);
+    QVERIFY(ControllerBoard::waitFor([&]() { return ended; }));
+    QVERIFY(!read);
+    QVERIFY(ControllerBoard::waitFor([&]() {
+        return board.fake.receivedCommands().count(QStringLiteral("$$")) == timings.maxRetries + 1;
+    }));
+    QVERIFY(!model->isKnown(130));
+    QVERIFY(!model->isKnown(23));
+    QCOMPARE(model->value(130), QStringLiteral("200.000000")); // kept, for display only
+
+    // A setting the board confirms is known again; a read that succeeds
+    // makes all it brings known.
+    board.controller->send(QStringLiteral("$131=300.000000"));
+    QVERIFY(ControllerBoard::waitFor([&]() { return model->isKnown(131); }));
+    QVERIFY(!model->isKnown(130));
+    ended = false;
+    board.controller->readConfig([&](config::Config *c) { ended = true; read = c; }, &guard);
+    QVERIFY(ControllerBoard::waitFor([&]() { return ended; }));
+    QVERIFY(read);
+    QVERIFY(model->areKnown({23, 32, 110, 130, 131}));
+
+    // A restore of the board's defaults leaves nothing known.
+    board.fake.setReply(QStringLiteral("^\\$RST="), {QStringLiteral("ok")});
+    const TCommand restore = board.controller->send(QStringLiteral("$RST=$"));
+    QVERIFY(ControllerBoard::waitFor([&]() { return restore->isOk(); }));
+    QVERIFY(!model->isKnown(130));
+    QVERIFY(!model->isKnown(23));
 }
 
 void TestController::toolModeChangeDropsParserStateRequests()

@@ -56,6 +56,7 @@ private slots:
     void nothingToRestore();
     void immediateAbortSkipsSequence();
     void extremeStopDelayIsCut();
+    void unknownRatesWaitForTheHold();
 
 private:
     // Starts a slow program with an aborter and waits until its first lines
@@ -270,6 +271,37 @@ void TestExecutorAborter::extremeStopDelayIsCut()
     m_rig->fake.setReplyDelay(0);
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
     QVERIFY(ControllerBoard::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QVERIFY(!m_rig->queue()->isBlocked());
+}
+
+void TestExecutorAborter::unknownRatesWaitForTheHold()
+{
+    // The model's rates and accelerations would ask for the longest wait,
+    // but the read that was to confirm them failed: they say nothing.
+    controller::config::Config *config = m_rig->controller->config();
+    for (int key : {110, 111, 112})
+        QVERIFY(config->setValue(key, 1e12));
+    for (int key : {120, 121, 122})
+        QVERIFY(config->setValue(key, 0.001));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.setting(122).startsWith(QLatin1String("0.001")); }));
+    config->markUnknown(ExecutorAborter::stopDelayKeys());
+    m_rig->fake.clearRecord();
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    QPointer<StringExecutor> executor = startProgram({}, 30000);
+    QVERIFY(executor);
+
+    const qint64 abortAt = m_bytes.clock.elapsed();
+    executor->abort(false);
+    // The feed hold makes the board report Hold:0: the stop goes then.
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_bytes.has(0x19); }, 15000));
+    QVERIFY(m_bytes.has('!'));
+    QVERIFY(m_bytes.at(0x19) >= m_bytes.at('!'));
+    QVERIFY2(m_bytes.at(0x19) - abortAt < 15000,
+             qPrintable(QStringLiteral("stop byte %1 ms after the abort").arg(m_bytes.at(0x19) - abortAt)));
+    m_rig->fake.setReplyDelay(0);
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
+    QCOMPARE(m_bytes.bytes.size(), 2);
     QVERIFY(!m_rig->queue()->isBlocked());
 }
 

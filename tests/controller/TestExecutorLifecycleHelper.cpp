@@ -1,11 +1,14 @@
+#include "controller/CncStatus.h"
 #include "controller/run/ControllerExecutionContext.h"
 #include "controller/run/ExecutorLifecycleHelper.h"
 #include "controller/run/StringExecutor.h"
 #include "tests/support/ControllerBoard.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 using testsupport::ControllerBoard;
@@ -23,6 +26,8 @@ private slots:
     void prolongUntilInactive_data();
     void prolongUntilInactive();
     void gracefulAbortLetsGo();
+    void endWaitsForRestAfterTheLastAnswer_data();
+    void endWaitsForRestAfterTheLastAnswer();
 
 private:
     // An executor that starts through its factory in a context of the rig's controller.
@@ -165,6 +170,71 @@ void TestExecutorLifecycleHelper::gracefulAbortLetsGo()
     QVERIFY(ControllerBoard::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
     QCOMPARE(recorder.events(), QStringList({"started", "done"}));
     QVERIFY(m_rig->status()->isRun());
+}
+
+void TestExecutorLifecycleHelper::endWaitsForRestAfterTheLastAnswer_data()
+{
+    // The board answers a move when it enters the planner; an Idle report
+    // from before that, or one that still shows the planner holding blocks,
+    // says nothing about the end of the motion.
+    QTest::addColumn<QString>("bf");
+    QTest::addColumn<bool>("endsOnIdle");
+    QTest::newRow("planner empty") << "" << true;
+    QTest::newRow("planner still holds a block") << "14,128" << false;
+    QTest::newRow("report without Bf") << "-" << true;
+}
+
+void TestExecutorLifecycleHelper::endWaitsForRestAfterTheLastAnswer()
+{
+    QFETCH(QString, bf);
+    QFETCH(bool, endsOnIdle);
+    // Reports come only when the test sends them.
+    m_rig->controller->setStatusInterval(3600000);
+    // A poll already on its way is answered before the fence.
+    const auto fence = m_rig->controller->send(QStringLiteral("G4P0"));
+    QVERIFY(ControllerBoard::waitFor([&fence]() { return fence->isOk(); }));
+    m_rig->fake.clearRecord();
+    const auto report = [this](const QString &state) {
+        QSignalSpy handled(m_rig->status(), &controller::CncStatus::reportHandled);
+        m_rig->fake.setState(state);
+        m_rig->fake.sendLine(m_rig->fake.statusReport());
+        return ControllerBoard::waitFor([&handled]() { return !handled.isEmpty(); });
+    };
+    QVERIFY(report(QStringLiteral("Idle")));
+    SignalRecorder recorder;
+    auto e = executor({"G21 G91", "G1 X100 F300", "G1 Y100 F300", "G90"}, recorder);
+    QPointer<StringExecutor> guard = e.data();
+    e->lifecycleHelper()->prolongToInactivity();
+    e->start();
+    e.reset();
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->fake.receivedCommands().size() == 4; }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->queue()->sentCount() == 0; }));
+    testsupport::drainPostedEvents();
+    // Every line answered, the last report (Idle) from before the answers:
+    // the run goes on.
+    QVERIFY(m_rig->status()->isIdle());
+    QVERIFY(guard);
+    QCOMPARE(recorder.events(), QStringList({"started"}));
+    QVERIFY(report(QStringLiteral("Run")));
+    testsupport::drainPostedEvents();
+    QCOMPARE(recorder.events(), QStringList({"started"}));
+
+    if (bf == QLatin1String("-"))
+        m_rig->fake.removeStatusField(QStringLiteral("Bf"));
+    else
+        m_rig->fake.setStatusField(QStringLiteral("Bf"), bf);
+    QVERIFY(report(QStringLiteral("Idle")));
+    testsupport::drainPostedEvents();
+    if (!endsOnIdle) {
+        QVERIFY(guard);
+        QCOMPARE(recorder.events(), QStringList({"started"}));
+        m_rig->fake.setStatusField(QStringLiteral("Bf"), QString());
+        QVERIFY(report(QStringLiteral("Idle")));
+    }
+    QVERIFY(ControllerBoard::waitFor([&]() { return recorder.events().contains(QStringLiteral("done")); }));
+    QCOMPARE(recorder.events(), QStringList({"started", "done", "ok"}));
+    m_rig->fake.setStatusField(QStringLiteral("Bf"), QString());
+    m_rig->controller->setStatusInterval(ControllerBoard::statusIntervalMs);
 }
 
 QCNC_TEST(TestExecutorLifecycleHelper)

@@ -39,7 +39,7 @@ private slots:
     void missingFieldClearsThePins();
     void analogInputs();
     void analogValuesMakeEveryLineAChange();
-    void clearStatesKeepsNamesAndEmitsNothing();
+    void clearStatesKeepsNamesAndTellsTheViews();
     void assignUpdatesOnlyExistingProperties();
     void extensionBoard();
 };
@@ -188,7 +188,7 @@ void TestIOState::analogValuesMakeEveryLineAChange()
     QCOMPARE(status.inputs()->property("ain1").toDouble(), 1.5);
 }
 
-void TestIOState::clearStatesKeepsNamesAndEmitsNothing()
+void TestIOState::clearStatesKeepsNamesAndTellsTheViews()
 {
     CncStatus status;
     status.reset(); // scripts' pin properties exist from the first reset on
@@ -196,7 +196,10 @@ void TestIOState::clearStatesKeepsNamesAndEmitsNothing()
     QCOMPARE(status.inputs()->property("x").toInt(), 1);
     QSignalSpy spy(status.inputs(), &IOState::changed);
     status.inputs()->clearStates();
-    QCOMPARE(spy.count(), 0);
+    // A view must not keep showing a pin that is no longer known to be on.
+    QCOMPARE(spy.count(), 1);
+    status.inputs()->clearStates(); // nothing was on: nothing to tell
+    QCOMPARE(spy.count(), 1);
     for (bool active : status.inputs()->states())
         QVERIFY(!active);
     QCOMPARE(status.inputs()->property("x").toInt(), 0);
@@ -264,8 +267,10 @@ void TestIOState::extensionBoard()
 
     status.handleResponseLine("<Idle|Xs:Sleep>"); // unknown state text
     QCOMPARE(status.extBoardStatus(), DeviceStatus::UNKNOWN);
-    status.reset(); // the board's state is not reset
-    QCOMPARE(status.extBoardStatus(), DeviceStatus::UNKNOWN);
+    const int before = state.count();
+    status.reset(); // nothing is known of the board until its next report
+    QCOMPARE(status.extBoardStatus(), DeviceStatus::DISCONECTED);
+    QCOMPARE(state.count(), before + 1);
 }
 
 QCNC_TEST(TestIOState)

@@ -146,14 +146,18 @@ void TestVisDataAccess::exceedsMachineBounds_data()
     QTest::addColumn<double>("travelZ");
     QTest::addColumn<int>("toolMode");
     QTest::addColumn<bool>("exceeds");
-    QTest::newRow("inside") << "G0 X-10 Y-10\nG1 Z-10 F100\n" << "0,0,0" << 200.0 << 0 << false;
-    QTest::newRow("past X") << "G0 X-250\n" << "0,0,0" << 200.0 << 0 << true;
-    QTest::newRow("positive side of zero") << "G0 X5 Y-5\n" << "0,0,0" << 200.0 << 0 << true;
-    QTest::newRow("moved inside by the work offset") << "G0 X5 Y-5\n" << "-100,0,0" << 200.0 << 0 << false;
-    QTest::newRow("moved out by the work offset") << "G0 X-10\n" << "-195,0,0" << 200.0 << 0 << true;
-    QTest::newRow("Z without travel is not tested") << "G0 X-10\nG1 Z50 F100\n" << "0,0,0" << 0.0 << 0 << false;
-    QTest::newRow("Z with travel is") << "G0 X-10\nG1 Z50 F100\n" << "0,0,0" << 200.0 << 0 << true;
-    QTest::newRow("lathe: Y has no travel") << "G0 X-10 Y30\n" << "0,0,0" << 200.0 << 2 << false;
+    QTest::addColumn<int>("unknownKey");
+    QTest::newRow("inside") << "G0 X-10 Y-10\nG1 Z-10 F100\n" << "0,0,0" << 200.0 << 0 << false << -1;
+    QTest::newRow("past X") << "G0 X-250\n" << "0,0,0" << 200.0 << 0 << true << -1;
+    QTest::newRow("positive side of zero") << "G0 X5 Y-5\n" << "0,0,0" << 200.0 << 0 << true << -1;
+    QTest::newRow("moved inside by the work offset") << "G0 X5 Y-5\n" << "-100,0,0" << 200.0 << 0 << false << -1;
+    QTest::newRow("moved out by the work offset") << "G0 X-10\n" << "-195,0,0" << 200.0 << 0 << true << -1;
+    QTest::newRow("Z without travel is not tested") << "G0 X-10\nG1 Z50 F100\n" << "0,0,0" << 0.0 << 0 << false << -1;
+    QTest::newRow("Z with travel is") << "G0 X-10\nG1 Z50 F100\n" << "0,0,0" << 200.0 << 0 << true << -1;
+    QTest::newRow("lathe: Y has no travel") << "G0 X-10 Y30\n" << "0,0,0" << 200.0 << 2 << false << -1;
+    // The old travel would have let the program pass, or stopped it: neither counts.
+    QTest::newRow("X travel unknown, inside the old one") << "G0 X-10\n" << "0,0,0" << 200.0 << 0 << false << 130;
+    QTest::newRow("homing direction unknown") << "G0 X-250\n" << "0,0,0" << 200.0 << 0 << false << 23;
 }
 
 void TestVisDataAccess::exceedsMachineBounds()
@@ -163,18 +167,31 @@ void TestVisDataAccess::exceedsMachineBounds()
     QFETCH(double, travelZ);
     QFETCH(int, toolMode);
     QFETCH(bool, exceeds);
+    QFETCH(int, unknownKey);
     controller::Controller controller;
     controller::config::Config *config = controller.config();
-    config->setValue(ConfigKeys::HOMING_DIRECTION_INVERT, 0);
-    config->setValue(ConfigKeys::TOOL_MODE, toolMode);
-    config->setValue(ConfigKeys::MAX_TRAVEL_VALUE_X, 200.0);
-    config->setValue(ConfigKeys::MAX_TRAVEL_VALUE_Y, 200.0);
-    config->setValue(ConfigKeys::MAX_TRAVEL_VALUE_Z, travelZ);
+    // As a read of the board brings them.
+    using controller::config::formatValue;
+    config->merge(controller::config::Config(
+                      true, nullptr,
+                      {{ConfigKeys::HOMING_DIRECTION_INVERT, QStringLiteral("0")},
+                       {ConfigKeys::TOOL_MODE, QString::number(toolMode)},
+                       {ConfigKeys::MAX_TRAVEL_VALUE_X, formatValue(ConfigKeys::MAX_TRAVEL_VALUE_X, 200.0)},
+                       {ConfigKeys::MAX_TRAVEL_VALUE_Y, formatValue(ConfigKeys::MAX_TRAVEL_VALUE_Y, 200.0)},
+                       {ConfigKeys::MAX_TRAVEL_VALUE_Z, formatValue(ConfigKeys::MAX_TRAVEL_VALUE_Z, travelZ)}}),
+                  false);
+    if (unknownKey >= 0)
+        config->markUnknown({unknownKey});
     controller.cncStatus()->handleResponseLine(QStringLiteral("<Idle|MPos:0,0,0|WCO:%1>").arg(workOffset));
     ProgramFixture f(text);
     f.provider.controllerObject = &controller;
 
-    QCOMPARE(VisDataAccess(&f.program).exceedsMachineBounds(), exceeds);
+    const VisDataAccess access(&f.program);
+    QCOMPARE(access.exceedsMachineBounds(), exceeds);
+    // A travel setting whose read failed tells nothing, inside or out.
+    QCOMPARE(access.checkMachineBounds(), unknownKey >= 0 ? VisDataAccess::BoundsCheck::Unknown
+                                          : exceeds       ? VisDataAccess::BoundsCheck::Outside
+                                                          : VisDataAccess::BoundsCheck::Inside);
 }
 
 QCNC_TEST(TestVisDataAccess)

@@ -1,4 +1,5 @@
 #include "controller/WorkPosition.h"
+#include "controller/config/Config.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "tests/nodes/NodeRig.h"
 #include "tests/support/MessageCapture.h"
@@ -72,6 +73,7 @@ private slots:
     void activationOnTheWire();
     void activatingTheActiveHeadDoesNothing();
     void rangeWrittenOnlyWhereItDiffers();
+    void rangeWrittenWhereTheBoardsValueIsNotKnown();
     void toolModeTheMachineDoesNotOfferIsKept();
     void sessionRestoresTheHeadActiveLastTime_data();
     void sessionRestoresTheHeadActiveLastTime();
@@ -226,6 +228,36 @@ void TestExecutiveNodeManager::rangeWrittenOnlyWhereItDiffers()
     QVERIFY(reconnect(rig));
     QVERIFY(!rig.board.controller->hasBoardConfig());
     QCOMPARE(rangeLines(rig), (QStringList{"$30=18000", "$31=0"}));
+}
+
+void TestExecutiveNodeManager::rangeWrittenWhereTheBoardsValueIsNotKnown()
+{
+    NodeRig rig;
+    QVERIFY(rig.open());
+    QVERIFY(rig.session());
+    // A laser head of 0 to 1000, the range the model holds ($31=0, $30=1000).
+    ExecutiveNode *laser = addedNode(rig, QStringLiteral("Head"), controller::Tool::Laser);
+    QCOMPARE(rig.config()->value(30), QStringLiteral("1000"));
+    QCOMPARE(rig.config()->value(31), QStringLiteral("0"));
+    // A read of the board fails: the model's values may be stale.
+    ConfigReadTimings timings;
+    timings.commandTimeoutMs = 1;
+    timings.retryDelayMs = 1;
+    rig.board.controller->setConfigReadTimings(timings);
+    rig.board.fake.dropReplies(timings.maxRetries + 1, QStringLiteral("^\\$\\$$"));
+    bool ended = false;
+    QObject guard;
+    rig.board.controller->readConfig([&ended](controller::config::Config *) { ended = true; }, &guard);
+    QVERIFY(testsupport::waitFor([&ended]() { return ended; }));
+    QVERIFY(rig.board.controller->hasBoardConfig());
+    QVERIFY(!rig.config()->isKnown(30));
+    QVERIFY(rig.board.waitPolls());
+    rig.board.fake.clearRecord();
+    // Equal texts tell nothing: the range goes to the board.
+    rig.nodes.changeActiveNode(laser, false);
+    QVERIFY(rig.board.waitPolls());
+    QCOMPARE(rangeLines(rig), (QStringList{"$30=1000", "$31=0"}));
+    QVERIFY(rig.config()->areKnown({30, 31}));
 }
 
 void TestExecutiveNodeManager::toolModeTheMachineDoesNotOfferIsKept()

@@ -99,11 +99,16 @@ void TestWorkProfileManager::readingSkipsKeysTheConfigurationLacks_data()
     QTest::addColumn<QList<int>>("rateAxes");
     QTest::addColumn<QList<int>>("accelerationAxes");
     QTest::addColumn<double>("junction");
+    QTest::addColumn<QList<int>>("unknown");
     QTest::newRow("three axes, no $11")
-        << QList<int>{110, 111, 112, 120, 121, 122} << QList<int>{0, 1, 2} << QList<int>{0, 1, 2} << 0.0;
+        << QList<int>{110, 111, 112, 120, 121, 122} << QList<int>{0, 1, 2} << QList<int>{0, 1, 2} << 0.0 << QList<int>{};
     QTest::newRow("four rates, two accelerations")
-        << QList<int>{11, 110, 111, 112, 113, 120, 121} << QList<int>{0, 1, 2, 3} << QList<int>{0, 1} << 0.05;
-    QTest::newRow("nothing") << QList<int>{} << QList<int>{} << QList<int>{} << 0.0;
+        << QList<int>{11, 110, 111, 112, 113, 120, 121} << QList<int>{0, 1, 2, 3} << QList<int>{0, 1} << 0.05
+        << QList<int>{};
+    QTest::newRow("nothing") << QList<int>{} << QList<int>{} << QList<int>{} << 0.0 << QList<int>{};
+    // Values a failed read left unknown are no board values to take.
+    QTest::newRow("unknown values") << QList<int>{11, 110, 111, 112, 120, 121, 122} << QList<int>{1, 2}
+                                    << QList<int>{0, 2} << 0.0 << QList<int>{11, 110, 121};
 }
 
 void TestWorkProfileManager::readingSkipsKeysTheConfigurationLacks()
@@ -112,17 +117,19 @@ void TestWorkProfileManager::readingSkipsKeysTheConfigurationLacks()
     QFETCH(QList<int>, rateAxes);
     QFETCH(QList<int>, accelerationAxes);
     QFETCH(double, junction);
+    QFETCH(QList<int>, unknown);
     controller::config::ConfigValues values;
     for (int key : keys)
         values.insert(key, key == 11 ? QStringLiteral("0.050") : QStringLiteral("%1.7").arg(key));
-    const controller::config::Config partial(false, nullptr, values);
+    controller::config::Config partial(false, nullptr, values);
+    partial.markUnknown(unknown);
     WorkProfile profile;
     WorkProfileManager::readConfigRates(&profile, partial);
     QCOMPARE(profile.maxRates().keys(), rateAxes);
     QCOMPARE(profile.accelerations().keys(), accelerationAxes);
     QCOMPARE(profile.junctionDeviation(), junction);
     // Rates and accelerations are taken as whole numbers.
-    if (!rateAxes.isEmpty())
+    if (rateAxes.contains(0))
         QCOMPARE(profile.maxRates().value(0), 110.0);
 }
 
@@ -153,6 +160,15 @@ void TestWorkProfileManager::applyingSendsOnlyChangedSettings()
     rig.profiles.applyProfile(0);
     QVERIFY(rig.board.waitPolls());
     QCOMPARE(rig.settingLines(), (QStringList{"$110=500.000000", "$121=10.000000"}));
+
+    // Values a failed read left unknown: the profile's are written, equal
+    // texts or not.
+    rig.config()->markUnknown({111, 122});
+    rig.board.fake.clearRecord();
+    rig.profiles.applyProfile(0);
+    QVERIFY(rig.board.waitPolls());
+    QCOMPARE(rig.settingLines(), (QStringList{"$111=500.000000", "$122=10.000000"}));
+    QVERIFY(rig.config()->areKnown({111, 122}));
 }
 
 void TestWorkProfileManager::applyingWritesTheBoardsAxesOnly()

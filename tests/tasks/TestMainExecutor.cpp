@@ -262,6 +262,9 @@ void TestMainExecutor::startOrTogglePauseWritesByState()
     // Still the same run: a pause is no new start.
     QVERIFY(m_rig->executor.isProgramRunning());
     releaseHeldLine();
+    // The run ends when the board has finished: Idle, its planner empty.
+    if (state != QLatin1String("Check"))
+        QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
     QVERIFY(m_rig->waitDone());
 }
 
@@ -331,12 +334,13 @@ void TestMainExecutor::macroRunsAndStopsWithItsId()
     QVERIFY(m_rig->executor.isRunning());
     QVERIFY(!m_rig->executor.isProgramRunning());
     QVERIFY(m_rig->executor.canToggleMacro());
-    // A macro is not paused by the start/pause key, nor reported as paused.
+    // A macro's moves are held and resumed as a program's are.
     QVERIFY(m_rig->board.report(QStringLiteral("Hold:0")));
-    QVERIFY(!m_rig->executor.canTogglePause());
-    QVERIFY(!m_rig->executor.isPaused());
-    const int bytes = m_rig->board.fake.realTimeBytes().count('~');
+    QVERIFY(m_rig->executor.canTogglePause());
+    QVERIFY(m_rig->executor.isPaused());
+    const int bytes = m_rig->board.fake.realTimeBytes().count('~') + 1;
     m_rig->executor.startOrTogglePause();
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.realTimeBytes().count('~') == bytes; }));
 
     // Toggling a running macro stops it: the stop byte, then the immediate
     // abort, which leaves the line the board is working on to its answer.

@@ -10,6 +10,8 @@
 #include "ui/MainView.h"
 #include "tasks/MainExecutor.h"
 #include "ui/MainViewHorizontal.h"
+#include "ui/ProgramControlPanel.h"
+#include "ui_ProgramControlPanel.h"
 #include "ui_MainViewHorizontal.h"
 #include "ui_frmMain.h"
 
@@ -95,6 +97,8 @@ private slots:
     void menuEntriesAnswerTheirLetters();
     void dialogFromTheHelpMenu();
     void abortKeyStopsTheBoardDuringAMacro();
+    void moveMacroRunsUntilTheBoardRests_data();
+    void moveMacroRunsUntilTheBoardRests();
 };
 
 void TestHotKeysInWindow::menuEntriesShowTheirKeys()
@@ -409,6 +413,64 @@ void TestHotKeysInWindow::abortKeyStopsTheBoardDuringAMacro()
     QCOMPARE(done.first().first().toString(), QUuid(id).toString());
     rig.drain();
     QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
+}
+
+void TestHotKeysInWindow::moveMacroRunsUntilTheBoardRests_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Abort key") << true;
+    QTest::newRow("Abort button") << false;
+}
+
+void TestHotKeysInWindow::moveMacroRunsUntilTheBoardRests()
+{
+    QFETCH(bool, byKey);
+    WindowRig rig;
+    const QString id = QUuid::createUuid().toString();
+    QVERIFY(rig.database->execute(
+        QStringLiteral("INSERT INTO macros (controller_id, uuid, name, `index`, script, hidden, show) "
+                       "VALUES (NULL, :uuid, 'move', 9, :script, 0, 1)"),
+        {{QStringLiteral(":uuid"), id}, {QStringLiteral(":script"), QStringLiteral("G21 G91\nG1 X100 F300\nG1 Y100 F300\nG90")}}));
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    Ui::ProgramControlPanel *controls = w->centralView()->programControlPanel()->form();
+    MainExecutorEvents *events = w->executor()->events();
+    QSignalSpy done(events, &MainExecutorEvents::macroDone);
+    // Run from the System tab's macro panel; the board starts moving while
+    // it takes the lines, and answers them all at once.
+    rig.board.fake.holdReplies(1, QStringLiteral("^G21 G91"));
+    w->centralView()->macroPanel()->executeMacro(id);
+    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.isHolding(); }));
+    rig.board.fake.setState(QStringLiteral("Run"));
+    rig.board.fake.setStatusField(QStringLiteral("Bf"), QStringLiteral("13,128"));
+    rig.board.fake.release();
+    QVERIFY(rig.waitFor([&rig]() {
+        return rig.board.fake.receivedCommands().size() == 4 && rig.board.queue()->sentCount() == 0;
+    }));
+    QVERIFY(rig.board.waitPolls());
+    rig.drain();
+
+    // Every line answered, the board still moving: the macro runs, and the
+    // operator can still pause and stop it.
+    QVERIFY(w->executor()->isMacroRunning());
+    QVERIFY(done.isEmpty());
+    QVERIFY(controls->cmdFileAbort->isEnabled());
+    QVERIFY(controls->cmdFilePause->isEnabled());
+    QVERIFY(!rig.board.fake.realTimeBytes().contains(char(0x19)));
+    if (byKey)
+        tap(rig.actions, HotKeys::GCODE_ABORT);
+    else
+        controls->cmdFileAbort->click();
+    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.realTimeBytes().contains(char(0x19)); }));
+
+    // The board stops: Idle, its planner empty. Only now is the macro done.
+    rig.board.fake.setState(QStringLiteral("Idle"));
+    rig.board.fake.setStatusField(QStringLiteral("Bf"), QString());
+    QVERIFY(rig.waitFor([&done, w]() { return done.count() == 1 && !w->executor()->isRunning(); }));
+    rig.drain();
+    QVERIFY(!controls->cmdFileAbort->isEnabled());
+    QVERIFY(!controls->cmdFilePause->isEnabled());
+    QCOMPARE(rig.board.fake.receivedCommands(), (QStringList{"G21 G91", "G1 X100 F300", "G1 Y100 F300", "G90"}));
 }
 
 QCNC_TEST(TestHotKeysInWindow)

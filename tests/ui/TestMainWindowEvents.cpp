@@ -23,6 +23,8 @@
 #include "ui/MainView.h"
 #include "ui/StatusWidget.h"
 #include "ui/TaskbarProgress.h"
+#include "visualizer/TextOverlay.h"
+#include "visualizer/VisualizerWidget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,6 +52,7 @@ private slots:
     void toolTableEntry_data();
     void toolTableEntry();
     void linkLossAndReconnectionShown();
+    void outputsShownAfterAReconnectAreTheBoards();
     void boardRecordMadeOnceAndReused();
     void toolWords_data();
     void toolWords();
@@ -308,6 +311,33 @@ void TestMainWindowEvents::linkLossAndReconnectionShown()
     emit rig.board.controller->connection()->openError(QStringLiteral("refused"));
     rig.drain();
     QVERIFY(w->centralView()->consoleText().endsWith(QStringLiteral("Disconnected\nConnection error refused")));
+}
+
+void TestMainWindowEvents::outputsShownAfterAReconnectAreTheBoards()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    rig.board.link()->setReopenDelay(10);
+    TextOverlay *overlay = w->centralView()->visualizer()->overlay();
+    const auto outputsLine = [overlay]() { return overlay->statusLine(4); };
+    // A run with the spindle on: the board reports its spindle output.
+    rig.board.fake.setState(QStringLiteral("Run"));
+    rig.board.fake.setStatusField(QStringLiteral("Op"), QStringLiteral("S"));
+    QVERIFY(rig.waitFor([&]() { return outputsLine() == QLatin1String("Outputs:  S"); }));
+
+    // The link is lost; the board comes back with nothing on, and says so
+    // in every report.
+    QSignalSpy sessions(rig.board.controller.get(), &controller::Controller::newSession);
+    rig.board.fake.closeLink();
+    rig.board.fake.removeStatusField(QStringLiteral("Op"));
+    rig.board.fake.setState(QStringLiteral("Idle"));
+    QVERIFY(rig.waitFor([&]() { return !sessions.isEmpty() && rig.board.controller->isConnected(); }));
+    QVERIFY(rig.waitFor([&]() { return rig.board.controller->cncStatus()->isIdle(); }));
+    QVERIFY(rig.board.waitPolls());
+    rig.drain();
+    QVERIFY2(outputsLine().isEmpty(), qPrintable(outputsLine()));
+    QCOMPARE(controller::activeSignalsText(*rig.board.controller->cncStatus()->outputs()), QString());
 }
 
 void TestMainWindowEvents::boardRecordMadeOnceAndReused()

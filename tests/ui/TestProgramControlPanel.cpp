@@ -123,7 +123,10 @@ void TestProgramControlPanel::controlsFollowTheState_data()
     QTest::newRow("program runs") << true << "Run" << "0" << "program" << true << "--SAK--" << "S";
     QTest::newRow("program held") << true << "Hold:0" << "0" << "paused" << true << "--SAK--" << "P";
     QTest::newRow("program checked") << true << "Check" << "0" << "paused" << true << "--SAK--" << "S";
-    QTest::newRow("macro runs") << true << "Idle" << "0" << "macro" << true << "-------" << "";
+    // A macro runs until the board rests: it can be stopped, and held.
+    QTest::newRow("macro runs") << true << "Run" << "0" << "macro" << true << "---A---" << "";
+    // Start resumes a held macro.
+    QTest::newRow("macro held") << true << "Hold:0" << "0" << "macro held" << true << "--SA---" << "P";
     // The host has no control: as good as disconnected, and nothing to abort.
     QTest::newRow("pendant has control") << true << "Run" << "1" << "program" << true << "-------" << "S";
 }
@@ -148,9 +151,9 @@ void TestProgramControlPanel::controlsFollowTheState()
     }
     if (executor == QLatin1String("program") || executor == QLatin1String("paused"))
         s.rig.executor.runProgram();
-    else if (executor == QLatin1String("macro"))
+    else if (executor.startsWith(QLatin1String("macro")))
         s.rig.executor.runMacro();
-    s.rig.executor.paused = executor == QLatin1String("paused");
+    s.rig.executor.paused = executor == QLatin1String("paused") || executor == QLatin1String("macro held");
     s.panel->updateControlsState();
 
     Ui::ProgramControlPanel *ui = s.form();

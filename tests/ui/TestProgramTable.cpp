@@ -354,6 +354,10 @@ void TestProgramTable::nothingMovesWhileARunIsUnderWay()
     QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
     t.rig.window->executor()->startOrTogglePause();
     QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.receivedCommands().contains("G1 X3 Y3 F1000"); }));
+    // The lines behind it go on until the board's buffer is full: the
+    // position is read once the sender has stopped.
+    QVERIFY(t.rig.board.waitPolls());
+    t.rig.drain();
     const int next = t.program()->nextIndex();
     t.setCurrentRow(8);
     t.view->moveToCurrentLine();

@@ -217,6 +217,14 @@ void TestToolpathFollowing::runReportsAndPositionDrawUpToTheTool()
         }
         return QStringList{QStringLiteral("ok")};
     });
+    // The program end is answered when the motion is over, as a board does.
+    rig.fake.setHandler(QStringLiteral("^M30$"), [&](const QString &, const QRegularExpressionMatch &) {
+        rig.fake.setState(QStringLiteral("Idle"));
+        return QStringList{QStringLiteral("ok")};
+    });
+    // The board still reports where the previous case left the tool, read
+    // in this case's units: that change of position comes before the run.
+    QVERIFY(rig.waitPolls());
     QList<int> drawnUpTo;
     QObject receiver;
     connect(rig.controller->workPosition(), &controller::WorkPosition::changed, &receiver,

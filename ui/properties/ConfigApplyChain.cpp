@@ -49,6 +49,8 @@ QString ConfigApplyChain::Report::text() const
         lines << tr("The connection to the controller was lost.");
     for (const QString &line : refused)
         lines << tr("Refused: %1").arg(line);
+    for (const QString &line : unconfirmed)
+        lines << tr("Sent, not confirmed: %1").arg(line);
     for (const QString &line : unsent)
         lines << tr("Not sent: %1").arg(line);
     for (const QString &line : differing)
@@ -138,6 +140,7 @@ void ConfigApplyChain::sendNext()
     qDebug() << "Send command to console: " << m_current;
     m_lastSent.restart();
     const controller::command::TCommand command = m_controller->send(m_current);
+    m_currentCommand = command;
     m_replyTimer->start();
     if (!command || command->isRefused()) {
         onAnswer(false, command ? command->refusal() : QString());
@@ -154,6 +157,7 @@ void ConfigApplyChain::onAnswer(bool ok, const QString &answer)
     if (m_done || m_current.isEmpty())
         return;
     m_replyTimer->stop();
+    m_currentCommand.reset();
     ++m_report.sent;
     if (ok)
         m_report.confirmed << m_current;
@@ -211,12 +215,22 @@ void ConfigApplyChain::onSessionGone()
         return;
     m_report.linkLost = true;
     m_report.readFailed = true;
-    if (!m_current.isEmpty())
-        m_report.unsent << m_current;
+    giveUpLines();
+    finish(nullptr);
+}
+
+void ConfigApplyChain::giveUpLines()
+{
+    if (!m_current.isEmpty()) {
+        if (m_currentCommand && m_currentCommand->isSent())
+            m_report.unconfirmed << m_current;
+        else
+            m_report.unsent << m_current;
+    }
     m_current.clear();
+    m_currentCommand.reset();
     m_report.unsent << m_lines;
     m_lines.clear();
-    finish(nullptr);
 }
 
 void ConfigApplyChain::onNoAnswer()
@@ -225,10 +239,7 @@ void ConfigApplyChain::onNoAnswer()
         return;
     m_report.timedOut = true;
     m_report.readFailed = true;
-    m_report.unsent << m_current;
-    m_current.clear();
-    m_report.unsent << m_lines;
-    m_lines.clear();
+    giveUpLines();
     finish(nullptr);
 }
 

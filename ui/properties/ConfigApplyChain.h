@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/command/Command.h"
 #include "controller/config/Config.h"
 
 #include <QElapsedTimer>
@@ -28,7 +29,11 @@ class ControllerSession;
 // others. The chain belongs to the controller's session,
 // not to the dialog that started it: it goes on when the dialog closes, and
 // it ends, without a read, when the session ends (a reset or a lost link);
-// the lines not confirmed by then count as not sent.
+// of the lines not confirmed by then, the one written to the board counts as
+// sent but not confirmed (the board may have stored it), the others as not
+// sent. What the board confirmed is the controller's model at once; a read
+// that fails leaves the model's settings unknown (the controller sees to
+// both).
 //
 // At its end the chain hands its report and the configuration read (null
 // when there was none) to the finishing function, on a later turn of the
@@ -43,8 +48,10 @@ public:
         QStringList confirmed;
         // "$110=8000.000000 (error:3)"
         QStringList refused;
-        // Lines not sent or not answered when the chain ended.
+        // Lines not sent when the chain ended.
         QStringList unsent;
+        // Lines written to the board and not answered when the chain ended.
+        QStringList unconfirmed;
         // "$110: sent 8000.000000, the controller holds 7000.000"
         QStringList differing;
         // The session ended during the chain.
@@ -57,8 +64,8 @@ public:
 
         bool isClean() const
         {
-            return refused.isEmpty() && unsent.isEmpty() && differing.isEmpty() && !linkLost && !readFailed
-                && !timedOut;
+            return refused.isEmpty() && unsent.isEmpty() && unconfirmed.isEmpty() && differing.isEmpty() && !linkLost
+                && !readFailed && !timedOut;
         }
         // The problems as lines for the user; empty when clean.
         QString text() const;
@@ -99,11 +106,15 @@ private:
     void finish(controller::config::Config *read);
     void onSessionGone();
     void onNoAnswer();
+    // The current line goes to unconfirmed when it was written, else to
+    // unsent, and the lines behind it to unsent.
+    void giveUpLines();
 
     controller::Controller *m_controller;
     QPointer<controller::ControllerSession> m_session;
     QStringList m_lines;
     QString m_current;
+    controller::command::TCommand m_currentCommand;
     int m_interval;
     Finished m_finished;
     Report m_report;

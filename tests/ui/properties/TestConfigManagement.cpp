@@ -416,6 +416,7 @@ void TestConfigManagement::linkLostOrAbsent()
     QVERIFY(idleAgain(rig));
     const QString text = rig.asked.first();
     QVERIFY2(text.contains(QLatin1String("The connection to the controller was lost.")) &&
+                 text.contains(QLatin1String("Sent, not confirmed: $111=650.000000")) &&
                  text.contains(QLatin1String("Not sent: $112=600.000000")),
              qPrintable(text));
 

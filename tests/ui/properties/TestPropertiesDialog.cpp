@@ -778,8 +778,12 @@ void TestPropertiesDialog::lostLinkEndsTheChain()
     QVERIFY(testsupport::waitFor([&finished]() { return finished; }));
     QVERIFY(report.linkLost);
     QCOMPARE(settingLines, 5);
-    // The fifth went out but got no answer: it and the fifteen behind it.
-    QCOMPARE(report.unsent, lines.mid(4));
+    // The fifth went out but got no answer: the board may have stored it.
+    // The fifteen behind it were never sent.
+    QCOMPARE(report.unconfirmed, lines.mid(4, 1));
+    QCOMPARE(report.unsent, lines.mid(5));
+    QVERIFY(report.text().contains(QStringLiteral("Sent, not confirmed: %1").arg(lines.at(4))));
+    QVERIFY(!report.text().contains(QStringLiteral("Not sent: %1").arg(lines.at(4))));
     QCOMPARE(report.refused, QStringList());
     QVERIFY(report.text().contains(QLatin1String("The connection to the controller was lost.")));
 
@@ -804,7 +808,7 @@ void TestPropertiesDialog::unansweredLineEndsTheChain()
     QMessageBox *box = DialogRig::boxes().first();
     QCOMPARE(box->parentWidget(), dialog);
     QVERIFY2(box->text().contains(QLatin1String("The controller did not answer in time."))
-                 && box->text().contains(QLatin1String("Not sent: $110=800.000000"))
+                 && box->text().contains(QLatin1String("Sent, not confirmed: $110=800.000000"))
                  && box->text().contains(QLatin1String("Not sent: $111=900.000000")),
              qPrintable(box->text()));
     QCOMPARE(rig.settingLines(), QStringList{"$110=800.000000"});
