@@ -9,11 +9,13 @@
 #include "controller/config/ConfigKeys.h"
 #include "core/MainProvider.h"
 #include "core/machine/MachineDescriptor.h"
+#include "execution/ModalFrame.h"
 #include "nodes/ExecutorsSettings.h"
 #include "nodes/WorkProfileManager.h"
 #include "settings/MainSettings.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -379,13 +381,23 @@ void ExecutiveNodeManager::sendPendingOffset()
     const ZeroOffset difference = *m_pendingOffset;
     m_pendingOffset.reset();
     controller::WorkPosition *workPosition = hasServices() ? appWorkPosition() : nullptr;
-    if (!workPosition)
+    controller::Controller *c = hasServices() ? appController() : nullptr;
+    if (!workPosition || !c)
         return;
-    const Vector6D &position = workPosition->position();
-    const auto number = [](double value) { return QString::number(value, 'f', 3); };
-    sendCommand(QStringLiteral("G92X%1Y%2Z%3")
-                    .arg(number(position[0] + difference.x()), number(position[1] + difference.y()),
-                         number(position[2] + difference.z())));
+    // In millimetres whatever units a program left the board in: after its
+    // "$G" answer, between "G21" and its own units and modes given back.
+    QPointer<controller::WorkPosition> guarded(workPosition);
+    modal_frame::send(c, this, [guarded, difference](const modal_frame::BoardState &) {
+        modal_frame::Lines made;
+        if (!guarded)
+            return made;
+        const Vector6D &position = guarded->position();
+        const auto number = [](double value) { return QString::number(value, 'f', 3); };
+        made.lines << QStringLiteral("G92X%1Y%2Z%3")
+                          .arg(number(position[0] + difference.x()), number(position[1] + difference.y()),
+                               number(position[2] + difference.z()));
+        return made;
+    });
 }
 
 void ExecutiveNodeManager::sendCommand(const QString &text)

@@ -25,7 +25,8 @@ public:
 
     // "G38.2Z<bottom>" and "G0Z<top>".
     QString probeCommands() const;
-    // "G21G90F<feed>G0Z<top>", then moveToStartCommand().
+    // "G21G90F<feed>G0Z<top>", then moveToStartCommand(). The run gives the
+    // board its own units and modes back after the program (ProbeProgram).
     QString probeProgramStart() const;
     // The move to the reference point and its probe.
     QString moveToStartCommand() const;

@@ -2,6 +2,7 @@
 
 #include "core/UserInterface.h"
 #include "execution/ProgramExecutionContext.h"
+#include "execution/ModalFrame.h"
 #include "macros/MacroProgram.h"
 #include "execution/ScriptVars.h"
 #include "settings/MainSettings.h"
@@ -43,7 +44,8 @@ void ToolChange::doStart(ExecutionContext *context)
             const double y = settings ? settings->manualToolChangePositionY.value() : 0.0;
             const double z = settings ? settings->manualToolChangePositionZ.value() : 0.0;
             commands << QStringLiteral("G0G53X%1Y%2").arg(x).arg(y) << QStringLiteral("G0G53Z%1").arg(z);
-            adoptExecutable(commandsProgram(commands));
+            // In millimetres, the board's units and modes given back after them.
+            adoptExecutable(modal_frame::step(commands, settings));
         }
         addStep([this](const Completion &complete, Executable *step) { confirm(complete, step); });
     }
