@@ -128,7 +128,7 @@ void TestGridAgainstFake::gridKeepsTheOperatorsOffsetsSystemAndUnits()
     QVERIFY(waitFor([this]() { return !m_executor->isRunning() && m_app->controller()->cncStatus()->isIdle(); }));
     QVERIFY(sendLines(before));
 
-    // A 2x2 grid of 100 mm cells from machine 0,0, one task.
+    // A 2x2 grid of 100 mm cells from machine X10 Y20, one task.
     const QString path = m_dir.filePath(QStringLiteral("cell%1.nc").arg(++m_lists));
     QVERIFY(m_dir.write(QStringLiteral("cell%1.nc").arg(m_lists), program.toLatin1()));
     ProgramTaskList *list = m_window->taskLists()->createTaskList();
@@ -141,6 +141,8 @@ void TestGridAgainstFake::gridKeepsTheOperatorsOffsetsSystemAndUnits()
     list->setGridSizeY(2);
     list->setCellSizeX(100);
     list->setCellSizeY(100);
+    list->setGridOriginXMpos(10);
+    list->setGridOriginYMpos(20);
     list->setStrategy(RepeatTaskListAttributes::HorizontalSerpentine);
     list->setRepeatCount(4);
 
@@ -160,18 +162,20 @@ void TestGridAgainstFake::gridKeepsTheOperatorsOffsetsSystemAndUnits()
     QSignalSpy done(m_executor->events(), &MainExecutorEvents::executionDone);
     m_executor->start();
     QVERIFY(waitFor([&done]() { return !done.isEmpty(); }));
-    // The offset is written back after the run's end, and the board's units after it.
+    // The offset is written back after the run's end (a cell's follows its
+    // dwell), with what goes with it: the window's next poll of the parser
+    // state comes behind all of it.
     const auto givenBack = [fake, mark]() {
         const QStringList sent = fake->receivedCommands().mid(mark);
         const int last = sent.lastIndexOf(QRegularExpression(QStringLiteral("G10 L2 .*")));
-        return last > 0 && sent.at(last - 1) != QLatin1String("G4P0.1") && last + 2 < sent.size()
-               && sent.at(last + 2).startsWith(QLatin1String("G2")) && fake->bufferUsed() == 0;
+        return last > 0 && sent.at(last - 1) != QLatin1String("G4P0.1")
+               && sent.indexOf(QStringLiteral("$G"), last) > last && fake->bufferUsed() == 0;
     };
     QVERIFY2(waitFor(givenBack), qPrintable(fake->receivedCommands().mid(mark).join(QLatin1String(", "))));
     fake->setGcodeFollower({});
 
     const QString wire = fake->receivedCommands().mid(mark).join(QLatin1String(", "));
-    QCOMPARE(cuts, (QStringList{system + " X0 Y0", system + " X100 Y0", system + " X100 Y100", system + " X0 Y100"}));
+    QCOMPARE(cuts, (QStringList{system + " X10 Y20", system + " X110 Y20", system + " X110 Y120", system + " X10 Y120"}));
     QCOMPARE(fake->coordinateOffset(QStringLiteral("G54")).mid(0, 2), (QList<double>{7, 9}));
     QCOMPARE(fake->coordinateOffset(QStringLiteral("G55")).mid(0, 2), (QList<double>{11, 13}));
     QCOMPARE(fake->activeCoordinateSystem(), system);
