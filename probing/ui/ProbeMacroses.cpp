@@ -3,6 +3,7 @@
 #include "ui_ProbeMacroses.h"
 
 #include "controller/CncStatus.h"
+#include "controller/Controller.h"
 #include "controller/ControllerAccessors.h"
 #include "core/MainProvider.h"
 #include "execution/IMainExecutor.h"
@@ -155,6 +156,11 @@ void ProbeMacroses::onStartClicked()
     // modes: the board's units, distance mode, motion mode and feed are read
     // before and given back when the macro is done, however it ends.
     controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
+    if (!c || !c->isConnected()) {
+        // No board to read: the executor decides (it runs nothing unconnected).
+        m_executor->runMacro(id);
+        return;
+    }
     m_starting = id;
     const auto forget = [this, id]() {
         m_starting = QUuid();

@@ -208,8 +208,11 @@ void TestControlFunctions::commands_data()
     QTest::newRow("probe, tool height limit off") << "Idle" << "G54" << "H:1" << QStringList{"noToolHeight"}
                                                   << "probeZ" << none;
     QTest::newRow("probe, not idle") << "Alarm" << "G54" << "H:1" << none << "probeZ" << none;
-    // The probe macro needs the main executor; the built-in lines are not sent in its place.
-    QTest::newRow("probe macro") << "Idle" << "G54" << "H:1" << QStringList{"probeMacro"} << "probeZ" << none;
+    // The probe macro reads the board's modes first, to give them back after
+    // it; the built-in lines are not sent in its place (the rig's executor
+    // runs no macro).
+    QTest::newRow("probe macro") << "Idle" << "G54" << "H:1" << QStringList{"probeMacro"} << "probeZ"
+                                 << QStringList{"$G"};
 }
 
 void TestControlFunctions::commands()

@@ -178,7 +178,8 @@ QStringList TestProbeExecutor::programWire() const
 {
     const auto given = [this]() {
         const QStringList wire = m_board->fake.receivedCommands();
-        return !wire.isEmpty() && wire.last() == QLatin1String("G21G90G0");
+        // "G21G90G0", with the feed the board had ("F100" after a run).
+        return !wire.isEmpty() && wire.last().startsWith(QLatin1String("G21G90G0"));
     };
     if (!ControllerBoard::waitFor(given))
         return {QStringLiteral("(the modes were not given back)")};

@@ -704,9 +704,14 @@ void TestTaskProgram::toolModeChangeWritesSetting32()
     QVERIFY(m_rig->board.runToEnd(change));
     QVERIFY(change.isCompleted());
     // The tool mode goes to the board, and the board is waited for before the
-    // laser is raised.
+    // laser is raised, in millimetres between the board's own modes.
     const QStringList sent = m_rig->board.fake.receivedCommands();
-    QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"$32=1", "G0Z12.5"}));
+    const int mode = sent.lastIndexOf(QStringLiteral("$32=1"));
+    QVERIFY2(mode >= 0, qPrintable(sent.join('|')));
+    QCOMPARE(sent.mid(mode, 4), (QStringList{"$32=1", "$G", "G21", "G0Z12.5"}));
+    // The board's own units and modes (as the tests before left them) after it.
+    QCOMPARE(sent.size(), mode + 5);
+    QVERIFY2(sent.last().startsWith(QLatin1String("G21G90")), qPrintable(sent.last()));
     QCOMPARE(config->toolMode(), controller::Tool::Laser);
 }
 

@@ -173,7 +173,8 @@ void TestControlPanels::moveToSendsTheTypedPosition_data()
 {
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("GO") << true << QStringList{"G90G0X10Z-2.5"};
+    // In millimetres between the board's own modes, read first.
+    QTest::newRow("GO") << true << QStringList{"$G", "G21", "G90G0X10Z-2.5", "G21G90G0"};
     QTest::newRow("cancelled") << false << QStringList();
 }
 
@@ -197,6 +198,7 @@ void TestControlPanels::moveToSendsTheTypedPosition()
         dialog->accept();
     else
         dialog->reject();
+    QVERIFY(rig.waitFor([&rig, &sent]() { return rig.lines().size() >= sent.size(); }));
     QVERIFY(rig.fence());
     QCOMPARE(rig.lines(), sent);
     // The dialog goes when it closes.

@@ -272,17 +272,18 @@ void TestStatePanel::rowButtons_data()
 {
     QTest::addColumn<int>("axis");
     QTest::addColumn<bool>("work");
-    QTest::addColumn<QString>("sent");
-    QTest::newRow("zero X") << 0 << true << "G10 L20 P1 X0";
-    QTest::newRow("zero Z") << 2 << true << "G10 L20 P1 Z0";
-    QTest::newRow("home Y") << 1 << false << "$HY";
+    QTest::addColumn<QStringList>("sent");
+    // A work zero goes to the system the board's "$G" answer names.
+    QTest::newRow("zero X") << 0 << true << QStringList{"$G", "G10 L20 P1 X0"};
+    QTest::newRow("zero Z") << 2 << true << QStringList{"$G", "G10 L20 P1 Z0"};
+    QTest::newRow("home Y") << 1 << false << QStringList{"$HY"};
 }
 
 void TestStatePanel::rowButtons()
 {
     QFETCH(int, axis);
     QFETCH(bool, work);
-    QFETCH(QString, sent);
+    QFETCH(QStringList, sent);
     Shown s;
     s.rig.board.fake.setSetting(ConfigKeys::HOMING_ENABLE, QStringLiteral("3"));
     QVERIFY(s.open());
@@ -291,9 +292,9 @@ void TestStatePanel::rowButtons()
     const StatePanel::CoordinateRow &row = work ? s.panel->rows().at(axis).work : s.panel->rows().at(axis).machine;
     QVERIFY(row.actionButton->isEnabled());
     row.actionButton->click();
-    QVERIFY(s.rig.waitFor([&s]() { return !s.rig.lines().isEmpty(); }));
+    QVERIFY(s.rig.waitFor([&s, &sent]() { return s.rig.lines().size() >= sent.size(); }));
     QVERIFY(s.rig.fence());
-    QCOMPARE(s.rig.lines(), QStringList{sent});
+    QCOMPARE(s.rig.lines(), sent);
 }
 
 void TestStatePanel::homedAxesAreMarked()
