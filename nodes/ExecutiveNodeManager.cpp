@@ -7,6 +7,7 @@
 #include "controller/WorkPosition.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "core/Format.h"
 #include "core/MainProvider.h"
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ModalFrame.h"
@@ -392,10 +393,10 @@ void ExecutiveNodeManager::sendPendingOffset()
         if (!guarded)
             return made;
         const Vector6D &position = guarded->position();
-        const auto number = [](double value) { return QString::number(value, 'f', 3); };
         made.lines << QStringLiteral("G92X%1Y%2Z%3")
-                          .arg(number(position[0] + difference.x()), number(position[1] + difference.y()),
-                               number(position[2] + difference.z()));
+                          .arg(formatGcodeNumber(position[0] + difference.x()),
+                               formatGcodeNumber(position[1] + difference.y()),
+                               formatGcodeNumber(position[2] + difference.z()));
         return made;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "controller/ControllerAccessors.h"
 #include "controller/config/Config.h"
+#include "core/Format.h"
 #include "execution/ModalFrame.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "tasks/ProgramTask.h"
@@ -56,7 +57,7 @@ void ModeChange::createModeChange()
         // back after it.
         if (a.mode() == controller::Tool::Laser && a.setLaserHeight())
             holder->adoptExecutable(
-                modal_frame::step(QStringList{QStringLiteral("G0Z%1").arg(a.laserHeight())}, mainSettings()));
+                modal_frame::step(QStringList{QStringLiteral("G0Z") + formatGcodeNumber(a.laserHeight())}, mainSettings()));
         complete(true);
     });
     adoptExecutable(holder);

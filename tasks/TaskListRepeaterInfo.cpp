@@ -294,9 +294,11 @@ private:
 
     void originNotRestored(const GridOrigin &origin, const QString &reason)
     {
+        const bool inches = modal_frame::reportsInches(origin.controller);
         const QString text = QObject::tr("The work offset of %1 could not be set back to X%2 Y%3 after the grid run "
                                          "(%4). Set it again before the next program.")
-                                 .arg(origin.code(), offsetNumber(origin.x), offsetNumber(origin.y), reason);
+                                 .arg(origin.code(), offsetNumber(origin.x, inches), offsetNumber(origin.y, inches),
+                                      reason);
         qCritical().noquote() << kTag << text;
         if (AUserInterface *ui = TaskProgramBase::userInterface())
             ui->createDialog(m_repeater, ADialog::Warning, QString(), text, {ADialog::Ok});

@@ -251,7 +251,8 @@ void StatePanel::editWorkPosition(int axis)
     dialog->setWindowTitle(window()->windowTitle());
     // A text entry: a step such as "+(-5)" is no number a spin box would take.
     dialog->setInputMode(QInputDialog::TextInput);
-    dialog->setTextValue(QString::number(current, 'g', 6));
+    // Accepted as it stands, the text is the value the line writes back.
+    dialog->setTextValue(formatGcodeNumber(current));
     QLineEdit *edit = dialog->findChild<QLineEdit *>();
     if (edit)
         edit->setValidator(validator);

@@ -322,7 +322,7 @@ void TestProgramTable::moveToLineAsksOnceForTheSafePosition()
     QCOMPARE(t.rig.questions, QStringList("Move to safe position first?"));
     // Each in millimetres between the board's own modes, read first ("$G").
     QVERIFY2(t.rig.waitFor([&]() { return moves(t).size() == 7; }), qPrintable(moves(t).join(", ")));
-    QCOMPARE(moves(t), QStringList({"G21", "G21G90", "G53G0Z0", "G21G90G0", "G21", "G21 G90 G0 X10.0000 Y20.0000",
+    QCOMPARE(moves(t), QStringList({"G21", "G21G90", "G53G0Z0", "G21G90G0", "G21", "G21 G90 G0 X10 Y20",
                                     "G21G90G0"}));
 
     // Asked once while the operator stays in the table; No counts as an answer too.
@@ -342,7 +342,7 @@ void TestProgramTable::moveToLineAsksOnceForTheSafePosition()
     QCOMPARE(t.rig.questions.size(), 3);
     QVERIFY(t.rig.waitFor([&]() { return moves(t).size() == 4 * 3; }));
     QCOMPARE(moves(t).filter(QStringLiteral("X10")),
-             QStringList(QVector<QString>(4, "G21 G90 G0 X10.0000 Y20.0000").toList()));
+             QStringList(QVector<QString>(4, "G21 G90 G0 X10 Y20").toList()));
 }
 
 void TestProgramTable::nothingMovesWhileARunIsUnderWay()
