@@ -306,7 +306,7 @@ void TestProbeExecutor::runGivesTheBoardItsUnitsBack()
     QVERIFY(ControllerBoard::waitFor([this]() { return m_board->fake.receivedCommands().last() == QLatin1String("G20G91G0"); }));
     const QStringList wire = m_board->fake.receivedCommands();
     QCOMPARE(wire.first(), QStringLiteral("$G"));
-    QCOMPARE(wire.at(1), QStringLiteral("G21G90F100G0Z2.000"));
+    QCOMPARE(wire.at(1), QStringLiteral("G21G90F100G0Z2"));
     QCOMPARE(wire.size(), program.programData()->lineCount() + 2);
     QVERIFY2(m_board->fake.parserState().contains(QLatin1String(" G20 G91 ")), qPrintable(m_board->fake.parserState()));
 }
