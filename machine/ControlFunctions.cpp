@@ -2,10 +2,10 @@
 
 #include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
-#include "controller/CoordinateSystem.h"
 #include "core/Format.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "execution/IMainExecutor.h"
+#include "execution/ModalFrame.h"
 #include "machine/ConfigReads.h"
 #include "machine/IExecutiveNodeManager.h"
 #include "machine/IJogController.h"
@@ -15,18 +15,14 @@
 
 #include <QDebug>
 
+#include <memory>
+
 namespace {
 
 // Distances and positions, in millimetres.
 QString number(double value)
 {
     return formatGcodeNumber(value);
-}
-
-int coordinateSystemNumber()
-{
-    controller::CoordinateSystem *system = appCoordinateSystem();
-    return system ? int(system->current()) : 0;
 }
 
 bool isLathe(const MainSettings &settings)
@@ -122,6 +118,36 @@ void ControlFunctions::sendCommand(const QString &text)
         c->send(text, controller::command::TCommandContext());
 }
 
+void ControlFunctions::sendInMillimetres(const QStringList &lines)
+{
+    controller::Controller *c = appController();
+    if (lines.isEmpty() || !canSendCommands() || !c)
+        return;
+    modal_frame::send(c, this, [this, lines](const modal_frame::BoardState &) {
+        modal_frame::Lines made;
+        // The answer came later: the machine may have been started meanwhile.
+        if (canSendCommands())
+            made.lines = lines;
+        return made;
+    });
+}
+
+void ControlFunctions::sendForSystem(const std::function<QStringList(const QString &p)> &lines, bool millimetres)
+{
+    controller::Controller *c = appController();
+    if (!canSendCommands() || !c)
+        return;
+    modal_frame::send(c, this, [this, lines, millimetres](const modal_frame::BoardState &state) {
+        modal_frame::Lines made;
+        if (!millimetres)
+            made.units.reset();
+        const QString p = modal_frame::systemWord(state, &made.refusal);
+        if (!p.isEmpty() && canSendCommands())
+            made.lines = lines(p);
+        return made;
+    });
+}
+
 void ControlFunctions::sendHomingCommand(const QString &text)
 {
     controller::Controller *c = appController();
@@ -169,17 +195,16 @@ void ControlFunctions::stop()
 
 void ControlFunctions::zeroXY()
 {
+    // The offset of the system the board has selected, read from it first.
     MainSettings *settings = appMainSettings();
-    if (settings && isLathe(*settings))
-        sendCommand(QStringLiteral("G10 L20 P1 X0Z0"));
-    else
-        sendCommand(QStringLiteral("G10 L20 P%1 X0Y0").arg(coordinateSystemNumber()));
+    const QString axes = settings && isLathe(*settings) ? QStringLiteral("X0Z0") : QStringLiteral("X0Y0");
+    sendForSystem([axes](const QString &p) { return QStringList{QStringLiteral("G10 L20 %1 %2").arg(p, axes)}; }, false);
 }
 
 void ControlFunctions::zeroAxis(controller::AxisId axis)
 {
-    sendCommand(QStringLiteral("G10 L20 P%1 %2").arg(coordinateSystemNumber()).arg(controller::axisIdName(axis))
-                + QLatin1Char('0'));
+    const QString word = controller::axisIdName(axis) + QLatin1Char('0');
+    sendForSystem([word](const QString &p) { return QStringList{QStringLiteral("G10 L20 %1 %2").arg(p, word)}; }, false);
 }
 
 // Moves ------------------------------------------------------------------------------
@@ -201,15 +226,13 @@ void ControlFunctions::moveTo(const QString &command)
     if (command.isEmpty())
         return;
     qDebug() << "ControlFunctions::moveTo" << command;
-    sendCommand(command);
+    sendInMillimetres({command});
 }
 
 void ControlFunctions::goToSafePosition()
 {
-    MainSettings *settings = appMainSettings();
-    controller::Controller *c = appController();
-    if (canGoToSafePosition() && c)
-        c->sendAll(settings->safePositionCommands(), controller::command::TCommandContext());
+    if (canGoToSafePosition())
+        sendInMillimetres(appMainSettings()->safePositionCommands());
 }
 
 void ControlFunctions::goToWorkXYZero()
@@ -254,12 +277,13 @@ void ControlFunctions::goToWorkZero()
 {
     if (!canSendCommands())
         return;
-    const QStringList lines = withRotaryZero({QStringLiteral("G90"), QStringLiteral("G0X0Y0"), QStringLiteral("G0Z0")},
-                                             QStringLiteral("G0"));
+    QStringList lines;
     // Up to the safe height first, when the machine allows it.
-    goToSafePosition();
-    if (controller::Controller *c = appController())
-        c->sendAll(lines, controller::command::TCommandContext());
+    if (canGoToSafePosition())
+        lines << appMainSettings()->safePositionCommands();
+    lines << withRotaryZero({QStringLiteral("G90"), QStringLiteral("G0X0Y0"), QStringLiteral("G0Z0")},
+                            QStringLiteral("G0"));
+    sendInMillimetres(lines);
 }
 
 void ControlFunctions::goToMachineZero()
@@ -274,10 +298,8 @@ void ControlFunctions::goToMachineZero()
     }
     if (!canSendCommands())
         return;
-    const QStringList lines = withRotaryZero(
-        {QStringLiteral("G90"), QStringLiteral("G53G0Z0"), QStringLiteral("G53G0X0Y0")}, QStringLiteral("G53G0"));
-    if (controller::Controller *c = appController())
-        c->sendAll(lines, controller::command::TCommandContext());
+    sendInMillimetres(withRotaryZero({QStringLiteral("G90"), QStringLiteral("G53G0Z0"), QStringLiteral("G53G0X0Y0")},
+                                     QStringLiteral("G53G0")));
 }
 
 // Z probe --------------------------------------------------------------------------
@@ -291,23 +313,39 @@ void ControlFunctions::probeZ()
         runProbeMacro();
         return;
     }
-    if (controller::Controller *c = appController())
-        c->sendAll(probeZSequence(), controller::command::TCommandContext());
+    // The work offset goes to the system the board has selected, read from it first.
+    sendForSystem([this](const QString &p) { return probeZSequence(p); }, true);
 }
 
 void ControlFunctions::runProbeMacro()
 {
     // The user's probe script runs as a temporary macro of the macro manager,
-    // through the main executor, like any macro.
-    if (IMainExecutor *executor = mainExecutor())
-        executor->runTemporaryMacro(QStringLiteral("ZProbe"), appMainSettings()->probeMacro.value());
+    // through the main executor, like any macro. It moves in millimetres
+    // ("G21" first): the board's units, distance mode, motion mode and feed
+    // are read before and given back when it is done.
+    IMainExecutor *executor = mainExecutor();
+    controller::Controller *c = appController();
+    if (!executor || !c)
+        return;
+    const QString script = appMainSettings()->probeMacro.value();
+    modal_frame::readState(c, this, [this, script](const QStringList &giveBack) {
+        IMainExecutor *e = mainExecutor();
+        // The answer came later: something may have been started meanwhile.
+        if (!e || !e->canRunMacro())
+            return;
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(e->events(), &MainExecutorEvents::macroDone, this, [once, giveBack]() {
+            QObject::disconnect(*once);
+            modal_frame::giveBack(appController(), giveBack);
+        });
+        e->runTemporaryMacro(QStringLiteral("ZProbe"), script);
+    });
 }
 
-QStringList ControlFunctions::probeZSequence() const
+QStringList ControlFunctions::probeZSequence(const QString &system) const
 {
     const MainSettings &s = *appMainSettings();
     const QString axis = verticalAxisName(activeExecutiveNode());
-    const int system = coordinateSystemNumber();
     controller::CncStatus *status = appCncStatus();
     const float machineZ = status ? status->machinePosition()[2] : 0.0f;
     const bool fixed = s.probeFixedPositionXY.value();
@@ -324,7 +362,7 @@ QStringList ControlFunctions::probeZSequence() const
           << QStringLiteral("G38.2%1-%2F%3").arg(axis, number(s.probeSearchDistance.value())).arg(s.probeSearchRate.value())
           << QStringLiteral("G0%1%2").arg(axis, number(pulloff))
           << QStringLiteral("G38.2%1-%2F%3").arg(axis, number(2 * pulloff)).arg(s.probeLocateRate.value())
-          << QStringLiteral("G10 L20 P%1 %2%3").arg(system).arg(axis, number(s.probePlateThickness.value()))
+          << QStringLiteral("G10 L20 %1 %2%3").arg(system, axis, number(s.probePlateThickness.value()))
           << QStringLiteral("G90");
     const double returnHeight = fixed ? double(float(s.probeStartPositionZ.value())) : double(machineZ);
     lines << QStringLiteral("G53G0%1%2").arg(axis, number(returnHeight));

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class Overriding;
 class ToolControl;
 
@@ -24,36 +26,37 @@ class ToolControl;
 // waits for its answer or looks at its error: errors and alarms reach the
 // user through the controller link.
 //
-// The commands, with %1 the current work coordinate system's number (0 when
-// unknown, 1 G54 .. 6 G59, 7 G59.1, 8 G59.2):
+// Moves and probing carry numbers in millimetres, and the board may be in
+// G20 (a stock board keeps it after an inch program): they are sent after
+// the board's "$G" answer, between "G21" and the lines that give its units,
+// distance mode, motion mode and feed back (modal_frame). A work offset names
+// the system that answer selects (%P: P1 for G54 .. P6 for G59); when it
+// names none of them nothing is written and the operator is told.
 // | operation        | needs                 | lines                                                    |
 // | homeAll          | canHomeAll            | "$H"                                                     |
 // | homeAxis         | canHomeAxis           | "$H" and the axis letter ("$HZ")                         |
 // | unlock           | canRunCommands        | "$X" (possible in Alarm)                                 |
-// | zeroXY, gantry   | canSendCommands       | "G10 L20 P%1 X0Y0"                                       |
-// | zeroXY, lathe    | canSendCommands       | "G10 L20 P1 X0Z0" whatever system is current             |
-// | zeroAxis         | canSendCommands       | "G10 L20 P%1 Z0"                                         |
-// | goToSafePosition | canGoToSafePosition   | the safe-position setting of the machine kind, split at ";" |
-// | goToWorkXYZero   | canSendCommands, each | the axis-return setting split at ";", empty parts dropped |
-// | goToWorkZero     | canSendCommands       | the safe-position lines (when allowed), "G90", "G0X0Y0", "G0Z0", "G0A0..." |
-// | goToMachineZero  | canSendCommands       | "G90", "G53G0Z0", "G53G0X0Y0", "G53G0A0..."; "$H" instead when not homed |
-// | probeZ           | canProbeZ             | the Z probe sequence (below)                             |
+// | zeroXY, gantry   | canSendCommands       | "$G", then "G10 L20 %P X0Y0"                             |
+// | zeroXY, lathe    | canSendCommands       | "$G", then "G10 L20 %P X0Z0"                             |
+// | zeroAxis         | canSendCommands       | "$G", then "G10 L20 %P Z0"                               |
+// | goToSafePosition | canGoToSafePosition   | framed: the safe-position setting of the machine kind, split at ";" |
+// | goToWorkXYZero   | canSendCommands, each | the axis-return setting split at ";", empty parts dropped (jog lines) |
+// | goToWorkZero     | canSendCommands       | framed: the safe-position lines (when allowed), "G90", "G0X0Y0", "G0Z0", "G0A0..." |
+// | goToMachineZero  | canSendCommands       | framed: "G90", "G53G0Z0", "G53G0X0Y0", "G53G0A0..."; "$H" instead when not homed |
+// | moveTo           | canSendCommands       | framed: the command                                      |
+// | probeZ           | canProbeZ             | framed: the Z probe sequence (below)                     |
 // The rotary words ("A0", "B0C0" ...) are those of the shown rotary axes.
 //
 // Z probe, with L the vertical axis of the active executive node ("Z"
-// without one), %P the work coordinate system's number and the probe
-// settings: with a fixed position first the safe-position lines,
-// "G53G0X<x>Y<y>" and "G53G0L<start>"; then "G91", "G21G17", "G4P0.1",
-// "G38.2L-<search distance>F<search rate>", "G0L<pull-off>",
-// "G38.2L-<2 pull-off>F<locate rate>", "G10 L20 P%P L<plate thickness>",
-// "G90" and "G53G0L<height>", the height being the start position with a
-// fixed position, else the machine Z read when the probe starts. Distances
-// are written with up to six significant digits and no trailing zeros.
+// without one) and the probe settings: with a fixed position first the
+// safe-position lines, "G53G0X<x>Y<y>" and "G53G0L<start>"; then "G91",
+// "G21G17", "G4P0.1", "G38.2L-<search distance>F<search rate>",
+// "G0L<pull-off>", "G38.2L-<2 pull-off>F<locate rate>",
+// "G10 L20 %P L<plate thickness>", "G90" and "G53G0L<height>", the height
+// being the start position with a fixed position, else the machine Z read
+// when the probe starts. Distances go through formatGcodeNumber.
 // With "useProbeMacro" the probe is the user's macro instead, which needs
 // the macro manager.
-//
-// The lathe's zeroXY tests canSendCommands as the gantry's does: it writes
-// a work offset, which must not happen under a running program.
 //
 // Without a jog controller (a window that has none) goTo, goToMachine and
 // the stop of a jog do nothing.
@@ -102,10 +105,17 @@ protected:
 private:
     bool canHome() const;
     void sendCommand(const QString &text);
+    // The lines in millimetres between the board's own modes (modal_frame).
+    void sendInMillimetres(const QStringList &lines);
+    // Reads the board's system first and sends the lines made with its P
+    // word ("P2"); nothing when it names none of G54 to G59. In
+    // millimetres, or as they are.
+    void sendForSystem(const std::function<QStringList(const QString &p)> &lines, bool millimetres);
     void sendHomingCommand(const QString &text);
     void runProbeMacro();
-    // The Z probe's lines for the current settings, position and coordinate system.
-    QStringList probeZSequence() const;
+    // The Z probe's lines for the current settings and position, the work
+    // offset written to the system of the P word.
+    QStringList probeZSequence(const QString &system) const;
     // The words of the shown rotary axes (A, B, C in that order) for the
     // three values; empty when none is shown.
     QString rotaryAxesText(float a, float b, float c) const;

@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/IKeyPress.h"
 #include "execution/IMainExecutor.h"
+#include "execution/ModalFrame.h"
 #include "machine/JogDelegate.h"
 #include "machine/JogVector.h"
 
@@ -209,13 +210,33 @@ void JogController::jogAround(const Vector3D &lower, const Vector3D &upper, int 
         qDebug() << "[jog]" << "jogAround refused, jogging is not allowed now";
         return;
     }
-    if (safePosition)
-        sendAll(m_safePositionCommands, controller::command::TCommandContext());
     auto point = [feedRate](float x, float y) {
         return QStringLiteral("G21G90X%1Y%2F%3").arg(formatGcodeNumber(x), formatGcodeNumber(y)).arg(feedRate);
     };
-    sendJogAll({point(lower[0], lower[1]), point(lower[0], upper[1]), point(upper[0], upper[1]),
-                point(upper[0], lower[1]), point(lower[0], lower[1])});
+    const QStringList points{point(lower[0], lower[1]), point(lower[0], upper[1]), point(upper[0], upper[1]),
+                             point(upper[0], lower[1]), point(lower[0], lower[1])};
+    controller::Controller *c = controller();
+    if (!safePosition || m_safePositionCommands.isEmpty() || !c) {
+        sendJogAll(points);
+        return;
+    }
+    // The safe position is in millimetres, between the board's own units
+    // and modes read first and given back (modal_frame); the jog lines,
+    // which carry their own, follow once the board took it.
+    const QStringList safe = m_safePositionCommands;
+    modal_frame::send(
+        c, this,
+        [safe](const modal_frame::BoardState &) {
+            modal_frame::Lines made;
+            made.lines = safe;
+            return made;
+        },
+        [this, points](bool ok, const QString &reason) {
+            if (ok)
+                sendJogAll(points);
+            else
+                qWarning() << "[jog]" << "jogAround stopped, the safe position was not taken:" << reason;
+        });
 }
 
 // Presses ------------------------------------------------------------------------

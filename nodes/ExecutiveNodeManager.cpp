@@ -10,11 +10,13 @@
 #include "core/Format.h"
 #include "core/MainProvider.h"
 #include "core/machine/MachineDescriptor.h"
+#include "execution/ModalFrame.h"
 #include "nodes/ExecutorsSettings.h"
 #include "nodes/WorkProfileManager.h"
 #include "settings/MainSettings.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -382,13 +384,23 @@ void ExecutiveNodeManager::sendPendingOffset()
     const ZeroOffset difference = *m_pendingOffset;
     m_pendingOffset.reset();
     controller::WorkPosition *workPosition = hasServices() ? appWorkPosition() : nullptr;
-    if (!workPosition)
+    controller::Controller *c = hasServices() ? appController() : nullptr;
+    if (!workPosition || !c)
         return;
-    const Vector6D &position = workPosition->position();
-    sendCommand(QStringLiteral("G92X%1Y%2Z%3")
-                    .arg(formatGcodeNumber(position[0] + difference.x()),
-                         formatGcodeNumber(position[1] + difference.y()),
-                         formatGcodeNumber(position[2] + difference.z())));
+    // In millimetres whatever units a program left the board in: after its
+    // "$G" answer, between "G21" and its own units and modes given back.
+    QPointer<controller::WorkPosition> guarded(workPosition);
+    modal_frame::send(c, this, [guarded, difference](const modal_frame::BoardState &) {
+        modal_frame::Lines made;
+        if (!guarded)
+            return made;
+        const Vector6D &position = guarded->position();
+        made.lines << QStringLiteral("G92X%1Y%2Z%3")
+                          .arg(formatGcodeNumber(position[0] + difference.x()),
+                               formatGcodeNumber(position[1] + difference.y()),
+                               formatGcodeNumber(position[2] + difference.z()));
+        return made;
+    });
 }
 
 void ExecutiveNodeManager::sendCommand(const QString &text)

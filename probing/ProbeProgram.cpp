@@ -1,6 +1,9 @@
 #include "probing/ProbeProgram.h"
 
+#include "controller/Controller.h"
+#include "controller/run/ControllerExecutionContext.h"
 #include "core/SharedPtrDelayedDelete.h"
+#include "execution/ModalFrame.h"
 #include "execution/ProgramCommand.h"
 #include "execution/ProgramExecutionState.h"
 #include "probing/ProbeExecutor.h"
@@ -11,6 +14,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <utility>
 
 ProbeProgram::ProbeProgram(QObject *parent)
     : ProgramWithData(parent)
@@ -20,6 +24,10 @@ ProbeProgram::ProbeProgram(QObject *parent)
     // Connected after the map's own reaction: the grid has its new size when
     // the program is made again.
     connect(m_map->probeSettings().events(), &AttrEvents::changed, this, &ProbeProgram::regenerate);
+    connect(executableSignals(), &ExecutableSignals::done, this, [this]() {
+        modal_frame::giveBack(m_giveBackTo, std::exchange(m_giveBack, {}));
+        m_giveBackTo.clear();
+    });
 }
 
 ProbeProgram::~ProbeProgram() = default;
@@ -107,6 +115,22 @@ void ProbeProgram::buildSteps(ExecutionContext *context)
         m_resumeAt = state->nextIndex();
         state->setNextIndex(0);
     }
+
+    // The board's own modes first, to give them back after the run.
+    addStep([this](const Completion &complete, Executable *step) {
+        auto *controllerContext = qobject_cast<ControllerExecutionContext *>(step->context());
+        controller::Controller *c = controllerContext ? controllerContext->controller() : nullptr;
+        const bool reading = modal_frame::readState(
+            c, step->context(),
+            [this, c, complete](const QStringList &giveBack) {
+                m_giveBackTo = c;
+                m_giveBack = giveBack;
+                complete(true);
+            },
+            [complete]() { complete(false); });
+        if (!reading)
+            complete(false);
+    });
 
     auto executor = SharedPtrDelayedDelete::create<ProbeExecutor>();
     executor->setLengthConverter(m_converter);

@@ -2,10 +2,17 @@
 
 #include "execution/ProgramWithData.h"
 
+#include <QPointer>
+#include <QStringList>
+
 #include <functional>
 #include <optional>
 
 class HeightMapData;
+
+namespace controller {
+class Controller;
+}
 
 // The runnable program that measures a height map. It owns the map the
 // operator edits (a child HeightMapData, where the 3D view finds it), makes
@@ -65,4 +72,9 @@ private:
     // The line a run started from a later line goes on with once the start
     // block is sent; -1 when it runs on.
     int m_resumeAt = -1;
+    // The program runs in millimetres ("G21" first): the board's units,
+    // distance mode, motion mode and feed, read before the run, are given
+    // back when it is over, however it ends.
+    QPointer<controller::Controller> m_giveBackTo;
+    QStringList m_giveBack;
 };

@@ -64,9 +64,12 @@ QString ProgramGenerator::probeProgramStart() const
 
 QString ProgramGenerator::moveToStartCommand() const
 {
+    // The probes' Z are work coordinates of the operator's own system: the
+    // program selects none (a "G54" here would leave an operator in G55 in
+    // G54, and probe there).
     if (m_coordType == 1) {
         return QStringLiteral("G53G0X%1Y%2").arg(coordinate(m_refPointX), coordinate(m_refPointY)) + lineEnd
-               + probeCommands() + QStringLiteral("G54") + lineEnd;
+               + probeCommands();
     }
     return QStringLiteral("G0X%1Y%2").arg(coordinate(m_refPointX), coordinate(m_refPointY)) + lineEnd
            + probeCommands();

@@ -12,7 +12,7 @@ class ProbeSettings;
 //
 // The program is the start block (units, absolute mode, the feed and the
 // safe height, then the probe at the reference point, in machine
-// coordinates followed by G54), then for every grid point a move there, a
+// coordinates), then for every grid point a move there, a
 // probe down to Z bottom and the retract to Z top. Row 0 is probed first
 // along +X, row 1 back along -X and so on (a serpentine path).
 //
@@ -25,7 +25,8 @@ public:
 
     // "G38.2Z<bottom>" and "G0Z<top>".
     QString probeCommands() const;
-    // "G21G90F<feed>G0Z<top>", then moveToStartCommand().
+    // "G21G90F<feed>G0Z<top>", then moveToStartCommand(). The run gives the
+    // board its own units and modes back after the program (ProbeProgram).
     QString probeProgramStart() const;
     // The move to the reference point and its probe.
     QString moveToStartCommand() const;

@@ -165,26 +165,31 @@ double plungeFeed(const ProgramData *data, int firstSegment, const StartLineSett
         return 0.0;
     const GeometryLines &segments = geometry->lines();
     const LineSegment &start = *segments.at(firstSegment);
-    const double lineFeed = feedValue(start, settings);
+    const double lineFeed = metricFeed(start, settings);
     for (int i = firstSegment - 1; i >= 0; --i) {
         if (isPlunge(*segments.at(i)))
-            return feedValue(*segments.at(i), settings);
+            return metricFeed(*segments.at(i), settings);
     }
     for (int i = firstSegment; i < segments.count(); ++i) {
         if (isPlunge(*segments.at(i)))
-            return std::min(lineFeed, feedValue(*segments.at(i), settings));
+            return std::min(lineFeed, metricFeed(*segments.at(i), settings));
     }
     return lineFeed;
 }
 
+double metricFeed(const LineSegment &segment, const StartLineSettings &settings)
+{
+    // The toolpath keeps feeds in mm/min whatever the program's units.
+    const double f = segment.attrs().feed();
+    if (!std::isfinite(f) || !(f > 0.0))
+        return settings.advancedMode && settings.taskFeedRate > 0.0 ? std::trunc(settings.taskFeedRate) : 1000.0;
+    return f;
+}
+
 double feedValue(const LineSegment &segment, const StartLineSettings &settings)
 {
-    double f = segment.attrs().feed();
-    if (!segment.attrs().isMetric())
-        f /= 25.4;
-    if (!std::isfinite(f) || !(f > 0.0))
-        f = settings.advancedMode && settings.taskFeedRate > 0.0 ? std::trunc(settings.taskFeedRate) : 1000.0;
-    return f;
+    const double f = metricFeed(segment, settings);
+    return segment.attrs().isMetric() ? f : f / 25.4;
 }
 
 StartLineCommands startPointCommands(const ProgramData *data, int line, const StartLineSettings &settings)
@@ -274,7 +279,8 @@ StartLineCommands startPointCommands(const ProgramData *data, int line, const St
     if (geometry) {
         // Down in Z into the work at the feed the program plunges with, not
         // at the cutting feed of the line; a lathe's X approach at the line's.
-        const double lineFeed = feedValue(segment, settings);
+        // In mm/min: the approach follows the move's "G21".
+        const double lineFeed = metricFeed(segment, settings);
         const double zFeed = plungeFeed(data, info.firstSegment, settings);
         const auto approach = [&](const char *axis, double value, bool known) {
             if (!known)

@@ -93,12 +93,15 @@ LineSegmentsInfo findLineSegments(const ProgramData *data, int line);
 // when it can, and for the first line, which needs no toolpath.
 QString toolpathProblem(const ProgramData *data, int line);
 
-// The feed of a segment in mm/min for the approach and the modal line: inch
-// feeds converted, and a missing one replaced by the task's rate (in advanced
-// mode) or 1000.
+// The feed of a segment in mm/min, for the approach, which goes in
+// millimetres after the first move's "G21": a missing one replaced by the
+// task's rate (in advanced mode) or 1000.
+double metricFeed(const LineSegment &segment, const StartLineSettings &settings);
+// The same in the segment's own units (in/min after G20), for the modal
+// line, which sets the program's units again.
 double feedValue(const LineSegment &segment, const StartLineSettings &settings);
-// The feed of the approach down in Z to the start segment (see above); 0
-// without a toolpath.
+// The feed of the approach down in Z to the start segment (see above), in
+// mm/min; 0 without a toolpath.
 double plungeFeed(const ProgramData *data, int firstSegment, const StartLineSettings &settings);
 
 // The first move to the start point, the spindle command and the approach move.

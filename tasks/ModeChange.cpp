@@ -4,6 +4,7 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "core/Format.h"
+#include "execution/ModalFrame.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ToolChange.h"
@@ -54,10 +55,11 @@ void ModeChange::createModeChange()
             if (differs)
                 config->setToolMode(a.mode());
         }
-        QStringList commands;
+        // The laser height in millimetres, the board's units and modes given
+        // back after it.
         if (a.mode() == controller::Tool::Laser && a.setLaserHeight())
-            commands << QStringLiteral("G0Z") + formatGcodeNumber(a.laserHeight());
-        holder->adoptExecutable(commandsProgram(commands));
+            holder->adoptExecutable(
+                modal_frame::step(QStringList{QStringLiteral("G0Z") + formatGcodeNumber(a.laserHeight())}, mainSettings()));
         complete(true);
     });
     adoptExecutable(holder);

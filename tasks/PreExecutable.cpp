@@ -4,8 +4,10 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/command/Command.h"
+#include "core/Format.h"
 #include "core/ObjectHelpers.h"
 #include "core/UserInterface.h"
+#include "execution/ModalFrame.h"
 #include "execution/VisDataAccess.h"
 #include "macros/MacroProgram.h"
 #include "nodes/WorkProfileManager.h"
@@ -163,8 +165,23 @@ void PreExecutable::createWorkProfileApply(bool restoreRun)
             controller::Controller *c = controllerOf(step->context());
             if (WorkProfileManager *profiles = WorkProfileManager::instance())
                 profiles->applyProfile(profile, c ? c->config() : nullptr);
-            if (!restoreRun)
-                holder->adoptExecutable(commandsProgram({QStringLiteral("F%1").arg(profile->xyFeedRate())}));
+            if (!restoreRun) {
+                // The profile's feed is in mm/min; a board an inch program
+                // left in G20 reads an F in in/min, so it goes in the units
+                // the board's "$G" answer names, which stay as they are.
+                const int feed = profile->xyFeedRate();
+                holder->adoptExecutable(modal_frame::step(
+                    [feed](const modal_frame::BoardState &state) {
+                        modal_frame::Lines made;
+                        made.units.reset();
+                        const bool inches = state.modes.units == QLatin1String("G20");
+                        made.lines << QStringLiteral("F")
+                                          + formatGcodeNumber(inches ? feed / 25.4 : double(feed),
+                                                              inches ? GcodeUnits::Inches : GcodeUnits::Millimetres);
+                        return made;
+                    },
+                    mainSettings()));
+            }
         }
         complete(true);
     });

@@ -9,6 +9,7 @@
 #include "core/UserInterface.h"
 #include "core/ExecutableSignals.h"
 #include "core/Format.h"
+#include "execution/ModalFrame.h"
 #include "execution/ProgramExecutionContext.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ScriptVars.h"
@@ -128,6 +129,13 @@ QStringList RestoreExecutable::prepareCommands(const ProgramState &state, const 
     return commands;
 }
 
+controller::CoordinateSystem::Type RestoreExecutable::systemOf(const ProgramState &state,
+                                                                 const controller::CoordinateSystem *system)
+{
+    const controller::CoordinateSystem none;
+    return (system ? system : &none)->typeOf(state.coordSystem);
+}
+
 bool RestoreExecutable::needsMachinePosition(const ProgramState &state, const controller::CncGrblParams *params,
                                              const MainSettings *settings)
 {
@@ -142,12 +150,16 @@ QStringList RestoreExecutable::offsetCommands(const ProgramState &state, const c
                                               const controller::CncGrblParams *params, const MainSettings *settings,
                                               const Vector6D *machinePosition)
 {
-    const controller::CoordinateSystem none;
-    const controller::CoordinateSystem::Type type = (system ? system : &none)->typeOf(state.coordSystem);
+    const controller::CoordinateSystem::Type type = systemOf(state, system);
     const int axes = shownAxes(settings);
     const QString p = QString::number(int(type));
+    // P0 would write whatever system the board has active, and G59.1 has no
+    // P word on the board: no system offset without one of G54 to G59.
+    const bool named = type >= controller::CoordinateSystem::G54 && type <= controller::CoordinateSystem::G59;
 
     if (!state.shiftsKnown) {
+        if (!named)
+            return {};
         // A record of an older kind: wco as a whole, as it always was.
         QString offsets = QStringLiteral("G10 L2 P%1 X%2Y%3Z%4")
                               .arg(p, number(double(state.wco[0])), number(double(state.wco[1])),
@@ -167,7 +179,7 @@ QStringList RestoreExecutable::offsetCommands(const ProgramState &state, const c
         if (differs(board, axis, value))
             words += QLatin1Char(kAxes[axis]) + number(value);
     }
-    if (!words.isEmpty())
+    if (!words.isEmpty() && named)
         commands << QStringLiteral("G10 L2 P%1 ").arg(p) + words;
 
     // The tool length offset (volatile on the board).
@@ -250,11 +262,29 @@ void RestoreExecutable::offsetsStep(const Completion &complete, Executable *step
     const controller::CncGrblParams *params = controller ? controller->cncGrblParams() : nullptr;
     controller::CncStatus *status = controller ? controller->cncStatus() : nullptr;
     MainSettings *settings = mainSettings();
-    const auto finish = [this, holder, complete, state, system, params, settings](const Vector6D *position) {
-        const QStringList commands = offsetCommands(state, system, params, settings, position);
-        qDebug() << kTag << "Offsets:" << commands;
-        if (!commands.isEmpty())
-            holder->adoptExecutable(commandsProgram(commands, true));
+    const auto finish = [holder, complete, state, system, params, settings](const Vector6D *position) {
+        // The values are those the board reported (its report units); they
+        // go after its "$G" answer, which also names the system when the
+        // record has none, between the units word and the board's own units
+        // and modes given back (modal_frame).
+        const std::optional<Vector6D> at = position ? std::optional<Vector6D>(*position) : std::nullopt;
+        holder->adoptExecutable(modal_frame::step(
+            [state, system, params, settings, at](const modal_frame::BoardState &) {
+                modal_frame::Lines made;
+                made.units = modal_frame::Units::Reported;
+                made.lines = offsetCommands(state, system, params, settings, at ? &*at : nullptr);
+                const controller::CoordinateSystem::Type type = systemOf(state, system);
+                if (type < controller::CoordinateSystem::G54 || type > controller::CoordinateSystem::G59) {
+                    made.lines.clear();
+                    made.refusal =
+                        tr("The work coordinate system of the interrupted run (%1) is none of G54 to G59; its work "
+                           "offset cannot be written and the run is not resumed.")
+                            .arg(state.coordSystem.isEmpty() ? tr("none") : state.coordSystem);
+                }
+                qDebug() << kTag << "Offsets:" << made.lines;
+                return made;
+            },
+            settings));
         complete(true);
     };
     if (!needsMachinePosition(state, params, settings) || !status) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/CoordinateSystem.h"
 #include "core/CompositeExecutable.h"
 #include "core/Vector.h"
 #include "tasks/ProgramState.h"
@@ -58,11 +59,17 @@ public:
     //   "G92 X..Y..Z.." setting the G92 shift again when it differs, from the
     //     machine position (needsMachinePosition; "G92.1" when it was none).
     // A record without them gives "G10 L2 P<n> X..Y..Z.." with wco as it is.
-    // P is the record's system, else the controller's current one (0 without
-    // a controller); A goes with the others when axis A is shown.
+    // P is the record's system, else the controller's current one; without
+    // one of G54 to G59 there is no G10 line (P0 would write whatever system
+    // the board has active). A goes with the others when axis A is shown.
+    // The run sends them after the board's "$G" answer, in the units the
+    // board reports in, its own units and modes given back after them.
     static QStringList offsetCommands(const ProgramState &state, const controller::CoordinateSystem *system,
                                       const controller::CncGrblParams *params, const MainSettings *settings,
                                       const Vector6D *machinePosition = nullptr);
+    // The record's system, else the controller's current one.
+    static controller::CoordinateSystem::Type systemOf(const ProgramState &state,
+                                                       const controller::CoordinateSystem *system);
     // The G92 shift has to be set again, which takes the machine position.
     static bool needsMachinePosition(const ProgramState &state, const controller::CncGrblParams *params,
                                      const MainSettings *settings);

@@ -3,14 +3,12 @@
 #include "controller/CncGrblParams.h"
 #include "controller/Controller.h"
 #include "controller/CoordinateSystem.h"
-#include "controller/ISendQueue.h"
 #include "controller/command/Command.h"
-#include "core/SharedPtrDelayedDelete.h"
 #include "core/CompositeExecutable.h"
 #include "core/Format.h"
 #include "core/UserInterface.h"
 #include "execution/ATaskListHolder.h"
-#include "execution/CommandListProgram.h"
+#include "execution/ModalFrame.h"
 #include "execution/RepeatTaskListAttributes.h"
 #include "settings/MainSettings.h"
 #include "tasks/ProgramTaskList.h"
@@ -25,15 +23,23 @@ namespace {
 
 const char kTag[] = "[repeat]";
 
-// Cells and offsets are written in millimetres, as "$#" gives them.
-QString number(double value)
+// The systems a G10 can name on the board: G54 to G59 (P1 to P6).
+bool isGrblSystem(controller::CoordinateSystem::Type system)
 {
-    return formatGcodeNumber(value);
+    return system >= controller::CoordinateSystem::G54 && system <= controller::CoordinateSystem::G59;
 }
 
-// The work offset of the system that was active when a grid run began: the
-// cells overwrite it (G10 L2 P0), and it is written back when the run ends,
-// whichever way it ends.
+// An offset as "$#" gave it, in the units the board reports in.
+QString offsetNumber(double value, bool inches = false)
+{
+    return formatGcodeNumber(value, inches ? GcodeUnits::Inches : GcodeUnits::Millimetres);
+}
+
+// The work coordinate system that was active when a grid run began, and
+// its work offset: the cells move that offset (G10 L2 naming the system,
+// which is selected again before every cell, since a cell's program end
+// selects G54), and it is written back when the run ends, whichever way it
+// ends.
 struct GridOrigin
 {
     QPointer<controller::Controller> controller;
@@ -42,9 +48,12 @@ struct GridOrigin
     double y = 0.0;
 
     QString code() const { return controller::CoordinateSystem::typeCode(system); }
-    QString command() const
+    // The offset written back and the system selected again; the numbers
+    // in the units "$#" reported them in.
+    QStringList commands(bool inches) const
     {
-        return QStringLiteral("G10 L2 P%1 X%2 Y%3").arg(int(system)).arg(number(x), number(y));
+        return {QStringLiteral("G10 L2 P%1 X%2 Y%3").arg(int(system)).arg(offsetNumber(x, inches), offsetNumber(y, inches)),
+                code()};
     }
 };
 
@@ -104,11 +113,6 @@ public:
 private:
     bool byGrid() const { return m_list->isRepeatByGrid(); }
 
-    CompositeExecutable *commands(const QStringList &lines) const
-    {
-        return makeCommandListExecutable(lines, m_info->settings());
-    }
-
     // The program that moves the work origin to the cell of the pass the
     // counter stands at. A position past the order, or an index there that
     // is no cell of the grid, is never sent: the operator is told and the
@@ -125,9 +129,27 @@ private:
             return false;
         }
         auto *holder = new CompositeExecutable();
-        holder->adoptExecutable(commands(cellOffsetCommands(m_list->cells().at(index))));
+        holder->adoptExecutable(cellProgram(m_list->cells().at(index)));
         slot->adoptExecutable(holder);
         return true;
+    }
+
+    // The cell's offset in millimetres, in the system the run began in
+    // (kept by keepOrigin, which runs before the first cell), whatever the
+    // board's units and system are now.
+    CompositeExecutable *cellProgram(const QPointF &cell)
+    {
+        return modal_frame::step(
+            [this, cell](const modal_frame::BoardState &) {
+                modal_frame::Lines lines;
+                if (!m_origin || !isGrblSystem(m_origin->system))
+                    lines.refusal = QObject::tr("The work coordinate system of the grid run is not known; the cell's "
+                                                "work offset is not written");
+                else
+                    lines.lines = cellOffsetCommands(cell, m_origin->system);
+                return lines;
+            },
+            m_info->settings());
     }
 
     void fail(Executable *step, const Executable::Completion &complete, const QString &text)
@@ -217,6 +239,13 @@ private:
         const controller::CoordinateSystem::Type system =
             c && c->coordinateSystem() ? c->coordinateSystem()->current() : controller::CoordinateSystem::CURRENT;
         const QString code = controller::CoordinateSystem::typeCode(system);
+        if (answered && !code.isEmpty() && !isGrblSystem(system)) {
+            fail(step, complete,
+                 QObject::tr("The grid moves the work offset of G54 to G59; the active coordinate system is %1, so "
+                             "the grid run does not start")
+                     .arg(code));
+            return;
+        }
         const std::optional<QList<double>> offset =
             answered && c && c->cncGrblParams() && !code.isEmpty() ? c->cncGrblParams()->offset(code) : std::nullopt;
         if (!offset || offset->size() < 2) {
@@ -227,40 +256,49 @@ private:
             return;
         }
         m_origin = GridOrigin{c, system, offset->at(0), offset->at(1)};
+        const bool inches = modal_frame::reportsInches(c);
         qInfo().noquote() << kTag
                           << QStringLiteral("The work offset of %1 before the grid: X%2 Y%3")
-                                 .arg(code, number(m_origin->x), number(m_origin->y));
+                                 .arg(code, offsetNumber(m_origin->x, inches), offsetNumber(m_origin->y, inches));
         complete(true);
     }
 
-    // Writes the kept work offset back, once; the operator is told when it
-    // cannot be written, with the values to set by hand.
+    // Writes the kept work offset back, once, in the units "$#" gave it in,
+    // and selects its system again (a cell's program end selected G54); the
+    // board's units and modes are given back after it. The operator is told
+    // when it cannot be written, with the values to set by hand.
     void restoreOrigin()
     {
         if (!m_origin)
             return;
         const GridOrigin origin = *std::exchange(m_origin, std::nullopt);
         controller::Controller *c = origin.controller;
-        controller::ISendQueue *queue = c && c->isConnected() ? c->sendQueue() : nullptr;
-        const auto command = SharedPtrDelayedDelete::create<controller::command::Command>(
-            origin.command(), c ? controller::command::TCommandContext(c->senderContext()) : controller::command::TCommandContext());
-        if (!queue || !queue->send(command)) {
+        if (!c || !c->isConnected()) {
             originNotRestored(origin, QObject::tr("the controller takes no command now"));
             return;
         }
-        controller::command::Command *sent = command.data();
-        QObject::connect(sent, &controller::command::Command::done, m_repeater, [this, origin, sent]() {
-            if (!sent->isOk())
-                originNotRestored(origin, sent->responses().isEmpty() ? QObject::tr("no answer")
-                                                                      : sent->responsesText());
-        });
+        const bool inches = modal_frame::reportsInches(c);
+        modal_frame::send(
+            c, m_repeater,
+            [origin, inches](const modal_frame::BoardState &) {
+                modal_frame::Lines lines;
+                lines.lines = origin.commands(inches);
+                lines.units = modal_frame::Units::Reported;
+                return lines;
+            },
+            [this, origin](bool ok, const QString &reason) {
+                if (!ok)
+                    originNotRestored(origin, reason);
+            });
     }
 
     void originNotRestored(const GridOrigin &origin, const QString &reason)
     {
+        const bool inches = modal_frame::reportsInches(origin.controller);
         const QString text = QObject::tr("The work offset of %1 could not be set back to X%2 Y%3 after the grid run "
                                          "(%4). Set it again before the next program.")
-                                 .arg(origin.code(), number(origin.x), number(origin.y), reason);
+                                 .arg(origin.code(), offsetNumber(origin.x, inches), offsetNumber(origin.y, inches),
+                                      reason);
         qCritical().noquote() << kTag << text;
         if (AUserInterface *ui = TaskProgramBase::userInterface())
             ui->createDialog(m_repeater, ADialog::Warning, QString(), text, {ADialog::Ok});
@@ -283,7 +321,7 @@ private:
                                                              : QStringList())
                 lines << command;
             if (!lines.isEmpty())
-                m_moveSlot->adoptExecutable(commands(lines));
+                m_moveSlot->adoptExecutable(modal_frame::step(lines, m_info->settings()));
         }
         complete(true);
     }
@@ -342,10 +380,11 @@ private:
 
 } // namespace
 
-QStringList cellOffsetCommands(const QPointF &cell)
+QStringList cellOffsetCommands(const QPointF &cell, controller::CoordinateSystem::Type system)
 {
-    return {QStringLiteral("G4P0.1"), QStringLiteral("G10 L2 P0 X%1 Y%2").arg(number(cell.x()), number(cell.y())),
-            QStringLiteral("G4P1")};
+    return {QStringLiteral("G4P0.1"),
+            QStringLiteral("G10 L2 P%1 X%2 Y%3").arg(int(system)).arg(formatGcodeNumber(cell.x()), formatGcodeNumber(cell.y())),
+            controller::CoordinateSystem::typeCode(system), QStringLiteral("G4P1")};
 }
 
 TaskListRepeaterInfo::TaskListRepeaterInfo(ATaskListHolder *holder, MainSettings *settings)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/CoordinateSystem.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QStringList>
@@ -19,8 +21,8 @@ class RepeatTaskListAttributes;
 // each new one) a TaskListRepeater: a step in front of the list's work and
 // one behind it turn one run of the work into several passes. The step in
 // front resets the counter at the start of a run (not for a resumed run),
-// moves the work origin to the first cell in By grid mode ("G4P0.1",
-// "G10 L2 P0 X.. Y..", "G4P1") and counts every pass; the step behind goes
+// moves the work origin of the system the run began in to the first cell in
+// By grid mode (cellOffsetCommands) and counts every pass; the step behind goes
 // to the safe position between cells, decides whether another pass follows
 // (passes left, or Repeat; in check mode only the cells of a grid), asks
 // "Pause after iteration" when asked to, moves the origin to the next cell
@@ -53,7 +55,9 @@ TaskListRepeaterInfo *createTaskListRepeaterInfo(ATaskListHolder *holder, MainSe
 // The holder's info, or null when none was made.
 TaskListRepeaterInfo *findTaskListRepeaterInfo(const ATaskListHolder *holder);
 
-// The commands that move the work origin of the current system to the cell:
-// a dwell for what runs, the G10 line (numbers in 6 significant digits,
-// without a locale), a dwell of one second.
-QStringList cellOffsetCommands(const QPointF &cell);
+// The commands that move the work origin of the system (G54 to G59) to the
+// cell, in millimetres: a dwell for what runs, the G10 line naming the
+// system, the system's word (a program end before selected G54), a dwell of
+// one second. A grid run sends them between "G21" and the board's own units
+// and modes read just before (modal_frame).
+QStringList cellOffsetCommands(const QPointF &cell, controller::CoordinateSystem::Type system);

@@ -15,6 +15,7 @@
 #include "input/Actions.h"
 #include "execution/BindableExecutor.h"
 #include "execution/GCodeExecutor.h"
+#include "execution/ModalFrame.h"
 #include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/VisDataAccess.h"
@@ -447,7 +448,16 @@ void MainView::moveToCurrentLine()
         qWarning() << "Move to line" << row << "not possible:" << move.error;
         return;
     }
-    c->sendAll(move.commands, controller::command::TCommandContext());
+    // The move is in millimetres ("G21 G90 G0 X.. Y.."): the board's units
+    // and modes, read first, are given back after it (modal_frame).
+    const QStringList lines = move.commands;
+    modal_frame::send(c, this, [this, lines](const modal_frame::BoardState &) {
+        modal_frame::Lines made;
+        // The answer came later: the machine may have been started meanwhile.
+        if (canSendCommands())
+            made.lines = lines;
+        return made;
+    });
 }
 
 void MainView::jumpToLine()

@@ -6,7 +6,6 @@
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
 #include "controller/ControllerAccessors.h"
-#include "controller/CoordinateSystem.h"
 #include "controller/WorkPosition.h"
 #include "controller/command/BluetoothCommand.h"
 #include "controller/config/Config.h"
@@ -14,6 +13,7 @@
 #include "core/Format.h"
 #include "core/ObjectHelpers.h"
 #include "core/SharedPtrDelayedDelete.h"
+#include "execution/ModalFrame.h"
 #include "machine/IControlFunctions.h"
 #include "settings/MainSettings.h"
 #include "widgets/DialogConfirmZeroWork.h"
@@ -282,14 +282,24 @@ void StatePanel::applyWorkPosition(int axis, double current, QString text, Relat
     double value = validator->value();
     if (validator->isRelative())
         value += current;
-    controller::CoordinateSystem *system = appCoordinateSystem();
-    const int number = system ? int(system->current()) : 0;
-    const QString line = QStringLiteral("G10 L20 P%1 %2%3")
-                             .arg(number)
-                             .arg(controller::axisIdName(controller::AxisId(axis)))
-                             .arg(formatGcodeNumber(value));
-    if (controller::Controller *c = appController())
-        c->send(line, controller::command::TCommandContext());
+    controller::Controller *c = appController();
+    if (!c)
+        return;
+    // The value is in the units the board reports positions in, and goes to
+    // the system the board has selected: both read from the board first,
+    // whatever units a program left it in.
+    const QString name = controller::axisIdName(controller::AxisId(axis));
+    const bool inches = modal_frame::reportsInches(c);
+    modal_frame::send(c, this, [this, name, value, inches](const modal_frame::BoardState &state) {
+        modal_frame::Lines made;
+        made.units = modal_frame::Units::Reported;
+        const QString p = modal_frame::systemWord(state, &made.refusal);
+        // The answer came later: the machine may have been started meanwhile.
+        if (!p.isEmpty() && canSendCommands())
+            made.lines << QStringLiteral("G10 L20 %1 %2%3")
+                              .arg(p, name, formatGcodeNumber(value, inches ? GcodeUnits::Inches : GcodeUnits::Millimetres));
+        return made;
+    });
 }
 
 void StatePanel::updateCoordinatesPage()

@@ -41,8 +41,10 @@ public:
 // A work coordinate is typed in after a double click on it, or through the
 // "Change" entry of its zero button's menu: an absolute value, or a step
 // from the present one ("+5", "+(-5)"), within the axis's travel. It is sent
-// as "G10 L20 P%1 %2%3" for the current work coordinate system (P0 when the
-// board reports none). The dialog opens, and the line is sent, only while
+// as "G10 L20 P%1 %2%3" for the work coordinate system the board's "$G"
+// answer selects, read first (none of G54 to G59: nothing is written), in
+// the units the board reports in, between the units word and the board's
+// own units and modes given back (modal_frame). The dialog opens, and the line is sent, only while
 // the machine may take commands (connected, idle, nothing running), so an
 // offset never changes under a running job.
 //

@@ -24,6 +24,7 @@
 #include "execution/ActiveProgramHolder.h"
 #include "execution/ExecutorWatcher.h"
 #include "execution/GCodeProgram.h"
+#include "execution/ModalFrame.h"
 #include "execution/ProgramCommand.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
@@ -591,7 +592,13 @@ bool frmMain::setCncTool(int number, double length, double radius, int pocket)
                              .arg(number)
                              .arg(formatGcodeNumber(length), formatGcodeNumber(radius))
                              .arg(pocket);
-    c->send(text);
+    // The length and the radius are millimetres: the board takes them after
+    // "G21", its own units and modes given back after them (modal_frame).
+    modal_frame::send(c, this, [text](const modal_frame::BoardState &) {
+        modal_frame::Lines made;
+        made.lines << text;
+        return made;
+    });
     qDebug() << "setCncTool:" << text;
     return true;
 }

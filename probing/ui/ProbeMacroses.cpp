@@ -3,7 +3,11 @@
 #include "ui_ProbeMacroses.h"
 
 #include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/ControllerAccessors.h"
+#include "core/MainProvider.h"
 #include "execution/IMainExecutor.h"
+#include "execution/ModalFrame.h"
 #include "macros/Macro.h"
 #include "macros/MacroManager.h"
 #include "macros/MacroSettings.h"
@@ -15,6 +19,8 @@
 #include <QDebug>
 #include <QToolButton>
 #include <QUuid>
+
+#include <utility>
 
 static void initProbingResources()
 {
@@ -120,11 +126,13 @@ void ProbeMacroses::onStartClicked()
     if (!button || !m_executor || !m_macroManager)
         return;
     // A click while something runs stops a running macro; a running program
-    // is left alone.
+    // is left alone. A click while a start waits for the board does nothing.
     if (m_executor->isRunning()) {
         m_executor->stopMacro();
         return;
     }
+    if (!m_starting.isNull())
+        return;
     const QString name = button->property("name").toString();
     const int xDirection = button->property("x_direction").toString().toInt();
     const int yDirection = button->property("y_direction").toString().toInt();
@@ -146,7 +154,36 @@ void ProbeMacroses::onStartClicked()
     const QUuid id = macro->id();
     button->setProperty(macroIdProperty, id);
     m_macroManager->addMacro(macro);
-    m_executor->runMacro(id);
+    // The macros move in millimetres ("G21" first) and leave their own
+    // modes: the board's units, distance mode, motion mode and feed are read
+    // before and given back when the macro is done, however it ends.
+    controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
+    if (!c || !c->isConnected()) {
+        // No board to read: the executor decides (it runs nothing unconnected).
+        m_executor->runMacro(id);
+        return;
+    }
+    m_starting = id;
+    const auto forget = [this, id]() {
+        m_starting = QUuid();
+        if (m_macroManager)
+            m_macroManager->removeTemporaryMacro(id);
+    };
+    const bool reading = modal_frame::readState(
+        c, this,
+        [this, id, forget](const QStringList &giveBack) {
+            // The answer came later: something may have been started meanwhile.
+            if (!m_executor || !m_executor->canRunMacro()) {
+                forget();
+                return;
+            }
+            m_starting = QUuid();
+            m_giveBack = giveBack;
+            m_executor->runMacro(id);
+        },
+        forget);
+    if (!reading)
+        forget();
 }
 
 QString ProbeMacroses::buildForMacro(const QString &name, const QString &script, int xDirection, int yDirection) const
@@ -216,4 +253,6 @@ void ProbeMacroses::onMacroDone(const QString &id)
     setCancelEnabled(false);
     if (m_macroManager)
         m_macroManager->removeTemporaryMacro(QUuid(id));
+    if (!m_giveBack.isEmpty())
+        modal_frame::giveBack(MainProvider::instance() ? appController() : nullptr, std::exchange(m_giveBack, {}));
 }

@@ -2,6 +2,8 @@
 
 #include <QButtonGroup>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
 #include <QWidget>
 
 class IMainExecutor;
@@ -78,4 +80,8 @@ private:
     IMainExecutor *m_executor = nullptr;
     QButtonGroup m_startButtons;
     QButtonGroup m_cancelButtons;
+    // The macro whose start waits for the board's modal state; the lines
+    // that give that state back when the running macro is done.
+    QUuid m_starting;
+    QStringList m_giveBack;
 };

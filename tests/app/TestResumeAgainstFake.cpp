@@ -176,8 +176,9 @@ struct Rig
     ProgramState savedRecord() const { return savedStates().value(key); }
 
     // After homing, the tool, the system and the offsets (the lines given,
-    // one after the other; the window's own queries may come between), the
-    // program goes on from the line and runs to its end.
+    // one after the other; the window's own queries may come between; the
+    // offsets in millimetres, "G21" first), the program goes on from the
+    // line and runs to its end.
     void checkResumedFrom(const QStringList &lines, const QStringList &restore, int line)
     {
         const int homing = lines.indexOf(QStringLiteral("< $H"));
@@ -280,7 +281,8 @@ void TestResumeAgainstFake::killedResumeIsResumedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< $$")), 30000);
     QVERIFY(Rig::answer({QStringLiteral("Return")}));
     QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< M30")), 60000);
-    rig.checkResumedFrom(rig.receivedSince(mark), {"$H", "T2", "G54", "G10 L2 P1 X-120.5Y-80.25Z-35"}, killed.lastLine);
+    rig.checkResumedFrom(rig.receivedSince(mark), {"$H", "T2", "G54", "G21", "G10 L2 P1 X-120.5Y-80.25Z-35"},
+                         killed.lastLine);
     if (QTest::currentTestFailed())
         return;
     // Run to its end, the record says so.
@@ -359,7 +361,7 @@ void TestResumeAgainstFake::killedRunOfAnOpenedFile()
         const QString tool = QStringLiteral("T%1").arg(killed.toolNumber);
         rig.checkResumedFrom(rig.receivedSince(mark),
                              inG55 ? QStringList{"$H", tool, "G55"}
-                                   : QStringList{"$H", tool, "G54", "G10 L2 P1 X-120.5Y-80.25Z-35"},
+                                   : QStringList{"$H", tool, "G54", "G21", "G10 L2 P1 X-120.5Y-80.25Z-35"},
                              killed.lastLine);
         if (QTest::currentTestFailed())
             return;
@@ -409,7 +411,7 @@ void TestResumeAgainstFake::killWhileTheResumeWaitsForItsLine()
     QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< $$")), 30000);
     QVERIFY(Rig::answer({QStringLiteral("Return")}));
     QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< M30")), 60000);
-    rig.checkResumedFrom(rig.receivedSince(mark), {"$H", "T2", "G54", "G10 L2 P1 X-120.5Y-80.25Z-35"}, 5);
+    rig.checkResumedFrom(rig.receivedSince(mark), {"$H", "T2", "G54", "G21", "G10 L2 P1 X-120.5Y-80.25Z-35"}, 5);
 }
 
 namespace {
@@ -471,9 +473,12 @@ void TestResumeAgainstFake::resumedGridRunGoesOnWithItsCell()
     const QStringList lines = rig.fake.lines();
     // The origin goes to the cell of the cut pass, then the pass goes on
     // from its line, and it is the last.
-    const int cell = lines.indexOf(QStringLiteral("< G10 L2 P0 X100 Y0"));
+    const int cell = lines.indexOf(QStringLiteral("< G10 L2 P1 X100 Y0"));
     QVERIFY2(cell >= 0, qPrintable(lines.join('|')));
-    QVERIFY(!lines.contains(QStringLiteral("< G10 L2 P0 X0 Y0")));
+    // The first cell is not cut again (the offset given back at the end may
+    // be X0 Y0 too).
+    const int firstCell = lines.indexOf(QStringLiteral("< G10 L2 P1 X0 Y0"));
+    QVERIFY(firstCell < 0 || firstCell > lines.indexOf(QStringLiteral("< M30")));
     QVERIFY(cell < lines.indexOf(QStringLiteral("< G1 X5 F3000")));
     QCOMPARE(programLines(lines).value(0), 5);
     QCOMPARE(lines.count(QStringLiteral("< M30")), 1);

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTest>
@@ -112,6 +113,15 @@ void TestToolChangeAgainstFake::programChangesToolsOnTheBoard()
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleWindows(title).size() == 1, longWait);
     const QString window = testsupport::visibleWindows(title).first();
     QTRY_VERIFY_WITH_TIMEOUT(fake.lines().contains(QStringLiteral("< $G")), longWait);
+    // The head's work offset the window writes on connecting goes after the
+    // board's "$G" answer, in millimetres, and the board's modes are given
+    // back after it: all of it comes before the run.
+    const auto offsetWritten = [&fake]() {
+        const QStringList lines = fake.lines();
+        const int offset = lines.indexOf(QRegularExpression(QStringLiteral("^< G92.*")));
+        return offset >= 0 && lines.indexOf(QStringLiteral("< G21G90G0"), offset) > offset;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(offsetWritten(), longWait);
     const int mark = fake.lines().size();
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});

@@ -4,6 +4,7 @@
 #include "tests/machine/MachineRig.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -121,14 +122,22 @@ void TestControlFunctions::commands_data()
     const QStringList safe{QStringLiteral("G21G90"), QStringLiteral("G53G0Z0")};
     const QStringList toZero{QStringLiteral("G90"), QStringLiteral("G0X0Y0"), QStringLiteral("G0Z0")};
     const QStringList toMachineZero{QStringLiteral("G90"), QStringLiteral("G53G0Z0"), QStringLiteral("G53G0X0Y0")};
+    // Lines in millimetres: after the board's state was read, between "G21"
+    // and the board's own units, distance mode, motion mode and feed.
+    const auto framed = [](const QStringList &lines, const QString &back = QStringLiteral("G21G90G0")) {
+        return QStringList{"$G", "G21"} + lines + back.split(QLatin1Char('|'));
+    };
 
-    // Zeroing writes the offset of the current system; the lathe always P1.
-    QTest::newRow("zero XY in G55") << "Idle" << "G55" << "H:1" << none << "zeroXY" << QStringList{"G10 L20 P2 X0Y0"};
+    // Zeroing writes the offset of the system the board has selected, read
+    // from it first; a system the board cannot name (G59.1) or none is
+    // never written (P0 would write whatever the board has active).
+    QTest::newRow("zero XY in G55") << "Idle" << "G55" << "H:1" << none << "zeroXY"
+                                    << QStringList{"$G", "G10 L20 P2 X0Y0"};
     QTest::newRow("zero XY lathe in G55") << "Idle" << "G55" << "H:1" << QStringList{"lathe"} << "zeroXY"
-                                          << QStringList{"G10 L20 P1 X0Z0"};
-    QTest::newRow("zero Z in G59.1") << "Idle" << "G59.1" << "H:1" << none << "zeroAxisZ" << QStringList{"G10 L20 P7 Z0"};
-    QTest::newRow("zero Z, system unknown") << "Idle" << "" << "H:1" << none << "zeroAxisZ"
-                                            << QStringList{"G10 L20 P0 Z0"};
+                                          << QStringList{"$G", "G10 L20 P2 X0Z0"};
+    QTest::newRow("zero Z in G59") << "Idle" << "G59" << "H:1" << none << "zeroAxisZ" << QStringList{"$G", "G10 L20 P6 Z0"};
+    QTest::newRow("zero Z in G59.1") << "Idle" << "G59.1" << "H:1" << none << "zeroAxisZ" << QStringList{"$G"};
+    QTest::newRow("zero Z, system unknown") << "Idle" << "" << "H:1" << none << "zeroAxisZ" << QStringList{"$G"};
     // Homing and unlocking, also from Alarm, where nothing else may be sent.
     QTest::newRow("home all") << "Idle" << "G54" << "H:1" << none << "homeAll" << QStringList{"$H"};
     QTest::newRow("home Z") << "Idle" << "G54" << "H:1" << none << "homeAxisZ" << QStringList{"$HZ"};
@@ -140,16 +149,21 @@ void TestControlFunctions::commands_data()
     QTest::newRow("home limits off: no homing") << "Idle" << "G54" << "H:1" << QStringList{"noHomeLimits"}
                                                 << "homeAll" << none;
     // Moves.
-    QTest::newRow("safe position gantry") << "Idle" << "G54" << "H:1" << none << "goToSafePosition" << safe;
+    QTest::newRow("safe position gantry") << "Idle" << "G54" << "H:1" << none << "goToSafePosition" << framed(safe);
     QTest::newRow("safe position lathe") << "Idle" << "G54" << "H:1" << QStringList{"lathe"} << "goToSafePosition"
-                                         << QStringList{"G21G90", "G53G0X0"};
-    QTest::newRow("work zero: safe lines first") << "Idle" << "G54" << "H:1" << none << "goToWorkZero" << safe + toZero;
+                                         << framed({"G21G90", "G53G0X0"});
+    QTest::newRow("safe position, board in G20 G91 G1")
+        << "Idle" << "G54" << "H:1" << QStringList{"board=G1 G54 G17 G20 G91 G94 M5 M9 T0 F254 S0"}
+        << "goToSafePosition" << framed(safe, QStringLiteral("G21G1F254|G20G91"));
+    QTest::newRow("work zero: safe lines first") << "Idle" << "G54" << "H:1" << none << "goToWorkZero"
+                                                 << framed(safe + toZero);
     QTest::newRow("work zero without home limits") << "Idle" << "G54" << "H:1" << QStringList{"noHomeLimits"}
-                                                   << "goToWorkZero" << toZero;
+                                                   << "goToWorkZero" << framed(toZero);
     QTest::newRow("work zero with A and B shown") << "Idle" << "G54" << "H:1" << QStringList{"shownAxes=31"}
-                                                  << "goToWorkZero" << safe + toZero + QStringList{"G0A0B0"};
+                                                  << "goToWorkZero" << framed(safe + toZero + QStringList{"G0A0B0"});
     QTest::newRow("work zero with A and C shown") << "Idle" << "G54" << "H:1" << QStringList{"shownAxes=47"}
-                                                  << "goToWorkZero" << safe + toZero + QStringList{"G0A0C0"};
+                                                  << "goToWorkZero" << framed(safe + toZero + QStringList{"G0A0C0"});
+    // Jog lines carry their own units and leave the board's modes alone.
     QTest::newRow("axis return gantry") << "Idle" << "G54" << "H:1" << none << "goToWorkXYZero"
                                         << QStringList{"$J=G21G90X0Y0"};
     QTest::newRow("axis return lathe") << "Idle" << "G54" << "H:1" << QStringList{"lathe"} << "goToWorkXYZero"
@@ -157,38 +171,48 @@ void TestControlFunctions::commands_data()
     QTest::newRow("axis return drops an empty part")
         << "Idle" << "G54" << "H:1" << QStringList{"axisReturn=G90 ; ;G0X1Y1"} << "goToWorkXYZero"
         << QStringList{"G90", "G0X1Y1"};
-    QTest::newRow("machine zero, homed") << "Idle" << "G54" << "H:1" << none << "goToMachineZero" << toMachineZero;
+    QTest::newRow("machine zero, homed") << "Idle" << "G54" << "H:1" << none << "goToMachineZero"
+                                         << framed(toMachineZero);
     QTest::newRow("machine zero with A and B shown") << "Idle" << "G54" << "H:1" << QStringList{"shownAxes=31"}
-                                                     << "goToMachineZero" << toMachineZero + QStringList{"G53G0A0B0"};
+                                                     << "goToMachineZero"
+                                                     << framed(toMachineZero + QStringList{"G53G0A0B0"});
     QTest::newRow("machine zero, never homed: homes") << "Idle" << "G54" << "H:0" << none << "goToMachineZero"
                                                       << QStringList{"$H"};
-    QTest::newRow("move to") << "Idle" << "G54" << "H:1" << none << "moveTo" << QStringList{"G0X10"};
+    QTest::newRow("move to") << "Idle" << "G54" << "H:1" << none << "moveTo" << framed({"G0X10"});
+    QTest::newRow("move to, board in G20") << "Idle" << "G54" << "H:1"
+                                           << QStringList{"board=G0 G54 G17 G20 G90 G94 M5 M9 T0 F0 S0"} << "moveTo"
+                                           << framed({"G0X10"}, QStringLiteral("G20G90G0"));
     QTest::newRow("move to, empty") << "Idle" << "G54" << "H:1" << none << "moveToEmpty" << none;
 
     // The Z probe, with the machine at Z -12.5.
     const QStringList probe{"G91", "G21G17", "G4P0.1", "G38.2Z-50F150", "G0Z0.7", "G38.2Z-1.4F10"};
     QTest::newRow("probe, defaults") << "Idle" << "G54" << "H:1" << none << "probeZ"
-                                     << probe + QStringList{"G10 L20 P1 Z19.35", "G90", "G53G0Z-12.5"};
-    QTest::newRow("probe, system unknown") << "Idle" << "" << "H:1" << none << "probeZ"
-                                           << probe + QStringList{"G10 L20 P0 Z19.35", "G90", "G53G0Z-12.5"};
+                                     << framed(probe + QStringList{"G10 L20 P1 Z19.35", "G90", "G53G0Z-12.5"});
+    QTest::newRow("probe, board in G20 G55")
+        << "Idle" << "G55" << "H:1" << QStringList{"board=G0 G55 G17 G20 G90 G94 M5 M9 T0 F0 S0"} << "probeZ"
+        << framed(probe + QStringList{"G10 L20 P2 Z19.35", "G90", "G53G0Z-12.5"}, QStringLiteral("G20G90G0"));
+    QTest::newRow("probe, system unknown") << "Idle" << "" << "H:1" << none << "probeZ" << QStringList{"$G"};
     QTest::newRow("probe, pull-off 1.25")
         << "Idle" << "G55" << "H:1" << QStringList{"pulloff=1.25"} << "probeZ"
-        << QStringList{"G91", "G21G17", "G4P0.1", "G38.2Z-50F150", "G0Z1.25", "G38.2Z-2.5F10", "G10 L20 P2 Z19.35",
-                       "G90", "G53G0Z-12.5"};
+        << framed({"G91", "G21G17", "G4P0.1", "G38.2Z-50F150", "G0Z1.25", "G38.2Z-2.5F10", "G10 L20 P2 Z19.35", "G90",
+                   "G53G0Z-12.5"});
     QTest::newRow("probe at a fixed position")
         << "Idle" << "G54" << "H:1" << QStringList{"fixedXY", "probeX=100.5", "probeY=-20", "probeStartZ=-3.1"}
         << "probeZ"
-        << safe + QStringList{"G53G0X100.5Y-20", "G53G0Z-3.1"} + probe
-               + QStringList{"G10 L20 P1 Z19.35", "G90", "G53G0Z-3.1"};
-    // The empty part of the split is handed over too; the board never sees an empty line.
+        << framed(safe + QStringList{"G53G0X100.5Y-20", "G53G0Z-3.1"} + probe
+                  + QStringList{"G10 L20 P1 Z19.35", "G90", "G53G0Z-3.1"});
+    // The empty part of the split is dropped; the board never sees an empty line.
     QTest::newRow("probe at a fixed position, no safe lines")
         << "Idle" << "G54" << "H:1" << QStringList{"fixedXY", "safePosition="} << "probeZ"
-        << QStringList{"G53G0X0Y0", "G53G0Z0"} + probe + QStringList{"G10 L20 P1 Z19.35", "G90", "G53G0Z0"};
+        << framed(QStringList{"G53G0X0Y0", "G53G0Z0"} + probe + QStringList{"G10 L20 P1 Z19.35", "G90", "G53G0Z0"});
     QTest::newRow("probe, tool height limit off") << "Idle" << "G54" << "H:1" << QStringList{"noToolHeight"}
                                                   << "probeZ" << none;
     QTest::newRow("probe, not idle") << "Alarm" << "G54" << "H:1" << none << "probeZ" << none;
-    // The probe macro needs the macro manager; the built-in lines are not sent in its place.
-    QTest::newRow("probe macro") << "Idle" << "G54" << "H:1" << QStringList{"probeMacro"} << "probeZ" << none;
+    // The probe macro reads the board's modes first, to give them back after
+    // it; the built-in lines are not sent in its place (the rig's executor
+    // runs no macro).
+    QTest::newRow("probe macro") << "Idle" << "G54" << "H:1" << QStringList{"probeMacro"} << "probeZ"
+                                 << QStringList{"$G"};
 }
 
 void TestControlFunctions::commands()
@@ -200,10 +224,14 @@ void TestControlFunctions::commands()
     QFETCH(QString, operation);
     QFETCH(QStringList, expected);
 
+    // The board's modal state: "board=<words>" of the row, else millimetres,
+    // absolute and G0 in the row's system.
+    QString board = QStringLiteral("G0 %1 G17 G21 G90 G94 M5 M9 T0 F0 S0").arg(system).simplified();
+    for (const QString &setting : settings.filter(QRegularExpression(QStringLiteral("^board="))))
+        board = setting.mid(6);
+    settings.removeAll(QStringLiteral("board=") + board);
+    m_rig->board.fake.setParserState(QStringLiteral("[GC:%1]").arg(board));
     applySettings(m_rig->settings.get(), settings);
-    m_rig->controller()->coordinateSystem()->setCurrentFromCode(system);
-    if (system.isEmpty())
-        QCOMPARE(m_rig->controller()->coordinateSystem()->current(), controller::CoordinateSystem::CURRENT);
     m_rig->board.fake.setStatusField(QStringLiteral("MPos"), QStringLiteral("1.000,2.000,-12.500,0.000"));
     m_rig->board.fake.setStatusField(QStringLiteral("H"), homed.mid(2));
     QVERIFY(m_rig->report(state));
@@ -213,6 +241,8 @@ void TestControlFunctions::commands()
     }));
 
     run(m_rig->functions.get(), operation);
+    // Framed lines follow the "$G" answer: the fence goes after the last of them.
+    QVERIFY(MachineRig::waitFor([this, &expected]() { return m_rig->lines().size() >= expected.size(); }));
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->lines().join(QLatin1String(" | ")), expected.join(QLatin1String(" | ")));
 }
@@ -330,13 +360,14 @@ void TestControlFunctions::withoutExecutorOrJogController()
     // A window without an executor or a jog controller runs nothing and jogs nothing.
     ControlFunctions bare(nullptr);
     ServiceOwner(nullptr, &bare, nullptr).handDownTo(&bare);
-    m_rig->controller()->coordinateSystem()->setCurrentFromCode(QStringLiteral("G56"));
+    m_rig->board.fake.setParserState(QStringLiteral("[GC:G0 G56 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
     QVERIFY(bare.canSendCommands());
     bare.goTo(controller::X);
     bare.stop();
     bare.zeroAxis(controller::X);
+    QVERIFY(MachineRig::waitFor([this]() { return m_rig->lines().size() >= 2; }));
     QVERIFY(m_rig->fence());
-    QCOMPARE(m_rig->lines(), QStringList{"G10 L20 P3 X0"});
+    QCOMPARE(m_rig->lines(), (QStringList{"$G", "G10 L20 P3 X0"}));
 }
 
 QCNC_TEST(TestControlFunctions)

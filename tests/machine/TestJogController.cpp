@@ -396,10 +396,20 @@ void TestJogController::moveLines_data()
         << "around"
         << QStringList{"$J=G21G90X10Y-5F1000", "$J=G21G90X10Y45F1000", "$J=G21G90X110Y45F1000",
                        "$J=G21G90X110Y-5F1000", "$J=G21G90X10Y-5F1000"};
+    // The safe position in millimetres between the board's own modes; the
+    // jog lines carry their own.
     QTest::newRow("around, safe position first")
         << "around, safe"
-        << QStringList{"G21G90", "G53G0Z0", "$J=G21G90X10Y-5F1000", "$J=G21G90X10Y45F1000",
-                       "$J=G21G90X110Y45F1000", "$J=G21G90X110Y-5F1000", "$J=G21G90X10Y-5F1000"};
+        << QStringList{"$G",
+                       "G21",
+                       "G21G90",
+                       "G53G0Z0",
+                       "G21G90G0",
+                       "$J=G21G90X10Y-5F1000",
+                       "$J=G21G90X10Y45F1000",
+                       "$J=G21G90X110Y45F1000",
+                       "$J=G21G90X110Y-5F1000",
+                       "$J=G21G90X10Y-5F1000"};
     QTest::newRow("around: more than six digits")
         << "around 1234.5678"
         << QStringList{"$J=G21G90X0Y0F500", "$J=G21G90X0Y0F500", "$J=G21G90X1234.568Y0F500",

@@ -177,7 +177,9 @@ void TestMoveDialogs::aroundStartsTheMoves_data()
     const QStringList moves{"$J=G21G90X10Y-5F1000", "$J=G21G90X10Y45F1000", "$J=G21G90X110Y45F1000",
                             "$J=G21G90X110Y-5F1000", "$J=G21G90X10Y-5F1000"};
     QTest::newRow("without safe position") << false << 2 << program << moves;
-    QTest::newRow("safe position first") << true << 2 << program << QStringList{"G21G90", "G53G0Z0"} + moves;
+    // The safe position in millimetres between the board's own modes, read first.
+    QTest::newRow("safe position first")
+        << true << 2 << program << QStringList{"$G", "G21", "G21G90", "G53G0Z0", "G21G90G0"} + moves;
     QTest::newRow("no program: to X0 Y0") << false << 0 << BoundingBox()
                                           << QStringList{"$J=G21G90X0Y0F100", "$J=G21G90X0Y0F100", "$J=G21G90X0Y0F100",
                                                          "$J=G21G90X0Y0F100", "$J=G21G90X0Y0F100"};

@@ -169,8 +169,11 @@ void TestPanelToolSelector::pickMakesTheHeadActive()
     QCOMPARE(selector.state(0), QStringLiteral("VR---"));
     QCOMPARE(selector.state(1), QStringLiteral("VR-*-"));
     // Its range where the board holds another ($31=0 it holds), and the
-    // work zero shifted by its offset.
-    QCOMPARE(received(*m_rig), (QStringList{"$30=24000", "G92X10Y0Z0"}));
+    // work zero shifted by its offset, in millimetres between the board's
+    // own modes, read first.
+    const QStringList expected{"$30=24000", "$G", "G21", "G92X10Y0Z0", "G21G90G0"};
+    QVERIFY(m_rig->board.waitFor([this, &expected]() { return m_rig->board.fake.receivedCommands().size() >= expected.size(); }));
+    QCOMPARE(received(*m_rig), expected);
     // The manager's news marks the row one turn later, and picks nothing more.
     testsupport::drainPostedEvents();
     QCOMPARE(selector.state(1), QStringLiteral("VR-*-"));

@@ -34,8 +34,14 @@ private slots:
     void excludedPointsAreSkipped();
     void runFromALaterLineProbesTheReferenceFirst();
     void missedProbeStoresNoHeight();
+    void runGivesTheBoardItsUnitsBack();
 
 private:
+    // The program's lines on the wire, once the run gave the board its
+    // modes back: between the "$G" that read them before the run and the
+    // line that gives them back after it.
+    QStringList programWire() const;
+
     std::unique_ptr<ControllerBoard> m_board;
     std::unique_ptr<ProbingFixture> m_fixture;
 };
@@ -93,6 +99,7 @@ void TestProbeExecutor::initTestCase()
 void TestProbeExecutor::init()
 {
     m_board->fake.setState(QStringLiteral("Idle"));
+    m_board->fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
     m_fixture = std::make_unique<ProbingFixture>(&m_board->fake);
     m_fixture->setSurface(plate);
     m_fixture->setWorkOffset(5, 5, -25);
@@ -167,6 +174,21 @@ void TestProbeExecutor::readsTheProbeLines()
     }
 }
 
+QStringList TestProbeExecutor::programWire() const
+{
+    const auto given = [this]() {
+        const QStringList wire = m_board->fake.receivedCommands();
+        // "G21G90G0", with the feed the board had ("F100" after a run).
+        return !wire.isEmpty() && wire.last().startsWith(QLatin1String("G21G90G0"));
+    };
+    if (!ControllerBoard::waitFor(given))
+        return {QStringLiteral("(the modes were not given back)")};
+    const QStringList wire = m_board->fake.receivedCommands();
+    if (wire.first() != QLatin1String("$G"))
+        return {QStringLiteral("(the modes were not read first)")};
+    return wire.mid(1, wire.size() - 2);
+}
+
 void TestProbeExecutor::runFillsTheMapRelativeToTheReference_data()
 {
     QTest::addColumn<int>("coordType");
@@ -194,7 +216,7 @@ void TestProbeExecutor::runFillsTheMapRelativeToTheReference()
         }
     }
     QCOMPARE(m_fixture->probes().size(), 7);
-    QCOMPARE(m_board->fake.receivedCommands().size(), program.programData()->lineCount());
+    QCOMPARE(programWire().size(), program.programData()->lineCount());
 }
 
 void TestProbeExecutor::excludedPointsAreSkipped()
@@ -207,7 +229,7 @@ void TestProbeExecutor::excludedPointsAreSkipped()
     map.setValue(0, 1, 4.5);
     QVERIFY(m_board->runToEnd(program));
 
-    const QStringList wire = m_board->fake.receivedCommands();
+    const QStringList wire = programWire();
     // The start block, point (0, 0), then straight on to point (1, 2).
     QCOMPARE(wire.mid(4), QStringList({"G0X10Y5", "G38.2Z-8", "G0Z2", "G0X30Y15",
                                        "G38.2Z-8", "G0Z2", "G0X20Y15", "G38.2Z-8",
@@ -225,7 +247,7 @@ void TestProbeExecutor::runFromALaterLineProbesTheReferenceFirst()
     program.setStartIndex(13);
     QVERIFY(m_board->runToEnd(program));
 
-    const QStringList wire = m_board->fake.receivedCommands();
+    const QStringList wire = programWire();
     QCOMPARE(wire.mid(0, 5), QStringList({"G21G90F100G0Z2", "G0X0Y0", "G38.2Z-8", "G0Z2",
                                           "G0X30Y15"}));
     QCOMPARE(wire.size(), 4 + 9);
@@ -239,7 +261,7 @@ void TestProbeExecutor::runFromALaterLineProbesTheReferenceFirst()
     // The next run is a whole one again.
     m_board->fake.clearRecord();
     QVERIFY(m_board->runToEnd(program));
-    QCOMPARE(m_board->fake.receivedCommands().size(), program.programData()->lineCount());
+    QCOMPARE(programWire().size(), program.programData()->lineCount());
 }
 
 void TestProbeExecutor::missedProbeStoresNoHeight()
@@ -270,6 +292,23 @@ void TestProbeExecutor::missedProbeStoresNoHeight()
     QVERIFY2(std::isnan(map.values().value(0, 2)), qPrintable(heights(map)));
     QVERIFY(!std::isnan(map.values().value(0, 1)));
     QCOMPARE(m_board->fake.state(), QStringLiteral("Alarm"));
+}
+
+// The program probes in millimetres ("G21" first); a board an inch program
+// left in G20 and G91 has them again after the run.
+void TestProbeExecutor::runGivesTheBoardItsUnitsBack()
+{
+    ProbeProgram program;
+    defineGrid(program);
+    m_board->fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F0 S0]"));
+    QVERIFY(m_board->runToEnd(program));
+    QVERIFY(program.isCompleted());
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_board->fake.receivedCommands().last() == QLatin1String("G20G91G0"); }));
+    const QStringList wire = m_board->fake.receivedCommands();
+    QCOMPARE(wire.first(), QStringLiteral("$G"));
+    QCOMPARE(wire.at(1), QStringLiteral("G21G90F100G0Z2"));
+    QCOMPARE(wire.size(), program.programData()->lineCount() + 2);
+    QVERIFY2(m_board->fake.parserState().contains(QLatin1String(" G20 G91 ")), qPrintable(m_board->fake.parserState()));
 }
 
 QCNC_TEST(TestProbeExecutor)

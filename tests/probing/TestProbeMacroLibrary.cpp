@@ -75,6 +75,8 @@ private slots:
     void cornerTestModeOnlyShowsThePoints();
     void nonFiniteResultStopsBeforeTheMove_data();
     void nonFiniteResultStopsBeforeTheMove();
+    void workZeroNamesTheSystem_data();
+    void workZeroNamesTheSystem();
 
 private:
     // Fills the macro from the form of its set (stored row plus overrides)
@@ -113,6 +115,8 @@ void TestProbeMacroLibrary::init()
     m_fixture->setProbeDiameter(6);
     m_fixture->setWorkOffset(0, 0, 0);
     m_rig->vars.savevar(QStringLiteral("probe_outside_res"), QVariant());
+    // The system the board reports, as the main window keeps it for $.gc.
+    m_rig->vars.parserState()->setCoordinateSystem(QStringLiteral("G54"));
     m_rig->ui.messages.clear();
 }
 
@@ -213,7 +217,7 @@ void TestProbeMacroLibrary::edgeOutsideOnTheWire()
     QVERIFY(ok);
     QVERIFY(!m_rig->failed);
     QCOMPARE(wire, (QStringList{"G17 G21", "G4P0", "G90", "G69", "G91", "G38.2X100 F500", "G0X-1", "G38.2X2 F10",
-                                "G0X-1", retract, "G1G53X13.000F8000", "G4P0.1", "G10 L20 P0 X0"}));
+                                "G0X-1", retract, "G1G53X13.000F8000", "G4P0.1", "G10 L20 P1 X0"}));
     QCOMPARE(m_rig->vars.readvar(QStringLiteral("probe_outside_res")).toString(),
              QStringLiteral("work zero of axis X set on the workpiece face\n"
                             "machine coordinate X of the workpiece face: 13.000."));
@@ -426,6 +430,38 @@ void TestProbeMacroLibrary::nonFiniteResultStopsBeforeTheMove()
     QVERIFY(wire.filter(QStringLiteral("NAN"), Qt::CaseInsensitive).isEmpty());
     QCOMPARE(m_rig->ui.messages.size(), 1);
     QVERIFY2(m_rig->ui.messages.first().contains(QStringLiteral("Probing stopped")), qPrintable(m_rig->ui.messages.first()));
+}
+
+void TestProbeMacroLibrary::workZeroNamesTheSystem_data()
+{
+    QTest::addColumn<QString>("system"); // as the board reports it ($.gc.cs)
+    QTest::addColumn<QString>("zero");   // empty: the macro stops before it moves
+    QTest::newRow("G55") << "G55" << "G10 L20 P2 X0";
+    QTest::newRow("G59") << "G59" << "G10 L20 P6 X0";
+    // P0 would set the zero of whatever system the board has active.
+    QTest::newRow("none reported") << "" << "";
+    QTest::newRow("G59.1, which no P names") << "G59.1" << "";
+}
+
+void TestProbeMacroLibrary::workZeroNamesTheSystem()
+{
+    QFETCH(QString, system);
+    QFETCH(QString, zero);
+    m_rig->vars.parserState()->setCoordinateSystem(system);
+    place(Box{QPointF(63, 50), 100, 0, QRectF()}, QPointF(-30, 50));
+    bool ok = false;
+    const QStringList wire = runProbe(QStringLiteral("xy_edge_outside"), 1, {}, 1, 0, &ok);
+    QVERIFY(ok);
+    if (zero.isEmpty()) {
+        QCOMPARE(wire, QStringList());
+        QCOMPARE(m_rig->ui.messages.size(), 1);
+        QVERIFY2(m_rig->ui.messages.first().contains(QStringLiteral("Probing stopped: the work coordinate system")),
+                 qPrintable(m_rig->ui.messages.first()));
+        return;
+    }
+    QVERIFY(!m_rig->failed);
+    QCOMPARE(wire.filter(QStringLiteral("G10")), QStringList{zero});
+    QCOMPARE(wire.last(), zero);
 }
 
 QCNC_TEST(TestProbeMacroLibrary)

@@ -75,10 +75,11 @@ void TestProbeProgram::generatedText_data()
                              + point("G0X20Y10") + point("G0X10Y10") + point("G0X0Y10");
     QTest::newRow("work coordinates") << 0 << 50 << work << 4;
     const QStringList machine =
-        QStringList{"G21G90F0G0Z1", "G53G0X0Y0", "G38.2Z-1", "G0Z1", "G54"}
+        QStringList{"G21G90F0G0Z1", "G53G0X0Y0", "G38.2Z-1", "G0Z1"}
         + point("G53G0X0Y0") + point("G53G0X10Y0") + point("G53G0X20Y0")
         + point("G53G0X20Y10") + point("G53G0X10Y10") + point("G53G0X0Y10");
-    QTest::newRow("machine coordinates, no feed") << 1 << 0 << machine << 5;
+    // No system is selected: the probes' Z stay in the operator's own.
+    QTest::newRow("machine coordinates, no feed") << 1 << 0 << machine << 4;
 }
 
 void TestProbeProgram::generatedText()

@@ -108,12 +108,17 @@ void TestStartLineCommands::commands_data()
     QTest::newRow("laser without task: segment Z")
         << "G0 X1 Y2 Z4\nG1 X5 F300" << 0 << int(Tool::Laser) << 1 << false << 0.0 << none << "start"
         << QStringList{"G21 G90 G0 X1 Y2", "G1 Z4 F300"};
+    // The approach follows the first move's G21: its feed in mm/min (1 in/min
+    // is 25.4); the modal line gives the program its inches back.
     QTest::newRow("inch feed") << "G20\nG0 X1 Z0.5\nG1 X2 F1" << 0 << int(Tool::Milling) << 2 << false << 0.0 << none
                                << "before"
-                               << QStringList{"G53 G0 Z0", "G21 G90 G0 X25.4 Y0", "G1 Z12.7 F1",
+                               << QStringList{"G53 G0 Z0", "G21 G90 G0 X25.4 Y0", "G1 Z12.7 F25.4",
                                               "G20 G90 G1 F1"};
     QTest::newRow("no feed") << "G0 X1 Z1\nG1 X2" << 0 << int(Tool::Milling) << 1 << false << 1500.7 << none << "start"
                              << QStringList{"G21 G90 G0 X1 Y0", "G1 Z1 F1000"};
+    QTest::newRow("no feed in inches: 1000 mm/min in the program's units")
+        << "G20\nG0 X1 Z1\nG1 X2" << 0 << int(Tool::Milling) << 2 << false << 0.0 << none << "before"
+        << QStringList{"G53 G0 Z0", "G21 G90 G0 X25.4 Y0", "G1 Z25.4 F1000", "G20 G90 G1 F39.3701"};
     QTest::newRow("no feed, advanced task feed")
         << "G0 X1 Z1\nG1 X2" << 0 << int(Tool::Milling) << 1 << true << 1500.7 << none << "start"
         << QStringList{"G21 G90 G0 X1 Y0", "G1 Z1 F1500"};
@@ -145,7 +150,7 @@ void TestStartLineCommands::commands_data()
         << "start" << QStringList{"G21 G90 G0 X0 Y0", "G1 Z-1 F700"};
     QTest::newRow("inch plunge") << "G20\nG0 X1 Z0.5\nG1 Z-0.1 F5\nG1 X2 F20" << 0 << int(Tool::Milling) << 3 << false
                                  << 0.0 << none << "start"
-                                 << QStringList{"G21 G90 G0 X25.4 Y0", "G1 Z-2.54 F5"};
+                                 << QStringList{"G21 G90 G0 X25.4 Y0", "G1 Z-2.54 F127"};
 }
 
 void TestStartLineCommands::commands()

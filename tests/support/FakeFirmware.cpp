@@ -500,6 +500,7 @@ QStringList FakeFirmware::builtInReply(const QString &command)
         return systemReply;
     followSpindle(command);
     followModal(command);
+    followProgramEnd(command);
     if (m_toolChanger) {
         const QStringList reply = followToolChanger(command);
         if (!reply.isEmpty())
@@ -511,6 +512,13 @@ QStringList FakeFirmware::builtInReply(const QString &command)
             return reply;
     }
     return {ok};
+}
+
+void FakeFirmware::setParserState(const QString &line)
+{
+    m_parserState = line;
+    static const QRegularExpression inches(QStringLiteral("\\bG20\\b"));
+    m_inches = inches.match(line).hasMatch();
 }
 
 QList<double> FakeFirmware::coordinateOffset(const QString &code) const
@@ -577,10 +585,19 @@ QStringList FakeFirmware::followCoordinateSystems(const QString &command)
         const int axis = QStringLiteral("XYZABC").indexOf(w.captured(1).toUpper());
         while (values.size() <= axis)
             values << 0.0;
-        values[axis] = w.captured(2).toDouble();
+        values[axis] = w.captured(2).toDouble() * (m_inches ? 25.4 : 1.0);
     }
     setCoordinateOffset(code, values);
     return {};
+}
+
+void FakeFirmware::followProgramEnd(const QString &command)
+{
+    static const QRegularExpression end(QStringLiteral("\\bM0*(2|30)(?![\\d.])"));
+    if (!end.match(command).hasMatch())
+        return;
+    static const QRegularExpression word(QStringLiteral("\\bG5[4-9]\\b"));
+    m_parserState.replace(word, QStringLiteral("G54"));
 }
 
 void FakeFirmware::setToolChanger(bool on)

@@ -47,8 +47,10 @@ namespace testsupport {
 //   (G0 ... G3, G38.2 ... G38.5, G80) and feed (kept in mm/min, reported in
 //   in/min when $13 is 1);
 // - with setCoordinateSystems(true) it keeps the offsets of G54 .. G59 in
-//   its "$#" answer: "G10 L2 P<n>" sets them (coordinateOffset), and a line
-//   "G54" .. "G59" alone selects the system its "$G" answer reports;
+//   its "$#" answer: "G10 L2 P<n>" sets them (coordinateOffset, in
+//   millimetres whatever units the line was in), and a line "G54" .. "G59"
+//   alone selects the system its "$G" answer reports;
+// - M2 and M30 select G54, as a board's program end does, and keep the units;
 // - jog lines ("$J=" with G90 or G91, G53, G20 or G21, axis words and F) are
 //   taken in Idle and Jog (else "error:8"; a line it cannot read gets
 //   "error:16") into a planner of 15 blocks (setPlannerBlocks): the "ok"
@@ -135,14 +137,18 @@ public:
     void removeSetting(int key) { m_settings.remove(key); }
     QString setting(int key) const { return m_settings.value(key); }
     const QMap<int, QString> &settings() const { return m_settings; }
-    void setParserState(const QString &line) { m_parserState = line; }
+    // The units of the lines that follow are those the answer names.
+    void setParserState(const QString &line);
+    // The "$G" answer's modal line as the lines it accepted left it.
+    QString parserState() const { return m_parserState; }
     void setOffsets(const QStringList &lines) { m_offsets = lines; }
     // The lines of the "$#" answer, without the final "ok".
     QStringList offsets() const { return m_offsets; }
     // Off unless set: with it, "G10 L2 P<n>" with axis words sets the named
     // axes of system n (1..6 for G54..G59; 0 the active one, the system word
-    // of the "$G" answer; another number gets "error:29"), and a line "G54"
-    // .. "G59" alone makes that system the active one.
+    // of the "$G" answer; another number gets "error:29"), the values taken
+    // in the units the board is in (kept in millimetres, as "$#" reports
+    // them), and a line "G54" .. "G59" alone makes that system the active one.
     void setCoordinateSystems(bool on) { m_coordinateSystems = on; }
     // The stored offset of a coordinate system ("G54" .. "G59") as its "$#"
     // line holds it, in axis order; empty when the answer has no such line.
@@ -316,6 +322,8 @@ private:
     QStringList followToolChanger(const QString &command);
     // "G10 L2" and the system words; a reply of its own for a line it refuses.
     QStringList followCoordinateSystems(const QString &command);
+    // M2 and M30 select G54, as a board's program end does; the units stay.
+    void followProgramEnd(const QString &command);
     int toolTableSize() const;
     void showOutputs();
     void onLineEnd();

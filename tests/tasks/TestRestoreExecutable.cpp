@@ -63,21 +63,24 @@ void TestRestoreExecutable::commands_data()
     QTest::addColumn<QStringList>("expected");
 
     const Vector4D wco(-120.5, -80.25, -35, 0);
-    QTest::newRow("offsets to the active system") << QString() << wco << false << QString()
-                                                  << QStringList{"G10 L2 P0 X-120.5Y-80.25Z-35"};
+    // Without a system the board can name (P0 would write whatever system
+    // the board has active; G59.1 has no P on it) no offset is written.
+    QTest::newRow("no system known: no offset") << QString() << wco << false << QString() << QStringList();
     QTest::newRow("active system is G55") << QString() << wco << false << QStringLiteral("G55")
                                           << QStringList{"G10 L2 P2 X-120.5Y-80.25Z-35"};
-    QTest::newRow("remembered G59.1: P7") << QStringLiteral("G59.1") << wco << false << QStringLiteral("G54")
-                                          << QStringList{"G10 L2 P7 X-120.5Y-80.25Z-35"};
+    QTest::newRow("remembered G59.1: no offset") << QStringLiteral("G59.1") << wco << false << QStringLiteral("G54")
+                                                 << QStringList();
+    QTest::newRow("remembered G59") << QStringLiteral("G59") << wco << false << QStringLiteral("G54")
+                                    << QStringList{"G10 L2 P6 X-120.5Y-80.25Z-35"};
     QTest::newRow("lower case code") << QStringLiteral("g56") << wco << false << QString()
                                      << QStringList{"G10 L2 P3 X-120.5Y-80.25Z-35"};
     QTest::newRow("unknown code: the active system")
         << QStringLiteral("G60") << wco << false << QStringLiteral("G57") << QStringList{"G10 L2 P4 X-120.5Y-80.25Z-35"};
-    QTest::newRow("axis A shown carries A even at 0") << QString() << wco << true << QString()
-                                                      << QStringList{"G10 L2 P0 X-120.5Y-80.25Z-35A0"};
+    QTest::newRow("axis A shown carries A even at 0") << QString() << wco << true << QStringLiteral("G54")
+                                                      << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35A0"};
     QTest::newRow("three decimals, never six significant digits")
-        << QString() << Vector4D(1234.5678f, -0.000125f, 1234567.5f, 12.5f) << true << QString()
-        << QStringList{"G10 L2 P0 X1234.568Y0Z1234567.5A12.5"};
+        << QString() << Vector4D(1234.5678f, -0.000125f, 1234567.5f, 12.5f) << true << QStringLiteral("G54")
+        << QStringList{"G10 L2 P1 X1234.568Y0Z1234567.5A12.5"};
 }
 
 void TestRestoreExecutable::commands()

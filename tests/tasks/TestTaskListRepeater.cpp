@@ -50,20 +50,30 @@ private slots:
     void offsetNotGivenBackIsTold();
     void gridEndsWithItsLastCell();
     void passWithoutACellIsNeverSent();
+    void gridKeepsTheOperatorsSystemAndUnits_data();
+    void gridKeepsTheOperatorsSystemAndUnits();
+    void gridInASystemTheBoardCannotNameDoesNotStart();
 
 private:
     // A By grid list of columns x rows cells of 100, Horizontal serpentine,
     // one pass per cell.
-    ProgramTaskList *newGrid(int columns, int rows);
+    ProgramTaskList *newGrid(int columns, int rows, const QString &program = QStringLiteral("G0 X1\nM30\n"));
     // The G10 lines the board received, in order.
     QStringList g10Lines() const { return m_rig->board.fake.receivedCommands().filter(QStringLiteral("G10")); }
-    ProgramTaskList *newList();
+    // A list of one task, its program the text.
+    ProgramTaskList *newList(const QString &text = QStringLiteral("G0 X1\nM30\n"));
     // The task's program answered by the fake board, run by head 1.
     void prepare(ProgramTask *task);
+    // Sends the lines as the console does and waits until the board answered them.
+    bool sendLines(const QStringList &lines);
     // Runs the list's work, answering the pause questions in turn (Abort
     // when none is left); the texts of the questions asked.
     QStringList run(ProgramTaskList *list, Answers answers);
     int sentCount(const QString &line) const { return m_rig->board.fake.receivedCommands().count(line); }
+    // The lines hold no G10, or the last G10 is the one a run's end writes
+    // (a cell's follows its dwell "G4P0.1"), answered, and the board's
+    // units given back after it and its system word.
+    bool offsetGivenBack(const QStringList &sent) const;
 
     std::unique_ptr<TaskRig> m_rig;
     TaskListRepeaterInfo *m_info = nullptr;
@@ -106,17 +116,19 @@ void TestTaskListRepeater::cleanup()
     if (m_rig->board.fake.isHolding())
         m_rig->board.fake.release();
     m_rig->board.fake.clearHandlers();
+    m_rig->board.fake.setGcodeFollower({});
     m_rig->holder.setActiveProgram(nullptr);
     // The board's own state as the next test expects it.
     m_rig->board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
     m_rig->board.fake.setCoordinateOffset(QStringLiteral("G54"), {0, 0, 0, 0});
     m_rig->board.fake.setCoordinateOffset(QStringLiteral("G55"), {0, 0, 0, 0});
+    m_rig->board.fake.setCoordinateOffset(QStringLiteral("G56"), {0, 0, 0, 0});
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.bufferUsed() == 0; }));
 }
 
-ProgramTaskList *TestTaskListRepeater::newGrid(int columns, int rows)
+ProgramTaskList *TestTaskListRepeater::newGrid(int columns, int rows, const QString &program)
 {
-    ProgramTaskList *list = newList();
+    ProgramTaskList *list = newList(program);
     list->setRepeatTaskListMode(RepeatTaskListAttributes::ByGrid);
     list->setGridSizeX(columns);
     list->setGridSizeY(rows);
@@ -127,13 +139,24 @@ ProgramTaskList *TestTaskListRepeater::newGrid(int columns, int rows)
     return list;
 }
 
-ProgramTaskList *TestTaskListRepeater::newList()
+bool TestTaskListRepeater::sendLines(const QStringList &lines)
+{
+    FakeFirmware &fake = m_rig->board.fake;
+    const int before = fake.receivedCommands().size();
+    for (const QString &line : lines)
+        m_rig->board.controller->send(line, controller::command::TCommandContext());
+    return ControllerBoard::waitFor([&fake, before, &lines]() {
+        return fake.receivedCommands().size() >= before + lines.size() && fake.bufferUsed() == 0;
+    });
+}
+
+ProgramTaskList *TestTaskListRepeater::newList(const QString &text)
 {
     ProgramTaskList *list = m_rig->taskLists.createTaskList();
     const QString path = m_rig->files.filePath(QStringLiteral("%1pass.nc").arg(++m_files));
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
-        f.write("G0 X1\nM30\n");
+        f.write(text.toLatin1());
     prepare(list->addTask(path));
     return list;
 }
@@ -146,6 +169,20 @@ void TestTaskListRepeater::prepare(ProgramTask *task)
     TaskRig::withToolpath(program->programData());
     QObject::connect(program, &TaskProgram::loaded, program,
                      [this, program]() { m_rig->holder.setActiveProgram(program); });
+}
+
+bool TestTaskListRepeater::offsetGivenBack(const QStringList &sent) const
+{
+    int last = -1;
+    for (int i = 0; i < sent.size(); ++i) {
+        if (sent.at(i).startsWith(QLatin1String("G10 L2 ")))
+            last = i;
+    }
+    if (last < 0)
+        return true;
+    static const QRegularExpression units(QStringLiteral("^G2[01]"));
+    return last > 0 && sent.at(last - 1) != QLatin1String("G4P0.1") && last + 2 < sent.size()
+           && units.match(sent.at(last + 2)).hasMatch() && m_rig->board.fake.bufferUsed() == 0;
 }
 
 QStringList TestTaskListRepeater::run(ProgramTaskList *list, Answers answers)
@@ -167,22 +204,10 @@ QStringList TestTaskListRepeater::run(ProgramTaskList *list, Answers answers)
         }
         m_rig->runsSeen = m_rig->runsDone;
         // A grid run gives the work offset back after its end, once the
-        // board has answered: that line is waited for here, so that no
-        // test reads the board's lines before it and none of it reaches
-        // the next test.
-        const auto givenBack = [this]() {
-            const QStringList g10 = g10Lines();
-            int lastCell = -1;
-            for (int i = 0; i < g10.size(); ++i) {
-                if (g10.at(i).startsWith(QLatin1String("G10 L2 P0 ")))
-                    lastCell = i;
-            }
-            for (int i = lastCell + 1; lastCell >= 0 && i < g10.size(); ++i) {
-                if (g10.at(i).startsWith(QLatin1String("G10 L2 P")))
-                    return true;
-            }
-            return lastCell < 0;
-        };
+        // board has answered: that line and the units after it are waited
+        // for here, so that no test reads the board's lines before them and
+        // none of them reaches the next test.
+        const auto givenBack = [this]() { return offsetGivenBack(m_rig->board.fake.receivedCommands()); };
         if (!ControllerBoard::waitFor(givenBack))
             asked << QStringLiteral("(offset not given back)");
         return asked;
@@ -293,20 +318,22 @@ void TestTaskListRepeater::gridMovesTheOriginCellByCell()
 
     QCOMPARE(run(list, {}), QStringList());
     const QStringList sent = m_rig->board.fake.receivedCommands();
-    // The four cells, then the work offset the run found, given back.
-    QCOMPARE(sent.filter(QStringLiteral("G10")), (QStringList{"G10 L2 P0 X0 Y0", "G10 L2 P0 X100 Y0",
-                                                               "G10 L2 P0 X100 Y100", "G10 L2 P0 X0 Y100",
+    // The four cells in G54, then the work offset the run found, given back.
+    QCOMPARE(sent.filter(QStringLiteral("G10")), (QStringList{"G10 L2 P1 X0 Y0", "G10 L2 P1 X100 Y0",
+                                                               "G10 L2 P1 X100 Y100", "G10 L2 P1 X0 Y100",
                                                                "G10 L2 P1 X0 Y0"}));
-    const int first = sent.indexOf(QStringLiteral("G10 L2 P0 X0 Y0"));
-    QVERIFY(first > 0);
-    QCOMPARE(sent.at(first - 1), QStringLiteral("G4P0.1"));
-    QCOMPARE(sent.at(first + 1), QStringLiteral("G4P1"));
+    // Each cell in millimetres after the board's state was read, its system
+    // selected, and the board's units and modes given back.
+    const int first = sent.indexOf(QStringLiteral("G10 L2 P1 X0 Y0"));
+    QVERIFY(first > 2);
+    QCOMPARE(sent.mid(first - 3, 7),
+             (QStringList{"$G", "G21", "G4P0.1", "G10 L2 P1 X0 Y0", "G54", "G4P1", "G21G90G0"}));
     QVERIFY(first < sent.indexOf(QStringLiteral("G0 X1")));
     // The safe position between cells, not after the last.
     const QStringList safe = m_rig->settings->safePositionCommands();
     QVERIFY(!safe.isEmpty());
     QCOMPARE(sent.count(safe.last()), 3);
-    QVERIFY(sent.lastIndexOf(safe.last()) < sent.lastIndexOf(QStringLiteral("G10 L2 P0 X0 Y100")));
+    QVERIFY(sent.lastIndexOf(safe.last()) < sent.lastIndexOf(QStringLiteral("G10 L2 P1 X0 Y100")));
     QCOMPARE(cells.count(), 4);
     QCOMPARE(sentCount(QStringLiteral("G0 X1")), 4);
 }
@@ -326,7 +353,7 @@ void TestTaskListRepeater::restoredRunGoesOnWithItsCell()
     QVERIFY(!iterations.isEmpty());
     QCOMPARE(iterations.first().at(0).toInt(), 3);
     QCOMPARE(m_rig->board.fake.receivedCommands().filter(QStringLiteral("G10")),
-             (QStringList{"G10 L2 P0 X100 Y100", "G10 L2 P0 X0 Y100", "G10 L2 P1 X0 Y0"}));
+             (QStringList{"G10 L2 P1 X100 Y100", "G10 L2 P1 X0 Y100", "G10 L2 P1 X0 Y0"}));
     QVERIFY(list->work()->executionTimeText().contains(QStringLiteral("\nRepeated: 4\n")));
 }
 
@@ -342,7 +369,7 @@ void TestTaskListRepeater::repeatAfterTheLastCellStartsTheOrderAgain()
     const QStringList asked = run(list, {ADialog::Ok, ADialog::Ok});
     QCOMPARE(asked.size(), 3);
     const QStringList g10 = g10Lines();
-    QCOMPARE(g10.mid(0, 3), (QStringList{"G10 L2 P0 X0 Y0", "G10 L2 P0 X100 Y0", "G10 L2 P0 X0 Y0"}));
+    QCOMPARE(g10.mid(0, 3), (QStringList{"G10 L2 P1 X0 Y0", "G10 L2 P1 X100 Y0", "G10 L2 P1 X0 Y0"}));
     QVERIFY(!g10.join('|').contains(QStringLiteral("-1")));
     // The tool goes to the safe position whenever another cell may follow,
     // also before Repeat starts the grid again (it used to stay down there).
@@ -366,11 +393,11 @@ void TestTaskListRepeater::cellNumbersWithoutLocale()
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QStringList lines = cellOffsetCommands(QPointF(1234.5678, 1234567.0));
-    const QStringList small = cellOffsetCommands(QPointF(100, 20.5));
+    const QStringList lines = cellOffsetCommands(QPointF(1234.5678, 1234567.0), controller::CoordinateSystem::G55);
+    const QStringList small = cellOffsetCommands(QPointF(100, 20.5), controller::CoordinateSystem::G59);
     QLocale::setDefault(before);
-    QCOMPARE(lines, (QStringList{"G4P0.1", "G10 L2 P0 X1234.568 Y1234567", "G4P1"}));
-    QCOMPARE(small.at(1), QStringLiteral("G10 L2 P0 X100 Y20.5"));
+    QCOMPARE(lines, (QStringList{"G4P0.1", "G10 L2 P2 X1234.568 Y1234567", "G55", "G4P1"}));
+    QCOMPARE(small.mid(1, 2), (QStringList{"G10 L2 P6 X100 Y20.5", "G59"}));
 }
 
 void TestTaskListRepeater::gridCellNumbersReachTheBoardInFull_data()
@@ -423,7 +450,7 @@ void TestTaskListRepeater::gridGivesTheWorkOffsetBack_data()
     QTest::newRow("G54, a cell refused by the board") << "G54" << "fail" << "G10 L2 P1 X7 Y9.125";
 }
 
-// The cells move the work origin of the active system with "G10 L2 P0", which
+// The cells move the work origin of the active system with "G10 L2", which
 // the board keeps: the operator's offset is read before the first cell and
 // written back to that system when the run ends, however it ends.
 void TestTaskListRepeater::gridGivesTheWorkOffsetBack()
@@ -451,11 +478,10 @@ void TestTaskListRepeater::gridGivesTheWorkOffsetBack()
         QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
         QVERIFY(m_rig->waitDone());
         // The lines sent after the stop wait behind the held one.
-        QVERIFY(ControllerBoard::waitFor([&fake, &restore]() { return fake.receivedCommands().contains(restore); }));
         fake.release();
     } else {
         if (end == QLatin1String("fail"))
-            fake.failCommands(20, 1, QStringLiteral("^G10 L2 P0 X100 Y0$"));
+            fake.failCommands(20, 1, QStringLiteral("^G10 L2 P\\d X100 Y0$"));
         const QStringList asked = run(list, {ADialog::Ok});
         if (end == QLatin1String("end"))
             QCOMPARE(asked, QStringList());
@@ -465,10 +491,11 @@ void TestTaskListRepeater::gridGivesTheWorkOffsetBack()
 
     // Read before the first cell: the system ("$G"), then its offset ("$#").
     const QStringList sent = fake.receivedCommands();
-    const int firstCell = sent.indexOf(QStringLiteral("G10 L2 P0 X0 Y0"));
+    const int firstCell = sent.indexOf(QStringLiteral("G10 L2 P%1 X0 Y0").arg(restore.mid(8, 1)));
     QVERIFY(firstCell > 0);
-    QVERIFY(sent.lastIndexOf(QStringLiteral("$#"), firstCell) > sent.lastIndexOf(QStringLiteral("$G"), firstCell));
-    QVERIFY(sent.lastIndexOf(QStringLiteral("$G"), firstCell) >= 0);
+    const int params = sent.lastIndexOf(QStringLiteral("$#"), firstCell);
+    QVERIFY(params > 0);
+    QVERIFY(sent.lastIndexOf(QStringLiteral("$G"), params) >= 0);
     // Written back once, last of all the offsets, to the system that was active.
     const QStringList g10 = g10Lines();
     QCOMPARE(g10.count(restore), 1);
@@ -506,7 +533,7 @@ void TestTaskListRepeater::offsetNotGivenBackIsTold()
 {
     FakeFirmware &fake = m_rig->board.fake;
     fake.setCoordinateOffset(QStringLiteral("G54"), {-7.5, 9, 0, 0});
-    fake.failCommands(9, 1, QStringLiteral("^G10 L2 P1 "));
+    fake.failCommands(9, 1, QStringLiteral("^G10 L2 P1 X-7.5 Y9$"));
     ProgramTaskList *list = newGrid(2, 1);
     // The message comes after the run's end, once the board has answered.
     const QStringList asked = run(list, {});
@@ -531,7 +558,7 @@ void TestTaskListRepeater::gridEndsWithItsLastCell()
     // The offset is given back after the run's end, once the board answers.
     QVERIFY(ControllerBoard::waitFor([this]() { return g10Lines().contains(QStringLiteral("G10 L2 P1 X0 Y0")); }));
     const QStringList g10 = g10Lines();
-    QCOMPARE(g10.mid(0, 2), (QStringList{"G10 L2 P0 X0 Y0", "G10 L2 P0 X100 Y0"}));
+    QCOMPARE(g10.mid(0, 2), (QStringList{"G10 L2 P1 X0 Y0", "G10 L2 P1 X100 Y0"}));
     QCOMPARE(g10.size(), 3); // and the offset given back
     // The safe position between the cells only.
     QCOMPARE(sentCount(m_rig->settings->safePositionCommands().last()), 1);
@@ -545,11 +572,78 @@ void TestTaskListRepeater::passWithoutACellIsNeverSent()
     QCOMPARE(asked, QStringList{QStringLiteral("Pass 2 of the repeat grid has no cell of the grid to run on; the run stops")});
     QVERIFY(ControllerBoard::waitFor([this]() { return g10Lines().contains(QStringLiteral("G10 L2 P1 X0 Y0")); }));
     const QStringList g10 = g10Lines();
-    QCOMPARE(g10.first(), QStringLiteral("G10 L2 P0 X0 Y0"));
+    QCOMPARE(g10.first(), QStringLiteral("G10 L2 P1 X0 Y0"));
     QVERIFY2(!g10.join('|').contains(QStringLiteral("-1")), qPrintable(g10.join('|')));
     QCOMPARE(g10.last(), QStringLiteral("G10 L2 P1 X0 Y0"));
     QCOMPARE(sentCount(QStringLiteral("G0 X1")), 1);
     QVERIFY(!list->work()->isCompleted());
+}
+
+void TestTaskListRepeater::gridKeepsTheOperatorsSystemAndUnits_data()
+{
+    QTest::addColumn<QString>("units");   // the board's when the list starts
+    QTest::addColumn<QString>("system");  // the operator's
+    QTest::addColumn<QString>("program"); // every cell's
+    QTest::addColumn<QString>("unitsAfter");
+    // A program end selects G54 on the board and keeps its units.
+    QTest::newRow("G55, the cell program ends with M30") << "G21" << "G55" << "G0 X1\nM30\n" << "G21";
+    QTest::newRow("G56, the cell program ends with M2") << "G21" << "G56" << "G0 X1\nM2\n" << "G21";
+    QTest::newRow("board in G20, G54") << "G20" << "G54" << "G0 X1\nM30\n" << "G20";
+    QTest::newRow("board in G20, G55") << "G20" << "G55" << "G0 X1\nM30\n" << "G20";
+    // Its M30 keeps its inches: the offset is given back in millimetres.
+    QTest::newRow("a cell program in inches") << "G21" << "G54" << "G20\nG0 X1\nM30\n" << "G20";
+}
+
+// The operator's offsets G54 X7 Y9, G55 X11 Y13 and G56 X5 Y6, a system
+// and units selected, then a 2x2 grid: every cell is cut in the operator's
+// system with the cell's offset in millimetres, and afterwards every
+// offset, the system and the units are as the board had them.
+void TestTaskListRepeater::gridKeepsTheOperatorsSystemAndUnits()
+{
+    QFETCH(QString, units);
+    QFETCH(QString, system);
+    QFETCH(QString, program);
+    QFETCH(QString, unitsAfter);
+    FakeFirmware &fake = m_rig->board.fake;
+    fake.setCoordinateSystems(true);
+    QVERIFY(sendLines({"G21", "G10 L2 P1 X7 Y9", "G10 L2 P2 X11 Y13", "G10 L2 P3 X5 Y6", units, system}));
+    // Where each cell's program cuts: the active system and its offset.
+    QStringList cuts;
+    fake.setGcodeFollower([&fake, &cuts](const QString &line) {
+        if (line == QLatin1String("G0 X1")) {
+            const QString active = fake.activeCoordinateSystem();
+            const QList<double> offset = fake.coordinateOffset(active);
+            cuts << QStringLiteral("%1 X%2 Y%3").arg(active).arg(offset.value(0)).arg(offset.value(1));
+        }
+        return QStringList{};
+    });
+    ProgramTaskList *list = newGrid(2, 2, program);
+    QCOMPARE(run(list, {}), QStringList());
+    fake.setGcodeFollower({});
+
+    QCOMPARE(cuts, (QStringList{system + " X0 Y0", system + " X100 Y0", system + " X100 Y100", system + " X0 Y100"}));
+    QCOMPARE(fake.coordinateOffset(QStringLiteral("G54")).mid(0, 2), (QList<double>{7, 9}));
+    QCOMPARE(fake.coordinateOffset(QStringLiteral("G55")).mid(0, 2), (QList<double>{11, 13}));
+    QCOMPARE(fake.coordinateOffset(QStringLiteral("G56")).mid(0, 2), (QList<double>{5, 6}));
+    QCOMPARE(fake.activeCoordinateSystem(), system);
+    QVERIFY2(fake.parserState().contains(QLatin1Char(' ') + unitsAfter + QLatin1Char(' ')), qPrintable(fake.parserState()));
+    // No G10 the program wrote leaves the system to the board.
+    for (const QString &line : g10Lines())
+        QVERIFY2(!line.startsWith(QLatin1String("G10 L2 P0")), qPrintable(line));
+}
+
+// G59.1 has no P number on a board of G54 to G59: the grid refuses to
+// start rather than write some other system's offset.
+void TestTaskListRepeater::gridInASystemTheBoardCannotNameDoesNotStart()
+{
+    FakeFirmware &fake = m_rig->board.fake;
+    fake.setParserState(QStringLiteral("[GC:G0 G59.1 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
+    ProgramTaskList *list = newGrid(2, 1);
+    const QStringList asked = run(list, {ADialog::Ok});
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(QStringLiteral("G59.1")), qPrintable(asked.first()));
+    QVERIFY(g10Lines().isEmpty());
+    QCOMPARE(sentCount(QStringLiteral("G0 X1")), 0);
 }
 
 QCNC_TEST(TestTaskListRepeater)

@@ -170,35 +170,43 @@ void TestTaskProgram::unsendableLineFailsBeforeTheController()
 void TestTaskProgram::stepOrder_data()
 {
     // What reaches the board and the operator, in order: the queries "$#"
-    // and "$G", the work profile's max rate of X ($110) and feed (F1500), the
-    // questions ("? ..."),
+    // and "$G", the work profile's max rate of X ($110) and feed (F1500 in
+    // the units the board's "$G" names), the questions ("? ..."),
     // the before-macro (M7), the program from its start line and the
     // after-macro (M9); "preamble" stands for the start-line commands.
     QTest::addColumn<QString>("run");
     QTest::addColumn<bool>("advanced");
+    QTest::addColumn<QString>("units"); // the board's when the run starts
     QTest::addColumn<QStringList>("expected");
     const QStringList fromLine = {"G1 Y5", "M30"};
     const QStringList whole = QStringList{"G0 X100000", "G1 X5 F100"} + fromLine;
-    QTest::newRow("task alone") << "alone" << false
+    QTest::newRow("task alone") << "alone" << false << "G21"
                                 << QStringList{"$#", "? limits", "$G", "? start line", "preamble"} + fromLine;
     const QString rate = QStringLiteral("$110=4321.000000");
     QTest::newRow("task alone, advanced")
-        << "alone" << true << QStringList{"$#", rate, "F1500", "? limits", "$G", "? start line", "preamble"} + fromLine;
-    QTest::newRow("list run") << "list" << false
+        << "alone" << true << "G21"
+        << QStringList{"$#", rate, "$G", "F1500", "? limits", "$G", "? start line", "preamble"} + fromLine;
+    // An inch program left the board in G20: 1500 mm/min is F59.0551 there.
+    QTest::newRow("task alone, advanced, a board in G20")
+        << "alone" << true << "G20"
+        << QStringList{"$#", rate, "$G", "F59.0551", "? limits", "$G", "? start line", "preamble"} + fromLine;
+    QTest::newRow("list run") << "list" << false << "G21"
                               << QStringList{"$#", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
     QTest::newRow("list run, advanced")
-        << "list" << true
-        << QStringList{"$#", rate, "F1500", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
-    QTest::newRow("restore run") << "restore" << false << QStringList{"$#", "$G", "preamble"} + fromLine;
+        << "list" << true << "G21"
+        << QStringList{"$#", rate, "$G", "F1500", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
+    QTest::newRow("restore run") << "restore" << false << "G21" << QStringList{"$#", "$G", "preamble"} + fromLine;
     QTest::newRow("restore run, advanced: profile without its feed")
-        << "restore" << true << QStringList{"$#", rate, "$G", "preamble"} + fromLine;
+        << "restore" << true << "G21" << QStringList{"$#", rate, "$G", "preamble"} + fromLine;
 }
 
 void TestTaskProgram::stepOrder()
 {
     QFETCH(QString, run);
     QFETCH(bool, advanced);
+    QFETCH(QString, units);
     QFETCH(QStringList, expected);
+    m_rig->board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 %1 G90 G94 M5 M9 T0 F0 S0]").arg(units));
     const Macro *before = m_rig->addMacro(QStringLiteral("before"), QStringLiteral("M7"));
     const Macro *after = m_rig->addMacro(QStringLiteral("after"), QStringLiteral("M9"));
     controller::config::Config *config = m_rig->board.controller->config();
@@ -263,8 +271,8 @@ void TestTaskProgram::stepOrder()
     QVERIFY(m_rig->waitDone());
     QVERIFY(task->executable()->isCompleted());
 
-    // The start-line commands come between "$G" and the start line.
-    const int parser = events.indexOf(QStringLiteral("$G"));
+    // The start-line commands come between the last "$G" and the start line.
+    const int parser = events.lastIndexOf(QStringLiteral("$G"));
     const int start = events.indexOf(expected.at(expected.indexOf(QStringLiteral("preamble")) + 1), parser);
     if (expected.contains(QStringLiteral("preamble"))) {
         QVERIFY2(parser >= 0 && start > parser, qPrintable(events.join('|')));
@@ -288,6 +296,7 @@ void TestTaskProgram::stepOrder()
     m_rig->settings->advancedMode.setValue(false);
     info->setDeviceId(model);
     m_rig->nodes.nodeById(1)->setWorkProfileId(-1);
+    m_rig->board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
 }
 
 void TestTaskProgram::limitsQuestion_data()
@@ -744,9 +753,14 @@ void TestTaskProgram::toolModeChangeWritesSetting32()
     QVERIFY(m_rig->board.runToEnd(change));
     QVERIFY(change.isCompleted());
     // The tool mode goes to the board, and the board is waited for before the
-    // laser is raised.
+    // laser is raised, in millimetres between the board's own modes.
     const QStringList sent = m_rig->board.fake.receivedCommands();
-    QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"$32=1", "G0Z12.5"}));
+    const int mode = sent.lastIndexOf(QStringLiteral("$32=1"));
+    QVERIFY2(mode >= 0, qPrintable(sent.join('|')));
+    QCOMPARE(sent.mid(mode, 4), (QStringList{"$32=1", "$G", "G21", "G0Z12.5"}));
+    // The board's own units and modes (as the tests before left them) after it.
+    QCOMPARE(sent.size(), mode + 5);
+    QVERIFY2(sent.last().startsWith(QLatin1String("G21G90")), qPrintable(sent.last()));
     QCOMPARE(config->toolMode(), controller::Tool::Laser);
 }
 

@@ -57,6 +57,8 @@ public:
         provider.mainSettingsObject = settings.get();
         board.fake.setToolChanger(true);
         board.fake.setSetting(132, QStringLiteral("200.000"));
+        // The system the board reports, as the main window keeps it for $.gc.
+        vars.parserState()->setCoordinateSystem(QStringLiteral("G54"));
         // The changer's parameters the tables are written for: safe Z -5,
         // output 5 releases the collet, a holder entered in +Y, left upwards.
         params = ToolChangeParams(0, controllerId, 0);

@@ -301,7 +301,7 @@ void TestToolChangeScripts::listsAndOffsets()
     QVERIFY(standAt(m, 0, 0, 5));
     QVERIFY(m.call("var list = prepare_list_of_db_tools(); $.message(list[0]); apply_tlo_manually(10, 12.5);"));
     QCOMPARE(m.messages(), QStringList{"11      (длина, мм: 50.000;  радиус, мм: 3.000;   калибратор, мм:    1.000)"});
-    QCOMPARE(m.sent(), (QStringList{"G4P0.1", "G10L20P0Z2.500", "G4P0.1"}));
+    QCOMPARE(m.sent(), (QStringList{"G4P0.1", "G10L20P1Z2.500", "G4P0.1"}));
 }
 
 void TestToolChangeScripts::automaticChange_data()
@@ -394,7 +394,7 @@ void TestToolChangeScripts::manualChange()
     QCOMPARE(m.ui.questions, QStringList{"Установите инструмент №2 и нажмите Continue для продолжения. Cancel "
                                          "остановит программу."});
     QVERIFY2(sent.indexOf("T2") > sent.indexOf("G1G53G90Z3F2000"), qPrintable(sent.join(',')));
-    QVERIFY2(sent.contains("G10L20P0Z-12.500"), qPrintable(sent.join(',')));
+    QVERIFY2(sent.contains("G10L20P1Z-12.500"), qPrintable(sent.join(',')));
     QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"G90G1G53Z-5F2000", "G0X4.000Y5.000"}));
     QCOMPARE(m.stops(), 0);
 
@@ -424,7 +424,7 @@ void TestToolChangeScripts::manualChange()
     m.vars.setCurrentTool(1);
     m.vars.setNewTool(2);
     QVERIFY(m.run(m.macro("manual_tool_change")));
-    QVERIFY2(m.sent().contains("G10L20P0Z12.500"), qPrintable(m.sent().join(',')));
+    QVERIFY2(m.sent().contains("G10L20P1Z12.500"), qPrintable(m.sent().join(',')));
     QVERIFY(m.sent().filter("G38.2").isEmpty());
     QCOMPARE(m.stops(), 0);
 
@@ -452,7 +452,7 @@ void TestToolChangeScripts::manualToolNumberShiftsWithBothLengths_data()
 
     const QString notCorrected = QStringLiteral(
         " в базе инструментов не измерена: рабочая координата Z не скорректирована, установите ноль Z заново.");
-    QTest::newRow("both measured") << 1 << 20.0 << 17.5 << QStringList{"T2", "G4P0.1", "G10L20P0Z12.500", "G4P0.1"}
+    QTest::newRow("both measured") << 1 << 20.0 << 17.5 << QStringList{"T2", "G4P0.1", "G10L20P1Z12.500", "G4P0.1"}
                                    << QString();
     QTest::newRow("no tool in the spindle") << 0 << 20.0 << 17.5 << QStringList{"T2"}
                                             << "Длина инструмента №0" + notCorrected;

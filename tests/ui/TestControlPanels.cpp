@@ -53,14 +53,16 @@ void TestControlPanels::zeroXY_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<QStringList>("sent");
     const QString xy = QStringLiteral("Zero work coordinates: Do you really want to zero work coordinate XY?");
-    const QStringList g55{"G10 L20 P2 X0Y0"};
+    // The board's "$G" answer names the system the zero goes to.
+    const QStringList g55{"$G", "G10 L20 P2 X0Y0"};
     QTest::newRow("no question") << false << QMessageBox::NoButton << false << "" << g55;
     QTest::newRow("yes") << true << QMessageBox::Yes << false << xy << g55;
     QTest::newRow("no") << true << QMessageBox::No << false << xy << QStringList();
     QTest::newRow("escape") << true << QMessageBox::NoButton << false << xy << QStringList();
     QTest::newRow("lathe")
         << true << QMessageBox::Yes << true
-        << "Zero work coordinates: Do you really want to zero work coordinate XZ?" << QStringList{"G10 L20 P1 X0Z0"};
+        << "Zero work coordinates: Do you really want to zero work coordinate XZ?"
+        << QStringList{"$G", "G10 L20 P2 X0Z0"};
 }
 
 void TestControlPanels::zeroXY()
@@ -75,7 +77,7 @@ void TestControlPanels::zeroXY()
     rig.settings->machineType.setValue(lathe ? machine::Lathe : machine::Gantry);
     auto *panel = rig.create<ControlPanel>();
     QVERIFY(rig.open());
-    QVERIFY(rig.board.controller->coordinateSystem()->select(QStringLiteral("G55"), true));
+    rig.board.fake.setParserState(QStringLiteral("[GC:G0 G55 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
     panel->updateControlsState();
     QVERIFY(panel->form()->cmdZeroXY->isEnabled());
     QStringList questions;
@@ -83,6 +85,7 @@ void TestControlPanels::zeroXY()
         PanelRig::answerNextBox(answer, &questions);
     panel->form()->cmdZeroXY->click();
     QCOMPARE(questions, question.isEmpty() ? QStringList() : QStringList{question});
+    QVERIFY(rig.waitFor([&rig, sent]() { return rig.lines().size() >= sent.size(); }));
     QVERIFY(rig.fence());
     QCOMPARE(rig.lines(), sent);
 }
@@ -94,7 +97,8 @@ void TestControlPanels::buttonsSendTheirCommands_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("home") << "cmdHome" << QStringList{"$H"} << QByteArray();
     QTest::newRow("unlock") << "cmdUnlock" << QStringList{"$X"} << QByteArray();
-    QTest::newRow("safe position") << "cmdSafePosition" << QStringList{"G21G90", "G53G0Z0"} << QByteArray();
+    QTest::newRow("safe position") << "cmdSafePosition" << QStringList{"$G", "G21", "G21G90", "G53G0Z0", "G21G90G0"}
+                                   << QByteArray();
     QTest::newRow("reset") << "cmdReset" << QStringList() << QByteArray(1, char(0x18));
 }
 
@@ -169,7 +173,8 @@ void TestControlPanels::moveToSendsTheTypedPosition_data()
 {
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("GO") << true << QStringList{"G90G0X10Z-2.5"};
+    // In millimetres between the board's own modes, read first.
+    QTest::newRow("GO") << true << QStringList{"$G", "G21", "G90G0X10Z-2.5", "G21G90G0"};
     QTest::newRow("cancelled") << false << QStringList();
 }
 
@@ -193,6 +198,7 @@ void TestControlPanels::moveToSendsTheTypedPosition()
         dialog->accept();
     else
         dialog->reject();
+    QVERIFY(rig.waitFor([&rig, &sent]() { return rig.lines().size() >= sent.size(); }));
     QVERIFY(rig.fence());
     QCOMPARE(rig.lines(), sent);
     // The dialog goes when it closes.

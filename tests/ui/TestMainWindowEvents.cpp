@@ -283,13 +283,21 @@ void TestMainWindowEvents::toolTableEntry()
     frmMain *w = rig.create();
     QVERIFY(rig.open());
     rig.board.controller->cncInfo()->setOptions(16);
+    rig.board.fake.clearRecord();
+    // The board was left in inches by a program: the entry is written in
+    // millimetres all the same, and its inches given back.
+    rig.board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G20 G90 G94 M5 M9 T0 F0 S0]"));
     QCOMPARE(w->setCncTool(number, 12.5, 1.5, 4), !sent.isEmpty());
+    if (!sent.isEmpty())
+        QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G20G90G0")); }));
     const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
     QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
     QStringList lines = rig.board.fake.receivedCommands();
     lines.removeAll(QStringLiteral("G4P0"));
     lines.removeAll(QStringLiteral("$G"));
-    QCOMPARE(lines, sent.isEmpty() ? QStringList() : QStringList{sent});
+    const QStringList framed{"G21", sent, "G20G90G0"};
+    QCOMPARE(lines, sent.isEmpty() ? QStringList() : framed);
+    rig.board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
 }
 
 void TestMainWindowEvents::linkLossAndReconnectionShown()

@@ -79,7 +79,8 @@ void TestProbingPanelRun::stopWhileRunning()
     auto *left = panel->findChild<QToolButton *>(QStringLiteral("btn_outsideLeft"));
     QTest::mouseClick(left, Qt::LeftButton);
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
-    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList{QStringLiteral("G4 P10")});
+    // The board's modes read first, to give them back after the macro.
+    QCOMPARE(m_rig->board.fake.receivedCommands(), (QStringList{"$G", "G4 P10"}));
     const QUuid id = left->property("macroId").toUuid();
     QVERIFY(m_rig->macros.contains(id));
     QVERIFY(hasStyleClass(left, QStringLiteral("danger")));
@@ -94,6 +95,8 @@ void TestProbingPanelRun::stopWhileRunning()
     QVERIFY(!hasStyleClass(left, QStringLiteral("danger")));
     QVERIFY(!m_rig->macros.contains(id));
     QVERIFY(!m_rig->board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
+    QVERIFY(ControllerBoard::waitFor(
+        [this]() { return m_rig->board.fake.receivedCommands().last() == QLatin1String("G21G90G0"); }));
 }
 
 QCNC_TEST(TestProbingPanelRun)

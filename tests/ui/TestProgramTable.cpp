@@ -323,8 +323,10 @@ void TestProgramTable::moveToLineAsksOnceForTheSafePosition()
     t.rig.answers = {QMessageBox::Yes};
     t.view->moveToCurrentLine();
     QCOMPARE(t.rig.questions, QStringList("Move to safe position first?"));
-    QVERIFY2(t.rig.waitFor([&]() { return moves(t).size() == 3; }), qPrintable(moves(t).join(", ")));
-    QCOMPARE(moves(t), QStringList({"G21G90", "G53G0Z0", "G21 G90 G0 X10 Y20"}));
+    // Each in millimetres between the board's own modes, read first ("$G").
+    QVERIFY2(t.rig.waitFor([&]() { return moves(t).size() == 7; }), qPrintable(moves(t).join(", ")));
+    QCOMPARE(moves(t), QStringList({"G21", "G21G90", "G53G0Z0", "G21G90G0", "G21", "G21 G90 G0 X10 Y20",
+                                    "G21G90G0"}));
 
     // Asked once while the operator stays in the table; No counts as an answer too.
     t.rig.board.fake.clearRecord();
@@ -341,8 +343,9 @@ void TestProgramTable::moveToLineAsksOnceForTheSafePosition()
     t.rig.answers = {QMessageBox::No};
     t.view->moveToCurrentLine();
     QCOMPARE(t.rig.questions.size(), 3);
-    QVERIFY(t.rig.waitFor([&]() { return moves(t).size() == 4; }));
-    QCOMPARE(moves(t), QStringList(QVector<QString>(4, "G21 G90 G0 X10 Y20").toList()));
+    QVERIFY(t.rig.waitFor([&]() { return moves(t).size() == 4 * 3; }));
+    QCOMPARE(moves(t).filter(QStringLiteral("X10")),
+             QStringList(QVector<QString>(4, "G21 G90 G0 X10 Y20").toList()));
 }
 
 void TestProgramTable::nothingMovesWhileARunIsUnderWay()

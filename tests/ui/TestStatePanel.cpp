@@ -96,23 +96,32 @@ void TestStatePanel::workPositionEntry_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("acceptable");
-    QTest::addColumn<QString>("sent");
-    QTest::newRow("relative, negative step") << "+(-5)" << true << "G10 L20 P1 X7.5";
-    QTest::newRow("relative") << "+5" << true << "G10 L20 P1 X17.5";
-    QTest::newRow("absolute") << "3" << true << "G10 L20 P1 X3";
-    QTest::newRow("negative absolute") << "-2.25" << true << "G10 L20 P1 X-2.25";
-    QTest::newRow("beyond the travel") << "500" << false << "";
-    QTest::newRow("no number") << "abc" << false << "";
+    QTest::addColumn<QString>("board"); // the modal words of its "$G" answer
+    QTest::addColumn<QStringList>("sent");
+    const QString mm = QStringLiteral("G0 G54 G17 G21 G90 G94");
+    // In millimetres after the board's state was read, its own units and
+    // modes given back; the offset of the system the board names.
+    const auto framed = [](const QString &line, const QString &back = QStringLiteral("G21G90G0")) {
+        return QStringList{"$G", "G21", line, back};
+    };
+    QTest::newRow("relative, negative step") << "+(-5)" << true << mm << framed("G10 L20 P1 X7.5");
+    QTest::newRow("relative") << "+5" << true << mm << framed("G10 L20 P1 X17.5");
+    QTest::newRow("absolute") << "3" << true << mm << framed("G10 L20 P1 X3");
+    QTest::newRow("negative absolute") << "-2.25" << true << mm << framed("G10 L20 P1 X-2.25");
+    QTest::newRow("a board in G20, G56") << "3" << true << "G1 G56 G17 G20 G91 G94" << framed("G10 L20 P3 X3", "G20G91G80");
+    QTest::newRow("beyond the travel") << "500" << false << mm << QStringList();
+    QTest::newRow("no number") << "abc" << false << mm << QStringList();
 }
 
 void TestStatePanel::workPositionEntry()
 {
     QFETCH(QString, entry);
     QFETCH(bool, acceptable);
-    QFETCH(QString, sent);
+    QFETCH(QString, board);
+    QFETCH(QStringList, sent);
     Shown s;
     QVERIFY(s.open());
-    QVERIFY(s.rig.board.controller->coordinateSystem()->select(QStringLiteral("G54"), true));
+    s.rig.board.fake.setParserState(QStringLiteral("[GC:%1 M5 M9 T0 F0 S0]").arg(board));
     QCOMPARE(s.work(0)->value(), 12.5);
     QTest::mouseDClick(editorOf(s.work(0)), Qt::LeftButton);
     QInputDialog *dialog = workPositionDialog(s.panel);
@@ -126,8 +135,9 @@ void TestStatePanel::workPositionEntry()
         okButton(dialog)->click();
     else
         dialog->reject();
+    QVERIFY(s.rig.waitFor([&s, &sent]() { return s.rig.lines().size() >= sent.size(); }));
     QVERIFY(s.rig.fence());
-    QCOMPARE(s.rig.lines(), sent.isEmpty() ? QStringList() : QStringList{sent});
+    QCOMPARE(s.rig.lines(), sent);
 }
 
 void TestStatePanel::typedEntryIsReadWhenAccepted_data()
@@ -139,6 +149,7 @@ void TestStatePanel::typedEntryIsReadWhenAccepted_data()
     QTest::newRow("relative step, then a refused key") << "+(-5)x" << "+(-5)" << "G10 L20 P1 X7.5";
     QTest::newRow("relative, then a refused parenthesis") << "+5)" << "+5" << "G10 L20 P1 X17.5";
     QTest::newRow("absolute, then a refused key") << "3x" << "3" << "G10 L20 P1 X3";
+    // The board's millimetres, read first, are given back after the line.
 }
 
 // Typed key by key, the way an operator enters it, and accepted by a click
@@ -161,8 +172,10 @@ void TestStatePanel::typedEntryIsReadWhenAccepted()
     QCOMPARE(edit->text(), shown);
     QVERIFY(okButton(dialog)->isEnabled());
     QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+    const QStringList expected{"$G", "G21", sent, "G21G90G0"};
+    QVERIFY(s.rig.waitFor([&s, &expected]() { return s.rig.lines().size() >= expected.size(); }));
     QVERIFY(s.rig.fence());
-    QCOMPARE(s.rig.lines(), QStringList{sent});
+    QCOMPARE(s.rig.lines(), expected);
 }
 
 void TestStatePanel::workPositionWithoutACoordinateSystem()
@@ -177,8 +190,11 @@ void TestStatePanel::workPositionWithoutACoordinateSystem()
     QVERIFY(dialog);
     dialog->findChild<QLineEdit *>()->setText(QStringLiteral("3"));
     okButton(dialog)->click();
+    // The board is asked again; still none: nothing is written (P0 would
+    // write whatever system the board has active).
+    QVERIFY(s.rig.waitFor([&s]() { return s.rig.lines().contains(QStringLiteral("$G")); }));
     QVERIFY(s.rig.fence());
-    QCOMPARE(s.rig.lines(), QStringList{"G10 L20 P0 Z3"});
+    QCOMPARE(s.rig.lines(), QStringList{"$G"});
 }
 
 void TestStatePanel::noWorkPositionChangeUnderARunningJob()
@@ -256,17 +272,18 @@ void TestStatePanel::rowButtons_data()
 {
     QTest::addColumn<int>("axis");
     QTest::addColumn<bool>("work");
-    QTest::addColumn<QString>("sent");
-    QTest::newRow("zero X") << 0 << true << "G10 L20 P1 X0";
-    QTest::newRow("zero Z") << 2 << true << "G10 L20 P1 Z0";
-    QTest::newRow("home Y") << 1 << false << "$HY";
+    QTest::addColumn<QStringList>("sent");
+    // A work zero goes to the system the board's "$G" answer names.
+    QTest::newRow("zero X") << 0 << true << QStringList{"$G", "G10 L20 P1 X0"};
+    QTest::newRow("zero Z") << 2 << true << QStringList{"$G", "G10 L20 P1 Z0"};
+    QTest::newRow("home Y") << 1 << false << QStringList{"$HY"};
 }
 
 void TestStatePanel::rowButtons()
 {
     QFETCH(int, axis);
     QFETCH(bool, work);
-    QFETCH(QString, sent);
+    QFETCH(QStringList, sent);
     Shown s;
     s.rig.board.fake.setSetting(ConfigKeys::HOMING_ENABLE, QStringLiteral("3"));
     QVERIFY(s.open());
@@ -275,9 +292,9 @@ void TestStatePanel::rowButtons()
     const StatePanel::CoordinateRow &row = work ? s.panel->rows().at(axis).work : s.panel->rows().at(axis).machine;
     QVERIFY(row.actionButton->isEnabled());
     row.actionButton->click();
-    QVERIFY(s.rig.waitFor([&s]() { return !s.rig.lines().isEmpty(); }));
+    QVERIFY(s.rig.waitFor([&s, &sent]() { return s.rig.lines().size() >= sent.size(); }));
     QVERIFY(s.rig.fence());
-    QCOMPARE(s.rig.lines(), QStringList{sent});
+    QCOMPARE(s.rig.lines(), sent);
 }
 
 void TestStatePanel::homedAxesAreMarked()

@@ -37,7 +37,13 @@ QString defaultMacro()
         "}",
         "",
         "{",
+        "\tvar WORK_P = [\"G54\", \"G55\", \"G56\", \"G57\", \"G58\", \"G59\"].indexOf(String($.gc.cs)) + 1",
+        "\tif (WORK_P < 1) {",
+        "\t\t$.message(\"The work coordinate system (\" + String($.gc.cs) + \") is none of G54 to G59: no work zero can be set in it.\")",
+        "\t\t$.exit()",
+        "\t}",
         "\t$.send(\"G4P0.1\")",
+        "\t$.send(\"G21\")",
         "\tvar start_z_mpos = $.mc.z",
         "",
         "\tif (USE_FIXED_PROBE_POS == 1) {",
@@ -58,7 +64,7 @@ QString defaultMacro()
         "\tvar edge_mpos = $.prb.z",
         "\t$.send(\"G53G0G90Z\" + String(edge_mpos.toFixed(3)))",
         "\t$.send(\"G4P0.1\")",
-        "\t$.send(\"G10L20P0Z\" + String(PROBE_HEIGHT))",
+        "\t$.send(\"G10L20P\" + WORK_P + \"Z\" + String(PROBE_HEIGHT))",
         "",
         "\t$.send(\"G90G53G0Z\" + String(start_z_mpos.toFixed(3)))",
         "}",
@@ -66,12 +72,30 @@ QString defaultMacro()
     return lines.join(QLatin1Char('\n'));
 }
 
-// Runs a macro in the script engine with a `$` that records what is sent.
-QStringList runMacro(const QString &script, double machineZ, double probedZ, QString *error)
+// Runs a macro in the script engine with a `$` that records what is sent
+// (and, as "message: ...", what it tells); the board reports the system.
+// $.exit ends the script as the macro run does.
+QStringList runMacro(const QString &script, double machineZ, double probedZ, QString *error,
+                     const QString &system = QStringLiteral("G54"))
 {
     QScriptEngine engine;
     QStringList sent;
     QScriptValue dollar = engine.newObject();
+    QScriptValue gc = engine.newObject();
+    gc.setProperty(QStringLiteral("cs"), system);
+    dollar.setProperty(QStringLiteral("gc"), gc);
+    dollar.setProperty(QStringLiteral("message"),
+                       engine.newFunction(
+                           [](QScriptContext *context, QScriptEngine *, void *data) -> QScriptValue {
+                               static_cast<QStringList *>(data)->append(QStringLiteral("message: ")
+                                                                        + context->argument(0).toString());
+                               return QScriptValue();
+                           },
+                           &sent));
+    dollar.setProperty(QStringLiteral("exit"),
+                       engine.newFunction([](QScriptContext *context, QScriptEngine *) -> QScriptValue {
+                           return context->throwError(QStringLiteral("exit"));
+                       }));
     QScriptValue mc = engine.newObject();
     mc.setProperty(QStringLiteral("z"), machineZ);
     dollar.setProperty(QStringLiteral("mc"), mc);
@@ -87,7 +111,7 @@ QStringList runMacro(const QString &script, double machineZ, double probedZ, QSt
     dollar.setProperty(QStringLiteral("send"), send);
     engine.globalObject().setProperty(QStringLiteral("$"), dollar);
     engine.evaluate(script);
-    if (engine.hasUncaughtException())
+    if (engine.hasUncaughtException() && engine.uncaughtException().toString() != QLatin1String("Error: exit"))
         *error = engine.uncaughtException().toString();
     return sent;
 }
@@ -202,7 +226,7 @@ void TestZProbePage::generatedMacro()
     QCOMPARE(m_asked, QStringList());
     const QString macro = form->tw_macro->item(0, 0)->text();
     QCOMPARE(macro, defaultMacro());
-    QCOMPARE(macro.count(QLatin1Char('\n')), 39);
+    QCOMPARE(macro.count(QLatin1Char('\n')), 45);
     QVERIFY(!macro.endsWith(QLatin1Char('\n')));
     // Only a save takes it into the settings.
     QCOMPARE(m_settings->probeMacro.value(), QString());
@@ -223,18 +247,32 @@ void TestZProbePage::generatedMacro()
 void TestZProbePage::generatedMacroRuns_data()
 {
     QTest::addColumn<bool>("fixed");
+    QTest::addColumn<QString>("system");
     QTest::addColumn<QStringList>("expected");
     const QStringList probe{"G91", "G21G17", "G4P0.1", "G38.2 Z-50 F150", "G0Z0.7", "G38.2 Z-1.4 F10", "G4P0.1",
-                            "G53G0G90Z-37.125", "G4P0.1", "G10L20P0Z19.35", "G90G53G0Z-5.500"};
-    QTest::newRow("from where it stands") << false << QStringList{"G4P0.1"} + probe;
+                            "G53G0G90Z-37.125", "G4P0.1", "G10L20P1Z19.35", "G90G53G0Z-5.500"};
+    // Millimetres before the first move; the work zero names the system.
+    QTest::newRow("from where it stands") << false << "G54" << QStringList{"G4P0.1", "G21"} + probe;
     QTest::newRow("at the fixed position")
-        << true
-        << QStringList{"G4P0.1", "G90", "G53G0Z0", "G53G0 X-1234.567 Y20.5", "G53G0 Z-10", "G4P0.1"} + probe;
+        << true << "G54"
+        << QStringList{"G4P0.1", "G21", "G90", "G53G0Z0", "G53G0 X-1234.567 Y20.5", "G53G0 Z-10", "G4P0.1"} + probe;
+    QStringList inG59 = QStringList{"G4P0.1", "G21"} + probe;
+    inG59.replaceInStrings(QStringLiteral("G10L20P1Z"), QStringLiteral("G10L20P6Z"));
+    QTest::newRow("in G59") << false << "G59" << inG59;
+    // P0 would set the zero of whatever system the board has active: an
+    // unknown system stops the macro before anything moves.
+    QTest::newRow("system unknown") << false << ""
+                                    << QStringList{"message: The work coordinate system () is none of G54 to G59: no "
+                                                   "work zero can be set in it."};
+    QTest::newRow("G59.1") << false << "G59.1"
+                           << QStringList{"message: The work coordinate system (G59.1) is none of G54 to G59: no "
+                                          "work zero can be set in it."};
 }
 
 void TestZProbePage::generatedMacroRuns()
 {
     QFETCH(bool, fixed);
+    QFETCH(QString, system);
     QFETCH(QStringList, expected);
     Ui::ZProbeSettingsPage *form = m_page->form();
     form->fixedProbePositionCheckBox->setChecked(fixed);
@@ -242,7 +280,7 @@ void TestZProbePage::generatedMacroRuns()
     form->machineProbePosY->setValue(20.5);
     form->machineProbePosZ->setValue(-10);
     QString error;
-    const QStringList sent = runMacro(m_page->generateMacro(), -5.5, -37.12549, &error);
+    const QStringList sent = runMacro(m_page->generateMacro(), -5.5, -37.12549, &error, system);
     QCOMPARE(error, QString());
     QCOMPARE(sent, expected);
 }

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "execution/ToolChangeRun.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class CompositeExecutable;
+class MainSettings;
+class QObject;
+
+namespace controller {
+class Controller;
+}
+
+// The lines the program writes itself (work offsets, moves to a place,
+// probing, the offsets of a grid cell) carry numbers it computed in
+// millimetres, and their G10 words name the work coordinate system the
+// operator works in. A stock board keeps G20 across the end of an inch
+// program and selects G54 at every program end, so neither the units nor
+// the system are assumed: the board's "$G" answer is read first, and from
+// it
+// - the lines are made (a G10 names the answer's system, P1 to P6, never
+//   P0, which would write whatever system the board has active);
+// - in millimetres, they go after "G21" ("G21G94" after inverse time feed),
+//   and the answer's units, distance mode, motion mode and feed are given
+//   back after them (ToolChangeRun::restoreLines), also when one of them
+//   failed (unless the board is in Alarm, which takes no G-code).
+// An answer without units, distance or motion mode sends nothing: the
+// operator is told.
+//
+// Two ways to send: outside a run (send: each line without a context, in
+// the order of the send queue, after the "$G" answer), and as a step of a
+// run (step: the lines as one command program, each waiting for the answer
+// to the one before).
+namespace modal_frame {
+
+// What a "$G" answer says about the board before the program's lines.
+struct BoardState
+{
+    ToolChangeRun::ModalState modes;
+    // 1 to 6 for G54 to G59; 0 when the answer names none of them.
+    int system = 0;
+    // "G54" to "G59"; empty for none.
+    QString systemCode() const;
+};
+
+// Empty when the answer lacks the units, the distance or the motion mode.
+std::optional<BoardState> parse(const QString &answer);
+
+// The units a frame's numbers are in: millimetres, or (values the board
+// reported, "$#" offsets and positions) the report units of setting $13.
+enum class Units { Millimetres, Reported };
+
+// The lines in the frame: the units word first, the lines, then the lines
+// that give the state back.
+QStringList framed(const QStringList &lines, const BoardState &state, bool inches, bool reportInches);
+// The board reports positions and offsets in inches ($13 = 1).
+bool reportsInches(const controller::Controller *controller);
+
+// What the program sends, made from the board's state.
+struct Lines
+{
+    QStringList lines;
+    // Sent in a frame of these units; without one, as they are.
+    std::optional<Units> units = Units::Millimetres;
+    // Not empty: nothing is sent, the operator is told this.
+    QString refusal;
+};
+using Builder = std::function<Lines(const BoardState &state)>;
+// Called once the lines were answered: true when every line was accepted;
+// false (with the reason) when the state could not be read, the builder
+// refused, or a line was refused.
+using Done = std::function<void(bool ok, const QString &reason)>;
+
+// "P1" to "P6" of the state's system for a G10; a refusal (for the
+// operator) when the board names no system of G54 to G59.
+QString systemWord(const BoardState &state, QString *refusal);
+
+// Outside a run: reads "$G", then sends what the builder makes of the
+// answer, in order, without a command context. Nothing happens after the
+// guard is gone. False, nothing sent, without a controller. A refusal is
+// told to the operator, unless done takes it.
+bool send(controller::Controller *controller, QObject *guard, Builder builder, Done done = {});
+// A step of a run (its context bound to a controller): the same, the lines
+// as one command program built from the settings; a refusal, or a state
+// that could not be read, fails the step.
+CompositeExecutable *step(Builder builder, MainSettings *settings);
+// A step of lines that do not depend on the state, in millimetres.
+CompositeExecutable *step(const QStringList &lines, MainSettings *settings);
+
+// For a run whose own lines set the units and modes (a probing macro, a
+// probing program): reads "$G" and calls next with the lines that give the
+// board's state back once the run is over (giveBack). An answer without the
+// state calls failed instead (with the reason, which the operator is told).
+// False, nothing sent, without a controller.
+bool readState(controller::Controller *controller, QObject *guard,
+               std::function<void(const QStringList &giveBack)> next, std::function<void()> failed = {});
+// Sends the lines without a command context; nothing while the board is in
+// Alarm, which takes no G-code (logged).
+void giveBack(controller::Controller *controller, const QStringList &lines);
+
+} // namespace modal_frame

@@ -1,0 +1,203 @@
+#include "core/CompositeExecutable.h"
+#include "execution/ModalFrame.h"
+#include "settings/MainSettings.h"
+#include "tests/support/ControllerBoard.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using testsupport::ControllerBoard;
+
+namespace {
+
+const QString millimetres = QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]");
+
+} // namespace
+
+// The program's own lines between the board's "$G" answer, "G21" and the
+// board's units and modes given back, sent outside a run and as a step of
+// one, against the fake board.
+class TestModalFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void parse_data();
+    void parse();
+    void stepFramesTheLines_data();
+    void stepFramesTheLines();
+    void refusedLineStillGivesTheStateBack();
+    void unreadStateSendsNothing_data();
+    void unreadStateSendsNothing();
+    void sendOutsideARun_data();
+    void sendOutsideARun();
+
+private:
+    std::unique_ptr<ControllerBoard> m_rig;
+};
+
+void TestModalFrame::initTestCase()
+{
+    m_rig = std::make_unique<ControllerBoard>();
+    QVERIFY(m_rig->openReady());
+}
+
+void TestModalFrame::init()
+{
+    m_rig->fake.setParserState(millimetres);
+    m_rig->fake.clearRecord();
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+}
+
+void TestModalFrame::parse_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<int>("system");
+    QTest::newRow("G54 in mm") << millimetres << true << "G21" << 1;
+    QTest::newRow("G55 in inches") << "[GC:G1 G55 G17 G20 G91 G94 M3 M9 T2 F100 S100]; ok" << true << "G20" << 2;
+    QTest::newRow("G59") << "[GC:G0 G59 G17 G21 G90 G94 M5 M9 T0 F0 S0]" << true << "G21" << 6;
+    // G59.1 and beyond have no P word on the board: no system.
+    QTest::newRow("G59.1") << "[GC:G0 G59.1 G17 G21 G90 G94 M5 M9 T0 F0 S0]" << true << "G21" << 0;
+    QTest::newRow("no system word") << "[GC:G0 G17 G21 G90 G94 M5 M9 T0 F0 S0]" << true << "G21" << 0;
+    QTest::newRow("no units") << "[GC:G0 G54 G17 G90 G94 M5 M9 T0 F0 S0]" << false << "" << 0;
+    QTest::newRow("an error") << "error:3" << false << "" << 0;
+}
+
+void TestModalFrame::parse()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, known);
+    QFETCH(QString, units);
+    QFETCH(int, system);
+    const std::optional<modal_frame::BoardState> state = modal_frame::parse(answer);
+    QCOMPARE(state.has_value(), known);
+    if (!state)
+        return;
+    QCOMPARE(state->modes.units, units);
+    QCOMPARE(state->system, system);
+    QString refusal;
+    const QString p = modal_frame::systemWord(*state, &refusal);
+    QCOMPARE(p, system ? QStringLiteral("P%1").arg(system) : QString());
+    QCOMPARE(refusal.isEmpty(), system != 0);
+}
+
+void TestModalFrame::stepFramesTheLines_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("after"); // the board's modal words afterwards
+    const QStringList move{"G90", "G53G0Z0"};
+    QTest::newRow("millimetres") << millimetres << QStringList{"$G", "G21", "G90", "G53G0Z0", "G21G90G0"}
+                                 << "G0 G54 G17 G21 G90 G94";
+    // A stock board keeps G20 after an inch program: the move goes in mm
+    // and the inches, incremental mode and feed come back after it.
+    QTest::newRow("inches, incremental, a feed")
+        << "[GC:G1 G54 G17 G20 G91 G94 M5 M9 T0 F254 S0]"
+        << QStringList{"$G", "G21", "G90", "G53G0Z0", "G21G1F254", "G20G91"} << "G1 G54 G17 G20 G91 G94";
+    QTest::newRow("inverse time") << "[GC:G1 G54 G17 G20 G90 G93 M5 M9 T0 F0 S0]"
+                                  << QStringList{"$G", "G21G94", "G90", "G53G0Z0", "G1", "G20G90G93"}
+                                  << "G1 G54 G17 G20 G90 G93";
+}
+
+void TestModalFrame::stepFramesTheLines()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, after);
+    m_rig->fake.setParserState(answer);
+    MainSettings settings;
+    std::unique_ptr<CompositeExecutable> step(modal_frame::step(QStringList{"G90", "G53G0Z0"}, &settings));
+    QSignalSpy succeeded(step->executableSignals(), &ExecutableSignals::doneSuccessfully);
+    QVERIFY(m_rig->runToEnd(*step));
+    QCOMPARE(succeeded.count(), 1);
+    QCOMPARE(m_rig->fake.receivedCommands(), sent);
+    QVERIFY2(m_rig->fake.parserState().startsWith(QStringLiteral("[GC:") + after), qPrintable(m_rig->fake.parserState()));
+}
+
+// The board refuses a line of the frame: the run fails there, and the
+// board's inches come back all the same.
+void TestModalFrame::refusedLineStillGivesTheStateBack()
+{
+    m_rig->fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G20 G90 G94 M5 M9 T0 F0 S0]"));
+    m_rig->fake.failCommands(20, 1, QStringLiteral("^G10"));
+    MainSettings settings;
+    std::unique_ptr<CompositeExecutable> step(
+        modal_frame::step(QStringList{"G10 L2 P1 X1", "G0 X5"}, &settings));
+    QVERIFY(m_rig->runToEnd(*step));
+    QVERIFY(!step->isCompleted());
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G20G90G0"); }));
+    QCOMPARE(m_rig->fake.receivedCommands(), (QStringList{"$G", "G21", "G10 L2 P1 X1", "G20G90G0"}));
+    QVERIFY(m_rig->fake.parserState().contains(QLatin1String(" G20 ")));
+}
+
+void TestModalFrame::unreadStateSendsNothing_data()
+{
+    QTest::addColumn<QString>("answer"); // empty: "$G" refused
+    QTest::newRow("no units in the answer") << "[GC:G0 G54 G17 G90 G94 M5 M9 T0 F0 S0]";
+    QTest::newRow("$G refused") << "";
+}
+
+void TestModalFrame::unreadStateSendsNothing()
+{
+    QFETCH(QString, answer);
+    if (answer.isEmpty())
+        m_rig->fake.failCommands(3, 1, QStringLiteral("^\\$G$"));
+    else
+        m_rig->fake.setParserState(answer);
+    MainSettings settings;
+    std::unique_ptr<CompositeExecutable> step(modal_frame::step(QStringList{"G0 X5"}, &settings));
+    QVERIFY(m_rig->runToEnd(*step));
+    QVERIFY(!step->isCompleted());
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList{"$G"});
+}
+
+void TestModalFrame::sendOutsideARun_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("millimetres");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("a work zero in G56, as it is")
+        << "[GC:G0 G56 G17 G20 G90 G94 M5 M9 T0 F0 S0]" << false << QStringList{"$G", "G10 L20 P3 X0"} << true;
+    QTest::newRow("an offset in G55 from a board in G20")
+        << "[GC:G0 G55 G17 G20 G90 G94 M5 M9 T0 F0 S0]" << true
+        << QStringList{"$G", "G21", "G10 L20 P2 X0", "G20G90G0"} << true;
+    // P0 would write whatever system the board has active.
+    QTest::newRow("no system: refused") << "[GC:G0 G59.1 G17 G21 G90 G94 M5 M9 T0 F0 S0]" << true
+                                        << QStringList{"$G"} << false;
+}
+
+void TestModalFrame::sendOutsideARun()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, millimetres);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, ok);
+    m_rig->fake.setParserState(answer);
+    QObject guard;
+    std::optional<bool> result;
+    QVERIFY(modal_frame::send(
+        m_rig->controller.get(), &guard,
+        [millimetres](const modal_frame::BoardState &state) {
+            modal_frame::Lines made;
+            if (!millimetres)
+                made.units.reset();
+            const QString p = modal_frame::systemWord(state, &made.refusal);
+            if (!p.isEmpty())
+                made.lines << QStringLiteral("G10 L20 %1 X0").arg(p);
+            return made;
+        },
+        [&result](bool answered, const QString &) { result = answered; }));
+    QVERIFY(ControllerBoard::waitFor([&result]() { return result.has_value(); }));
+    QCOMPARE(*result, ok);
+    QCOMPARE(m_rig->fake.receivedCommands(), sent);
+}
+
+QCNC_TEST(TestModalFrame)
+#include "TestModalFrame.moc"
