@@ -85,6 +85,12 @@ void PreExecutable::ask(Executable *step, int kind, const QString &title, const 
     askDuringRun(this, step, kind, title, text, actions, std::move(answer));
 }
 
+void PreExecutable::askBeforeMotion(Executable *step, int kind, const QString &title, const QString &text,
+                                    const QList<int> &actions, std::function<void(int)> answer)
+{
+    askBeforeMotionDuringRun(this, step, kind, title, text, actions, std::move(answer));
+}
+
 void PreExecutable::createForgetQuestion()
 {
     addStep([](const Completion &complete, Executable *step) {
@@ -183,9 +189,11 @@ void PreExecutable::createLimitsCheck()
             complete(true);
             return;
         }
-        ask(step, ADialog::Warning, QString(),
-            tr("G code program violates your CNC machine hard limits. Continue anyway?"), {ADialog::Yes, ADialog::No},
-            [complete](int action) { complete(action == ADialog::Yes); });
+        // Named: in a task list the question may come long after the start.
+        const QString text = tr("G code program violates your CNC machine hard limits. Continue anyway?")
+            + QLatin1Char('\n') + (t ? t->gcodeFile() : QString());
+        askBeforeMotion(step, ADialog::Warning, QString(), text, {ADialog::Yes, ADialog::No},
+                        [complete](int action) { complete(action == ADialog::Yes); });
     });
 }
 
@@ -198,7 +206,7 @@ void PreExecutable::createPause()
         const ProgramTask *t = task();
         const QString text = tr("Pause before starting next task %1.").arg(t ? t->fileName() : QString())
             + QLatin1Char('\n') + tr("Press OK to continue.");
-        ask(step, ADialog::Question, tr("Pause"), text, {ADialog::Ok, ADialog::Cancel},
+        askBeforeMotion(step, ADialog::Question, tr("Pause"), text, {ADialog::Ok, ADialog::Cancel},
             [complete](int action) { complete(action == ADialog::Ok); });
     });
 }
@@ -238,7 +246,7 @@ void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
             complete(true);
             return;
         }
-        ask(step, ADialog::Information, QString(),
+        askBeforeMotion(step, ADialog::Information, QString(),
             tr("Following commands will be sent before selected line:\n") + result.commands.join(QLatin1Char('\n')),
             {ADialog::Ok, ADialog::Cancel, ADialog::Skip}, [complete, holder](int action) {
                 if (action == ADialog::Skip)
