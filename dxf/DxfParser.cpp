@@ -24,6 +24,34 @@ std::unique_ptr<DxfElement> DxfElementFactory::create(const QString &name, doubl
     return nullptr;
 }
 
+int DxfLeftOut::total() const
+{
+    int count = inserts + dimensions + polygonMeshes + polyfaceMeshes + paperSpace;
+    for (const auto &kind : kinds)
+        count += kind.second;
+    return count;
+}
+
+namespace {
+
+bool isDimension(const QString &name)
+{
+    return name == QLatin1String("DIMENSION") || name == QLatin1String("ARC_DIMENSION")
+        || name == QLatin1String("LARGE_RADIAL_DIMENSION");
+}
+
+// Records that are no entity of their own: the parts of the entity before
+// them, the frame of a block, and a viewport, a window onto the model that
+// draws nothing of its own.
+bool isNoEntity(const QString &name)
+{
+    static const QStringList names{QStringLiteral("VERTEX"), QStringLiteral("SEQEND"), QStringLiteral("ATTRIB"),
+                                   QStringLiteral("BLOCK"), QStringLiteral("ENDBLK"), QStringLiteral("VIEWPORT")};
+    return names.contains(name);
+}
+
+} // namespace
+
 bool DxfParser::isBinary(QIODevice *device)
 {
     static const QByteArray sentinel("AutoCAD Binary DXF\r\n\x1a", 21);
@@ -34,10 +62,21 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
 {
     m_elements.clear();
     m_current.reset();
+    m_currentName.clear();
+    m_inBlock = false;
+    m_paperSpace = false;
+    m_currentLine = 0;
     m_groups = DxfGroups();
     m_takesVertices = false;
     m_inVertex = false;
     m_segmentsLeft = dxf::maxDrawingSegments;
+    m_tolerance = dxf::usableTolerance(tolerance);
+    m_scale = 1;
+    m_line = 0;
+    m_section.clear();
+    m_sectionNamePending = false;
+    m_variable.clear();
+    m_leftOut = DxfLeftOut();
     m_sawSection = false;
     m_sawEnd = false;
     m_problem.clear();
@@ -46,9 +85,12 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
     QTextStream stream(device);
     stream.setCodec("UTF-8");
     while (!stream.atEnd()) {
+        m_line += 1;
         const int code = stream.readLine().trimmed().toInt(nullptr, 10);
         const QString value = stream.readLine().simplified();
-        if (!handle(code, value, tolerance))
+        const bool more = handle(code, value);
+        m_line += 1;
+        if (!more)
             break;
     }
     // An entity the file ends in the middle of is not cut.
@@ -56,25 +98,118 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
     return std::move(m_elements);
 }
 
-void DxfParser::finishCurrent(double tolerance)
+void DxfParser::finishCurrent()
 {
-    if (m_current) {
+    if (m_currentName.isEmpty()) {
+        // No entity of the drawing.
+    } else if (m_paperSpace) {
+        // Not the model: a sheet's frame, its notes, its title block (in
+        // ENTITIES for the sheet shown last, in its layout's block for the
+        // others).
+        ++m_leftOut.paperSpace;
+    } else if (m_inBlock) {
+        // A block's entities are its definition, drawn only where an INSERT
+        // places it.
+    } else if (m_current) {
         m_current->setSegmentLimit(m_segmentsLeft);
         m_current->read(m_groups);
-        if (!m_current->problem().isEmpty()) {
-            m_problem = dxf::tooManySegments(dxf::usableTolerance(tolerance));
+        const auto *polyline = qobject_cast<const DxfPolyline *>(m_current.get());
+        if (m_current->needsTooManySegments()) {
+            m_problem = dxf::tooManySegments(m_tolerance);
+        } else if (!m_current->problem().isEmpty()) {
+            const QString handle = m_groups.values.value(5);
+            const QString entity = handle.isEmpty()
+                ? tr("the %1 at line %2 of the file").arg(m_currentName).arg(m_currentLine)
+                : tr("the %1 with handle %2").arg(m_currentName, handle.left(20));
+            m_problem = tr("%1 cannot be cut as drawn: %2").arg(entity, m_current->problem());
+        } else if (polyline && polyline->mesh() == DxfPolyline::PolygonMesh) {
+            ++m_leftOut.polygonMeshes;
+        } else if (polyline && polyline->mesh() == DxfPolyline::PolyfaceMesh) {
+            ++m_leftOut.polyfaceMeshes;
         } else {
+            m_current->scale(m_scale);
             m_segmentsLeft -= m_current->lines().size();
             m_elements.push_back(std::move(m_current));
         }
-        m_current.reset();
+    } else {
+        leaveOut();
     }
+    m_current.reset();
+    m_currentName.clear();
+    m_inBlock = false;
+    m_paperSpace = false;
     m_groups = DxfGroups();
     m_takesVertices = false;
     m_inVertex = false;
 }
 
-bool DxfParser::handle(int code, const QString &value, double tolerance)
+void DxfParser::leaveOut()
+{
+    if (m_currentName == QLatin1String("INSERT")) {
+        ++m_leftOut.inserts;
+        return;
+    }
+    if (isDimension(m_currentName)) {
+        ++m_leftOut.dimensions;
+        return;
+    }
+    const QString name = m_currentName.left(40);
+    for (auto &kind : m_leftOut.kinds) {
+        if (kind.first == name) {
+            ++kind.second;
+            return;
+        }
+    }
+    m_leftOut.kinds.append(qMakePair(name, 1));
+}
+
+void DxfParser::startEntity(const QString &name)
+{
+    // Table records, objects and classes are no entities of the drawing.
+    const bool inBlock = m_section == QLatin1String("BLOCKS");
+    if (!(inBlock || m_section.isEmpty() || m_section == QLatin1String("ENTITIES")) || isNoEntity(name))
+        return;
+    m_currentName = name;
+    m_currentLine = m_line;
+    m_inBlock = inBlock;
+    if (inBlock)
+        return;
+    // Curves are flattened in the drawing's own units, to the tolerance in
+    // millimetres.
+    m_current = DxfElementFactory::create(name, m_tolerance / m_scale);
+    const auto *polyline = qobject_cast<const DxfPolyline *>(m_current.get());
+    m_takesVertices = polyline && polyline->takesVertices();
+}
+
+void DxfParser::readUnits(const QString &value)
+{
+    bool ok = false;
+    const int code = value.toInt(&ok, 10);
+    switch (ok ? code : -1) {
+    case 0: // no units given: the numbers are taken as millimetres
+    case 4: // millimetres
+        m_scale = 1;
+        return;
+    case 1: // inches
+        m_scale = 25.4;
+        return;
+    case 2: // feet
+        m_scale = 304.8;
+        return;
+    case 5: // centimetres
+        m_scale = 10;
+        return;
+    case 6: // metres
+        m_scale = 1000;
+        return;
+    default:
+        m_problem = tr("the drawing's unit (header variable $INSUNITS, code %1) is not one that is converted; "
+                       "save the drawing in millimetres, centimetres, metres, inches or feet, or without units")
+                        .arg(value.left(20));
+    }
+}
+
+bool DxfParser::handle(int code, const QString &value)
 {
     if (code == 999)
         return true;
@@ -86,24 +221,47 @@ bool DxfParser::handle(int code, const QString &value, double tolerance)
         }
         // SEQEND ends the polyline; anything else ends it too (a file that
         // left out the SEQEND) and is handled below.
-        finishCurrent(tolerance);
+        finishCurrent();
         if (value == QLatin1String("SEQEND"))
             return m_problem.isEmpty();
     }
     if (code == 0 || code == 9) {
-        finishCurrent(tolerance);
+        finishCurrent();
         if (!m_problem.isEmpty())
             return false;
+        m_variable = code == 9 ? value : QString();
         if (code == 0 && value == QLatin1String("EOF")) {
             m_sawEnd = true;
             return false;
         }
-        if (code == 0 && value == QLatin1String("SECTION"))
+        if (code == 0 && value == QLatin1String("SECTION")) {
             m_sawSection = true;
-        m_current = DxfElementFactory::create(value, tolerance);
-        const auto *polyline = qobject_cast<const DxfPolyline *>(m_current.get());
-        m_takesVertices = polyline && polyline->takesVertices();
+            m_sectionNamePending = true;
+            m_section.clear();
+            return true;
+        }
+        if (code == 0 && value == QLatin1String("ENDSEC")) {
+            m_section.clear();
+            return true;
+        }
+        m_sectionNamePending = false;
+        if (code == 0)
+            startEntity(value);
         return true;
+    }
+    if (m_sectionNamePending && code == 2) {
+        m_section = value;
+        m_sectionNamePending = false;
+        return true;
+    }
+    if (m_variable == QLatin1String("$INSUNITS") && code == 70) {
+        readUnits(value);
+        return m_problem.isEmpty();
+    }
+    // Group 67 of the entity's own (not of a vertex): its space.
+    if (code == 67 && !m_inVertex && !m_currentName.isEmpty()) {
+        bool ok = false;
+        m_paperSpace = value.toInt(&ok, 10) != 0 && ok;
     }
     if (!m_current)
         return true;

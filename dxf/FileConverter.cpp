@@ -19,6 +19,32 @@ QString tr(const char *text)
     return QCoreApplication::translate("dxf::FileConverter", text);
 }
 
+// "1 block insert (INSERT), 2 TEXT entities and 3 paper-space entities";
+// empty for none.
+QString leftOutText(const DxfLeftOut &leftOut)
+{
+    QStringList parts;
+    const auto count = [&parts](int n, const QString &one, const QString &many) {
+        if (n == 1)
+            parts << one;
+        else if (n > 1)
+            parts << many.arg(n);
+    };
+    count(leftOut.inserts, tr("1 block insert (INSERT)"), tr("%1 block inserts (INSERT)"));
+    count(leftOut.dimensions, tr("1 dimension (DIMENSION)"), tr("%1 dimensions (DIMENSION)"));
+    count(leftOut.polygonMeshes, tr("1 polygon mesh (POLYLINE)"), tr("%1 polygon meshes (POLYLINE)"));
+    count(leftOut.polyfaceMeshes, tr("1 polyface mesh (POLYLINE)"), tr("%1 polyface meshes (POLYLINE)"));
+    for (const auto &kind : leftOut.kinds) {
+        parts << (kind.second == 1 ? tr("1 %1 entity").arg(kind.first)
+                                   : tr("%1 %2 entities").arg(QString::number(kind.second), kind.first));
+    }
+    count(leftOut.paperSpace, tr("1 paper-space entity"), tr("%1 paper-space entities"));
+    if (parts.size() < 2)
+        return parts.join(QString());
+    const QString last = parts.takeLast();
+    return tr("%1 and %2").arg(parts.join(tr(", ")), last);
+}
+
 // Why the settings give no valid program whatever the drawing holds. The
 // causes name what the operator chooses or sets: the task's head and the
 // options of its settings page.
@@ -75,8 +101,19 @@ QString drawingProblem(const DxfParser &parser, const DxfElementList &elements, 
                 return QString();
         }
     }
-    return tr("the drawing holds nothing to cut (no LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, POLYLINE or "
-              "SPLINE with a length)");
+    const QString nothing = tr("the drawing holds nothing to cut (no LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, "
+                               "POLYLINE or SPLINE with a length)");
+    const DxfLeftOut &leftOut = parser.leftOut();
+    if (leftOut.isEmpty())
+        return nothing;
+    return (leftOut.total() == 1
+                ? tr("%1 beside its %2, which is not cut; to cut what is left out, redraw it as lines, arcs, "
+                     "circles, ellipses, polylines or splines in the model space of the CAD program (explode "
+                     "blocks, dimensions and text)")
+                : tr("%1 beside its %2, which are not cut; to cut what is left out, redraw it as lines, arcs, "
+                     "circles, ellipses, polylines or splines in the model space of the CAD program (explode "
+                     "blocks, dimensions and text)"))
+        .arg(nothing, leftOutText(leftOut));
 }
 
 } // namespace
@@ -93,6 +130,7 @@ void DxfToGcode::readElements(const GcodeToolSettings *settings)
 {
     DxfParser parser;
     m_elements = parser.parse(m_device, usableTolerance(settings ? settings->arcTolerance() : 0));
+    m_leftOut = leftOutText(parser.leftOut());
 }
 
 QString DxfToGcode::convert(const GcodeToolSettings *settings, const QString &name)
@@ -105,6 +143,7 @@ QString DxfToGcode::convert(const GcodeToolSettings *settings, const QString &na
     const bool empty = !m_device || m_device->atEnd();
     DxfParser parser;
     m_elements = parser.parse(m_device, usableTolerance(settings->arcTolerance()));
+    m_leftOut = leftOutText(parser.leftOut());
     const QString drawing = drawingProblem(parser, m_elements, empty);
     if (!drawing.isEmpty()) {
         m_elements.clear();
@@ -117,8 +156,9 @@ QString DxfToGcode::convert(const GcodeToolSettings *settings, const QString &na
     return text;
 }
 
-FileConverter::FileConverter(QIODevice *device)
+FileConverter::FileConverter(QIODevice *device, LeftOutHandler leftOut)
     : m_device(device)
+    , m_leftOut(std::move(leftOut))
 {
 }
 
@@ -134,18 +174,30 @@ QString FileConverter::convert(const GcodeToolSettings *settings, const QString 
 
 QString FileConverter::convert(QIODevice *device, const GcodeToolSettings *settings, const QString &header)
 {
+    const auto *file = qobject_cast<QFileDevice *>(device);
+    const QString name = file ? QFileInfo(file->fileName()).fileName() : QString();
+    QString program;
+    QString leftOut;
     try {
         DxfToGcode converter(device);
-        return converter.convert(settings, header);
+        program = converter.convert(settings, header);
+        leftOut = converter.leftOut();
     } catch (const QString &cause) {
-        const auto *file = qobject_cast<QFileDevice *>(device);
-        throw tr("Can't convert the drawing %1: %2").arg(file ? QFileInfo(file->fileName()).fileName() : QString(), cause);
+        throw tr("Can't convert the drawing %1: %2").arg(name, cause);
     }
+    if (!leftOut.isEmpty() && m_leftOut) {
+        m_leftOut(tr("The drawing %1 is converted without its %2: only the LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, "
+                     "POLYLINE and SPLINE entities of the model are cut. To cut what is left out, redraw it as "
+                     "lines, arcs, circles, ellipses, polylines or splines in the model space of the CAD program "
+                     "(explode blocks, dimensions and text).")
+                      .arg(name, leftOut));
+    }
+    return program;
 }
 
-FileConverterFactory fileConverterFactory()
+FileConverterFactory fileConverterFactory(LeftOutHandler leftOut)
 {
-    return []() { return std::make_unique<FileConverter>(); };
+    return [leftOut]() { return std::make_unique<FileConverter>(nullptr, leftOut); };
 }
 
 } // namespace dxf

@@ -91,12 +91,12 @@ void TestHeightMapAbort::abortKeepsTheProgramsOwnLines()
     // The worker shows progress and waits for the Abort, then rewrites as
     // always: an aborted rewrite stops at once.
     modifier->setRewrite([](const ProgramData &source, const GCodeModel &model, const HeightMapData &heights,
-                            const QPointF &offset, AsyncTask *task) {
+                            const QPointF &offset, AsyncTask *task, QString *refusal) {
         while (!task->isCancelled()) {
             task->setProgress(1);
             QThread::msleep(2);
         }
-        return ProgramHeightMapModifier::modify(source, model, heights, offset, task);
+        return ProgramHeightMapModifier::modify(source, model, heights, offset, task, refusal);
     });
     // Once the dialog shows the worker's text, the operator presses Abort.
     QString shownText;
@@ -139,7 +139,7 @@ void TestHeightMapAbort::abortKeepsTheProgramsOwnLines()
     modifier->setRewrite({});
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
-    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X5.000Y0.000Z0.044"));
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X5Y0Z0.044"));
 }
 
 QCNC_TEST(TestHeightMapAbort)

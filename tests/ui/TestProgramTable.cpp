@@ -315,7 +315,7 @@ void TestProgramTable::moveToLineAsksEveryTime_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("lines");
-    const QString line = QStringLiteral("G21 G90 G0 X10.0000 Y20.0000");
+    const QString line = QStringLiteral("G21 G90 G0 X10 Y20");
     QTest::newRow("Yes: the safe position first") << int(QMessageBox::Yes)
                                                   << QStringList{"G21G90", "G53G0Z0", line};
     QTest::newRow("No: straight to the line") << int(QMessageBox::No) << QStringList{line};
