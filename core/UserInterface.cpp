@@ -25,6 +25,26 @@ void ADialog::showStep()
     show();
 }
 
+ADialog::Action ADialog::safeAction() const
+{
+    for (const Action action : {Cancel, No, Abort}) {
+        if (m_actions.contains(action))
+            return action;
+    }
+    return None;
+}
+
+ADialog *AUserInterface::askBeforeMotion(QObject *parent, int type, const QString &title, const QString &text,
+                                         const QList<ADialog::Action> &actions)
+{
+    ADialog *dialog = createDialog(parent, type, title, text, actions);
+    if (dialog) {
+        dialog->setGuardsMotion(true);
+        dialog->setDefaultAction(dialog->safeAction());
+    }
+    return dialog;
+}
+
 AUserInterface *AUserInterface::instance()
 {
     MainProvider *provider = MainProvider::instance();

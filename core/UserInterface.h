@@ -41,6 +41,18 @@ public:
     Action defaultAction() const { return m_defaultAction; }
     void setDefaultAction(Action action) { m_defaultAction = action; }
 
+    // A question whose answer may move the machine (made by
+    // AUserInterface::askBeforeMotion): the toolkit makes its safe answer
+    // the default and the escape button, and lets only a key pressed after
+    // the question appeared answer it.
+    bool guardsMotion() const { return m_guardsMotion; }
+    void setGuardsMotion(bool guards) { m_guardsMotion = guards; }
+    // The answer among the actions that keeps the machine still: Cancel
+    // (which stops it all where No still goes on), else No, else Abort;
+    // None when there is none of them. A guarded question closed without a
+    // button gives it too.
+    Action safeAction() const;
+
     // Ok and Yes accept; No, Cancel and Abort reject; Skip does neither.
     static bool isAcceptAction(Action action) { return action == Ok || action == Yes; }
     static bool isRejectAction(Action action) { return action == No || action == Cancel || action == Abort; }
@@ -63,6 +75,7 @@ private:
     int m_type;
     QList<Action> m_actions;
     Action m_defaultAction = None;
+    bool m_guardsMotion = false;
 };
 
 // The waiting side of a background job as the toolkit shows it: a modal
@@ -99,6 +112,16 @@ public:
     virtual ADialog *createDialog(QObject *parent, int type, const QString &title, const QString &text,
                                   const QList<ADialog::Action> &actions) = 0;
 
+    // The one way to ask a question whose answer may move the machine (go
+    // on past the hard limits, a pause or a tool change, home and resume an
+    // interrupted run): a dialog of createDialog marked guardsMotion, whose
+    // default is its safe action; Escape and the close button give that
+    // answer too, and a key held from before it appeared (or its
+    // auto-repeat) never answers it. The text names what will run; the
+    // caller treats every answer but the one that moves as No.
+    ADialog *askBeforeMotion(QObject *parent, int type, const QString &title, const QString &text,
+                             const QList<ADialog::Action> &actions);
+
     // The progress dialog of a background job owned by the owner, shown over
     // the owner's window; null when the toolkit offers none (the job is then
     // waited for without a dialog). The caller deletes it.
@@ -118,8 +141,9 @@ public:
     virtual QStringList askParameters(const QString &title, const QString &message, const QStringList &names,
                                       const QStringList &defaults);
     // A modal question with Continue and Cancel (a macro's $.confirm), asked
-    // before the machine moves on: true only for Continue; Cancel, Escape
-    // and closing the box give false, and no default button continues.
-    // Without widgets nothing is confirmed.
+    // before the machine moves on, made as askBeforeMotion's questions are:
+    // true only for Continue; Cancel, Escape and closing the box give
+    // false, no default button continues and no key held from before it
+    // appeared answers. Without widgets nothing is confirmed.
     virtual bool askToContinue(const QString &title, const QString &text);
 };

@@ -23,6 +23,10 @@ Action::Action(int id, const QString &name, QObject *parent)
         if (!autoRepeat)
             emit m_keyPress->pressed();
     });
+    connect(this, &Action::started, this, [this](bool autoRepeat) {
+        if (!autoRepeat || m_repeatable)
+            emit fired();
+    });
     connect(this, &Action::finished, m_keyPress, [this](bool autoRepeat) {
         if (!autoRepeat)
             emit m_keyPress->released();
@@ -56,7 +60,7 @@ void Action::associate(QAction *menuAction)
     const bool withAmpersand = menuAction->text().startsWith(QLatin1Char('&'));
     menuAction->setText(actionText(withAmpersand));
     connect(menuAction, &QAction::triggered, this, [this]() { triggerGuard([this]() { trigger(); }); });
-    connect(this, &Action::started, menuAction,
+    connect(this, &Action::fired, menuAction,
             [this, menuAction]() { triggerGuard([menuAction]() { menuAction->activate(QAction::Trigger); }); });
     connect(this, &HotKeysHolder::hotkeysChanged, menuAction,
             [this, menuAction, withAmpersand]() { menuAction->setText(actionText(withAmpersand)); });
@@ -218,6 +222,8 @@ void Actions::createDefaultActions()
     for (const int id : {HotKeys::GCODE_PAUSE, HotKeys::GCODE_ABORT, HotKeys::FEED_PLUS, HotKeys::FEED_MINUS,
                          HotKeys::SPINDLE_SLOW_DOWN, HotKeys::SPINDLE_SPEED_UP, HotKeys::SPINDLE_ON_OFF})
         m_actions.value(id)->ignoreBlocker(HotKeysHolder::EXECUTION);
+    for (const int id : {HotKeys::FEED_PLUS, HotKeys::FEED_MINUS, HotKeys::SPINDLE_SLOW_DOWN, HotKeys::SPINDLE_SPEED_UP})
+        m_actions.value(id)->setRepeatable(true);
     Action *sendOrPause = m_actions.value(HotKeys::GCODE_SEND_PAUSE);
     sendOrPause->exemptFromBlockers(false);
     sendOrPause->setEditable(false);

@@ -25,6 +25,12 @@ class HotkeyFactory;
 // two signals themselves (false on press and release). Its key source
 // (keyPress) sends pressed and released for the first press and the final
 // release only: what the jog controller follows.
+//
+// What the action does is connected to fired: once per press, since an
+// action that toggles, starts a cycle or moves to a place (pause, spindle,
+// probe, home, start, a view toggle) must not do it again and again while
+// its key is held. Only an action that acts while held (an override that
+// steps, setRepeatable) fires again on each auto-repeat.
 class Action : public SerializableHolder
 {
     Q_OBJECT
@@ -32,13 +38,15 @@ public:
     Action(int id, const QString &name, QObject *parent);
 
     IKeyPress *keyPress() const { return m_keyPress; }
+    // Fires on every auto-repeat too; off by default.
+    void setRepeatable(bool repeatable) { m_repeatable = repeatable; }
+    bool isRepeatable() const { return m_repeatable; }
     // The operator's press and release at once (a menu click).
     void trigger();
     // "&" when asked, the name, and a tab and the keys when there are keys.
     QString actionText(bool withAmpersand) const;
     // Binds a menu entry: it shows the keys (and follows their changes), a
-    // click triggers this action, and every start of this action, repeats
-    // included, activates the entry once.
+    // click triggers this action, and every fired activates the entry once.
     void associate(QAction *menuAction);
     // A new menu entry bound with associate.
     QAction *createAction(QObject *parent, bool withAmpersand);
@@ -52,9 +60,13 @@ public slots:
 signals:
     void started(bool autoRepeat);
     void finished(bool autoRepeat);
+    // The action acts: at a press's start, and at its repeats when the
+    // action is repeatable.
+    void fired();
 
 private:
     bool m_inTrigger = false;
+    bool m_repeatable = false;
     IKeyPress *m_keyPress;
 };
 
@@ -90,6 +102,9 @@ private:
 // keyboard-control switch. The application has one, installed on the main
 // window; each hot-keys dialog builds a private one without a window as its
 // working copy, whose keys never fire.
+//
+// Repeatable (fire on each auto-repeat): 23, 24, 26 and 27, the overrides
+// that step; every other action fires once per press.
 //
 // Availability (a holder's keys work while no blocker is imposed on it):
 //   ids 1-4 (view toggles)           ignore SWITCH and EXECUTION

@@ -46,7 +46,7 @@ void ControlAttach::attach(IControlFunctions *controls, MainSettings *settings, 
 
     auto onStart = [actions](int id, std::function<void()> call) {
         if (Action *action = actions->action(id))
-            QObject::connect(action, &Action::started, actions, [call]() { call(); });
+            QObject::connect(action, &Action::fired, actions, [call]() { call(); });
     };
     auto keyOf = [actions](int id) -> IKeyPress * {
         Action *action = actions->action(id);

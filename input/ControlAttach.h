@@ -14,9 +14,10 @@ class Actions;
 // Wires the hot-key actions to the machine, once per main window: the jog
 // keys to the jog controller (through each action's key source, so a held
 // key jogs until its release), the command keys to the command facade, the
-// executor and the overrides (on every start, repeats included: a held "e"
-// raises the feed once per key repeat), and the executor's runs to the
-// EXECUTION blocker. The view toggles, sending and line editing (1 to 4,
+// executor and the overrides (on each fired: once per press, so a held
+// Backspace pauses once and a held "p" probes once; the stepping overrides
+// on every repeat too, so a held "e" raises the feed once per key repeat),
+// and the executor's runs to the EXECUTION blocker. The view toggles, sending and line editing (1 to 4,
 // 28, 36, 37) are the main window's and its view's; 20 and 21 are the
 // modifier holders'.
 //

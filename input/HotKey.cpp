@@ -1,5 +1,7 @@
 #include "input/HotKey.h"
 
+#include "widgets/FreshKeys.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -93,8 +95,14 @@ void ShortcutHotKey::createShortcut(const QKeySequence &keys)
     m_context = m_window->parent() ? Qt::WidgetShortcut : Qt::WindowShortcut;
     m_shortcut = new QShortcut(keys, m_window, nullptr, nullptr, m_context);
     connect(m_shortcut, &QShortcut::activated, this, [this]() {
-        const bool repeat = m_pressed;
-        m_pressed = true;
+        // A repeat of the held key is one also when this press has ended
+        // meanwhile: the hot key was switched off and on while the key was
+        // held (a run came and went), or the repeat's release reached Qt
+        // apart from its press. It goes on as a repeat (an override steps
+        // on) and starts no new press (no probe, no toggle, no jog).
+        const bool repeat = m_pressed || HeldKeys::lastPressRepeats();
+        if (!repeat)
+            m_pressed = true;
         emit pressed(repeat);
     });
 }

@@ -35,8 +35,9 @@ private:
 };
 
 // A hot key driven by a window's shortcut machinery: the shortcut's
-// activation is the press (repeats while the key is held), and the first
-// key release without the auto-repeat flag, of any key, ends it, wherever
+// activation is the press (repeats while the key is held: also a repeat
+// that comes after the press ended, which starts no new press), and the
+// first key release without the auto-repeat flag, of any key, ends it, wherever
 // the application delivers it (the window, or a popup that opened while
 // the key was held). So does the window's deactivation, and so does
 // switching the hot key off while it is held: the release of a key that no

@@ -88,6 +88,12 @@ void PreExecutable::ask(Executable *step, int kind, const QString &title, const 
     askDuringRun(this, step, kind, title, text, actions, std::move(answer));
 }
 
+void PreExecutable::askBeforeMotion(Executable *step, int kind, const QString &title, const QString &text,
+                                    const QList<int> &actions, std::function<void(int)> answer)
+{
+    askBeforeMotionDuringRun(this, step, kind, title, text, actions, std::move(answer));
+}
+
 void PreExecutable::createForgetQuestion()
 {
     addStep([](const Completion &complete, Executable *step) {
@@ -203,13 +209,15 @@ void PreExecutable::createLimitsCheck()
             return;
         }
         // Travel settings that may be stale tell nothing: the operator decides.
-        const QString text = check == VisDataAccess::BoundsCheck::Outside
+        // Named: in a task list the question may come long after the start.
+        const QString text = (check == VisDataAccess::BoundsCheck::Outside
             ? tr("G code program violates your CNC machine hard limits. Continue anyway?")
             : tr("The machine's travel is not known: the controller's settings could not be read (open the "
                  "controller properties, or reset the controller, to read them again). The G code program cannot be "
-                 "checked against your CNC machine hard limits. Continue anyway?");
-        ask(step, ADialog::Warning, QString(), text, {ADialog::Yes, ADialog::No},
-            [complete](int action) { complete(action == ADialog::Yes); });
+                 "checked against your CNC machine hard limits. Continue anyway?"))
+            + QLatin1Char('\n') + (t ? t->gcodeFile() : QString());
+        askBeforeMotion(step, ADialog::Warning, QString(), text, {ADialog::Yes, ADialog::No},
+                        [complete](int action) { complete(action == ADialog::Yes); });
     });
 }
 
@@ -222,7 +230,7 @@ void PreExecutable::createPause()
         const ProgramTask *t = task();
         const QString text = tr("Pause before starting next task %1.").arg(t ? t->fileName() : QString())
             + QLatin1Char('\n') + tr("Press OK to continue.");
-        ask(step, ADialog::Question, tr("Pause"), text, {ADialog::Ok, ADialog::Cancel},
+        askBeforeMotion(step, ADialog::Question, tr("Pause"), text, {ADialog::Ok, ADialog::Cancel},
             [complete](int action) { complete(action == ADialog::Ok); });
     });
 }
@@ -274,7 +282,7 @@ void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
         }
         const QStringList shown = (toolChange.line.isEmpty() ? QStringList() : QStringList{toolChange.line})
             + result.commands;
-        ask(step, ADialog::Information, QString(),
+        askBeforeMotion(step, ADialog::Information, QString(),
             tr("Following commands will be sent before selected line:\n") + shown.join(QLatin1Char('\n')),
             {ADialog::Ok, ADialog::Cancel, ADialog::Skip}, [complete, holder](int action) {
                 if (action == ADialog::Skip)

@@ -64,4 +64,8 @@ private:
     // Asks the question; the answer handler runs only while the run lives.
     void ask(Executable *step, int kind, const QString &title, const QString &text,
              const QList<int> &actions, std::function<void(int)> answer);
+    // The same for a question whose answer lets the run start
+    // (askBeforeMotionDuringRun).
+    void askBeforeMotion(Executable *step, int kind, const QString &title, const QString &text,
+                         const QList<int> &actions, std::function<void(int)> answer);
 };

@@ -339,8 +339,9 @@ void RestoreProgramState::checkOnStartup()
         qWarning().noquote() << kTag << QStringLiteral("No user interface to offer the interrupted program %1").arg(record.file);
         return;
     }
-    m_offer = ui->createDialog(this, ADialog::Question, QString(), text.arg(record.file),
-                               {ADialog::Yes, ADialog::Cancel, ADialog::Forget});
+    // Yes homes the machine and runs the program on: Cancel is the default.
+    m_offer = ui->askBeforeMotion(this, ADialog::Question, QString(), text.arg(record.file),
+                                  {ADialog::Yes, ADialog::Cancel, ADialog::Forget});
     connect(m_offer, &ADialog::finished, this, [this](ADialog::Action action) {
         m_offer = nullptr;
         if (action == ADialog::Yes)
@@ -380,8 +381,7 @@ void RestoreProgramState::resume()
         qWarning().noquote() << kTag << QStringLiteral("No user interface to ask about it; nothing is resumed");
         return;
     }
-    ADialog *question = ui->createDialog(this, ADialog::Warning, QString(), text, {ADialog::Yes, ADialog::No});
-    question->setDefaultAction(ADialog::No);
+    ADialog *question = ui->askBeforeMotion(this, ADialog::Warning, QString(), text, {ADialog::Yes, ADialog::No});
     const QString key = m_key;
     connect(question, &ADialog::finished, this, [this, key](ADialog::Action action) {
         // Answered for this connection's record only.
@@ -463,13 +463,13 @@ void RestoreProgramState::confirmForgetRemembered(QObject *context, std::functio
         answer(false);
         return;
     }
-    ADialog *dialog = ui->createDialog(
+    // Yes lets the new program start.
+    ADialog *dialog = ui->askBeforeMotion(
         context, ADialog::Question, QString(),
         tr("Interrupted and remembered G code program found %1.\nWould you like to forget it and start a new program? "
            "Information about remembered program will be lost permanently.")
             .arg(record.file),
         {ADialog::Yes, ADialog::Cancel});
-    dialog->setDefaultAction(ADialog::Cancel);
     QPointer<RestoreProgramState> self(this);
     connect(dialog, &ADialog::finished, context, [self, answer](ADialog::Action action) {
         if (action != ADialog::Yes) {

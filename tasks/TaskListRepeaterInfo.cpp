@@ -343,11 +343,12 @@ private:
 
     void pause(const Executable::Completion &complete, Executable *step)
     {
-        TaskProgramBase::askDuringRun(
+        // Ok runs the list again: only Ok does.
+        TaskProgramBase::askBeforeMotionDuringRun(
             m_repeater, step, ADialog::Warning, QObject::tr("Pause after iteration"),
             QObject::tr("Task list executed %1 times, press OK to repeat or ABORT to complete").arg(m_list->iteration()),
             {ADialog::Ok, ADialog::Abort}, [this, complete](int action) {
-                if (action != ADialog::Abort)
+                if (action == ADialog::Ok)
                     m_nextPassGroup->setEnabled(true);
                 complete(true);
             });

@@ -73,10 +73,12 @@ CompositeExecutable *TaskProgramBase::commandsProgram(const QStringList &command
     return makeCommandListExecutable(commands, mainSettings(), oneAtATime);
 }
 
-void TaskProgramBase::askDuringRun(QObject *parent, Executable *step, int kind, const QString &title,
-                                   const QString &text, const QList<int> &actions, std::function<void(int)> answer)
+namespace {
+
+void askDuring(QObject *parent, Executable *step, int kind, const QString &title, const QString &text,
+               const QList<int> &actions, std::function<void(int)> answer, bool guardsMotion)
 {
-    AUserInterface *ui = userInterface();
+    AUserInterface *ui = TaskProgramBase::userInterface();
     if (!ui) {
         answer(ADialog::None);
         return;
@@ -84,8 +86,24 @@ void TaskProgramBase::askDuringRun(QObject *parent, Executable *step, int kind, 
     QList<ADialog::Action> list;
     for (int a : actions)
         list << ADialog::Action(a);
-    ADialog *dialog = ui->createDialog(parent, kind, title, text, list);
+    ADialog *dialog = guardsMotion ? ui->askBeforeMotion(parent, kind, title, text, list)
+                                   : ui->createDialog(parent, kind, title, text, list);
     QObject::connect(dialog, &ADialog::finished, step->context(), [answer](ADialog::Action action) { answer(action); });
+}
+
+} // namespace
+
+void TaskProgramBase::askDuringRun(QObject *parent, Executable *step, int kind, const QString &title,
+                                   const QString &text, const QList<int> &actions, std::function<void(int)> answer)
+{
+    askDuring(parent, step, kind, title, text, actions, std::move(answer), false);
+}
+
+void TaskProgramBase::askBeforeMotionDuringRun(QObject *parent, Executable *step, int kind, const QString &title,
+                                               const QString &text, const QList<int> &actions,
+                                               std::function<void(int)> answer)
+{
+    askDuring(parent, step, kind, title, text, actions, std::move(answer), true);
 }
 
 Executable *TaskProgramBase::macroProgram(const QString &macroId)

@@ -53,6 +53,12 @@ public:
     // the answer is "none" at once.
     static void askDuringRun(QObject *parent, Executable *step, int kind, const QString &title, const QString &text,
                              const QList<int> &actions, std::function<void(int)> answer);
+    // The same for a question whose answer lets the run move the machine on
+    // (AUserInterface::askBeforeMotion): its default is the safe answer,
+    // and a held key never answers it.
+    static void askBeforeMotionDuringRun(QObject *parent, Executable *step, int kind, const QString &title,
+                                         const QString &text, const QList<int> &actions,
+                                         std::function<void(int)> answer);
     // A new program of the macro with the id.
     static Executable *macroProgram(const QString &macroId);
     // A macro program per id, in order, adopted at the end of the composite.

@@ -63,7 +63,8 @@ void ToolChange::confirm(const Completion &complete, Executable *step)
         return;
     }
     const int tool = t->toolNumber();
-    ADialog *dialog = ui->createDialog(
+    // Ok lets the run go on with the new tool.
+    ADialog *dialog = ui->askBeforeMotion(
         this, ADialog::Question, QCoreApplication::translate("ToolChange", "Tool Change"),
         QCoreApplication::translate("ToolChange", "Install the tool number %1 and press Ok to continue.").arg(tool),
         {ADialog::Ok, ADialog::Cancel});

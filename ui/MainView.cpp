@@ -298,7 +298,6 @@ void MainView::onInitDone()
         connect(link, &controller::connection::Connection::openError, this, message, Qt::QueuedConnection);
     }
     if (controller::Controller *c = appController()) {
-        connect(c, &controller::Controller::reseting, this, [this]() { m_safePositionAsked = false; });
         connect(c, &controller::Controller::floatingResponse, this, &MainView::showMessage);
     }
     if (m_visualizer) {
@@ -577,7 +576,7 @@ void MainView::connectHotKeys()
         return;
     auto onStart = [this, actions](int id, std::function<void()> call) {
         if (hotkey::Action *action = actions->action(id))
-            connect(action, &hotkey::Action::started, this, [call]() { call(); });
+            connect(action, &hotkey::Action::fired, this, [call]() { call(); });
     };
     onStart(hotkey::HotKeys::HOTKEYS_ON_OFF, [this]() { toggleKeyboardControl(); });
     // The window's menu entries of the view toggles are bound to the same

@@ -185,6 +185,12 @@ public:
     void insertLine();
     void deleteLines();
     void startFromCurrentLine();
+    // Moves the machine to where the current line starts (Ctrl+Up and
+    // Ctrl+Down in the table, once per press, and the table's menu). Every
+    // move asks first, naming the line, "Move to safe position first?" with
+    // Yes (the safe position, then the line), No (straight to the line)
+    // and Cancel, the default: Cancel, Escape and the close button move
+    // nothing. A question before motion (FileDialog::askBeforeMotion).
     void moveToCurrentLine();
     void jumpToLine();
     void showTableMenu(const QPoint &position);
@@ -340,9 +346,8 @@ private:
     QAction *m_deleteLineAction = nullptr;
     QString m_parserState;
     VisualizerWidget *m_visualizer = nullptr;
-    // "Move to safe position first?" has been answered; cleared when the
-    // operator leaves the table and at every reset of the controller.
-    bool m_safePositionAsked = false;
+    // The question of a move to a program line is open.
+    bool m_askingMoveToLine = false;
     // The context of the connections to the current executor, and the
     // executor and program it follows.
     QPointer<ObjectsTracker> m_trackedExecutor;

@@ -55,7 +55,7 @@ void MainViewHorizontal::onInitDone()
     MainView::onInitDone();
     hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr;
     if (hotkey::Action *leftPanel = actions ? actions->action(hotkey::HotKeys::LEFT_PANEL) : nullptr) {
-        connect(leftPanel, &hotkey::Action::started, this, [this]() {
+        connect(leftPanel, &hotkey::Action::fired, this, [this]() {
             MainSettings *settings = appMainSettings();
             setLeftPanelVisible(settings && settings->panelLeftVisible.value());
         });

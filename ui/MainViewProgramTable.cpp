@@ -77,12 +77,6 @@ void MainView::setUpProgramTable()
         if (m_visualizer && topLeft.column() == GCodeTableModel::CommandColumn)
             m_visualizer->highlightUpToLine(topLeft.row());
     });
-    InplaceFilter::create(table)->setFilter(
-        [this](QEvent *) {
-            m_safePositionAsked = false;
-            return false;
-        },
-        {QEvent::FocusOut, QEvent::Leave});
     InplaceFilter::create(table)->setFilter([this](QEvent *event) { return onTableKey(event); }, {QEvent::KeyPress});
 
     addTableMenuActions();
@@ -225,8 +219,10 @@ bool MainView::onTableKey(QEvent *event)
         default:
             break;
         }
-    } else if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
-        // After the table has moved its current row.
+    } else if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+               && !key->isAutoRepeat()) {
+        // After the table has moved its current row; once per press: the
+        // keys held on walk the table, they move nothing.
         postToObject(this, [this]() { moveToCurrentLine(); });
     }
     return false;
@@ -422,25 +418,33 @@ void MainView::startFromCurrentLine()
 
 void MainView::moveToCurrentLine()
 {
-    if (m_model->rowCount() <= 1 || !canSendCommands())
+    // One question at a time: a move asked for while one is open is none.
+    if (m_model->rowCount() <= 1 || !canSendCommands() || m_askingMoveToLine)
         return;
-    if (!m_safePositionAsked) {
-        const QMessageBox::StandardButton answer =
-            FileDialog::ask(this, QMessageBox::Question, windowTitle(), tr("Move to safe position first?"),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        m_safePositionAsked = true;
-        // The question waited: the machine may have been started meanwhile.
-        if (!canSendCommands())
-            return;
-        if (answer == QMessageBox::Yes && controlFunctions())
-            controlFunctions()->goToSafePosition();
-    }
+    const int row = ui->tblProgram->currentIndex().row();
+    if (row < 0 || row >= m_model->rowCount() - 1)
+        return;
+    // Every move asks, naming its line: Yes goes to the safe position
+    // first, No straight to the line; Cancel, Escape and the close button
+    // move nothing.
+    const QString line = m_model->index(row, GCodeTableModel::CommandColumn).data().toString();
+    m_askingMoveToLine = true;
+    const QMessageBox::StandardButton answer = FileDialog::askBeforeMotion(
+        this, QMessageBox::Question, windowTitle(),
+        tr("Move to program line %1: %2").arg(row + 1).arg(line) + QLatin1Char('\n')
+            + tr("Move to safe position first?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    m_askingMoveToLine = false;
+    // The question waited: the machine may have been started meanwhile.
+    if ((answer != QMessageBox::Yes && answer != QMessageBox::No) || !canSendCommands())
+        return;
+    if (answer == QMessageBox::Yes && controlFunctions())
+        controlFunctions()->goToSafePosition();
     ActiveProgramHolder *holder = activeProgramHolder();
     ProgramData *data = holder ? holder->activeProgramData() : nullptr;
     controller::Controller *c = appController();
     if (!data || !c)
         return;
-    const int row = ui->tblProgram->currentIndex().row();
     // Corrected for the cutter radius as the program's run would be.
     const StartLineSettings settings = VisDataAccess(holder->activeProgram()).startLineSettings();
     const StartLineCommands move = start_line::moveToLineCommands(data, row, settings);

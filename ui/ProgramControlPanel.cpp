@@ -11,6 +11,8 @@
 #include "execution/VisDataAccess.h"
 #include "machine/IControlFunctions.h"
 #include "machine/frmMoveAroundBorders.h"
+#include "probing/ProbeProgram.h"
+#include "program/HeightMapData.h"
 #include "program/ProgramData.h"
 #include "settings/MainSettings.h"
 #include "execution/ATaskListHolder.h"
@@ -229,15 +231,20 @@ bool ProgramControlPanel::confirmStart(int id)
     ActiveProgramHolder *holder = activeProgramHolder();
     if ((executor && executor->isRunning()) || !(holder && holder->isProbeMode()))
         return true;
-    const QMessageBox::StandardButton answer = FileDialog::ask(
-        this, QMessageBox::Question, tr("Warning"),
-        tr("Before start please make sure that work zero of Z axis is set on the workpiece surface and Zt is on safe "
-           "height."),
-        QMessageBox::Yes | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes)
+    if (confirmProbeStart())
         return true;
     setStartChecked(false);
     return false;
+}
+
+bool ProgramControlPanel::confirmProbeStart()
+{
+    return FileDialog::askBeforeMotion(
+               this, QMessageBox::Question, tr("Warning"),
+               tr("Before start please make sure that work zero of Z axis is set on the workpiece surface and Zt is "
+                  "on safe height."),
+               QMessageBox::Yes | QMessageBox::Cancel)
+        == QMessageBox::Yes;
 }
 
 void ProgramControlPanel::setStartChecked(bool checked)
@@ -259,10 +266,17 @@ void ProgramControlPanel::requestStart()
         // A key asks: the key held on, or its auto-repeat, must not answer
         // (Return would press the default button), and Return pressed
         // again means No.
-        const QMessageBox::StandardButton answer = FileDialog::askFreshKeys(
-            this, QMessageBox::Warning, window()->windowTitle(), tr("Run G code program %1?").arg(programToStart()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
+        ActiveProgramHolder *holder = activeProgramHolder();
+        const bool probe = holder && holder->isProbeMode();
+        const QString text = probe ? tr("Run height map probing %1?").arg(heightMapToProbe())
+                                   : tr("Run G code program %1?").arg(programToStart());
+        if (FileDialog::askBeforeMotion(this, QMessageBox::Warning, window()->windowTitle(), text,
+                                        QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+        // A probe starts as the Probe button starts it: after the question
+        // about the work zero of Z and the safe height.
+        if (probe && !confirmProbeStart())
             return;
     }
     startOrTogglePause();
@@ -284,6 +298,14 @@ QString ProgramControlPanel::programToStart() const
     }
     ProgramData *data = holder ? holder->activeProgramData() : nullptr;
     return data ? data->fileName() : QString();
+}
+
+QString ProgramControlPanel::heightMapToProbe() const
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    auto *probe = qobject_cast<ProbeProgram *>(holder ? holder->probeProgram() : nullptr);
+    HeightMapData *map = probe ? probe->heightMapData() : nullptr;
+    return map ? map->fileName() : HeightMapData::untitledName();
 }
 
 void ProgramControlPanel::setAutoScroll(bool on)

@@ -43,10 +43,12 @@ public:
 // asks whether the work zero of Z is set on the workpiece. A refresh sets
 // their checked states without reaching the start handler. The start key
 // (requestStart) asks "Run G code program %1?" first (naming what will
-// run, a task not loaded yet too), unless the machine holds or queues,
-// when it resumes at once. Only a key pressed after the question appeared
-// answers it, and its default button is No: a held start key and its
-// auto-repeat never start the program.
+// run, a task not loaded yet too; in probe mode "Run height map probing
+// %1?" with the map's name, and then the Probe button's question), unless
+// the machine holds or queues, when it resumes at once. These questions are
+// asked before motion (FileDialog::askBeforeMotion): only a key pressed
+// after one appeared answers it, and its default button is No (Cancel): a
+// held start key and its auto-repeat never start the program.
 //
 // The start key is the hot key "Send G code" (Return), and "Send G code or
 // pause" (Space) while nothing runs.
@@ -89,6 +91,10 @@ private:
     void updateStartPauseState();
     void onStartPauseToggled(int id, bool checked);
     bool confirmStart(int id);
+    // The probe's question about the work zero of Z; true for Yes.
+    bool confirmProbeStart();
+    // The name of the height map a probe run measures.
+    QString heightMapToProbe() const;
     void setStartChecked(bool checked);
     bool canTogglePause() const;
     // The active program's toolpath bounds; the cleared box without a toolpath.

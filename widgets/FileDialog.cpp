@@ -1,11 +1,10 @@
 #include "widgets/FileDialog.h"
 
 #include "settings/MainSettings.h"
-#include "widgets/FreshKeys.h"
+#include "widgets/MotionQuestion.h"
 
 #include <QFileInfo>
 
-#include <memory>
 
 namespace {
 FileDialog::OpenFunction &openFunction()
@@ -76,36 +75,25 @@ QString FileDialog::getSaveFileName(QWidget *parent, const QString &caption, con
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }
 
-namespace {
-
-QMessageBox::StandardButton askWith(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
-                                    bool freshKeysOnly)
+QMessageBox::StandardButton FileDialog::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                            const QString &text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton)
 {
     if (askFunction())
         return askFunction()(parent, icon, title, text, buttons);
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
-    std::unique_ptr<FreshKeysOnly> guard;
-    if (freshKeysOnly)
-        guard = std::make_unique<FreshKeysOnly>(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-} // namespace
-
-QMessageBox::StandardButton FileDialog::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                            const QString &text, QMessageBox::StandardButtons buttons,
-                                            QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton FileDialog::askBeforeMotion(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                        const QString &text, QMessageBox::StandardButtons buttons)
 {
-    return askWith(parent, icon, title, text, buttons, defaultButton, false);
-}
-
-QMessageBox::StandardButton FileDialog::askFreshKeys(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                                     const QString &text, QMessageBox::StandardButtons buttons,
-                                                     QMessageBox::StandardButton defaultButton)
-{
-    return askWith(parent, icon, title, text, buttons, defaultButton, true);
+    if (askFunction())
+        return askFunction()(parent, icon, title, text, buttons);
+    QMessageBox box(icon, title, text, buttons, parent);
+    motion_question::prepare(&box);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 void FileDialog::setOpenFunction(OpenFunction function) { openFunction() = std::move(function); }

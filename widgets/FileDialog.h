@@ -39,13 +39,14 @@ public:
                                            const QString &text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-    // A modal question that only a key pressed after it appeared answers:
-    // a key that was already down (the hot key that asked it, held on) and
-    // every auto-repeat are ignored (FreshKeysOnly). For questions a key
-    // asks whose Yes starts something: the default button is the safe one.
-    static QMessageBox::StandardButton askFreshKeys(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                                    const QString &text, QMessageBox::StandardButtons buttons,
-                                                    QMessageBox::StandardButton defaultButton);
+    // A modal question whose answer may move the machine, made as every
+    // such question is (motion_question::prepare): the safe button (Cancel,
+    // else No, else Abort) is the default and the escape button, and
+    // only a key pressed after it appeared answers it. The button chosen;
+    // Escape and the close button give the safe one. The text names what
+    // will run.
+    static QMessageBox::StandardButton askBeforeMotion(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                       const QString &text, QMessageBox::StandardButtons buttons);
 
     // Empty functions restore the standard dialogs.
     static void setOpenFunction(OpenFunction function);

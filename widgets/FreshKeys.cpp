@@ -39,6 +39,12 @@ QSet<int> HeldKeys::keys()
     return held ? held->m_keys : QSet<int>();
 }
 
+bool HeldKeys::lastPressRepeats()
+{
+    HeldKeys *held = instance();
+    return held && held->m_lastPressRepeats;
+}
+
 bool HeldKeys::eventFilter(QObject *, QEvent *event)
 {
     note(event);
@@ -56,14 +62,21 @@ void HeldKeys::note(QEvent *event)
     case QEvent::KeyPress: {
         // A press that a shortcut takes comes only as ShortcutOverride.
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat() && key->key() != 0)
+        if (key->key() == 0)
+            break;
+        const ulong releasedAt = held->m_releasedAt.value(key->key(), 0);
+        held->m_lastPressRepeats =
+            key->isAutoRepeat() || (key->timestamp() != 0 && key->timestamp() == releasedAt);
+        if (!key->isAutoRepeat())
             keys.insert(key->key());
         break;
     }
     case QEvent::KeyRelease: {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat())
+        if (!key->isAutoRepeat()) {
             keys.remove(key->key());
+            held->m_releasedAt.insert(key->key(), key->timestamp());
+        }
         break;
     }
     default:

@@ -23,6 +23,13 @@ public:
     // Takes note of a key event that an application filter installed
     // after the watch drops (such filters run before it).
     static void note(QEvent *event);
+    // Whether the key press being delivered now (the last one the watch
+    // saw: a shortcut's ShortcutOverride or a KeyPress) repeats a key held
+    // down rather than pressing it anew: an auto-repeat, or a press with
+    // the time stamp of that key's last release (the X server's repeat,
+    // which Qt tells as a release and a new press when the two reach it
+    // apart). False when nobody watches.
+    static bool lastPressRepeats();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -32,6 +39,9 @@ private:
     static HeldKeys *instance();
 
     QSet<int> m_keys;
+    // The time of each key's last release.
+    QHash<int, ulong> m_releasedAt;
+    bool m_lastPressRepeats = false;
 };
 
 // While it lives, a box (a modal question) answers only keys pressed after

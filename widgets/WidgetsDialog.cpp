@@ -1,5 +1,7 @@
 #include "widgets/WidgetsDialog.h"
 
+#include "widgets/MotionQuestion.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -93,9 +95,16 @@ void WidgetsDialog::show()
         }
     }
 
+    if (guardsMotion())
+        motion_question::prepare(box);
+
     connect(box, &QMessageBox::finished, this, [this, box]() {
         QAbstractButton *clicked = box->clickedButton();
-        const Action answer = clicked ? Action(clicked->property(kActionProperty).toInt()) : None;
+        Action answer = clicked ? Action(clicked->property(kActionProperty).toInt()) : None;
+        // The close button of a question before motion is its safe answer,
+        // as Escape is.
+        if (!clicked && guardsMotion())
+            answer = safeAction();
         emit finished(answer);
     });
     box->open();

@@ -8,7 +8,9 @@
 class QWidget;
 
 // A question of non-UI code shown as a window-modal message box that never
-// blocks the caller. The dialog and its box live and die together.
+// blocks the caller. The dialog and its box live and die together. A
+// question that guards motion is made as every such question is
+// (motion_question::prepare).
 class WidgetsDialog : public ADialog
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "widgets/MotionQuestion.h"
 #include "widgets/WidgetsDialog.h"
 #include "widgets/WidgetsProgressDialog.h"
 
@@ -50,13 +51,12 @@ bool WidgetsInterface::askToContinue(const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Question, title, text);
     QPushButton *proceed = box.addButton(tr("Continue"), QMessageBox::AcceptRole);
-    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
-    // The machine moves on after Continue: only a click (or its key while it
-    // has the focus) gives it; Return, Escape and the close button cancel.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
+    box.addButton(QMessageBox::Cancel);
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The machine moves on after Continue: only a click (or a fresh key)
+    // gives it; Return, Escape and the close button cancel.
+    motion_question::prepare(&box);
     box.exec();
     return box.clickedButton() == proceed;
 }

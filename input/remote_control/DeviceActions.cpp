@@ -57,13 +57,13 @@ void ReleaseDetector::pressKey(int key)
 
 void ReleaseDetector::releaseKey(int key)
 {
-    if (m_armed) {
-        if (KeySequence *match = findMatch()) {
-            m_armed = false;
-            emit match->triggered();
-        }
-    }
+    // The keys down together were one gesture: what is left down after its
+    // first release is no new one.
+    KeySequence *match = m_armed ? findMatch() : nullptr;
+    m_armed = false;
     AKeySequenceDetector::releaseKey(key);
+    if (match)
+        emit match->triggered();
 }
 
 DeviceActions::DeviceActions(QObject *parent) : QObject(parent), m_detector(new ReleaseDetector(this)) {}

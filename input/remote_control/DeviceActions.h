@@ -114,10 +114,12 @@ private:
 };
 
 // Fires on release: at the first release after a press, the keys down then
-// (the released one included, in press order) are compared; a match fires
-// once and disarms until the next press. So a chord with FN fires whichever
-// of its keys goes up first, a single key fires on its release, and FN
-// alone fires nothing.
+// (the released one included, in press order) are compared; a match fires,
+// and either way the detector disarms until the next press. So a chord with
+// FN fires whichever of its keys goes up first, a single key fires on its
+// release, FN alone fires nothing, and a key that was down before FN (or
+// that another key joined) fires nothing when the other goes up first, nor
+// on its own release after that.
 class ReleaseDetector : public AKeySequenceDetector
 {
     Q_OBJECT

@@ -55,7 +55,10 @@ XhcWhb04bActions::XhcWhb04bActions(IXhcWhb04b *pendant)
             connect(added, &KeySequence::triggered, action, [action]() { emit action->triggered(QVariant()); });
     }
 
-    connect(pendant, &IXhcWhb04b::feedChanged, this, [this](IXhcWhb04b::Feed feed) { m_feed = feed; });
+    connect(pendant, &IXhcWhb04b::feedChanged, this, [this](IXhcWhb04b::Feed feed) {
+        m_feed = feed;
+        m_feedKnown = true;
+    });
     connect(pendant, &IXhcWhb04b::axisChanged, this, [this](IXhcWhb04b::Axis axis) { m_axis = axis; });
 
     KeySequence *continuous = keys->addSequence(&(new KeySequence)->addKey(IXhcWhb04b::CONTINUOUS));
@@ -68,7 +71,7 @@ XhcWhb04bActions::XhcWhb04bActions(IXhcWhb04b *pendant)
         addAction(value);
     m_wheel->setInterval(HandWheelJog::defaultIntervalMs);
     connect(pendant, &IXhcWhb04b::jog, this, [this](int steps) {
-        if (m_axis != IXhcWhb04b::OFF)
+        if (m_axis != IXhcWhb04b::OFF && m_feedKnown)
             m_wheel->onWheel(Axis(m_axis - 1), steps);
     });
     connect(m_wheel, &HandWheelJog::stepJog, this,
@@ -81,6 +84,13 @@ XhcWhb04bActions::XhcWhb04bActions(IXhcWhb04b *pendant)
             [this](Axis axis, int steps) { triggerJog(Action::JOG_CONTINUOUS_STOP, axis, steps); });
     // Nothing drives the wheel's jog any more.
     connect(pendant, &IXhcWhb04b::inputLost, m_wheel, &HandWheelJog::stop);
+    // Then the knobs: a pendant plugged in again (maybe another one) tells
+    // them anew.
+    connect(pendant, &IXhcWhb04b::inputLost, this, [this]() {
+        m_feed = IXhcWhb04b::LEAD;
+        m_feedKnown = false;
+        m_axis = IXhcWhb04b::OFF;
+    });
 }
 
 JogInfo XhcWhb04bActions::jogInfo(Axis axis, int steps, IXhcWhb04b::Feed feed, bool continuous)

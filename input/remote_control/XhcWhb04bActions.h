@@ -25,9 +25,10 @@ class HandWheelJog;
 // firing: a key held across an idle report or an unplug is no FN for the
 // next key.
 //
-// Step mode jogs at feed 100 (the axis' maximum rate). Before the first
-// knob report the feed knob counts as LEAD and the axis knob as OFF, which
-// jogs nothing.
+// Step mode jogs at feed 100 (the axis' maximum rate). The wheel jogs
+// nothing until both knobs have been reported (a turn before the feed
+// knob is known would take the largest step), nor after the pendant was
+// lost, until it reports them again.
 //
 //   keys          action          keys            action
 //   RESET         RESET           FN + MACRO1     FEED_PLUS
@@ -47,6 +48,8 @@ public:
 
     HandWheelJog *handWheelJog() const { return m_wheel; }
     IXhcWhb04b::Feed feedPosition() const { return m_feed; }
+    // The feed knob has been reported since the start or the pendant's loss.
+    bool isFeedKnown() const { return m_feedKnown; }
     IXhcWhb04b::Axis axisPosition() const { return m_axis; }
 
     // The JogInfo of a wheel event for the knob position and mode.
@@ -57,6 +60,7 @@ private:
 
     IXhcWhb04b *m_pendant;
     IXhcWhb04b::Feed m_feed = IXhcWhb04b::LEAD;
+    bool m_feedKnown = false;
     IXhcWhb04b::Axis m_axis = IXhcWhb04b::OFF;
     HandWheelJog *m_wheel;
 };

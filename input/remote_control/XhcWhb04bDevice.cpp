@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QMetaEnum>
 
+#include <algorithm>
 #include <cmath>
 
 namespace remote_control {
@@ -197,26 +198,32 @@ void XhcWhb04bDevice::decodeKeys(const QByteArray &report)
         return;
     QList<int> down;
     for (const int code : {m_keyCode1, m_keyCode2}) {
-        if (code != 0)
+        if (code != 0 && !down.contains(code))
             down << code;
     }
-    if (down.size() > m_pressed.size()) {
-        for (const int code : qAsConst(down)) {
-            if (m_pressed.contains(code))
-                continue;
-            m_pressed << code;
-            const Key key = keyOf(code);
-            queued([this, key]() { emit keyPressed(key); });
-        }
-        return;
-    }
-    const QList<int> pressed = m_pressed;
-    for (const int code : pressed) {
+    // The keys down are a set: one report may let a key go and press
+    // another (MACRO1 in the place of STOP, or FN's slot emptied while STOP
+    // comes into the other); both are told, the release first.
+    const QList<int> before = m_pressed;
+    for (const int code : before) {
         if (down.contains(code))
             continue;
         m_pressed.removeOne(code);
         const Key key = keyOf(code);
         queued([this, key]() { emit keyReleased(key); });
+    }
+    QList<int> pressed;
+    for (const int code : qAsConst(down)) {
+        if (!m_pressed.contains(code))
+            pressed << code;
+    }
+    // FN pressed in the same report as another key went down first: it is
+    // the key that makes a chord of the other.
+    std::stable_partition(pressed.begin(), pressed.end(), [](int code) { return code == int(ButtonValue::FN); });
+    for (const int code : qAsConst(pressed)) {
+        m_pressed << code;
+        const Key key = keyOf(code);
+        queued([this, key]() { emit keyPressed(key); });
     }
 }
 

@@ -24,7 +24,10 @@ namespace remote_control {
 // pendant is closed (unplugged). Codes that are not known are logged and
 // leave the stored code; axis code 0x17 is ignored. A report's knobs are
 // told before its wheel steps, so that a turn that comes with a knob change
-// goes to the new axis or step size.
+// goes to the new axis or step size. The two key slots are read as the set
+// of keys down: the keys that left it are released, then those that came
+// into it pressed (FN first), whatever slot they are in and however many
+// keys are down.
 //
 // Display: FE FD 0D 00 and three coordinates (X, Y, Z, or A, B, C while
 // the axis knob is on A, B, C), each the integer part and the fraction in

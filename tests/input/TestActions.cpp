@@ -196,13 +196,13 @@ void TestActions::menuClickAndKeyEachFireOnce()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(toggled.count(), 1);
 
-    // A held key: every start, repeats included, activates the entry once.
+    // A held key toggles the entry once, not once per auto-repeat.
     HotKey *key = console->hotKeys().first();
     emit key->pressed(false);
     emit key->pressed(true);
     emit key->pressed(true);
     emit key->released(false);
-    QCOMPARE(toggled.count(), 4);
+    QCOMPARE(toggled.count(), 2);
     QCOMPARE(started.count(), 4);
     QCOMPARE(finished.count(), 2);
 }

@@ -7,10 +7,12 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 
@@ -48,6 +50,14 @@ struct AttachRig
     }
 };
 
+QStringList times(int count, const QString &call)
+{
+    QStringList calls;
+    for (int i = 0; i < count; ++i)
+        calls << call;
+    return calls;
+}
+
 } // namespace
 
 // The command keys and the jog keys against spies of the command facade:
@@ -59,7 +69,10 @@ class TestControlAttach : public QObject
 private slots:
     void keys_data();
     void keys();
-    void heldKeyRepeatsCommandsButNotJogs();
+    void heldKeyActsOncePerPress_data();
+    void heldKeyActsOncePerPress();
+    void keyHeldThroughARunStartsNothing_data();
+    void keyHeldThroughARunStartsNothing();
     void keysWhileRunning_data();
     void keysWhileRunning();
     void zeroAsksFirst_data();
@@ -107,19 +120,119 @@ void TestControlAttach::keys()
     QCOMPARE(rig.press(id), calls);
 }
 
-void TestControlAttach::heldKeyRepeatsCommandsButNotJogs()
+void TestControlAttach::heldKeyActsOncePerPress_data()
 {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QStringList>("calls");
+    // What toggles, starts a cycle or moves to a place acts once per press.
+    QTest::newRow("Backspace") << int(HotKeys::GCODE_PAUSE) << true << QStringList{"togglePause"};
+    QTest::newRow("Space, running") << int(HotKeys::GCODE_SEND_PAUSE) << true << QStringList{"togglePause"};
+    QTest::newRow("Space, idle") << int(HotKeys::GCODE_SEND_PAUSE) << false << QStringList{"requestStart"};
+    QTest::newRow(".") << int(HotKeys::GCODE_ABORT) << true << QStringList{"stop(false)"};
+    QTest::newRow("0") << int(HotKeys::SPINDLE_ON_OFF) << false << QStringList{"toolToggle"};
+    QTest::newRow("P") << int(HotKeys::GCODE_PROBE_Z) << false << QStringList{"probeZ"};
+    QTest::newRow("S") << int(HotKeys::GCODE_SAFE_POSITION) << false << QStringList{"goToSafePosition"};
+    QTest::newRow("X") << int(HotKeys::GCODE_ZERO_XY) << false << QStringList{"zeroXY"};
+    QTest::newRow("q") << int(HotKeys::W_HOME) << false << QStringList{"goToWorkZero"};
+    QTest::newRow("a") << int(HotKeys::M_HOME) << false << QStringList{"goToMachineZero"};
+    QTest::newRow("w") << int(HotKeys::JOG_XY_WORK_ZERO) << false
+                       << QStringList{"jogXYWorkZero pressed", "goToWorkXYZero", "jogXYWorkZero released"};
+    // A jog follows the key: one press, one release.
+    QTest::newRow("4") << int(HotKeys::JOG_X_LEFT) << false << QStringList{"X- pressed", "X- released"};
+    // The overrides step on with the key's repeats.
+    QTest::newRow("e") << int(HotKeys::FEED_PLUS) << false << times(3, QStringLiteral("feed.increase"));
+    QTest::newRow("d") << int(HotKeys::FEED_MINUS) << false << times(3, QStringLiteral("feed.decrease"));
+    QTest::newRow("/") << int(HotKeys::SPINDLE_SLOW_DOWN) << false << times(3, QStringLiteral("spindle.decrease"));
+    QTest::newRow("*") << int(HotKeys::SPINDLE_SPEED_UP) << false << times(3, QStringLiteral("spindle.increase"));
+}
+
+// A key held down: its press, two auto-repeats (each a repeated release and
+// press) and its release, as its hot key signals them.
+void TestControlAttach::heldKeyActsOncePerPress()
+{
+    QFETCH(int, id);
+    QFETCH(bool, running);
+    QFETCH(QStringList, calls);
     AttachRig rig;
-    for (const int id : {int(HotKeys::FEED_PLUS), int(HotKeys::JOG_X_LEFT)}) {
-        HotKey *key = rig.actions.action(id)->hotKeys().first();
-        emit key->pressed(false);
-        emit key->pressed(true);
-        emit key->released(true);
-        emit key->pressed(true);
-        emit key->released(false);
-    }
-    QCOMPARE(rig.controls.log.take(),
-             (QStringList{"feed.increase", "feed.increase", "feed.increase", "X- pressed", "X- released"}));
+    if (running)
+        rig.controls.executor.startRun();
+    HotKey *key = rig.actions.action(id)->hotKeys().first();
+    emit key->pressed(false);
+    emit key->released(true);
+    emit key->pressed(true);
+    emit key->released(true);
+    emit key->pressed(true);
+    emit key->released(false);
+    QCOMPARE(rig.controls.log.take(), calls);
+}
+
+void TestControlAttach::keyHeldThroughARunStartsNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("call");
+    // Calls while held, after the press's own.
+    QTest::addColumn<int>("repeats");
+    QTest::newRow("P") << int(Qt::Key_P) << "probeZ" << 0;
+    QTest::newRow("q") << int(Qt::Key_Q) << "goToWorkZero" << 0;
+    // The feed override acts during runs too: it steps on at every repeat.
+    QTest::newRow("e steps on") << int(Qt::Key_E) << "feed.increase" << 4;
+}
+
+// Keys from the platform to a window's hot keys, with their time stamps: a
+// key held while a run starts and ends (the hot keys are switched off and
+// on under it), and a repeat whose release and press reach Qt apart (one
+// time stamp, neither told as a repeat), are still the one press that
+// started: the probe or the move does not start again. Only a key let go
+// and pressed again does.
+void TestControlAttach::keyHeldThroughARunStartsNothing()
+{
+    QFETCH(int, key);
+    QFETCH(QString, call);
+    QFETCH(int, repeats);
+    testsupport::FilesBesideProgram files{"hotkeys.ini"};
+    std::unique_ptr<MainSettings> settings{MainSettings::createDefault()};
+    QWidget window;
+    window.resize(200, 100);
+    Actions actions;
+    actions.install(&window);
+    inputtest::SpyControls controls;
+    ControlAttach(&actions).attach(&controls, settings.get());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ulong time = 1000;
+    auto send = [&](QEvent::Type type, bool autoRepeat, ulong at) {
+        const QString text(QChar(key).toLower());
+        if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(&window, at, key, Qt::NoModifier, text, autoRepeat))
+            return;
+        QKeyEvent event(type, key, Qt::NoModifier, text, autoRepeat);
+        event.setTimestamp(at);
+        QApplication::sendEvent(&window, &event);
+    };
+    auto repeat = [&]() {
+        time += 40;
+        send(QEvent::KeyRelease, true, time);
+        send(QEvent::KeyPress, true, time);
+    };
+    send(QEvent::KeyPress, false, time);
+    QCOMPARE(controls.log.take(), QStringList{call});
+    repeat();
+    // A run starts and ends under the held key.
+    actions.blockForExecution();
+    repeat();
+    actions.unblockAfterExecution();
+    repeat();
+    // A repeat told as a release and a press at one time stamp.
+    time += 40;
+    send(QEvent::KeyRelease, false, time);
+    send(QEvent::KeyPress, false, time);
+    QCOMPARE(controls.log.take(), times(repeats, call));
+    // Let go, and pressed again: a new press.
+    send(QEvent::KeyRelease, false, time += 40);
+    send(QEvent::KeyPress, false, time += 40);
+    send(QEvent::KeyRelease, false, time += 40);
+    QCOMPARE(controls.log.take(), QStringList{call});
 }
 
 void TestControlAttach::keysWhileRunning_data()

@@ -122,17 +122,18 @@ void TestHotKeysOnScreen::heldKeyRepeatsAndEndsOnce()
     QVERIFY2(left.filter(QStringLiteral("started")).first() == QStringLiteral("JOG_X_LEFT started(false)"), seen);
     // A repeat is the X server's release and press at one time stamp; on a
     // loaded machine the two can reach Qt apart, and Qt then reports a real
-    // release and a new press: the press ends and starts again (the jog
-    // stops, which is the safe side). So every press ends once, the repeats
-    // are told as repeats, and the last end is the key's release.
-    const int presses = left.count(QStringLiteral("JOG_X_LEFT started(false)"));
-    QVERIFY2(presses >= 1, seen);
-    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT finished(false)")) == presses, seen);
-    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT pressed")) == presses, seen);
-    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT released")) == presses, seen);
+    // release and a new press: the press ends there (the jog stops, which
+    // is the safe side), and the press that follows, at the release's time,
+    // is still a repeat: it starts nothing. So the key starts once and ends
+    // once, whenever its repeats split.
+    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT started(false)")) == 1, seen);
+    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT finished(false)")) == 1, seen);
+    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT pressed")) == 1, seen);
+    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT released")) == 1, seen);
     QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT started(true)")) >= 2, seen);
     QVERIFY2(left.filter(QStringLiteral("finished")).last() == QStringLiteral("JOG_X_LEFT finished(false)"), seen);
-    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT finished(true)")) >= 1, seen);
+    QVERIFY2(left.count(QStringLiteral("JOG_X_LEFT finished(true)")) <= left.count(QStringLiteral("JOG_X_LEFT started(true)")),
+             seen);
     // Nothing else took the key.
     QCOMPARE(w.events.size(), left.size());
 }

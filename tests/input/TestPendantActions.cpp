@@ -100,7 +100,17 @@ void TestPendantActions::keySequences_data()
                                                << QStringList{"FEED_PLUS"};
     QTest::newRow("FN chord, FN up first") << QStringList{"+FN", "+MACRO1", "-FN", "-MACRO1"}
                                            << QStringList{"FEED_PLUS"};
-    QTest::newRow("MACRO1 before FN") << QStringList{"+MACRO1", "+FN", "-FN", "-MACRO1"} << QStringList{"MACRO1"};
+    // A key down before FN is no chord with it, and does not fire when FN
+    // goes up first: MACRO8 must not run user macro 8 there.
+    QTest::newRow("MACRO1 before FN, FN up first") << QStringList{"+MACRO1", "+FN", "-FN", "-MACRO1"} << QStringList();
+    QTest::newRow("MACRO8 before FN, FN up first") << QStringList{"+MACRO8", "+FN", "-FN", "-MACRO8"} << QStringList();
+    QTest::newRow("MACRO8 before FN, MACRO8 up first") << QStringList{"+MACRO8", "+FN", "-MACRO8", "-FN"}
+                                                       << QStringList();
+    QTest::newRow("two keys, one up first") << QStringList{"+MACRO1", "+MACRO2", "-MACRO2", "-MACRO1"} << QStringList();
+    QTest::newRow("MACRO1 up, then STOP") << QStringList{"+MACRO1", "-MACRO1", "+STOP", "-STOP"}
+                                          << QStringList{"MACRO1", "STOP"};
+    QTest::newRow("FN held, MACRO1 twice") << QStringList{"+FN", "+MACRO1", "-MACRO1", "+MACRO1", "-MACRO1", "-FN"}
+                                           << QStringList{"FEED_PLUS", "FEED_PLUS"};
     QTest::newRow("FN alone") << QStringList{"+FN", "-FN"} << QStringList();
     QTest::newRow("FN alone, then STOP") << QStringList{"+FN", "-FN", "+STOP", "-STOP"} << QStringList{"STOP"};
     QTest::newRow("RESET twice") << QStringList{"+RESET", "-RESET", "+RESET", "-RESET"}
@@ -163,8 +173,9 @@ void TestPendantActions::wheelJogInfo_data()
                                        << QStringList{"JOG_STEP X -0.004 100"};
     QTest::newRow("P60 step on C") << false << int(IXhcWhb04b::P60) << int(IXhcWhb04b::C) << 2
                                    << QStringList{"JOG_STEP C 10 100"};
-    QTest::newRow("before any knob report") << false << -1 << int(IXhcWhb04b::Z) << 2
-                                            << QStringList{"JOG_STEP Z 20 100"};
+    // Until the feed knob is known the wheel moves nothing (it would take
+    // the largest step).
+    QTest::newRow("before the feed knob's report") << false << -1 << int(IXhcWhb04b::Z) << 2 << QStringList();
     QTest::newRow("axis off") << false << int(IXhcWhb04b::P30) << int(IXhcWhb04b::OFF) << 3 << QStringList();
     QTest::newRow("P10 continuous, 5 steps") << true << int(IXhcWhb04b::P10) << int(IXhcWhb04b::X) << 5
                                              << QStringList{"JOG_CONTINUOUS_START X 0 12"};
@@ -174,8 +185,8 @@ void TestPendantActions::wheelJogInfo_data()
                                              << QStringList{"JOG_CONTINUOUS_START A 0 3.5"};
     QTest::newRow("LEAD continuous") << true << int(IXhcWhb04b::LEAD) << int(IXhcWhb04b::B) << -1
                                      << QStringList{"JOG_CONTINUOUS_START B 0 -100"};
-    QTest::newRow("continuous before any knob report") << true << -1 << int(IXhcWhb04b::X) << 1
-                                                       << QStringList{"JOG_CONTINUOUS_START X 0 100"};
+    QTest::newRow("continuous before the feed knob's report") << true << -1 << int(IXhcWhb04b::X) << 1
+                                                              << QStringList();
 }
 
 void TestPendantActions::wheelJogInfo()
@@ -247,10 +258,17 @@ void TestPendantActions::runawayJogEnds()
     // At once, with the running jog's direction.
     QCOMPARE(rig.take(), QStringList{"JOG_CONTINUOUS_STOP X 0 -100"});
     QVERIFY(!rig.actions->handWheelJog()->isRunning());
-    // The next turn starts a new jog (or steps), never continues the old one.
+    // The next turn starts a new jog (or steps), never continues the old
+    // one; a lost pendant's knobs are unknown until it reports them again.
     rig.wheel(-1);
-    QCOMPARE(rig.take(), how == QLatin1String("STEP") ? QStringList{"JOG_STEP X -10 100"}
-                                                      : QStringList{"JOG_CONTINUOUS_START X 0 -100"});
+    if (how == QLatin1String("STEP")) {
+        QCOMPARE(rig.take(), QStringList{"JOG_STEP X -10 100"});
+    } else {
+        QCOMPARE(rig.take(), QStringList());
+        rig.knobs(IXhcWhb04b::P100, IXhcWhb04b::X);
+        rig.wheel(-1);
+        QCOMPARE(rig.take(), QStringList{"JOG_CONTINUOUS_START X 0 -100"});
+    }
 }
 
 void TestPendantActions::defaultInterval()

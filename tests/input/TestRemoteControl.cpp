@@ -99,6 +99,8 @@ private slots:
     void keysHeldWhileThePendantResets();
     void knobsComeBeforeTheWheel_data();
     void knobsComeBeforeTheWheel();
+    void reportSequencesReachTheMachine_data();
+    void reportSequencesReachTheMachine();
 };
 
 void TestRemoteControl::unknownStoredNameIsCleared()
@@ -196,11 +198,25 @@ void TestRemoteControl::wheelJogsAtTheAxisRate()
 namespace {
 
 // Raw key codes of the pendant's reports.
-enum RawKey { NONE = 0, RAW_STOP = 2, RAW_MACRO5 = 8, RAW_FN = 12 };
+enum RawKey { NONE = 0, RAW_STOP = 2, RAW_MACRO1 = 4, RAW_MACRO5 = 8, RAW_MACRO8 = 11, RAW_FN = 12 };
 const int feedP10 = 0x0F;
 const int axisX = 0x11;
+const int axisZ = 0x13;
+
+// One pendant report of a table row: the two key slots, the knobs and the
+// wheel.
+struct Report
+{
+    int key1 = NONE;
+    int key2 = NONE;
+    int feed = feedP10;
+    int axis = axisX;
+    int wheel = 0;
+};
 
 } // namespace
+
+Q_DECLARE_METATYPE(QVector<Report>)
 
 void TestRemoteControl::keysHeldWhileThePendantResets_data()
 {
@@ -292,6 +308,65 @@ void TestRemoteControl::knobsComeBeforeTheWheel()
     rig.backend.queueReport(WiringRig::report(NONE, NONE, feed, axis, 3));
     QVERIFY(rig.waitFor([&]() { return wheel.count() == 1; }));
     QCOMPARE(rig.controls.log.take(), QStringList{jog});
+}
+
+void TestRemoteControl::reportSequencesReachTheMachine_data()
+{
+    QTest::addColumn<QVector<Report>>("reports");
+    QTest::addColumn<QStringList>("calls");
+    const Report none;
+    auto keys = [](int key1, int key2 = NONE) {
+        Report r;
+        r.key1 = key1;
+        r.key2 = key2;
+        return r;
+    };
+    // A key pressed in the report that lets another go is seen: both fire.
+    QTest::newRow("MACRO1, then STOP in its slot") << QVector<Report>{keys(RAW_MACRO1), keys(RAW_STOP), none}
+                                                  << QStringList{"toggleMacro(0)", "controls.stop"};
+    QTest::newRow("FN, then STOP in the second slot")
+        << QVector<Report>{keys(RAW_FN), keys(NONE, RAW_STOP), none} << QStringList{"controls.stop"};
+    // A chord only as pressed together, FN first or in one report.
+    QTest::newRow("MACRO8 before FN, FN let go first")
+        << QVector<Report>{keys(RAW_MACRO8), keys(RAW_MACRO8, RAW_FN), keys(RAW_MACRO8), none} << QStringList();
+    QTest::newRow("MACRO8 before FN, MACRO8 let go first")
+        << QVector<Report>{keys(RAW_MACRO8), keys(RAW_MACRO8, RAW_FN), keys(NONE, RAW_FN), none} << QStringList();
+    QTest::newRow("FN, then MACRO8") << QVector<Report>{keys(RAW_FN), keys(RAW_FN, RAW_MACRO8), keys(RAW_FN), none}
+                                     << QStringList{"toolToggle"};
+    QTest::newRow("MACRO8 and FN in one report") << QVector<Report>{keys(RAW_MACRO8, RAW_FN), none}
+                                                 << QStringList{"toolToggle"};
+    // The wheel before the feed knob's first report: its step is unknown.
+    Report wheelOnly;
+    wheelOnly.feed = 0;
+    wheelOnly.wheel = 2;
+    QTest::newRow("wheel before the feed knob") << QVector<Report>{wheelOnly} << QStringList();
+    Report known = wheelOnly;
+    known.feed = feedP10;
+    QTest::newRow("wheel before, then with the feed knob")
+        << QVector<Report>{wheelOnly, known} << QStringList{"stepJog X 0.2 1200"};
+}
+
+// Report sequences from the pendant through the USB layer and a fake
+// device, and the machine services they call.
+void TestRemoteControl::reportSequencesReachTheMachine()
+{
+    QFETCH(QVector<Report>, reports);
+    QFETCH(QStringList, calls);
+    WiringRig rig(QStringLiteral("XHC WHB04B"));
+    rig.board.controller->config()->setValue(110, 1200);
+    rig.start();
+    QVERIFY(rig.waitFor([&]() { return rig.backend.readsInFlight() == 1; }));
+    qRegisterMetaType<IXhcWhb04b::Axis>();
+    QSignalSpy axis(rig.pendant(), &IXhcWhb04b::axisChanged);
+    for (const Report &r : reports)
+        rig.backend.queueReport(WiringRig::report(r.key1, r.key2, r.feed, r.axis, r.wheel));
+    // Then the axis knob to Z, alone: once it is told, every report before
+    // it has been.
+    rig.backend.queueReport(WiringRig::report(NONE, NONE, reports.last().feed, axisZ));
+    QVERIFY(rig.waitFor([&]() {
+        return !axis.isEmpty() && axis.last().first().value<IXhcWhb04b::Axis>() == IXhcWhb04b::Z;
+    }));
+    QCOMPARE(rig.controls.log.take(), calls);
 }
 
 QCNC_TEST(TestRemoteControl)

@@ -369,6 +369,9 @@ void TestRestoreProgramState::offerAtStartup()
         QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
         QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Question));
         QCOMPARE(m_rig->ui.last->actions(), (QList<ADialog::Action>{ADialog::Yes, ADialog::Cancel, ADialog::Forget}));
+        // Yes homes the machine and runs: asked before motion, Cancel by default.
+        QVERIFY(m_rig->ui.last->guardsMotion());
+        QCOMPARE(m_rig->ui.last->defaultAction(), ADialog::Cancel);
         // One offer at a time.
         m_keeper->checkOnStartup();
         QCOMPARE(m_rig->ui.dialogs.size(), 1);
@@ -428,6 +431,7 @@ void TestRestoreProgramState::rememberedRunIsAskedAboutBeforeANewOne()
     ProgramTask *task = newList({QStringLiteral("G0 X1\nM30\n")})->task(0);
     m_rig->executor.start(task->executable());
     QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QVERIFY(m_rig->ui.last->guardsMotion());
     QCOMPARE(m_rig->ui.last->defaultAction(), ADialog::Cancel);
     QVERIFY(answerNext(forgetQuestion.arg(record.file), ADialog::Action(answer)));
     QVERIFY(m_rig->waitDone());
@@ -711,6 +715,7 @@ void TestRestoreProgramState::resumeOfAnEditedFileAsksFirst()
         QCOMPARE(m_rig->ui.dialogs.size(), 1);
         QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Warning));
         QCOMPARE(m_rig->ui.last->actions(), (QList<ADialog::Action>{ADialog::Yes, ADialog::No}));
+        QVERIFY(m_rig->ui.last->guardsMotion());
         QCOMPARE(m_rig->ui.last->defaultAction(), ADialog::No);
         QVERIFY2(m_rig->ui.dialogs.last().text.contains(QStringLiteral("has changed since the interrupted run")),
                  qPrintable(m_rig->ui.dialogs.last().text));

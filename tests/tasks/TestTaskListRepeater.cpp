@@ -197,7 +197,12 @@ QStringList TestTaskListRepeater::run(ProgramTaskList *list, Answers answers)
             return asked;
         }
         if (!m_rig->ui.dialogs.isEmpty()) {
-            asked << m_rig->ui.dialogs.last().text;
+            // Ok runs the list again: the question is asked before motion,
+            // and keeps still (Abort) by default.
+            const QString text = m_rig->ui.dialogs.last().text;
+            const bool guarded = !text.startsWith(QLatin1String("Task list executed"))
+                                 || (m_rig->ui.last->guardsMotion() && m_rig->ui.last->defaultAction() == ADialog::Abort);
+            asked << text + (guarded ? QString() : QStringLiteral(" (unguarded)"));
             m_rig->ui.dialogs.clear();
             m_rig->ui.last->answer(ADialog::Action(answers.isEmpty() ? ADialog::Abort : answers.takeFirst()));
             continue;
@@ -233,6 +238,8 @@ void TestTaskListRepeater::passes_data()
         << int(R::Cyclic) << 3 << true << false << false << Answers{ok, ok} << QList<int>{1, 2} << 3 << 3;
     QTest::newRow("Cyclic 3, Abort after 1")
         << int(R::Cyclic) << 3 << true << false << false << Answers{} << QList<int>{1} << 1 << 3;
+    QTest::newRow("Cyclic 3, the pause closed after 1")
+        << int(R::Cyclic) << 3 << true << false << false << Answers{int(ADialog::None)} << QList<int>{1} << 1 << 3;
     QTest::newRow("Cyclic 0 until stopped")
         << int(R::Cyclic) << 0 << true << false << false << Answers{ok, ok} << QList<int>{1, 2, 3} << 3 << 0;
     QTest::newRow("Cyclic 3 in check mode: one pass")

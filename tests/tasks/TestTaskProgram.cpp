@@ -65,7 +65,9 @@ private:
     // as a drawn program does; the task names node 1.
     ProgramTask *newTask(const QString &text);
     // Answers the next question with the action, after checking its text.
-    bool answerNext(const QString &text, ADialog::Action action);
+    // Answers the next question, which must have the text; with a safe
+    // action, it must be asked before motion, that action its default.
+    bool answerNext(const QString &text, ADialog::Action action, ADialog::Action safe = ADialog::None);
 
     std::unique_ptr<TaskRig> m_rig;
     QTemporaryDir m_dir;
@@ -122,13 +124,17 @@ ProgramTask *TestTaskProgram::newTask(const QString &text)
     return task;
 }
 
-bool TestTaskProgram::answerNext(const QString &text, ADialog::Action action)
+bool TestTaskProgram::answerNext(const QString &text, ADialog::Action action, ADialog::Action safe)
 {
     const int before = m_rig->ui.dialogs.size();
     if (!ControllerBoard::waitFor([&]() { return m_rig->ui.dialogs.size() > before; }))
         return false;
     if (m_rig->ui.dialogs.last().text != text) {
         qWarning() << "question:" << m_rig->ui.dialogs.last().text;
+        return false;
+    }
+    if (safe != ADialog::None && !(m_rig->ui.last->guardsMotion() && m_rig->ui.last->defaultAction() == safe)) {
+        qWarning() << "not asked before motion, or not by default" << safe << ":" << text;
         return false;
     }
     m_rig->ui.last->answer(action);
@@ -245,6 +251,7 @@ void TestTaskProgram::stepOrder()
     }
 
     QStringList events;
+    QStringList unguarded;
     QObject receiver;
     connect(&m_rig->board.fake, &testsupport::FakeController::commandReceived, &receiver,
             [&events](const QString &command) { events << command; });
@@ -255,10 +262,17 @@ void TestTaskProgram::stepOrder()
                    : text.startsWith(QLatin1String("Pause before"))   ? QStringLiteral("? pause")
                    : text.startsWith(QLatin1String("Following"))      ? QStringLiteral("? start line")
                                                                       : QStringLiteral("? ") + text);
-        // Answered once the step listens.
+        // Answered once the step listens. Each of these questions lets the
+        // run go on: it is asked before motion.
         testsupport::RecordingUserInterface::Dialog *dialog = m_rig->ui.last;
         QMetaObject::invokeMethod(
-            dialog, [dialog, limits]() { dialog->answer(limits ? ADialog::Yes : ADialog::Ok); }, Qt::QueuedConnection);
+            dialog,
+            [dialog, limits, text, &unguarded]() {
+                if (!dialog->guardsMotion())
+                    unguarded << text;
+                dialog->answer(limits ? ADialog::Yes : ADialog::Ok);
+            },
+            Qt::QueuedConnection);
     });
 
     if (run == QLatin1String("list")) {
@@ -270,6 +284,7 @@ void TestTaskProgram::stepOrder()
     }
     QVERIFY(m_rig->waitDone());
     QVERIFY(task->executable()->isCompleted());
+    QCOMPARE(unguarded, QStringList());
 
     // The start-line commands come between the last "$G" and the start line.
     const int parser = events.lastIndexOf(QStringLiteral("$G"));
@@ -319,8 +334,10 @@ void TestTaskProgram::limitsQuestion()
     ProgramTask *task = newTask(QStringLiteral("G0 X100000\nM30\n"));
     m_rig->executor.start(task->executable());
     if (answer >= 0) {
-        QVERIFY(answerNext(QStringLiteral("G code program violates your CNC machine hard limits. Continue anyway?"),
-                           ADialog::Action(answer)));
+        // The question names the program, and keeps the machine still by default.
+        QVERIFY(answerNext(QStringLiteral("G code program violates your CNC machine hard limits. Continue anyway?\n")
+                               + task->gcodeFile(),
+                           ADialog::Action(answer), ADialog::No));
         QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Warning));
     }
     QVERIFY(m_rig->waitDone());
@@ -356,6 +373,8 @@ void TestTaskProgram::startLineQuestion()
     const QString text = m_rig->ui.dialogs.last().text;
     const QString head = QStringLiteral("Following commands will be sent before selected line:\n");
     QVERIFY2(text.startsWith(head), qPrintable(text));
+    QVERIFY(m_rig->ui.last->guardsMotion());
+    QCOMPARE(m_rig->ui.last->defaultAction(), ADialog::Cancel);
     const QStringList commands = text.mid(head.size()).split(QLatin1Char('\n'));
     QVERIFY(!commands.isEmpty());
     m_rig->ui.last->answer(ADialog::Action(answer));
@@ -685,7 +704,8 @@ void TestTaskProgram::manualToolChange()
 
     // The task runs as a step of its list's run: the mode change is part of it.
     m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
-    QVERIFY(answerNext(QStringLiteral("Install the tool number 3 and press Ok to continue."), ADialog::Action(answer)));
+    QVERIFY(answerNext(QStringLiteral("Install the tool number 3 and press Ok to continue."), ADialog::Action(answer),
+                       ADialog::Cancel));
     QCOMPARE(m_rig->ui.dialogs.last().title, QStringLiteral("Tool Change"));
     QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Question));
     QVERIFY(m_rig->waitDone());

@@ -9,6 +9,12 @@
 #include "ui/Console.h"
 #include "ui/MainView.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/TaskListHolder.h"
+#include "tasks/TaskProgram.h"
+#include "controller/CncStatus.h"
+#include "widgets/WidgetsInterface.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui/ProgramControlPanel.h"
 #include "ui_ProgramControlPanel.h"
@@ -23,8 +29,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 using uitest::WindowRig;
 using hotkey::HotKeys;
@@ -45,8 +55,10 @@ bool hasXDisplay()
     return !qgetenv("DISPLAY").isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-// One key's events as the application receives them: its auto-repeated
-// presses and its releases that are no repeat.
+// One key's events as the application receives them: its auto-repeats and
+// its releases that are no repeat. A repeat is counted at its release half
+// (X repeats a held key as a release and a press, both flagged): a press
+// that a shortcut takes never reaches the window as a KeyPress.
 class KeyLog : public QObject
 {
 public:
@@ -65,7 +77,7 @@ protected:
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != m_key)
             return false;
-        if (event->type() == QEvent::KeyPress && key->isAutoRepeat())
+        if (event->type() == QEvent::KeyRelease && key->isAutoRepeat())
             ++repeats;
         if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
             ++releases;
@@ -75,6 +87,66 @@ protected:
 private:
     int m_key;
 };
+
+// Steps run one after the other from a timer, so that they go on inside
+// the questions' own event loops too; each returns true when it is done.
+class Script
+{
+public:
+    QList<std::function<bool()>> steps;
+    // The step it waits at (steps.size() when all are done).
+    int at = 0;
+
+    bool run(int timeoutMs = 60000)
+    {
+        QTimer driver;
+        driver.setInterval(10);
+        at = 0;
+        QObject::connect(&driver, &QTimer::timeout, [&]() {
+            while (at < steps.size() && steps.at(at)())
+                ++at;
+        });
+        driver.start();
+        const bool finished = WindowRig::waitFor([&]() { return at >= steps.size(); }, timeoutMs);
+        driver.stop();
+        return finished;
+    }
+};
+
+// The lines the board took that are no "$" command.
+QStringList programLines(const WindowRig &rig)
+{
+    QStringList lines = rig.board.fake.receivedCommands();
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QString &line) { return line.startsWith('$'); }),
+                lines.end());
+    return lines;
+}
+
+// Behind whatever was sent so far, the lines the board took.
+QStringList settledLines(WindowRig &rig)
+{
+    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    if (!rig.waitFor([fence]() { return fence->isOk() || fence->isError(); }))
+        return {QStringLiteral("(no answer to the fence)")};
+    QStringList lines = programLines(rig);
+    lines.removeAll(QStringLiteral("G4P0"));
+    return lines;
+}
+
+// The open message box once it has the keyboard: keys the X server sends
+// before that go to the window it blocks, and are lost.
+QMessageBox *activeBox()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeWindow());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 } // namespace
 
@@ -94,6 +166,10 @@ private slots:
     void startKeysAskFirst();
     void heldStartKeyNeverAnswers_data();
     void heldStartKeyNeverAnswers();
+    void heldKeyActsOnce_data();
+    void heldKeyActsOnce();
+    void heldKeyNeverAnswersTheHardLimitsQuestion();
+    void escapeAtTheMoveToALineMovesNothing();
     void menuEntriesAnswerTheirLetters();
     void dialogFromTheHelpMenu();
     void abortKeyStopsTheBoardDuringAMacro();
@@ -344,6 +420,294 @@ void TestHotKeysInWindow::heldStartKeyNeverAnswers()
     QVERIFY(repeatsWhileAsked >= 5);
     QVERIFY(openAfterRelease);
     QCOMPARE(defaultButton, QStringLiteral("&No"));
+}
+
+void TestHotKeysInWindow::heldKeyActsOnce_data()
+{
+    QTest::addColumn<QString>("key"); // as xdotool names it
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("Backspace during a run: one pause") << "BackSpace" << int(Qt::Key_Backspace) << "pause";
+    QTest::newRow("0: the spindle on once") << "0" << int(Qt::Key_0) << "spindle";
+    QTest::newRow("p: one probing cycle") << "p" << int(Qt::Key_P) << "probe";
+    QTest::newRow("Ctrl+Up: one move to a line") << "ctrl+Up" << int(Qt::Key_Up) << "line";
+}
+
+// Keys held down in the real window, from the X server, well into their
+// auto-repeat: what toggles, runs a cycle or moves to a place acts once per
+// press, as the board sees it.
+void TestHotKeysInWindow::heldKeyActsOnce()
+{
+    if (!hasXDisplay())
+        QSKIP("needs an X display (Xvfb)");
+    QFETCH(QString, key);
+    QFETCH(int, qtKey);
+    QFETCH(QString, what);
+    testsupport::TempDir dir;
+    QStringList program;
+    for (int i = 1; i <= 12; ++i)
+        program << QStringLiteral("G1 X%1 Y%1 F1000").arg(i);
+    QVERIFY(dir.write(QStringLiteral("part.nc"), (program.join('\n') + QStringLiteral("\nM30\n")).toUtf8()));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    // The table takes Ctrl+Up only while the hot keys leave the keys to it.
+    rig.settings->keyboardControl.setValue(what != QLatin1String("line"));
+    w->updateControlsState();
+    rig.drain();
+    FileDialog::setAskFunction({});
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, 10000));
+    QTableView *table = w->centralView()->findChild<QTableView *>(QStringLiteral("tblProgram"));
+    QVERIFY(table);
+
+    Script script;
+    KeyLog keys(qtKey);
+    QPointer<QMessageBox> box;
+    int repeatsAtStart = 0;
+    QStringList oneMove;
+    bool heldAsked = false;
+    if (what == QLatin1String("pause")) {
+        // A run the board is busy with: its line stays unanswered.
+        rig.board.fake.holdReplies(1, QStringLiteral("^G1 X3 "));
+        w->executor()->startOrTogglePause();
+        QVERIFY(rig.waitFor([&]() { return rig.board.fake.isHolding(); }));
+        rig.board.fake.clearRecord();
+    } else if (what == QLatin1String("line")) {
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(10, 1));
+        // A first move, answered No (straight to the line): it is what one
+        // move sends, and the move to a line asks again afterwards.
+        script.steps << [&]() {
+            const controller::CncStatus *status = rig.board.controller->cncStatus();
+            return status && status->isIdle() && w->centralView()->canSendCommands();
+        } << [&]() {
+            testsupport::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Up")});
+            return true;
+        } << [&]() {
+            box = activeBox();
+            return bool(box);
+        } << [&]() {
+            testsupport::xdotool({QStringLiteral("key"), QStringLiteral("n")});
+            return true;
+        } << [&]() { return WindowRig::boxes().isEmpty(); };
+        // The first move has ended (the board answered behind it, and
+        // reports Idle): the next may move the machine again.
+        script.steps << [&]() {
+            oneMove = settledLines(rig);
+            rig.board.fake.clearRecord();
+            return true;
+        } << [&]() {
+            const controller::CncStatus *status = rig.board.controller->cncStatus();
+            return status && status->isIdle() && w->centralView()->canSendCommands();
+        };
+    }
+    script.steps << [&]() {
+        repeatsAtStart = keys.repeats;
+        testsupport::xdotool({QStringLiteral("keydown"), key});
+        return true;
+    } << [&]() {
+        // Well into the repeats; a probe has ended and been repeated over.
+        if (keys.repeats < repeatsAtStart + 8)
+            return false;
+        if (what == QLatin1String("probe")) {
+            // A cycle probes twice (search, then locate) and goes back up.
+            const QStringList lines = programLines(rig);
+            const bool ended = lines.filter(QStringLiteral("G38.2")).size() >= 2
+                               && lines.last().startsWith(QStringLiteral("G53"));
+            if (!ended) {
+                repeatsAtStart = keys.repeats;
+                return false;
+            }
+        }
+        return true;
+    } << [&]() {
+        if (keys.repeats < repeatsAtStart + 8)
+            return false;
+        box = WindowRig::boxes().value(0);
+        heldAsked = bool(box);
+        if (box)
+            saveScreenshot(box, QStringLiteral("held-%1").arg(what));
+        testsupport::xdotool({QStringLiteral("keyup"), key});
+        if (key.startsWith(QLatin1String("ctrl+")))
+            testsupport::xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+        return true;
+    } << [&]() {
+        if (what != QLatin1String("line"))
+            return true;
+        // The move asked once: the answer that moves straight to the line.
+        if (!box)
+            return true;
+        if (!activeBox())
+            return false;
+        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("n")});
+        return true;
+    } << [&]() { return WindowRig::boxes().isEmpty(); };
+    const bool finished = script.run();
+    if (!finished) {
+        testsupport::xdotool({QStringLiteral("keyup"), key});
+        WindowRig::closeBoxes();
+    }
+    QVERIFY2(finished, qPrintable(QStringLiteral("waits at step %1, %2 repeats").arg(script.at).arg(keys.repeats)));
+    QVERIFY2(keys.repeats >= 8, qPrintable(QString::number(keys.repeats)));
+
+    if (what == QLatin1String("pause")) {
+        rig.drain();
+        const QByteArray bytes = rig.board.fake.realTimeBytes();
+        QCOMPARE(bytes.count('!'), 1);
+        QCOMPARE(bytes.count('~'), 0);
+        rig.board.fake.release();
+        w->executor()->abortImmediately();
+        return;
+    }
+    const QStringList lines = settledLines(rig);
+    if (what == QLatin1String("spindle")) {
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^M3"))).size(), 1);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^M5"))).size(), 0);
+    } else if (what == QLatin1String("probe")) {
+        QCOMPARE(lines.filter(QStringLiteral("G38.2")).size(), 2);
+    } else {
+        QVERIFY(!oneMove.isEmpty());
+        QVERIFY2(heldAsked, "the held Ctrl+Up did not ask");
+        QCOMPARE(lines.size(), oneMove.size());
+    }
+}
+
+// A task list whose first program goes to X2000, beyond the board's travel
+// in X: its start asks about the hard limits. Alt+Y, held from before the
+// question opened (it answered the question before), repeats into it: it
+// must not answer Yes. The question's default is No, Escape says No, and
+// nothing moves.
+void TestHotKeysInWindow::heldKeyNeverAnswersTheHardLimitsQuestion()
+{
+    if (!hasXDisplay())
+        QSKIP("needs an X display (Xvfb)");
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("far.nc"), "G0 X2000\nM30\n"));
+    QVERIFY(dir.write(QStringLiteral("near.nc"), "G0 X2\nM30\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    WidgetsInterface dialogs(w);
+    rig.provider.userInterfaceObject = &dialogs;
+    QVERIFY(rig.open());
+    rig.settings->gCodeCheckLimitsBeforeStart.setValue(true);
+    rig.openNames = QStringList{dir.filePath(QStringLiteral("far.nc")), dir.filePath(QStringLiteral("near.nc"))};
+    w->form()->actFileOpen->trigger();
+    ProgramTaskList *list = w->taskLists()->taskList();
+    QVERIFY(list);
+    QVERIFY(WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }));
+    for (int row = 0; row < list->count(); ++row)
+        list->task(row)->setPauseBeforeTaskStart(false);
+    rig.settings->keyboardControl.setValue(false);
+    w->updateControlsState();
+    rig.drain();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, 10000));
+
+    KeyLog keys(Qt::Key_Y);
+    QPointer<QMessageBox> box;
+    QString question;
+    QString defaultButton;
+    int repeatsAtOpen = 0;
+    bool openAfterRelease = false;
+    Script script;
+    script.steps << [&]() {
+        testsupport::xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        testsupport::xdotool({QStringLiteral("keydown"), QStringLiteral("y")});
+        w->executor()->start(list->work());
+        return true;
+    } << [&]() {
+        box = WindowRig::boxes().value(0);
+        if (!box)
+            return false;
+        question = box->text();
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        repeatsAtOpen = keys.repeats;
+        return true;
+    } << [&]() {
+        // The held Y repeats into the question (or has answered it).
+        if (box && box->isVisible() && keys.repeats < repeatsAtOpen + 8)
+            return false;
+        saveScreenshot(w, QStringLiteral("hard-limits-question"));
+        testsupport::xdotool({QStringLiteral("keyup"), QStringLiteral("y")});
+        testsupport::xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        return true;
+    } << [&]() {
+        openAfterRelease = box && box->isVisible();
+        if (box)
+            testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        return true;
+    } << [&]() { return !box || !box->isVisible(); };
+    const bool finished = script.run();
+    if (!finished) {
+        testsupport::xdotool({QStringLiteral("keyup"), QStringLiteral("y")});
+        testsupport::xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        WindowRig::closeBoxes();
+    }
+    QVERIFY(finished);
+    QVERIFY(rig.waitFor([&]() { return !w->executor()->isRunning(); }));
+    rig.provider.userInterfaceObject = nullptr;
+    QVERIFY2(question.startsWith(QStringLiteral("G code program violates your CNC machine hard limits. Continue anyway?")),
+             qPrintable(question + QStringLiteral(" / sent: ") + programLines(rig).join(QStringLiteral(", "))));
+    QVERIFY(openAfterRelease);
+    QCOMPARE(defaultButton, QStringLiteral("&No"));
+    QVERIFY2(!settledLines(rig).contains(QStringLiteral("G0 X2000")), qPrintable(programLines(rig).join(", ")));
+}
+
+// Ctrl+Down on a program line asks "Move to safe position first?"; Escape
+// answers it, and nothing moves; the next Ctrl+Down asks again.
+void TestHotKeysInWindow::escapeAtTheMoveToALineMovesNothing()
+{
+    if (!hasXDisplay())
+        QSKIP("needs an X display (Xvfb)");
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G1 X1 Y1 F1000\nG1 X2 Y2\nG1 X3 Y3\nG1 X4 Y4\nM30\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.settings->keyboardControl.setValue(false);
+    w->updateControlsState();
+    rig.drain();
+    FileDialog::setAskFunction({});
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, 10000));
+    QTableView *table = w->centralView()->findChild<QTableView *>(QStringLiteral("tblProgram"));
+    QVERIFY(table);
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, 1));
+
+    QStringList questions;
+    QPointer<QMessageBox> box;
+    Script script;
+    for (int time = 0; time < 2; ++time) {
+        script.steps << [&]() {
+            testsupport::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Down")});
+            return true;
+        } << [&]() {
+            box = activeBox();
+            // Without a question the move has gone out already.
+            if (!box)
+                return WindowRig::boxes().isEmpty() && !programLines(rig).isEmpty();
+            questions << box->text();
+            if (questions.size() == 1)
+                saveScreenshot(box, QStringLiteral("move-to-line-question"));
+            testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            return true;
+        } << [&]() { return !box || !box->isVisible(); };
+    }
+    const bool finished = script.run();
+    if (!finished)
+        WindowRig::closeBoxes();
+    QVERIFY(finished);
+    QCOMPARE(questions.size(), 2);
+    for (const QString &question : qAsConst(questions))
+        QVERIFY2(question.endsWith(QStringLiteral("Move to safe position first?")), qPrintable(question));
+    QCOMPARE(settledLines(rig), QStringList());
 }
 
 // Every menu entry answers its underlined letter: Alt+F, O is "Load G

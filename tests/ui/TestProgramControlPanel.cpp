@@ -19,6 +19,7 @@
 using uitest::PanelRig;
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+Q_DECLARE_METATYPE(QList<QMessageBox::StandardButton>)
 
 namespace {
 
@@ -87,6 +88,8 @@ private slots:
     void repeatFollowsTheListsMode();
     void moveAroundBordersOpensItsDialog();
     void startKeyAsksFirst();
+    void startKeyInProbeModeAsksAsTheProbeButton_data();
+    void startKeyInProbeModeAsksAsTheProbeButton();
     void checkModeFollowsTheBoard();
     void autoScrollIsKept();
     void screenshot();
@@ -403,6 +406,42 @@ void TestProgramControlPanel::startKeyAsksFirst()
     QVERIFY(!s.form()->cmdFileSend->isChecked());
     s.panel->requestStart();
     QCOMPARE(s.questions, QStringList());
+}
+
+void TestProgramControlPanel::startKeyInProbeModeAsksAsTheProbeButton_data()
+{
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("calls");
+    using B = QList<QMessageBox::StandardButton>;
+    QTest::newRow("No") << B{QMessageBox::No} << 1 << QStringList();
+    QTest::newRow("Yes, then Cancel") << B{QMessageBox::Yes, QMessageBox::Cancel} << 2 << QStringList();
+    QTest::newRow("Yes, then closed") << B{QMessageBox::Yes, QMessageBox::NoButton} << 2 << QStringList();
+    QTest::newRow("Yes, Yes") << B{QMessageBox::Yes, QMessageBox::Yes} << 2 << QStringList{"startOrTogglePause"};
+}
+
+// The start key in probe mode names what runs (the height map's probing),
+// then asks what the Probe button asks.
+void TestProgramControlPanel::startKeyInProbeModeAsksAsTheProbeButton()
+{
+    QFETCH(QList<QMessageBox::StandardButton>, answers);
+    QFETCH(int, questions);
+    QFETCH(QStringList, calls);
+    Strip s;
+    s.create();
+    QVERIFY(s.rig.open());
+    s.rig.holder.setProbeMode(true);
+    s.panel->updateControlsState();
+    s.answers = answers;
+    s.panel->requestStart();
+    QCOMPARE(s.questions.size(), questions);
+    QVERIFY2(s.questions.first().endsWith(QStringLiteral("Run height map probing Untitled?")),
+             qPrintable(s.questions.first()));
+    if (questions > 1)
+        QCOMPARE(s.questions.at(1),
+                 QStringLiteral("Warning: Before start please make sure that work zero of Z axis is set on the "
+                                "workpiece surface and Zt is on safe height."));
+    QCOMPARE(s.rig.executor.calls, calls);
 }
 
 void TestProgramControlPanel::checkModeFollowsTheBoard()

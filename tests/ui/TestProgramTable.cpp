@@ -44,7 +44,8 @@ private slots:
     void followsTheRunUntilTheOperatorScrolls();
     void searchLineByNumber_data();
     void searchLineByNumber();
-    void moveToLineAsksOnceForTheSafePosition();
+    void moveToLineAsksEveryTime_data();
+    void moveToLineAsksEveryTime();
     void nothingMovesWhileARunIsUnderWay();
     void programEndSetsTheFirstLine_data();
     void programEndSetsTheFirstLine();
@@ -313,39 +314,43 @@ void TestProgramTable::searchLineByNumber()
     QCOMPARE(t.table->selectionModel()->selectedRows().value(0).row(), row);
 }
 
-void TestProgramTable::moveToLineAsksOnceForTheSafePosition()
+void TestProgramTable::moveToLineAsksEveryTime_data()
 {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("lines");
+    // Each move in millimetres between the board's own modes, read first
+    // ("$G") and given back after it.
+    const QStringList line{"G21", "G21 G90 G0 X10 Y20", "G21G90G0"};
+    QTest::newRow("Yes: the safe position first")
+        << int(QMessageBox::Yes) << QStringList{"G21", "G21G90", "G53G0Z0", "G21G90G0"} + line;
+    QTest::newRow("No: straight to the line") << int(QMessageBox::No) << line;
+    QTest::newRow("Cancel: nothing") << int(QMessageBox::Cancel) << QStringList();
+    QTest::newRow("closed: nothing") << int(QMessageBox::NoButton) << QStringList();
+}
+
+// Every move to a line asks, naming the line; only Yes and No move, and a
+// second move asks again instead of moving at once.
+void TestProgramTable::moveToLineAsksEveryTime()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, lines);
     TableRig t;
     QVERIFY(t.load({"G0 X5 Y6", "G1 X10 Y20 F100", "G1 X30 Y40", "M30"}));
     // The toolpath, as the 3D view builds it.
     QVERIFY(buildToolpath(t.data()));
     t.setCurrentRow(2);
-    t.rig.answers = {QMessageBox::Yes};
-    t.view->moveToCurrentLine();
-    QCOMPARE(t.rig.questions, QStringList("Move to safe position first?"));
-    // Each in millimetres between the board's own modes, read first ("$G").
-    QVERIFY2(t.rig.waitFor([&]() { return moves(t).size() == 7; }), qPrintable(moves(t).join(", ")));
-    QCOMPARE(moves(t), QStringList({"G21", "G21G90", "G53G0Z0", "G21G90G0", "G21", "G21 G90 G0 X10 Y20",
-                                    "G21G90G0"}));
-
-    // Asked once while the operator stays in the table; No counts as an answer too.
-    t.rig.board.fake.clearRecord();
-    t.view->moveToCurrentLine();
-    QCOMPARE(t.rig.questions.size(), 1);
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(t.table, &leave);
-    t.rig.answers = {QMessageBox::No};
-    t.view->moveToCurrentLine();
-    t.view->moveToCurrentLine();
-    QCOMPARE(t.rig.questions.size(), 2);
-    // A reset of the controller asks again.
-    emit t.rig.board.controller->reseting(false);
-    t.rig.answers = {QMessageBox::No};
-    t.view->moveToCurrentLine();
-    QCOMPARE(t.rig.questions.size(), 3);
-    QVERIFY(t.rig.waitFor([&]() { return moves(t).size() == 4 * 3; }));
-    QCOMPARE(moves(t).filter(QStringLiteral("X10")),
-             QStringList(QVector<QString>(4, "G21 G90 G0 X10 Y20").toList()));
+    for (int time = 1; time <= 2; ++time) {
+        t.rig.board.fake.clearRecord();
+        t.rig.answers = {QMessageBox::StandardButton(answer)};
+        t.view->moveToCurrentLine();
+        QCOMPARE(t.rig.questions.size(), time);
+        QCOMPARE(t.rig.questions.last(),
+                 QStringLiteral("Move to program line 3: G1 X30 Y40\nMove to safe position first?"));
+        // Behind whatever the move sent.
+        const controller::command::TCommand fence = t.rig.board.controller->send(QStringLiteral("G4P0"));
+        QVERIFY(t.rig.waitFor([&]() { return fence->isOk() || fence->isError(); }));
+        QCOMPARE(moves(t), lines + QStringList{"G4P0"});
+    }
 }
 
 void TestProgramTable::nothingMovesWhileARunIsUnderWay()

@@ -113,6 +113,9 @@ void TestRestoreInWindow::restoreActionAsksAndForgets()
              QStringLiteral("Attention!\nIncorrectly terminated G code program found /jobs/a.nc.\n"
                             "Perform homing and continue the program?"));
     QCOMPARE(m_ui.last->actions(), (QList<ADialog::Action>{ADialog::Yes, ADialog::Cancel, ADialog::Forget}));
+    // Yes homes and runs: Cancel is the default, and a held key never answers.
+    QVERIFY(m_ui.last->guardsMotion());
+    QCOMPARE(m_ui.last->defaultAction(), ADialog::Cancel);
     m_ui.last->answer(ADialog::Forget);
     WindowRig::drain();
     QVERIFY(!keeper()->states().contains(keeper()->key()));

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMessageBox>
+
+class QAbstractButton;
+
+// The one behaviour of every question whose answer may move the machine
+// (start a run or a probe, move to a line, home and resume an interrupted
+// run, go on past a limit, a pause or a tool change):
+// - its safe answer, the one that keeps the machine still (Cancel, else No,
+//   else Abort), is the default button and the escape button, so Return,
+//   Escape and the window's close button all give it;
+// - only a key pressed after the box appeared answers it (FreshKeysOnly):
+//   the key that asked, held on, a key still held from an earlier question
+//   and every auto-repeat are ignored.
+// The caller's text names what will run. FileDialog::askBeforeMotion asks
+// such a question of the widgets, AUserInterface::askBeforeMotion of code
+// without widgets; both end here.
+namespace motion_question {
+
+// The box's button that keeps the machine still; null when it has none.
+QAbstractButton *safeButton(QMessageBox *box);
+
+// Makes the box such a question; call it after its buttons are added and
+// right before it is shown: the keys down at this moment are the ones it
+// ignores until they come up and go down again. The guard lives as long as
+// the box.
+void prepare(QMessageBox *box);
+
+} // namespace motion_question
