@@ -80,7 +80,10 @@ QByteArray splines(int count)
     for (int i = 0; i < count; ++i) {
         const double x = (i % 20) * 80.0;
         const double y = (i / 20) * 40.0;
-        out += "0\nSPLINE\n8\n0\n70\n8\n71\n3\n73\n7\n";
+        // Clamped uniform knots, as CAD programs write an open spline.
+        out += "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n11\n73\n7\n";
+        for (const char *knot : {"0", "0", "0", "0", "1", "2", "3", "4", "4", "4", "4"})
+            out += QByteArray("40\n") + knot + "\n";
         const double cx[] = {0, 10, 20, 30, 40, 50, 60};
         const double cy[] = {0, 20, 20, 0, -20, -20, 0};
         for (int k = 0; k < 7; ++k)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace dxf {
@@ -133,8 +134,16 @@ DxfLine::DxfLine(const QPointF &start, const QPointF &end, QObject *parent)
 
 void DxfLine::read(const DxfGroups &groups)
 {
-    m_start = QPointF(readDouble(groups, 10), readDouble(groups, 20));
-    m_end = QPointF(readDouble(groups, 11), readDouble(groups, 21));
+    // The points of a line are the drawing's own: its extrusion direction
+    // only says which way a thickness would stand.
+    const double x1 = required(groups, 10, tr("the X of its start point"));
+    const double y1 = required(groups, 20, tr("the Y of its start point"));
+    const double x2 = required(groups, 11, tr("the X of its end point"));
+    const double y2 = required(groups, 21, tr("the Y of its end point"));
+    m_start = QPointF(x1, y1);
+    m_end = QPointF(x2, y2);
+    if (hasDefect())
+        return;
     keep(toLines(0));
 }
 
@@ -158,15 +167,22 @@ DxfCircle::DxfCircle(Kind kind, double tolerance, QObject *parent)
 
 void DxfCircle::read(const DxfGroups &groups)
 {
-    m_centre = QPointF(readDouble(groups, 10), readDouble(groups, 20));
-    m_radius = readDouble(groups, 40);
-    m_startAngle = readDouble(groups, 50);
-    m_endAngle = readDouble(groups, 51);
-    if (m_startAngle == -1)
-        m_startAngle = 0;
-    if (m_endAngle == -1)
-        m_endAngle = 360;
+    const double x = required(groups, 10, tr("the X of its centre"));
+    const double y = required(groups, 20, tr("the Y of its centre"));
+    m_centre = QPointF(x, y);
+    m_radius = required(groups, 40, tr("its radius"));
+    if (kind() == Arc) {
+        m_startAngle = optional(groups, 50, 0, tr("its start angle"));
+        m_endAngle = optional(groups, 51, 360, tr("its end angle"));
+    }
+    const int side = planeSign(groups);
+    if (m_radius < 0)
+        setDefect(tr("its radius (group 40) is below 0 (%1)").arg(m_radius));
+    if (hasDefect())
+        return;
     keep(toLines(m_tolerance), dxf::usableTolerance(m_tolerance));
+    if (side < 0)
+        mirrorX();
 }
 
 DxfLineSet DxfCircle::toLines(double tolerance) const
@@ -206,11 +222,25 @@ DxfEllipse::DxfEllipse(double tolerance, QObject *parent)
 
 void DxfEllipse::read(const DxfGroups &groups)
 {
-    m_centre = QPointF(readDouble(groups, 10), readDouble(groups, 20));
-    m_majorAxis = QPointF(readDouble(groups, 11), readDouble(groups, 21));
-    m_ratio = readDouble(groups, 40);
-    m_startParameter = readDouble(groups, 41);
-    m_endParameter = readDouble(groups, 42);
+    // The centre and the axis are the drawing's own coordinates; the
+    // extrusion direction is the normal the parameter turns about.
+    const double x = required(groups, 10, tr("the X of its centre"));
+    const double y = required(groups, 20, tr("the Y of its centre"));
+    m_centre = QPointF(x, y);
+    const double ax = required(groups, 11, tr("the X of its major axis"));
+    const double ay = required(groups, 21, tr("the Y of its major axis"));
+    m_majorAxis = QPointF(ax, ay);
+    m_ratio = required(groups, 40, tr("its ratio of minor to major axis"));
+    m_startParameter = optional(groups, 41, 0, tr("its start parameter"));
+    m_endParameter = optional(groups, 42, fullTurn, tr("its end parameter"));
+    m_side = planeSign(groups);
+    if (hasDefect())
+        return;
+    const double a = std::hypot(m_majorAxis.x(), m_majorAxis.y());
+    if (!std::isfinite(a) || !std::isfinite(a * m_ratio))
+        setDefect(tr("its axes are too long to cut (%1)").arg(a));
+    if (hasDefect())
+        return;
     keep(toLines(m_tolerance), dxf::usableTolerance(m_tolerance));
 }
 
@@ -219,16 +249,20 @@ DxfLineSet DxfEllipse::toLines(double tolerance) const
     const double a = std::hypot(m_majorAxis.x(), m_majorAxis.y());
     if (!(a > 0) || !std::isfinite(a))
         return DxfLineSet();
-    const double step = chordAngle(a, dxf::usableTolerance(tolerance));
+    // The chord angle of the longer semi-axis: a ratio above 1 makes the
+    // minor axis the longer one.
+    const double step = chordAngle(a * std::max(1.0, std::abs(m_ratio)), dxf::usableTolerance(tolerance));
     double start = m_startParameter;
     if (start > m_endParameter)
         start -= fullTurn;
     const bool full = m_endParameter == fullTurn;
     const double stop = full ? m_endParameter - step : m_endParameter;
-    // The minor axis stands a quarter turn counter-clockwise from the major.
+    // The minor axis stands a quarter turn counter-clockwise from the major
+    // about the extrusion direction: clockwise in the drawing when that
+    // points down.
     const QPointF c = m_centre;
     const QPointF major = m_majorAxis;
-    const QPointF minor = QPointF(-m_majorAxis.y(), m_majorAxis.x()) * m_ratio;
+    const QPointF minor = QPointF(-m_majorAxis.y(), m_majorAxis.x()) * (m_ratio * m_side);
     const auto pointAt = [c, major, minor](double u) { return c + major * std::cos(u) + minor * std::sin(u); };
 
     const double count = stepCount(start, stop, step);
@@ -248,7 +282,7 @@ namespace {
 
 // The arc of a bulged span from a to b: its centre, radius, start angle and
 // signed sweep (radians, positive counter-clockwise). False for a span that
-// is cut straight: no bulge, no length, a bulge that is no number.
+// is cut straight: no bulge, no length, an arc too large to place.
 struct BulgeArc
 {
     QPointF centre;
@@ -291,15 +325,36 @@ DxfPolyline::DxfPolyline(double tolerance, Form form, QObject *parent)
 {
 }
 
+namespace {
+
+enum PolylineFlag { Closed = 1, Polyline3d = 8, PolygonMesh = 16, PolyfaceMesh = 64 };
+enum VertexFlag { SplineFrame = 16 };
+
+} // namespace
+
 void DxfPolyline::read(const DxfGroups &groups)
 {
     m_vertices.clear();
     m_bulges.clear();
+    const int flags = optionalInt(groups, 70, 0, tr("its flags"));
+    // Only bit 1 closes: 128 says how its linetype runs along it, and the
+    // other bits what kind of POLYLINE it is.
+    m_closed = flags & Closed;
+    if (m_form == Heavy && (flags & (PolygonMesh | PolyfaceMesh)))
+        return;
+    // A 3D polyline's vertices are the drawing's own coordinates; those of
+    // the others lie in the polyline's plane.
+    const bool ownPlane = m_form == Lightweight || !(flags & Polyline3d);
+    const int side = ownPlane ? planeSign(groups) : 1;
     if (m_form == Heavy)
-        readHeavy(groups);
+        readHeavy(groups, !(flags & Polyline3d));
     else
         readLightweight(groups);
+    if (hasDefect())
+        return;
     keep(toLines(m_tolerance), dxf::usableTolerance(m_tolerance));
+    if (side < 0)
+        mirrorX();
 }
 
 void DxfPolyline::readLightweight(const DxfGroups &groups)
@@ -307,61 +362,80 @@ void DxfPolyline::readLightweight(const DxfGroups &groups)
     // Each group 10 opens a vertex; its 20 and its bulge (42) follow it. The
     // count (group 90) bounds the vertices: a count above those read uses
     // the vertices there are.
-    const int n = std::max(0, groups.values.value(90).toInt(nullptr, 10));
+    const int n = optionalInt(groups, 90, std::numeric_limits<int>::max(), tr("its vertex count"));
+    bool hasY = true;
+    const auto vertexDone = [this, &hasY]() {
+        if (!hasY)
+            setDefect(tr("the Y of its vertex %1 (group 20) is missing").arg(m_vertices.size()));
+    };
     for (const auto &pair : groups.pairs) {
         if (pair.first == 10) {
+            vertexDone();
             if (m_vertices.size() == n)
                 break;
-            m_vertices.append(QPointF(pair.second.toDouble(), -1));
+            m_vertices.append(
+                QPointF(number(pair.second, 10, tr("the X of its vertex %1").arg(m_vertices.size() + 1)), 0));
             m_bulges.append(0);
+            hasY = false;
         } else if (m_vertices.isEmpty()) {
             continue;
         } else if (pair.first == 20) {
-            m_vertices.last().setY(pair.second.toDouble());
+            m_vertices.last().setY(number(pair.second, 20, tr("the Y of its vertex %1").arg(m_vertices.size())));
+            hasY = true;
         } else if (pair.first == 42) {
-            m_bulges.last() = pair.second.toDouble();
+            m_bulges.last() = number(pair.second, 42, tr("the bulge of its vertex %1").arg(m_vertices.size()));
         }
     }
-    m_closed = readBool(groups, 70);
+    vertexDone();
 }
 
-void DxfPolyline::readHeavy(const DxfGroups &groups)
+void DxfPolyline::readHeavy(const DxfGroups &groups, bool bulges)
 {
-    enum Flag { Closed = 1, Polyline3d = 8, PolygonMesh = 16, PolyfaceMesh = 64 };
-    enum VertexFlag { SplineFrame = 16 };
-    const int flags = groups.values.value(70).toInt(nullptr, 10);
-    if (flags & (PolygonMesh | PolyfaceMesh))
-        return;
-    m_closed = flags & Closed;
-    const bool bulges = !(flags & Polyline3d);
-
-    QPointF point(-1, -1);
+    QPointF point;
+    bool hasX = false;
+    bool hasY = false;
     double bulge = 0;
     int vertexFlags = 0;
     bool open = false;
+    int vertex = 0;
     const auto close = [&]() {
-        if (open && !(vertexFlags & SplineFrame)) {
-            m_vertices.append(point);
-            m_bulges.append(bulges ? bulge : 0);
+        if (!open || (vertexFlags & SplineFrame))
+            return;
+        if (!hasX || !hasY) {
+            setDefect(tr("the %1 of its vertex %2 (group %3) is missing")
+                          .arg(hasX ? QStringLiteral("Y") : QStringLiteral("X"))
+                          .arg(vertex)
+                          .arg(hasX ? 20 : 10));
         }
+        m_vertices.append(point);
+        m_bulges.append(bulges ? bulge : 0);
     };
     for (const auto &pair : groups.pairs) {
         if (pair.first == 0) {
             close();
-            point = QPointF(-1, -1);
+            point = QPointF();
+            hasX = hasY = false;
             bulge = 0;
             vertexFlags = 0;
             open = true;
+            ++vertex;
         } else if (!open) {
             continue;
         } else if (pair.first == 10) {
-            point.setX(pair.second.toDouble());
+            point.setX(number(pair.second, 10, tr("the X of its vertex %1").arg(vertex)));
+            hasX = true;
         } else if (pair.first == 20) {
-            point.setY(pair.second.toDouble());
+            point.setY(number(pair.second, 20, tr("the Y of its vertex %1").arg(vertex)));
+            hasY = true;
         } else if (pair.first == 42) {
-            bulge = pair.second.toDouble();
+            bulge = number(pair.second, 42, tr("the bulge of its vertex %1").arg(vertex));
         } else if (pair.first == 70) {
-            vertexFlags = pair.second.toInt(nullptr, 10);
+            bool ok = false;
+            vertexFlags = pair.second.toInt(&ok, 10);
+            if (!ok)
+                setDefect(tr("the flags of its vertex %1 (group 70) are no whole number (\"%2\")")
+                              .arg(vertex)
+                              .arg(pair.second.left(40)));
         }
     }
     close();
@@ -496,19 +570,6 @@ bool usableKnots(const QVector<double> &knots, int n, int p)
             return false;
     }
     return knots.at(p) < knots.at(n);
-}
-
-QVector<double> clampedUniformKnots(int n, int p)
-{
-    QVector<double> knots;
-    knots.reserve(n + p + 1);
-    for (int i = 0; i <= p; ++i)
-        knots.append(0);
-    for (int i = 1; i < n - p; ++i)
-        knots.append(i);
-    for (int i = 0; i <= p; ++i)
-        knots.append(n - p);
-    return knots;
 }
 
 // The cubic through the fit points with the given end tangents (unit or
@@ -686,7 +747,7 @@ DxfSpline::DxfSpline(double tolerance, QObject *parent)
 
 void DxfSpline::read(const DxfGroups &groups)
 {
-    m_degree = readInt(groups, 71);
+    m_degree = optionalInt(groups, 71, -1, tr("its degree"));
     m_controlPoints.clear();
     m_knots.clear();
     m_weights.clear();
@@ -695,47 +756,126 @@ void DxfSpline::read(const DxfGroups &groups)
     m_endTangent = QPointF();
     // The control points' count (group 73) bounds them, as a polyline's
     // count bounds its vertices.
-    const int n = std::max(0, groups.values.value(73).toInt(nullptr, 10));
+    const int n = optionalInt(groups, 73, std::numeric_limits<int>::max(), tr("its control point count"));
+    // Each X opens a point that its Y must complete.
+    bool controlY = true;
+    bool fitY = true;
+    const auto pointDone = [this](bool &hasY, const QString &what, int index, int code) {
+        if (!hasY)
+            setDefect(tr("the Y of its %1 %2 (group %3) is missing").arg(what).arg(index).arg(code));
+        hasY = true;
+    };
+    const QString control = tr("control point");
+    const QString fit = tr("fit point");
     for (const auto &pair : groups.pairs) {
         switch (pair.first) {
         case 10:
-            if (m_controlPoints.size() < n)
-                m_controlPoints.append(QPointF(pair.second.toDouble(), -1));
+            pointDone(controlY, control, m_controlPoints.size(), 20);
+            if (m_controlPoints.size() < n) {
+                m_controlPoints.append(
+                    QPointF(number(pair.second, 10, tr("the X of its control point %1").arg(m_controlPoints.size() + 1)), 0));
+                controlY = false;
+            }
             break;
         case 20:
-            if (!m_controlPoints.isEmpty())
-                m_controlPoints.last().setY(pair.second.toDouble());
+            if (!controlY) {
+                m_controlPoints.last().setY(
+                    number(pair.second, 20, tr("the Y of its control point %1").arg(m_controlPoints.size())));
+                controlY = true;
+            }
             break;
         case 11:
-            m_fitPoints.append(QPointF(pair.second.toDouble(), -1));
+            pointDone(fitY, fit, m_fitPoints.size(), 21);
+            m_fitPoints.append(QPointF(number(pair.second, 11, tr("the X of its fit point %1").arg(m_fitPoints.size() + 1)), 0));
+            fitY = false;
             break;
         case 21:
-            if (!m_fitPoints.isEmpty())
-                m_fitPoints.last().setY(pair.second.toDouble());
+            if (!fitY) {
+                m_fitPoints.last().setY(number(pair.second, 21, tr("the Y of its fit point %1").arg(m_fitPoints.size())));
+                fitY = true;
+            }
             break;
         case 40:
-            m_knots.append(pair.second.toDouble());
+            m_knots.append(number(pair.second, 40, tr("its knot %1").arg(m_knots.size() + 1)));
             break;
         case 41:
-            m_weights.append(pair.second.toDouble());
+            m_weights.append(number(pair.second, 41, tr("its weight %1").arg(m_weights.size() + 1)));
             break;
         case 12:
-            m_startTangent.setX(pair.second.toDouble());
+            m_startTangent.setX(number(pair.second, 12, tr("the X of its start tangent")));
             break;
         case 22:
-            m_startTangent.setY(pair.second.toDouble());
+            m_startTangent.setY(number(pair.second, 22, tr("the Y of its start tangent")));
             break;
         case 13:
-            m_endTangent.setX(pair.second.toDouble());
+            m_endTangent.setX(number(pair.second, 13, tr("the X of its end tangent")));
             break;
         case 23:
-            m_endTangent.setY(pair.second.toDouble());
+            m_endTangent.setY(number(pair.second, 23, tr("the Y of its end tangent")));
             break;
         default:
             break;
         }
     }
+    pointDone(controlY, control, m_controlPoints.size(), 20);
+    pointDone(fitY, fit, m_fitPoints.size(), 21);
+    if (hasDefect())
+        return;
+    if (!m_controlPoints.isEmpty()) {
+        if (!groups.values.contains(71))
+            setDefect(tr("its degree (group 71) is missing"));
+        else
+            checkControlCurve();
+    } else if (m_fitPoints.isEmpty()) {
+        setDefect(tr("it has neither control points nor fit points"));
+    } else {
+        // Points that all coincide are a point: nothing to cut.
+        QVector<QPointF> distinct = m_fitPoints;
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        if (distinct.size() >= 2 && interpolate(m_fitPoints, m_startTangent, m_endTangent).points.isEmpty())
+            setDefect(tr("no curve runs through its %1 fit points").arg(m_fitPoints.size()));
+    }
+    if (hasDefect())
+        return;
     keep(toLines(m_tolerance), dxf::usableTolerance(m_tolerance));
+}
+
+void DxfSpline::checkControlCurve()
+{
+    const int n = m_controlPoints.size();
+    const int p = m_degree;
+    if (p < 1)
+        return setDefect(tr("its degree (group 71) is %1; a curve has a degree of at least 1").arg(p));
+    if (p > maxDegree)
+        return setDefect(tr("its degree (group 71) is %1, above %2, the highest that is cut").arg(p).arg(maxDegree));
+    if (n < p + 1)
+        return setDefect(tr("its %1 control points are too few for its degree %2, which needs %3")
+                             .arg(n)
+                             .arg(p)
+                             .arg(p + 1));
+    if (m_knots.size() != n + p + 1)
+        return setDefect(tr("it has %1 knots (group 40) where its %2 control points of degree %3 need %4")
+                             .arg(m_knots.size())
+                             .arg(n)
+                             .arg(p)
+                             .arg(n + p + 1));
+    for (int i = 1; i < m_knots.size(); ++i) {
+        if (m_knots.at(i) < m_knots.at(i - 1))
+            return setDefect(tr("its knot %1 (%2) is below the one before it (%3)")
+                                 .arg(i + 1)
+                                 .arg(m_knots.at(i))
+                                 .arg(m_knots.at(i - 1)));
+    }
+    if (!(m_knots.at(p) < m_knots.at(n)))
+        return setDefect(tr("its knots give the curve no length (its domain runs from %1 to %2)")
+                             .arg(m_knots.at(p))
+                             .arg(m_knots.at(n)));
+    if (!m_weights.isEmpty() && m_weights.size() != n)
+        return setDefect(tr("it has %1 weights (group 41) for %2 control points").arg(m_weights.size()).arg(n));
+    for (int i = 0; i < m_weights.size(); ++i) {
+        if (!(m_weights.at(i) > 0))
+            return setDefect(tr("its weight %1 (group 41) is %2; a weight must be above 0").arg(i + 1).arg(m_weights.at(i)));
+    }
 }
 
 DxfLineSet DxfSpline::toLines(double tolerance) const
@@ -744,15 +884,14 @@ DxfLineSet DxfSpline::toLines(double tolerance) const
     const int n = m_controlPoints.size();
     const int p = m_degree;
     if (n > 0) {
-        if (p < 1 || p > maxDegree || n < p + 1)
+        // read() refuses a curve that these do not define.
+        if (p < 1 || p > maxDegree || n < p + 1 || !usableKnots(m_knots, n, p)
+            || !(m_weights.isEmpty() || m_weights.size() == n))
             return DxfLineSet();
         curve.degree = p;
         curve.points = m_controlPoints;
-        curve.knots = usableKnots(m_knots, n, p) ? m_knots : clampedUniformKnots(n, p);
-        const bool weighted = m_weights.size() == n
-            && std::all_of(m_weights.begin(), m_weights.end(), [](double w) { return w > 0 && std::isfinite(w); });
-        if (weighted)
-            curve.weights = m_weights;
+        curve.knots = m_knots;
+        curve.weights = m_weights;
     } else {
         curve = interpolate(m_fitPoints, m_startTangent, m_endTangent);
         if (curve.points.isEmpty())

@@ -29,8 +29,11 @@ private:
 };
 
 // "CIRCLE" (kind Circle) and "ARC" (kind Arc): counter-clockwise from the
-// start angle (degrees); a circle from 0 and closed by a last chord back to
-// its first point, an arc ending exactly on its end angle.
+// start angle (degrees; 0 when the group is absent) to the end angle (360
+// when absent); a circle from 0 and closed by a last chord back to its first
+// point, an arc ending exactly on its end angle. A radius below 0 is a
+// defect, one of 0 a point (nothing to cut). Drawn in its own plane: seen
+// from below (extrusion direction (0, 0, -1)) it is placed mirrored in X.
 class DxfCircle : public DxfElement
 {
     Q_OBJECT
@@ -49,11 +52,12 @@ private:
 };
 
 // "ELLIPSE": the major axis keeps the direction the drawing gives it; the
-// parameters (radians) run counter-clockwise. A full ellipse (end parameter
-// 2π) is closed, an elliptic arc ends exactly on its end parameter. The
-// parameter steps as on the circle of the semi-major axis: the ellipse is
-// that circle squeezed along its minor axis, which brings no chord farther
-// from its arc.
+// parameters (radians; 0 and 2π when absent) run counter-clockwise about
+// the extrusion direction, so clockwise in the drawing for (0, 0, -1). A
+// full ellipse (end parameter 2π) is closed, an elliptic arc ends exactly on
+// its end parameter. The parameter steps as on the circle of the longer
+// semi-axis: the ellipse is that circle squeezed along its other axis, which
+// brings no chord farther from its arc.
 class DxfEllipse : public DxfElement
 {
     Q_OBJECT
@@ -67,6 +71,9 @@ private:
     QPointF m_centre;
     QPointF m_majorAxis;
     double m_ratio = 0;
+    // 1, or -1 for an ellipse seen from below: its minor axis then stands a
+    // quarter turn clockwise from the major.
+    int m_side = 1;
     double m_startParameter = 0;
     double m_endParameter = 0;
     double m_tolerance;
@@ -75,11 +82,14 @@ private:
 // "LWPOLYLINE" and the old "POLYLINE" with its VERTEX entities: spans
 // between the vertices in order, each an arc when its start vertex has a
 // bulge (group 42: the tangent of a quarter of the arc's angle, positive
-// counter-clockwise), flattened within the tolerance like an ARC. A
-// lightweight polyline is closed by any flag value but 0; a POLYLINE by
-// flag bit 1. A POLYLINE's spline frame vertices (vertex flag 16) are not
+// counter-clockwise), flattened within the tolerance like an ARC. Flag bit
+// 1 closes a polyline; no other flag does (128 only says how its linetype
+// is drawn). A POLYLINE's spline frame vertices (vertex flag 16) are not
 // cut, a 3D polyline is cut in its XY projection without bulges, and
-// polygon and polyface meshes (flags 16, 64) are surfaces: not cut.
+// polygon and polyface meshes (flags 16, 64) are surfaces: not cut. A vertex
+// without both coordinates, or a bulge that is no finite number, is a
+// defect. A lightweight or 2D polyline seen from below (extrusion direction
+// (0, 0, -1)) is placed mirrored in X.
 class DxfPolyline : public DxfElement
 {
     Q_OBJECT
@@ -96,7 +106,8 @@ public:
 
 private:
     void readLightweight(const DxfGroups &groups);
-    void readHeavy(const DxfGroups &groups);
+    // bulges: a 2D polyline's; a 3D one is cut straight.
+    void readHeavy(const DxfGroups &groups, bool bulges);
 
     Form m_form;
     QVector<QPointF> m_vertices;
@@ -107,10 +118,12 @@ private:
 
 // "SPLINE": the B-spline (a NURBS curve when it has weights) its degree,
 // knots and control points define, over the knots' domain. Knots that do
-// not fit the control points (a count other than points + degree + 1, a
-// decreasing value) are replaced by clamped uniform ones; weights that do
-// not (another count, one not above 0) are not used. A spline given by fit
-// points alone is the cubic that runs through them as CAD programs make it:
+// not define the curve (none, a count other than points + degree + 1, a
+// decreasing value, a domain of no length), weights that do not (a count
+// other than the points', one not above 0), a degree below 1 or above
+// maxDegree, or fewer points than the degree needs are a defect: the file
+// does not say which curve to cut. A spline given by fit points alone is
+// the cubic that runs through them as CAD programs make it:
 // chord-length parameters, end tangents from the file (groups 12 and 13)
 // or else estimated from the first and last three points, each as long as
 // the polygon of the fit points. Each knot span is halved until its chords
@@ -124,10 +137,13 @@ public:
     void read(const DxfGroups &groups) override;
     DxfLineSet toLines(double tolerance) const override;
 
-    // The highest degree evaluated; a spline of a higher one gives nothing.
+    // The highest degree evaluated; a spline of a higher one is a defect.
     static constexpr int maxDegree = 25;
 
 private:
+    // The defect of the control points' curve, if any.
+    void checkControlCurve();
+
     int m_degree = -1;
     QVector<QPointF> m_controlPoints;
     QVector<double> m_knots;

@@ -34,10 +34,20 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
 {
     m_elements.clear();
     m_current.reset();
+    m_currentName.clear();
+    m_currentLine = 0;
     m_groups = DxfGroups();
     m_takesVertices = false;
     m_inVertex = false;
     m_segmentsLeft = dxf::maxDrawingSegments;
+    m_tolerance = dxf::usableTolerance(tolerance);
+    m_scale = 1;
+    m_line = 0;
+    m_section.clear();
+    m_sectionNamePending = false;
+    m_variable.clear();
+    m_leftOutInserts = 0;
+    m_leftOutDimensions = 0;
     m_sawSection = false;
     m_sawEnd = false;
     m_problem.clear();
@@ -46,9 +56,12 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
     QTextStream stream(device);
     stream.setCodec("UTF-8");
     while (!stream.atEnd()) {
+        m_line += 1;
         const int code = stream.readLine().trimmed().toInt(nullptr, 10);
         const QString value = stream.readLine().simplified();
-        if (!handle(code, value, tolerance))
+        const bool more = handle(code, value);
+        m_line += 1;
+        if (!more)
             break;
     }
     // An entity the file ends in the middle of is not cut.
@@ -56,14 +69,21 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
     return std::move(m_elements);
 }
 
-void DxfParser::finishCurrent(double tolerance)
+void DxfParser::finishCurrent()
 {
     if (m_current) {
         m_current->setSegmentLimit(m_segmentsLeft);
         m_current->read(m_groups);
-        if (!m_current->problem().isEmpty()) {
-            m_problem = dxf::tooManySegments(dxf::usableTolerance(tolerance));
+        if (m_current->needsTooManySegments()) {
+            m_problem = dxf::tooManySegments(m_tolerance);
+        } else if (!m_current->problem().isEmpty()) {
+            const QString handle = m_groups.values.value(5);
+            const QString entity = handle.isEmpty()
+                ? tr("the %1 at line %2 of the file").arg(m_currentName).arg(m_currentLine)
+                : tr("the %1 with handle %2").arg(m_currentName, handle.left(20));
+            m_problem = tr("%1 cannot be cut as drawn: %2").arg(entity, m_current->problem());
         } else {
+            m_current->scale(m_scale);
             m_segmentsLeft -= m_current->lines().size();
             m_elements.push_back(std::move(m_current));
         }
@@ -74,7 +94,55 @@ void DxfParser::finishCurrent(double tolerance)
     m_inVertex = false;
 }
 
-bool DxfParser::handle(int code, const QString &value, double tolerance)
+void DxfParser::startEntity(const QString &name)
+{
+    // A block's entities are its definition, drawn only where an INSERT
+    // places it.
+    if (m_section == QLatin1String("BLOCKS"))
+        return;
+    if (name == QLatin1String("INSERT"))
+        ++m_leftOutInserts;
+    else if (name == QLatin1String("DIMENSION") || name == QLatin1String("ARC_DIMENSION")
+             || name == QLatin1String("LARGE_RADIAL_DIMENSION"))
+        ++m_leftOutDimensions;
+    // Curves are flattened in the drawing's own units, to the tolerance in
+    // millimetres.
+    m_current = DxfElementFactory::create(name, m_tolerance / m_scale);
+    m_currentName = name;
+    m_currentLine = m_line;
+    const auto *polyline = qobject_cast<const DxfPolyline *>(m_current.get());
+    m_takesVertices = polyline && polyline->takesVertices();
+}
+
+void DxfParser::readUnits(const QString &value)
+{
+    bool ok = false;
+    const int code = value.toInt(&ok, 10);
+    switch (ok ? code : -1) {
+    case 0: // no units given: the numbers are taken as millimetres
+    case 4: // millimetres
+        m_scale = 1;
+        return;
+    case 1: // inches
+        m_scale = 25.4;
+        return;
+    case 2: // feet
+        m_scale = 304.8;
+        return;
+    case 5: // centimetres
+        m_scale = 10;
+        return;
+    case 6: // metres
+        m_scale = 1000;
+        return;
+    default:
+        m_problem = tr("the drawing's unit (header variable $INSUNITS, code %1) is not one that is converted; "
+                       "save the drawing in millimetres, centimetres, metres, inches or feet, or without units")
+                        .arg(value.left(20));
+    }
+}
+
+bool DxfParser::handle(int code, const QString &value)
 {
     if (code == 999)
         return true;
@@ -86,24 +154,42 @@ bool DxfParser::handle(int code, const QString &value, double tolerance)
         }
         // SEQEND ends the polyline; anything else ends it too (a file that
         // left out the SEQEND) and is handled below.
-        finishCurrent(tolerance);
+        finishCurrent();
         if (value == QLatin1String("SEQEND"))
             return m_problem.isEmpty();
     }
     if (code == 0 || code == 9) {
-        finishCurrent(tolerance);
+        finishCurrent();
         if (!m_problem.isEmpty())
             return false;
+        m_variable = code == 9 ? value : QString();
         if (code == 0 && value == QLatin1String("EOF")) {
             m_sawEnd = true;
             return false;
         }
-        if (code == 0 && value == QLatin1String("SECTION"))
+        if (code == 0 && value == QLatin1String("SECTION")) {
             m_sawSection = true;
-        m_current = DxfElementFactory::create(value, tolerance);
-        const auto *polyline = qobject_cast<const DxfPolyline *>(m_current.get());
-        m_takesVertices = polyline && polyline->takesVertices();
+            m_sectionNamePending = true;
+            m_section.clear();
+            return true;
+        }
+        if (code == 0 && value == QLatin1String("ENDSEC")) {
+            m_section.clear();
+            return true;
+        }
+        m_sectionNamePending = false;
+        if (code == 0)
+            startEntity(value);
         return true;
+    }
+    if (m_sectionNamePending && code == 2) {
+        m_section = value;
+        m_sectionNamePending = false;
+        return true;
+    }
+    if (m_variable == QLatin1String("$INSUNITS") && code == 70) {
+        readUnits(value);
+        return m_problem.isEmpty();
     }
     if (!m_current)
         return true;

@@ -19,6 +19,19 @@ QString tr(const char *text)
     return QCoreApplication::translate("dxf::FileConverter", text);
 }
 
+// "1 block insert (INSERT) and 2 dimensions (DIMENSION)"; empty for none.
+QString leftOutText(const DxfParser &parser)
+{
+    QStringList parts;
+    const int inserts = parser.leftOutInserts();
+    const int dimensions = parser.leftOutDimensions();
+    if (inserts > 0)
+        parts << (inserts == 1 ? tr("1 block insert (INSERT)") : tr("%1 block inserts (INSERT)").arg(inserts));
+    if (dimensions > 0)
+        parts << (dimensions == 1 ? tr("1 dimension (DIMENSION)") : tr("%1 dimensions (DIMENSION)").arg(dimensions));
+    return parts.join(tr(" and "));
+}
+
 // Why the settings give no valid program whatever the drawing holds. The
 // causes name what the operator chooses or sets: the task's head and the
 // options of its settings page.
@@ -75,8 +88,13 @@ QString drawingProblem(const DxfParser &parser, const DxfElementList &elements, 
                 return QString();
         }
     }
-    return tr("the drawing holds nothing to cut (no LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, POLYLINE or "
-              "SPLINE with a length)");
+    const QString nothing = tr("the drawing holds nothing to cut (no LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, "
+                               "POLYLINE or SPLINE with a length)");
+    const QString leftOut = leftOutText(parser);
+    if (leftOut.isEmpty())
+        return nothing;
+    return tr("%1 beside its %2, which are not cut; explode them into their lines and curves in the CAD program")
+        .arg(nothing, leftOut);
 }
 
 } // namespace
@@ -93,6 +111,7 @@ void DxfToGcode::readElements(const GcodeToolSettings *settings)
 {
     DxfParser parser;
     m_elements = parser.parse(m_device, usableTolerance(settings ? settings->arcTolerance() : 0));
+    m_leftOut = leftOutText(parser);
 }
 
 QString DxfToGcode::convert(const GcodeToolSettings *settings, const QString &name)
@@ -105,6 +124,7 @@ QString DxfToGcode::convert(const GcodeToolSettings *settings, const QString &na
     const bool empty = !m_device || m_device->atEnd();
     DxfParser parser;
     m_elements = parser.parse(m_device, usableTolerance(settings->arcTolerance()));
+    m_leftOut = leftOutText(parser);
     const QString drawing = drawingProblem(parser, m_elements, empty);
     if (!drawing.isEmpty()) {
         m_elements.clear();
@@ -117,8 +137,9 @@ QString DxfToGcode::convert(const GcodeToolSettings *settings, const QString &na
     return text;
 }
 
-FileConverter::FileConverter(QIODevice *device)
+FileConverter::FileConverter(QIODevice *device, LeftOutHandler leftOut)
     : m_device(device)
+    , m_leftOut(std::move(leftOut))
 {
 }
 
@@ -134,18 +155,28 @@ QString FileConverter::convert(const GcodeToolSettings *settings, const QString 
 
 QString FileConverter::convert(QIODevice *device, const GcodeToolSettings *settings, const QString &header)
 {
+    const auto *file = qobject_cast<QFileDevice *>(device);
+    const QString name = file ? QFileInfo(file->fileName()).fileName() : QString();
+    QString program;
+    QString leftOut;
     try {
         DxfToGcode converter(device);
-        return converter.convert(settings, header);
+        program = converter.convert(settings, header);
+        leftOut = converter.leftOut();
     } catch (const QString &cause) {
-        const auto *file = qobject_cast<QFileDevice *>(device);
-        throw tr("Can't convert the drawing %1: %2").arg(file ? QFileInfo(file->fileName()).fileName() : QString(), cause);
+        throw tr("Can't convert the drawing %1: %2").arg(name, cause);
     }
+    if (!leftOut.isEmpty() && m_leftOut) {
+        m_leftOut(tr("The drawing %1 is converted without its %2: blocks placed in a drawing and dimensions are "
+                     "not cut. To cut them, explode them into their lines and curves in the CAD program.")
+                      .arg(name, leftOut));
+    }
+    return program;
 }
 
-FileConverterFactory fileConverterFactory()
+FileConverterFactory fileConverterFactory(LeftOutHandler leftOut)
 {
-    return []() { return std::make_unique<FileConverter>(); };
+    return [leftOut]() { return std::make_unique<FileConverter>(nullptr, leftOut); };
 }
 
 } // namespace dxf

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QIODevice;
 
 namespace dxf {
@@ -27,10 +29,20 @@ public:
 
     const DxfElementList &elements() const { return m_elements; }
 
+    // What the last conversion left out of the drawing and the operator
+    // should know ("1 block insert (INSERT) and 2 dimensions (DIMENSION)");
+    // empty when it cut everything drawn.
+    QString leftOut() const { return m_leftOut; }
+
 private:
     QIODevice *m_device;
     DxfElementList m_elements;
+    QString m_leftOut;
 };
+
+// Told, after a drawing was converted, what the program leaves out of it
+// (a whole sentence naming the file); not called when nothing is left out.
+using LeftOutHandler = std::function<void(const QString &text)>;
 
 // The converter the program loader hands a drawing file to: an ASCII DXF
 // drawing becomes a complete G-code program for the tangential blade.
@@ -39,7 +51,7 @@ class FileConverter : public QObject, public IFileConverter
     Q_OBJECT
 public:
     // The device is the loader's, opened for reading; not owned.
-    explicit FileConverter(QIODevice *device = nullptr);
+    explicit FileConverter(QIODevice *device = nullptr, LeftOutHandler leftOut = {});
 
     // A file name the loader converts: the suffix ".dxf" in any letter case.
     static bool canConvert(const QString &fileName);
@@ -51,16 +63,21 @@ public:
     // without a raise or a lower command, a feed not above 0 (each cause
     // names what to choose or set). From the file: empty, no DXF drawing,
     // cut off before its end marker, binary, nothing to cut, more segments
-    // than a drawing may have. From the program: a coordinate that is not
-    // a finite number.
+    // than a drawing may have, an entity that cannot be cut as drawn (named
+    // with what is wrong with it), units that are not converted. From the
+    // program: a coordinate that is not a finite number. A drawing converted
+    // without some of its entities (block inserts, dimensions) tells the
+    // handler which.
     QString convert(const GcodeToolSettings *settings, const QString &name);
     QString convert(QIODevice *device, const GcodeToolSettings *settings, const QString &header) override;
 
 private:
     QIODevice *m_device;
+    LeftOutHandler m_leftOut;
 };
 
-// A new converter for each drawing the program data reads.
-FileConverterFactory fileConverterFactory();
+// A new converter for each drawing the program data reads, each telling
+// the handler what it leaves out.
+FileConverterFactory fileConverterFactory(LeftOutHandler leftOut = {});
 
 } // namespace dxf

@@ -1,13 +1,12 @@
 #include "dxf/GcodeTool.h"
 
+#include "core/Format.h"
 #include "dxf/DxfElement.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -40,79 +39,12 @@ void GcodeTool::setProblem(const QString &problem)
         m_problem = problem;
 }
 
-void GcodeTool::integer(int value)
+void GcodeTool::number(double value)
 {
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    m_out.append(buffer, int(result.ptr - buffer));
-}
-
-namespace {
-
-// Drops trailing zeros of a fixed form, and the point when nothing follows
-// it; "-0" becomes "0".
-int trimmed(char *buffer, int length)
-{
-    if (std::memchr(buffer, '.', size_t(length))) {
-        while (length > 0 && buffer[length - 1] == '0')
-            --length;
-        if (length > 0 && buffer[length - 1] == '.')
-            --length;
-    }
-    if (length == 2 && buffer[0] == '-' && buffer[1] == '0') {
-        buffer[0] = '0';
-        length = 1;
-    }
-    return length;
-}
-
-} // namespace
-
-// std::to_chars is exact and ignores the C locale. Every number is written
-// in fixed notation: a board takes no exponent ("e" is an unknown word).
-void GcodeTool::general(double value)
-{
-    if (!std::isfinite(value) || std::abs(value) >= 1e17) {
+    // Such a program is refused; what it holds is never sent.
+    if (!std::isfinite(value) || std::abs(value) >= 1e17)
         setProblem(translated("a coordinate is not a finite number"));
-        m_out += QByteArray::number(value, 'f', 3);
-        return;
-    }
-    // Six significant digits, as many decimals as they need, but none
-    // beyond the sixth: a CAD residue such as 2.5e-15 is 0.
-    int decimals = 6;
-    if (value != 0)
-        decimals = std::clamp(5 - int(std::floor(std::log10(std::abs(value)))), 0, 6);
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    m_out.append(buffer, trimmed(buffer, int(result.ptr - buffer)));
-}
-
-void GcodeTool::fixed(double value)
-{
-    // Above 1e17 the fixed form is longer than any buffer of ours; no
-    // machine reaches there.
-    if (!std::isfinite(value) || std::abs(value) >= 1e17) {
-        setProblem(translated("a coordinate is not a finite number"));
-        m_out += QByteArray::number(value, 'f', 3);
-        return;
-    }
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
-    int length = int(result.ptr - buffer);
-    // A value just below 0 is written without its sign.
-    if (length == 6 && std::memcmp(buffer, "-0.000", 6) == 0) {
-        std::memmove(buffer, buffer + 1, 5);
-        length = 5;
-    }
-    m_out.append(buffer, length);
-}
-
-void GcodeTool::feedWord(int feed, const char *kind)
-{
-    if (feed <= 0)
-        setProblem(translated("the %1 F%2 is not above 0").arg(translated(kind)).arg(feed));
-    m_out += 'F';
-    integer(feed);
+    m_out += formatGcodeNumber(value, GcodeUnits::Millimetres).toLatin1();
 }
 
 void GcodeTool::feedWord(double feed, const char *kind)
@@ -120,7 +52,7 @@ void GcodeTool::feedWord(double feed, const char *kind)
     if (!(feed > 0) || !std::isfinite(feed))
         setProblem(translated("the %1 F%2 is not above 0").arg(translated(kind), QString::number(feed, 'g', 6)));
     m_out += 'F';
-    general(feed);
+    number(feed);
 }
 
 // --- the blade -----------------------------------------------------------------
@@ -142,7 +74,7 @@ void TanBladeGcodeTool::raise()
     }
     text("G0 ");
     output() += m_zAxis;
-    general(m_settings->safeZ());
+    number(m_settings->safeZ());
     text(" \n");
 }
 
@@ -156,7 +88,7 @@ void TanBladeGcodeTool::plunge()
     }
     text("G1 ");
     output() += m_zAxis;
-    general(m_settings->surfaceZ() - m_settings->cutDepth());
+    number(m_settings->surfaceZ() - m_settings->cutDepth());
     text(' ');
     if (m_feedMode != DivingFeed) {
         feedWord(m_settings->divingRate(), QT_TRANSLATE_NOOP("dxf::FileConverter", "diving feed"));
@@ -170,13 +102,13 @@ void TanBladeGcodeTool::cut(double x, double y, bool withAngle, double angle)
     if (m_raised)
         plunge();
     text("G1 X");
-    fixed(x);
+    number(x);
     text(" Y");
-    fixed(y);
+    number(y);
     text(' ');
     if (withAngle) {
         output() += m_bladeAxis;
-        fixed(angle);
+        number(angle);
         m_bladeAngle = angle;
     }
     text(' ');
@@ -199,7 +131,7 @@ void TanBladeGcodeTool::turnBlade(double angle)
     m_bladeAngle = angle;
     text("G1 ");
     output() += m_bladeAxis;
-    fixed(angle);
+    number(angle);
     text(' ');
     if (m_feedMode != TurnFeed) {
         feedWord(m_settings->turnRate(), QT_TRANSLATE_NOOP("dxf::FileConverter", "turning feed"));
@@ -262,9 +194,9 @@ void TanBladeGcodeTool::rapidTo(double x, double y)
         raise();
     turnTowards(QPointF(x, y));
     text("G0 X");
-    general(x);
+    number(x);
     text(" Y");
-    general(y);
+    number(y);
     text('\n');
     m_position = QPointF(x, y);
     m_positionKnown = true;
@@ -332,7 +264,7 @@ void TanBladeGcodeTool::start()
 {
     text("G0 ");
     output() += m_bladeAxis;
-    integer(0);
+    number(0);
     text('\n');
 }
 
@@ -343,6 +275,6 @@ void TanBladeGcodeTool::finish()
     rapidTo(0, 0);
     text("G0 ");
     output() += m_bladeAxis;
-    integer(0);
+    number(0);
     text('\n');
 }

@@ -13,9 +13,9 @@
 class DxfElement;
 
 namespace dxf {
-// A move shorter than this (drawing units, mm) is not cut: it would write
-// the same coordinates (three decimals), or its direction would be the
-// rounding's, not the drawing's.
+// A move shorter than this (mm) is not cut: it would write the same
+// coordinates (three decimals), or its direction would be the rounding's,
+// not the drawing's.
 constexpr double shortestSpan = 0.0005;
 } // namespace dxf
 
@@ -56,20 +56,15 @@ public:
     QString problem() const { return m_problem; }
 
 protected:
-    // Number forms with a point as decimal separator whatever the locale,
-    // appended to the output, never with an exponent: integer; general (six
-    // significant digits but at most six decimals, trailing zeros dropped:
-    // 1234.5678 is 1234.57, 1e-5 is 0.00001, 2.5e-15 is 0, 1e7 is 10000000);
-    // fixed (three decimals; -0.0001 is 0.000). A number that is not finite
-    // (or beyond 1e17) is a problem.
-    void integer(int value);
-    void general(double value);
-    void fixed(double value);
+    // Appends a number as every G-code word of the program writes it
+    // (formatGcodeNumber, millimetres: fixed notation, at most three
+    // decimals, 150000.5 stays 150000.5). A number that is not finite (or
+    // beyond 1e17, which no machine reaches) is a problem.
+    void number(double value);
     void text(const QString &text) { m_out += text.toUtf8(); }
     void text(const char *text) { m_out += text; }
     void text(char c) { m_out += c; }
     // The F word of a feed; a feed not above 0 is a problem.
-    void feedWord(int feed, const char *kind);
     void feedWord(double feed, const char *kind);
     void setProblem(const QString &problem);
 

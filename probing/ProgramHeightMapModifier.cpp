@@ -19,6 +19,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QWidget>
 
 #include <charconv>
@@ -66,10 +67,18 @@ char *writeCoordinate(char *at, char *end, char axis, double value)
     return r.ec == std::errc() ? r.ptr : at;
 }
 
+// The value a coordinate was written with: what the board will move by.
+double writtenValue(const char *from, const char *to, double fallback)
+{
+    double value = fallback;
+    const std::from_chars_result r = std::from_chars(from, to, value);
+    return r.ec == std::errc() ? value : fallback;
+}
+
 // Cuts the moves of one line into pieces of at most one interpolation step
-// and raises each piece's ends by the map's height there. A line whose first
-// segment follows the previous line's last one starts where the previous
-// line's last piece ended, so that incremental output adds up.
+// and raises each piece's end by the map's height there. The first piece
+// starts at the height the machine's Z holds already (what the caller
+// knows of it), so that incremental output adds up to the surface.
 class HeightMapLineTransformer
 {
 public:
@@ -87,22 +96,22 @@ public:
     }
 
     // The pieces of the line; when stopped, only some of them (the caller
-    // throws them away).
-    // With startUnknown the line's first segment is one piece: the machine
-    // is not where the toolpath thinks, so no point between its ends is one
-    // the program named.
-    const std::vector<LineSegment> &process(const GeometryLines &lines, const SegmentRange &range,
-                                            bool startUnknown)
+    // throws them away). With firstWhole the line's first segment is one
+    // piece: the machine is not where the toolpath thinks, so no point
+    // between its ends is one the program named. startHeight is the height
+    // already in the machine's Z where the line starts.
+    const std::vector<LineSegment> &process(const GeometryLines &lines, const SegmentRange &range, bool firstWhole,
+                                            double startHeight)
     {
-        const bool follows = !startUnknown && m_hasLast && range.first == m_lastSegment + 1;
-        m_splitter.loadRange(lines, range, startUnknown);
+        m_splitter.loadRange(lines, range, firstWhole);
         m_pieces.clear();
+        m_endHeight = startHeight;
         // Raising millions of pieces takes longer than cutting them: an
         // Abort that stopped the cutting is not kept waiting for it.
         if (stopped())
             return m_pieces;
-        Vector3D previousEnd = follows ? m_lastPiece.end() : Vector3D();
-        bool hasPrevious = follows;
+        Vector3D previousEnd;
+        bool hasPrevious = false;
         int sinceCheck = 0;
         for (const LineSegment &segment : m_splitter.segments()) {
             if (++sinceCheck == cancelCheckPieces) {
@@ -115,22 +124,21 @@ public:
             if (hasPrevious)
                 start = previousEnd;
             else
-                start[2] = float(double(start[2]) + height(start));
+                start[2] = float(double(start[2]) + startHeight);
             Vector3D end = piece.end();
-            end[2] = float(double(end[2]) + height(end));
+            m_endHeight = height(end);
+            end[2] = float(double(end[2]) + m_endHeight);
             piece.setStart(start);
             piece.setEnd(end);
             m_pieces.push_back(piece);
             previousEnd = end;
             hasPrevious = true;
         }
-        if (!m_pieces.empty()) {
-            m_lastPiece = m_pieces.back();
-            m_hasLast = true;
-        }
-        m_lastSegment = range.last;
         return m_pieces;
     }
+
+    // The height in the machine's Z at the end of the last line processed.
+    double endHeight() const { return m_endHeight; }
 
     void release() { m_splitter.releaseSegmentList(); }
 
@@ -143,9 +151,7 @@ private:
     HeightMapSegmentList m_splitter;
     std::vector<LineSegment> m_pieces;
     std::function<bool()> m_stopCheck;
-    LineSegment m_lastPiece;
-    bool m_hasLast = false;
-    int m_lastSegment = -1;
+    double m_endHeight = 0.0;
 };
 
 bool isCancelled(const AsyncTask *task)
@@ -158,6 +164,9 @@ struct LineWords
 {
     // The words kept for the first piece, concatenated.
     QString kept;
+    // The same without G90 and G91, for a line written as incremental
+    // pieces.
+    QString keptWithoutDistance;
     // G0, G1, G2 or G3.
     bool hasMotion = false;
     // A G word other than motion and the modal words below, or an M word:
@@ -166,24 +175,37 @@ struct LineWords
     // A G word other than motion and the modal words: a move of such a line
     // (a probe, a tool length offset) ends where the toolpath cannot tell.
     bool otherG = false;
-    // G53, G28, G30, G10 or G92 (with their decimals): the coordinates mean
-    // something else than the toolpath's work coordinates, or set them. The
-    // line is copied as it stands.
+    // G53, G28, G30, G28.1 or G30.1: the coordinates mean something else
+    // than the toolpath's work coordinates. The line is copied as it stands.
     bool coordinateWord = false;
-    // G28, G30, G10 or G92: afterwards no axis is where the toolpath thinks.
-    bool movesOrSetsAll = false;
-    // G54 to G59.3: the line's coordinates are those of another system.
+    // G28 or G30: a return to a stored position, of the named axes or, with
+    // none named, of all.
+    bool returnsHome = false;
+    // G92 (with its decimals), G10 L2 or G10 L20: the work origin moves.
+    bool originMove = false;
+    // G54 to G59.3: the line's coordinates are those of this system.
     bool systemWord = false;
+    quint16 system = 0;
     // X, Y or Z named.
     bool named[3] = {false, false, false};
+
+    bool namesAxis() const { return named[0] || named[1] || named[2]; }
 };
 
 // Fills w (its text reused from line to line) from the lexer's words.
 void classifyWords(const GcodeLineLexer &lexer, bool *motionSeen, LineWords &w)
 {
     w.kept.clear();
-    w.hasMotion = w.hasOther = w.otherG = w.coordinateWord = w.movesOrSetsAll = w.systemWord = false;
+    w.keptWithoutDistance.clear();
+    w.hasMotion = w.hasOther = w.otherG = w.coordinateWord = w.returnsHome = w.originMove = w.systemWord = false;
+    w.system = 0;
     w.named[0] = w.named[1] = w.named[2] = false;
+    bool g10 = false;
+    double l = 0.0;
+    const auto keep = [&w](QStringView view) {
+        w.kept.append(view);
+        w.keptWithoutDistance.append(view);
+    };
     for (const GcodeLineLexer::Word &word : lexer.words()) {
         const QStringView view = word.view();
         if (view.isEmpty())
@@ -200,40 +222,48 @@ void classifyWords(const GcodeLineLexer &lexer, bool *motionSeen, LineWords &w)
             const quint16 code = encodeCodeWord(view);
             switch (code) {
             case gcode(0): case gcode(1):
-                w.kept.append(view);
+                keep(view);
                 *motionSeen = true;
                 w.hasMotion = true;
                 continue;
             case gcode(2): case gcode(3):
                 // The parser made chords of the arc.
-                w.kept.append(QLatin1String("G1"));
+                keep(QStringView(u"G1"));
                 *motionSeen = true;
                 w.hasMotion = true;
                 continue;
             case gcode(17): case gcode(18): case gcode(19):
                 // No arcs are written: the plane is of no use.
                 continue;
-            case gcode(20): case gcode(21): case gcode(40): case gcode(41): case gcode(42): case gcode(90):
-            case gcode(91): case gcode(94):
+            case gcode(90): case gcode(91):
+                w.kept.append(view);
+                continue;
+            case gcode(20): case gcode(21): case gcode(40): case gcode(41): case gcode(42): case gcode(94):
                 // Modal words that leave the coordinates' meaning to the
                 // toolpath, which follows them.
-                w.kept.append(view);
+                keep(view);
                 continue;
             case gcode(54): case gcode(55): case gcode(56): case gcode(57): case gcode(58): case gcode(59):
             case gcode(59, 1): case gcode(59, 2): case gcode(59, 3):
-                w.kept.append(view);
+                keep(view);
                 w.systemWord = true;
+                w.system = code;
                 continue;
-            case gcode(53):
+            case gcode(53): case gcode(28, 1): case gcode(30, 1):
                 w.coordinateWord = true;
                 continue;
-            case gcode(28): case gcode(28, 1): case gcode(30): case gcode(30, 1): case gcode(10): case gcode(92):
-            case gcode(92, 1): case gcode(92, 2): case gcode(92, 3):
+            case gcode(28): case gcode(30):
                 w.coordinateWord = true;
-                w.movesOrSetsAll = true;
+                w.returnsHome = true;
+                continue;
+            case gcode(92): case gcode(92, 1): case gcode(92, 2): case gcode(92, 3):
+                w.originMove = true;
+                continue;
+            case gcode(10):
+                g10 = true;
                 continue;
             default:
-                w.kept.append(view);
+                keep(view);
                 w.hasOther = true;
                 w.otherG = true;
                 continue;
@@ -241,42 +271,80 @@ void classifyWords(const GcodeLineLexer &lexer, bool *motionSeen, LineWords &w)
         }
         case u'M':
             w.hasOther = true;
-            w.kept.append(view);
+            keep(view);
+            continue;
+        case u'L':
+            l = view.mid(1).toString().toDouble();
+            keep(view);
             continue;
         default:
-            w.kept.append(view);
+            keep(view);
             continue;
         }
     }
+    // G10 L1 writes the tool table, which moves nothing.
+    if (g10 && (l == 2.0 || l == 20.0))
+        w.originMove = true;
 }
 
-// Which of X, Y and Z are where the toolpath has them: an axis is known once
-// a line moved it to a place the program named in the work coordinates the
-// toolpath follows. A move in machine coordinates, a return to a stored
-// position, a probe, a set or changed origin or another work coordinate
-// system leaves it unknown until a line names it again. The toolpath starts
-// at 0, which is not where the machine is: nothing is known at the start.
-struct KnownAxes
+// Where the machine's X, Y and Z are against the toolpath. An axis is known
+// once a line moved it to a place the program named in the work
+// coordinates the toolpath follows; the toolpath starts at 0, which is not
+// where the machine is, so nothing is known at the start. Z, known or not,
+// moves with the toolpath from where the last line that placed it left it:
+// an incremental move, or a move that does not name Z, takes it as far as
+// the toolpath says. What the machine's Z holds beyond the toolpath is the
+// height added by the last compensated piece, none after a line that put Z
+// at a place of its own.
+struct MachinePlace
 {
-    bool axis[3] = {false, false, false};
+    bool known[3] = {false, false, false};
+    // X or Y went where the toolpath does not follow (machine coordinates,
+    // a stored position, a probe): the map's heights at the toolpath's X
+    // and Y are not those under the tool until a line names both again.
+    bool lostXY = false;
+    // The map's height in the machine's Z now.
+    double added = 0.0;
 
-    bool all() const { return axis[0] && axis[1] && axis[2]; }
-    void forget() { axis[0] = axis[1] = axis[2] = false; }
+    bool all() const { return known[0] && known[1] && known[2]; }
+    bool xy() const { return known[0] && known[1]; }
+    // moved: the machine went elsewhere; otherwise the coordinates changed
+    // their meaning under it.
+    void forget(bool moved)
+    {
+        known[0] = known[1] = known[2] = false;
+        lostXY = lostXY || moved;
+    }
     // After a line that named some axes: an absolute one is known when the
     // line took it where it said; an incremental one when it was known.
     void follow(const LineWords &w, bool absolute, bool toNamedPlace)
     {
         for (int i = 0; i < 3; ++i) {
             if (w.named[i])
-                axis[i] = toNamedPlace && (absolute || axis[i]);
+                known[i] = toNamedPlace && (absolute || known[i]);
         }
+        if (!toNamedPlace && (w.named[0] || w.named[1]))
+            lostXY = true;
+        else if (xy())
+            lostXY = false;
+    }
+    // After a copied line: one that put Z at a place (absolute, in machine
+    // coordinates, a probe's contact) leaves no height in it; an
+    // incremental one keeps what Z held.
+    void copied(const LineWords &w, bool absolute, bool toNamedPlace)
+    {
+        if (w.named[2] && (absolute || !toNamedPlace))
+            added = 0.0;
     }
 };
+
+// How the pieces of one line are written.
+enum class Writing { Copy, Absolute, Incremental, IncrementalInAbsolute };
 
 } // namespace
 
 QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeModel &model, const HeightMapData &map,
-                                         const QPointF &workOffset, AsyncTask *task)
+                                         const QPointF &workOffset, AsyncTask *task, QString *refusal)
 {
     QString result;
     const int lineCount = source.lineCount();
@@ -297,14 +365,55 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
 
     GcodeLineLexer lexer;
     bool motionSeen = false;
-    KnownAxes known;
+    MachinePlace place;
     LineWords w;
+    // The work coordinate system the program selected last; before its
+    // first selection, the one the board is in.
+    bool systemSelected = false;
+    quint16 system = 0;
+    // The line just read selected a system other than the one in effect:
+    // its coordinates mean other places than the same numbers before.
+    bool systemChanged = false;
+    // A line was written under the map: from here on the map lies in the
+    // work coordinates of that moment.
+    bool compensated = false;
+    // What incremental pieces meant to move and the board will not, because
+    // the written numbers are rounded: carried into the next piece, so that
+    // a long run of short pieces does not drift. In the units written.
+    double residue[3] = {0.0, 0.0, 0.0};
+    const auto placedAbsolutely = [&residue](const LineWords &words) {
+        for (int a = 0; a < 3; ++a) {
+            if (words.named[a])
+                residue[a] = 0.0;
+        }
+    };
     // "X" "Y" "Z" with up to hundreds of digits each for absurd coordinates.
     std::vector<char> buffer(1100);
     const auto copyLine = [&](int i, QStringView line) {
         appendLine(result, line);
         if (task)
             task->setProgress(i + 1);
+    };
+    // A line that moves the origin under the map stops the rewriting: the
+    // map would no longer lie under the tool.
+    const auto keepsOrigin = [&](int i, QStringView line) {
+        QString why;
+        systemChanged = false;
+        if (w.originMove) {
+            why = tr("line %1 (\"%2\") moves the work origin: the map would no longer lie under the tool.");
+        } else if (w.systemWord) {
+            systemChanged = !systemSelected || w.system != system;
+            if (compensated && systemChanged)
+                why = tr("line %1 (\"%2\") selects another work coordinate system after moves under the map: the "
+                         "map would no longer lie under the tool.");
+            systemSelected = true;
+            system = w.system;
+        }
+        if (why.isEmpty())
+            return true;
+        if (refusal)
+            *refusal = why.arg(i + 1).arg(line.trimmed().toString());
+        return false;
     };
     for (int i = 0; i < lineCount; ++i) {
         if (isCancelled(task))
@@ -313,12 +422,21 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
         const SegmentRange range(model, i);
         if (!range.valid) {
             // A line without moves may still set or change what the
-            // coordinates mean (G92 X0, G10 L20, G55, G28.1).
+            // coordinates mean (G92 X0, G10 L20, G55), or return to a
+            // stored position (G28, whose words are no move's).
             if (line.contains(QLatin1Char('G'), Qt::CaseInsensitive) && lexer.tokenize(line)) {
                 bool seen = motionSeen;
                 classifyWords(lexer, &seen, w);
-                if (w.movesOrSetsAll || w.systemWord)
-                    known.forget();
+                if (!keepsOrigin(i, line))
+                    return QString();
+                if (w.returnsHome) {
+                    place.forget(true);
+                    if (w.named[2] || !w.namesAxis())
+                        place.added = 0.0;
+                    residue[0] = residue[1] = residue[2] = 0.0;
+                }
+                if (systemChanged)
+                    place.forget(false);
             }
             copyLine(i, line);
             continue;
@@ -327,68 +445,118 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             classifyWords(lexer, &motionSeen, w);
         else
             w = LineWords();
+        if (!keepsOrigin(i, line))
+            return QString();
         const LineSegment &first = *lines.at(range.first);
         const bool absolute = first.attrs().isAbsolute();
         if (w.coordinateWord) {
             // Copied as it stands; the axes it moves are no longer where the
             // toolpath has them.
-            if (w.movesOrSetsAll)
-                known.forget();
-            else
-                known.follow(w, absolute, false);
+            if (w.returnsHome) {
+                place.forget(true);
+                if (w.named[2] || !w.namesAxis())
+                    place.added = 0.0;
+                residue[0] = residue[1] = residue[2] = 0.0;
+            } else {
+                place.follow(w, absolute, false);
+                place.copied(w, absolute, false);
+                placedAbsolutely(w);
+            }
             copyLine(i, line);
             continue;
         }
-        if (w.systemWord)
-            known.forget();
-        const bool startKnown = known.all();
+        if (systemChanged)
+            place.forget(false);
+        const bool startXY = place.xy();
+        const bool startAll = place.all();
+        const bool lostBefore = place.lostXY;
         const Vector3D firstEnd = first.end();
         const bool undefined = std::isnan(firstEnd[0]) || std::isnan(firstEnd[1]) || std::isnan(firstEnd[2]);
         // Probing moves, dwells, tool and spindle lines and the moves before
         // the first G0 or G1 stay as they are; modal continuations do not.
         if (undefined || (!w.hasMotion && (w.hasOther || !motionSeen))) {
-            known.follow(w, absolute, !w.otherG);
+            place.follow(w, absolute, !w.otherG);
+            place.copied(w, absolute, !w.otherG);
+            if (absolute || w.otherG)
+                placedAbsolutely(w);
             copyLine(i, line);
             continue;
         }
-        known.follow(w, absolute, true);
+        place.follow(w, absolute, true);
         // Absolute pieces name every axis: a line is copied rather than
-        // given an axis the program has not placed, and an arc from an
-        // unknown start rather than chords of an arc it does not run.
-        if (absolute && (!known.all() || (!startKnown && range.last > range.first))) {
+        // given an X or Y the program has not placed, and an arc from an
+        // unknown start rather than chords of an arc it does not run. While
+        // Z is known only as far as the toolpath moved it, a move that does
+        // not name it goes as incremental pieces from a known X and Y.
+        // Incremental pieces need the heights under the tool: not after X or
+        // Y went where the toolpath does not follow.
+        Writing writing = Writing::Copy;
+        bool firstWhole = false;
+        if (absolute) {
+            if (!place.xy()) {
+                writing = Writing::Copy;
+            } else if (place.known[2]) {
+                if (startAll || range.last == range.first) {
+                    writing = Writing::Absolute;
+                    firstWhole = !startAll;
+                }
+            } else if (startXY) {
+                writing = Writing::IncrementalInAbsolute;
+            }
+        } else if (!lostBefore) {
+            writing = Writing::Incremental;
+        }
+        if (writing == Writing::Copy) {
+            place.copied(w, absolute, true);
+            if (absolute)
+                placedAbsolutely(w);
             copyLine(i, line);
             continue;
         }
-        const std::vector<LineSegment> &pieces = transformer.process(lines, range, !startKnown && absolute);
+        const std::vector<LineSegment> &pieces = transformer.process(lines, range, firstWhole, place.added);
         if (isCancelled(task))
             break;
+        place.added = transformer.endHeight();
+        compensated = true;
+        const bool incremental = writing != Writing::Absolute;
+        if (!incremental)
+            residue[0] = residue[1] = residue[2] = 0.0;
         int written = 0;
         for (const LineSegment &piece : pieces) {
             if (++written % cancelCheckPieces == 0 && isCancelled(task))
                 break;
             Vector3D p = piece.end();
-            if (!piece.attrs().isAbsolute())
+            if (incremental)
                 p = p - piece.start();
-            double x = p[0];
-            double y = p[1];
-            double z = p[2];
-            if (!piece.attrs().isMetric()) {
-                x /= 25.4;
-                y /= 25.4;
-                z /= 25.4;
-            }
+            double v[3] = {p[0], p[1], p[2]};
             char *at = buffer.data();
             char *end = buffer.data() + buffer.size();
-            at = writeCoordinate(at, end, 'X', x);
-            at = writeCoordinate(at, end, 'Y', y);
-            at = writeCoordinate(at, end, 'Z', z);
+            for (int a = 0; a < 3; ++a) {
+                if (!piece.attrs().isMetric())
+                    v[a] /= 25.4;
+                if (incremental)
+                    v[a] += residue[a];
+                char *from = at + 1;
+                at = writeCoordinate(at, end, "XYZ"[a], v[a]);
+                if (incremental)
+                    residue[a] = v[a] - writtenValue(from, at, v[a]);
+            }
             const int length = int(at - buffer.data());
-            reserveFor(result, w.kept.size() + length + 2);
-            if (written == 1)
-                result.append(w.kept);
+            reserveFor(result, w.kept.size() + length + 5);
+            if (written == 1) {
+                if (writing == Writing::IncrementalInAbsolute) {
+                    result.append(QLatin1String("G91"));
+                    result.append(w.keptWithoutDistance);
+                } else {
+                    result.append(w.kept);
+                }
+            }
             result.append(QLatin1String(buffer.data(), length));
             result.append(QLatin1String("\r\n"));
         }
+        // The program goes on in absolute distances.
+        if (writing == Writing::IncrementalInAbsolute)
+            appendLine(result, u"G90");
         if (task)
             task->setProgress(i + 1);
     }
@@ -457,6 +625,52 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::watchVisualizerData
     });
 }
 
+namespace {
+
+// The points of the map without a height, as the Points table numbers them
+// (its top row is the last row of the grid) and where they lie; empty when
+// every point has one. A height the compensation does not have would be
+// taken as 0: a guess, and the cut would follow it.
+QString unprobedPoints(const HeightMapData &map)
+{
+    const DoubleTable &values = map.values();
+    const int rows = values.rowCount();
+    const int columns = values.columnCount();
+    if (rows <= 0 || columns <= 0)
+        return ProgramHeightMapModifier::tr("it has no points.");
+    constexpr int named = 8;
+    QStringList points;
+    int missing = 0;
+    const QRectF area = map.probeSettings().area.value();
+    const double stepX = columns > 1 ? area.width() / (columns - 1) : 0.0;
+    const double stepY = rows > 1 ? area.height() / (rows - 1) : 0.0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (std::isfinite(values.value(r, c)))
+                continue;
+            if (++missing > named)
+                continue;
+            points << ProgramHeightMapModifier::tr("row %1 column %2 (X %3 Y %4)")
+                          .arg(rows - r)
+                          .arg(c + 1)
+                          .arg(area.x() + c * stepX, 0, 'f', 3)
+                          .arg(area.y() + r * stepY, 0, 'f', 3);
+        }
+    }
+    if (missing == 0)
+        return QString();
+    if (missing == rows * columns)
+        return ProgramHeightMapModifier::tr("none of its points has a height: it has not been probed.");
+    QString list = points.join(QLatin1String(", "));
+    if (missing > named)
+        list = ProgramHeightMapModifier::tr("%1 and %2 more").arg(list).arg(missing - named);
+    return ProgramHeightMapModifier::tr("these points of the Points table have no height: %1. Probe them or enter "
+                                        "their heights.")
+        .arg(list);
+}
+
+} // namespace
+
 QString ProgramHeightMapModifier::unusableReason(const HeightMapData &map)
 {
     if (!HeightMapData::isUsableArea(map.probeSettings().area.value()))
@@ -466,7 +680,7 @@ QString ProgramHeightMapModifier::unusableReason(const HeightMapData &map)
     if (!(draw.interpolationStepX.value() >= 2.0) || !(draw.interpolationStepY.value() >= 2.0)
         || !std::isfinite(draw.interpolationStepX.value()) || !std::isfinite(draw.interpolationStepY.value()))
         return tr("its interpolation grid must have at least 2 points along X and along Y.");
-    return QString();
+    return unprobedPoints(map);
 }
 
 bool ProgramHeightMapModifier::ProgramHeightMapModifierImpl::mapDiffers(const HeightMapData &map) const
@@ -546,6 +760,7 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::build(VisualizerPro
         workOffset = QPointF(wco[0], wco[1]);
     }
     QString result;
+    QString refusal;
     {
         TaskProgressDialog dialog(window ? static_cast<QObject *>(window.data()) : owner);
         dialog.setShowDialogAfter(showDialogAfter);
@@ -554,11 +769,11 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::build(VisualizerPro
         const HeightMapData *map = &mapCopy;
         TaskProgressDialog *progress = &dialog;
         const Rewrite work = rewrite;
-        task.start([&result, source, model, map, workOffset, progress, work](AsyncTask *self) {
+        task.start([&result, &refusal, source, model, map, workOffset, progress, work](AsyncTask *self) {
             progress->setText(ProgramHeightMapModifier::tr("Modifying G-code program...."));
             QElapsedTimer timer;
             timer.start();
-            result = work(*source, *model, *map, workOffset, self);
+            result = work(*source, *model, *map, workOffset, self, &refusal);
             qDebug() << "[hmap_mod]"
                      << "Program modification time: " << timer.elapsed();
         });
@@ -580,6 +795,11 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::build(VisualizerPro
                                        .arg(QString::fromLocal8Bit(e.what())));
             return;
         }
+    }
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "[hmap_mod]" << "The height map cannot be applied:" << refusal;
+        emit owner->notApplied(refusal);
+        return;
     }
     if (!modified) {
         modified = new GCodeProgramData(source, program.data());

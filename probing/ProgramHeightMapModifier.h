@@ -33,9 +33,10 @@ class QWidget;
 // interpolation steps) is withdrawn by apply(true), which then builds anew
 // with it.
 //
-// A map that cannot be applied (unusableReason), an aborted build and a
-// failed one leave the program with its own lines and emit notApplied, so
-// that whoever asked for the map can say so and stop asking.
+// A map that cannot be applied (unusableReason), a program that moves its
+// work origin under the map, an aborted build and a failed one leave the
+// program with its own lines and emit notApplied, so that whoever asked for
+// the map can say so and stop asking.
 //
 // The modifier is a child of its program. The map applied is always the
 // probing program's (the holder's).
@@ -68,8 +69,8 @@ public:
     void setShowDialogAfter(qint64 ms);
 
     // Why the map cannot be applied (its area has no width or no height, its
-    // interpolation grid fewer than 2 points along an axis); empty when it
-    // can.
+    // interpolation grid fewer than 2 points along an axis, points without a
+    // height, which it names); empty when it can.
     static QString unusableReason(const HeightMapData &map);
 
     // The rewriting itself, as the worker runs it: the lines of the source
@@ -79,21 +80,33 @@ public:
     // may be null) is cancelled; reports the lines done as its progress.
     //
     // Only moves to places the program named are written: lines with G53,
-    // G28, G30, G10 or G92 are copied as they stand (the toolpath takes
-    // their coordinates for work coordinates, or does not follow them), and
-    // so is a move while an axis it would write is not known to be where the
+    // G28 or G30 are copied as they stand (the toolpath takes their
+    // coordinates for work coordinates, or does not follow them), and so is
+    // a move while an X or Y it would write is not known to be where the
     // toolpath has it (at the start, after such a line, a probe or a change
     // of the work coordinate system) until a line has named it. The first
     // move from an unknown place goes whole, in one piece; an arc from there
     // is copied. Modal words (G17 to G21, G40 to G42, G54 to G59, G90, G91,
     // G94) do not stop a move's rewriting.
+    //
+    // Z is followed from where a copied line left it, which holds no height
+    // of the map: the next move adds the whole height at its end, the moves
+    // after it the change of height. While Z is known only so (after G53 Z,
+    // G28, a probe, or at the start until a line names Z), an absolute move
+    // that does not name Z is written as incremental pieces between G91 and
+    // G90. Incremental pieces carry their rounding into the next piece.
+    //
+    // A program that moves the work origin under the map (G92, G10 L2,
+    // G10 L20, or another work coordinate system after moves under the map)
+    // is not rewritten: the result is empty and refusal, when given, names
+    // the line.
     static QString modify(const ProgramData &source, const GCodeModel &model, const HeightMapData &map,
-                          const QPointF &workOffset, AsyncTask *task);
+                          const QPointF &workOffset, AsyncTask *task, QString *refusal = nullptr);
 
     // The work the worker thread runs for a build: modify() unless replaced
     // (a test holds the worker in it until the build was aborted).
     using Rewrite = std::function<QString(const ProgramData &, const GCodeModel &, const HeightMapData &,
-                                          const QPointF &, AsyncTask *)>;
+                                          const QPointF &, AsyncTask *, QString *refusal)>;
     void setRewrite(Rewrite rewrite);
 
 signals:

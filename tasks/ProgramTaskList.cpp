@@ -1,5 +1,6 @@
 #include "tasks/ProgramTaskList.h"
 
+#include "core/UserInterface.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/TaskListSettings.h"
 #include "tasks/TaskProgram.h"
@@ -471,7 +472,15 @@ bool ProgramTaskList::saveAs(const std::function<QString(const QString &)> &ask)
 
 bool ProgramTaskList::load()
 {
-    return markSaved(TaskListSettings::load(this));
+    QStringList changes;
+    const bool loaded = markSaved(TaskListSettings::load(this, &changes));
+    // A run of the list follows what the load made of it: the operator
+    // learns of it before one starts.
+    if (!changes.isEmpty()) {
+        if (AUserInterface *ui = TaskProgramBase::userInterface())
+            ui->createDialog(this, ADialog::Warning, QString(), changes.join(QLatin1Char('\n')), {ADialog::Ok});
+    }
+    return loaded;
 }
 
 QString ProgramTaskList::taskListFolder()

@@ -170,7 +170,9 @@ public:
     // Asks for a file name through ask (given the proposed one; empty
     // cancels) and saves there; see TaskListSettings::saveAs.
     bool saveAs(const std::function<QString(const QString &)> &ask);
-    // Adds the tasks of its file; false when there is no such file.
+    // Adds the tasks of its file; false when there is no such file. What the
+    // load had to change in what the file holds (see TaskListSettings::load)
+    // is shown to the operator as a warning.
     bool load();
     // The folder of task list files, made when missing.
     static QString taskListFolder();

@@ -4,6 +4,7 @@
 #include "controller/AdvancedMode.h"
 #include "core/MainProvider.h"
 #include "core/UserInterface.h"
+#include "dxf/FileConverter.h"
 #include "macros/CommandBinding.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
@@ -84,13 +85,31 @@ void SubLoader::loadStep(const Completion &complete, Executable *step)
     }
     QPointer<SubLoader> self(this);
     m_data->setDxfOptionsProvider([self]() { return self ? self->createDxfOptions() : nullptr; });
+    m_leftOut.clear();
+    m_data->setDxfConverterFactory(dxf::fileConverterFactory([self](const QString &text) {
+        if (self)
+            self->m_leftOut << text;
+    }));
     const QString error = m_data->open(t->gcodeFile());
+    AUserInterface *ui = userInterface();
     if (error.isEmpty()) {
         m_data->printMemoryUsage();
-        complete(true);
+        const QString leftOut = m_leftOut.join(QLatin1Char('\n'));
+        m_leftOut.clear();
+        if (leftOut.isEmpty()) {
+            complete(true);
+            return;
+        }
+        // The operator learns what will not be cut before any of it is.
+        qWarning().noquote() << "Task program:" << leftOut;
+        if (!ui) {
+            complete(true);
+            return;
+        }
+        ADialog *dialog = ui->createDialog(this, ADialog::Warning, QString(), leftOut, {ADialog::Ok});
+        QObject::connect(dialog, &ADialog::finished, step->context(), [complete](ADialog::Action) { complete(true); });
         return;
     }
-    AUserInterface *ui = userInterface();
     if (!ui) {
         qWarning() << "Task program:" << error;
         complete(false);

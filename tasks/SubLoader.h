@@ -4,6 +4,7 @@
 #include "tasks/TaskProgramBase.h"
 
 #include <QObject>
+#include <QStringList>
 
 class GCodeProgramData;
 class GcodeToolSettings;
@@ -12,7 +13,9 @@ class GcodeToolSettings;
 // rewrites the program's feed words to the rate the task, its work profile
 // or its executive node prescribes, without marking the program modified. A
 // file that cannot be loaded is shown to the operator as a critical message,
-// and the load fails once it is closed.
+// and the load fails once it is closed. A drawing converted without some of
+// what it holds (block inserts, dimensions) is shown as a warning that names
+// them, and the load ends once it is closed, before anything of it runs.
 class SubLoader : public QObject, public CompositeExecutable, public TaskProgramBase
 {
     Q_OBJECT
@@ -39,4 +42,6 @@ private:
     void loadStep(const Completion &complete, Executable *step);
 
     GCodeProgramData *m_data;
+    // What the conversion of the load under way left out of the drawing.
+    QStringList m_leftOut;
 };

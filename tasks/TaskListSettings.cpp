@@ -250,7 +250,7 @@ bool TaskListSettings::saveAs(ProgramTaskList *list, const std::function<QString
     return save(list);
 }
 
-bool TaskListSettings::load(ProgramTaskList *list)
+bool TaskListSettings::load(ProgramTaskList *list, QStringList *changes)
 {
     if (list->fileName().isEmpty() || !QFileInfo::exists(list->fileName()))
         return false;
@@ -276,10 +276,15 @@ bool TaskListSettings::load(ProgramTaskList *list)
     // changed) would visit cells that are not there, or some twice, or never
     // end: the strategy's order takes its place.
     if (!list->orderVisitsEveryCellOnce()) {
-        qWarning().noquote() << QStringLiteral("The visiting order \"%1\" of the task list %2 does not name each of "
-                                               "its %3 grid cells once; the order of its strategy is used")
-                                    .arg(order.left(80), list->fileName())
-                                    .arg(list->cells().size());
+        const QString text = QCoreApplication::translate("TaskListSettings",
+                                                         "The visiting order \"%1\" of the task list %2 does not name "
+                                                         "each of its %3 grid cells once; the cells are visited in the "
+                                                         "order of its strategy instead.")
+                                 .arg(order.left(80), QFileInfo(list->fileName()).fileName())
+                                 .arg(list->cells().size());
+        qWarning().noquote() << text;
+        if (changes)
+            *changes << text;
         list->setStrategy(list->strategy());
     }
 

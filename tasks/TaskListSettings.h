@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -34,7 +35,10 @@ public:
     static bool saveAs(ProgramTaskList *list, const std::function<QString(const QString &)> &ask);
     // Adds the tasks of the list's file to the list; false, touching
     // nothing, when the list has no file name or the file does not exist.
-    static bool load(ProgramTaskList *list);
+    // What the load had to change in the list read (a visiting order that
+    // does not fit the grid, replaced by its strategy's) is logged and, for
+    // the operator, added to `changes`.
+    static bool load(ProgramTaskList *list, QStringList *changes = nullptr);
 
     // "task0007"; from 10000 on the number in full.
     static QString groupName(int index);

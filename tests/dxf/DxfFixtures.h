@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dxftest {
@@ -63,9 +64,20 @@ inline QByteArray polyline(const QVector<QPointF> &points, int flags, const QVec
     return entity("LWPOLYLINE", groups);
 }
 
+// A non-rational B-spline with clamped uniform knots, as CAD programs write
+// an open spline (no knots when the degree and the points admit none).
 inline QByteArray spline(int degree, const QVector<QPointF> &points)
 {
-    QList<QPair<int, QString>> groups{{70, "8"}, {71, QString::number(degree)}, {73, QString::number(points.size())}};
+    const int count = points.size();
+    QList<QPair<int, QString>> groups{{70, "8"}, {71, QString::number(degree)}};
+    QVector<int> knots;
+    if (degree >= 1 && count >= degree + 1) {
+        for (int i = 0; i < count + degree + 1; ++i)
+            knots << std::clamp(i - degree, 0, count - degree);
+    }
+    groups << qMakePair(72, QString::number(knots.size())) << qMakePair(73, QString::number(count));
+    for (int k : knots)
+        groups << qMakePair(40, QString::number(k));
     for (const QPointF &p : points)
         groups << qMakePair(10, n(p.x())) << qMakePair(20, n(p.y())) << qMakePair(30, QStringLiteral("0"));
     return entity("SPLINE", groups);

@@ -147,7 +147,9 @@ void TestDxfEntities::polylineFlags_data()
     QTest::addColumn<int>("segments");
     QTest::newRow("closed (1)") << 1 << QVector<double>() << 4;
     QTest::newRow("open (0)") << 0 << QVector<double>() << 3;
-    QTest::newRow("plinegen alone (128) closes") << 128 << QVector<double>() << 4;
+    // 128 says how the linetype runs along the polyline, nothing more.
+    QTest::newRow("plinegen alone (128) leaves it open") << 128 << QVector<double>() << 3;
+    QTest::newRow("plinegen and closed (129)") << 129 << QVector<double>() << 4;
     QTest::newRow("bulges of 0 are straight") << 1 << QVector<double>({0, 0, 0, 0}) << 4;
 }
 
@@ -245,11 +247,11 @@ void TestDxfEntities::splines_data()
 {
     QTest::addColumn<int>("degree");
     QTest::addColumn<QVector<QPointF>>("points");
-    QTest::addColumn<int>("segments"); // -1: more than one; -2: too many, refused
+    QTest::addColumn<int>("segments"); // -1: more than one; -2: refused
     QTest::addColumn<QPointF>("last");
 
-    // Without knots in the file: clamped uniform ones, so the curve runs
-    // from the first control point to the last.
+    // Clamped uniform knots, as CAD programs write an open spline: the
+    // curve runs from the first control point to the last.
     QTest::newRow("cubic, four collinear evenly spaced points: one chord")
         << 3 << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}, {3, 3}} << 1 << QPointF(3, 3);
     QTest::newRow("quadratic ends on its last control point")
@@ -262,9 +264,10 @@ void TestDxfEntities::splines_data()
     QTest::newRow("degree 4") << 4 << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}} << 1 << QPointF(4, 4);
     QTest::newRow("degree 1 is its control polygon")
         << 1 << QVector<QPointF>{{0, 0}, {10, 0}, {10, 10}} << 2 << QPointF(10, 10);
-    QTest::newRow("cubic of three points gives nothing") << 3 << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}} << 0
-                                                        << QPointF();
-    QTest::newRow("degree 0 gives nothing") << 0 << QVector<QPointF>{{0, 0}, {1, 1}} << 0 << QPointF();
+    // A curve its data do not define is refused, not dropped.
+    QTest::newRow("cubic of three points is refused") << 3 << QVector<QPointF>{{0, 0}, {1, 1}, {2, 2}} << -2
+                                                      << QPointF();
+    QTest::newRow("degree 0 is refused") << 0 << QVector<QPointF>{{0, 0}, {1, 1}} << -2 << QPointF();
     // Far-off control points are never flat within the tolerance: the
     // halving stops at the drawing's total of segments.
     QTest::newRow("a curve that never lies flat is refused")

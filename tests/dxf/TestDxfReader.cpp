@@ -47,6 +47,10 @@ private slots:
     void wholeDrawing_data();
     void wholeDrawing();
     void extendedDataAfterVerticesKeepsThem();
+    void sectionsAndUnits_data();
+    void sectionsAndUnits();
+    void problemNamesTheEntity_data();
+    void problemNamesTheEntity();
 };
 
 void TestDxfReader::pairs_data()
@@ -94,8 +98,6 @@ void TestDxfReader::pairs_data()
         << QByteArray("xx\nLINE\n10\n1\n20\n2\n11\n3\n21\n4\nyy\nEOF\n") << QStringList{"LINE 1,2>3,4"};
     QTest::newRow("a comment inside an entity is skipped")
         << QByteArray("0\nLINE\n999\n0\n10\n1\n20\n2\n11\n3\n21\n4\n0\nEOF\n") << QStringList{"LINE 1,2>3,4"};
-    QTest::newRow("absent end reads -1, a coordinate that is no number 0")
-        << QByteArray("0\nLINE\n10\nabc\n20\n2\n0\nEOF\n") << QStringList{"LINE 0,2>-1,-1"};
     QTest::newRow("zero bytes") << QByteArray() << QStringList();
     QTest::newRow("text that is no drawing") << QByteArray("G1 X10 Y10\nG1 X20\n") << QStringList();
     QTest::newRow("polyline vertices in order")
@@ -147,28 +149,34 @@ void TestDxfReader::wholeDrawing()
 
 void TestDxfReader::fileWrittenByADxfLibrary()
 {
-    // A full R2000 file: header, tables, a block whose line is cut like any
-    // other, every entity kind, and a text and a block reference that are not.
-    const DxfElementList elements = parseFile(QStringLiteral("ezdxf_entities.dxf"));
+    // A full R2000 file in millimetres: header, tables, a block whose line is
+    // a definition (not cut), every entity kind, and a text and a block
+    // reference that are not cut.
+    QFile file(QStringLiteral(DXF_TEST_DATA "/ezdxf_entities.dxf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    DxfParser parser;
+    const DxfElementList elements = parser.parse(&file, 0.025);
+    QVERIFY2(parser.problem().isEmpty(), qPrintable(parser.problem()));
+    QCOMPARE(parser.leftOutInserts(), 1);
+    QCOMPARE(parser.unitScale(), 1.0);
     QVector<int> kinds;
     for (const auto &e : elements)
         kinds << e->kind();
-    QCOMPARE(kinds, QVector<int>({DxfElement::Line, DxfElement::Line, DxfElement::Circle, DxfElement::Arc,
-                                  DxfElement::Ellipse, DxfElement::Polyline, DxfElement::Spline}));
-    QCOMPARE(elements[0]->lines(), QVector<QLineF>({QLineF(1, 1, 2, 2)}));
-    QCOMPARE(elements[1]->lines(), QVector<QLineF>({QLineF(10, 5, 30, 5)}));
+    QCOMPARE(kinds, QVector<int>({DxfElement::Line, DxfElement::Circle, DxfElement::Arc, DxfElement::Ellipse,
+                                  DxfElement::Polyline, DxfElement::Spline}));
+    QCOMPARE(elements[0]->lines(), QVector<QLineF>({QLineF(10, 5, 30, 5)}));
     // Circle about (50, 50) r 10: every end on it, closed.
-    for (const QPointF &p : ends(elements[2]->lines()))
+    for (const QPointF &p : ends(elements[1]->lines()))
         QVERIFY(qAbs(std::hypot(p.x() - 50, p.y() - 50) - 10) < 1e-9);
-    QCOMPARE(elements[2]->lines().constLast().p2(), QPointF(60, 50));
+    QCOMPARE(elements[1]->lines().constLast().p2(), QPointF(60, 50));
     // The arc 0 to 90 ends on its end point.
-    QVERIFY(near(elements[3]->lines().constLast().p2(), QPointF(0, 10)));
+    QVERIFY(near(elements[2]->lines().constLast().p2(), QPointF(0, 10)));
     // The half ellipse with its major axis along Y ends on the far end of it.
-    QVERIFY(near(elements[4]->lines().first().p1(), QPointF(100, 120)));
-    QVERIFY(near(elements[4]->lines().constLast().p2(), QPointF(100, 80)));
+    QVERIFY(near(elements[3]->lines().first().p1(), QPointF(100, 120)));
+    QVERIFY(near(elements[3]->lines().constLast().p2(), QPointF(100, 80)));
     // The closed square with a bulge of 0.5 on its first span: an arc from
     // (0, 0) to (10, 0) below it, then three straight sides.
-    const QVector<QLineF> square = elements[5]->lines();
+    const QVector<QLineF> square = elements[4]->lines();
     QVERIFY(square.size() > 4);
     QCOMPARE(square.first().p1(), QPointF(0, 0));
     QVERIFY(near(square[square.size() - 4].p2(), QPointF(10, 0)));
@@ -176,8 +184,8 @@ void TestDxfReader::fileWrittenByADxfLibrary()
     QCOMPARE(square.mid(square.size() - 3),
              QVector<QLineF>({QLineF(10, 0, 10, 10), QLineF(10, 10, 0, 10), QLineF(0, 10, 0, 0)}));
     // The clamped cubic of seven control points: from the first to the last.
-    QCOMPARE(elements[6]->lines().first().p1(), QPointF(0, 0));
-    QCOMPARE(elements[6]->lines().constLast().p2(), QPointF(60, 0));
+    QCOMPARE(elements[5]->lines().first().p1(), QPointF(0, 0));
+    QCOMPARE(elements[5]->lines().constLast().p2(), QPointF(60, 0));
 }
 
 void TestDxfReader::extendedDataAfterVerticesKeepsThem()
@@ -190,6 +198,79 @@ void TestDxfReader::extendedDataAfterVerticesKeepsThem()
     QCOMPARE(lines.size(), 80);
     for (const QLineF &l : lines)
         QVERIFY2(qAbs(std::hypot(l.x2() - 100, l.y2() - 100) - 50) < 1e-9, qPrintable(QString::number(l.x2())));
+}
+
+void TestDxfReader::sectionsAndUnits_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("elements");
+    QTest::addColumn<int>("inserts");
+    QTest::addColumn<int>("dimensions");
+
+    const QByteArray header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n";
+    const QByteArray entities = "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + line(1, 2, 3, 2) + "0\nENDSEC\n0\nEOF\n";
+    QTest::newRow("no units") << header + "0\n" + entities << QStringList{"LINE 1,2>3,2"} << 0 << 0;
+    QTest::newRow("inches") << header + "1\n" + entities << QStringList{"LINE 25.4,50.8>76.2,50.8"} << 0 << 0;
+    QTest::newRow("feet") << header + "2\n" + entities << QStringList{"LINE 304.8,609.6>914.4,609.6"} << 0 << 0;
+    QTest::newRow("millimetres") << header + "4\n" + entities << QStringList{"LINE 1,2>3,2"} << 0 << 0;
+    QTest::newRow("centimetres") << header + "5\n" + entities << QStringList{"LINE 10,20>30,20"} << 0 << 0;
+    QTest::newRow("metres") << header + "6\n" + entities << QStringList{"LINE 1000,2000>3000,2000"} << 0 << 0;
+    // Entities of a block are its definition; references and dimensions
+    // in the drawing are counted, those inside blocks are not.
+    QTest::newRow("a block's entities are not read")
+        << "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n" + line(0, 0, 5, 5) + "0\nINSERT\n2\nC\n0\nENDBLK\n0\nENDSEC\n"
+               "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB\n10\n9\n20\n9\n0\nDIMENSION\n2\n*D0\n"
+               + line(1, 1, 2, 1) + "0\nINSERT\n2\nB\n0\nENDSEC\n0\nEOF\n"
+        << QStringList{"LINE 1,1>2,1"} << 2 << 1;
+    QTest::newRow("a section named BLOCKS only by its group 2")
+        << "0\nSECTION\n2\nENTITIES\n0\nTEXT\n2\nBLOCKS\n" + line(1, 1, 2, 1) + "0\nENDSEC\n0\nEOF\n"
+        << QStringList{"LINE 1,1>2,1"} << 0 << 0;
+}
+
+void TestDxfReader::sectionsAndUnits()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, elements);
+    QFETCH(int, inserts);
+    QFETCH(int, dimensions);
+    QBuffer buffer(&text);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    DxfParser parser;
+    QCOMPARE(describe(parser.parse(&buffer, 0.025)), elements);
+    QVERIFY2(parser.problem().isEmpty(), qPrintable(parser.problem()));
+    QCOMPARE(parser.leftOutInserts(), inserts);
+    QCOMPARE(parser.leftOutDimensions(), dimensions);
+}
+
+void TestDxfReader::problemNamesTheEntity_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("problem");
+    // The entity by its handle, else by the line of the file it starts on.
+    QTest::newRow("by handle")
+        << line(0, 0, 1, 1) + entity("ARC", {{5, "1C4"}, {10, "0"}, {20, "0"}, {40, "nan"}}) + "0\nEOF\n"
+        << "the ARC with handle 1C4 cannot be cut as drawn: its radius (group 40) is no finite number (\"nan\")";
+    QTest::newRow("by line, after comments and CR LF ends")
+        << QByteArray("999\r\nwritten by hand\r\n0\r\nLINE\r\n10\r\n1\r\n20\r\n1\r\n11\r\n2\r\n0\r\nEOF\r\n")
+        << "the LINE at line 3 of the file cannot be cut as drawn: the Y of its end point (group 21) is missing";
+    QTest::newRow("units that are not converted")
+        << QByteArray("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n13\n0\nENDSEC\n") + line(0, 0, 1, 1) + "0\nEOF\n"
+        << "the drawing's unit (header variable $INSUNITS, code 13) is not one that is converted; save the drawing "
+           "in millimetres, centimetres, metres, inches or feet, or without units";
+    QTest::newRow("units that are no number")
+        << QByteArray("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\nmm\n0\nENDSEC\n0\nEOF\n")
+        << "the drawing's unit (header variable $INSUNITS, code mm) is not one that is converted";
+}
+
+void TestDxfReader::problemNamesTheEntity()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, problem);
+    QBuffer buffer(&text);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    DxfParser parser;
+    parser.parse(&buffer, 0.025);
+    QVERIFY2(parser.problem().startsWith(problem), qPrintable(parser.problem()));
 }
 
 QCNC_TEST(TestDxfReader)

@@ -19,8 +19,8 @@ namespace {
 using Change = std::function<void(GcodeToolSettings &)>;
 
 const QString oneLineProgram = QStringLiteral(
-    "%\n(Converted from part.dxf)\nG17 G21 G90\nG0 Z20 \nG0 A0\nG0 X10 Y0\nG1 Z-2 F100\nG1 X20.000 Y0.000  F1000\n"
-    "G0 Z20 \nG1 A180.000 F200 \nG0 X0 Y0\nG0 A0\nM2\n%");
+    "%\n(Converted from part.dxf)\nG17 G21 G90\nG0 Z20 \nG0 A0\nG0 X10 Y0\nG1 Z-2 F100\nG1 X20 Y0  F1000\n"
+    "G0 Z20 \nG1 A180 F200 \nG0 X0 Y0\nG0 A0\nM2\n%");
 
 QStringList linesOf(const ProgramData &data)
 {
@@ -67,23 +67,23 @@ void TestGcodeGenerator::program_data()
     QTest::newRow("closed square")
         << polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1) << none << part
         << "%\n(Converted from part.dxf)\nG17 G21 G90\nG0 Z20 \nG0 A0\n"
-           "G0 X0 Y0\nG1 Z-2 F100\nG1 X10.000 Y0.000  F1000\n"
-           "G0 Z20 \nG1 A90.000 F200 \nG1 Z-2 F100\nG1 X10.000 Y10.000  F1000\n"
-           "G0 Z20 \nG1 A180.000 F200 \nG1 Z-2 F100\nG1 X0.000 Y10.000  F1000\n"
-           "G0 Z20 \nG1 A270.000 F200 \nG1 Z-2 F100\nG1 X0.000 Y0.000  F1000\n"
-           "G0 Z20 \nG1 A360.000 F200 \nG0 X0 Y0\nG0 A0\nM2\n%"
+           "G0 X0 Y0\nG1 Z-2 F100\nG1 X10 Y0  F1000\n"
+           "G0 Z20 \nG1 A90 F200 \nG1 Z-2 F100\nG1 X10 Y10  F1000\n"
+           "G0 Z20 \nG1 A180 F200 \nG1 Z-2 F100\nG1 X0 Y10  F1000\n"
+           "G0 Z20 \nG1 A270 F200 \nG1 Z-2 F100\nG1 X0 Y0  F1000\n"
+           "G0 Z20 \nG1 A360 F200 \nG0 X0 Y0\nG0 A0\nM2\n%"
         << true;
     QTest::newRow("10 degree bend turns in the cut")
         << polyline({{0, 0}, {10, 0}, {20, 10 * std::tan(10 * M_PI / 180)}}, 0) << none << part
-        << "G1 X10.000 Y0.000  F1000\nG1 X20.000 Y1.763 A10.000 \nG0 Z20 \n" << false;
+        << "G1 X10 Y0  F1000\nG1 X20 Y1.763 A10 \nG0 Z20 \n" << false;
     QTest::newRow("circle: turn toward its start, rapid")
         << circle(20, 20, 10) << none << part
-        << "G0 A0\nG1 A33.690 F200 \nG0 X30 Y20\nG1 A94.052  \nG1 Z-2 F100\nG1 X29.900 Y21.410  F1000\n"
+        << "G0 A0\nG1 A33.69 F200 \nG0 X30 Y20\nG1 A94.052  \nG1 Z-2 F100\nG1 X29.9 Y21.41  F1000\n"
            "G1 X29.602 Y22.791 A102.157 \n"
         << false;
     QTest::newRow("circle: closing chord and finish")
         << circle(20, 20, 10) << none << part
-        << "G1 X30.000 Y20.000 A448.300 \nG0 Z20 \nG1 A573.690 F200 \nG0 X0 Y0\nG0 A0\nM2\n%" << false;
+        << "G1 X30 Y20 A448.3 \nG0 Z20 \nG1 A573.69 F200 \nG0 X0 Y0\nG0 A0\nM2\n%" << false;
     QTest::newRow("lift by commands, without Z")
         << line(10, 0, 20, 0) << Change([](GcodeToolSettings &s) {
                s = GcodeToolSettings(0, false);
@@ -95,37 +95,38 @@ void TestGcodeGenerator::program_data()
                s.setLowerCommand("M62 P0");
            })
         << part
-        << "%\n(Converted from part.dxf)\nG17 G21 G90\nM63 P0\nG0 A0\nG0 X10 Y0\nM62 P0\nG1 X20.000 Y0.000  F1000\n"
-           "M63 P0\nG1 A180.000 F200 \nG0 X0 Y0\nG0 A0\nM2\n%"
+        << "%\n(Converted from part.dxf)\nG17 G21 G90\nM63 P0\nG0 A0\nG0 X10 Y0\nM62 P0\nG1 X20 Y0  F1000\n"
+           "M63 P0\nG1 A180 F200 \nG0 X0 Y0\nG0 A0\nM2\n%"
         << true;
     QTest::newRow("lowest point (-5, 3) shifts X only")
-        << line(-5, 3, 10, 3) << none << part << "G0 X0 Y3\nG1 A0.000  \nG1 Z-2 F100\nG1 X15.000 Y3.000  F1000\n"
+        << line(-5, 3, 10, 3) << none << part << "G0 X0 Y3\nG1 A0  \nG1 Z-2 F100\nG1 X15 Y3  F1000\n"
         << false;
     QTest::newRow("lowest point (2, 3) is not shifted") << line(2, 3, 10, 3) << none << part << "G0 X2 Y3\n" << false;
-    QTest::newRow("rapid in six digits, cut in three decimals")
+    // Rapids and cuts alike: three decimals, never a count of digits.
+    QTest::newRow("rapid and cut to three decimals")
         << line(1234.5678, 0, 1300, 0) + line(1300, 0, 1234.5678, 0) << none << part
-        << "G0 X1234.57 Y0\nG1 Z-2 F100\nG1 X1300.000 Y0.000  F1000\nG0 Z20 \nG1 A180.000 F200 \nG1 Z-2 F100\n"
-           "G1 X1234.568 Y0.000  F1000\n"
+        << "G0 X1234.568 Y0\nG1 Z-2 F100\nG1 X1300 Y0  F1000\nG0 Z20 \nG1 A180 F200 \nG1 Z-2 F100\n"
+           "G1 X1234.568 Y0  F1000\n"
         << false;
     QTest::newRow("a turn of the activation angle does not lift")
         << line(0, 0, 10, 0) + line(10, 0, 0, 0) << Change([](GcodeToolSettings &s) { s.setActivationAngle(180); })
-        << part << "G1 X10.000 Y0.000  F1000\nG1 A180.000 F200 \nG1 X0.000 Y0.000  F1000\n" << false;
+        << part << "G1 X10 Y0  F1000\nG1 A180 F200 \nG1 X0 Y0  F1000\n" << false;
     QTest::newRow("a turn just above it lifts")
         << line(0, 0, 10, 0) + line(10, 0, 0, 0) << Change([](GcodeToolSettings &s) { s.setActivationAngle(179); })
-        << part << "G1 X10.000 Y0.000  F1000\nG0 Z20 \nG1 A180.000 F200 \nG1 Z-2 F100\nG1 X0.000 Y0.000  F1000\n"
+        << part << "G1 X10 Y0  F1000\nG0 Z20 \nG1 A180 F200 \nG1 Z-2 F100\nG1 X0 Y0  F1000\n"
         << false;
     QTest::newRow("next element where the last ended: no rapid")
         << line(0, 0, 10, 0) + line(10, 0, 20, 0) << none << part
-        << "G1 X10.000 Y0.000  F1000\nG1 X20.000 Y0.000  \nG0 Z20 \n" << false;
+        << "G1 X10 Y0  F1000\nG1 X20 Y0  \nG0 Z20 \n" << false;
     QTest::newRow("next element 0.001 away: lift and rapid")
         << line(0, 0, 10, 0) + line(10.001, 0, 20, 0) << none << part
-        << "G1 X10.000 Y0.000  F1000\nG0 Z20 \nG0 X10.001 Y0\nG1 Z-2 F100\nG1 X20.000 Y0.000  F1000\n" << false;
+        << "G1 X10 Y0  F1000\nG0 Z20 \nG0 X10.001 Y0\nG1 Z-2 F100\nG1 X20 Y0  F1000\n" << false;
     QTest::newRow("elements in file order")
         << line(50, 0, 60, 0) + line(0, 0, 10, 0) << none << part << "G0 X50 Y0\n" << false;
     // A span back to exactly 0 degrees turns the blade back too.
     QTest::newRow("turn back to 0 in the cut")
         << polyline({{0, 0}, {10, 1}, {20, 1}}, 0) << none << part
-        << "G1 X10.000 Y1.000 A5.711 F1000\nG1 X20.000 Y1.000 A0.000 \n" << false;
+        << "G1 X10 Y1 A5.711 F1000\nG1 X20 Y1 A0 \n" << false;
     QTest::newRow("parentheses in the name") << line(10, 0, 20, 0) << none << "Converted from part (v2).dxf"
                                              << "%\n(Converted from part [v2].dxf)\nG17" << false;
     QTest::newRow("line feed in the name") << line(10, 0, 20, 0) << none << "Converted from a\nG0 Z-50\r.dxf"
@@ -133,29 +134,27 @@ void TestGcodeGenerator::program_data()
     // The machine may stand anywhere when the program starts: the first cut
     // is reached by a rapid move even when it starts at the origin.
     QTest::newRow("first cut at the origin: rapid there first")
-        << line(0, 0, 10, 0) << none << part << "G0 A0\nG0 X0 Y0\nG1 Z-2 F100\nG1 X10.000 Y0.000  F1000\n" << false;
+        << line(0, 0, 10, 0) << none << part << "G0 A0\nG0 X0 Y0\nG1 Z-2 F100\nG1 X10 Y0  F1000\n" << false;
     // A board refuses an exponent ("e" is an unknown word): CAD residues,
     // tiny and huge values are written in fixed notation.
     QTest::newRow("residue 2.5e-15 is 0") << line(10, 2.5e-15, 20, 2.5e-15) << none << part
-                                          << "G0 X10 Y0\nG1 Z-2 F100\nG1 X20.000 Y0.000  F1000\n" << false;
-    QTest::newRow("1e-05 in fixed notation")
-        << line(1e-05, 0, 20, 0) << Change([](GcodeToolSettings &s) { s.setSafeZ(1e-05); }) << part
-        << "G0 Z0.00001 \nG0 A0\nG0 X0.00001 Y0\n" << false;
+                                          << "G0 X10 Y0\nG1 Z-2 F100\nG1 X20 Y0  F1000\n" << false;
+    QTest::newRow("1e-05 in fixed notation") << line(1e-05, 0, 20, 0) << none << part << "G0 A0\nG0 X0 Y0\n" << false;
     QTest::newRow("1e+07 in fixed notation")
         << line(1e7, 5, 1e7 + 10, 5) << Change([](GcodeToolSettings &s) { s.setCutDepth(1e7); }) << part
-        << "G0 X10000000 Y5\nG1 Z-10000000 F100\nG1 X10000010.000 Y5.000  F1000\n" << false;
+        << "G0 X10000000 Y5\nG1 Z-10000000 F100\nG1 X10000010 Y5  F1000\n" << false;
     // From (0, 0) to (10, 67) and back: the reversal is a half turn, above
     // any activation angle but 180, so the blade is lifted for it.
     QTest::newRow("a polyline that doubles back lifts for the half turn")
         << polyline({{0, 0}, {10, 67}, {0, 0}}, 0) << none << part
-        << "G1 X10.000 Y67.000  F1000\nG0 Z20 \nG1 A261.511 F200 \nG1 Z-2 F100\nG1 X0.000 Y0.000  F1000\n"
+        << "G1 X10 Y67  F1000\nG0 Z20 \nG1 A261.511 F200 \nG1 Z-2 F100\nG1 X0 Y0  F1000\n"
         << false;
     // Spans too short to cut, a zero-radius circle: nothing plunges there.
     QTest::newRow("zero-length spans and circles are left out")
         << line(10, 0, 10, 0) + circle(30, 30, 0) + polyline({{10, 0}, {10, 0}, {20, 0}, {20, 0.0001}, {20, 10}}, 0)
         << none << part
-        << "G0 A0\nG0 X10 Y0\nG1 Z-2 F100\nG1 X20.000 Y0.000  F1000\nG0 Z20 \nG1 A90.000 F200 \nG1 Z-2 F100\n"
-           "G1 X20.000 Y10.000  F1000\nG0 Z20 \n"
+        << "G0 A0\nG0 X10 Y0\nG1 Z-2 F100\nG1 X20 Y0  F1000\nG0 Z20 \nG1 A90 F200 \nG1 Z-2 F100\n"
+           "G1 X20 Y10  F1000\nG0 Z20 \n"
         << false;
 }
 
@@ -206,7 +205,7 @@ void TestGcodeGenerator::sameBytesInAGermanLocale()
 {
     const QByteArray bytes = drawing(circle(20, 20, 10.5) + line(1234.5678, 0.25, 1300, 0) + polyline({{0, 0}, {3.5, 1}}, 0));
     const QString plain = convert(bytes, bladeSettings());
-    QVERIFY(plain.contains("G0 X1234.57 Y0.25\n"));
+    QVERIFY(plain.contains("G0 X1234.568 Y0.25\n"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QCOMPARE(convert(bytes, bladeSettings()), plain);
 }
@@ -253,9 +252,45 @@ void TestGcodeGenerator::refused_data()
         << "the blade cannot be lifted: the task's head has no raise command";
     QTest::newRow("lift by commands without a lower command")
         << oneLine << byCommands("M63 P0", " ") << "the blade cannot be lowered: the task's head has no lower command";
+    // An entity that cannot be cut as drawn is named: by its handle, or
+    // (without one) by the line of the file it starts on.
     QTest::newRow("a coordinate that is no finite number")
         << drawing(entity("LINE", {{10, "inf"}, {20, "0"}, {11, "5"}, {21, "5"}})) << none
-        << "a coordinate is not a finite number";
+        << "the LINE at line 5 of the file cannot be cut as drawn: the X of its start point (group 10) is no finite "
+           "number (\"inf\")";
+    QTest::newRow("a line without its end")
+        << drawing(line(0, 0, 10, 0) + entity("LINE", {{5, "2A"}, {10, "1"}, {20, "2"}})) << none
+        << "the LINE with handle 2A cannot be cut as drawn: the X of its end point (group 11) is missing";
+    QTest::newRow("a coordinate that is text")
+        << drawing(entity("CIRCLE", {{10, "abc"}, {20, "5"}, {40, "5"}})) << none
+        << "the CIRCLE at line 5 of the file cannot be cut as drawn: the X of its centre (group 10) is no finite "
+           "number (\"abc\")";
+    QTest::newRow("a negative radius") << drawing(arc(10, 10, -5, 0, 90)) << none
+                                       << "the ARC at line 5 of the file cannot be cut as drawn: its radius (group 40) "
+                                          "is below 0 (-5)";
+    QTest::newRow("a vertex without its Y")
+        << drawing(entity("LWPOLYLINE", {{90, "3"}, {70, "0"}, {10, "0"}, {20, "0"}, {10, "5"}, {10, "5"}, {20, "5"}}))
+        << none << "the LWPOLYLINE at line 5 of the file cannot be cut as drawn: the Y of its vertex 2 (group 20) is "
+                   "missing";
+    QTest::newRow("a heavy polyline's vertex without its X")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n5\n1F\n70\n0\n0\nVERTEX\n10\n1\n20\n1\n"
+                      "0\nVERTEX\n20\n5\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n")
+        << none << "the POLYLINE with handle 1F cannot be cut as drawn: the X of its vertex 2 (group 10) is missing";
+    QTest::newRow("a cubic of three control points")
+        << drawing(spline(3, {{0, 0}, {5, 5}, {10, 0}})) << none
+        << "the SPLINE at line 5 of the file cannot be cut as drawn: its 3 control points are too few for its "
+           "degree 3, which needs 4";
+    QTest::newRow("a spline of degree 0")
+        << drawing(spline(0, {{0, 0}, {5, 5}})) << none
+        << "the SPLINE at line 5 of the file cannot be cut as drawn: its degree (group 71) is 0; a curve has a "
+           "degree of at least 1";
+    QTest::newRow("a spline without points")
+        << drawing(entity("SPLINE", {{70, "8"}, {71, "3"}, {72, "0"}, {73, "0"}})) << none
+        << "the SPLINE at line 5 of the file cannot be cut as drawn: it has neither control points nor fit points";
+    QTest::newRow("an extrusion direction that is no number")
+        << drawing(entity("CIRCLE", {{10, "5"}, {20, "5"}, {40, "5"}, {210, "0"}, {220, "0"}, {230, "nan"}})) << none
+        << "the CIRCLE at line 5 of the file cannot be cut as drawn: the Z of its extrusion direction (group 230) is "
+           "no finite number (\"nan\")";
     QTest::newRow("safe Z not a number")
         << oneLine << Change([](GcodeToolSettings &s) { s.setSafeZ(std::numeric_limits<double>::quiet_NaN()); })
         << "a coordinate is not a finite number";

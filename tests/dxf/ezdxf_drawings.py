@@ -8,9 +8,10 @@
 # For each case it writes <case>.dxf and <case>.ref and prints the case's
 # name on a line of its own. A .ref file holds one block per entity: a line
 # "entity <TYPE>", then the points of the flattened entity, "x y" a line,
-# flattened to `distance` from the curve. Everything lies at X and Y of at
-# least 20, so that the converter shifts nothing. Exits with 3 when the
-# library is missing.
+# flattened to `distance` from the curve, in millimetres whatever the
+# drawing's units. Block references and dimensions, which are not cut, have
+# no block. Everything lies at X and Y of at least 20 mm, so that the
+# converter shifts nothing. Exits with 3 when the library is missing.
 import math
 import sys
 
@@ -21,9 +22,12 @@ except ImportError:
 
 folder = sys.argv[1]
 distance = float(sys.argv[2])
+# Millimetres per drawing unit ($INSUNITS).
+MILLIMETRES = {0: 1.0, 1: 25.4, 2: 304.8, 4: 1.0, 5: 10.0, 6: 1000.0}
+NOT_CUT = ("INSERT", "DIMENSION")
 
 
-def flattened(e):
+def flattened(e, distance):
     kind = e.dxftype()
     if kind == "LINE":
         return [e.dxf.start, e.dxf.end]
@@ -34,10 +38,10 @@ def flattened(e):
     if kind in ("LWPOLYLINE", "POLYLINE"):
         # Its spans as LINE and ARC entities, each flattened. An ARC runs
         # counter-clockwise: a clockwise span's comes from its end.
-        first = next(iter(e.vertices() if kind == "LWPOLYLINE" else e.points()))
+        first = next(iter(e.vertices_in_wcs())) if kind == "LWPOLYLINE" else e.ocs().to_wcs(next(iter(e.points())))
         points = []
         for part in e.virtual_entities():
-            part = flattened(part)
+            part = flattened(part, distance)
             last = points[-1] if points else ezdxf.math.Vec3(first[0], first[1], part[0].z)
             if (part[0] - last).magnitude > (part[-1] - last).magnitude:
                 part.reverse()
@@ -50,16 +54,19 @@ def flattened(e):
 
 def save(name, doc):
     doc.saveas(f"{folder}/{name}.dxf")
+    scale = MILLIMETRES[doc.units]
     with open(f"{folder}/{name}.ref", "w") as ref:
         for e in doc.modelspace():
+            if e.dxftype() in NOT_CUT:
+                continue
             ref.write(f"entity {e.dxftype()}\n")
-            for p in flattened(e):
-                ref.write(f"{p.x!r} {p.y!r}\n")
+            for p in flattened(e, distance / scale):
+                ref.write(f"{p.x * scale!r} {p.y * scale!r}\n")
     print(name)
 
 
-def drawing():
-    doc = ezdxf.new("R2000")
+def drawing(units=4):
+    doc = ezdxf.new("R2000", units=units)
     return doc, doc.modelspace()
 
 
@@ -207,8 +214,58 @@ def case_everything():
     save("everything", doc)
 
 
+def case_mirrored():
+    # Seen from below (extrusion direction 0, 0, -1), as CAD programs write
+    # entities after a mirror: placed with the X of their own coordinates
+    # negated; an ellipse's parameter turns clockwise.
+    doc, msp = drawing()
+    down = {"extrusion": (0, 0, -1)}
+    msp.add_circle((-60, 60), 25, dxfattribs=down)
+    msp.add_arc((-150, 60), 20, 30, 250, dxfattribs=down)
+    msp.add_lwpolyline(rounded_rectangle(-90, 130, 60, 40, 10), format="xyb", close=True, dxfattribs=down)
+    msp.add_polyline2d([(-120, 130, 0.5), (-160, 130, 0), (-160, 170, -0.3), (-120, 170, 0)], format="xyb",
+                       close=True, dxfattribs=down)
+    msp.add_ellipse((250, 80), major_axis=(30, 10), ratio=0.4, start_param=1, end_param=4, dxfattribs=down)
+    msp.add_line((30, 25), (80, 25), dxfattribs=down)
+    save("mirrored", doc)
+
+
+def units_case(name, units, size):
+    # The same shapes in other units: placed and flattened in millimetres.
+    doc, msp = drawing(units)
+    k = size
+    msp.add_line((30 * k, 25 * k), (80 * k, 25 * k))
+    msp.add_circle((60 * k, 80 * k), 20 * k)
+    msp.add_arc((130 * k, 80 * k), 20 * k, 45, 300)
+    msp.add_ellipse((200 * k, 80 * k), major_axis=(30 * k, 10 * k), ratio=0.4, start_param=1, end_param=5)
+    msp.add_lwpolyline([(x * k, y * k, b) for x, y, b in rounded_rectangle(30, 130, 60, 40, 10)], format="xyb",
+                       close=True)
+    msp.add_open_spline([(200 * k, 130 * k), (220 * k, 190 * k), (250 * k, 190 * k), (270 * k, 130 * k)], degree=3)
+    save(name, doc)
+
+
+def case_inches():
+    units_case("inches", 1, 1 / 25.4)
+
+
+def case_metres():
+    units_case("metres", 6, 1 / 1000)
+
+
+def case_blocks_and_dimensions():
+    # Block definitions are not geometry; their references and dimensions
+    # are left out: only the line is cut, where it is drawn.
+    doc, msp = drawing()
+    bolt = doc.blocks.new("BOLT")
+    bolt.add_circle((0, 0), 3)
+    msp.add_blockref("BOLT", (30, 35))
+    msp.add_line((20, 20), (80, 20))
+    msp.add_linear_dim(base=(50, 40), p1=(20, 20), p2=(80, 20)).render()
+    save("blocks_and_dimensions", doc)
+
+
 for case in (case_line, case_circle, case_arcs, case_ellipses, case_rounded_rectangle, case_slot, case_bulges,
              case_polyline2d, case_polyline3d, case_doubling_back, case_spline_clamped, case_spline_degrees,
              case_spline_unclamped, case_spline_rational, case_spline_fit_points, case_spline_cusp,
-             case_everything):
+             case_everything, case_mirrored, case_inches, case_metres, case_blocks_and_dimensions):
     case()

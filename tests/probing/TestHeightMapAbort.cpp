@@ -91,12 +91,12 @@ void TestHeightMapAbort::abortKeepsTheProgramsOwnLines()
     // The worker shows progress and waits for the Abort, then rewrites as
     // always: an aborted rewrite stops at once.
     modifier->setRewrite([](const ProgramData &source, const GCodeModel &model, const HeightMapData &heights,
-                            const QPointF &offset, AsyncTask *task) {
+                            const QPointF &offset, AsyncTask *task, QString *refusal) {
         while (!task->isCancelled()) {
             task->setProgress(1);
             QThread::msleep(2);
         }
-        return ProgramHeightMapModifier::modify(source, model, heights, offset, task);
+        return ProgramHeightMapModifier::modify(source, model, heights, offset, task, refusal);
     });
     // Once the dialog shows the worker's text, the operator presses Abort.
     QString shownText;

@@ -13,7 +13,9 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QPoint>
 #include <QRegularExpression>
+#include <QVector3D>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +34,12 @@ class TestProgramRewrite : public QObject
 private slots:
     void rewrites_data();
     void rewrites();
+    void followsTheSurfaceFromCopiedLines_data();
+    void followsTheSurfaceFromCopiedLines();
+    void originMovesAreRefused_data();
+    void originMovesAreRefused();
+    void unprobedPointsAreRefused_data();
+    void unprobedPointsAreRefused();
     void unusableMapsAreNotApplied_data();
     void unusableMapsAreNotApplied();
     void machineMapFollowsTheWorkOffset();
@@ -179,6 +187,104 @@ struct ModifierRig
     }
 };
 
+
+// A tilted plate: 0.01 mm per mm along X, 0.012 along Y, 0.45 at X35 Y25;
+// probed on a 7 x 6 grid over 60 x 50 mm at the work origin, the moves cut
+// every 10 mm.
+double tilt(double x, double y)
+{
+    return 0.01 * x + 0.012 * y - 0.2;
+}
+
+void defineTiltedMap(HeightMapData &map)
+{
+    ProbeSettings &s = map.probeSettings();
+    s.area.setValue(QRectF(0, 0, 60, 50));
+    s.gridX.setValue(7);
+    s.gridY.setValue(6);
+    s.coordType.setValue(0);
+    map.drawSettings().interpolationStepX.setValue(7);
+    map.drawSettings().interpolationStepY.setValue(6);
+    testsupport::drainPostedEvents();
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 7; ++c)
+            map.setValue(r, c, tilt(10 * c, 10 * r));
+    }
+}
+
+// The places a board's tool stops at when it runs a program, in machine
+// coordinates, as GRBL moves: G0 and G1 (the other words move nothing
+// here), G90 and G91, G20 and G21, and G53 for one line's machine
+// coordinates; the work offset is fixed. It starts at machine 0.
+class BoardModel
+{
+public:
+    explicit BoardModel(const QVector3D &workOffset) : m_offset(workOffset) {}
+
+    void run(const QString &program)
+    {
+        static const QRegularExpression word(QStringLiteral("([A-Za-z])\\s*([-+]?[0-9]*\\.?[0-9]+)"));
+        for (QString line : program.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+            line.remove(QRegularExpression(QStringLiteral("\\([^)]*\\)|;.*")));
+            bool machine = false;
+            bool axis[3] = {false, false, false};
+            double value[3] = {0.0, 0.0, 0.0};
+            auto it = word.globalMatch(line);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                const QChar letter = m.captured(1).at(0).toUpper();
+                const double v = m.captured(2).toDouble();
+                if (letter == QLatin1Char('G')) {
+                    if (v == 90.0)
+                        m_incremental = false;
+                    else if (v == 91.0)
+                        m_incremental = true;
+                    else if (v == 20.0)
+                        m_inches = true;
+                    else if (v == 21.0)
+                        m_inches = false;
+                    else if (v == 53.0)
+                        machine = true;
+                } else if (letter >= QLatin1Char('X') && letter <= QLatin1Char('Z')) {
+                    const int a = letter.unicode() - 'X';
+                    axis[a] = true;
+                    value[a] = v * (m_inches ? 25.4 : 1.0);
+                }
+            }
+            if (!axis[0] && !axis[1] && !axis[2])
+                continue;
+            for (int a = 0; a < 3; ++a) {
+                if (!axis[a])
+                    continue;
+                if (machine)
+                    m_position[a] = value[a];
+                else if (m_incremental)
+                    m_position[a] += value[a];
+                else
+                    m_position[a] = value[a] + m_offset[a];
+            }
+            m_stops << QVector3D(float(m_position[0]), float(m_position[1]), float(m_position[2]));
+        }
+    }
+
+    // The Z of the last stop at X, Y (machine coordinates); NaN when the
+    // tool never stopped there.
+    double lastZAt(double x, double y) const
+    {
+        for (int i = m_stops.size() - 1; i >= 0; --i) {
+            if (std::fabs(m_stops[i].x() - x) < 1e-3 && std::fabs(m_stops[i].y() - y) < 1e-3)
+                return m_stops[i].z();
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+
+private:
+    QVector3D m_offset;
+    double m_position[3] = {0.0, 0.0, 0.0};
+    bool m_incremental = false;
+    bool m_inches = false;
+    QList<QVector3D> m_stops;
+};
 } // namespace
 
 void TestProgramRewrite::rewrites_data()
@@ -227,10 +333,10 @@ void TestProgramRewrite::rewrites_data()
 
     // Machine coordinates, returns to stored positions and set origins are
     // copied as they stand; the axes they move are unknown afterwards.
-    QTest::newRow("G53 Z: only Z rises")
+    QTest::newRow("G53 Z: the next move adds the whole height")
         << at0 + "G0X10Y10\nG53 G0 Z-5\nG0 X12 Y10\nG0 Z1"
-        << QStringList{raised0, "G0X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100", "G53 G0 Z-5", "G0 X12 Y10",
-                       "G0X12.000Y10.000Z1.100"};
+        << QStringList{raised0, "G0X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100", "G53 G0 Z-5", "G91G0X2.000Y0.000Z0.100",
+                       "G90", "G0X12.000Y10.000Z1.100"};
     QTest::newRow("G53 park, then back in one piece")
         << at0 + "G53 G0 X-300 Y-200\nG0 X10 Y5\nG1 X15 F100"
         << QStringList{raised0, "G53 G0 X-300 Y-200", "G0X10.000Y5.000Z0.100", "G1F100X15.000Y5.000Z0.100"};
@@ -238,12 +344,12 @@ void TestProgramRewrite::rewrites_data()
         << at0 + "G28 G91 Z0\nG90 G0 X10 Y10\nG0 Z3"
         << QStringList{raised0, "G28 G91 Z0", "G90 G0 X10 Y10", "G0X10.000Y10.000Z3.100"};
     QTest::newRow("G30 copied") << at0 + "G30" << QStringList{raised0, "G30"};
-    QTest::newRow("G92 sets the origin: copied, the next move whole")
-        << at0 + "G1X10Y0F100\nG92 X0 Y0 Z0\nG1 X10 Y0 Z0"
-        << QStringList{raised0, "G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100", "G92 X0 Y0 Z0",
-                       "G1X10.000Y0.000Z0.100"};
-    QTest::newRow("G10 L20 copied") << at0 + "G10 L20 P1 X0 Y0\nG0 X5 Y5 Z1"
-                                    << QStringList{raised0, "G10 L20 P1 X0 Y0", "G0X5.000Y5.000Z1.100"};
+    QTest::newRow("tool table G10 L1 copied")
+        << at0 + "G10 L1 P1 Z-5\nG1 X5 F100" << QStringList{raised0, "G10 L1 P1 Z-5", "G1F100X5.000Y0.000Z0.100"};
+    QTest::newRow("a work system chosen before the first move")
+        << "G55\nG0X0Y0Z0\nG1 X5 F100" << QStringList{"G55", raised0, "G1F100X5.000Y0.000Z0.100"};
+    QTest::newRow("the same work system chosen again")
+        << "G54\nG0X0Y0Z0\nG54 G1 X5 F100" << QStringList{"G54", raised0, "G54G1F100X5.000Y0.000Z0.100"};
 
     // Modal words on a move do not stop its rewriting.
     QTest::newRow("G90 on a modal move")
@@ -254,12 +360,6 @@ void TestProgramRewrite::rewrites_data()
         << QStringList{raised0, "G21G94G40G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
     QTest::newRow("G91 on a move")
         << at0 + "G91 G1 X10 F100" << QStringList{raised0, "G91G1F100X5.000Y0.000Z0.000", "X5.000Y0.000Z0.000"};
-    QTest::newRow("another work system: whole, then known")
-        << at0 + "G55 G0 X10 Y0 Z0\nG1 X20 F100"
-        << QStringList{raised0, "G55G0X10.000Y0.000Z0.100", "G1F100X15.000Y0.000Z0.100", "X20.000Y0.000Z0.100"};
-    QTest::newRow("another work system without a move")
-        << at0 + "G1 X5 F100\nG56\nG1 X10 Y0 Z0"
-        << QStringList{raised0, "G1F100X5.000Y0.000Z0.100", "G56", "G1X10.000Y0.000Z0.100"};
 }
 
 void TestProgramRewrite::rewrites()
@@ -280,6 +380,210 @@ void TestProgramRewrite::rewrites()
         return;
     }
     QCOMPARE(text, crlf(expected));
+}
+
+void TestProgramRewrite::followsTheSurfaceFromCopiedLines_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("expected");
+    // Where the tool stops, in machine coordinates with the work origin at
+    // machine Z -20, before the map's height there is added.
+    QTest::addColumn<QList<QVector3D>>("stops");
+    QTest::newRow("G53 Z, then an incremental plunge and cut")
+        << "G21 G90\nG0 X35 Y25 Z5\nG53 G0 Z-5\nG91 G1 Z-6 F100\nG1 X-5\nG90"
+        << QStringList{"G21 G90", "G0X35.000Y25.000Z5.450", "G53 G0 Z-5", "G91G1F100X0.000Y0.000Z-5.550",
+                       "G1X-5.000Y0.000Z-0.050", "G90"}
+        << QList<QVector3D>{{35, 25, -11}, {30, 25, -11}};
+    QTest::newRow("G53 Z0, then a plunge and absolute cuts that do not name Z")
+        << "G53 G0 Z0\nG0 X40 Y30\nG91 G1 Z-1 F300\nG90\nG1 G90 X0 Y30 F600\nG1 G90 Y0"
+        << QStringList{"G53 G0 Z0",
+                       "G0 X40 Y30",
+                       "G91G1F300X0.000Y0.000Z-0.440",
+                       "G90",
+                       "G91G1F600X-10.000Y0.000Z-0.100",
+                       "X-10.000Y0.000Z-0.100",
+                       "X-10.000Y0.000Z-0.100",
+                       "X-10.000Y0.000Z-0.100",
+                       "G90",
+                       "G91G1X0.000Y-10.000Z-0.120",
+                       "X0.000Y-10.000Z-0.120",
+                       "X0.000Y-10.000Z-0.120",
+                       "G90"}
+        << QList<QVector3D>{{40, 30, -1}, {30, 30, -1}, {20, 30, -1}, {0, 30, -1}, {0, 20, -1}, {0, 0, -1}};
+    QTest::newRow("an incremental program from where it starts")
+        << "G91\nG1 X10 Y10 Z-1 F100\nG1 X10"
+        << QStringList{"G91", "G1F100X10.000Y10.000Z-0.980", "G1X10.000Y0.000Z0.100"}
+        << QList<QVector3D>{{10, 10, -1}, {20, 10, -1}};
+    QTest::newRow("after G53 Z a move that names Z goes there whole")
+        << "G0 X35 Y25 Z5\nG53 G0 Z-5\nG0 Z1\nG1 X45 F100"
+        << QStringList{"G0X35.000Y25.000Z5.450", "G53 G0 Z-5", "G0X35.000Y25.000Z1.450", "G1F100X45.000Y25.000Z1.550"}
+        << QList<QVector3D>{{35, 25, -19}, {45, 25, -19}};
+    // Heights at the toolpath's X and Y are not those under the tool once X
+    // and Y went where the toolpath does not follow: incremental moves are
+    // copied then, and their Z keeps the height it held.
+    QTest::newRow("after G28 incremental moves are copied")
+        << "G0 X35 Y25 Z5\nG28 G91 Z0\nG1 X-5 F100\nG90 G0 X30 Y25\nG1 Z-1"
+        << QStringList{"G0X35.000Y25.000Z5.450", "G28 G91 Z0", "G1 X-5 F100", "G90 G0 X30 Y25",
+                       "G1X30.000Y25.000Z-0.600"}
+        << QList<QVector3D>{{30, 25, -21}};
+    QTest::newRow("after G53 X Y incremental moves are copied")
+        << "G0 X35 Y25 Z5\nG53 G0 X0 Y0\nG91 G1 Z-6 F100\nG90 G0 X35 Y25\nG1 Z-2"
+        << QStringList{"G0X35.000Y25.000Z5.450", "G53 G0 X0 Y0", "G91 G1 Z-6 F100", "G90G0X35.000Y25.000Z-0.550",
+                       "G1X35.000Y25.000Z-1.550"}
+        << QList<QVector3D>{{35, 25, -22}};
+    // Many short incremental pieces whose rise rounds away alone: their
+    // sum still reaches the surface.
+    QTest::newRow("rounding of incremental pieces does not add up")
+        << "G0 X10 Y10 Z0\nG91\nG1 X0.04 F100\nX0.04\nX0.04\nX0.04\nX0.04\nX0.04\nX0.04\nX0.04\nX0.04\nX0.04"
+        << QStringList{} << QList<QVector3D>{{10.4f, 10, -20}};
+}
+
+void TestProgramRewrite::followsTheSurfaceFromCopiedLines()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<QVector3D>, stops);
+    HeightMapData map;
+    defineTiltedMap(map);
+    // The heights the tests below expect are the map's own.
+    QVERIFY(std::fabs(referenceHeight(map, 35, 25) - 0.45) < 1e-9);
+    QVERIFY(std::fabs(referenceHeight(map, 30, 25) - tilt(30, 25)) < 1e-9);
+    const QString text = rewrite(program, map);
+    if (!expected.isEmpty())
+        QCOMPARE(text, crlf(expected));
+    BoardModel board(QVector3D(0, 0, -20));
+    board.run(text);
+    for (const QVector3D &stop : stops) {
+        const double want = stop.z() + referenceHeight(map, stop.x(), stop.y());
+        const double got = board.lastZAt(stop.x(), stop.y());
+        QVERIFY2(std::fabs(got - want) <= 0.001,
+                 qPrintable(QStringLiteral("at X%1 Y%2 the tip stops at Z%3, expected %4\n%5")
+                                .arg(stop.x())
+                                .arg(stop.y())
+                                .arg(got, 0, 'f', 4)
+                                .arg(want, 0, 'f', 4)
+                                .arg(text)));
+    }
+}
+
+void TestProgramRewrite::originMovesAreRefused_data()
+{
+    QTest::addColumn<QString>("program");
+    // The line named, 1 first; 0: the program is rewritten.
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("why");
+    const QString origin = QStringLiteral("moves the work origin");
+    const QString system = QStringLiteral("selects another work coordinate system");
+    const QString moves = QStringLiteral("G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X10\n");
+    QTest::newRow("G92 after moves") << moves + "G92 X0 Y0\nG1 X10" << 5 << origin;
+    QTest::newRow("G92.1 at the start") << "G92.1\n" + moves << 1 << origin;
+    QTest::newRow("G10 L2") << moves + "G10 L2 P1 X0\nG1 X20" << 5 << origin;
+    QTest::newRow("G10 L20") << moves + "G10 L20 P1 X0 Y0\nG1 X20" << 5 << origin;
+    QTest::newRow("G10 L20 words run together") << moves + "g10l20p0z0" << 5 << origin;
+    QTest::newRow("G10 L20 before any move") << "G10 L20 P1 X0 Y0\n" + moves << 1 << origin;
+    QTest::newRow("G92 on a move line") << moves + "G92 X0 G1 X5" << 5 << origin;
+    QTest::newRow("another system after moves") << "G54\n" + moves + "G55\nG1 X20" << 6 << system;
+    QTest::newRow("another system on a move") << "G54\n" + moves + "G56 G1 X20" << 6 << system;
+    QTest::newRow("a system after moves, none chosen before") << moves + "G54\nG1 X20" << 5 << system;
+    QTest::newRow("the same system again") << "G54\n" + moves + "G54 G1 X20" << 0 << QString();
+    QTest::newRow("another system before any move") << "G54\nG55\n" + moves << 0 << QString();
+    QTest::newRow("in a comment") << moves + "(G92 X0) G1 X5" << 0 << QString();
+}
+
+void TestProgramRewrite::originMovesAreRefused()
+{
+    QFETCH(QString, program);
+    QFETCH(int, line);
+    QFETCH(QString, why);
+    HeightMapData map;
+    defineMap(map, QRectF(0, 0, 20, 20), 0, [](int, int) { return 0.1; });
+    visfixture::Fixture f;
+    QVERIFY(f.data.setText(program).isNull() && f.vis->isLoaded());
+    QString refusal = QStringLiteral("<none>");
+    const QString text = ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, QPointF(), nullptr, &refusal);
+    if (line == 0) {
+        QCOMPARE(refusal, QStringLiteral("<none>"));
+        QVERIFY2(text.contains(QLatin1String("Z-0.900")), qPrintable(text));
+        return;
+    }
+    const QString named = program.split(QLatin1Char('\n')).at(line - 1);
+    QVERIFY2(refusal.startsWith(QStringLiteral("line %1 (\"%2\") %3").arg(line).arg(named, why)), qPrintable(refusal));
+    QVERIFY2(refusal.endsWith(QLatin1String("the map would no longer lie under the tool.")), qPrintable(refusal));
+    QVERIFY2(text.isEmpty(), qPrintable(text));
+
+    // Applied through the modifier, the program keeps its own lines and the
+    // refusal goes to whoever asked.
+    ModifierRig rig(program);
+    ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(nullptr, &rig.holder);
+    QVERIFY(modifier);
+    QSignalSpy refused(modifier, &ProgramHeightMapModifier::notApplied);
+    modifier->apply(true);
+    QVERIFY(!modifier->isApplied());
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), refusal);
+    QCOMPARE(lineOf(*rig.data, line - 1), named);
+}
+
+void TestProgramRewrite::unprobedPointsAreRefused_data()
+{
+    QTest::addColumn<QList<QPoint>>("unprobed");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("reason");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QList<QPoint> all;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            all << QPoint(c, r);
+    }
+    QTest::newRow("none probed") << all << nan << "none of its points has a height: it has not been probed.";
+    // The Points table shows the last row of the grid on top.
+    QTest::newRow("one corner") << QList<QPoint>{QPoint(2, 0)} << nan
+                                << "these points of the Points table have no height: row 3 column 3 (X 20.000 Y "
+                                   "0.000). Probe them or enter their heights.";
+    QTest::newRow("two points") << QList<QPoint>{QPoint(0, 2), QPoint(1, 1)} << nan
+                                << "these points of the Points table have no height: row 2 column 2 (X 10.000 Y "
+                                   "10.000), row 1 column 1 (X 0.000 Y 20.000). Probe them or enter their heights.";
+    QTest::newRow("an endless height") << QList<QPoint>{QPoint(1, 1)} << std::numeric_limits<double>::infinity()
+                                       << "these points of the Points table have no height: row 2 column 2 (X 10.000 "
+                                          "Y 10.000). Probe them or enter their heights.";
+    all.removeLast();
+    QTest::newRow("all but one")
+        << all << nan
+        << "these points of the Points table have no height: row 3 column 1 (X 0.000 Y 0.000), row 3 column 2 (X 10.000 "
+           "Y 0.000), row 3 column 3 (X 20.000 Y 0.000), row 2 column 1 (X 0.000 Y 10.000), row 2 column 2 (X 10.000 "
+           "Y 10.000), row 2 column 3 (X 20.000 Y 10.000), row 1 column 1 (X 0.000 Y 20.000), row 1 column 2 (X "
+           "10.000 Y 20.000). Probe them or enter their heights.";
+}
+
+void TestProgramRewrite::unprobedPointsAreRefused()
+{
+    QFETCH(QList<QPoint>, unprobed);
+    QFETCH(double, value);
+    QFETCH(QString, reason);
+    const QString program = QStringLiteral("G0X0Y0Z0\nG1 Z-1 F100\nG1 X20 Y20");
+    ModifierRig rig(program);
+    HeightMapData &map = *rig.probe->heightMapData();
+    for (const QPoint &p : unprobed)
+        map.setValue(p.y(), p.x(), value);
+    testsupport::drainPostedEvents();
+    QCOMPARE(ProgramHeightMapModifier::unusableReason(map), reason);
+    ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(nullptr, &rig.holder);
+    QVERIFY(modifier);
+    QSignalSpy refused(modifier, &ProgramHeightMapModifier::notApplied);
+    modifier->apply(true);
+    QVERIFY(!modifier->isApplied());
+    QVERIFY(!modifier->modifiedData());
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), reason);
+    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1 Z-1 F100"));
+
+    // Given its heights, the same map is applied.
+    for (const QPoint &p : unprobed)
+        map.setValue(p.y(), p.x(), 0.1);
+    testsupport::drainPostedEvents();
+    modifier->apply(true);
+    QVERIFY(modifier->isApplied());
+    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1F100X0.000Y0.000Z-0.900"));
 }
 
 void TestProgramRewrite::unusableMapsAreNotApplied_data()

@@ -6,6 +6,7 @@
 #include "tasks/ProgramTaskList.h"
 #include "tasks/SubLoader.h"
 #include "tasks/TaskProgram.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/TaskRig.h"
 
@@ -55,6 +56,9 @@ private slots:
     void drawingRefusedNamesWhatToSet_data();
     void drawingRefusedNamesWhatToSet();
     void drawingOpenedAsTheProgram();
+    void drawingLeftOutIsShownBeforeItRuns();
+    void drawingWithAnEntityNotCutIsRefused();
+    void drawingFarFromTheOriginReachesTheBoardWhole();
 
 private:
     ProgramTask *newTask(const QString &name, const QByteArray &bytes, int node);
@@ -215,17 +219,17 @@ void TestTaskDrawing::drawingLoadsAndStreams()
     QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
     const QStringList loaded = testsupport::programLines(task->taskProgram()->programData());
     QCOMPARE(loaded, QStringList({"%", "(Converted from part.dxf)", "G17 G21 G90", "G0 C20 ", "G0 B0", "G0 X10 Y0",
-                                  "G1 C-2 F100", "G1 X20.000 Y0.000  F1000", "G0 C20 ", "G1 B180.000 F200 ",
+                                  "G1 C-2 F100", "G1 X20 Y0  F1000", "G0 C20 ", "G1 B180 F200 ",
                                   "G0 X0 Y0", "G0 B0", "M2", "%"}));
 
     m_rig->executor.start(task->executable());
     QVERIFY(m_rig->waitDone());
     QVERIFY2(task->executable()->isCompleted(), qPrintable(m_rig->board.fake.receivedCommands().join('|')));
     const QStringList wire = m_rig->board.fake.receivedCommands();
-    const int cut = wire.indexOf(QRegularExpression(QStringLiteral("G1 ?X20\\.000 ?Y0\\.000 *F1000")));
+    const int cut = wire.indexOf(QRegularExpression(QStringLiteral("G1 ?X20 ?Y0 *F1000")));
     QVERIFY2(cut >= 0, qPrintable(wire.join('|')));
     QVERIFY(wire.indexOf(QRegularExpression(QStringLiteral("G1 ?C-2 ?F100"))) < cut);
-    QVERIFY(wire.indexOf(QRegularExpression(QStringLiteral("G1 ?B180\\.000 ?F200"))) > cut);
+    QVERIFY(wire.indexOf(QRegularExpression(QStringLiteral("G1 ?B180 ?F200"))) > cut);
 }
 
 void TestTaskDrawing::drawingWithoutANodeIsRefused()
@@ -295,6 +299,93 @@ void TestTaskDrawing::drawingOpenedAsTheProgram()
                                             "G0 X10 Y0", "G1 C0 F100"}));
     QCOMPARE(loaded.last(), QStringLiteral("%"));
     QVERIFY(m_rig->ui.dialogs.isEmpty());
+}
+
+void TestTaskDrawing::drawingLeftOutIsShownBeforeItRuns()
+{
+    // A block BOLT (a circle at its own origin) placed at 30,35 beside a
+    // line: the line is cut where it is drawn, the block is not, and the
+    // operator is told before the load ends.
+    const QByteArray bytes = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nBOLT\n10\n0\n20\n0\n"
+                             "0\nCIRCLE\n10\n0\n20\n0\n40\n3\n0\nENDBLK\n0\nENDSEC\n"
+                             "0\nSECTION\n2\nENTITIES\n0\nINSERT\n5\n2F\n2\nBOLT\n10\n30\n20\n35\n"
+                             "0\nLINE\n10\n20\n20\n20\n11\n80\n21\n20\n0\nENDSEC\n0\nEOF\n";
+    ProgramTask *task = newTask(QStringLiteral("bolted.dxf"), bytes, 7);
+    task->setTanBladeFeedRate(1000);
+    task->setTanBladeTurnRate(200);
+    task->setCutDepth(2);
+    m_rig->nodes.setActiveNode(m_rig->nodes.nodeById(7));
+    task->load();
+    QVERIFY(ControllerBoard::waitFor(
+        [this]() { return !m_rig->ui.dialogs.isEmpty() || TaskProgram::loadsInProgress() == 0; }));
+    QCOMPARE(m_rig->ui.dialogs.size(), 1);
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Warning));
+    QVERIFY2(m_rig->ui.dialogs.last().text.startsWith(
+                 QStringLiteral("The drawing bolted.dxf is converted without its 1 block insert (INSERT): ")),
+             qPrintable(m_rig->ui.dialogs.last().text));
+    // The load waits for the operator.
+    testsupport::drainPostedEvents();
+    QCOMPARE(TaskProgram::loadsInProgress(), 1);
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
+    QVERIFY(task->taskProgram()->isLoaded());
+
+    m_rig->executor.start(task->executable());
+    QVERIFY(m_rig->waitDone());
+    QVERIFY2(task->executable()->isCompleted(), qPrintable(m_rig->board.fake.receivedCommands().join('|')));
+    const QStringList wire = m_rig->board.fake.receivedCommands();
+    const QStringList moves = wire.filter(QRegularExpression(QStringLiteral("^G[01] ?X")));
+    QCOMPARE(moves.size(), 3); // to the line, along it, home
+    QVERIFY2(moves[0].contains(QRegularExpression(QStringLiteral("^G0 ?X20 ?Y20$"))), qPrintable(moves.join('|')));
+    QVERIFY2(moves[1].contains(QRegularExpression(QStringLiteral("^G1 ?X80 ?Y20 "))), qPrintable(moves.join('|')));
+}
+
+void TestTaskDrawing::drawingWithAnEntityNotCutIsRefused()
+{
+    // An ellipse whose axis is no number beside a line: nothing of the
+    // drawing is cut, and the operator learns which entity and why.
+    const QByteArray bytes = "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n2F\n10\n20\n20\n20\n11\n80\n21\n20\n"
+                             "0\nELLIPSE\n5\n30\n10\n50\n20\n50\n11\nnan\n21\n0\n40\n0.5\n41\n0\n42\n"
+                             "6.283185307179586\n0\nENDSEC\n0\nEOF\n";
+    ProgramTask *task = newTask(QStringLiteral("ellipse.dxf"), bytes, 7);
+    task->setTanBladeFeedRate(1000);
+    task->load();
+    QVERIFY(ControllerBoard::waitFor(
+        [this]() { return !m_rig->ui.dialogs.isEmpty() || TaskProgram::loadsInProgress() == 0; }));
+    QCOMPARE(m_rig->ui.dialogs.size(), 1);
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
+    QCOMPARE(m_rig->ui.dialogs.last().text,
+             QStringLiteral("Can't convert the drawing ellipse.dxf: the ELLIPSE with handle 30 cannot be cut as drawn: "
+                            "the X of its major axis (group 11) is no finite number (\"nan\")"));
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
+    QVERIFY(!task->taskProgram()->isLoaded());
+    QCOMPARE(m_rig->board.fake.receivedCommands().filter(QStringLiteral("X80")), QStringList());
+}
+
+void TestTaskDrawing::drawingFarFromTheOriginReachesTheBoardWhole()
+{
+    // "LINE 150000.5,10 -> 150001.5,11": the blade goes down where the cut
+    // starts, turned along it (45 degrees), every number as drawn.
+    const QByteArray bytes = "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n150000.5\n20\n10\n11\n150001.5\n21\n11\n"
+                             "0\nENDSEC\n0\nEOF\n";
+    ProgramTask *task = newTask(QStringLiteral("far.dxf"), bytes, 7);
+    task->setTanBladeFeedRate(1000);
+    task->setTanBladeTurnRate(200);
+    task->setCutDepth(2);
+    m_rig->nodes.setActiveNode(m_rig->nodes.nodeById(7));
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    m_rig->executor.start(task->executable());
+    QVERIFY(m_rig->waitDone());
+    QVERIFY2(task->executable()->isCompleted(), qPrintable(m_rig->board.fake.receivedCommands().join('|')));
+    const QStringList wire = m_rig->board.fake.receivedCommands();
+    // Whole lines (blanks may go on the way).
+    const int rapid = wire.indexOf(QRegularExpression(QStringLiteral("G0 ?X150000\\.5 ?Y10")));
+    const int turn = wire.indexOf(QRegularExpression(QStringLiteral("G1 ?B45 *")));
+    const int plunge = wire.indexOf(QRegularExpression(QStringLiteral("G1 ?C-2 ?F100")));
+    const int cut = wire.indexOf(QRegularExpression(QStringLiteral("G1 ?X150001\\.5 ?Y11 *F1000")));
+    QVERIFY2(rapid >= 0 && rapid < turn && turn < plunge && plunge < cut, qPrintable(wire.join('|')));
 }
 
 QCNC_TEST(TestTaskDrawing)

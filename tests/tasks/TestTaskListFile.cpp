@@ -3,6 +3,8 @@
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskListSettings.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TestMainProvider.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 
@@ -440,6 +442,9 @@ void TestTaskListFile::gridOrderIsCheckedOnLoad()
     if (!orderLine.isEmpty())
         file += "gcodeProgramCloneGridOrder=" + orderLine + "\n";
     QVERIFY(dir.write(QStringLiteral("list.ini"), file + "[task0000]\ngcodeFile=/a.nc\n"));
+    testsupport::TestMainProvider provider;
+    testsupport::RecordingUserInterface ui;
+    provider.userInterfaceObject = &ui;
     TaskListHolder holder;
     ProgramTaskList *list = nullptr;
     {
@@ -449,6 +454,18 @@ void TestTaskListFile::gridOrderIsCheckedOnLoad()
     }
     QCOMPARE(list->order(), order);
     QVERIFY(list->orderVisitsEveryCellOnce());
+    // The operator sees it when the list is loaded, not only the log.
+    if (warned) {
+        QCOMPARE(ui.dialogs.size(), 1);
+        QCOMPARE(ui.dialogs.first().type, int(ADialog::Warning));
+        QVERIFY2(ui.dialogs.first().text.startsWith(QStringLiteral("The visiting order ")), qPrintable(ui.texts()));
+        QVERIFY2(ui.dialogs.first().text.contains(QStringLiteral("of the task list list.ini does not name each of its "
+                                                                 "%1 grid cells once")
+                                                      .arg(columns * rows)),
+                 qPrintable(ui.texts()));
+    } else {
+        QCOMPARE(ui.texts(), QString());
+    }
 }
 
 QCNC_TEST(TestTaskListFile)

@@ -34,6 +34,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 
 using uitest::WindowRig;
 
@@ -49,6 +50,9 @@ private slots:
     void probedMapFollowsTheSurfaceOnTheWire();
     void loadingAnotherMapWhileAppliedAppliesIt();
     void abortedApplyClearsUseHeightmap();
+    void incrementalPlungeAfterMachineMoveFollowsTheSurface();
+    void refusedMapLeavesTheProgramItsOwnLines_data();
+    void refusedMapLeavesTheProgramItsOwnLines();
 };
 
 namespace {
@@ -396,12 +400,12 @@ void TestHeightMapInWindow::abortedApplyClearsUseHeightmap()
     QVERIFY(modifier);
     modifier->setShowDialogAfter(0);
     modifier->setRewrite([](const ProgramData &source, const GCodeModel &model, const HeightMapData &heights,
-                            const QPointF &offset, AsyncTask *task) {
+                            const QPointF &offset, AsyncTask *task, QString *refusal) {
         while (!task->isCancelled()) {
             task->setProgress(1);
             QThread::msleep(2);
         }
-        return ProgramHeightMapModifier::modify(source, model, heights, offset, task);
+        return ProgramHeightMapModifier::modify(source, model, heights, offset, task, refusal);
     });
     // The dialogs of the running application, for the progress of the build.
     WidgetsInterface dialogs(w);
@@ -436,6 +440,177 @@ void TestHeightMapInWindow::abortedApplyClearsUseHeightmap()
     QCOMPARE(boxes.first()->text(), QStringLiteral("The height map is not applied: applying it was aborted.\n"
                                                   "The program runs without it; \"Use heightmap\" is cleared."));
     rig.closeBoxes();
+}
+
+namespace {
+
+// A map file of columns x rows points over width x height mm at the work
+// origin, interpolated at its grid points; heights from the function (NaN
+// written as not probed).
+QByteArray mapFile(int columns, int rows, double width, double height, const std::function<double(double, double)> &h)
+{
+    QByteArray text = "0;0;" + QByteArray::number(width) + ';' + QByteArray::number(height) + "\r\n";
+    text += QByteArray::number(columns) + ';' + QByteArray::number(rows) + ";-1;1;0;0;0\r\n";
+    text += "0;" + QByteArray::number(columns) + ';' + QByteArray::number(rows) + "\r\n";
+    for (int r = 0; r < rows; ++r) {
+        QList<QByteArray> values;
+        for (int c = 0; c < columns; ++c) {
+            const double v = h(width * c / (columns - 1), height * r / (rows - 1));
+            values << (std::isnan(v) ? QByteArray("nan") : QByteArray::number(v, 'g', 12));
+        }
+        text += values.join(';') + "\r\n";
+    }
+    return text;
+}
+
+// 0.45 mm at X35 Y25, rising along X and Y.
+double tilted(double x, double y)
+{
+    return 0.01 * x + 0.012 * y - 0.2;
+}
+
+} // namespace
+
+void TestHeightMapInWindow::incrementalPlungeAfterMachineMoveFollowsTheSurface()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G21 G90\n"
+                                                 "G0 X35 Y25 Z5\n"
+                                                 "G53 G0 Z-5\n"
+                                                 "G91 G1 Z-6 F100\n"
+                                                 "G1 X-5\n"
+                                                 "G90\n"
+                                                 "M30\n"));
+    QVERIFY(dir.write(QStringLiteral("tilt.map"), mapFile(7, 6, 60, 50, tilted)));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    testsupport::ProbingFixture fixture(&rig.board.fake);
+    // The work origin at machine (100, 50, -25).
+    fixture.setWorkOffset(100, 50, -25);
+    fixture.setPosition(0, 0, 0);
+    QVERIFY(rig.board.waitPolls());
+    MainView *view = w->centralView();
+    PanelControls form(view->heightMapPanel());
+    QVERIFY(form.valid());
+    ActiveProgramHolder *holder = w->programHolder();
+    QVERIFY(loadMap(rig, form, holder, dir.filePath(QStringLiteral("tilt.map"))));
+    QVERIFY(view->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.drain();
+    QVERIFY(rig.waitFor([&form]() { return form.use->isEnabled(); }));
+    form.use->click();
+    rig.drain();
+    QVERIFY(rig.boxes().isEmpty());
+    QVERIFY(form.use->isChecked());
+
+    // Where the board's tool is after each line it was sent.
+    QList<QPair<QString, QList<double>>> after;
+    const QMetaObject::Connection following =
+        connect(&rig.board.fake, &testsupport::FakeFirmware::commandReceived, this, [&](const QString &command) {
+            if (!after.isEmpty())
+                after.last().second = fixture.position();
+            after << qMakePair(command, QList<double>());
+        });
+    rig.board.fake.clearRecord();
+    QVERIFY(runToEnd(rig, w));
+    disconnect(following);
+    QVERIFY(!after.isEmpty());
+    after.last().second = fixture.position();
+    const auto positionAfter = [&after](const QString &prefix) {
+        for (const auto &line : after) {
+            if (line.first.startsWith(prefix))
+                return line.second;
+        }
+        return QList<double>();
+    };
+    const QStringList wire = rig.board.fake.receivedCommands();
+
+    // Machine Z -5, then 6 mm down and the height at X35 Y25 (0.45) up.
+    const QList<double> plunged = positionAfter(QStringLiteral("G91G1F100"));
+    QVERIFY2(plunged.size() == 3, qPrintable(wire.join(QLatin1Char('|'))));
+    QVERIFY2(std::fabs(plunged[0] - 135) < 1e-6 && std::fabs(plunged[1] - 75) < 1e-6
+                 && std::fabs(plunged[2] - (-11 + tilted(35, 25))) <= 0.001,
+             qPrintable(QStringLiteral("after the plunge the tool is at %1 %2 %3; %4")
+                            .arg(plunged.value(0))
+                            .arg(plunged.value(1))
+                            .arg(plunged.value(2))
+                            .arg(wire.join(QLatin1Char('|')))));
+    // The cut 5 mm along X stays at the same depth under the surface.
+    const QList<double> cut = positionAfter(QStringLiteral("G1X-5"));
+    QVERIFY2(cut.size() == 3, qPrintable(wire.join(QLatin1Char('|'))));
+    QVERIFY2(std::fabs(cut[0] - 130) < 1e-6 && std::fabs(cut[2] - (-11 + tilted(30, 25))) <= 0.001,
+             qPrintable(QStringLiteral("after the cut the tool is at %1 %2 %3; %4")
+                            .arg(cut.value(0))
+                            .arg(cut.value(1))
+                            .arg(cut.value(2))
+                            .arg(wire.join(QLatin1Char('|')))));
+    QVERIFY(wire.contains(QStringLiteral("G53 G0 Z-5")));
+    QVERIFY(wire.contains(QStringLiteral("M30")));
+}
+
+void TestHeightMapInWindow::refusedMapLeavesTheProgramItsOwnLines_data()
+{
+    QTest::addColumn<QByteArray>("map");
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QString>("reason");
+    const QByteArray good = mapFile(3, 3, 40, 30, [](double, double) { return 0.5; });
+    const QByteArray program = plunge;
+    QTest::newRow("nothing probed") << mapFile(3, 3, 40, 30, [](double, double) { return std::nan(""); }) << program
+                                    << "none of its points has a height: it has not been probed.";
+    QTest::newRow("one point not probed")
+        << mapFile(3, 3, 40, 30, [](double x, double y) { return x == 20 && y == 0 ? std::nan("") : 0.5; }) << program
+        << "these points of the Points table have no height: row 3 column 2 (X 20.000 Y 0.000). Probe them or enter "
+           "their heights.";
+    QTest::newRow("the program sets its origin")
+        << good << QByteArray("G21 G90\nG0 X0 Y0 Z2\nG1 Z-1 F300\nG92 X0 Y0\nG1 X20 Y10\nG0 Z2\nM30\n")
+        << "line 4 (\"G92 X0 Y0\") moves the work origin: the map would no longer lie under the tool.";
+    QTest::newRow("the program zeroes its system")
+        << good << QByteArray("G21 G90\nG0 X0 Y0 Z2\nG1 Z-1 F300\nG10 L20 P1 X0\nG1 X20 Y10\nG0 Z2\nM30\n")
+        << "line 4 (\"G10 L20 P1 X0\") moves the work origin: the map would no longer lie under the tool.";
+}
+
+void TestHeightMapInWindow::refusedMapLeavesTheProgramItsOwnLines()
+{
+    QFETCH(QByteArray, map);
+    QFETCH(QByteArray, program);
+    QFETCH(QString, reason);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), program));
+    QVERIFY(dir.write(QStringLiteral("the.map"), map));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    MainView *view = w->centralView();
+    PanelControls form(view->heightMapPanel());
+    QVERIFY(form.valid());
+    ActiveProgramHolder *holder = w->programHolder();
+    QVERIFY(loadMap(rig, form, holder, dir.filePath(QStringLiteral("the.map"))));
+    QVERIFY(view->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.drain();
+    QVERIFY(rig.waitFor([&form]() { return form.use->isEnabled(); }));
+    const QStringList own = programLines(holder);
+    form.use->click();
+    rig.drain();
+
+    // The operator is told why, and the box is clear.
+    const QList<QMessageBox *> boxes = rig.boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->text(), QStringLiteral("The height map is not applied: %1\n"
+                                                  "The program runs without it; \"Use heightmap\" is cleared.")
+                                         .arg(reason));
+    rig.closeBoxes();
+    QVERIFY(!form.use->isChecked());
+    QVERIFY(!ProgramsOrchestrator::instance()->useHeightMap());
+    QCOMPARE(programLines(holder), own);
+
+    // Run, the board gets the program as it is written: nothing looks
+    // compensated that is not.
+    rig.board.fake.clearRecord();
+    QVERIFY(runToEnd(rig, w));
+    const QStringList wire = rig.board.fake.receivedCommands();
+    QVERIFY2(wire.contains(QStringLiteral("G1 Z-1 F300")), qPrintable(wire.join(QLatin1Char('|'))));
+    for (const QString &line : wire)
+        QVERIFY2(!line.contains(QRegularExpression(QStringLiteral("X-?[0-9]+\\.[0-9]{3}Y"))), qPrintable(line));
 }
 
 QCNC_TEST(TestHeightMapInWindow)

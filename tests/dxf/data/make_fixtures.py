@@ -6,8 +6,9 @@ import math
 import ezdxf
 
 # Every entity kind that is cut, in this order, beside ones that are not:
-# a text, a block reference and the block's own line.
-doc = ezdxf.new("R2000")
+# a text, a block reference and the block's own line. In millimetres (the
+# library's own default is metres).
+doc = ezdxf.new("R2000", units=4)
 msp = doc.modelspace()
 block = doc.blocks.new(name="MARK")
 block.add_line((1, 1), (2, 2))
@@ -23,7 +24,7 @@ doc.saveas("ezdxf_entities.dxf")
 
 # A polyline of 80 vertices on a circle, with extended data after its
 # vertices: the groups 1000 and up must not be taken for vertices.
-doc = ezdxf.new("R2000")
+doc = ezdxf.new("R2000", units=4)
 doc.appids.new("QCNC")
 msp = doc.modelspace()
 points = [(100 + 50 * math.cos(2 * math.pi * i / 80), 100 + 50 * math.sin(2 * math.pi * i / 80)) for i in range(80)]
