@@ -88,6 +88,22 @@ double chordAngle(double r, double t)
     return 2 * std::acos(1 - std::min(t, r) / r);
 }
 
+// The counter-clockwise sweep from the start to the end angle of an arc, in
+// (0, turn]: once around at most, whatever turns the angles add (0 to 720
+// is a full circle, cut once). Angles that differ by whole turns, up to the
+// rounding of the numbers written, sweep a full turn; equal ones sweep
+// nothing.
+double sweepOf(double start, double end, double turn)
+{
+    const double within = turn * 1e-12;
+    if (!(std::abs(end - start) > within))
+        return 0;
+    double sweep = std::fmod(end - start, turn);
+    if (sweep < 0)
+        sweep += turn;
+    return sweep < within || sweep > turn - within ? turn : sweep;
+}
+
 // How many steps of `step` from `from` reach `to`; -1 when no usable count
 // (a step that is not above 0, a bound that is not a number).
 double stepCount(double from, double to, double step)
@@ -189,12 +205,9 @@ DxfLineSet DxfCircle::toLines(double tolerance) const
 {
     const double r = m_radius;
     const double step = chordAngle(r, dxf::usableTolerance(tolerance));
-    double start = m_startAngle;
-    if (start > m_endAngle)
-        start -= 360;
-    const double end = m_endAngle * degreesToRadians;
+    const double s = m_startAngle * degreesToRadians;
+    const double end = (m_startAngle + sweepOf(m_startAngle, m_endAngle, 360)) * degreesToRadians;
     const double stop = kind() == Circle ? end - step : end;
-    const double s = start * degreesToRadians;
     const QPointF c = m_centre;
     const auto pointAt = [c, r](double a) { return QPointF(c.x() + r * std::cos(a), c.y() + r * std::sin(a)); };
 
@@ -252,11 +265,11 @@ DxfLineSet DxfEllipse::toLines(double tolerance) const
     // The chord angle of the longer semi-axis: a ratio above 1 makes the
     // minor axis the longer one.
     const double step = chordAngle(a * std::max(1.0, std::abs(m_ratio)), dxf::usableTolerance(tolerance));
-    double start = m_startParameter;
-    if (start > m_endParameter)
-        start -= fullTurn;
-    const bool full = m_endParameter == fullTurn;
-    const double stop = full ? m_endParameter - step : m_endParameter;
+    const double start = m_startParameter;
+    const double sweep = sweepOf(m_startParameter, m_endParameter, fullTurn);
+    const double end = start + sweep;
+    const bool full = sweep == fullTurn;
+    const double stop = full ? end - step : end;
     // The minor axis stands a quarter turn counter-clockwise from the major
     // about the extrusion direction: clockwise in the drawing when that
     // points down.
@@ -270,7 +283,7 @@ DxfLineSet DxfEllipse::toLines(double tolerance) const
         return tooMany();
     DxfLineSet set;
     const QPointF first = pointAt(start);
-    stepAlong(set.lines, pointAt, start, stop, step, !full, m_endParameter);
+    stepAlong(set.lines, pointAt, start, stop, step, !full, end);
     if (full)
         set.lines.append(QLineF(set.lines.isEmpty() ? first : set.lines.constLast().p2(), first));
     return withLowestCorner(std::move(set));
@@ -327,7 +340,7 @@ DxfPolyline::DxfPolyline(double tolerance, Form form, QObject *parent)
 
 namespace {
 
-enum PolylineFlag { Closed = 1, Polyline3d = 8, PolygonMesh = 16, PolyfaceMesh = 64 };
+enum PolylineFlag { Closed = 1, Polyline3d = 8, PolygonMeshFlag = 16, PolyfaceMeshFlag = 64 };
 enum VertexFlag { SplineFrame = 16 };
 
 } // namespace
@@ -340,7 +353,12 @@ void DxfPolyline::read(const DxfGroups &groups)
     // Only bit 1 closes: 128 says how its linetype runs along it, and the
     // other bits what kind of POLYLINE it is.
     m_closed = flags & Closed;
-    if (m_form == Heavy && (flags & (PolygonMesh | PolyfaceMesh)))
+    m_mesh = NoMesh;
+    if (m_form == Heavy && (flags & PolyfaceMeshFlag))
+        m_mesh = PolyfaceMesh;
+    else if (m_form == Heavy && (flags & PolygonMeshFlag))
+        m_mesh = PolygonMesh;
+    if (m_mesh != NoMesh)
         return;
     // A 3D polyline's vertices are the drawing's own coordinates; those of
     // the others lie in the polyline's plane.

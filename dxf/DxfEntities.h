@@ -30,10 +30,13 @@ private:
 
 // "CIRCLE" (kind Circle) and "ARC" (kind Arc): counter-clockwise from the
 // start angle (degrees; 0 when the group is absent) to the end angle (360
-// when absent); a circle from 0 and closed by a last chord back to its first
-// point, an arc ending exactly on its end angle. A radius below 0 is a
-// defect, one of 0 a point (nothing to cut). Drawn in its own plane: seen
-// from below (extrusion direction (0, 0, -1)) it is placed mirrored in X.
+// when absent), once around at most: the sweep is the difference of the
+// angles brought into (0, 360] (0 to 720 is a full circle, cut once; equal
+// angles sweep nothing). A circle runs from 0 and is closed by a last chord
+// back to its first point, an arc ends exactly on its end angle. A radius
+// below 0 is a defect, one of 0 a point (nothing to cut). Drawn in its own
+// plane: seen from below (extrusion direction (0, 0, -1)) it is placed
+// mirrored in X.
 class DxfCircle : public DxfElement
 {
     Q_OBJECT
@@ -53,9 +56,10 @@ private:
 
 // "ELLIPSE": the major axis keeps the direction the drawing gives it; the
 // parameters (radians; 0 and 2π when absent) run counter-clockwise about
-// the extrusion direction, so clockwise in the drawing for (0, 0, -1). A
-// full ellipse (end parameter 2π) is closed, an elliptic arc ends exactly on
-// its end parameter. The parameter steps as on the circle of the longer
+// the extrusion direction, so clockwise in the drawing for (0, 0, -1), once
+// around at most as an arc's angles do. A full ellipse (parameters a whole
+// turn apart) is closed, an elliptic arc ends exactly on its end parameter
+// and is not. The parameter steps as on the circle of the longer
 // semi-axis: the ellipse is that circle squeezed along its other axis, which
 // brings no chord farther from its arc.
 class DxfEllipse : public DxfElement
@@ -86,20 +90,24 @@ private:
 // 1 closes a polyline; no other flag does (128 only says how its linetype
 // is drawn). A POLYLINE's spline frame vertices (vertex flag 16) are not
 // cut, a 3D polyline is cut in its XY projection without bulges, and
-// polygon and polyface meshes (flags 16, 64) are surfaces: not cut. A vertex
-// without both coordinates, or a bulge that is no finite number, is a
-// defect. A lightweight or 2D polyline seen from below (extrusion direction
+// polygon and polyface meshes (flags 16, 64) are surfaces: not cut (mesh()
+// says which, for the reader to tell the operator). A vertex without both
+// coordinates, or a bulge that is no finite number, is a defect. A
+// lightweight or 2D polyline seen from below (extrusion direction
 // (0, 0, -1)) is placed mirrored in X.
 class DxfPolyline : public DxfElement
 {
     Q_OBJECT
 public:
     enum Form { Lightweight, Heavy };
+    enum Mesh { NoMesh, PolygonMesh, PolyfaceMesh };
 
     explicit DxfPolyline(double tolerance = 0, Form form = Lightweight, QObject *parent = nullptr);
 
     // Whether VERTEX entities belong to it (a POLYLINE).
     bool takesVertices() const { return m_form == Heavy; }
+    // The surface a POLYLINE read is, which has no segments.
+    Mesh mesh() const { return m_mesh; }
 
     void read(const DxfGroups &groups) override;
     DxfLineSet toLines(double tolerance) const override;
@@ -113,6 +121,7 @@ private:
     QVector<QPointF> m_vertices;
     QVector<double> m_bulges;
     bool m_closed = false;
+    Mesh m_mesh = NoMesh;
     double m_tolerance;
 };
 

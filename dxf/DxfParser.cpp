@@ -24,6 +24,34 @@ std::unique_ptr<DxfElement> DxfElementFactory::create(const QString &name, doubl
     return nullptr;
 }
 
+int DxfLeftOut::total() const
+{
+    int count = inserts + dimensions + polygonMeshes + polyfaceMeshes + paperSpace;
+    for (const auto &kind : kinds)
+        count += kind.second;
+    return count;
+}
+
+namespace {
+
+bool isDimension(const QString &name)
+{
+    return name == QLatin1String("DIMENSION") || name == QLatin1String("ARC_DIMENSION")
+        || name == QLatin1String("LARGE_RADIAL_DIMENSION");
+}
+
+// Records that are no entity of their own: the parts of the entity before
+// them, the frame of a block, and a viewport, a window onto the model that
+// draws nothing of its own.
+bool isNoEntity(const QString &name)
+{
+    static const QStringList names{QStringLiteral("VERTEX"), QStringLiteral("SEQEND"), QStringLiteral("ATTRIB"),
+                                   QStringLiteral("BLOCK"), QStringLiteral("ENDBLK"), QStringLiteral("VIEWPORT")};
+    return names.contains(name);
+}
+
+} // namespace
+
 bool DxfParser::isBinary(QIODevice *device)
 {
     static const QByteArray sentinel("AutoCAD Binary DXF\r\n\x1a", 21);
@@ -35,6 +63,8 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
     m_elements.clear();
     m_current.reset();
     m_currentName.clear();
+    m_inBlock = false;
+    m_paperSpace = false;
     m_currentLine = 0;
     m_groups = DxfGroups();
     m_takesVertices = false;
@@ -46,8 +76,7 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
     m_section.clear();
     m_sectionNamePending = false;
     m_variable.clear();
-    m_leftOutInserts = 0;
-    m_leftOutDimensions = 0;
+    m_leftOut = DxfLeftOut();
     m_sawSection = false;
     m_sawEnd = false;
     m_problem.clear();
@@ -71,9 +100,20 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
 
 void DxfParser::finishCurrent()
 {
-    if (m_current) {
+    if (m_currentName.isEmpty()) {
+        // No entity of the drawing.
+    } else if (m_paperSpace) {
+        // Not the model: a sheet's frame, its notes, its title block (in
+        // ENTITIES for the sheet shown last, in its layout's block for the
+        // others).
+        ++m_leftOut.paperSpace;
+    } else if (m_inBlock) {
+        // A block's entities are its definition, drawn only where an INSERT
+        // places it.
+    } else if (m_current) {
         m_current->setSegmentLimit(m_segmentsLeft);
         m_current->read(m_groups);
+        const auto *polyline = qobject_cast<const DxfPolyline *>(m_current.get());
         if (m_current->needsTooManySegments()) {
             m_problem = dxf::tooManySegments(m_tolerance);
         } else if (!m_current->problem().isEmpty()) {
@@ -82,34 +122,61 @@ void DxfParser::finishCurrent()
                 ? tr("the %1 at line %2 of the file").arg(m_currentName).arg(m_currentLine)
                 : tr("the %1 with handle %2").arg(m_currentName, handle.left(20));
             m_problem = tr("%1 cannot be cut as drawn: %2").arg(entity, m_current->problem());
+        } else if (polyline && polyline->mesh() == DxfPolyline::PolygonMesh) {
+            ++m_leftOut.polygonMeshes;
+        } else if (polyline && polyline->mesh() == DxfPolyline::PolyfaceMesh) {
+            ++m_leftOut.polyfaceMeshes;
         } else {
             m_current->scale(m_scale);
             m_segmentsLeft -= m_current->lines().size();
             m_elements.push_back(std::move(m_current));
         }
-        m_current.reset();
+    } else {
+        leaveOut();
     }
+    m_current.reset();
+    m_currentName.clear();
+    m_inBlock = false;
+    m_paperSpace = false;
     m_groups = DxfGroups();
     m_takesVertices = false;
     m_inVertex = false;
 }
 
+void DxfParser::leaveOut()
+{
+    if (m_currentName == QLatin1String("INSERT")) {
+        ++m_leftOut.inserts;
+        return;
+    }
+    if (isDimension(m_currentName)) {
+        ++m_leftOut.dimensions;
+        return;
+    }
+    const QString name = m_currentName.left(40);
+    for (auto &kind : m_leftOut.kinds) {
+        if (kind.first == name) {
+            ++kind.second;
+            return;
+        }
+    }
+    m_leftOut.kinds.append(qMakePair(name, 1));
+}
+
 void DxfParser::startEntity(const QString &name)
 {
-    // A block's entities are its definition, drawn only where an INSERT
-    // places it.
-    if (m_section == QLatin1String("BLOCKS"))
+    // Table records, objects and classes are no entities of the drawing.
+    const bool inBlock = m_section == QLatin1String("BLOCKS");
+    if (!(inBlock || m_section.isEmpty() || m_section == QLatin1String("ENTITIES")) || isNoEntity(name))
         return;
-    if (name == QLatin1String("INSERT"))
-        ++m_leftOutInserts;
-    else if (name == QLatin1String("DIMENSION") || name == QLatin1String("ARC_DIMENSION")
-             || name == QLatin1String("LARGE_RADIAL_DIMENSION"))
-        ++m_leftOutDimensions;
+    m_currentName = name;
+    m_currentLine = m_line;
+    m_inBlock = inBlock;
+    if (inBlock)
+        return;
     // Curves are flattened in the drawing's own units, to the tolerance in
     // millimetres.
     m_current = DxfElementFactory::create(name, m_tolerance / m_scale);
-    m_currentName = name;
-    m_currentLine = m_line;
     const auto *polyline = qobject_cast<const DxfPolyline *>(m_current.get());
     m_takesVertices = polyline && polyline->takesVertices();
 }
@@ -190,6 +257,11 @@ bool DxfParser::handle(int code, const QString &value)
     if (m_variable == QLatin1String("$INSUNITS") && code == 70) {
         readUnits(value);
         return m_problem.isEmpty();
+    }
+    // Group 67 of the entity's own (not of a vertex): its space.
+    if (code == 67 && !m_inVertex && !m_currentName.isEmpty()) {
+        bool ok = false;
+        m_paperSpace = value.toInt(&ok, 10) != 0 && ok;
     }
     if (!m_current)
         return true;

@@ -3,6 +3,9 @@
 #include "dxf/DxfElement.h"
 
 #include <QObject>
+#include <QPair>
+#include <QString>
+#include <QVector>
 
 #include <memory>
 #include <vector>
@@ -21,16 +24,42 @@ public:
     static std::unique_ptr<DxfElement> create(const QString &name, double tolerance);
 };
 
+// What a drawing holds that is not cut, counted so that the operator can be
+// told: nothing of the drawing is left out without a word.
+struct DxfLeftOut
+{
+    // Block references ("INSERT").
+    int inserts = 0;
+    // "DIMENSION", and the newer "ARC_DIMENSION" and "LARGE_RADIAL_DIMENSION".
+    int dimensions = 0;
+    // POLYLINEs that are surfaces (flags 16 and 64), not outlines.
+    int polygonMeshes = 0;
+    int polyfaceMeshes = 0;
+    // Entities of a paper-space layout (group 67 = 1), whatever their kind.
+    int paperSpace = 0;
+    // The other kinds that are not cut ("TEXT", "HATCH", "POINT", ...), by
+    // name in the order the drawing first holds them, with their counts.
+    QVector<QPair<QString, int>> kinds;
+
+    int total() const;
+    bool isEmpty() const { return total() == 0; }
+};
+
 // Reads the group code / value pairs of an ASCII drawing and collects the
 // entities that are cut, in file order, up to the end marker (0 EOF).
 //
+// Only the model is cut: its lines and curves (the kinds the factory makes)
+// in the ENTITIES section, or outside any section in a file without them.
 // The entities of the BLOCKS section are definitions, not geometry: they are
-// not read. Block references ("INSERT") and dimensions ("DIMENSION", and the
-// newer "ARC_DIMENSION" and "LARGE_RADIAL_DIMENSION"), which place such
-// definitions in the drawing, are not cut either; the parser counts them
-// (leftOutInserts(), leftOutDimensions()) so that the operator can be told.
-// Everything else (tables, header variables but the drawing's units, other
-// entities with their groups) is skipped.
+// not read. Block references and dimensions, which place such definitions in
+// the drawing, are not cut either, nor are the entities of a paper-space
+// layout (group 67 = 1, in ENTITIES or in a layout's block), POLYLINE meshes
+// and every other kind (text, hatches, points, 2D solids, surfaces, ...):
+// each is counted in leftOut(). The parts of another entity (VERTEX, ATTRIB,
+// SEQEND), the frame of a block (BLOCK, ENDBLK) and viewports (VIEWPORT, a
+// window onto the model, which draws nothing of its own) are not counted.
+// Everything else (tables, objects, header variables but the drawing's
+// units) is skipped.
 //
 // The drawing's units (header variable $INSUNITS) are read: a drawing in
 // inches, feet, centimetres or metres is scaled to millimetres, and its
@@ -58,10 +87,8 @@ public:
     bool sawEnd() const { return m_sawEnd; }
     // Why the drawing read last cannot be cut whole; empty when it can.
     QString problem() const { return m_problem; }
-    // The block references and dimensions of the drawing read last, which
-    // are not cut.
-    int leftOutInserts() const { return m_leftOutInserts; }
-    int leftOutDimensions() const { return m_leftOutDimensions; }
+    // What the drawing read last holds that is not cut.
+    const DxfLeftOut &leftOut() const { return m_leftOut; }
     // Millimetres per unit of the drawing read last.
     double unitScale() const { return m_scale; }
 
@@ -73,11 +100,21 @@ private:
     bool handle(int code, const QString &value);
     void finishCurrent();
     void startEntity(const QString &name);
+    // Counts the finished entity, which is not cut.
+    void leaveOut();
     void readUnits(const QString &value);
 
     DxfElementList m_elements;
+    // The element of the entity being read, when it is one that is cut.
     std::unique_ptr<DxfElement> m_current;
+    // The entity being read, whatever its kind; empty when the pairs belong
+    // to none that is cut or counted (a table record, an object, a part of
+    // another entity).
     QString m_currentName;
+    // It is a block's: a definition.
+    bool m_inBlock = false;
+    // Its group 67 puts it in paper space.
+    bool m_paperSpace = false;
     qint64 m_currentLine = 0;
     DxfGroups m_groups;
     // The current element takes VERTEX entities (a POLYLINE), and one of
@@ -96,8 +133,7 @@ private:
     bool m_sectionNamePending = false;
     // The header variable whose value groups follow.
     QString m_variable;
-    int m_leftOutInserts = 0;
-    int m_leftOutDimensions = 0;
+    DxfLeftOut m_leftOut;
     bool m_sawSection = false;
     bool m_sawEnd = false;
     QString m_problem;

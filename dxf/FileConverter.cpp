@@ -19,17 +19,30 @@ QString tr(const char *text)
     return QCoreApplication::translate("dxf::FileConverter", text);
 }
 
-// "1 block insert (INSERT) and 2 dimensions (DIMENSION)"; empty for none.
-QString leftOutText(const DxfParser &parser)
+// "1 block insert (INSERT), 2 TEXT entities and 3 paper-space entities";
+// empty for none.
+QString leftOutText(const DxfLeftOut &leftOut)
 {
     QStringList parts;
-    const int inserts = parser.leftOutInserts();
-    const int dimensions = parser.leftOutDimensions();
-    if (inserts > 0)
-        parts << (inserts == 1 ? tr("1 block insert (INSERT)") : tr("%1 block inserts (INSERT)").arg(inserts));
-    if (dimensions > 0)
-        parts << (dimensions == 1 ? tr("1 dimension (DIMENSION)") : tr("%1 dimensions (DIMENSION)").arg(dimensions));
-    return parts.join(tr(" and "));
+    const auto count = [&parts](int n, const QString &one, const QString &many) {
+        if (n == 1)
+            parts << one;
+        else if (n > 1)
+            parts << many.arg(n);
+    };
+    count(leftOut.inserts, tr("1 block insert (INSERT)"), tr("%1 block inserts (INSERT)"));
+    count(leftOut.dimensions, tr("1 dimension (DIMENSION)"), tr("%1 dimensions (DIMENSION)"));
+    count(leftOut.polygonMeshes, tr("1 polygon mesh (POLYLINE)"), tr("%1 polygon meshes (POLYLINE)"));
+    count(leftOut.polyfaceMeshes, tr("1 polyface mesh (POLYLINE)"), tr("%1 polyface meshes (POLYLINE)"));
+    for (const auto &kind : leftOut.kinds) {
+        parts << (kind.second == 1 ? tr("1 %1 entity").arg(kind.first)
+                                   : tr("%1 %2 entities").arg(QString::number(kind.second), kind.first));
+    }
+    count(leftOut.paperSpace, tr("1 paper-space entity"), tr("%1 paper-space entities"));
+    if (parts.size() < 2)
+        return parts.join(QString());
+    const QString last = parts.takeLast();
+    return tr("%1 and %2").arg(parts.join(tr(", ")), last);
 }
 
 // Why the settings give no valid program whatever the drawing holds. The
@@ -90,11 +103,17 @@ QString drawingProblem(const DxfParser &parser, const DxfElementList &elements, 
     }
     const QString nothing = tr("the drawing holds nothing to cut (no LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, "
                                "POLYLINE or SPLINE with a length)");
-    const QString leftOut = leftOutText(parser);
+    const DxfLeftOut &leftOut = parser.leftOut();
     if (leftOut.isEmpty())
         return nothing;
-    return tr("%1 beside its %2, which are not cut; explode them into their lines and curves in the CAD program")
-        .arg(nothing, leftOut);
+    return (leftOut.total() == 1
+                ? tr("%1 beside its %2, which is not cut; to cut what is left out, redraw it as lines, arcs, "
+                     "circles, ellipses, polylines or splines in the model space of the CAD program (explode "
+                     "blocks, dimensions and text)")
+                : tr("%1 beside its %2, which are not cut; to cut what is left out, redraw it as lines, arcs, "
+                     "circles, ellipses, polylines or splines in the model space of the CAD program (explode "
+                     "blocks, dimensions and text)"))
+        .arg(nothing, leftOutText(leftOut));
 }
 
 } // namespace
@@ -111,7 +130,7 @@ void DxfToGcode::readElements(const GcodeToolSettings *settings)
 {
     DxfParser parser;
     m_elements = parser.parse(m_device, usableTolerance(settings ? settings->arcTolerance() : 0));
-    m_leftOut = leftOutText(parser);
+    m_leftOut = leftOutText(parser.leftOut());
 }
 
 QString DxfToGcode::convert(const GcodeToolSettings *settings, const QString &name)
@@ -124,7 +143,7 @@ QString DxfToGcode::convert(const GcodeToolSettings *settings, const QString &na
     const bool empty = !m_device || m_device->atEnd();
     DxfParser parser;
     m_elements = parser.parse(m_device, usableTolerance(settings->arcTolerance()));
-    m_leftOut = leftOutText(parser);
+    m_leftOut = leftOutText(parser.leftOut());
     const QString drawing = drawingProblem(parser, m_elements, empty);
     if (!drawing.isEmpty()) {
         m_elements.clear();
@@ -167,8 +186,10 @@ QString FileConverter::convert(QIODevice *device, const GcodeToolSettings *setti
         throw tr("Can't convert the drawing %1: %2").arg(name, cause);
     }
     if (!leftOut.isEmpty() && m_leftOut) {
-        m_leftOut(tr("The drawing %1 is converted without its %2: blocks placed in a drawing and dimensions are "
-                     "not cut. To cut them, explode them into their lines and curves in the CAD program.")
+        m_leftOut(tr("The drawing %1 is converted without its %2: only the LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, "
+                     "POLYLINE and SPLINE entities of the model are cut. To cut what is left out, redraw it as "
+                     "lines, arcs, circles, ellipses, polylines or splines in the model space of the CAD program "
+                     "(explode blocks, dimensions and text).")
                       .arg(name, leftOut));
     }
     return program;

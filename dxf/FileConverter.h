@@ -30,8 +30,8 @@ public:
     const DxfElementList &elements() const { return m_elements; }
 
     // What the last conversion left out of the drawing and the operator
-    // should know ("1 block insert (INSERT) and 2 dimensions (DIMENSION)");
-    // empty when it cut everything drawn.
+    // should know ("1 block insert (INSERT), 2 TEXT entities and 1
+    // paper-space entity"); empty when it cut everything drawn.
     QString leftOut() const { return m_leftOut; }
 
 private:
@@ -65,9 +65,11 @@ public:
     // cut off before its end marker, binary, nothing to cut, more segments
     // than a drawing may have, an entity that cannot be cut as drawn (named
     // with what is wrong with it), units that are not converted. From the
-    // program: a coordinate that is not a finite number. A drawing converted
-    // without some of its entities (block inserts, dimensions) tells the
-    // handler which.
+    // program: a coordinate that is not a finite number. A drawing that
+    // holds nothing to cut but what is not cut says what that is. A drawing
+    // converted without some of its entities (block inserts, dimensions,
+    // paper-space entities, kinds that are not cut) tells the handler which
+    // and how many.
     QString convert(const GcodeToolSettings *settings, const QString &name);
     QString convert(QIODevice *device, const GcodeToolSettings *settings, const QString &header) override;
 

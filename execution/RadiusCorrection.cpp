@@ -4,6 +4,7 @@
 #include "controller/CncParserState.h"
 #include "controller/config/Config.h"
 #include "core/Error.h"
+#include "core/Format.h"
 #include "core/ExecutableSignals.h"
 #include "execution/IToolRadiusProvider.h"
 #include "execution/ProgramExecutionContext.h"
@@ -47,9 +48,10 @@ QString tr(const char *text)
     return QCoreApplication::translate("RadiusCorrection", text);
 }
 
-QString number4(double value)
+// The toolpath's millimetres.
+QString number(double value)
 {
-    return QString::number(value, 'f', 4);
+    return formatGcodeNumber(value);
 }
 
 struct Point
@@ -101,7 +103,7 @@ void replaceWords(QString &text, const QRegularExpression &pattern, const QStrin
     int i = 0;
     for (float value : values) {
         if (!std::isnan(value))
-            words += letters.at(i) + number4(double(value));
+            words += letters.at(i) + number(double(value));
         ++i;
     }
     QRegularExpressionMatchIterator it = pattern.globalMatch(text);
@@ -411,7 +413,7 @@ Point RadiusCorrection::Engine::intersectLineArc(const ArcOffset &arc, Point p0,
     const double uy = ly / length;
     const double r = double(arc.arcRadius) + arc.offset;
     if (r < 0)
-        throw Interference{tr("Invalid arc radius %1").arg(number4(r))};
+        throw Interference{tr("Invalid arc radius %1").arg(number(r))};
     const double t = -((p0.x - arc.centreX) * ux + (p0.y - arc.centreY) * uy);
     const double fx = p0.x + ux * t;
     const double fy = p0.y + uy * t;
@@ -435,7 +437,7 @@ Point RadiusCorrection::Engine::intersectArcs(const ArcOffset &a, const ArcOffse
     const double r1 = double(a.arcRadius) + a.offset;
     const double r2 = double(b.arcRadius) + b.offset;
     if (r1 <= 0 || r2 <= 0)
-        throw Interference{tr("Invalid arc radius %1/%2").arg(number4(r1), number4(r2))};
+        throw Interference{tr("Invalid arc radius %1/%2").arg(number(r1), number(r2))};
     const double cx = double(b.centreX) - a.centreX;
     const double cy = double(b.centreY) - a.centreY;
     double d = std::sqrt(cx * cx + cy * cy);
@@ -574,7 +576,7 @@ QString RadiusCorrection::Engine::correctLine(QString text, int index)
         if (arc.rForm) {
             const double r = double(arc.offset) + arc.arcRadius;
             if (r <= 0)
-                throw Interference{tr("R becomes negative %1").arg(number4(r))};
+                throw Interference{tr("R becomes negative %1").arg(number(r))};
             replaceWords(text, words().r, QStringLiteral("R"), {float(r * arc.rSign)});
         } else if (arc.valid) {
             Context previous(before.scanIndex - 1, before.scanIndex - 1);

@@ -71,7 +71,9 @@ QStringList ToolChangeRun::restoreLines(const ModalState &state, bool reportInch
         return {modes + motion};
     // The feed word is read in the units of its own block.
     const QString feedUnits = reportInches ? QStringLiteral("G20") : QStringLiteral("G21");
-    const QString feed = motion + QStringLiteral("F") + formatGcodeNumber(state.feed);
+    const QString feed =
+        motion + QStringLiteral("F")
+        + formatGcodeNumber(state.feed, reportInches ? GcodeUnits::Inches : GcodeUnits::Millimetres);
     if (feedUnits == state.units)
         return {modes + feed};
     return {feedUnits + feed, modes};

@@ -17,8 +17,7 @@
 
 namespace {
 
-// Distances and positions: up to six significant digits, no trailing zeros,
-// never in exponent notation.
+// Distances and positions, in millimetres.
 QString number(double value)
 {
     return formatGcodeNumber(value);

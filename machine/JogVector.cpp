@@ -2,6 +2,7 @@
 
 #include "controller/Controller.h"
 #include "controller/config/Config.h"
+#include "core/Format.h"
 #include "machine/JogCmdSender.h"
 
 #include <QDebug>
@@ -136,12 +137,14 @@ QString JogVector::commandText(Vector6D *move) const
         const float delta = length * m_direction[i];
         if (isZero(delta))
             continue;
-        text += QStringLiteral("%1%2").arg(m_axisNames.at(i)).arg(double(delta), 0, 'f', 4);
+        const QString word = formatGcodeNumber(double(delta));
+        text += m_axisNames.at(i) + word;
+        // The move the board makes is the one the line names.
         const int axis = machineAxes.indexOf(m_axisNames.at(i).toUpper());
         if (move && axis >= 0 && m_axisNames.at(i).size() == 1)
-            (*move)[axis] = delta;
+            (*move)[axis] = word.toFloat();
     }
-    return text + QStringLiteral("F%1").arg(f, 0, 'f', 0);
+    return text + QStringLiteral("F") + formatGcodeNumber(std::round(f));
 }
 
 void JogVector::rttMeasure(bool start)

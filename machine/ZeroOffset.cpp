@@ -1,5 +1,7 @@
 #include "machine/ZeroOffset.h"
 
+#include "core/Format.h"
+
 #include <QStringList>
 
 namespace executivenode {
@@ -16,9 +18,9 @@ ZeroOffset::ZeroOffset(double x, double y, double z, double a, double b, double 
 
 QString ZeroOffset::toString() const
 {
-    const auto number = [](double value) { return QString::number(value, 'g', 6); };
     return QStringLiteral("%1,%2,%3,%4,%5,%6")
-        .arg(number(m_x), number(m_y), number(m_z), number(m_a), number(m_b), number(m_c));
+        .arg(formatGcodeNumber(m_x), formatGcodeNumber(m_y), formatGcodeNumber(m_z), formatGcodeNumber(m_a),
+             formatGcodeNumber(m_b), formatGcodeNumber(m_c));
 }
 
 void ZeroOffset::fromString(const QString &text)

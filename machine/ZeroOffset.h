@@ -24,8 +24,9 @@ public:
     void setB(double value) { m_b = value; }
     void setC(double value) { m_c = value; }
 
-    // "x,y,z,a,b,c", each with six significant digits, locale-free
-    // (12.3456789 is written 12.3457).
+    // "x,y,z,a,b,c", each as a G-code number (formatGcodeNumber: three
+    // decimals, never an exponent; 12.3456789 is written 12.346), since
+    // the offset becomes the words of a G92 line.
     QString toString() const;
     // Splits at ",", dropping empty parts, and reads the first six parts as
     // X to C; a part that is not a number is 0, a missing one 0.

@@ -2,6 +2,7 @@
 
 #include "controller/DeviceStatus.h"
 #include "core/ExecutableSignals.h"
+#include "core/Format.h"
 #include "core/Postable.h"
 #include "execution/ProgramExecutionContext.h"
 #include "execution/ScriptVars.h"
@@ -15,6 +16,9 @@
 #include <QRegularExpression>
 #include <QScriptContext>
 #include <QScriptEngine>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -57,15 +61,27 @@ const QRegularExpression &includeLine()
 
 } // namespace
 
-QString scriptValueToText(const QScriptValue &value)
+QString scriptValueToText(const QScriptValue &value, GcodeUnits units)
 {
     if (value.isUndefined())
         return QString();
-    if (value.isNumber()) {
-        static const QRegularExpression trailing(QStringLiteral("\\.?0*$"));
-        return QString::number(value.toNumber(), 'f', 4).remove(trailing);
-    }
+    if (value.isNumber())
+        return formatGcodeNumber(value.toNumber(), units);
     return value.toString();
+}
+
+std::optional<GcodeUnits> selectedUnits(const QString &line)
+{
+    // Comments go first: "(G20 would be wrong)" selects nothing.
+    static const QRegularExpression comment(QStringLiteral("\\([^)]*\\)?|;.*$"));
+    static const QRegularExpression units(QStringLiteral("(?<![A-Za-z])[Gg]\\s*0*2\\s*([01])(?![\\s\\d.]*[\\d.])"));
+    QString code = line;
+    code.remove(comment);
+    std::optional<GcodeUnits> selected;
+    QRegularExpressionMatchIterator words = units.globalMatch(code);
+    while (words.hasNext())
+        selected = words.next().capturedRef(1) == QLatin1String("0") ? GcodeUnits::Inches : GcodeUnits::Millimetres;
+    return selected;
 }
 
 class EvaluableExecutor::EvaluableExecutorImpl
@@ -95,6 +111,8 @@ public:
     bool checkError(const QScriptValue &value, const QString &name) const;
     void fail(const QString &message);
     void onSend(const QString &text, int mode);
+    // Queues a line to send, following the units it selects.
+    void keep(const QString &line);
     void waitForSend();
     void onRetval(const QString &text);
     void onExit(const QString &text);
@@ -110,6 +128,10 @@ public:
     int balance = 0;
     QStringList blockLines;
     QStringList outputLines;
+    // The units the lines sent so far left selected: the numbers of brace
+    // groups are written in them. A run starts in millimetres, the units
+    // the program's own lines are framed in.
+    GcodeUnits units = GcodeUnits::Millimetres;
     bool accumulate = false;
     bool evaluating = false;
     // Include name -> script text, for the life of the executor: a library
@@ -122,6 +144,7 @@ void EvaluableExecutor::EvaluableExecutorImpl::setUp()
 {
     vars = ProgramExecutionContext::heldBy<ScriptVars>(owner->context());
     dollar = new LocalScriptVars(vars, owner);
+    units = GcodeUnits::Millimetres;
     QScriptValue global = engine->globalObject();
     global.setProperty(QStringLiteral("$"), engine->newQObject(dollar, QScriptEngine::QtOwnership),
                        QScriptValue::KeepExistingFlags);
@@ -233,6 +256,10 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateBlock()
     bool failed = false;
     if (blockLines.size() == 1) {
         if (!text.trimmed().startsWith(QLatin1String("//"))) {
+            // A G20 or G21 of the line itself holds for all of its words.
+            QString literal = text;
+            if (const std::optional<GcodeUnits> own = selectedUnits(literal.remove(braceGroup())))
+                units = *own;
             // One pass from left to right: a value is never evaluated again.
             int position = 0;
             QRegularExpressionMatchIterator groups = braceGroup().globalMatch(text);
@@ -246,7 +273,15 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateBlock()
                     break;
                 }
                 engine->clearExceptions();
-                out += scriptValueToText(value);
+                if (value.isNumber() && !std::isfinite(value.toNumber())) {
+                    // Written as a number it would move the machine to 0.
+                    failed = true;
+                    error = QStringLiteral("%1 is %2, no number to write into a line")
+                                .arg(group.captured(0), value.toString());
+                    qWarning().noquote() << "[ev_exec]" << error << static_cast<const void *>(this);
+                    break;
+                }
+                out += scriptValueToText(value, units);
                 position = group.capturedEnd();
             }
             if (!failed)
@@ -276,7 +311,14 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateBlock()
     }
     out = out.trimmed();
     if (!out.isEmpty())
-        outputLines << out;
+        keep(out);
+}
+
+void EvaluableExecutor::EvaluableExecutorImpl::keep(const QString &line)
+{
+    if (const std::optional<GcodeUnits> selected = selectedUnits(line))
+        units = *selected;
+    outputLines << line;
 }
 
 void EvaluableExecutor::EvaluableExecutorImpl::onSend(const QString &text, int mode)
@@ -286,7 +328,7 @@ void EvaluableExecutor::EvaluableExecutorImpl::onSend(const QString &text, int m
         return;
     const QString line = text.trimmed();
     if (!line.isEmpty())
-        outputLines << line;
+        keep(line);
     // With nothing to send there is nothing to wait for.
     if (mode == LocalScriptVars::SYNC && !outputLines.isEmpty())
         waitForSend();

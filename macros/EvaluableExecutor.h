@@ -1,8 +1,11 @@
 #pragma once
 
 #include "controller/run/StringExecutor.h"
+#include "core/Format.h"
 
 #include <QString>
+
+#include <optional>
 
 class LocalScriptVars;
 class QScriptEngine;
@@ -27,8 +30,12 @@ class QScriptValue;
 // A script error (an Error value) ends the run with an error that carries
 // the script's message, logged under "[ev_exec]"; nothing is sent for it.
 // Brace groups are replaced in one left-to-right pass: a value that holds
-// braces is sent as it is, never evaluated again. The engine processes
-// events while it evaluates, so an abort reaches a script that loops.
+// braces is sent as it is, never evaluated again. A number is written as a
+// G-code number in the units the run's lines have selected, its own line's
+// G20 or G21 included (millimetres until one selects G20); a number that is
+// not finite ends the run with an error, since no line can hold it. The
+// engine processes events while it evaluates, so an abort reaches a script
+// that loops.
 class EvaluableExecutor : public StringExecutor
 {
     Q_OBJECT
@@ -57,6 +64,10 @@ private:
     EvaluableExecutorImpl *d;
 };
 
-// The text of an evaluated value: undefined gives a null text, a number 4
-// decimals without trailing zeros (10, 2.5, -0.5), anything else its string.
-QString scriptValueToText(const QScriptValue &value);
+// The text of an evaluated value: undefined gives a null text, a number its
+// G-code text in the units given (formatGcodeNumber: 10, 2.5, -0.333 in
+// millimetres, -0.3333 in inches), anything else its string.
+QString scriptValueToText(const QScriptValue &value, GcodeUnits units = GcodeUnits::Millimetres);
+// The units a line selects: its last G20 or G21 word outside comments;
+// nothing when it has neither.
+std::optional<GcodeUnits> selectedUnits(const QString &line);

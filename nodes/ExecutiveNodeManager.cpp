@@ -7,6 +7,7 @@
 #include "controller/WorkPosition.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "core/Format.h"
 #include "core/MainProvider.h"
 #include "core/machine/MachineDescriptor.h"
 #include "nodes/ExecutorsSettings.h"
@@ -382,10 +383,10 @@ void ExecutiveNodeManager::sendPendingOffset()
     if (!workPosition)
         return;
     const Vector6D &position = workPosition->position();
-    const auto number = [](double value) { return QString::number(value, 'f', 3); };
     sendCommand(QStringLiteral("G92X%1Y%2Z%3")
-                    .arg(number(position[0] + difference.x()), number(position[1] + difference.y()),
-                         number(position[2] + difference.z())));
+                    .arg(formatGcodeNumber(position[0] + difference.x()),
+                         formatGcodeNumber(position[1] + difference.y()),
+                         formatGcodeNumber(position[2] + difference.z())));
 }
 
 void ExecutiveNodeManager::sendCommand(const QString &text)

@@ -1,5 +1,6 @@
 #include "nodes/WorkProfileSettings.h"
 
+#include "core/Format.h"
 #include "core/MainProvider.h"
 #include "execution/TaskAttributes.h"
 #include "nodes/ExecutiveNodeManager.h"
@@ -33,7 +34,7 @@ QString WorkProfileSettings::joinValues(const WorkProfile::Values &values)
 {
     QStringList pieces;
     for (double value : values)
-        pieces << QString::number(value, 'g', 6);
+        pieces << formatGcodeNumber(value);
     return pieces.join(QLatin1Char(','));
 }
 

@@ -1,5 +1,6 @@
 #include "probing/ProgramGenerator.h"
 
+#include "core/Format.h"
 #include "program/HeightMapData.h"
 
 #include <QLatin1String>
@@ -14,7 +15,7 @@ const QLatin1String lineEnd("\r\n");
 
 QString coordinate(double value)
 {
-    return QString::number(value, 'f', 3);
+    return formatGcodeNumber(value);
 }
 
 // A point count as the grid takes it: truncated, never below zero.

@@ -3,6 +3,7 @@
 #include "controller/CncStatus.h"
 #include "controller/ControllerAccessors.h"
 #include "core/AsyncTask.h"
+#include "core/Format.h"
 #include "core/MainProvider.h"
 #include "core/ObjectHelpers.h"
 #include "core/TaskProgressDialog.h"
@@ -22,7 +23,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -57,22 +57,6 @@ void appendLine(QString &result, QStringView line)
     reserveFor(result, int(text.size()) + 2);
     result.append(text);
     result.append(QLatin1String("\r\n"));
-}
-
-// Three decimals, rounded as printf's %.3f does.
-char *writeCoordinate(char *at, char *end, char axis, double value)
-{
-    *at++ = axis;
-    const std::to_chars_result r = std::to_chars(at, end, value, std::chars_format::fixed, 3);
-    return r.ec == std::errc() ? r.ptr : at;
-}
-
-// The value a coordinate was written with: what the board will move by.
-double writtenValue(const char *from, const char *to, double fallback)
-{
-    double value = fallback;
-    const std::from_chars_result r = std::from_chars(from, to, value);
-    return r.ec == std::errc() ? value : fallback;
 }
 
 // Cuts the moves of one line into pieces of at most one interpolation step
@@ -387,8 +371,7 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                 residue[a] = 0.0;
         }
     };
-    // "X" "Y" "Z" with up to hundreds of digits each for absurd coordinates.
-    std::vector<char> buffer(1100);
+    QString words;
     const auto copyLine = [&](int i, QStringView line) {
         appendLine(result, line);
         if (task)
@@ -529,20 +512,21 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             if (incremental)
                 p = p - piece.start();
             double v[3] = {p[0], p[1], p[2]};
-            char *at = buffer.data();
-            char *end = buffer.data() + buffer.size();
+            const bool metric = piece.attrs().isMetric();
+            words.clear();
             for (int a = 0; a < 3; ++a) {
-                if (!piece.attrs().isMetric())
+                if (!metric)
                     v[a] /= 25.4;
                 if (incremental)
                     v[a] += residue[a];
-                char *from = at + 1;
-                at = writeCoordinate(at, end, "XYZ"[a], v[a]);
+                // In the piece's own units: four decimals in inches.
+                const QString number = formatGcodeNumber(v[a], metric ? GcodeUnits::Millimetres : GcodeUnits::Inches);
+                words += QLatin1Char("XYZ"[a]);
+                words += number;
                 if (incremental)
-                    residue[a] = v[a] - writtenValue(from, at, v[a]);
+                    residue[a] = v[a] - number.toDouble();
             }
-            const int length = int(at - buffer.data());
-            reserveFor(result, w.kept.size() + length + 5);
+            reserveFor(result, w.kept.size() + words.size() + 5);
             if (written == 1) {
                 if (writing == Writing::IncrementalInAbsolute) {
                     result.append(QLatin1String("G91"));
@@ -551,7 +535,7 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                     result.append(w.kept);
                 }
             }
-            result.append(QLatin1String(buffer.data(), length));
+            result.append(words);
             result.append(QLatin1String("\r\n"));
         }
         // The program goes on in absolute distances.

@@ -1,5 +1,6 @@
 #include "program/GCodeProgramData.h"
 
+#include "core/Format.h"
 #include "program/ProgramHelpers.h"
 #include "program/ProgramTextCheck.h"
 
@@ -67,8 +68,8 @@ void GCodeProgramData::overrideFeeds(double linearFeed, double rotaryFeed)
     const bool rotary = usable(rotaryFeed, "rotary");
     if (!linear && !rotary)
         return;
-    const QString linearWord = QStringLiteral("F%1").arg(linearFeed, 0, 'g', 6);
-    const QString rotaryWord = QStringLiteral("F%1").arg(rotaryFeed, 0, 'g', 6);
+    const QString linearWord = QStringLiteral("F") + formatGcodeNumber(linearFeed);
+    const QString rotaryWord = QStringLiteral("F") + formatGcodeNumber(rotaryFeed);
 
     for (int i = 0; i < lineCount(); ++i) {
         const QStringView view = *line(i);

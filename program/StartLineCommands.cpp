@@ -3,6 +3,7 @@
 #include "controller/AdvancedMode.h"
 #include "controller/Controller.h"
 #include "controller/config/Config.h"
+#include "core/Format.h"
 #include "core/MainProvider.h"
 #include "program/GCodeGeometry.h"
 #include "program/GCodeModel.h"
@@ -24,14 +25,17 @@ QString tr(const char *text)
     return QCoreApplication::translate("StartLineCommands", text);
 }
 
+// Positions are the toolpath's millimetres, written under the move's G21.
+// The modal line at the end sets the program's own units, and its feed is
+// written in them.
 QString coordinate(double value)
 {
-    return QStringLiteral("%1").arg(value, 0, 'f', 4);
+    return formatGcodeNumber(value);
 }
 
-QString feed(double value)
+QString feed(double value, GcodeUnits units = GcodeUnits::Millimetres)
 {
-    return QStringLiteral("%1").arg(value, 0, 'g', -1);
+    return formatGcodeNumber(value, units);
 }
 
 const GCodeGeometry *geometryOf(const ProgramData *data)
@@ -331,7 +335,8 @@ StartLineCommands commandsBeforeStartLine(const ProgramData *data, int line, con
     QString modal = QStringLiteral("%1 %2 %3 F%4")
                         .arg(attrs.isMetric() ? QStringLiteral("G21") : QStringLiteral("G20"),
                              attrs.isAbsolute() ? QStringLiteral("G90") : QStringLiteral("G91"), motion,
-                             feed(feedValue(*info.segment, settings)));
+                             feed(feedValue(*info.segment, settings),
+                                  attrs.isMetric() ? GcodeUnits::Millimetres : GcodeUnits::Inches));
     static const char *const planes[] = {nullptr, "G17 ", "G18 ", "G19 "};
     if (attrs.plane() > 0)
         modal.prepend(QLatin1String(planes[attrs.plane()]));

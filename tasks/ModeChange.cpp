@@ -2,6 +2,7 @@
 
 #include "controller/ControllerAccessors.h"
 #include "controller/config/Config.h"
+#include "core/Format.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ToolChange.h"
@@ -53,7 +54,7 @@ void ModeChange::createModeChange()
         }
         QStringList commands;
         if (a.mode() == controller::Tool::Laser && a.setLaserHeight())
-            commands << QStringLiteral("G0Z%1").arg(a.laserHeight());
+            commands << QStringLiteral("G0Z") + formatGcodeNumber(a.laserHeight());
         holder->adoptExecutable(commandsProgram(commands));
         complete(true);
     });

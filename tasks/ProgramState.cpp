@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+
 const QString ProgramState::InProgress = QStringLiteral("inProgress");
 const QString ProgramState::Paused = QStringLiteral("paused");
 const QString ProgramState::TerminatedRemembered = QStringLiteral("terminatedRemembered");
@@ -59,9 +61,12 @@ qint64 longOf(const SettingsStorage &s, const QString &key)
     return converted ? value : 0;
 }
 
+// "nan" and "inf" read as numbers but are none: written into an offset line
+// they would be 0.
 double doubleOf(const SettingsStorage &s, const QString &key, bool *ok)
 {
     const double value = s.value(key, 0.0).toDouble(ok);
+    *ok = *ok && std::isfinite(value);
     return *ok ? value : 0.0;
 }
 

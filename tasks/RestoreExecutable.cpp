@@ -8,6 +8,7 @@
 #include "controller/config/Config.h"
 #include "core/UserInterface.h"
 #include "core/ExecutableSignals.h"
+#include "core/Format.h"
 #include "execution/ProgramExecutionContext.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ScriptVars.h"
@@ -32,9 +33,10 @@ constexpr int axisABit = 8;
 constexpr double kSameOffset = 0.0005;
 const char kAxes[] = "XYZA";
 
+// Offsets and positions are millimetres, as the board reports them.
 QString number(double value)
 {
-    return QString::number(value, 'g', 6);
+    return formatGcodeNumber(value);
 }
 
 int shownAxes(const MainSettings *settings)

@@ -14,8 +14,9 @@ class GcodeToolSettings;
 // or its executive node prescribes, without marking the program modified. A
 // file that cannot be loaded is shown to the operator as a critical message,
 // and the load fails once it is closed. A drawing converted without some of
-// what it holds (block inserts, dimensions) is shown as a warning that names
-// them, and the load ends once it is closed, before anything of it runs.
+// what it holds (block inserts, dimensions, paper-space entities, kinds that
+// are not cut) is shown as a warning that names them with their counts, and
+// the load ends once it is closed, before anything of it runs.
 class SubLoader : public QObject, public CompositeExecutable, public TaskProgramBase
 {
     Q_OBJECT

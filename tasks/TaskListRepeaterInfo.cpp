@@ -7,6 +7,7 @@
 #include "controller/command/Command.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "core/CompositeExecutable.h"
+#include "core/Format.h"
 #include "core/UserInterface.h"
 #include "execution/ATaskListHolder.h"
 #include "execution/CommandListProgram.h"
@@ -24,23 +25,10 @@ namespace {
 
 const char kTag[] = "[repeat]";
 
+// Cells and offsets are written in millimetres, as "$#" gives them.
 QString number(double value)
 {
-    // "g" with 6 digits: 100, 20.5, 1234.57, 1.23457e+06; QString::number
-    // uses no locale.
-    return QString::number(value, 'g', 6);
-}
-
-// An offset as "$#" gave it, to the last of its four decimals (three in
-// millimetres, four in inches), without trailing zeros.
-QString offsetNumber(double value)
-{
-    QString text = QString::number(value, 'f', 4);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    return formatGcodeNumber(value);
 }
 
 // The work offset of the system that was active when a grid run began: the
@@ -56,7 +44,7 @@ struct GridOrigin
     QString code() const { return controller::CoordinateSystem::typeCode(system); }
     QString command() const
     {
-        return QStringLiteral("G10 L2 P%1 X%2 Y%3").arg(int(system)).arg(offsetNumber(x), offsetNumber(y));
+        return QStringLiteral("G10 L2 P%1 X%2 Y%3").arg(int(system)).arg(number(x), number(y));
     }
 };
 
@@ -241,7 +229,7 @@ private:
         m_origin = GridOrigin{c, system, offset->at(0), offset->at(1)};
         qInfo().noquote() << kTag
                           << QStringLiteral("The work offset of %1 before the grid: X%2 Y%3")
-                                 .arg(code, offsetNumber(m_origin->x), offsetNumber(m_origin->y));
+                                 .arg(code, number(m_origin->x), number(m_origin->y));
         complete(true);
     }
 
@@ -272,7 +260,7 @@ private:
     {
         const QString text = QObject::tr("The work offset of %1 could not be set back to X%2 Y%3 after the grid run "
                                          "(%4). Set it again before the next program.")
-                                 .arg(origin.code(), offsetNumber(origin.x), offsetNumber(origin.y), reason);
+                                 .arg(origin.code(), number(origin.x), number(origin.y), reason);
         qCritical().noquote() << kTag << text;
         if (AUserInterface *ui = TaskProgramBase::userInterface())
             ui->createDialog(m_repeater, ADialog::Warning, QString(), text, {ADialog::Ok});

@@ -1,5 +1,6 @@
 #include "tasks/ToolChange.h"
 
+#include "core/Format.h"
 #include "core/UserInterface.h"
 #include "execution/ProgramExecutionContext.h"
 #include "macros/MacroProgram.h"
@@ -42,7 +43,8 @@ void ToolChange::doStart(ExecutionContext *context)
             const double x = settings ? settings->manualToolChangePositionX.value() : 0.0;
             const double y = settings ? settings->manualToolChangePositionY.value() : 0.0;
             const double z = settings ? settings->manualToolChangePositionZ.value() : 0.0;
-            commands << QStringLiteral("G0G53X%1Y%2").arg(x).arg(y) << QStringLiteral("G0G53Z%1").arg(z);
+            commands << QStringLiteral("G0G53X%1Y%2").arg(formatGcodeNumber(x), formatGcodeNumber(y))
+                     << QStringLiteral("G0G53Z") + formatGcodeNumber(z);
             adoptExecutable(commandsProgram(commands));
         }
         addStep([this](const Completion &complete, Executable *step) { confirm(complete, step); });

@@ -11,6 +11,7 @@
 #include "controller/command/BluetoothCommand.h"
 #include "controller/config/Config.h"
 #include "controller/connection/Connection.h"
+#include "core/Format.h"
 #include "core/ObjectHelpers.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "machine/IControlFunctions.h"
@@ -250,7 +251,8 @@ void StatePanel::editWorkPosition(int axis)
     dialog->setWindowTitle(window()->windowTitle());
     // A text entry: a step such as "+(-5)" is no number a spin box would take.
     dialog->setInputMode(QInputDialog::TextInput);
-    dialog->setTextValue(QString::number(current, 'g', 6));
+    // Accepted as it stands, the text is the value the line writes back.
+    dialog->setTextValue(formatGcodeNumber(current));
     QLineEdit *edit = dialog->findChild<QLineEdit *>();
     if (edit)
         edit->setValidator(validator);
@@ -285,7 +287,7 @@ void StatePanel::applyWorkPosition(int axis, double current, QString text, Relat
     const QString line = QStringLiteral("G10 L20 P%1 %2%3")
                              .arg(number)
                              .arg(controller::axisIdName(controller::AxisId(axis)))
-                             .arg(value, 0, 'g', -1);
+                             .arg(formatGcodeNumber(value));
     if (controller::Controller *c = appController())
         c->send(line, controller::command::TCommandContext());
 }

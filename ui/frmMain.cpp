@@ -17,6 +17,7 @@
 #include "controller/connection/Connection.h"
 #include "controller/run/ExecutorAborter.h"
 #include "controller/run/ProgramExecutor.h"
+#include "core/Format.h"
 #include "core/LastPostable.h"
 #include "core/ObjectHelpers.h"
 #include "core/machine/MachineDescriptor.h"
@@ -575,7 +576,7 @@ bool frmMain::setCncTool(int number, double length, double radius, int pocket)
         return false;
     const QString text = QStringLiteral("G10L1P%1Z%2R%3T%4")
                              .arg(number)
-                             .arg(QString::number(length, 'g', -1), QString::number(radius, 'g', -1))
+                             .arg(formatGcodeNumber(length), formatGcodeNumber(radius))
                              .arg(pocket);
     c->send(text);
     qDebug() << "setCncTool:" << text;

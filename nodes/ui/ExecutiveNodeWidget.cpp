@@ -6,6 +6,7 @@
 #include "controller/CncInfo.h"
 #include "controller/ControllerAccessors.h"
 #include "controller/config/Config.h"
+#include "core/Format.h"
 #include "core/machine/MachineDescriptor.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
@@ -490,10 +491,10 @@ void ExecutiveNodeWidget::on_cb_driveType_currentIndexChanged(int index)
 QString ExecutiveNodeWidget::defaultMacroText(bool turnOn, double delayBefore, double delayAfter, int pinMask)
 {
     return QStringLiteral("G4 P%1\nM6%2 P%3\nG4 P%4")
-        .arg(number(delayBefore))
+        .arg(formatGcodeNumber(delayBefore))
         .arg(turnOn ? 4 : 5)
         .arg(pinMask)
-        .arg(number(delayAfter));
+        .arg(formatGcodeNumber(delayAfter));
 }
 
 std::pair<QString, bool> ExecutiveNodeWidget::confirmScriptOverwrite(const QString &script)

@@ -1,6 +1,8 @@
 #include "probing/ui/ProbeMacroParamsWidget.h"
 
 #include "ui_ProbeMacroParamsWidget.h"
+
+#include "core/Format.h"
 #include "widgets/UserInteractionBlocker.h"
 
 #include <QCheckBox>
@@ -139,9 +141,7 @@ void ProbeMacroParamsWidget::setParams(int type, const QMap<QString, double> &va
 
 QString ProbeMacroParamsWidget::realText(double value)
 {
-    // 'g' with six digits: fixed notation for exponents -5 .. 5, else the
-    // exponent form with a sign and two digits (1e+06), no trailing zeros.
-    return QString::number(value, 'g', 6);
+    return formatGcodeNumber(value);
 }
 
 QString ProbeMacroParamsWidget::replacePlaceholder(const QString &text, const QString &name, const QString &value)

@@ -40,8 +40,8 @@ public:
     // a letter, digit or underscore is a different one and stays.
     QString buildScript(const QString &script, int xDirection, int yDirection) const;
 
-    // The number as a placeholder takes a real: six significant digits, no
-    // trailing zeros, exponent form outside 1e-5 .. 1e6.
+    // The number as a placeholder takes a real: a G-code number
+    // (formatGcodeNumber), since the macro writes it into its lines.
     static QString realText(double value);
     static QString replacePlaceholder(const QString &text, const QString &name, const QString &value);
 

@@ -105,7 +105,7 @@ void TestNodesAgainstFake::headsAreStoredAndTheActiveOneComesBack()
         // The milling head becomes active with the work offset of a head
         // chosen anew; its range ($31 0 to $30 1000) is the board's own, so
         // no stored setting is written.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< G92X0.000Y0.000Z0.000")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connectionSince(mark).contains(QStringLiteral("< G92X0Y0Z0")), 30000);
         const QStringList lines = rig.connectionSince(mark);
         QVERIFY2(!lines.join('|').contains(QLatin1String("< $30=")) && !lines.join('|').contains(QLatin1String("< $31=")),
                  qPrintable(lines.join('|')));

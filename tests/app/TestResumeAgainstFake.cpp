@@ -497,8 +497,8 @@ void TestResumeAgainstFake::resumeOnTheWire_data()
         << QString::fromLatin1(g41Square) << 7
         << QStringList{"--parser-state", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T2 F0 S0]"}
         << QStringLiteral("radiusCompensation=true\r\n") << QStringList() << 0
-        << QStringList{"$H", "T2", "$G", "G21 G90 G0 X8.0000Y8.0000", "G1 Z-1.0000 F127", "M30"}
-        << QStringList{"G21 G90 G0 X10.0000 Y10.0000", "G1 Z-1.0000 F1016"};
+        << QStringList{"$H", "T2", "$G", "G21 G90 G0 X8Y8", "G1 Z-1 F127", "M30"}
+        << QStringList{"G21 G90 G0 X10 Y10", "G1 Z-1 F1016"};
     // After a power loss: homed before anything else, and the run goes on.
     QTest::newRow("board starting in Alarm")
         << QString() << 5 << QStringList{"--state", "Alarm"} << QString() << QStringList() << 0

@@ -127,10 +127,71 @@ void TestDrawnOrRefused::drawing_data()
            "length) beside its 2 block inserts (INSERT), which are not cut"
         << nothingLeftOut;
 
+    // Only the model is cut. The entities of a sheet (paper space), the
+    // circle whose radius is no number among them, are not read; the
+    // viewport onto the model draws nothing of its own and is not named.
+    const QString onlyModel = QStringLiteral(
+        ": only the LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, POLYLINE and SPLINE entities of the model are cut. To "
+        "cut what is left out, redraw it as lines, arcs, circles, ellipses, polylines or splines in the model space "
+        "of the CAD program (explode blocks, dimensions and text).");
+    QTest::newRow("sheets beside a line")
+        << "paper_space" << QStringList{"G0 X20 Y20", "G1 X80 Y20 F1000"}
+        << QStringList{"G1 X100 Y0", "G0 X35 Y30"} << 1 << converts
+        << "The drawing paper_space.dxf is converted without its 3 paper-space entities" + onlyModel;
+    const QString nothing = QStringLiteral(
+        "the drawing holds nothing to cut (no LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, POLYLINE or SPLINE with a "
+        "length) beside its ");
+    const QString redraw = QStringLiteral(
+        "to cut what is left out, redraw it as lines, arcs, circles, ellipses, polylines or splines in the model "
+        "space of the CAD program (explode blocks, dimensions and text)");
+    QTest::newRow("sheets alone") << "paper_space_only" << none << none << -1
+                                  << nothing + "3 paper-space entities, which are not cut; " + redraw
+                                  << nothingLeftOut;
+
+    // Kinds that are not cut are named with their counts, in the order the
+    // drawing holds them; a point has no length and a 2D solid no outline
+    // of its own: they are named too. An insert's attribute is its own, and
+    // the text of a block's definition is not in the drawing.
+    QTest::newRow("kinds that are not cut beside a line")
+        << "kinds_not_cut" << QStringList{"G0 X20 Y20", "G1 X80 Y20 F1000"} << none << 1 << converts
+        << "The drawing kinds_not_cut.dxf is converted without its 1 block insert (INSERT), 1 polygon mesh "
+           "(POLYLINE), 1 polyface mesh (POLYLINE), 1 TEXT entity, 2 POINT entities, 1 SOLID entity, 1 TRACE "
+           "entity, 1 3DFACE entity, 1 HATCH entity, 1 MTEXT entity, 1 LEADER entity, 1 RAY entity, 1 XLINE "
+           "entity, 1 REGION entity, 1 WIPEOUT entity, 1 TOLERANCE entity, 1 MLINE entity and 1 ATTDEF entity"
+               + onlyModel;
+    QTest::newRow("a point and a 2D solid alone")
+        << "point_and_solid_alone" << none << none << -1
+        << nothing + "1 POINT entity and 1 SOLID entity, which are not cut; " + redraw << nothingLeftOut;
+    QTest::newRow("a point alone") << "point_alone" << none << none << -1
+                                   << nothing + "1 POINT entity, which is not cut; " + redraw << nothingLeftOut;
+
     // A group present is a value, whatever its number: the arc starts at -1
     // degree, (49.998, 39.825), and ends at 90.
     QTest::newRow("arc from -1 degree") << "arc_from_minus_1" << QStringList{"G0 X49.998 Y39.825", "G1 X40 Y50"}
                                         << QStringList{"G0 X50 Y40"} << 12 << converts << nothingLeftOut;
+
+    // An arc sweeps once around at most, whatever turns its angles add:
+    // 45 chords of radius 10 make the circle.
+    QTest::newRow("arc from 0 to 720 degrees") << "arc_0_to_720" << QStringList{"G0 X50 Y40", "G1 X50 Y40"} << none
+                                               << 45 << converts << nothingLeftOut;
+    QTest::newRow("arc from 0 to -360 degrees") << "arc_0_to_minus_360" << QStringList{"G0 X50 Y40", "G1 X50 Y40"}
+                                                << none << 45 << converts << nothingLeftOut;
+    QTest::newRow("arc from 90 to 1170 degrees") << "arc_90_to_1170" << QStringList{"G0 X40 Y50", "G1 X40 Y50"}
+                                                 << none << 45 << converts << nothingLeftOut;
+    QTest::newRow("arc from 350 to 10 degrees")
+        << "arc_350_to_10" << QStringList{"G0 X49.848 Y38.264", "G1 X49.848 Y41.736"} << none << 3 << converts
+        << nothingLeftOut;
+    // So does an ellipse's parameter; a full turn is closed, an elliptic
+    // arc is not, whatever its end.
+    QTest::newRow("full ellipse") << "ellipse_full" << QStringList{"G0 X80 Y60", "G1 X80 Y60"} << none << 63
+                                  << converts << nothingLeftOut;
+    QTest::newRow("ellipse from 0 to 4 pi") << "ellipse_0_to_4pi" << QStringList{"G0 X80 Y60", "G1 X80 Y60"} << none
+                                            << 63 << converts << nothingLeftOut;
+    QTest::newRow("ellipse from 0 to -2 pi") << "ellipse_0_to_minus_2pi" << QStringList{"G0 X80 Y60", "G1 X80 Y60"}
+                                             << none << 63 << converts << nothingLeftOut;
+    QTest::newRow("elliptic arc from pi / 2 to 2 pi")
+        << "ellipse_half_pi_to_2pi" << QStringList{"G0 X60 Y70", "G1 X80 Y60"} << QStringList{"G1 X60 Y70"} << 48
+        << converts << nothingLeftOut;
 
     // Units given are scaled to millimetres; none and millimetres stay.
     QTest::newRow("inches") << "units_inch" << QStringList{"G0 X25.4 Y25.4", "G1 X76.2 Y25.4 F1000"} << none << 1

@@ -24,6 +24,25 @@ QStringList describe(const DxfElementList &elements)
     return out;
 }
 
+// What the parser left out, as "INSERT 2, DIMENSION 1, TEXT 1, paper 3";
+// empty for nothing.
+QString summary(const DxfLeftOut &leftOut)
+{
+    QStringList parts;
+    const auto add = [&parts](const QString &name, int count) {
+        if (count > 0)
+            parts << QStringLiteral("%1 %2").arg(name).arg(count);
+    };
+    add(QStringLiteral("INSERT"), leftOut.inserts);
+    add(QStringLiteral("DIMENSION"), leftOut.dimensions);
+    add(QStringLiteral("polygon mesh"), leftOut.polygonMeshes);
+    add(QStringLiteral("polyface mesh"), leftOut.polyfaceMeshes);
+    for (const auto &kind : leftOut.kinds)
+        add(kind.first, kind.second);
+    add(QStringLiteral("paper"), leftOut.paperSpace);
+    return parts.join(QStringLiteral(", "));
+}
+
 DxfElementList parseFile(const QString &name)
 {
     QFile file(QStringLiteral(DXF_TEST_DATA "/") + name);
@@ -86,7 +105,7 @@ void TestDxfReader::pairs_data()
                       "0\nVERTEX\n10\n5\n20\n0\n70\n8\n0\nSEQEND\n0\nEOF\n")
         << QStringList{"LWPOLYLINE 0,0>5,0"};
     QTest::newRow("a polyface mesh is not cut")
-        << "0\nPOLYLINE\n70\n64\n" + vertices + "0\nSEQEND\n0\nEOF\n" << QStringList{"LWPOLYLINE"};
+        << "0\nPOLYLINE\n70\n64\n" + vertices + "0\nSEQEND\n0\nEOF\n" << QStringList();
     QTest::newRow("a vertex's flags and the polyline's own point are its own")
         << QByteArray("0\nPOLYLINE\n10\n7\n20\n7\n70\n0\n0\nVERTEX\n10\n1\n20\n1\n70\n1\n0\nVERTEX\n10\n2\n20\n1\n"
                       "70\n32\n0\nSEQEND\n0\nEOF\n")
@@ -157,7 +176,7 @@ void TestDxfReader::fileWrittenByADxfLibrary()
     DxfParser parser;
     const DxfElementList elements = parser.parse(&file, 0.025);
     QVERIFY2(parser.problem().isEmpty(), qPrintable(parser.problem()));
-    QCOMPARE(parser.leftOutInserts(), 1);
+    QCOMPARE(summary(parser.leftOut()), QStringLiteral("INSERT 1, TEXT 1"));
     QCOMPARE(parser.unitScale(), 1.0);
     QVector<int> kinds;
     for (const auto &e : elements)
@@ -204,42 +223,61 @@ void TestDxfReader::sectionsAndUnits_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QStringList>("elements");
-    QTest::addColumn<int>("inserts");
-    QTest::addColumn<int>("dimensions");
+    // What is left out, as summary() gives it.
+    QTest::addColumn<QString>("leftOut");
 
     const QByteArray header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n";
     const QByteArray entities = "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + line(1, 2, 3, 2) + "0\nENDSEC\n0\nEOF\n";
-    QTest::newRow("no units") << header + "0\n" + entities << QStringList{"LINE 1,2>3,2"} << 0 << 0;
-    QTest::newRow("inches") << header + "1\n" + entities << QStringList{"LINE 25.4,50.8>76.2,50.8"} << 0 << 0;
-    QTest::newRow("feet") << header + "2\n" + entities << QStringList{"LINE 304.8,609.6>914.4,609.6"} << 0 << 0;
-    QTest::newRow("millimetres") << header + "4\n" + entities << QStringList{"LINE 1,2>3,2"} << 0 << 0;
-    QTest::newRow("centimetres") << header + "5\n" + entities << QStringList{"LINE 10,20>30,20"} << 0 << 0;
-    QTest::newRow("metres") << header + "6\n" + entities << QStringList{"LINE 1000,2000>3000,2000"} << 0 << 0;
+    QTest::newRow("no units") << header + "0\n" + entities << QStringList{"LINE 1,2>3,2"} << QString();
+    QTest::newRow("inches") << header + "1\n" + entities << QStringList{"LINE 25.4,50.8>76.2,50.8"} << QString();
+    QTest::newRow("feet") << header + "2\n" + entities << QStringList{"LINE 304.8,609.6>914.4,609.6"} << QString();
+    QTest::newRow("millimetres") << header + "4\n" + entities << QStringList{"LINE 1,2>3,2"} << QString();
+    QTest::newRow("centimetres") << header + "5\n" + entities << QStringList{"LINE 10,20>30,20"} << QString();
+    QTest::newRow("metres") << header + "6\n" + entities << QStringList{"LINE 1000,2000>3000,2000"} << QString();
     // Entities of a block are its definition; references and dimensions
     // in the drawing are counted, those inside blocks are not.
     QTest::newRow("a block's entities are not read")
         << "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n" + line(0, 0, 5, 5) + "0\nINSERT\n2\nC\n0\nENDBLK\n0\nENDSEC\n"
                "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB\n10\n9\n20\n9\n0\nDIMENSION\n2\n*D0\n"
                + line(1, 1, 2, 1) + "0\nINSERT\n2\nB\n0\nENDSEC\n0\nEOF\n"
-        << QStringList{"LINE 1,1>2,1"} << 2 << 1;
+        << QStringList{"LINE 1,1>2,1"} << "INSERT 2, DIMENSION 1";
     QTest::newRow("a section named BLOCKS only by its group 2")
         << "0\nSECTION\n2\nENTITIES\n0\nTEXT\n2\nBLOCKS\n" + line(1, 1, 2, 1) + "0\nENDSEC\n0\nEOF\n"
-        << QStringList{"LINE 1,1>2,1"} << 0 << 0;
+        << QStringList{"LINE 1,1>2,1"} << "TEXT 1";
+    // Paper space as CAD programs write it: the frame of a layout's block
+    // and its viewports carry group 67 too, and are no entities of their
+    // own; the entities of the active sheet stand in ENTITIES, those of the
+    // others in their layout's block. A vertex's 67 is the polyline's
+    // business, and the model polyline is cut.
+    const QByteArray sheetVertices = "0\nVERTEX\n67\n1\n10\n0\n20\n0\n0\nVERTEX\n67\n1\n10\n5\n20\n0\n0\nSEQEND\n67\n1\n";
+    const QByteArray modelVertices = "0\nVERTEX\n67\n1\n10\n0\n20\n0\n0\nVERTEX\n10\n5\n20\n5\n0\nSEQEND\n";
+    QTest::newRow("paper space")
+        << "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n67\n1\n2\n*Paper_Space\n0\nENDBLK\n67\n1\n"
+           "0\nBLOCK\n67\n1\n2\n*Paper_Space0\n0\nVIEWPORT\n67\n1\n0\nLINE\n67\n1\n10\n0\n20\n0\n11\n9\n21\n0\n"
+           "0\nENDBLK\n67\n1\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nVIEWPORT\n67\n1\n"
+           "0\nLINE\n67\n1\n10\n0\n20\n0\n11\n9\n21\n0\n0\nTEXT\n67\n1\n1\nA3\n0\nINSERT\n67\n1\n2\nB\n"
+           "0\nPOLYLINE\n67\n1\n70\n0\n" + sheetVertices + "0\nPOLYLINE\n67\n0\n70\n0\n" + modelVertices
+           + line(1, 1, 2, 1) + "0\nENDSEC\n0\nEOF\n"
+        << QStringList{"LWPOLYLINE 0,0>5,5", "LINE 1,1>2,1"} << "paper 5";
+    // Only entities are counted: not the records of tables and objects.
+    QTest::newRow("tables and objects")
+        << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n0\n0\nENDTAB\n0\nENDSEC\n"
+           "0\nSECTION\n2\nENTITIES\n" + line(1, 1, 2, 1) + "0\nENDSEC\n"
+           "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n0\nLAYOUT\n0\nENDSEC\n0\nEOF\n"
+        << QStringList{"LINE 1,1>2,1"} << QString();
 }
 
 void TestDxfReader::sectionsAndUnits()
 {
     QFETCH(QByteArray, text);
     QFETCH(QStringList, elements);
-    QFETCH(int, inserts);
-    QFETCH(int, dimensions);
+    QFETCH(QString, leftOut);
     QBuffer buffer(&text);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     DxfParser parser;
     QCOMPARE(describe(parser.parse(&buffer, 0.025)), elements);
     QVERIFY2(parser.problem().isEmpty(), qPrintable(parser.problem()));
-    QCOMPARE(parser.leftOutInserts(), inserts);
-    QCOMPARE(parser.leftOutDimensions(), dimensions);
+    QCOMPARE(summary(parser.leftOut()), leftOut);
 }
 
 void TestDxfReader::problemNamesTheEntity_data()

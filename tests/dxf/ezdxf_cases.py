@@ -90,12 +90,117 @@ def only_inserts():
     return doc, None
 
 
+# --- paper space -----------------------------------------------------------
+
+def sheet_entities(doc):
+    # A sheet's frame and a note, a viewport onto the model, and a circle on
+    # a second sheet (kept in that layout's block).
+    sheet = doc.layout("Layout1")
+    sheet.add_line((0, 0), (100, 0))
+    sheet.add_circle((50, 50), inf)
+    sheet.add_viewport(center=(100, 100), size=(50, 50), view_center_point=(50, 20), view_height=40)
+    doc.layouts.new("Second").add_circle((30, 30), 5)
+
+
+@case
+def paper_space():
+    doc, msp = drawing()
+    beside_a_line(msp)
+    sheet_entities(doc)
+    return doc, None
+
+
+@case
+def paper_space_only():
+    doc, msp = drawing()
+    sheet_entities(doc)
+    return doc, None
+
+
+# --- kinds that are not cut -------------------------------------------------
+
+@case
+def kinds_not_cut():
+    doc, msp = drawing()
+    beside_a_line(msp)
+    msp.add_text("PART 7", dxfattribs={"insert": (30, 60)})
+    msp.add_point((40, 40))
+    msp.add_point((45, 40))
+    msp.add_solid([(50, 50), (60, 50), (50, 60)])
+    msp.add_trace([(60, 60), (70, 60), (60, 70), (70, 70)])
+    msp.add_3dface([(0, 0, 0), (10, 0, 0), (10, 10, 0)])
+    hatch = msp.add_hatch()
+    hatch.paths.add_polyline_path([(0, 0), (10, 0), (10, 10)])
+    msp.add_mtext("cut here")
+    msp.add_polyface().append_face([(0, 0, 0), (1, 0, 0), (1, 1, 0)])
+    msp.add_polymesh((3, 3))
+    msp.add_leader([(0, 0), (10, 10)])
+    msp.add_ray((0, 0), (1, 0))
+    msp.add_xline((0, 0), (0, 1))
+    msp.add_region()
+    msp.add_wipeout([(0, 0), (1, 0), (1, 1)])
+    msp.new_entity("TOLERANCE", {})
+    msp.add_mline([(0, 0), (10, 0)])
+    msp.add_attdef("TAG", (1, 1))
+    # A block placed with an attribute: the ATTRIB and its SEQEND are the
+    # insert's own.
+    label = doc.blocks.new("LABEL")
+    label.add_attdef("NAME", (0, 0))
+    label.add_text("in a block")
+    msp.add_blockref("LABEL", (90, 90)).add_auto_attribs({"NAME": "a"})
+    return doc, None
+
+
+@case
+def point_and_solid_alone():
+    doc, msp = drawing()
+    msp.add_point((40, 40))
+    msp.add_solid([(50, 50), (60, 50), (50, 60)])
+    return doc, None
+
+
+@case
+def point_alone():
+    doc, msp = drawing()
+    msp.add_point((40, 40))
+    return doc, None
+
+
 # --- an arc's angles --------------------------------------------------------
 
 @case
 def arc_from_minus_1():
     doc, msp = drawing()
     return doc, msp.add_arc((40, 40), 10, -1, 90)
+
+
+def arc_case(name, start, end):
+    def write():
+        doc, msp = drawing()
+        return doc, msp.add_arc((40, 40), 10, start, end)
+    write.__name__ = name
+    cases.append(write)
+
+
+# Once around at most, whatever turns the angles add.
+arc_case("arc_0_to_720", 0, 720)
+arc_case("arc_0_to_minus_360", 0, -360)
+arc_case("arc_90_to_1170", 90, 1170)
+arc_case("arc_350_to_10", 350, 10)
+
+
+def ellipse_case(name, start, end):
+    def write():
+        doc, msp = drawing()
+        return doc, msp.add_ellipse((60, 60), major_axis=(20, 0), ratio=0.5, start_param=start, end_param=end)
+    write.__name__ = name
+    cases.append(write)
+
+
+ellipse_case("ellipse_full", 0, 2 * math.pi)
+ellipse_case("ellipse_0_to_4pi", 0, 4 * math.pi)
+ellipse_case("ellipse_0_to_minus_2pi", 0, -2 * math.pi)
+ellipse_case("ellipse_half_pi_to_2pi", math.pi / 2, 2 * math.pi)
 
 
 # --- units ------------------------------------------------------------------

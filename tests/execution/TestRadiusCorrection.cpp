@@ -69,8 +69,8 @@ struct XY
 
 XY endPoint(const QString &line)
 {
-    static const QRegularExpression x(QStringLiteral("X(-?\\d+\\.\\d+)"));
-    static const QRegularExpression y(QStringLiteral("Y(-?\\d+\\.\\d+)"));
+    static const QRegularExpression x(QStringLiteral("X(-?\\d+(?:\\.\\d+)?)"));
+    static const QRegularExpression y(QStringLiteral("Y(-?\\d+(?:\\.\\d+)?)"));
     return {x.match(line).captured(1).toDouble(), y.match(line).captured(1).toDouble()};
 }
 
@@ -161,7 +161,7 @@ void TestRadiusCorrection::squareKeepsRadiusFromPath()
         QVERIFY(std::abs(distanceToLine(p, a, b) - radius) < 0.001);
         QVERIFY(std::abs(distanceToLine(p, b, n) - radius) < 0.001);
     }
-    QCOMPARE(c.line(4), QStringLiteral("G1 X%1Y%2").arg(10 - d, 0, 'f', 4).arg(d, 0, 'f', 4));
+    QCOMPARE(c.line(4), QStringLiteral("G1 X%1Y%2").arg(10 - d).arg(d));
     QCOMPARE(c.line(9), QStringLiteral("G40 G1 X15 Y-5"));
 }
 
@@ -200,7 +200,7 @@ void TestRadiusCorrection::arcsKeepRadiusFromPath()
     QVERIFY(std::abs(std::hypot(arcEnd.x - 0, arcEnd.y - 10) - (10 - radius)) < 0.001);
     // Later words of a rewritten kind are removed with the blank before them
     // left behind, which the controller ignores.
-    QCOMPARE(arc.simplified(), QStringLiteral("G3 X%1Y10.0000 I0.0000J%2").arg(10 - radius, 0, 'f', 4).arg(10 - radius, 0, 'f', 4));
+    QCOMPARE(arc.simplified(), QStringLiteral("G3 X%1Y10 I0J%2").arg(10 - radius).arg(10 - radius));
     // Before a rapid the offset end of the move itself.
     const XY last = endPoint(c.line(4));
     QVERIFY(std::abs(last.x - (10 - radius)) < 0.001 && std::abs(last.y - 20) < 0.001);
@@ -208,7 +208,7 @@ void TestRadiusCorrection::arcsKeepRadiusFromPath()
     // A clockwise half circle of R10 from (0, 0) to (20, 0) about (10, 0):
     // G41 puts the tool outside it.
     Correction r(QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG41 G1 X0 Y0 F300\nG2 X20 Y0 R10\nM30\n"), 3.0f);
-    QVERIFY2(r.line(2).contains(QLatin1String("R13.0000")), qPrintable(r.line(2)));
+    QVERIFY2(r.line(2).contains(QLatin1String("R13")), qPrintable(r.line(2)));
     const XY halfEnd = endPoint(r.line(2));
     QVERIFY(std::abs(std::hypot(halfEnd.x - 10, halfEnd.y) - 13) < 0.001);
 }
@@ -220,17 +220,17 @@ void TestRadiusCorrection::interference_data()
     QTest::addColumn<double>("radius");
     QTest::addColumn<QString>("message");
     const QString half = QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG42 G1 X0 Y0 F300\nG2 X20 Y0 R10\n");
-    QTest::newRow("R turns negative") << half + "M30\n" << 2 << 12.0 << "R becomes negative -2.0000";
+    QTest::newRow("R turns negative") << half + "M30\n" << 2 << 12.0 << "R becomes negative -2";
     // The marker goes before a comment, which is dropped on the way to the
     // controller with everything after it.
     QTest::newRow("R turns negative, ; comment")
         << QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG42 G1 X0 Y0 F300\nG2 X20 Y0 R10 F300 ; half\nM30\n") << 2 << 12.0
-        << "R becomes negative -2.0000";
+        << "R becomes negative -2";
     QTest::newRow("R turns negative, (comment)")
         << QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG42 G1 X0 Y0 F300\nG2 X20 Y0 (half) R10\nM30\n") << 2 << 12.0
-        << "R becomes negative -2.0000";
+        << "R becomes negative -2";
     QTest::newRow("negative arc radius at a corner")
-        << half + "G1 X30 Y0\nM30\n" << 2 << 12.0 << "Invalid arc radius -2.0000";
+        << half + "G1 X30 Y0\nM30\n" << 2 << 12.0 << "Invalid arc radius -2";
     // +X into a counter-clockwise arc about (0, -5) that turns back: the
     // inner offset circle stays 2 r below the offset line.
     const QString reversal = QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG41 G1 X0 Y0 F300\nG3 X0 Y-10 I0 J-5\nM30\n");
@@ -261,7 +261,7 @@ void TestRadiusCorrection::lineWithinToleranceOfTheArcMeetsIt()
 {
     // Within 0.01 of the offset circle the foot point serves as the corner.
     Correction near(QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG41 G1 X0 Y0 F300\nG3 X0 Y-10 I0 J-5\nM30\n"), 0.004f);
-    QCOMPARE(near.line(1).simplified(), QStringLiteral("G41 G1 X0.0000Y0.0040 F300"));
+    QCOMPARE(near.line(1).simplified(), QStringLiteral("G41 G1 X0Y0.004 F300"));
 }
 
 void TestRadiusCorrection::missingToolMarksTheLine()
@@ -269,7 +269,7 @@ void TestRadiusCorrection::missingToolMarksTheLine()
     // Tool 7, not in the table, in front under G40: not needed, no failure.
     Correction c(QStringLiteral("G21 G90 G0 X-5 Y0 T7\nG41 G1 X0 Y0 F500 T0\nG1 X10 Y0\nG1 X10 Y10 T7 (side)\nM30\n"),
                  2.0f);
-    QCOMPARE(c.line(1).simplified(), QStringLiteral("G41 G1 X0.0000Y2.0000 F500 T0"));
+    QCOMPARE(c.line(1).simplified(), QStringLiteral("G41 G1 X0Y2 F500 T0"));
     QCOMPARE(c.correction->missingTool(), -1);
     // Under G41, by tool 7: no radius to offset by. The move before it meets
     // it, so it cannot be corrected either.
@@ -303,7 +303,7 @@ void TestRadiusCorrection::startOfALineIsWhereTheCorrectedPathBeginsIt()
                                 "G40 G1 X15 Y-5\n"
                                 "M30\n"),
                  2.0f);
-    const QString move = QStringLiteral("G21 G90 G0 X1.0000 Y1.0000");
+    const QString move = QStringLiteral("G21 G90 G0 X1 Y1");
     for (int line = 3; line <= 8; ++line) {
         const RadiusCorrection::StartMove start = c.correction->correctStart(move, line);
         QVERIFY2(start.error.isEmpty(), qPrintable(start.error));
@@ -319,7 +319,7 @@ void TestRadiusCorrection::startOfALineIsWhereTheCorrectedPathBeginsIt()
                                 .arg(before.y)));
     }
     // The corner of the square, not the end of the start line.
-    QCOMPARE(c.correction->correctStart(move, 5).move, QStringLiteral("G21 G90 G0 X8.0000Y2.0000"));
+    QCOMPARE(c.correction->correctStart(move, 5).move, QStringLiteral("G21 G90 G0 X8Y2"));
     // Outside G41/G42 it stays.
     QCOMPARE(c.correction->correctStart(move, 9).move, move);
 
@@ -379,8 +379,7 @@ void TestRadiusCorrection::transformerCorrectsStreamedLines()
     QVERIFY(ControllerBoard::waitFor([&done]() { return done; }));
     QVERIFY(f.program.isCompleted());
     QCOMPARE(rig.fake.receivedCommands(),
-             QStringList({"G21 G90 G0 X-5 Y0", "G41 G1 X0.0000Y1.0000  F500", "G1 X9.0000Y1.0000",
-                          "G1 X9.0000Y10.0000", "G40 G0 X20", "M30"}));
+             QStringList({"G21 G90 G0 X-5 Y0", "G41 G1 X0Y1  F500", "G1 X9Y1", "G1 X9Y10", "G40 G0 X20", "M30"}));
 }
 
 void TestRadiusCorrection::uncorrectableLineStopsTheRun_data()
@@ -392,8 +391,8 @@ void TestRadiusCorrection::uncorrectableLineStopsTheRun_data()
     // behind it reaches the board (which would run those after refusing it).
     QTest::newRow("arc that cannot be offset, with a comment")
         << QStringLiteral("G17 G21 G90 G0 X-10 Y0\nG42 G0 X0 Y0\nG2 X20 Y0 R10 F300 ; half\nG0 Z5\nM30\n")
-        << "The cutter radius correction cannot correct this line: R becomes negative -2.0000"
-        << QStringList{"G17 G21 G90 G0 X-10 Y0", "G42 G0 X12.0000Y0.0000"};
+        << "The cutter radius correction cannot correct this line: R becomes negative -2"
+        << QStringList{"G17 G21 G90 G0 X-10 Y0", "G42 G0 X12Y0"};
     QTest::newRow("tool not in the table")
         << QStringLiteral("G21 G90 G0 X-5 Y0\nG41 G1 X0 Y0 F500\nG1 X10 Y0 T5\nG1 X10 Y10\nM30\n")
         << "Tool 5 is not in the tool table" << QStringList{"G21 G90 G0 X-5 Y0"};

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 using namespace machinetest;
 using State = AxisCalibration::State;
 
@@ -131,7 +133,7 @@ void TestAxisCalibration::completeRun_data()
                                                << QStringList{"$J=G21G91X0Y10Z0F6000", "$J=G21G91X0Y-10Z0F6000"}
                                                << "$101=251.256";
     QTest::newRow("A") << 3 << 10.0 << 10.05 << 100.0 << QStringList{"$J=G21G91A10F6000", "$J=G21G91A-10F6000"}
-                       << "$103=99.5025";
+                       << "$103=99.502";
 }
 
 void TestAxisCalibration::completeRun()
@@ -162,7 +164,8 @@ void TestAxisCalibration::completeRun()
                                 AxisCalibration::CALIBRATION_FINISH_WAITING,
                                 AxisCalibration::INIT};
     QCOMPARE(states(), expected);
-    QCOMPARE(QString::number(m_calibration->recalculatedValue(), 'g', 6), setting.section(QLatin1Char('='), 1));
+    // The value written is the recalculated one to three decimals.
+    QVERIFY(std::abs(m_calibration->recalculatedValue() - setting.section(QLatin1Char('='), 1).toDouble()) < 0.0005);
     // Out of calibration mode, and the flag's fall does not start anything.
     QVERIFY(m_rig->waitFor([&]() { return !m_rig->status()->sysFlagBit15(); }));
     m_rig->drain();

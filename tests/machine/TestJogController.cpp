@@ -124,30 +124,30 @@ void TestJogController::firstLine_data()
     // report and line to come (1.5 x (5 ms poll + round trip)); within 0.02
     // s and 0.5 s. The feed within $110 = 3000.
     QTest::newRow("braking: 1.25 x 20 / 200 s") << JogDelegate::NORMAL << 0 << 100.0 << 0.0 << 1200.0 << xPlus
-                                                << "$J=G21G91X2.5000F1200" << true;
+                                                << "$J=G21G91X2.5F1200" << true;
     QTest::newRow("fast: maximum rate") << JogDelegate::FAST << 0 << 100.0 << 0.0 << 1200.0 << xPlus
-                                        << "$J=G21G91X15.6250F3000" << true;
+                                        << "$J=G21G91X15.625F3000" << true;
     QTest::newRow("feed above the maximum rate") << JogDelegate::NORMAL << 0 << 100.0 << 0.0 << 6000.0 << xMinus
-                                                 << "$J=G21G91X-15.6250F3000" << true;
+                                                 << "$J=G21G91X-15.625F3000" << true;
     QTest::newRow("braking and a round trip of 100 ms") << JogDelegate::NORMAL << 100 << 100.0 << 0.0 << 1200.0
-                                                        << xPlus << "$J=G21G91X4.5000F1200" << true;
+                                                        << xPlus << "$J=G21G91X4.5F1200" << true;
     QTest::newRow("a slow link: 1.5 x 205 ms") << JogDelegate::NORMAL << 200 << 1000.0 << 0.0 << 1200.0 << xPlus
-                                               << "$J=G21G91X6.1500F1200" << true;
+                                               << "$J=G21G91X6.15F1200" << true;
     QTest::newRow("a sluggish machine: 0.5 s") << JogDelegate::NORMAL << 0 << 10.0 << 0.0 << 1200.0 << xPlus
-                                               << "$J=G21G91X10.0000F1200" << true;
+                                               << "$J=G21G91X10F1200" << true;
     QTest::newRow("a stiff machine: 0.02 s") << JogDelegate::NORMAL << 0 << 100000.0 << 0.0 << 1200.0 << xPlus
-                                             << "$J=G21G91X0.4000F1200" << true;
+                                             << "$J=G21G91X0.4F1200" << true;
     QTest::newRow("acceleration unknown: 0.02 s") << JogDelegate::NORMAL << 0 << 0.0 << 0.0 << 1200.0 << xPlus
-                                                  << "$J=G21G91X0.4000F1200" << true;
+                                                  << "$J=G21G91X0.4F1200" << true;
     // Steps: one line, never cancelled by the release.
     QTest::newRow("stored step") << JogDelegate::NORMAL << 0 << 100.0 << 0.1 << 1200.0 << yMinus
-                                 << "$J=G21G91Y-0.1000F1200" << false;
+                                 << "$J=G21G91Y-0.1F1200" << false;
     QTest::newRow("one mm on Z") << JogDelegate::ONE_MM << 0 << 100.0 << 0.0 << 600.0 << zPlus
-                                 << "$J=G21G91Z1.0000F600" << false;
+                                 << "$J=G21G91Z1F600" << false;
     QTest::newRow("one mm beats the stored step") << JogDelegate::ONE_MM << 0 << 100.0 << 5.0 << 600.0 << zMinus
-                                                  << "$J=G21G91Z-1.0000F600" << false;
+                                                  << "$J=G21G91Z-1F600" << false;
     QTest::newRow("diagonal step") << JogDelegate::NORMAL << 0 << 100.0 << 1.0 << 1000.0 << Vector3D(1, -1, 0)
-                                   << "$J=G21G91X1.0000Y-1.0000F1000" << false;
+                                   << "$J=G21G91X1Y-1F1000" << false;
 }
 
 void TestJogController::firstLine()
@@ -199,9 +199,9 @@ void TestJogController::roundTripSizesTheIncrements()
     QVERIFY(m_rig->waitJogLines(3));
     m_rig->jogController->releaseDirection(true, xPlus);
     const QStringList lines = m_rig->jogLines();
-    QCOMPARE(lines.at(0), QStringLiteral("$J=G21G91X0.5000F1500"));
-    QCOMPARE(lines.at(1), QStringLiteral("$J=G21G91X3.9375F1500"));
-    QCOMPARE(lines.at(2), QStringLiteral("$J=G21G91X5.4375F1500"));
+    QCOMPARE(lines.at(0), QStringLiteral("$J=G21G91X0.5F1500"));
+    QCOMPARE(lines.at(1), QStringLiteral("$J=G21G91X3.938F1500"));
+    QCOMPARE(lines.at(2), QStringLiteral("$J=G21G91X5.438F1500"));
     QVERIFY(m_rig->waitRealTime(0x85));
     QCOMPARE(m_rig->maxJogLinesInFlight, 1);
     QVERIFY(!m_rig->board.fake.overflowed());
@@ -223,13 +223,13 @@ void TestJogController::secondDirectionJoinsTheChain()
     jog->pressDirection(true, yPlus);
     QVERIFY(m_rig->waitFor([&]() { return !m_rig->writtenJogLines(from).isEmpty(); }));
     // Both axes the same length, at the feed of X, the first moving axis.
-    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X0.4000Y0.4000F1200"));
+    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X0.4Y0.4F1200"));
 
     from = m_rig->written.size();
     jog->releaseDirection(true, xPlus);
     QVERIFY(m_rig->waitFor([&]() { return !m_rig->writtenJogLines(from).isEmpty(); }));
     // Y now leads, with the feed it was pressed with.
-    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91Y0.2000F600"));
+    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91Y0.2F600"));
     QVERIFY(m_rig->fence());
     QVERIFY(!m_rig->realTimeBytes().contains(char(0x85)));
 
@@ -252,7 +252,7 @@ void TestJogController::oppositeDirectionTakesOver()
     const int from = m_rig->written.size();
     jog->pressDirection(true, xMinus);
     QVERIFY(m_rig->waitFor([&]() { return !m_rig->writtenJogLines(from).isEmpty(); }));
-    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X-0.4000F1200"));
+    QCOMPARE(m_rig->writtenJogLines(from).first(), QStringLiteral("$J=G21G91X-0.4F1200"));
     // Either key clears X: releasing the first one ends the jog.
     jog->releaseDirection(true, xPlus);
     QVERIFY(m_rig->linear()->isAtRest());
@@ -302,13 +302,13 @@ void TestJogController::pendantJogs()
     jog->stepJog(controller::Z, -0.1, 300);
     QVERIFY(m_rig->linear()->isAtRest());
     QVERIFY(m_rig->waitJogLines(1));
-    QCOMPARE(m_rig->jogLines(), QStringList{QStringLiteral("$J=G21G91Z-0.1000F300")});
+    QCOMPARE(m_rig->jogLines(), QStringList{QStringLiteral("$J=G21G91Z-0.1F300")});
 
     // A continuous A- jog at |-500| ($113 = 500); the stop's sign does not matter.
     m_rig->board.fake.clearRecord();
     jog->continuousJogStart(controller::A, -500);
     QVERIFY(m_rig->waitJogLines(1));
-    QCOMPARE(m_rig->jogLines().first(), QStringLiteral("$J=G21G91A-0.1667F500"));
+    QCOMPARE(m_rig->jogLines().first(), QStringLiteral("$J=G21G91A-0.167F500"));
     jog->continuousJogContinue(controller::A, -500);
     jog->continuousJogStop(controller::A, 500);
     QVERIFY(m_rig->rotary()->isAtRest());
@@ -327,7 +327,7 @@ void TestJogController::pendantJogs()
     QCOMPARE(m_rig->linear()->direction(), xPlus);
     jog->releaseDirection(true, xPlus);
     QVERIFY(m_rig->fence());
-    QCOMPARE(m_rig->jogLines(), QStringList{QStringLiteral("$J=G21G91X1.0000F100")});
+    QCOMPARE(m_rig->jogLines(), QStringList{QStringLiteral("$J=G21G91X1F100")});
     QVERIFY(!m_rig->realTimeBytes().contains(char(0x85)));
 }
 
@@ -400,10 +400,10 @@ void TestJogController::moveLines_data()
         << "around, safe"
         << QStringList{"G21G90", "G53G0Z0", "$J=G21G90X10Y-5F1000", "$J=G21G90X10Y45F1000",
                        "$J=G21G90X110Y45F1000", "$J=G21G90X110Y-5F1000", "$J=G21G90X10Y-5F1000"};
-    QTest::newRow("around: six significant digits")
+    QTest::newRow("around: more than six digits")
         << "around 1234.5678"
-        << QStringList{"$J=G21G90X0Y0F500", "$J=G21G90X0Y0F500", "$J=G21G90X1234.57Y0F500", "$J=G21G90X1234.57Y0F500",
-                       "$J=G21G90X0Y0F500"};
+        << QStringList{"$J=G21G90X0Y0F500", "$J=G21G90X0Y0F500", "$J=G21G90X1234.568Y0F500",
+                       "$J=G21G90X1234.568Y0F500", "$J=G21G90X0Y0F500"};
 }
 
 void TestJogController::moveLines()
@@ -586,14 +586,14 @@ void TestJogController::keySources_data()
     QTest::addColumn<QString>("attach");
     QTest::addColumn<QString>("expected"); // a jog line, or a signal name, or "stop"
 
-    QTest::newRow("X left") << "XLeft" << "$J=G21G91X-1.0000F1000";
-    QTest::newRow("X right") << "XRight" << "$J=G21G91X1.0000F1000";
-    QTest::newRow("Y back") << "YBack" << "$J=G21G91Y-1.0000F1000";
-    QTest::newRow("Y ahead") << "YAhead" << "$J=G21G91Y1.0000F1000";
-    QTest::newRow("Z down") << "ZDown" << "$J=G21G91Z-1.0000F500";
-    QTest::newRow("Z up") << "ZUp" << "$J=G21G91Z1.0000F500";
-    QTest::newRow("A back") << "ABack" << "$J=G21G91A-1.0000F360";
-    QTest::newRow("A ahead") << "AAhead" << "$J=G21G91A1.0000F360";
+    QTest::newRow("X left") << "XLeft" << "$J=G21G91X-1F1000";
+    QTest::newRow("X right") << "XRight" << "$J=G21G91X1F1000";
+    QTest::newRow("Y back") << "YBack" << "$J=G21G91Y-1F1000";
+    QTest::newRow("Y ahead") << "YAhead" << "$J=G21G91Y1F1000";
+    QTest::newRow("Z down") << "ZDown" << "$J=G21G91Z-1F500";
+    QTest::newRow("Z up") << "ZUp" << "$J=G21G91Z1F500";
+    QTest::newRow("A back") << "ABack" << "$J=G21G91A-1F360";
+    QTest::newRow("A ahead") << "AAhead" << "$J=G21G91A1F360";
     QTest::newRow("feed XY next") << "FeedXYNext" << "feedXYNext";
     QTest::newRow("feed XY previous") << "FeedXYPrev" << "feedXYPrev";
     QTest::newRow("feed Z next") << "FeedZNext" << "feedZNext";
@@ -713,7 +713,7 @@ void TestJogController::feedListsAndDirections()
     jog->pressDirection(false, zPlus);
     jog->releaseDirection(false, zPlus);
     QVERIFY(m_rig->waitJogLines(2));
-    QCOMPARE(m_rig->jogLines(), (QStringList{"$J=G21G91W1.0000F100", "$J=G21G91C1.0000F100"}));
+    QCOMPARE(m_rig->jogLines(), (QStringList{"$J=G21G91W1F100", "$J=G21G91C1F100"}));
 }
 
 void TestJogController::focusLossReleasesHeldKeys_data()

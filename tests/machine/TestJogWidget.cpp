@@ -177,27 +177,27 @@ void TestJogWidget::buttonsJog_data()
 
     // Y and Z take the XYZ step on a gantry; Y the XY feed, Z its own.
     QTest::newRow("gantry Y: XYZ step, XY feed") << QStringList() << Texts{{"cboJogStepXYZ", "0.1"}, {"cboJogFeedXY", "1000"}}
-                                                << "cmdYMinus" << "$J=G21G91Y-0.1000F1000";
+                                                << "cmdYMinus" << "$J=G21G91Y-0.1F1000";
     QTest::newRow("gantry Z: XYZ step, Z feed") << QStringList() << Texts{{"cboJogStepXYZ", "5"}, {"cboJogFeedZ", "500"}}
-                                               << "cmdZPlus" << "$J=G21G91Z5.0000F500";
+                                               << "cmdZPlus" << "$J=G21G91Z5F500";
     QTest::newRow("decimal comma") << QStringList() << Texts{{"cboJogStepXYZ", "0,5"}, {"cboJogFeedXY", "2000"}}
-                                   << "cmdXPlus" << "$J=G21G91X0.5000F2000";
+                                   << "cmdXPlus" << "$J=G21G91X0.5F2000";
     QTest::newRow("diagonal") << QStringList() << Texts{{"cboJogStepXYZ", "1"}, {"cboJogFeedXY", "3000"}}
-                              << "cmdYPlusXMinus" << "$J=G21G91X-1.0000Y1.0000F3000";
+                              << "cmdYPlusXMinus" << "$J=G21G91X-1Y1F3000";
     QTest::newRow("continuously: 0.02 s of motion") << QStringList() << Texts{{"cboJogFeedXY", "1200"}} << "cmdXMinus"
-                                                    << "$J=G21G91X-0.4000F1200";
+                                                    << "$J=G21G91X-0.4F1200";
     QTest::newRow("A: its own step and feed") << QStringList{"axes=15"}
                                               << Texts{{"cboJogStepA", "45"}, {"cboJogFeedA", "720"}} << "cmdAPlus"
-                                              << "$J=G21G91A45.0000F720";
+                                              << "$J=G21G91A45F720";
     QTest::newRow("A feed takes whole numbers only") << QStringList{"axes=15"}
                                                      << Texts{{"cboJogStepA", "10"}, {"cboJogFeedA", "720.5"}}
                                                      << "cmdAMinus" << "";
     QTest::newRow("lathe Z: XZ selectors") << QStringList{"lathe"} << Texts{{"cboJogStepXYZ", "1"}, {"cboJogFeedXY", "800"}}
-                                           << "cmdZMinus" << "$J=G21G91Z-1.0000F800";
+                                           << "cmdZMinus" << "$J=G21G91Z-1F800";
     QTest::newRow("lathe Z: its own selectors")
         << QStringList{"lathe", "separate"}
         << Texts{{"cboJogStepXYZ", "1"}, {"cboJogFeedXY", "800"}, {"cboJogStepZ", "0.01"}, {"cboJogFeedZ", "100"}}
-        << "cmdZMinus" << "$J=G21G91Z-0.0100F100";
+        << "cmdZMinus" << "$J=G21G91Z-0.01F100";
 }
 
 void TestJogWidget::buttonsJog()
@@ -224,11 +224,11 @@ void TestJogWidget::modifiers_data()
     QTest::addColumn<bool>("cancel");
 
     // Step 0.1 and feed 1000 chosen; the maximum rate of X is 20000.
-    QTest::newRow("none: the chosen step") << Qt::KeyboardModifiers() << "$J=G21G91X0.1000F1000" << false;
-    QTest::newRow("Ctrl: one millimetre") << Qt::KeyboardModifiers(Qt::ControlModifier) << "$J=G21G91X1.0000F1000" << false;
-    QTest::newRow("Alt: fast") << Qt::KeyboardModifiers(Qt::AltModifier) << "$J=G21G91X6.6667F20000" << true;
+    QTest::newRow("none: the chosen step") << Qt::KeyboardModifiers() << "$J=G21G91X0.1F1000" << false;
+    QTest::newRow("Ctrl: one millimetre") << Qt::KeyboardModifiers(Qt::ControlModifier) << "$J=G21G91X1F1000" << false;
+    QTest::newRow("Alt: fast") << Qt::KeyboardModifiers(Qt::AltModifier) << "$J=G21G91X6.667F20000" << true;
     QTest::newRow("Ctrl beats Alt") << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)
-                                    << "$J=G21G91X1.0000F1000" << false;
+                                    << "$J=G21G91X1F1000" << false;
 }
 
 void TestJogWidget::modifiers()
@@ -256,16 +256,16 @@ void TestJogWidget::latheCutterSide_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("upper X button") << QStringList{"lathe"} << "cmdXMinus" << "X-" << "$J=G21G91X-1.0000F1000";
-    QTest::newRow("lower X button") << QStringList{"lathe"} << "cmdXPlus" << "X+" << "$J=G21G91X1.0000F1000";
+    QTest::newRow("upper X button") << QStringList{"lathe"} << "cmdXMinus" << "X-" << "$J=G21G91X-1F1000";
+    QTest::newRow("lower X button") << QStringList{"lathe"} << "cmdXPlus" << "X+" << "$J=G21G91X1F1000";
     QTest::newRow("opposite side: upper X button") << QStringList{"lathe", "opposite"} << "cmdXMinus" << "X+"
-                                                   << "$J=G21G91X1.0000F1000";
+                                                   << "$J=G21G91X1F1000";
     QTest::newRow("opposite side: lower X button") << QStringList{"lathe", "opposite"} << "cmdXPlus" << "X-"
-                                                   << "$J=G21G91X-1.0000F1000";
+                                                   << "$J=G21G91X-1F1000";
     QTest::newRow("opposite side: A+ turns back") << QStringList{"lathe", "opposite", "axes=13"} << "cmdAPlus" << "A+"
-                                                  << "$J=G21G91A-1.0000F1000";
+                                                  << "$J=G21G91A-1F1000";
     QTest::newRow("gantry ignores the cutter side") << QStringList{"opposite"} << "cmdXMinus" << "X-"
-                                                    << "$J=G21G91X-1.0000F1000";
+                                                    << "$J=G21G91X-1F1000";
 }
 
 void TestJogWidget::latheCutterSide()
@@ -542,7 +542,7 @@ void TestJogWidget::hotKeysStepThroughSelectors()
     // The new step and feed reach the jog controller at once.
     click(rig->child<QToolButton>("cmdZMinus"));
     QVERIFY(rig->fence());
-    QCOMPARE(rig->jogLines(), QStringList{QStringLiteral("$J=G21G91Z-100.0000F1000")});
+    QCOMPARE(rig->jogLines(), QStringList{QStringLiteral("$J=G21G91Z-100F1000")});
 }
 
 void TestJogWidget::stopButton()

@@ -70,7 +70,7 @@ void TestMachineSetup::axisLettersFollowTheActiveNode()
     m_jog->pressDirection(true, Vector3D(0, 0, -1));
     m_jog->releaseDirection(true, Vector3D(0, 0, -1));
     QVERIFY(m_rig->waitJogLines(2));
-    QCOMPARE(m_rig->jogLines(), (QStringList{"$J=G21G91B1.0000F100", "$J=G21G91A-1.0000F100"}));
+    QCOMPARE(m_rig->jogLines(), (QStringList{"$J=G21G91B1F100", "$J=G21G91A-1F100"}));
     m_rig->nodes.setActive(nullptr);
     QCOMPARE(activeNodeAxisNames(&m_rig->nodes), (QStringList{"X", "Y", "Z"}));
 }

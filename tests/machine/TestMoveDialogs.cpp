@@ -85,7 +85,7 @@ void TestMoveDialogs::moveToCommand_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("work X and Z") << 4 << false << Values{{"X", 10}, {"Z", -2.5}} << "G90G0X10Z-2.5";
-    QTest::newRow("machine, six significant digits") << 4 << true << Values{{"X", 1234.567}} << "G90G53G0X1234.57";
+    QTest::newRow("machine, more than six digits") << 4 << true << Values{{"X", 1234.567}} << "G90G53G0X1234.567";
     QTest::newRow("machine X and Y 0") << 4 << true << Values{{"X", -12.345}, {"Y", 0}} << "G90G53G0X-12.345Y0";
     QTest::newRow("A on a four-axis board") << 4 << false << Values{{"Y", 5}, {"A", 90}} << "G90G0Y5A90";
     QTest::newRow("A on a three-axis board") << 3 << false << Values{{"Y", 5}, {"A", 90}} << "G90G0Y5";

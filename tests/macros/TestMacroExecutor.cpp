@@ -1,3 +1,4 @@
+#include "macros/EvaluableExecutor.h"
 #include "tests/macros/MacroRig.h"
 #include "tests/support/FakeFirmware.h"
 #include "tests/support/MessageCapture.h"
@@ -28,10 +29,14 @@ private slots:
     void exitEndsTheMacro();
     void scriptErrorFailsTheRunAndSendsNothing_data();
     void scriptErrorFailsTheRunAndSendsNothing();
+    void numberNoLineCanHoldFailsTheRun_data();
+    void numberNoLineCanHoldFailsTheRun();
     void includesRunOnceAndMissingOnesAreReportedOnce();
     void abortEndsASyncWaitAndALoopingScript();
     void scriptValueToText_data();
     void scriptValueToText();
+    void selectedUnits_data();
+    void selectedUnits();
 
 private:
     void addMacro(const QString &name, const QString &script, int index = 0)
@@ -84,6 +89,15 @@ void TestMacroExecutor::wire_data()
     QTest::newRow("more closing braces") << "G0 X1 }" << QStringList{"G0 X1 }"};
     QTest::newRow("status enum") << "G0 X{Status.IDLE + SendMode.ASYNC}" << QStringList{"G0 X2"};
     QTest::newRow("retval in a group") << "G0 X{$.retval('7')}" << QStringList{"G0 X7"};
+    // Numbers go out as G-code numbers: three decimals in millimetres, four
+    // once the macro's lines selected inches.
+    QTest::newRow("millimetres: three decimals") << "G0 X{1/3} Y{-2/3}" << QStringList{"G0 X0.333 Y-0.667"};
+    QTest::newRow("inches after G20") << "G20\nG0 X{1/3}" << QStringList{"G20", "G0 X0.3333"};
+    QTest::newRow("inches of its own line") << "G0 X{1/3} G20" << QStringList{"G0 X0.3333 G20"};
+    QTest::newRow("inches selected by a send") << "{\n$.send('G20 G0');\n}\nG0 X{1/3}"
+                                               << QStringList{"G20 G0", "G0 X0.3333"};
+    QTest::newRow("back to millimetres") << "G20\nG21 G0 X{1/3}\nG0 Y{1/3}"
+                                         << QStringList{"G20", "G21 G0 X0.333", "G0 Y0.333"};
 }
 
 void TestMacroExecutor::wire()
@@ -164,6 +178,23 @@ void TestMacroExecutor::scriptErrorFailsTheRunAndSendsNothing()
     QVERIFY2(capture.contains(QStringLiteral("[ev_exec] Error in script evaluate: root")), qPrintable(capture.all()));
 }
 
+void TestMacroExecutor::numberNoLineCanHoldFailsTheRun_data()
+{
+    QTest::addColumn<QString>("macro");
+    QTest::newRow("not a number") << "G0 X1\nG0 X{0/0}\nG0 X2";
+    QTest::newRow("infinite") << "G0 X1\nG0 Y1 X{-1/0}\nG0 X2";
+}
+
+// Written as a number, NaN or Infinity would be "0": a move to the origin.
+void TestMacroExecutor::numberNoLineCanHoldFailsTheRun()
+{
+    QFETCH(QString, macro);
+    bool ended = false;
+    QCOMPARE(m_rig->run(macro, &ended), QStringList{"G0 X1"});
+    QVERIFY(ended);
+    QVERIFY(m_rig->failed);
+}
+
 void TestMacroExecutor::includesRunOnceAndMissingOnesAreReportedOnce()
 {
     // A includes B, B includes A: each loads once, the included one first.
@@ -218,27 +249,57 @@ void TestMacroExecutor::abortEndsASyncWaitAndALoopingScript()
 void TestMacroExecutor::scriptValueToText_data()
 {
     QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("inches");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("isNull");
-    QTest::newRow("negative") << "-0.5" << "-0.5" << false;
-    QTest::newRow("whole") << "3" << "3" << false;
-    QTest::newRow("ten") << "10" << "10" << false;
-    QTest::newRow("four decimals") << "0.125" << "0.125" << false;
-    QTest::newRow("rounded") << "1/3" << "0.3333" << false;
-    QTest::newRow("text") << "'abc'" << "abc" << false;
-    QTest::newRow("undefined") << "undefined" << "" << true;
-    QTest::newRow("bool") << "true" << "true" << false;
+    QTest::newRow("negative") << "-0.5" << false << "-0.5" << false;
+    QTest::newRow("whole") << "3" << false << "3" << false;
+    QTest::newRow("ten") << "10" << false << "10" << false;
+    QTest::newRow("three decimals") << "0.125" << false << "0.125" << false;
+    QTest::newRow("rounded") << "1/3" << false << "0.333" << false;
+    QTest::newRow("rounded in inches") << "1/3" << true << "0.3333" << false;
+    QTest::newRow("beyond six digits") << "1234567.891" << false << "1234567.891" << false;
+    QTest::newRow("text") << "'abc'" << false << "abc" << false;
+    QTest::newRow("undefined") << "undefined" << false << "" << true;
+    QTest::newRow("bool") << "true" << false << "true" << false;
 }
 
 void TestMacroExecutor::scriptValueToText()
 {
     QFETCH(QString, expression);
+    QFETCH(bool, inches);
     QFETCH(QString, text);
     QFETCH(bool, isNull);
     QScriptEngine engine;
-    const QString result = ::scriptValueToText(engine.evaluate(expression));
+    const QString result =
+        ::scriptValueToText(engine.evaluate(expression), inches ? GcodeUnits::Inches : GcodeUnits::Millimetres);
     QCOMPARE(result, text);
     QCOMPARE(result.isNull(), isNull);
+}
+
+void TestMacroExecutor::selectedUnits_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("units"); // -1 none
+    const int mm = int(GcodeUnits::Millimetres);
+    const int inch = int(GcodeUnits::Inches);
+    QTest::newRow("G20") << "G20" << inch;
+    QTest::newRow("G21 among words") << "G90G21G0X1" << mm;
+    QTest::newRow("spaces and a leading zero") << "g 020 x1" << inch;
+    QTest::newRow("the last one") << "G20 G21" << mm;
+    QTest::newRow("arc") << "G2 X1 Y0 I1" << -1;
+    QTest::newRow("arc with a leading zero") << "G02X10Y0R5" << -1;
+    QTest::newRow("another code") << "G201 G20.1 G2 0.5" << -1;
+    QTest::newRow("in a comment") << "G0 X1 (G20) ; G20" << -1;
+    QTest::newRow("word letter before") << "MG20" << -1;
+}
+
+void TestMacroExecutor::selectedUnits()
+{
+    QFETCH(QString, line);
+    QFETCH(int, units);
+    const std::optional<GcodeUnits> selected = ::selectedUnits(line);
+    QCOMPARE(selected ? int(*selected) : -1, units);
 }
 
 QCNC_TEST(TestMacroExecutor)

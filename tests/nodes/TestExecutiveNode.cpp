@@ -125,8 +125,10 @@ void TestExecutiveNode::zeroOffsetText_data()
     QTest::addColumn<QList<double>>("components");
     QTest::addColumn<QString>("written");
     QTest::newRow("zeros") << "0,0,0,0,0,0" << QList<double>{0, 0, 0, 0, 0, 0} << "0,0,0,0,0,0";
-    QTest::newRow("six digits") << "1.23456789,-0.5,100" << QList<double>{1.23456789, -0.5, 100, 0, 0, 0}
-                                << "1.23457,-0.5,100,0,0,0";
+    QTest::newRow("three decimals") << "1.23456789,-0.5,100" << QList<double>{1.23456789, -0.5, 100, 0, 0, 0}
+                                    << "1.235,-0.5,100,0,0,0";
+    QTest::newRow("beyond six digits") << "1234567.5,0,0" << QList<double>{1234567.5, 0, 0, 0, 0, 0}
+                                       << "1234567.5,0,0,0,0,0";
     QTest::newRow("an empty part is dropped") << "1,,2,3,4,5,6" << QList<double>{1, 2, 3, 4, 5, 6}
                                               << "1,2,3,4,5,6";
     QTest::newRow("short text") << "7,8" << QList<double>{7, 8, 0, 0, 0, 0} << "7,8,0,0,0,0";

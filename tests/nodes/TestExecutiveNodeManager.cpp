@@ -257,7 +257,7 @@ void TestExecutiveNodeManager::sessionRestoresTheHeadActiveLastTime_data()
     QTest::newRow("saved head found: no offset") << true << QStringList{};
     // Work position X 5, the first head's offset X 10, no previous head.
     QTest::newRow("saved head gone: the first head with its offset")
-        << false << QStringList{"G92X15.000Y0.000Z0.000"};
+        << false << QStringList{"G92X15Y0Z0"};
 }
 
 void TestExecutiveNodeManager::sessionRestoresTheHeadActiveLastTime()
@@ -343,7 +343,7 @@ void TestExecutiveNodeManager::offsetWaitsForTheSessionsFirstReport()
         if (line.startsWith(QLatin1String("G92")))
             offsets << line;
     }
-    QCOMPARE(offsets, QStringList{"G92X7.000Y3.500Z0.000"});
+    QCOMPARE(offsets, QStringList{"G92X7Y3.5Z0"});
 }
 
 void TestExecutiveNodeManager::configurationWithoutRangeOrMode()

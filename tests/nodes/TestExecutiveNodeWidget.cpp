@@ -236,7 +236,7 @@ void TestExecutiveNodeWidget::defaultMacroText_data()
     QTest::addColumn<int>("mask");
     QTest::addColumn<QString>("text");
     QTest::newRow("O3 on") << true << 0.5 << 1.0 << 4 << "G4 P0.5\nM64 P4\nG4 P1";
-    QTest::newRow("six digits") << false << 12.3456789 << 0.001 << 1 << "G4 P12.3457\nM65 P1\nG4 P0.001";
+    QTest::newRow("three decimals") << false << 12.3456789 << 0.001 << 1 << "G4 P12.346\nM65 P1\nG4 P0.001";
     QTest::newRow("no output") << true << 0.0 << 0.25 << 0 << "G4 P0\nM64 P0\nG4 P0.25";
 }
 

@@ -170,7 +170,7 @@ void TestPanelToolSelector::pickMakesTheHeadActive()
     QCOMPARE(selector.state(1), QStringLiteral("VR-*-"));
     // Its range where the board holds another ($31=0 it holds), and the
     // work zero shifted by its offset.
-    QCOMPARE(received(*m_rig), (QStringList{"$30=24000", "G92X10.000Y0.000Z0.000"}));
+    QCOMPARE(received(*m_rig), (QStringList{"$30=24000", "G92X10Y0Z0"}));
     // The manager's news marks the row one turn later, and picks nothing more.
     testsupport::drainPostedEvents();
     QCOMPARE(selector.state(1), QStringLiteral("VR-*-"));

@@ -16,14 +16,14 @@ class TestWorkProfile : public QObject
 private slots:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
-    void valueListsAreWrittenWithSixDigits_data();
-    void valueListsAreWrittenWithSixDigits();
+    void valueListsAreWrittenInFull_data();
+    void valueListsAreWrittenInFull();
     void valueListsAreRead_data();
     void valueListsAreRead();
     void gettersTruncateAndLookUpByLetter();
 };
 
-void TestWorkProfile::valueListsAreWrittenWithSixDigits_data()
+void TestWorkProfile::valueListsAreWrittenInFull_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<Values>("values");
@@ -36,15 +36,15 @@ void TestWorkProfile::valueListsAreWrittenWithSixDigits_data()
         QTest::newRow(tag("six axes").constData()) << name << six << "5000,5000,3000,1000,1000,1000" << six;
         QTest::newRow(tag("fraction").constData())
             << name << Values{{0, 0.25}, {1, 12.5}} << "0.25,12.5" << Values{{0, 0.25}, {1, 12.5}};
-        QTest::newRow(tag("a million in exponent form").constData())
-            << name << Values{{0, 1000000}} << "1e+06" << Values{{0, 1000000}};
-        QTest::newRow(tag("seven digits rounded to six").constData())
-            << name << Values{{0, 1234567}} << "1.23457e+06" << Values{{0, 1234570}};
+        QTest::newRow(tag("a million, no exponent").constData())
+            << name << Values{{0, 1000000}} << "1000000" << Values{{0, 1000000}};
+        QTest::newRow(tag("seven digits kept").constData())
+            << name << Values{{0, 1234567}} << "1234567" << Values{{0, 1234567}};
         QTest::newRow(tag("no axes").constData()) << name << Values{} << "" << Values{};
     }
 }
 
-void TestWorkProfile::valueListsAreWrittenWithSixDigits()
+void TestWorkProfile::valueListsAreWrittenInFull()
 {
     QFETCH(QString, locale);
     QFETCH(Values, values);

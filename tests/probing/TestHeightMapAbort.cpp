@@ -139,7 +139,7 @@ void TestHeightMapAbort::abortKeepsTheProgramsOwnLines()
     modifier->setRewrite({});
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
-    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X5.000Y0.000Z0.044"));
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X5Y0Z0.044"));
 }
 
 QCNC_TEST(TestHeightMapAbort)

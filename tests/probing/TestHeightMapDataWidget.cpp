@@ -138,7 +138,7 @@ void TestHeightMapDataWidget::settingsFillTheFields()
     QCOMPARE(p.feed.value(), 75);
     QCOMPARE(p.coordType.value(), 1);
     QCOMPARE(p.refPointY.value(), -4.0);
-    QCOMPARE(rig.probe->programData()->line(0)->toString(), QStringLiteral("G21G90F75G0Z3.000"));
+    QCOMPARE(rig.probe->programData()->line(0)->toString(), QStringLiteral("G21G90F75G0Z3"));
 
     // Taken back into the settings with the other bound widgets.
     ui->txtRefPointX->setValue(13);

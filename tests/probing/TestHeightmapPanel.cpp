@@ -282,7 +282,7 @@ void TestHeightmapPanel::inchesAreConverted()
 
 namespace {
 const QString ownFirst = QStringLiteral("G1X10Y0F500");
-const QString compensatedFirst = QStringLiteral("G1F500X5.000Y0.000Z0.044");
+const QString compensatedFirst = QStringLiteral("G1F500X5Y0Z0.044");
 } // namespace
 
 void TestHeightmapPanel::useHeightmapAppliesAndWithdraws()
@@ -299,10 +299,10 @@ void TestHeightmapPanel::useHeightmapAppliesAndWithdraws()
     QVERIFY(p.rig.orchestrator.useHeightMap());
     // The table shows the compensated lines at once: to the origin, 10 mm
     // out, 10 mm back.
-    QCOMPARE(p.tableLine(0), QStringLiteral("G0X0.000Y0.000Z0.000"));
+    QCOMPARE(p.tableLine(0), QStringLiteral("G0X0Y0Z0"));
     QCOMPARE(p.tableLine(1), compensatedFirst);
-    QCOMPARE(p.tableLine(2), QStringLiteral("X10.000Y0.000Z0.100"));
-    QCOMPARE(p.tableLine(4), QStringLiteral("X0.000Y0.000Z0.000"));
+    QCOMPARE(p.tableLine(2), QStringLiteral("X10Y0Z0.1"));
+    QCOMPARE(p.tableLine(4), QStringLiteral("X0Y0Z0"));
     QCOMPARE(p.table.rowCount(), 5 + 1);
     QTest::mouseClick(p.ui->chkHeightMapUse, Qt::LeftButton);
     testsupport::drainPostedEvents();

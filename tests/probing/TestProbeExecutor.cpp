@@ -209,9 +209,9 @@ void TestProbeExecutor::excludedPointsAreSkipped()
 
     const QStringList wire = m_board->fake.receivedCommands();
     // The start block, point (0, 0), then straight on to point (1, 2).
-    QCOMPARE(wire.mid(4), QStringList({"G0X10.000Y5.000", "G38.2Z-8.000", "G0Z2.000", "G0X30.000Y15.000",
-                                       "G38.2Z-8.000", "G0Z2.000", "G0X20.000Y15.000", "G38.2Z-8.000",
-                                       "G0Z2.000", "G0X10.000Y15.000", "G38.2Z-8.000", "G0Z2.000"}));
+    QCOMPARE(wire.mid(4), QStringList({"G0X10Y5", "G38.2Z-8", "G0Z2", "G0X30Y15",
+                                       "G38.2Z-8", "G0Z2", "G0X20Y15", "G38.2Z-8",
+                                       "G0Z2", "G0X10Y15", "G38.2Z-8", "G0Z2"}));
     QCOMPARE(map.values().value(0, 1), 4.5);
     QVERIFY(std::isnan(map.values().value(0, 2)));
     QVERIFY(!std::isnan(map.values().value(1, 2)));
@@ -226,8 +226,8 @@ void TestProbeExecutor::runFromALaterLineProbesTheReferenceFirst()
     QVERIFY(m_board->runToEnd(program));
 
     const QStringList wire = m_board->fake.receivedCommands();
-    QCOMPARE(wire.mid(0, 5), QStringList({"G21G90F100G0Z2.000", "G0X0.000Y0.000", "G38.2Z-8.000", "G0Z2.000",
-                                          "G0X30.000Y15.000"}));
+    QCOMPARE(wire.mid(0, 5), QStringList({"G21G90F100G0Z2", "G0X0Y0", "G38.2Z-8", "G0Z2",
+                                          "G0X30Y15"}));
     QCOMPARE(wire.size(), 4 + 9);
     const HeightMapData &map = *program.heightMapData();
     const double reference = plate(5, 5);
@@ -265,7 +265,7 @@ void TestProbeExecutor::missedProbeStoresNoHeight()
         program.abort(true);
     QVERIFY(ControllerBoard::waitFor([&done]() { return done; }));
     QVERIFY(!program.isCompleted());
-    QVERIFY(m_board->fake.receivedCommands().contains(QStringLiteral("G0X30.000Y5.000")));
+    QVERIFY(m_board->fake.receivedCommands().contains(QStringLiteral("G0X30Y5")));
     QVERIFY(!m_fixture->probes().last().touched);
     QVERIFY2(std::isnan(map.values().value(0, 2)), qPrintable(heights(map)));
     QVERIFY(!std::isnan(map.values().value(0, 1)));

@@ -126,8 +126,10 @@ void TestProbeMacroForms::buildScript_data()
     QTest::newRow("case of the placeholder") << 1 << sizes << "%SIZE_X %Size_x %size_y"
                                              << "100 100 50";
     QTest::newRow("longer name stays") << 1 << sizes << "%SIZE_XY %SIZE_X_2 %SIZE_X." << "%SIZE_XY %SIZE_X_2 100.";
-    QTest::newRow("six digits") << 1 << QVariantMap{{QStringLiteral("size_x"), 1234.567}} << "%SIZE_X" << "1234.57";
-    QTest::newRow("exponent form") << 1 << QVariantMap{{QStringLiteral("size_x"), 1000000}} << "%SIZE_X" << "1e+06";
+    QTest::newRow("more than six digits") << 1 << QVariantMap{{QStringLiteral("size_x"), 1234.567}} << "%SIZE_X"
+                                          << "1234.567";
+    QTest::newRow("a million, no exponent") << 1 << QVariantMap{{QStringLiteral("size_x"), 1000000}} << "%SIZE_X"
+                                            << "1000000";
     QTest::newRow("small and negative") << 4
                                         << QVariantMap{{QStringLiteral("tool_diam"), 0.5},
                                                        {QStringLiteral("first_edge_start_point_dx"), -30}}

@@ -59,7 +59,7 @@ QStringList programLines(const ProbeProgram &program)
 
 QStringList point(const QString &move)
 {
-    return {move, QStringLiteral("G38.2Z-1.000"), QStringLiteral("G0Z1.000")};
+    return {move, QStringLiteral("G38.2Z-1"), QStringLiteral("G0Z1")};
 }
 
 } // namespace
@@ -70,14 +70,14 @@ void TestProbeProgram::generatedText_data()
     QTest::addColumn<int>("feed");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("header");
-    const QStringList work = QStringList{"G21G90F50G0Z1.000", "G0X0.000Y0.000", "G38.2Z-1.000", "G0Z1.000"}
-                             + point("G0X0.000Y0.000") + point("G0X10.000Y0.000") + point("G0X20.000Y0.000")
-                             + point("G0X20.000Y10.000") + point("G0X10.000Y10.000") + point("G0X0.000Y10.000");
+    const QStringList work = QStringList{"G21G90F50G0Z1", "G0X0Y0", "G38.2Z-1", "G0Z1"}
+                             + point("G0X0Y0") + point("G0X10Y0") + point("G0X20Y0")
+                             + point("G0X20Y10") + point("G0X10Y10") + point("G0X0Y10");
     QTest::newRow("work coordinates") << 0 << 50 << work << 4;
     const QStringList machine =
-        QStringList{"G21G90F0G0Z1.000", "G53G0X0.000Y0.000", "G38.2Z-1.000", "G0Z1.000", "G54"}
-        + point("G53G0X0.000Y0.000") + point("G53G0X10.000Y0.000") + point("G53G0X20.000Y0.000")
-        + point("G53G0X20.000Y10.000") + point("G53G0X10.000Y10.000") + point("G53G0X0.000Y10.000");
+        QStringList{"G21G90F0G0Z1", "G53G0X0Y0", "G38.2Z-1", "G0Z1", "G54"}
+        + point("G53G0X0Y0") + point("G53G0X10Y0") + point("G53G0X20Y0")
+        + point("G53G0X20Y10") + point("G53G0X10Y10") + point("G53G0X0Y10");
     QTest::newRow("machine coordinates, no feed") << 1 << 0 << machine << 5;
 }
 
@@ -156,14 +156,14 @@ void TestProbeProgram::followsTheSettingsAndKeepsHeightsOnAFeedChange()
 
     map->probeSettings().feed.setValue(120);
     testsupport::drainPostedEvents();
-    QCOMPARE(programLines(program).first(), QStringLiteral("G21G90F120G0Z1.000"));
+    QCOMPARE(programLines(program).first(), QStringLiteral("G21G90F120G0Z1"));
     QCOMPARE(map->values().value(0, 0), 0.5);
 
     map->probeSettings().gridY.setValue(3);
     testsupport::drainPostedEvents();
     QCOMPARE(programLines(program).size(), 4 + 9 * 3);
     QVERIFY(std::isnan(map->values().value(0, 0)));
-    QCOMPARE(programLines(program).at(4 + 6 * 3), QStringLiteral("G0X0.000Y10.000"));
+    QCOMPARE(programLines(program).at(4 + 6 * 3), QStringLiteral("G0X0Y10"));
 
     // No points along an axis: the start block alone.
     map->probeSettings().gridX.setValue(0);
@@ -182,7 +182,7 @@ void TestProbeProgram::truncatedCountsSpaceThePoints()
     QCOMPARE(program.heightMapData()->values().columnCount(), 2);
     // Two columns, one at each end of the area; one row at its y.
     QCOMPARE(programLines(program).mid(4),
-             point("G0X0.000Y0.000") + point("G0X20.000Y0.000"));
+             point("G0X0Y0") + point("G0X20Y0"));
 }
 
 QCNC_TEST(TestProbeProgram)

@@ -294,40 +294,39 @@ void TestProgramRewrite::rewrites_data()
     // Every case but the first ones starts where its first line puts the
     // machine: G0X0Y0Z0, written whole at the raised height.
     const QString at0 = QStringLiteral("G0X0Y0Z0\n");
-    const QString raised0 = QStringLiteral("G0X0.000Y0.000Z0.100");
+    const QString raised0 = QStringLiteral("G0X0Y0Z0.1");
     QTest::newRow("cut by the step and raised")
-        << at0 + "G1X10Y0F500" << QStringList{raised0, "G1F500X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
+        << at0 + "G1X10Y0F500" << QStringList{raised0, "G1F500X5Y0Z0.1", "X10Y0Z0.1"};
     QTest::newRow("last piece shorter")
         << at0 + "G1X12Y0F500"
-        << QStringList{raised0, "G1F500X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100", "X12.000Y0.000Z0.100"};
+        << QStringList{raised0, "G1F500X5Y0Z0.1", "X10Y0Z0.1", "X12Y0Z0.1"};
     QTest::newRow("Z only: one piece")
-        << at0 + "G1X5Y5F100\nZ-1" << QStringList{raised0, "G1F100X5.000Y5.000Z0.100", "X5.000Y5.000Z-0.900"};
+        << at0 + "G1X5Y5F100\nZ-1" << QStringList{raised0, "G1F100X5Y5Z0.1", "X5Y5Z-0.9"};
     QTest::newRow("arc becomes chords")
-        << at0 + "G1X10Y0F100\nG2X0Y10I-10J0" << QStringList{raised0, "G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
+        << at0 + "G1X10Y0F100\nG2X0Y10I-10J0" << QStringList{raised0, "G1F100X5Y0Z0.1", "X10Y0Z0.1"};
     QTest::newRow("plane word of a move dropped")
-        << at0 + "G0 G17 X10 Y10" << QStringList{raised0, "G0X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100"};
+        << at0 + "G0 G17 X10 Y10" << QStringList{raised0, "G0X5Y5Z0.1", "X10Y10Z0.1"};
     QTest::newRow("plane word without motion word rewritten")
-        << at0 + "G17 X10 Y10" << QStringList{raised0, "X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100"};
+        << at0 + "G17 X10 Y10" << QStringList{raised0, "X5Y5Z0.1", "X10Y10Z0.1"};
     QTest::newRow("spindle and probe copied")
         << at0 + "M3 S1000\nG38.2 Z-5" << QStringList{raised0, "M3 S1000", "G38.2 Z-5"};
-    QTest::newRow("inches")
+    QTest::newRow("inches, to four decimals")
         << "G20\nG0X0Y0Z0\nG1X0.5Y0F10"
-        << QStringList{"G20", "G0X0.000Y0.000Z0.004", "G1F10X0.197Y0.000Z0.004", "X0.394Y0.000Z0.004",
-                       "X0.500Y0.000Z0.004"};
+        << QStringList{"G20", "G0X0Y0Z0.0039", "G1F10X0.1969Y0Z0.0039", "X0.3937Y0Z0.0039", "X0.5Y0Z0.0039"};
     QTest::newRow("incremental")
-        << at0 + "G91\nG1X10F100" << QStringList{raised0, "G91", "G1F100X5.000Y0.000Z0.000", "X5.000Y0.000Z0.000"};
+        << at0 + "G91\nG1X10F100" << QStringList{raised0, "G91", "G1F100X5Y0Z0", "X5Y0Z0"};
     QTest::newRow("comments stay on copied lines only")
         << at0 + "M3 S1000 (spindle) \nG1X5Y0F100 (cut)"
-        << QStringList{raised0, "M3 S1000 (spindle)", "G1F100X5.000Y0.000Z0.100"};
+        << QStringList{raised0, "M3 S1000 (spindle)", "G1F100X5Y0Z0.1"};
 
     // Where the machine is before the first move is not the toolpath's 0: a
     // move is not given an axis the program has not placed, and the first
     // move from there goes in one piece.
     QTest::newRow("first Z move copied, its X and Y unknown")
         << "G0 Z5\nG0 X10 Y0\nG1 Z-1 F100"
-        << QStringList{"G0 Z5", "G0X10.000Y0.000Z5.100", "G1F100X10.000Y0.000Z-0.900"};
+        << QStringList{"G0 Z5", "G0X10Y0Z5.1", "G1F100X10Y0Z-0.9"};
     QTest::newRow("first XY move copied, its Z unknown") << "G0 X10 Y10\nG0 Z2"
-                                                       << QStringList{"G0 X10 Y10", "G0X10.000Y10.000Z2.100"};
+                                                       << QStringList{"G0 X10 Y10", "G0X10Y10Z2.1"};
     QTest::newRow("arc from an unknown place copied") << "G0 Z1\nG2 X10 Y0 I5 J0 F100"
                                                      << QStringList{"G0 Z1", "G2 X10 Y0 I5 J0 F100"};
 
@@ -335,31 +334,31 @@ void TestProgramRewrite::rewrites_data()
     // copied as they stand; the axes they move are unknown afterwards.
     QTest::newRow("G53 Z: the next move adds the whole height")
         << at0 + "G0X10Y10\nG53 G0 Z-5\nG0 X12 Y10\nG0 Z1"
-        << QStringList{raised0, "G0X5.000Y5.000Z0.100", "X10.000Y10.000Z0.100", "G53 G0 Z-5", "G91G0X2.000Y0.000Z0.100",
-                       "G90", "G0X12.000Y10.000Z1.100"};
+        << QStringList{raised0, "G0X5Y5Z0.1", "X10Y10Z0.1", "G53 G0 Z-5", "G91G0X2Y0Z0.1",
+                       "G90", "G0X12Y10Z1.1"};
     QTest::newRow("G53 park, then back in one piece")
         << at0 + "G53 G0 X-300 Y-200\nG0 X10 Y5\nG1 X15 F100"
-        << QStringList{raised0, "G53 G0 X-300 Y-200", "G0X10.000Y5.000Z0.100", "G1F100X15.000Y5.000Z0.100"};
+        << QStringList{raised0, "G53 G0 X-300 Y-200", "G0X10Y5Z0.1", "G1F100X15Y5Z0.1"};
     QTest::newRow("G28 return: nothing known after it")
         << at0 + "G28 G91 Z0\nG90 G0 X10 Y10\nG0 Z3"
-        << QStringList{raised0, "G28 G91 Z0", "G90 G0 X10 Y10", "G0X10.000Y10.000Z3.100"};
+        << QStringList{raised0, "G28 G91 Z0", "G90 G0 X10 Y10", "G0X10Y10Z3.1"};
     QTest::newRow("G30 copied") << at0 + "G30" << QStringList{raised0, "G30"};
     QTest::newRow("tool table G10 L1 copied")
-        << at0 + "G10 L1 P1 Z-5\nG1 X5 F100" << QStringList{raised0, "G10 L1 P1 Z-5", "G1F100X5.000Y0.000Z0.100"};
+        << at0 + "G10 L1 P1 Z-5\nG1 X5 F100" << QStringList{raised0, "G10 L1 P1 Z-5", "G1F100X5Y0Z0.1"};
     QTest::newRow("a work system chosen before the first move")
-        << "G55\nG0X0Y0Z0\nG1 X5 F100" << QStringList{"G55", raised0, "G1F100X5.000Y0.000Z0.100"};
+        << "G55\nG0X0Y0Z0\nG1 X5 F100" << QStringList{"G55", raised0, "G1F100X5Y0Z0.1"};
     QTest::newRow("the same work system chosen again")
-        << "G54\nG0X0Y0Z0\nG54 G1 X5 F100" << QStringList{"G54", raised0, "G54G1F100X5.000Y0.000Z0.100"};
+        << "G54\nG0X0Y0Z0\nG54 G1 X5 F100" << QStringList{"G54", raised0, "G54G1F100X5Y0Z0.1"};
 
     // Modal words on a move do not stop its rewriting.
     QTest::newRow("G90 on a modal move")
         << at0 + "G1 Z-1 F100\nG90 X10 Y0 Z-1"
-        << QStringList{raised0, "G1F100X0.000Y0.000Z-0.900", "G90X5.000Y0.000Z-0.900", "X10.000Y0.000Z-0.900"};
+        << QStringList{raised0, "G1F100X0Y0Z-0.9", "G90X5Y0Z-0.9", "X10Y0Z-0.9"};
     QTest::newRow("units, feed mode and compensation words")
         << at0 + "G21 G94 G40 G1 X10 Y0 F100"
-        << QStringList{raised0, "G21G94G40G1F100X5.000Y0.000Z0.100", "X10.000Y0.000Z0.100"};
+        << QStringList{raised0, "G21G94G40G1F100X5Y0Z0.1", "X10Y0Z0.1"};
     QTest::newRow("G91 on a move")
-        << at0 + "G91 G1 X10 F100" << QStringList{raised0, "G91G1F100X5.000Y0.000Z0.000", "X5.000Y0.000Z0.000"};
+        << at0 + "G91 G1 X10 F100" << QStringList{raised0, "G91G1F100X5Y0Z0", "X5Y0Z0"};
 }
 
 void TestProgramRewrite::rewrites()
@@ -375,8 +374,8 @@ void TestProgramRewrite::rewrites()
         const QStringList arc = text.mid(crlf(expected).size()).split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
         QVERIFY2(arc.size() > 2 && arc.first().startsWith(QLatin1String("G1X")), qPrintable(text));
         for (const QString &line : arc)
-            QVERIFY2(!line.contains(QRegularExpression("[IJKR]")) && line.endsWith("Z0.100"), qPrintable(line));
-        QVERIFY2(arc.last().startsWith(QLatin1String("X0.000Y10.000")), qPrintable(arc.last()));
+            QVERIFY2(!line.contains(QRegularExpression("[IJKR]")) && line.endsWith("Z0.1"), qPrintable(line));
+        QVERIFY2(arc.last().startsWith(QLatin1String("X0Y10")), qPrintable(arc.last()));
         return;
     }
     QCOMPARE(text, crlf(expected));
@@ -391,45 +390,45 @@ void TestProgramRewrite::followsTheSurfaceFromCopiedLines_data()
     QTest::addColumn<QList<QVector3D>>("stops");
     QTest::newRow("G53 Z, then an incremental plunge and cut")
         << "G21 G90\nG0 X35 Y25 Z5\nG53 G0 Z-5\nG91 G1 Z-6 F100\nG1 X-5\nG90"
-        << QStringList{"G21 G90", "G0X35.000Y25.000Z5.450", "G53 G0 Z-5", "G91G1F100X0.000Y0.000Z-5.550",
-                       "G1X-5.000Y0.000Z-0.050", "G90"}
+        << QStringList{"G21 G90", "G0X35Y25Z5.45", "G53 G0 Z-5", "G91G1F100X0Y0Z-5.55",
+                       "G1X-5Y0Z-0.05", "G90"}
         << QList<QVector3D>{{35, 25, -11}, {30, 25, -11}};
     QTest::newRow("G53 Z0, then a plunge and absolute cuts that do not name Z")
         << "G53 G0 Z0\nG0 X40 Y30\nG91 G1 Z-1 F300\nG90\nG1 G90 X0 Y30 F600\nG1 G90 Y0"
         << QStringList{"G53 G0 Z0",
                        "G0 X40 Y30",
-                       "G91G1F300X0.000Y0.000Z-0.440",
+                       "G91G1F300X0Y0Z-0.44",
                        "G90",
-                       "G91G1F600X-10.000Y0.000Z-0.100",
-                       "X-10.000Y0.000Z-0.100",
-                       "X-10.000Y0.000Z-0.100",
-                       "X-10.000Y0.000Z-0.100",
+                       "G91G1F600X-10Y0Z-0.1",
+                       "X-10Y0Z-0.1",
+                       "X-10Y0Z-0.1",
+                       "X-10Y0Z-0.1",
                        "G90",
-                       "G91G1X0.000Y-10.000Z-0.120",
-                       "X0.000Y-10.000Z-0.120",
-                       "X0.000Y-10.000Z-0.120",
+                       "G91G1X0Y-10Z-0.12",
+                       "X0Y-10Z-0.12",
+                       "X0Y-10Z-0.12",
                        "G90"}
         << QList<QVector3D>{{40, 30, -1}, {30, 30, -1}, {20, 30, -1}, {0, 30, -1}, {0, 20, -1}, {0, 0, -1}};
     QTest::newRow("an incremental program from where it starts")
         << "G91\nG1 X10 Y10 Z-1 F100\nG1 X10"
-        << QStringList{"G91", "G1F100X10.000Y10.000Z-0.980", "G1X10.000Y0.000Z0.100"}
+        << QStringList{"G91", "G1F100X10Y10Z-0.98", "G1X10Y0Z0.1"}
         << QList<QVector3D>{{10, 10, -1}, {20, 10, -1}};
     QTest::newRow("after G53 Z a move that names Z goes there whole")
         << "G0 X35 Y25 Z5\nG53 G0 Z-5\nG0 Z1\nG1 X45 F100"
-        << QStringList{"G0X35.000Y25.000Z5.450", "G53 G0 Z-5", "G0X35.000Y25.000Z1.450", "G1F100X45.000Y25.000Z1.550"}
+        << QStringList{"G0X35Y25Z5.45", "G53 G0 Z-5", "G0X35Y25Z1.45", "G1F100X45Y25Z1.55"}
         << QList<QVector3D>{{35, 25, -19}, {45, 25, -19}};
     // Heights at the toolpath's X and Y are not those under the tool once X
     // and Y went where the toolpath does not follow: incremental moves are
     // copied then, and their Z keeps the height it held.
     QTest::newRow("after G28 incremental moves are copied")
         << "G0 X35 Y25 Z5\nG28 G91 Z0\nG1 X-5 F100\nG90 G0 X30 Y25\nG1 Z-1"
-        << QStringList{"G0X35.000Y25.000Z5.450", "G28 G91 Z0", "G1 X-5 F100", "G90 G0 X30 Y25",
-                       "G1X30.000Y25.000Z-0.600"}
+        << QStringList{"G0X35Y25Z5.45", "G28 G91 Z0", "G1 X-5 F100", "G90 G0 X30 Y25",
+                       "G1X30Y25Z-0.6"}
         << QList<QVector3D>{{30, 25, -21}};
     QTest::newRow("after G53 X Y incremental moves are copied")
         << "G0 X35 Y25 Z5\nG53 G0 X0 Y0\nG91 G1 Z-6 F100\nG90 G0 X35 Y25\nG1 Z-2"
-        << QStringList{"G0X35.000Y25.000Z5.450", "G53 G0 X0 Y0", "G91 G1 Z-6 F100", "G90G0X35.000Y25.000Z-0.550",
-                       "G1X35.000Y25.000Z-1.550"}
+        << QStringList{"G0X35Y25Z5.45", "G53 G0 X0 Y0", "G91 G1 Z-6 F100", "G90G0X35Y25Z-0.55",
+                       "G1X35Y25Z-1.55"}
         << QList<QVector3D>{{35, 25, -22}};
     // Many short incremental pieces whose rise rounds away alone: their
     // sum still reaches the surface.
@@ -503,7 +502,7 @@ void TestProgramRewrite::originMovesAreRefused()
     const QString text = ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, QPointF(), nullptr, &refusal);
     if (line == 0) {
         QCOMPARE(refusal, QStringLiteral("<none>"));
-        QVERIFY2(text.contains(QLatin1String("Z-0.900")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Z-0.9")), qPrintable(text));
         return;
     }
     const QString named = program.split(QLatin1Char('\n')).at(line - 1);
@@ -583,7 +582,7 @@ void TestProgramRewrite::unprobedPointsAreRefused()
     testsupport::drainPostedEvents();
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
-    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1F100X0.000Y0.000Z-0.900"));
+    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1F100X0Y0Z-0.9"));
 }
 
 void TestProgramRewrite::unusableMapsAreNotApplied_data()
@@ -633,7 +632,7 @@ void TestProgramRewrite::machineMapFollowsTheWorkOffset()
     defineMap(machine, QRectF(100, 50, 20, 20), 1, slope);
     const QString program = QStringLiteral("G0X0Y0Z0\nG1X20Y20F100\nX3Y17");
     const QString expected = rewrite(program, work);
-    QVERIFY(expected.contains(QLatin1String("Z0.100")));
+    QVERIFY(expected.contains(QLatin1String("Z0.1")));
     QCOMPARE(rewrite(program, machine, QPointF(100, 50)), expected);
     QVERIFY(rewrite(program, machine, QPointF()) != expected);
 }
@@ -696,7 +695,7 @@ void TestProgramRewrite::abortStopsInsideALine()
     // from the next look on.
     CancelledAtLook task(5);
     const QString text = ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, QPointF(), &task);
-    QCOMPARE(text, QStringLiteral("G0X0.000Y0.000Z0.000\r\n"));
+    QCOMPARE(text, QStringLiteral("G0X0Y0Z0\r\n"));
     // Besides the look before the line and the two after its cutting, the
     // cutting itself asked: it stopped at the first look after the Abort.
     QVERIFY2(task.looks() > 6, qPrintable(QString::number(task.looks())));
@@ -716,7 +715,7 @@ void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
     QCOMPARE(lineOf(*data, 1), QStringLiteral("G1X10Y0F500"));
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
-    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X5.000Y0.000Z0.100"));
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X5Y0Z0.1"));
     QPointer<ProgramData> copy = modifier->modifiedData();
     QVERIFY(copy);
     // Applying the same map again builds nothing.
@@ -740,7 +739,7 @@ void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
     QVERIFY(!copy);
-    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X10.000Y0.000Z0.100"));
+    QCOMPARE(lineOf(*data, 1), QStringLiteral("G1F500X10Y0Z0.1"));
     QCOMPARE(refused.count(), 0);
     // Unloading the program's data drops the copy.
     modifier->apply(false);
@@ -805,7 +804,7 @@ void TestProgramRewrite::editedLines()
     modifier->apply(true);
     QVERIFY(modifier->isApplied());
     QVERIFY(modifier->modifiedData());
-    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1F500X5.000Y0.000Z0.100"));
+    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1F500X5Y0Z0.1"));
 }
 
 QCNC_TEST(TestProgramRewrite)

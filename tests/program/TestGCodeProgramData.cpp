@@ -60,7 +60,8 @@ void TestGCodeProgramData::overrideFeeds_data()
     QTest::newRow("rotary and linear on XY") << "G1 X5 A90 F100" << 700.0 << 2000.0 << "G1 X5 A90 F700";
     QTest::newRow("word after the feed kept") << "G1 X10 F100 Y20" << 500.0 << -1.0 << "G1 X10 F500 Y20";
     QTest::newRow("no blanks: next word kept") << "G1F1000X10Y20" << 500.0 << -1.0 << "G1F500X10Y20";
-    QTest::newRow("decimal feed") << "G1 Y2 F250.75" << 1234.5678 << -1.0 << "G1 Y2 F1234.57";
+    QTest::newRow("decimal feed") << "G1 Y2 F250.75" << 1234.5678 << -1.0 << "G1 Y2 F1234.568";
+    QTest::newRow("feed beyond six digits, no exponent") << "G1 X10 F100" << 1234567.0 << -1.0 << "G1 X10 F1234567";
     QTest::newRow("signed feed") << "G1 X1 F-100 Y2" << 0.25 << -1.0 << "G1 X1 F0.25 Y2";
     QTest::newRow("blanks simplified") << "G1  X10   F100 " << 1500.0 << -1.0 << "G1 X10 F1500";
     QTest::newRow("rotary not simplified") << "G1  A9  F1" << -1.0 << 3.0 << "G1  A9  F3";

@@ -78,8 +78,8 @@ void TestStartLineCommands::commands_data()
     QTest::addColumn<QString>("which");      // before, start or move
     QTest::addColumn<QStringList>("commands");
 
-    const QStringList example{"G53 G0 Z0",         "M8", "G21 G90 G0 X10.0000 Y20.0000", "M3 S12000",
-                              "G1 Z5.0000 F600", "G17 G21 G90 G1 F600"};
+    const QStringList example{"G53 G0 Z0",  "M8", "G21 G90 G0 X10 Y20", "M3 S12000",
+                              "G1 Z5 F600", "G17 G21 G90 G1 F600"};
     QTest::newRow("example") << exampleJob << 0 << int(Tool::Milling) << 4 << false << 0.0 << none << "before" << example;
     QTest::newRow("example, plasma") << exampleJob << 0 << int(Tool::Plasma) << 4 << false << 0.0 << none << "before"
                                      << example;
@@ -88,42 +88,41 @@ void TestStartLineCommands::commands_data()
     QTest::newRow("example, move") << exampleJob << 0 << int(Tool::Milling) << 4 << false << 0.0 << none << "move"
                                    << QStringList(example.mid(2, 1));
     QTest::newRow("start on a modal line") << exampleJob << 0 << int(Tool::Milling) << 2 << false << 0.0 << none
-                                           << "start" << QStringList{"G21 G90 G0 X0.0000 Y0.0000", "M3 S12000",
-                                                                     "G1 Z0.0000 F1000"};
+                                           << "start" << QStringList{"G21 G90 G0 X0 Y0", "M3 S12000", "G1 Z0 F1000"};
     QTest::newRow("after the last segment") << exampleJob << 0 << int(Tool::Milling) << 5 << false << 0.0 << none
                                             << "before" << QStringList();
     QTest::newRow("beyond the program") << exampleJob << 0 << int(Tool::Milling) << 50 << false << 0.0 << none
                                         << "before" << QStringList();
     QTest::newRow("laser: no safe position")
         << exampleJob << 0 << int(Tool::Laser) << 4 << false << 0.0 << none << "before"
-        << QStringList{"M8", "G21 G90 G0 X10.0000 Y20.0000", "M3 S12000", "G1 Z5.0000 F600", "G17 G21 G90 G1 F600"};
+        << QStringList{"M8", "G21 G90 G0 X10 Y20", "M3 S12000", "G1 Z5 F600", "G17 G21 G90 G1 F600"};
     QTest::newRow("tangential blade: no safe position")
         << "G0 X1 Y2\nG1 X3 F50" << 0 << int(Tool::TangentialBlade) << 1 << false << 0.0 << none << "before"
-        << QStringList{"G21 G90 G0 X1.0000 Y2.0000", "G21 G90 G1 F50"};
+        << QStringList{"G21 G90 G0 X1 Y2", "G21 G90 G1 F50"};
     // Without a Z word no approach move, and no spindle command at all.
     QTest::newRow("no Z, no spindle") << "G0 X1 Y2\nG1 X5 F300" << 0 << int(Tool::Milling) << 1 << false << 0.0 << none
-                                      << "start" << QStringList{"G21 G90 G0 X1.0000 Y2.0000"};
+                                      << "start" << QStringList{"G21 G90 G0 X1 Y2"};
     QTest::newRow("laser height of the task")
         << "G0 X1 Y2\nG1 X5 F300" << 0 << int(Tool::Laser) << 1 << false << 0.0 << 2.5 << "start"
-        << QStringList{"G21 G90 G0 X1.0000 Y2.0000", "G1 Z2.5000 F300"};
+        << QStringList{"G21 G90 G0 X1 Y2", "G1 Z2.5 F300"};
     QTest::newRow("laser without task: segment Z")
         << "G0 X1 Y2 Z4\nG1 X5 F300" << 0 << int(Tool::Laser) << 1 << false << 0.0 << none << "start"
-        << QStringList{"G21 G90 G0 X1.0000 Y2.0000", "G1 Z4.0000 F300"};
+        << QStringList{"G21 G90 G0 X1 Y2", "G1 Z4 F300"};
     QTest::newRow("inch feed") << "G20\nG0 X1 Z0.5\nG1 X2 F1" << 0 << int(Tool::Milling) << 2 << false << 0.0 << none
                                << "before"
-                               << QStringList{"G53 G0 Z0", "G21 G90 G0 X25.4000 Y0.0000", "G1 Z12.7000 F1",
+                               << QStringList{"G53 G0 Z0", "G21 G90 G0 X25.4 Y0", "G1 Z12.7 F1",
                                               "G20 G90 G1 F1"};
     QTest::newRow("no feed") << "G0 X1 Z1\nG1 X2" << 0 << int(Tool::Milling) << 1 << false << 1500.7 << none << "start"
-                             << QStringList{"G21 G90 G0 X1.0000 Y0.0000", "G1 Z1.0000 F1000"};
+                             << QStringList{"G21 G90 G0 X1 Y0", "G1 Z1 F1000"};
     QTest::newRow("no feed, advanced task feed")
         << "G0 X1 Z1\nG1 X2" << 0 << int(Tool::Milling) << 1 << true << 1500.7 << none << "start"
-        << QStringList{"G21 G90 G0 X1.0000 Y0.0000", "G1 Z1.0000 F1500"};
+        << QStringList{"G21 G90 G0 X1 Y0", "G1 Z1 F1500"};
     QTest::newRow("arc, relative, spindle off")
         << "G18 M5\nG0 X1 Y1 Z1\nG91\nG2 X2 Z0 I1 K0 F200 S800" << 0 << int(Tool::Milling) << 3 << false << 0.0 << none
         << "before"
-        << QStringList{"G53 G0 Z0", "G21 G90 G0 X1.0000 Y1.0000", "M5 S800", "G1 Z1.0000 F200", "G18 G21 G91 G2 F200"};
+        << QStringList{"G53 G0 Z0", "G21 G90 G0 X1 Y1", "M5 S800", "G1 Z1 F200", "G18 G21 G91 G2 F200"};
     QTest::newRow("lathe") << "G0 X10 Z5\nG1 X8 F100" << 2 << int(Tool::Lathe) << 1 << false << 0.0 << none << "before"
-                           << QStringList{"G53 G0 Z0", "G21 G90 G0 Z5.0000", "G1 X10.0000 F100", "G21 G90 G1 F100"};
+                           << QStringList{"G53 G0 Z0", "G21 G90 G0 Z5", "G1 X10 F100", "G21 G90 G1 F100"};
 
     // The approach goes down at the feed the program plunges with, the
     // modal line keeps the line's cutting feed.
@@ -131,22 +130,22 @@ void TestStartLineCommands::commands_data()
                                            "G0 X30\nG1 Z-2 F300\nG1 X40 F1016\nM30");
     QTest::newRow("plunge before the line")
         << plunged << 0 << int(Tool::Milling) << 4 << false << 0.0 << none << "start"
-        << QStringList{"G21 G90 G0 X10.0000 Y0.0000", "G1 Z-1.0000 F127"};
+        << QStringList{"G21 G90 G0 X10 Y0", "G1 Z-1 F127"};
     QTest::newRow("the last plunge before the line")
         << plunged << 0 << int(Tool::Milling) << 8 << false << 0.0 << none << "before"
-        << QStringList{"G53 G0 Z0", "G21 G90 G0 X30.0000 Y0.0000", "G1 Z-2.0000 F300", "G21 G90 G1 F1016"};
+        << QStringList{"G53 G0 Z0", "G21 G90 G0 X30 Y0", "G1 Z-2 F300", "G21 G90 G1 F1016"};
     QTest::newRow("no plunge before: the slower of the line and the next plunge")
         << "G0 X0 Y0 Z-1\nG1 X10 F1016\nG0 Z5\nG1 Z-2 F127\nM30" << 0 << int(Tool::Milling) << 1 << false << 0.0
-        << none << "start" << QStringList{"G21 G90 G0 X0.0000 Y0.0000", "G1 Z-1.0000 F127"};
+        << none << "start" << QStringList{"G21 G90 G0 X0 Y0", "G1 Z-1 F127"};
     QTest::newRow("no plunge before, a faster one later")
         << "G0 X0 Y0 Z-1\nG1 X10 F200\nG0 Z5\nG1 Z-2 F900\nM30" << 0 << int(Tool::Milling) << 1 << false << 0.0
-        << none << "start" << QStringList{"G21 G90 G0 X0.0000 Y0.0000", "G1 Z-1.0000 F200"};
+        << none << "start" << QStringList{"G21 G90 G0 X0 Y0", "G1 Z-1 F200"};
     QTest::newRow("a rapid down is no plunge")
         << "G0 X0 Y0 Z5\nG0 Z-1\nG1 X10 F700\nM30" << 0 << int(Tool::Milling) << 2 << false << 0.0 << none
-        << "start" << QStringList{"G21 G90 G0 X0.0000 Y0.0000", "G1 Z-1.0000 F700"};
+        << "start" << QStringList{"G21 G90 G0 X0 Y0", "G1 Z-1 F700"};
     QTest::newRow("inch plunge") << "G20\nG0 X1 Z0.5\nG1 Z-0.1 F5\nG1 X2 F20" << 0 << int(Tool::Milling) << 3 << false
                                  << 0.0 << none << "start"
-                                 << QStringList{"G21 G90 G0 X25.4000 Y0.0000", "G1 Z-2.5400 F5"};
+                                 << QStringList{"G21 G90 G0 X25.4 Y0", "G1 Z-2.54 F5"};
 }
 
 void TestStartLineCommands::commands()
@@ -217,12 +216,12 @@ void TestStartLineCommands::rotaryStartPointTurnedByA()
     start->setStartABC(Vector3D(90, none, none));
     const StartLineCommands result = start_line::startPointCommands(&job.fixture.data, 2, job.settings);
     QVERIFY2(result.ok(), qPrintable(result.error));
-    QCOMPARE(result.commands, QStringList({"G21 G90 G0 X1.0000 Y-3.0000 A90.0000", "G1 Z2.0000 F100"}));
+    QCOMPARE(result.commands, QStringList({"G21 G90 G0 X1 Y-3 A90", "G1 Z2 F100"}));
 
     // About Z instead: (1, 2, 3) becomes (-2, 1, 3).
     job.settings.rotaryAxisADirection = Vector3D(0, 0, 1);
     QCOMPARE(start_line::startPointCommands(&job.fixture.data, 2, job.settings).commands,
-             QStringList({"G21 G90 G0 X-2.0000 Y1.0000 A90.0000", "G1 Z3.0000 F100"}));
+             QStringList({"G21 G90 G0 X-2 Y1 A90", "G1 Z3 F100"}));
 
     // The same numbers in a program parsed for a gantry are not turned.
     Job gantry(QStringLiteral("G0 A45\nG1 X1 Y2 Z3 A90 F100\nG1 X5 F100"), 0);
@@ -230,7 +229,7 @@ void TestStartLineCommands::rotaryStartPointTurnedByA()
     flat->setStart(Vector3D(1, 2, 3));
     flat->setStartABC(Vector3D(90, none, none));
     QCOMPARE(start_line::startPointCommands(&gantry.fixture.data, 2, gantry.settings).commands,
-             QStringList({"G21 G90 G0 X1.0000 Y2.0000 A90.0000", "G1 Z3.0000 F100"}));
+             QStringList({"G21 G90 G0 X1 Y2 A90", "G1 Z3 F100"}));
 }
 
 void TestStartLineCommands::radiusCorrectionOfTheFirstMove()
@@ -243,16 +242,16 @@ void TestStartLineCommands::radiusCorrectionOfTheFirstMove()
         return StartLineSettings::Corrected{text + QStringLiteral(" X10.5"), QString()};
     };
     QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 4, job.settings).commands,
-             QStringList{"G21 G90 G0 X10.0000 Y20.0000"});
+             QStringList{"G21 G90 G0 X10 Y20"});
     job.settings.radiusCompensation = true;
     QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 3, job.settings).commands,
-             QStringList{"G21 G90 G0 X0.0000 Y0.0000 X10.5"});
+             QStringList{"G21 G90 G0 X0 Y0 X10.5"});
     QCOMPARE(lines, QList<int>{3});
 
     // Never on a lathe.
     job.settings.toolMode = Tool::Lathe;
     QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 4, job.settings).commands,
-             QStringList{"G21 G90 G0 Z5.0000"});
+             QStringList{"G21 G90 G0 Z5"});
     QCOMPARE(lines, QList<int>{3});
 
     // A start the correction cannot reach: no commands at all, its reason.
@@ -275,7 +274,7 @@ void TestStartLineCommands::moveToLineWithoutFirstMove()
     start->attrs().setSpindleState(0);
     start->attrs().setHasSpindleSpeed(false);
     QCOMPARE(start_line::moveToLineCommands(&job.fixture.data, 4, job.settings).commands,
-             QStringList{"G1 Z5.0000 F600"});
+             QStringList{"G1 Z5 F600"});
 }
 
 void TestStartLineCommands::unknownNumbersAreNeverSent_data()

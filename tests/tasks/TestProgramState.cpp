@@ -311,6 +311,9 @@ void TestProgramState::untrustedFileOffersNothing_data()
     QTest::newRow("offset that is no number")
         << group(QStringLiteral("bad"), {{"gcodeProgramValueWcoY", "-2,5mm"}}) + good
         << "record bad .* gcodeProgramValueWcoY is not a number" << QStringList{"good"};
+    QTest::newRow("offset that is NaN")
+        << group(QStringLiteral("bad"), {{"gcodeProgramValueWcoX", "nan"}}) + good
+        << "record bad .* gcodeProgramValueWcoX is not a number" << QStringList{"good"};
     // The line a resume would start from: no guess.
     QTest::newRow("line that is no number") << group(QStringLiteral("bad"), {{"gcodeProgramLastLine", "abc"}})
                                             << "record bad .* gcodeProgramLastLine is not a number" << QStringList();
@@ -319,6 +322,11 @@ void TestProgramState::untrustedFileOffersNothing_data()
                                          {"gcodeProgramValueG92Z", "0"}, {"gcodeProgramValueG92A", "0"},
                                          {"gcodeProgramValueTlo", "0"}})
         << "record bad .* gcodeProgramValueG92X is not a number" << QStringList();
+    QTest::newRow("shift that is infinite")
+        << group(QStringLiteral("bad"), {{"gcodeProgramValueG92X", "0"}, {"gcodeProgramValueG92Y", "inf"},
+                                         {"gcodeProgramValueG92Z", "0"}, {"gcodeProgramValueG92A", "0"},
+                                         {"gcodeProgramValueTlo", "0"}})
+        << "record bad .* gcodeProgramValueG92Y is not a number" << QStringList();
     QTest::newRow("tool that is no number") << group(QStringLiteral("bad"), {{"gcodeProgramToolNumber", "T3"}})
                                             << "record bad .* gcodeProgramToolNumber is not a number"
                                             << QStringList();

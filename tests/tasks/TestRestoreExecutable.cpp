@@ -75,9 +75,9 @@ void TestRestoreExecutable::commands_data()
         << QStringLiteral("G60") << wco << false << QStringLiteral("G57") << QStringList{"G10 L2 P4 X-120.5Y-80.25Z-35"};
     QTest::newRow("axis A shown carries A even at 0") << QString() << wco << true << QString()
                                                       << QStringList{"G10 L2 P0 X-120.5Y-80.25Z-35A0"};
-    QTest::newRow("six significant digits") << QString() << Vector4D(1234.5678f, -0.000125f, 100000, 12.5f) << true
-                                            << QString()
-                                            << QStringList{"G10 L2 P0 X1234.57Y-0.000125Z100000A12.5"};
+    QTest::newRow("three decimals, never six significant digits")
+        << QString() << Vector4D(1234.5678f, -0.000125f, 1234567.5f, 12.5f) << true << QString()
+        << QStringList{"G10 L2 P0 X1234.568Y0Z1234567.5A12.5"};
 }
 
 void TestRestoreExecutable::commands()

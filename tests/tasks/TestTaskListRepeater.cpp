@@ -2,11 +2,14 @@
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskListRepeaterInfo.h"
+#include "tasks/TaskListSettings.h"
 #include "tasks/TaskProgram.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/TaskRig.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +42,8 @@ private slots:
     void repeatAfterTheLastCellStartsTheOrderAgain();
     void gridWithoutCellsStopsBeforeItsFirstPass();
     void cellNumbersWithoutLocale();
+    void gridCellNumbersReachTheBoardInFull_data();
+    void gridCellNumbersReachTheBoardInFull();
     void gridGivesTheWorkOffsetBack_data();
     void gridGivesTheWorkOffsetBack();
     void gridWithoutTheWorkOffsetDoesNotStart();
@@ -53,6 +58,8 @@ private:
     // The G10 lines the board received, in order.
     QStringList g10Lines() const { return m_rig->board.fake.receivedCommands().filter(QStringLiteral("G10")); }
     ProgramTaskList *newList();
+    // The task's program answered by the fake board, run by head 1.
+    void prepare(ProgramTask *task);
     // Runs the list's work, answering the pause questions in turn (Abort
     // when none is left); the texts of the questions asked.
     QStringList run(ProgramTaskList *list, Answers answers);
@@ -127,14 +134,18 @@ ProgramTaskList *TestTaskListRepeater::newList()
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write("G0 X1\nM30\n");
-    ProgramTask *task = list->addTask(path);
+    prepare(list->addTask(path));
+    return list;
+}
+
+void TestTaskListRepeater::prepare(ProgramTask *task)
+{
     task->setSelectedExecutors(QList<int>{1});
     task->setPauseBeforeTaskStart(false);
     TaskProgram *program = task->taskProgram();
     TaskRig::withToolpath(program->programData());
     QObject::connect(program, &TaskProgram::loaded, program,
                      [this, program]() { m_rig->holder.setActiveProgram(program); });
-    return list;
 }
 
 QStringList TestTaskListRepeater::run(ProgramTaskList *list, Answers answers)
@@ -358,8 +369,48 @@ void TestTaskListRepeater::cellNumbersWithoutLocale()
     const QStringList lines = cellOffsetCommands(QPointF(1234.5678, 1234567.0));
     const QStringList small = cellOffsetCommands(QPointF(100, 20.5));
     QLocale::setDefault(before);
-    QCOMPARE(lines, (QStringList{"G4P0.1", "G10 L2 P0 X1234.57 Y1.23457e+06", "G4P1"}));
+    QCOMPARE(lines, (QStringList{"G4P0.1", "G10 L2 P0 X1234.568 Y1234567", "G4P1"}));
     QCOMPARE(small.at(1), QStringLiteral("G10 L2 P0 X100 Y20.5"));
+}
+
+void TestTaskListRepeater::gridCellNumbersReachTheBoardInFull_data()
+{
+    QTest::addColumn<QString>("origin"); // gridOriginXMpos as the list's file holds it
+    QTest::addColumn<QStringList>("cells"); // the words of the two cells' offsets
+    QTest::newRow("beyond the limit, taken to a million")
+        << "1e308" << QStringList{"X1000000 Y0", "X1000100 Y0"};
+    QTest::newRow("more than six significant digits") << "1234.5678" << QStringList{"X1234.568 Y0", "X1334.568 Y0"};
+}
+
+// The grid of a list file, run against the board: each cell's offset goes
+// in fixed notation with its decimals ("X1E+06" is refused by a board,
+// "1234.57" moved the cell by 0.002 mm).
+void TestTaskListRepeater::gridCellNumbersReachTheBoardInFull()
+{
+    QFETCH(QString, origin);
+    QFETCH(QStringList, cells);
+    ProgramTaskList *grid = newGrid(2, 1);
+    grid->setFileName(m_rig->files.filePath(QStringLiteral("%1grid.ini").arg(++m_files)));
+    QVERIFY(TaskListSettings::save(grid));
+    {
+        QSettings raw(grid->fileName(), QSettings::IniFormat);
+        raw.setValue(QStringLiteral("gridOriginXMpos"), origin);
+    }
+    ProgramTaskList *list = m_rig->taskLists.createTaskList(grid->fileName());
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1);
+    prepare(list->task(0));
+
+    QCOMPARE(run(list, {}), QStringList());
+    const QStringList g10 = g10Lines();
+    QCOMPARE(g10.size(), 3); // two cells, then the offset given back
+    for (int i = 0; i < cells.size(); ++i)
+        QVERIFY2(g10.at(i).startsWith(QLatin1String("G10 L2 P")) && g10.at(i).endsWith(QLatin1Char(' ') + cells.at(i)),
+                 qPrintable(g10.join(QLatin1Char('|'))));
+    static const QRegularExpression exponent(QStringLiteral("\\d[eE][-+]?\\d"));
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QVERIFY2(sent.filter(exponent).isEmpty(), qPrintable(sent.filter(exponent).join(QLatin1Char('|'))));
+    QCOMPARE(sentCount(QStringLiteral("G0 X1")), 2);
 }
 
 void TestTaskListRepeater::gridGivesTheWorkOffsetBack_data()

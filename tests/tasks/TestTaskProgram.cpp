@@ -419,12 +419,12 @@ void TestTaskProgram::startFromALineUnderRadiusCorrection()
         // The line G1 X0 Y10 starts at (10, 10): the corrected path is at (8, 8)
         // there; down at the feed of the program's plunge.
         const QStringList commands = text.split(QLatin1Char('\n'));
-        QVERIFY2(commands.contains(QStringLiteral("G21 G90 G0 X8.0000Y8.0000")), qPrintable(text));
-        QVERIFY2(commands.contains(QStringLiteral("G1 Z-1.0000 F127")), qPrintable(text));
+        QVERIFY2(commands.contains(QStringLiteral("G21 G90 G0 X8Y8")), qPrintable(text));
+        QVERIFY2(commands.contains(QStringLiteral("G1 Z-1 F127")), qPrintable(text));
         m_rig->ui.last->answer(ADialog::Ok);
         QVERIFY(m_rig->waitDone());
         QVERIFY(task->executable()->isCompleted());
-        QVERIFY(m_rig->board.fake.receivedCommands().contains(QStringLiteral("G21 G90 G0 X8.0000Y8.0000")));
+        QVERIFY(m_rig->board.fake.receivedCommands().contains(QStringLiteral("G21 G90 G0 X8Y8")));
         return;
     }
     QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));

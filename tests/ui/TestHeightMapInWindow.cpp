@@ -358,7 +358,7 @@ void TestHeightMapInWindow::loadingAnotherMapWhileAppliedAppliesIt()
     QVERIFY(rig.waitFor([&form]() { return form.use->isEnabled(); }));
     form.use->click();
     rig.drain();
-    QVERIFY(programLines(holder).contains(QStringLiteral("G1F300X0.000Y0.000Z-0.500")));
+    QVERIFY(programLines(holder).contains(QStringLiteral("G1F300X0Y0Z-0.5")));
 
     // Another map loaded while the program is compensated, then Close: the
     // program is compensated with the map now shown.
@@ -367,13 +367,13 @@ void TestHeightMapInWindow::loadingAnotherMapWhileAppliedAppliesIt()
     QVERIFY(form.use->isChecked());
     QVERIFY(ProgramsOrchestrator::instance()->useHeightMap());
     const QStringList lines = programLines(holder);
-    QVERIFY2(lines.contains(QStringLiteral("G1F300X0.000Y0.000Z-1.250")), qPrintable(lines.join(QLatin1Char('|'))));
+    QVERIFY2(lines.contains(QStringLiteral("G1F300X0Y0Z-1.25")), qPrintable(lines.join(QLatin1Char('|'))));
 
     // Start runs it so.
     rig.board.fake.clearRecord();
     QVERIFY(runToEnd(rig, w));
     const QStringList wire = rig.board.fake.receivedCommands();
-    QVERIFY2(wire.contains(QStringLiteral("G1F300X0.000Y0.000Z-1.250")), qPrintable(wire.join(QLatin1Char('|'))));
+    QVERIFY2(wire.contains(QStringLiteral("G1F300X0Y0Z-1.25")), qPrintable(wire.join(QLatin1Char('|'))));
     QVERIFY(!wire.contains(QStringLiteral("G1 Z-1 F300")));
 }
 

@@ -80,7 +80,7 @@ void TestMachineInWindow::jogArrowReachesTheBoard()
     QVERIFY(rig.waitFor([arrow]() { return arrow->isEnabled(); }));
     QTest::mouseClick(arrow, Qt::LeftButton);
     QVERIFY(rig.waitFor([&rig]() { return !jogLines(rig).isEmpty(); }));
-    QCOMPARE(jogLines(rig), QStringList{QStringLiteral("$J=G21G91X1.0000F500")});
+    QCOMPARE(jogLines(rig), QStringList{QStringLiteral("$J=G21G91X1F500")});
     // The selectors were loaded from the settings and saved back.
     jog->findChild<ComboBoxKey *>(QStringLiteral("cboJogStepXYZ"))->setCurrentText(QStringLiteral("0.1"));
     window->saveSettingsState();

@@ -321,7 +321,7 @@ void TestProgramTable::moveToLineAsksOnceForTheSafePosition()
     t.view->moveToCurrentLine();
     QCOMPARE(t.rig.questions, QStringList("Move to safe position first?"));
     QVERIFY2(t.rig.waitFor([&]() { return moves(t).size() == 3; }), qPrintable(moves(t).join(", ")));
-    QCOMPARE(moves(t), QStringList({"G21G90", "G53G0Z0", "G21 G90 G0 X10.0000 Y20.0000"}));
+    QCOMPARE(moves(t), QStringList({"G21G90", "G53G0Z0", "G21 G90 G0 X10 Y20"}));
 
     // Asked once while the operator stays in the table; No counts as an answer too.
     t.rig.board.fake.clearRecord();
@@ -339,7 +339,7 @@ void TestProgramTable::moveToLineAsksOnceForTheSafePosition()
     t.view->moveToCurrentLine();
     QCOMPARE(t.rig.questions.size(), 3);
     QVERIFY(t.rig.waitFor([&]() { return moves(t).size() == 4; }));
-    QCOMPARE(moves(t), QStringList(QVector<QString>(4, "G21 G90 G0 X10.0000 Y20.0000").toList()));
+    QCOMPARE(moves(t), QStringList(QVector<QString>(4, "G21 G90 G0 X10 Y20").toList()));
 }
 
 void TestProgramTable::nothingMovesWhileARunIsUnderWay()

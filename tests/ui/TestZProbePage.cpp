@@ -214,7 +214,7 @@ void TestZProbePage::generatedMacro()
     const QStringList lines = form->tw_macro->item(0, 0)->text().split(QLatin1Char('\n'));
     QCOMPARE(lines.at(3), QStringLiteral("\tvar SEARCH_RATE = 200"));
     QCOMPARE(lines.at(7), QStringLiteral("\tvar USE_FIXED_PROBE_POS = 0"));
-    QCOMPARE(lines.at(8), QStringLiteral("\tvar PROBE_X_MPOS = -1234.57"));
+    QCOMPARE(lines.at(8), QStringLiteral("\tvar PROBE_X_MPOS = -1234.567"));
     // A later change of a value leaves the generated text alone.
     form->txtProbeSearchRate->setValue(300);
     QCOMPARE(form->tw_macro->item(0, 0)->text().split(QLatin1Char('\n')).at(3), QStringLiteral("\tvar SEARCH_RATE = 200"));
@@ -229,7 +229,7 @@ void TestZProbePage::generatedMacroRuns_data()
     QTest::newRow("from where it stands") << false << QStringList{"G4P0.1"} + probe;
     QTest::newRow("at the fixed position")
         << true
-        << QStringList{"G4P0.1", "G90", "G53G0Z0", "G53G0 X-1234.57 Y20.5", "G53G0 Z-10", "G4P0.1"} + probe;
+        << QStringList{"G4P0.1", "G90", "G53G0Z0", "G53G0 X-1234.567 Y20.5", "G53G0 Z-10", "G4P0.1"} + probe;
 }
 
 void TestZProbePage::generatedMacroRuns()

@@ -10,6 +10,7 @@
 #include "controller/connection/Connection.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "core/Format.h"
 #include "macros/MacroManager.h"
 #include "macros/ui/ScriptItemDelegate.h"
 #include "settings/ToolChangeParamsSettings.h"
@@ -44,9 +45,10 @@ namespace {
 // The "$#" answer gives three decimals: values within its resolution agree.
 constexpr double toolTableResolution = 0.0005;
 
+// The measure macro's values become words of its G-code lines.
 QString number(double value)
 {
-    return QString::number(value, 'g', 6);
+    return formatGcodeNumber(value);
 }
 
 } // namespace

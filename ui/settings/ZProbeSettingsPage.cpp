@@ -1,12 +1,11 @@
 #include "ui/settings/ZProbeSettingsPage.h"
 
+#include "core/Format.h"
 #include "macros/ui/ScriptItemDelegate.h"
 #include "settings/MainSettings.h"
 #include "ui/FileDialog.h"
 #include "ui_ZProbeSettingsPage.h"
 #include "widgets/UserInteractionBlocker.h"
-
-#include <QLocale>
 
 namespace {
 
@@ -98,9 +97,7 @@ ZProbeSettingsPage::~ZProbeSettingsPage()
 
 QString ZProbeSettingsPage::macroNumber(double value)
 {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::OmitGroupSeparator);
-    return c.toString(value, 'g', 6);
+    return formatGcodeNumber(value);
 }
 
 QString ZProbeSettingsPage::generateMacro() const

@@ -38,8 +38,8 @@ public:
 
     // The probe macro from the values the widgets show now (stored or not).
     QString generateMacro() const;
-    // A number as the macro takes it: at most six significant digits, a
-    // point, no group separators, no trailing zeros.
+    // A number as the macro takes it: a G-code number (formatGcodeNumber),
+    // since the macro writes it into its lines.
     static QString macroNumber(double value);
 
 private slots:
