@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 QString formatDuration(qint64 msec)
@@ -14,20 +15,44 @@ QString formatDuration(qint64 msec)
         .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+int writeGcodeNumber(char *buffer, double value, GcodeUnits units)
+{
+    if (!std::isfinite(value)) {
+        buffer[0] = '0';
+        return 1;
+    }
+    // The largest double has 309 digits before the point: with a sign, the
+    // point and four decimals the text fits the capacity.
+    const int decimals = units == GcodeUnits::Inches ? 4 : 3;
+    // std::to_chars rounds a value exactly halfway between two texts to the
+    // even one; the program writes it away from zero, as a person rounds
+    // (1/32 inch is "0.0313"). Halfway means the value times 2^(decimals+1)
+    // is an odd whole number; one step further out it rounds away.
+    const double scaled = std::ldexp(value, decimals + 1);
+    if (scaled == std::floor(scaled) && std::fabs(std::fmod(scaled, 2.0)) == 1.0)
+        value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + gcodeNumberCapacity, value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc()) {
+        buffer[0] = '0';
+        return 1;
+    }
+    int end = int(written.ptr - buffer);
+    while (buffer[end - 1] == '0')
+        --end;
+    if (buffer[end - 1] == '.')
+        --end;
+    if (end == 2 && buffer[0] == '-' && buffer[1] == '0') {
+        buffer[0] = '0';
+        return 1;
+    }
+    return end;
+}
+
 QString formatGcodeNumber(double value, GcodeUnits units)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("0");
-    QString text = QString::number(value, 'f', units == GcodeUnits::Inches ? 4 : 3);
-    int end = text.size();
-    while (text.at(end - 1) == QLatin1Char('0'))
-        --end;
-    if (text.at(end - 1) == QLatin1Char('.'))
-        --end;
-    text.truncate(end);
-    if (text == QLatin1String("-0"))
-        return QStringLiteral("0");
-    return text;
+    char buffer[gcodeNumberCapacity];
+    return QString::fromLatin1(buffer, writeGcodeNumber(buffer, value, units));
 }
 
 QString formatByteSize(int bytes)

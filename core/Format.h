@@ -19,6 +19,12 @@ enum class GcodeUnits { Millimetres, Inches };
 // "-0". A value that is not finite is written as "0": a caller that may hold
 // one refuses it before it writes a line.
 QString formatGcodeNumber(double value, GcodeUnits units = GcodeUnits::Millimetres);
+// The same text written into a buffer of at least gcodeNumberCapacity
+// characters, without a terminating zero: its length. For the rewrites of
+// whole programs (tens of millions of numbers), which cannot afford a string
+// per number.
+constexpr int gcodeNumberCapacity = 320;
+int writeGcodeNumber(char *buffer, double value, GcodeUnits units = GcodeUnits::Millimetres);
 // Degrees reduced to 0 <= a < 360.
 double normalizeAngle(double degrees);
 // The shorter arc between two angles given in 0..360.

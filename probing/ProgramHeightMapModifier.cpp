@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -372,6 +373,7 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
         }
     };
     QString words;
+    char number[gcodeNumberCapacity];
     const auto copyLine = [&](int i, QStringView line) {
         appendLine(result, line);
         if (task)
@@ -520,11 +522,15 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                 if (incremental)
                     v[a] += residue[a];
                 // In the piece's own units: four decimals in inches.
-                const QString number = formatGcodeNumber(v[a], metric ? GcodeUnits::Millimetres : GcodeUnits::Inches);
+                const int length =
+                    writeGcodeNumber(number, v[a], metric ? GcodeUnits::Millimetres : GcodeUnits::Inches);
                 words += QLatin1Char("XYZ"[a]);
-                words += number;
-                if (incremental)
-                    residue[a] = v[a] - number.toDouble();
+                words += QLatin1String(number, length);
+                if (incremental) {
+                    double sent = 0.0;
+                    std::from_chars(number, number + length, sent);
+                    residue[a] = v[a] - sent;
+                }
             }
             reserveFor(result, w.kept.size() + words.size() + 5);
             if (written == 1) {

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 class TestFormat : public QObject
@@ -107,6 +108,14 @@ void TestFormat::gcodeNumbers_data()
     QTest::newRow("inches keep four decimals") << 1.23456 << inch << "1.2346";
     QTest::newRow("inches, small") << 0.0001 << inch << "0.0001";
     QTest::newRow("inches, whole") << 2.0 << inch << "2";
+    // Halfway between two texts, away from zero.
+    QTest::newRow("halfway rounds up") << 0.0625 << mm << "0.063";
+    QTest::newRow("halfway negative rounds down") << -1.0625 << mm << "-1.063";
+    QTest::newRow("a 32nd of an inch") << 0.03125 << inch << "0.0313";
+    QTest::newRow("just below halfway") << std::nextafter(0.0625, 0.0) << mm << "0.062";
+    QTest::newRow("the largest number, in full")
+        << std::numeric_limits<double>::max() << inch
+        << "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368";
     QTest::newRow("not a number") << qQNaN() << mm << "0";
     QTest::newRow("infinite") << qInf() << mm << "0";
 }
