@@ -104,6 +104,9 @@ public:
     // A tool change whose "$G" answer gave no units, distance or motion
     // mode: the program could not go on in its own after the change.
     static constexpr int parserStateUnknownCode = 6;
+    // A tool change while the tool in the spindle is not known, which the
+    // operator did not confirm: nothing of it was sent.
+    static constexpr int toolUnknownCode = 7;
     QString message(const Error &error) const override;
     static Error error(int code);
 };

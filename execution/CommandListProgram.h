@@ -19,3 +19,9 @@ class MainSettings;
 // nothing behind it reaches the controller.
 CompositeExecutable *makeCommandListExecutable(const QStringList &commands, MainSettings *settings,
                                                bool oneAtATime = false);
+
+// The same for lines that move in machine millimetres (the moves of a manual
+// tool change): framed by ToolChangeRun, the board's modes read first, the
+// lines sent in G21 one at a time, the modes given back after them, also
+// when a stop comes during them.
+CompositeExecutable *makeFramedCommandListExecutable(const QStringList &commands, MainSettings *settings);

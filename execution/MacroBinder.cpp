@@ -41,8 +41,5 @@ ProgramExecutor::SPtr MacroBinder::bindExecutor(const QString &line)
         m_executor->setError(error::CommandCheckCategory::error(error::CommandCheckCategory::noToolRequestedCode));
         return {};
     }
-    auto frame = SharedPtrDelayedDelete::create<ToolChangeRun>(m_executor->sharedExecutor());
-    frame->setChange(change);
-    frame->setFollowingWords(ToolChangeRun::wordsAfterChange(upper));
-    return frame;
+    return ToolChangeRun::frameBoundChange(change, upper, m_executor->sharedExecutor());
 }

@@ -8,6 +8,7 @@
 #include "core/ExecutableSignals.h"
 #include "execution/IToolRadiusProvider.h"
 #include "execution/ProgramExecutionContext.h"
+#include "execution/ScriptVars.h"
 #include "execution/ProgramWithData.h"
 #include "program/GCodeGeometry.h"
 #include "program/GCodeModel.h"
@@ -684,6 +685,10 @@ void RadiusCorrection::initFromContext(ExecutionContext *context)
     auto *controllerContext = qobject_cast<ControllerExecutionContext *>(context);
     init(controllerContext ? controllerContext->controller() : nullptr,
          ProgramExecutionContext::heldBy<IToolRadiusProvider>(context));
+    // Before the program's own T words the tool is the one in the spindle,
+    // as the program knows it: the board's "$G" T is only its last selection.
+    if (const ScriptVars *vars = ProgramExecutionContext::heldBy<ScriptVars>(context))
+        d->currentTool = vars->currentTool();
 }
 
 void RadiusCorrection::init(controller::Controller *c, IToolRadiusProvider *provider)

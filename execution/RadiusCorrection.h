@@ -74,7 +74,8 @@ public:
     StartMove correctStart(const QString &move, int line);
     // The radius of the segment's own tool, else of the current tool.
     float toolRadius(const LineSegment &segment) const;
-    // Takes the run's controller state and tool radii.
+    // Takes the run's controller state and tool radii; the current tool is
+    // the tool in the spindle of the run's script variables when it has them.
     void initFromContext(ExecutionContext *context);
     // The same from a controller and a radius source (not owned) outside a run.
     void init(controller::Controller *controller, IToolRadiusProvider *provider);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // Six coordinates as macros read them ($.wc, $.mc, $.prb): single-precision
 // values, shown to scripts as read-only doubles.
 class Coordinates : public QObject
@@ -121,46 +123,69 @@ public:
     void setProbeCoordinates(const Vector6D &position) { m_probe.set(position); }
     ParserState *parserState() { return &m_parserState; }
 
-    // The tool in the spindle ($.tc). It changes only when a change
-    // completes: a tool-change macro reports the tool it put in with a line
-    // of its T word, an M6 line the board took, a confirmed manual change.
+    // The tool in the spindle ($.tc): what the last completed change put
+    // there. It is known unless a change was cut off in the middle, or the
+    // board was never told (the main window keeps it per board, across
+    // resets and reconnects); the T of the board's "$G" answer is only its
+    // last selection and never sets it. While unknown it holds the best
+    // guess: the tool last reported by the change that was cut off.
     int currentTool() const { return m_currentTool; }
-    void setCurrentTool(int tool) { m_currentTool = tool; }
+    bool isToolKnown() const { return m_toolKnown; }
+    // Known, as the main window read it back from the board's record, or
+    // as a completed change or the operator left it.
+    void setCurrentTool(int tool) { setToolState(tool, true); }
+    // The tool and whether it is known at once; toolChanged when either differs.
+    void setToolState(int tool, bool known);
     // The tool requested next ($.tn): the last T word of the program (or
     // the console) that selected one, or the tool a task asks for.
     int newTool() const { return m_newTool; }
-    void setNewTool(int tool)
-    {
-        m_newTool = tool;
-        m_toolRequested = true;
-    }
+    void setNewTool(int tool);
     // Whether a tool was requested since the last completed change: an M6
     // without one has nothing to change to.
     bool isToolRequested() const { return m_toolRequested; }
-    // A change completed: the tool now in the spindle, which is then also
-    // the requested one, and no further request is pending.
-    void setTool(int tool)
-    {
-        m_currentTool = tool;
-        m_newTool = tool;
-        m_toolRequested = false;
-    }
+    // A change completed: the tool now in the spindle (known), which is then
+    // also the requested one, and no further request is pending.
+    void setTool(int tool);
     // Puts back what setNewTool or setTool replaced.
-    void restoreTools(int current, int requested, bool isRequested)
-    {
-        m_currentTool = current;
-        m_newTool = requested;
-        m_toolRequested = isRequested;
-    }
+    void restoreTools(int current, int requested, bool isRequested);
+
+    // A run that may change the tool in the spindle (a tool-change macro)
+    // brackets itself with these. Meanwhile the tool is not known: a run
+    // that never ends (the program or the link lost in the middle) leaves
+    // it so. The run reports each tool it put in (its T lines the board
+    // took) and whether it sent anything that could have changed the
+    // spindle's content. Its end decides:
+    //   completed: the last tool it reported, else `silent` when given (a
+    //     bound change that reported nothing put in the requested tool),
+    //     either of which also answers the request; else the tool it began
+    //     with; known in every case;
+    //   not completed before anything that could change the spindle was
+    //     sent: the tool it began with, as known as it was;
+    //   not completed after: unknown, its last report (or the tool it began
+    //     with) the guess.
+    void beginChange();
+    bool isChangeRunning() const { return m_changeRunning; }
+    void reportChangedTool(int tool);
+    void noteChangeMoved() { m_changeMoved = true; }
+    void endChange(bool completed, std::optional<int> silent = std::nullopt);
 
 signals:
     void varChanged(QString name, QVariant value);
+    // The tool in the spindle, whether it is known, the requested tool or
+    // a change's bracket changed.
+    void toolChanged();
 
 private:
     QObject *m_storage;
     Coordinates m_probe;
     ParserState m_parserState;
     int m_currentTool = 0;
+    bool m_toolKnown = true;
     int m_newTool = 0;
     bool m_toolRequested = false;
+    bool m_changeRunning = false;
+    bool m_changeMoved = false;
+    int m_toolBeforeChange = 0;
+    bool m_knownBeforeChange = true;
+    std::optional<int> m_reportedTool;
 };

@@ -174,8 +174,17 @@ void LocalScriptVars::message(const QVariant &text)
     const QString shown = text.canConvert<QStringList>() && text.userType() != QMetaType::QString
                               ? text.toStringList().join(QLatin1Char('\n'))
                               : text.toString();
-    if (AUserInterface *ui = AUserInterface::instance())
-        ui->showMessage(m_applicationName, shown);
+    AUserInterface *ui = AUserInterface::instance();
+    if (!ui)
+        return;
+    // Within a tool change the message only tells: the change goes on at
+    // once, so that a change it refuses stops the machine and the spindle
+    // while the operator reads why, not after the box is closed.
+    if (m_vars && m_vars->isChangeRunning()) {
+        ui->createDialog(ui, ADialog::Information, m_applicationName, shown, {ADialog::Ok});
+        return;
+    }
+    ui->showMessage(m_applicationName, shown);
 }
 
 QStringList LocalScriptVars::input(const QString &message, const QStringList &names, const QStringList &defaults)

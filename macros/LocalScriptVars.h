@@ -108,7 +108,8 @@ public slots:
     QVariant readvar(const QString &name) const;
     // "[category] message" at debug level; the category "macro" when empty.
     void debug(const QString &message, const QString &category = QString());
-    // A modal message; a list shows one text per line.
+    // A modal message; a list shows one text per line. While a tool change
+    // runs (ScriptVars::isChangeRunning) it is shown without waiting.
     void message(const QVariant &text);
     // A modal form of parameters ("file:" names get a "..." button): the
     // entered texts in order, an empty list when cancelled.

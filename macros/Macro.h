@@ -60,6 +60,18 @@ public:
     // Whether the manager marked it as one of the user macros.
     bool isUserMacro() const;
 
+    // How a run of it is framed (MacroProgram). A user's macro runs as
+    // written: it may change the board's modes on purpose. The library's
+    // macros move in machine millimetres whatever the board was left in, so
+    // their runs read the board's modes, run in G21 and give the modes back
+    // (Millimetres); those that move tools in or out of the spindle also need
+    // the tool in the spindle known first and decide it when they end
+    // (ToolMacro), and the tool changes proper put in the requested tool
+    // (ToolChange). A copy made to run one (a panel's) takes its frame.
+    enum class RunFrame { None, Millimetres, ToolMacro, ToolChange };
+    RunFrame runFrame() const { return m_runFrame; }
+    void setRunFrame(RunFrame frame) { m_runFrame = frame; }
+
 private:
     QUuid m_id;
     int m_baseId = 0;
@@ -72,6 +84,7 @@ private:
     int m_controllerId = 0;
     bool m_shown = true;
     bool m_temporary = false;
+    RunFrame m_runFrame = RunFrame::None;
 };
 
 // "Macro{id:%1, index:%2, name:%3, description:%4, script:%5, hidden:%6}".

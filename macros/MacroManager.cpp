@@ -13,6 +13,20 @@ namespace {
 MacroManager *g_instance = nullptr;
 
 const char *const userMacroProperty = "user_macro";
+
+// The tool-change library's macros that take tools out of the spindle or
+// put them in, and the changes proper among them.
+Macro::RunFrame libraryRunFrame(const QString &name, bool toolChangeLibrary)
+{
+    if (!toolChangeLibrary)
+        return Macro::RunFrame::Millimetres;
+    if (name == QLatin1String("atc_tool_change") || name == QLatin1String("manual_tool_change"))
+        return Macro::RunFrame::ToolChange;
+    if (name == QLatin1String("atc_tool_drop") || name == QLatin1String("atc_tool_catch")
+        || name == QLatin1String("atc_tool_probe") || name == QLatin1String("manual_tool_probe"))
+        return Macro::RunFrame::ToolMacro;
+    return Macro::RunFrame::Millimetres;
+}
 } // namespace
 
 MacroManager::MacroManager(QObject *parent)
@@ -217,6 +231,7 @@ void MacroManager::loadMacros()
             macro->setIndex(-1);
             macro->setHidden(true);
             macro->setShown(false);
+            macro->setRunFrame(libraryRunFrame(macro->name(), library == &toolChange));
         }
     }
     // A later macro under the id of an earlier one replaces it.

@@ -1,6 +1,7 @@
 #include "macros/MacroProgram.h"
 
 #include "core/SharedPtrDelayedDelete.h"
+#include "execution/ToolChangeRun.h"
 #include "macros/MacroExecutor.h"
 #include "macros/MacroManager.h"
 
@@ -14,5 +15,22 @@ void MacroProgram::buildSteps(ExecutionContext *context)
         return;
     auto executor = SharedPtrDelayedDelete::create<MacroExecutor>();
     executor->feedFromText(macro->script());
-    addExecutor(executor);
+    if (macro->runFrame() == Macro::RunFrame::None) {
+        addExecutor(executor);
+        return;
+    }
+    auto frame = SharedPtrDelayedDelete::create<ToolChangeRun>();
+    switch (macro->runFrame()) {
+    case Macro::RunFrame::ToolChange:
+        frame->setKind(ToolChangeRun::Kind::ToolChange);
+        break;
+    case Macro::RunFrame::ToolMacro:
+        frame->setKind(ToolChangeRun::Kind::ToolMacro);
+        break;
+    default:
+        frame->setKind(ToolChangeRun::Kind::Millimetres);
+        break;
+    }
+    frame->setChange(executor);
+    addExecutor(frame);
 }

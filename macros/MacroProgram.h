@@ -6,7 +6,8 @@
 
 // The program of one user macro, named by its id (QUuid text). Every run
 // looks the macro up afresh: a macro the manager does not know runs nothing
-// and ends at once without error. A macro program has no main executor.
+// and ends at once without error. A macro program has no main executor. A
+// library macro (Macro::runFrame) runs inside its frame (ToolChangeRun).
 class MacroProgram : public Program
 {
     Q_OBJECT

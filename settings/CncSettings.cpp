@@ -13,6 +13,8 @@ const QString kToolTableSize = QStringLiteral("ToolsTable/toolTableSize");
 const QString kRotaryAxis = QStringLiteral("AtcSettings/atcRotaryAxis");
 const QString kAtcMacroId = QStringLiteral("AtcSettings/atcMacroId");
 const QString kMeasureMacroId = QStringLiteral("AtcToolMeasure/atcToolMeasureMacroId");
+const QString kSpindleToolKnown = QStringLiteral("Spindle/toolKnown");
+const QString kSpindleTool = QStringLiteral("Spindle/tool");
 
 bool isAxisKey(const QString &text)
 {
@@ -108,7 +110,8 @@ bool CncSettings::ToolsTable::operator==(const ToolsTable &o) const
 
 bool CncSettings::CncConfig::operator==(const CncConfig &o) const
 {
-    return atcSettings == o.atcSettings && atcToolMeasure == o.atcToolMeasure && toolsTable == o.toolsTable;
+    return atcSettings == o.atcSettings && atcToolMeasure == o.atcToolMeasure && toolsTable == o.toolsTable
+           && spindleTool == o.spindleTool;
 }
 
 CncSettings::CncSettings()
@@ -215,6 +218,14 @@ void CncSettings::loadGroup(CncConfig &config)
     readId(kMeasureMacroId, config.atcToolMeasure.atcToolMeasureMacroId);
 
     loadTools(config.toolsTable);
+
+    read(kSpindleToolKnown, config.spindleTool.known);
+    read(kSpindleTool, config.spindleTool.tool);
+    // A tool number below 0 names no tool: not known.
+    if (config.spindleTool.tool < 0) {
+        config.spindleTool.tool = 0;
+        config.spindleTool.known = false;
+    }
 }
 
 void CncSettings::loadTools(ToolsTable &table)
@@ -307,4 +318,7 @@ void CncSettings::saveGroup(const CncConfig &config)
             setValue(keys.at(2 + axis), double(entry.position[axis]));
         setValue(keys.at(6), entry.description);
     }
+
+    setValue(kSpindleToolKnown, config.spindleTool.known);
+    setValue(kSpindleTool, config.spindleTool.tool);
 }

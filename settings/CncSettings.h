@@ -10,7 +10,7 @@
 
 // What belongs to each controller board the program has met rather than to
 // the user: the automatic tool changer's parameters, the tool length
-// measurement after a tool change, and a tool table. Kept in "cnc_cfg.ini"
+// measurement after a tool change, a tool table and the tool in the spindle. Kept in "cnc_cfg.ini"
 // beside the program, one group per board named "<model>_<serial>".
 //
 // The whole file is read when the object is made; the record of the
@@ -91,11 +91,24 @@ public:
         bool operator!=(const ToolsTable &other) const { return !(*this == other); }
     };
 
+    // The tool in the board's spindle as the program last knew it: kept
+    // across resets, reconnects and restarts. Not known for a board the
+    // program has not met, and after a tool change that was cut off.
+    struct SpindleTool
+    {
+        bool known = false;
+        int tool = 0;
+
+        bool operator==(const SpindleTool &other) const { return known == other.known && tool == other.tool; }
+        bool operator!=(const SpindleTool &other) const { return !(*this == other); }
+    };
+
     struct CncConfig
     {
         AtcSettings atcSettings;
         AtcToolMeasure atcToolMeasure;
         ToolsTable toolsTable;
+        SpindleTool spindleTool;
 
         bool operator==(const CncConfig &other) const;
         bool operator!=(const CncConfig &other) const { return !(*this == other); }

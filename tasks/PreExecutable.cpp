@@ -15,6 +15,7 @@
 #include "tasks/ProgramTask.h"
 #include "tasks/RestoreExecutable.h"
 #include "tasks/RestoreProgramState.h"
+#include "tasks/StartLineToolChange.h"
 #include "tasks/SubLoader.h"
 #include "tasks/TaskProgram.h"
 
@@ -229,17 +230,29 @@ void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
             ask(step, ADialog::Critical, QString(), result.error, {}, [complete](int) { complete(false); });
             return;
         }
-        if (result.commands.isEmpty()) {
+        // The line is cut with the tool the program changed to before it:
+        // that change comes first when another tool is in the spindle.
+        const StartLineToolChange toolChange = startLineToolChange(
+            t ? t->programData() : nullptr, t && t->taskProgram() ? t->taskProgram()->nextIndex() : 0, step->context());
+        if (!toolChange.error.isEmpty()) {
+            ask(step, ADialog::Critical, QString(), toolChange.error, {}, [complete](int) { complete(false); });
+            return;
+        }
+        if (result.commands.isEmpty() && !toolChange.change) {
             complete(true);
             return;
         }
+        if (toolChange.change)
+            holder->adoptExecutable(toolChange.change);
         holder->adoptExecutable(commandsProgram(result.commands));
         if (restoreRun) {
             complete(true);
             return;
         }
+        const QStringList shown = (toolChange.line.isEmpty() ? QStringList() : QStringList{toolChange.line})
+            + result.commands;
         ask(step, ADialog::Information, QString(),
-            tr("Following commands will be sent before selected line:\n") + result.commands.join(QLatin1Char('\n')),
+            tr("Following commands will be sent before selected line:\n") + shown.join(QLatin1Char('\n')),
             {ADialog::Ok, ADialog::Cancel, ADialog::Skip}, [complete, holder](int action) {
                 if (action == ADialog::Skip)
                     holder->setEnabled(false);

@@ -25,7 +25,11 @@
 //   before-macros       (list run, when the task asks for them);
 //   "$G"                the parser state is read back;
 //   start-line commands (a resume, or a task run alone with "autoLine") the
-//                       commands leading to the start line, shown to the
+//                       commands leading to the start line, after the
+//                       change to the tool the line is cut with when
+//                       another is in the spindle (StartLineToolChange;
+//                       without macros bound to the tool change the chain
+//                       fails with a message naming the tool), shown to the
 //                       operator first unless resuming; Skip drops them.
 //                       A start line above the first whose commands cannot
 //                       be made (no toolpath, an unknown value, a start the

@@ -215,11 +215,13 @@ void RestoreExecutable::restoreStep(const Completion &complete, Executable *step
     qDebug() << kTag << "Last line is" << state->lastLine;
     qDebug() << kTag << "Buffer size is" << state->bufSize;
     qDebug() << kTag << "Start on line" << startLine;
+    // The record's T word selects its tool on the board again; what is in
+    // the spindle is the program's own knowledge, kept across the loss, and
+    // the start line's commands change to the tool the line needs. Only
+    // when the program does not know it is the record's tool its guess (a
+    // change still asks first).
     CompositeExecutable *prepare =
         commandsProgram(prepareCommands(*state, controller ? controller->config() : nullptr), true);
-    // The recorded tool is still in the spindle. A bare T word of a program
-    // only selects a tool, so the resume's own tells the board alone: the
-    // macros take the tool as the current one once the board took it.
     const int tool = state->toolNumber;
     ExecutableSignals *events = prepare->executableSignals();
     auto vars = std::make_shared<QPointer<ScriptVars>>();
@@ -227,8 +229,8 @@ void RestoreExecutable::restoreStep(const Completion &complete, Executable *step
         *vars = ProgramExecutionContext::heldBy<ScriptVars>(runContext);
     });
     QObject::connect(events, &ExecutableSignals::doneSuccessfully, events, [vars, tool]() {
-        if (*vars)
-            (*vars)->setTool(tool);
+        if (*vars && !(*vars)->isToolKnown())
+            (*vars)->setToolState(tool, false);
     });
     holder->adoptExecutable(prepare);
     complete(true);

@@ -34,8 +34,10 @@ class Config;
 //   then, as commands, each sent only once the one before was answered, so
 //   that the first error ends the resume: "$H" (or "$X" when the
 //   configuration has homing off), which also takes a board out of Alarm
-//   after a power loss; "T<tool>"; the record's coordinate system code when
-//   it has one;
+//   after a power loss; "T<tool>" (the board's selection only: the tool in
+//   the spindle stays what the program knows, the record's tool only its
+//   guess when it knows none); the record's coordinate system code when it
+//   has one;
 //   then the offsets (offsetCommands).
 // Without a record (not a resume) it does nothing.
 class RestoreExecutable : public QObject, public CompositeExecutable, public TaskProgramBase

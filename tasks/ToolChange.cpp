@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/UserInterface.h"
+#include "execution/CommandListProgram.h"
 #include "execution/ProgramExecutionContext.h"
 #include "macros/MacroProgram.h"
 #include "execution/ScriptVars.h"
@@ -45,7 +46,8 @@ void ToolChange::doStart(ExecutionContext *context)
             const double z = settings ? settings->manualToolChangePositionZ.value() : 0.0;
             commands << QStringLiteral("G0G53X%1Y%2").arg(formatGcodeNumber(x), formatGcodeNumber(y))
                      << QStringLiteral("G0G53Z") + formatGcodeNumber(z);
-            adoptExecutable(commandsProgram(commands));
+            // Machine millimetres, whatever units the board was left in.
+            adoptExecutable(makeFramedCommandListExecutable(commands, settings));
         }
         addStep([this](const Completion &complete, Executable *step) { confirm(complete, step); });
     }

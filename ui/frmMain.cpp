@@ -35,6 +35,7 @@
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskProgram.h"
 #include "execution/ScriptVars.h"
+#include "execution/ToolChangeRun.h"
 #include "input/Actions.h"
 #include "input/ControlAttach.h"
 #include "input/GamepadManager.h"
@@ -262,6 +263,18 @@ frmMain::frmMain(QWidget *parent)
 
     m_scriptVars = new ScriptVars(this);
     loadScriptVars();
+    // The tool in the spindle goes into the board's record as it changes
+    // (a change begun and not ended leaves it not known there).
+    connect(m_scriptVars, &ScriptVars::toolChanged, this, [this]() {
+        if (m_cncSettings->currentKey().isEmpty())
+            return;
+        const CncSettings::SpindleTool now{m_scriptVars->isToolKnown(), m_scriptVars->currentTool()};
+        CncSettings::SpindleTool &stored = m_cncSettings->currentConfig().spindleTool;
+        if (stored == now)
+            return;
+        stored = now;
+        m_cncSettings->save();
+    });
 
     setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, m_taskListHolder);
     handDownTo(m_mainExecutor);
@@ -736,18 +749,13 @@ int frmMain::bindControllerRecord(controller::ControllerSession *session)
 void frmMain::onNewSession(controller::ControllerSession *session)
 {
     guarded("Controller record", [this, session]() { bindControllerRecord(session); });
-    controller::Controller *c = appController();
-    if (c) {
-        const controller::command::TCommand command = c->requestParserState();
-        if (command) {
-            connect(command.data(), &controller::command::Command::receivedResponse, this,
-                    [this](controller::command::TCommand answer) {
-                        const std::pair<int, bool> tool = extractToolNumber(answer->responsesText());
-                        if (tool.second)
-                            m_scriptVars->setTool(tool.first);
-                    });
-        }
-    }
+    // The tool in the spindle is the board's record's, kept across resets
+    // and reconnects: the T of the "$G" answer is only the board's last
+    // selection (0 after a reset), never the tool in the spindle.
+    const CncSettings::SpindleTool spindle = m_cncSettings->currentConfig().spindleTool;
+    m_scriptVars->setToolState(spindle.tool, spindle.known);
+    if (controller::Controller *c = appController())
+        c->requestParserState();
     updateControlsState();
 }
 
@@ -871,8 +879,9 @@ void frmMain::onCommandSent(const controller::command::TCommand &command)
     };
     if (macroExecutorOfCommand(command)) {
         // A tool-change macro tells which tool it put into the spindle (T0
-        // after a drop) with a line of its T word.
-        if (!tool.second)
+        // after a drop) with a line of its T word. Within a framed change
+        // the frame follows them, and the change decides when it ends.
+        if (!tool.second || m_scriptVars->isChangeRunning())
             return;
         m_scriptVars->setTool(tool.first);
         connect(raw, &controller::command::Command::done, this, restoreOnError);
@@ -1071,9 +1080,22 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
     auto *programExecutor = dynamic_cast<ProgramExecutor *>(executable);
     auto hold = std::make_shared<ProgramExecutor::SPtr>(programExecutor ? programExecutor->sharedExecutor()
                                                                          : ProgramExecutor::SPtr());
+    // A tool change that failed or was refused stops the board and its
+    // spindle at once (the stop sends the change's framed lines): the
+    // program is not cutting on, and nothing waits for the operator. The
+    // message only tells.
+    const bool change = error.detail(ToolChangeRun::changeErrorDetail).toBool();
     QApplication::beep();
-    QMessageBox *box = showWarningMessage(this, windowTitle(), text, QMessageBox::Abort);
+    QMessageBox *box = showWarningMessage(this, windowTitle(), text, change ? QMessageBox::Ok : QMessageBox::Abort);
     m_lastMessage = box;
+    if (change) {
+        // Posted: the error is still being passed up the run.
+        post([this, hold]() {
+            m_mainExecutor->stop(false);
+            hold->reset();
+        });
+        return;
+    }
     if (controller::connection::Connection *link = connection()) {
         link->writeByte('!');
         // A lost link ends the run at once, as it ends every run.

@@ -82,14 +82,19 @@ public:
 //
 // Controller events: a lost link or a reset aborts the run at once; a
 // too-old firmware shows "Attention!" with "Exit" and quits when closed; an
-// identified board gets its record in "config.db" (bindControllerRecord);
+// identified board gets its record in "config.db" (bindControllerRecord)
+// and the tool in its spindle from its group of "cnc_cfg.ini", where every
+// change of it is written (not known for a board met the first time); a
+// failed tool change stops the program at once, its message only tells;
 // "ALARM:" replies open one box each with the buttons of their code; an
 // "error:" reply of a known code opens a box unless that code's box is open.
 //
 // Command observation: every command the send queue writes is watched from
 // the moment it is written (a direct connection, so that an answer that
 // comes in the same turn is not missed): a tool word "T<n>" outside comments
-// sets both tool variables, put back when the command is not answered "ok";
+// selects the requested tool, and an M6 the board takes or a macro's T line
+// outside a framed tool change (which decides for itself) sets the tool in
+// the spindle, put back when the command is not answered "ok";
 // a program end (M2, M02, M30 as whole words outside comments) answered "ok"
 // without "[Pgm End]" empties the send queue; a "G38.2" outside a probe run
 // stores the "PRB:" coordinates.

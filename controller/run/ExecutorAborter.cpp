@@ -93,6 +93,12 @@ void ExecutorAborter::abort(const ProgramExecutor::SPtr &executor)
     setBlocked(true);
 }
 
+void ExecutorAborter::setFramedLines(const QStringList &first, const QStringList &last)
+{
+    m_framedFirst = first;
+    m_framedLast = last;
+}
+
 void ExecutorAborter::finishAbort()
 {
     controller::CncStatus *status = m_controller ? m_controller->cncStatus() : nullptr;
@@ -116,10 +122,12 @@ void ExecutorAborter::finishAbort()
 void ExecutorAborter::sendRestoreCommands()
 {
     QStringList texts;
+    if (!m_checkMode)
+        texts << m_framedFirst;
     if (!m_coordinateSystemCode.isEmpty())
         texts << m_coordinateSystemCode;
     if (!m_checkMode)
-        texts << m_restoreCommands;
+        texts << m_restoreCommands << m_framedLast;
     setBlocked(false);
     if (texts.isEmpty()) {
         releaseExecutor();

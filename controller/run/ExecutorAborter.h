@@ -16,7 +16,8 @@ class Controller;
 // the machine to rest (feed hold, a wait long enough for the axes to
 // decelerate, then the stop byte; or leaving check mode with "$C"), waits
 // for Idle, and sends the restore commands: the coordinate system that was
-// active, then the safe-position commands (not after check mode). Meanwhile
+// active, then the safe-position commands (not after check mode), with the
+// framed lines of a part of the run around them (setFramedLines). Meanwhile
 // the queue accepts no other command, and the aborted executor is held, so
 // its done() comes when the sequence is over. A child of its executor.
 class ExecutorAborter : public QObject
@@ -44,6 +45,12 @@ public:
     int maxStopDelay() const { return m_maxStopDelayMs; }
 
     const QStringList &restoreCommands() const { return m_restoreCommands; }
+    // Lines that a part of the run needs when a stop comes while it runs
+    // (a tool change, which runs in millimetres with the spindle stopping):
+    // `first` go right after the machine came to rest, before the restore
+    // commands (the spindle off), `last` after them (the run's own units and
+    // modes given back). Not sent after check mode. Empty lists clear them.
+    void setFramedLines(const QStringList &first, const QStringList &last);
     bool isHoldingExecutor() const { return !m_executor.isNull(); }
 
 private:
@@ -60,6 +67,8 @@ private:
     QString m_coordinateSystemCode;
     bool m_checkMode = false;
     QStringList m_restoreCommands;
+    QStringList m_framedFirst;
+    QStringList m_framedLast;
     bool m_blocked = false;
     QMetaObject::Connection m_closedConnection;
     int m_maxStopDelayMs = defaultMaxStopDelayMs;

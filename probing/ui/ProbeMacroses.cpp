@@ -141,6 +141,8 @@ void ProbeMacroses::onStartClicked()
     const QString script = buildForMacro(name, stored->script(), xDirection, yDirection);
     auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, QString(), QString(), script);
     macro->setTemporary(true);
+    // In millimetres, the board's modes given back after, as the library macro runs.
+    macro->setRunFrame(stored->runFrame());
     const QUuid id = macro->id();
     button->setProperty(macroIdProperty, id);
     m_macroManager->addMacro(macro);

@@ -265,7 +265,8 @@ void TestResumeAgainstFake::killedResumeIsResumedAgain()
     }
     const ProgramState killed = rig.savedRecord();
     QCOMPARE(killed.status, ProgramState::InProgress);
-    // The window saw the resume's tool word: the tool in the spindle is 2.
+    // The window had no tool of this board of its own: the record's tool 2
+    // is its guess of the one in the spindle, and the next record keeps it.
     QCOMPARE(killed.toolNumber, 2);
     QVERIFY2(killed.lastLine >= 40 && killed.lastLine < kLines - 1, qPrintable(QString::number(killed.lastLine)));
     QCOMPARE(killed.file, rig.job);

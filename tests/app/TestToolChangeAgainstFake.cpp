@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -118,6 +119,13 @@ void TestToolChangeAgainstFake::programChangesToolsOnTheBoard()
     const QString question = testsupport::visibleDialogs(title).first();
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+y")});
+    // The program meets the board for the first time: before the first
+    // change it asks whether the spindle is empty, and goes on after Yes.
+    const QString toolTitle = QStringLiteral("Tool change");
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleDialogs(toolTitle).size() == 1, longWait);
+    const QString toolQuestion = testsupport::visibleDialogs(toolTitle).first();
+    testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), toolQuestion});
+    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+y")});
 
     // The program runs to its end.
     QTRY_VERIFY_WITH_TIMEOUT(fake.lines().mid(mark).contains(QStringLiteral("< M30")), longWait);
@@ -147,9 +155,18 @@ void TestToolChangeAgainstFake::programChangesToolsOnTheBoard()
                                     "G1G90X0.000Y0.000F5000"}),
              qPrintable(secondChange.join(',')));
 
-    // The program kept the board's first record for the changer's rows.
+    // The program kept the board's first record for the changer's rows, and
+    // the tool in its spindle in the board's group of "cnc_cfg.ini".
     app.process.terminate();
     QVERIFY(app.process.waitForFinished(longWait));
+    {
+        QSettings boards(dir.filePath(QStringLiteral("cnc_cfg.ini")), QSettings::IniFormat);
+        const QStringList groups = boards.childGroups();
+        QCOMPARE(groups.size(), 1);
+        boards.beginGroup(groups.first());
+        QCOMPARE(boards.value(QStringLiteral("Spindle/tool")).toInt(), 2);
+        QCOMPARE(boards.value(QStringLiteral("Spindle/toolKnown")).toBool(), true);
+    }
     {
         std::unique_ptr<SettingsBase> db(
             SettingsBase::open(dir.filePath(QStringLiteral("config.db")), QStringLiteral("tool_change_e2e_check"), true));

@@ -31,11 +31,32 @@ public:
     }
 };
 
+// Every line with M6 runs the given lines as its change.
+class ScriptedChange : public ICommandBindings
+{
+public:
+    explicit ScriptedChange(const QStringList &lines) : m_lines(lines) {}
+    ProgramExecutor::SPtr bindExecutor(const QString &line, const ProgramExecutor::SPtr &owner, QObject *) override
+    {
+        if (!line.contains(QLatin1String("M6")))
+            return {};
+        // One line at a time, as a macro sends its lines.
+        auto change = SharedPtrDelayedDelete::create<StringExecutor>(owner);
+        change->feedFromList(m_lines);
+        change->setWaitForCompletion(true);
+        return change;
+    }
+
+private:
+    QStringList m_lines;
+};
+
 } // namespace
 
 // A program line that changes the tool through bound macros: the change
 // runs in millimetres between the program's own modes, and the line's other
-// words follow it.
+// words follow it; the change decides the tool in the spindle, which must
+// be known before it starts.
 class TestToolChangeRun : public QObject
 {
     Q_OBJECT
@@ -50,6 +71,12 @@ private slots:
     void changeIsFramed();
     void m6NeedsARequestedTool_data();
     void m6NeedsARequestedTool();
+    void changeDecidesTheToolInTheSpindle_data();
+    void changeDecidesTheToolInTheSpindle();
+    void unknownToolIsConfirmedFirst_data();
+    void unknownToolIsConfirmedFirst();
+    void mayChangeSpindle_data();
+    void mayChangeSpindle();
 
 private:
     // Runs the program in a context holding the script variables; false
@@ -160,9 +187,11 @@ void TestToolChangeRun::changeIsFramed_data()
     QTest::newRow("the program ends on the change's line")
         << "T2 M6 M30" << defaultParserState << QString()
         << QStringList{"$G", "G21"} + change + QStringList{"G21G90G0", "M30"} << -1;
-    QTest::newRow("a refused line of the change: nothing after it")
-        << "T2 M6 S500 M3\nG1 X1\nM30" << defaultParserState << "^G4 P1$"
-        << QStringList{"$G", "G21"} + change << 0;
+    // The spindle stops and the modes come back; the words beside the change
+    // and the program after it never run.
+    QTest::newRow("a refused line of the change: the modes back, nothing else")
+        << "G20 G91\nT2 M6 S500 M3\nG1 X1\nM30" << defaultParserState << "^G4 P1$"
+        << QStringList{"G20 G91", "$G", "G21"} + change + QStringList{"M5", "G20G91G0"} << 0;
     QTest::newRow("a parser state without units: nothing moves")
         << "T2 M6\nG1 X1\nM30" << "[GC:G0 G54 G17 G90 G94 M5 M9 T0 F0 S0]" << QString() << QStringList{"$G"}
         << error::CommandCheckCategory::parserStateUnknownCode;
@@ -230,6 +259,128 @@ void TestToolChangeRun::m6NeedsARequestedTool()
     QCOMPARE(f.program.error().categoryId(), error::CommandCheckCategory::categoryId);
     QCOMPARE(f.program.error().code(), int(error::CommandCheckCategory::noToolRequestedCode));
     QVERIFY(!m_rig->fake.receivedCommands().contains(QStringLiteral("M30")));
+}
+
+void TestToolChangeRun::changeDecidesTheToolInTheSpindle_data()
+{
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QString>("refused"); // a line of it the board answers with an error
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<bool>("known");
+
+    // Tool 1 in the spindle, tool 2 requested.
+    const QStringList dropAndInstall{"G53 G0 Z0", "M64P1", "T0", "G53 G0 X100", "M65P1", "T2", "G53 G0 Z0"};
+    QTest::newRow("drop and install: the last tool it reported") << dropAndInstall << QString() << 2 << true;
+    QTest::newRow("a change that reports no tool put in the requested one")
+        << QStringList{"G53 G0 Z0", "G4 P1"} << QString() << 2 << true;
+    QTest::newRow("refused before anything moved: the tool as it was")
+        << QStringList{"G4 P1", "M5", "G53 G0 Z0"} << "^M5$" << 1 << true;
+    QTest::newRow("refused while dropping: not known, tool 1 the guess") << dropAndInstall << "^M64P1$" << 1 << false;
+    QTest::newRow("refused after the drop: not known, the empty spindle the guess")
+        << dropAndInstall << "^M65P1$" << 0 << false;
+}
+
+void TestToolChangeRun::changeDecidesTheToolInTheSpindle()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, refused);
+    QFETCH(int, tool);
+    QFETCH(bool, known);
+    ScriptedChange bindings(change);
+    ProgramFixture f(QStringLiteral("T2 M6\nM30"));
+    f.provider.commandBindingsObject = &bindings;
+    if (!refused.isEmpty())
+        m_rig->fake.failCommands(20, 1, refused);
+    ScriptVars vars;
+    vars.setTool(1);
+    QVERIFY(run(f, vars));
+    QCOMPARE(f.program.isCompleted(), refused.isEmpty());
+    QCOMPARE(vars.currentTool(), tool);
+    QCOMPARE(vars.isToolKnown(), known);
+    QVERIFY(!vars.isChangeRunning());
+    if (!refused.isEmpty()) {
+        QVERIFY(f.program.error().detail(ToolChangeRun::changeErrorDetail).toBool());
+        // The request stays for the next change.
+        QVERIFY(vars.isToolRequested());
+        QCOMPARE(vars.newTool(), 2);
+    }
+}
+
+void TestToolChangeRun::unknownToolIsConfirmedFirst_data()
+{
+    QTest::addColumn<int>("guess");
+    QTest::addColumn<int>("answer"); // -1: no user interface
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("changes");
+
+    QTest::newRow("yes: the change runs") << 1 << int(ADialog::Yes) << "Is tool 1 in the spindle?" << true;
+    QTest::newRow("no: nothing is sent") << 1 << int(ADialog::No) << "Is tool 1 in the spindle?" << false;
+    QTest::newRow("closed: nothing is sent") << 0 << int(ADialog::None) << "Is the spindle empty?" << false;
+    QTest::newRow("nobody to ask: nothing is sent") << 1 << -1 << QString() << false;
+}
+
+void TestToolChangeRun::unknownToolIsConfirmedFirst()
+{
+    QFETCH(int, guess);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, changes);
+    TwoLineChange bindings;
+    ProgramFixture f(QStringLiteral("T2 M6\nM30"));
+    f.provider.commandBindingsObject = &bindings;
+    // The answer comes once the question is shown, with its default then.
+    ADialog::Action byDefault = ADialog::None;
+    if (answer < 0)
+        f.provider.userInterfaceObject = nullptr;
+    else
+        QObject::connect(&f.ui, &testsupport::RecordingUserInterface::dialogCreated, &f.ui, [&f, answer, &byDefault]() {
+            f.ui.last->post([&f, answer, &byDefault]() {
+                byDefault = f.ui.last->defaultAction();
+                f.ui.last->answer(ADialog::Action(answer));
+            });
+        });
+    ScriptVars vars;
+    vars.setToolState(guess, false);
+    QVERIFY(run(f, vars));
+    if (answer >= 0) {
+        QCOMPARE(f.ui.dialogs.size(), 1);
+        QVERIFY2(f.ui.dialogs.first().text.contains(question), qPrintable(f.ui.dialogs.first().text));
+        QCOMPARE(byDefault, ADialog::No);
+    }
+    QCOMPARE(f.program.isCompleted(), changes);
+    QCOMPARE(m_rig->fake.receivedCommands().contains(QStringLiteral("G53 G0 Z0")), changes);
+    QCOMPARE(vars.isToolKnown(), changes);
+    if (changes) {
+        QCOMPARE(vars.currentTool(), 2);
+        return;
+    }
+    QVERIFY2(m_rig->fake.receivedCommands().isEmpty(), qPrintable(m_rig->fake.receivedCommands().join(',')));
+    QCOMPARE(f.program.error().code(), int(error::CommandCheckCategory::toolUnknownCode));
+    QVERIFY(f.program.error().detail(ToolChangeRun::changeErrorDetail).toBool());
+    QCOMPARE(vars.currentTool(), guess);
+}
+
+void TestToolChangeRun::mayChangeSpindle_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("dwell") << "G4P0.1" << false;
+    QTest::newRow("spindle off") << "M5" << false;
+    QTest::newRow("tool word") << "T0" << false;
+    QTest::newRow("units") << "G21" << false;
+    QTest::newRow("machine move") << "G90G1G53Z-5F2000" << true;
+    QTest::newRow("relative move") << "G1G91X0Y-100F1000" << true;
+    QTest::newRow("output on") << "M64P16" << true;
+    QTest::newRow("output off") << "M65P1" << true;
+    QTest::newRow("M640 is no output") << "M640" << false;
+    QTest::newRow("axis in a comment") << "G4P1 (X10)" << false;
+}
+
+void TestToolChangeRun::mayChangeSpindle()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, changes);
+    QCOMPARE(ToolChangeRun::mayChangeSpindle(line), changes);
 }
 
 QCNC_TEST(TestToolChangeRun)

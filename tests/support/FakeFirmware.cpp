@@ -790,10 +790,12 @@ QStringList FakeFirmware::followToolChanger(const QString &command)
         if (p < 1 || p > toolTableSize())
             return {QStringLiteral("error:3")};
         ToolEntry t = m_toolTable.value(p);
+        // The board keeps the entry in millimetres: a line in G20 is in inches.
+        const double scale = m_inches ? 25.4 : 1.0;
         if (!e.captured(2).isEmpty())
-            t.z = e.captured(2).toDouble();
+            t.z = e.captured(2).toDouble() * scale;
         if (!e.captured(3).isEmpty())
-            t.r = e.captured(3).toDouble();
+            t.r = e.captured(3).toDouble() * scale;
         if (!e.captured(4).isEmpty())
             t.tool = e.captured(4).toInt();
         m_toolTable.insert(p, t);
@@ -811,6 +813,9 @@ QStringList FakeFirmware::followToolChanger(const QString &command)
         }
         setStatusField(QStringLiteral("T"), holder > 0 ? QStringLiteral("%1,%2").arg(tool).arg(holder)
                                                        : QString::number(tool));
+        // The selection is what "$G" reports as T.
+        static const QRegularExpression parserT(QStringLiteral(" T\\d+(?= |\\])"));
+        m_parserState.replace(parserT, QStringLiteral(" T") + QString::number(tool));
     }
     return {};
 }
@@ -852,6 +857,10 @@ void FakeFirmware::reset()
     m_current.clear();
     m_used = 0;
     m_state = m_stateAfterReset;
+    // A reset forgets the tool selection: "$G" reports T0 (what is in the
+    // spindle is no longer the board's to tell).
+    static const QRegularExpression parserT(QStringLiteral(" T\\d+(?= |\\])"));
+    m_parserState.replace(parserT, QStringLiteral(" T0"));
     // A reset puts the overrides back to 100 %, as GRBL does.
     if (!fieldValue(QStringLiteral("Ov")).isEmpty())
         setStatusField(QStringLiteral("Ov"), QStringLiteral("100,100,100"));

@@ -81,11 +81,12 @@ namespace testsupport {
 //   and "M65P<mask>" switch outputs on and off (output n is bit n-1), shown
 //   in the "Op:" field of its report; it keeps a tool table of as many
 //   entries as the last number of its "[OPT:" line, set by
-//   "G10L1P<entry>Z<z>R<r>T<tool>" (an entry outside the table gets
-//   "error:3") and reported by "$#" as "[T:<entry>,0.000,0.000,<z>,<r>,<tool>]"
+//   "G10L1P<entry>Z<z>R<r>T<tool>" (Z and R kept in millimetres: a line in
+//   G20 is in inches; an entry outside the table gets "error:3") and
+//   reported by "$#" as "[T:<entry>,0.000,0.000,<z>,<r>,<tool>]"
 //   lines in place of the "[T:" lines of setOffsets; a T word sets the report's
 //   "T:" field to the tool and the first entry holding it ("T:7,3"; "T:7" when
-//   no entry holds it);
+//   no entry holds it) and the T of "$G", which a reset sets back to T0;
 // - a dwell "G4 P<seconds>" waits until its planner has run empty (the jog
 //   blocks before it have been moved); with setDwellScale(s) above 0 it is
 //   then answered seconds * s later (status reports go on meanwhile), by

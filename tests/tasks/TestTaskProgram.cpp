@@ -650,6 +650,9 @@ void TestTaskProgram::manualToolChange()
     QVERIFY2(first > 0, qPrintable(sent.join('|')));
     for (int i = 0; i < moves.size(); ++i)
         QCOMPARE(sent.value(first + i), moves.at(i).toUpper());
+    // Machine millimetres whatever the board was left in, its modes back after.
+    QCOMPARE(sent.mid(first - 2, 2), (QStringList{"$G", "G21"}));
+    QVERIFY2(sent.value(first + moves.size()).startsWith(QLatin1String("G21G90")), qPrintable(sent.join('|')));
     QCOMPARE(m_rig->nodes.activeNode()->id(), 1);
     const bool ok = answer == ADialog::Ok;
     QCOMPARE(sent.contains("G0 X1"), ok);

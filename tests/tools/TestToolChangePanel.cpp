@@ -179,23 +179,36 @@ void TestToolChangePanel::holdersFollowTheStatus()
     QCOMPARE(p.holderLamp(2)->text(), QString());
     QCOMPARE(p.holderLamp(3)->text(), QString("7"));
 
-    p.rig.board.controller->send(QStringLiteral("T7"));
-    QVERIFY(p.rig.waitFor([&]() { return p.ui()->lbl_toolNumber->text() == "7"; }));
-    QVERIFY(p.rig.waitFor([&]() { return p.holderLamp(3)->styleSheet() == "font-weight: bold"; }));
+    // The tool in the spindle is the program's: tool 7, in holder 3, which
+    // is blue and bold; the others are not.
+    p.rig.vars.setTool(7);
+    QCOMPARE(p.ui()->lbl_toolNumber->text(), QString("7"));
+    QVERIFY(p.ui()->lbl_requestedTool->isHidden());
+    QCOMPARE(p.holderLamp(3)->styleSheet(), QString("font-weight: bold"));
     QCOMPARE(p.holderLamp(1)->styleSheet(), QString());
-    // Row 3 is the active holder (blue); the others are not.
     const QImage shot = p.panel.grab().toImage();
     p.panel.grab().save(screenshotPath("tool-change-panel"));
-    auto colourOf = [&](LabelIndicator *lamp) {
-        return shot.pixelColor(lamp->mapTo(&p.panel, QPoint(lamp->width() / 2, 3)));
+    auto colourOf = [&](const QImage &image, LabelIndicator *lamp) {
+        return image.pixelColor(lamp->mapTo(&p.panel, QPoint(lamp->width() / 2, 3)));
     };
-    QCOMPARE(colourOf(p.holderLamp(3)), QColor(Qt::blue));
-    QVERIFY(colourOf(p.holderLamp(1)) != QColor(Qt::blue));
+    QCOMPARE(colourOf(shot, p.holderLamp(3)), QColor(Qt::blue));
+    QVERIFY(colourOf(shot, p.holderLamp(1)) != QColor(Qt::blue));
 
-    // Without a holder number no holder is blue.
-    p.rig.board.fake.setStatusField("T", "7");
-    QVERIFY(p.rig.waitFor([&]() { return p.rig.status()->currentTool().second == 0; }));
-    QVERIFY(p.panel.grab().toImage().pixelColor(p.holderLamp(3)->mapTo(&p.panel, QPoint(30, 3))) != QColor(Qt::blue));
+    // The board's selection (its "T:" field) is no tool in the spindle; a
+    // requested tool is shown as requested.
+    p.rig.board.controller->send(QStringLiteral("T5"));
+    QVERIFY(p.rig.waitFor([&]() { return p.rig.status()->currentTool() == qMakePair(5, 0); }));
+    p.rig.vars.setNewTool(5);
+    QCOMPARE(p.ui()->lbl_toolNumber->text(), QString("7"));
+    QCOMPARE(p.ui()->lbl_requestedTool->text(), QString("(requested: 5)"));
+    QVERIFY(!p.ui()->lbl_requestedTool->isHidden());
+    QCOMPARE(p.holderLamp(3)->styleSheet(), QString("font-weight: bold"));
+
+    // A tool only guessed (a change cut off) is shown as a guess; a tool no
+    // holder holds lights none.
+    p.rig.vars.setToolState(9, false);
+    QCOMPARE(p.ui()->lbl_toolNumber->text(), QString("9?"));
+    QVERIFY(colourOf(p.panel.grab().toImage(), p.holderLamp(3)) != QColor(Qt::blue));
 
     // Lamps follow the inputs by their ids, switches the outputs.
     p.rig.board.fake.setStatusField("Pn", "I7");

@@ -1,6 +1,7 @@
 #include "macros/MacroManager.h"
 #include "macros/ui/MacroPanel.h"
 #include "settings/SettingsBase.h"
+#include "execution/ScriptVars.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/EventDrain.h"
 #include "tests/ui/WindowRig.h"
@@ -109,16 +110,20 @@ void TestMacrosInWindow::toolChangeButtonRunsATemporaryCopy()
     auto *panel = w->findChild<ToolChangePanel *>();
     QVERIFY(panel);
     QVERIFY(rig.open());
+    // The window meets the board for the first time: the spindle is empty.
+    w->vars()->setTool(0);
     MacroManager *macros = MacroManager::instance();
     const int held = macros->macros().size();
     QToolButton *catchButton = panel->form()->btn_catch;
     // The copy of the library macro with the tool number runs through the
-    // main executor: its lines reach the board.
+    // main executor, framed as the library macro: in millimetres, the
+    // board's modes given back after it.
     panel->runToolChangeMacro(QStringLiteral("atc_tool_catch"), 5, catchButton);
     const QUuid copy = catchButton->property("macroId").toUuid();
     QVERIFY(!copy.isNull());
     QVERIFY(macros->contains(copy));
-    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X5")); }));
+    QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G21G90G0")); }));
+    QCOMPARE(rig.board.fake.receivedCommands(), (QStringList{"$G", "G21", "G4 P0", "G0 X5", "G21G90G0"}));
     // When the run ends the copy is gone and the buttons are free again.
     QVERIFY(rig.waitFor([macros, copy]() { return !macros->contains(copy); }));
     QCOMPARE(macros->macros().size(), held);

@@ -1,3 +1,4 @@
+#include "execution/ScriptVars.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
 
@@ -193,6 +194,8 @@ void TestProgramTable::replacedLinesShowTheirKind()
     QVERIFY(t.load({"G1 X1", "T2 M6", "M98 P100", "G1 X3", "M30", "O100", "G1 X2", "M17"}));
     // The calls are found in the parsed program.
     QVERIFY(buildToolpath(t.data()));
+    // The window meets the board for the first time: the spindle is empty.
+    t.rig.window->vars()->setTool(0);
     // The board holds the last line of each replacing run until released.
     t.rig.board.fake.holdReplies(1, QStringLiteral("^G4 P0"));
     t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X2"));

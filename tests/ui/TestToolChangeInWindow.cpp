@@ -18,8 +18,19 @@
 #include "macros/ui/MacroPanel.h"
 #include "ui_frmAtc.h"
 #include "ui_frmMain.h"
+#include "program/GCodeGeometry.h"
+#include "program/VisualizerProgramData.h"
+#include "tasks/ProgramTask.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/TaskListHolder.h"
+#include "tasks/TaskProgram.h"
+#include "tests/support/StateFolder.h"
+#include "tools/ui/ToolChangePanel.h"
+#include "ui_ToolChangePanel.h"
 
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QToolButton>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -34,15 +45,66 @@ using uitest::WindowRig;
 
 namespace {
 
+// The operator as the tests play it: every dialog is recorded; a macro's
+// modal message returns at once, or, with holdMessages, waits as the real box
+// does until releaseMessages.
+class ChangerUi : public testsupport::RecordingUserInterface
+{
+public:
+    void showMessage(const QString &title, const QString &text) override
+    {
+        RecordingUserInterface::showMessage(title, text);
+        if (!holdMessages)
+            return;
+        ++heldMessages;
+        QEventLoop loop;
+        m_loops << &loop;
+        loop.exec();
+        m_loops.removeAll(&loop);
+        --heldMessages;
+    }
+    void releaseMessages()
+    {
+        for (QEventLoop *loop : qAsConst(m_loops))
+            loop->quit();
+    }
+    // What the operator was told: the modal messages and the messages shown
+    // without waiting.
+    QStringList told() const
+    {
+        QStringList all = messages;
+        for (const Shown &d : dialogs) {
+            if (d.type == ADialog::Information)
+                all << d.text;
+        }
+        return all;
+    }
+    ~ChangerUi() override { releaseMessages(); }
+
+    bool holdMessages = false;
+    int heldMessages = 0;
+
+private:
+    QList<QEventLoop *> m_loops;
+};
+
 // The automatic changer of the running window's controller: a linear
 // magazine on the table, output 5 releasing the collet, no sensors, holder i
 // at (100 i, 50, -20) holding tool i.
 struct Changer
 {
     WindowRig &rig;
-    testsupport::RecordingUserInterface ui;
+    ChangerUi ui;
 
-    explicit Changer(WindowRig &r) : rig(r) { rig.provider.userInterfaceObject = &ui; }
+    // The window meets the board for the first time: unless told otherwise
+    // the test tells it the spindle is empty, as the operator would when it
+    // asks.
+    explicit Changer(WindowRig &r, bool emptySpindle = true) : rig(r)
+    {
+        rig.provider.userInterfaceObject = &ui;
+        if (rig.window && emptySpindle)
+            rig.window->vars()->setTool(0);
+    }
     ~Changer() { rig.provider.userInterfaceObject = nullptr; }
 
     int controllerId() const { return rig.board.controller->cncInfo()->controllerId(); }
@@ -100,13 +162,13 @@ struct ChangerWindow
     frmMain *w = nullptr;
     std::unique_ptr<Changer> changer;
 
-    bool open()
+    bool open(bool emptySpindle = true)
     {
         rig.board.fake.setToolChanger(true);
         w = rig.create();
         if (!rig.open(true))
             return false;
-        changer = std::make_unique<Changer>(rig);
+        changer = std::make_unique<Changer>(rig, emptySpindle);
         if (!changer->store(3))
             return false;
         changer->bind(QStringLiteral("atc_tool_change"));
@@ -145,6 +207,56 @@ QStringList between(const QStringList &wire, const QString &from, const QString 
     return wire.mid(start, end < 0 ? -1 : end - start);
 }
 
+// The units each line of the wire reached the board in: the last G20 or
+// G21 word before it (or on it), starting from `units`.
+QList<QPair<QString, QString>> linesWithUnits(const QStringList &wire, QString units)
+{
+    static const QRegularExpression word(QStringLiteral("G2[01](?![0-9])"));
+    QList<QPair<QString, QString>> lines;
+    for (const QString &line : wire) {
+        QRegularExpressionMatchIterator it = word.globalMatch(line);
+        while (it.hasNext())
+            units = it.next().captured(0);
+        lines << qMakePair(line, units);
+    }
+    return lines;
+}
+
+// The board's parser state now ("$G").
+QString boardModes(WindowRig &rig)
+{
+    const controller::command::TCommand state = rig.board.controller->send(QStringLiteral("$G"));
+    if (!rig.waitFor([&]() { return state->isOk() || state->isError(); }))
+        return QString();
+    return state->responsesText();
+}
+
+ToolChangePanel *toolPanel(frmMain *w)
+{
+    return w->findChild<ToolChangePanel *>();
+}
+
+// Opens the file through File > Open: the window's task for it, loaded with
+// its toolpath; null when that never came.
+ProgramTask *openAsTask(WindowRig &rig, testsupport::TempDir &dir, const QStringList &program)
+{
+    if (!dir.write(QStringLiteral("part.nc"), program.join(QLatin1Char('\n')).toLatin1()))
+        return nullptr;
+    rig.openNames = QStringList{dir.filePath(QStringLiteral("part.nc"))};
+    rig.window->form()->actFileOpen->trigger();
+    ProgramTaskList *list = rig.window->taskLists()->taskList();
+    if (!list || !WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }))
+        return nullptr;
+    ProgramTask *task = list->task(0);
+    if (!WindowRig::waitFor([task]() {
+            const VisualizerProgramData *toolpath = VisualizerProgramData::of(task->programData());
+            return toolpath && toolpath->isLoaded() && toolpath->geometry() && toolpath->geometry()->lines().count() > 0;
+        }))
+        return nullptr;
+    task->setPauseBeforeTaskStart(false);
+    return task;
+}
+
 } // namespace
 
 // Tool changes in the running window against the fake board: a program's
@@ -155,6 +267,7 @@ class TestToolChangeInWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void programChangesToolsInPlaceOfM6();
     void unconfirmedCatchStopsTheProgram();
     void measuringStoresTheProbedLength();
@@ -163,10 +276,26 @@ private slots:
     void wordsBesideTheChangeFollowIt();
     void holdersApplyBetweenChangesKeepsTheTool();
     void inchProgramChangesInMillimetres();
-    void refusedLineInChangeStopsTheBoard();
+    void failedChangeStopsTheBoardAtOnce_data();
+    void failedChangeStopsTheBoardAtOnce();
     void holderCountRefusalStopsTheProgram();
     void cancelledManualChangeStopsWithoutMoving();
+    void panelMacrosRunInMillimetresOnAnInchBoard_data();
+    void panelMacrosRunInMillimetresOnAnInchBoard();
+    void resetBetweenTwoChangesKeepsTheTool();
+    void firstMeetingAsksBeforeTheChange_data();
+    void firstMeetingAsksBeforeTheChange();
+    void startFromALineChangesToItsToolFirst_data();
+    void startFromALineChangesToItsToolFirst();
+
+private:
+    std::unique_ptr<testsupport::StateFolder> m_folder;
 };
+
+void TestToolChangeInWindow::initTestCase()
+{
+    m_folder = std::make_unique<testsupport::StateFolder>(QStringLiteral("TestToolChangeInWindow"));
+}
 
 void TestToolChangeInWindow::programChangesToolsInPlaceOfM6()
 {
@@ -188,7 +317,7 @@ void TestToolChangeInWindow::programChangesToolsInPlaceOfM6()
     // The window's own parser-state requests may come in between.
     QStringList wire = rig.board.fake.receivedCommands();
     wire.removeAll(QStringLiteral("$G"));
-    QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+    QVERIFY2(changer.ui.told().isEmpty(), qPrintable(changer.ui.told().join('|')));
 
     // The bound lines never reach the board; the program's own lines do, in order.
     QVERIFY2(!wire.contains("T1 M6") && !wire.contains("T2 M06"), qPrintable(wire.join(',')));
@@ -266,10 +395,10 @@ void TestToolChangeInWindow::unconfirmedCatchStopsTheProgram()
     wire.removeAll(QStringLiteral("$G"));
 
     QCOMPARE(catches, 2);
-    QCOMPARE(changer.ui.messages.size(), 1);
-    QVERIFY2(changer.ui.messages.first().endsWith(
+    QCOMPARE(changer.ui.told().size(), 1);
+    QVERIFY2(changer.ui.told().first().endsWith(
                  QStringLiteral("Не получен сигнал захвата инструмента либо получен сигнала разжатия цанги!")),
-             qPrintable(changer.ui.messages.first()));
+             qPrintable(changer.ui.told().first()));
     // The first change went through; the second stopped after waiting for
     // the sensor, and the program went no further.
     QVERIFY2(inOrder(wire, {"M65P16", "T1", "G0X10", "M64P16", "T0", "M65P16"}), qPrintable(wire.join(',')));
@@ -278,7 +407,10 @@ void TestToolChangeInWindow::unconfirmedCatchStopsTheProgram()
     QVERIFY2(!wire.contains(QStringLiteral("G1X20F500")) && !wire.contains(QStringLiteral("M30")),
              qPrintable(wire.join(',')));
     QVERIFY(!w->executor()->isRunning());
+    // Tool 1 was dropped, then the change was cut off: the spindle is
+    // probably empty, but the program asks before the next change.
     QCOMPARE(w->vars()->currentTool(), 0);
+    QVERIFY(!w->vars()->isToolKnown());
 }
 
 void TestToolChangeInWindow::measuringStoresTheProbedLength()
@@ -320,7 +452,7 @@ void TestToolChangeInWindow::measuringStoresTheProbedLength()
                                 .arg(changer.controllerId()))
                  .toDouble(),
              -12.346);
-    QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+    QVERIFY2(changer.ui.told().isEmpty(), qPrintable(changer.ui.told().join('|')));
 }
 
 // Many post-processors write the tool on a line of its own and M6 on a
@@ -337,7 +469,7 @@ void TestToolChangeInWindow::toolOnItsOwnLineIsChangedToByM6()
     QVERIFY(startProgram(rig, dir, {"T1 M6", "G0X10", "T2", "M6", "G1X20F500", "M30"}));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
     const QStringList wire = gcodeWire(rig);
-    QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+    QVERIFY2(changer.ui.told().isEmpty(), qPrintable(changer.ui.told().join('|')));
     // The board gets the selection; the change then drops tool 1 and
     // installs tool 2 before the program cuts on.
     const QStringList second = between(wire, "G0X10", "G1X20F500");
@@ -394,7 +526,7 @@ void TestToolChangeInWindow::wordsBesideTheChangeFollowIt()
     QVERIFY(startProgram(rig, dir, {"G1X1F300", "N20 T2 M6 S12000 M3 (roughing)", "G1X5", "M30"}));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
     const QStringList wire = gcodeWire(rig);
-    QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+    QVERIFY2(changer.ui.told().isEmpty(), qPrintable(changer.ui.told().join('|')));
     QVERIFY2(inOrder(wire, {"G1X1F300", "G21", "M5", "M65P16", "T2", "G21G90G1F300", "S12000 M3", "G1X5", "M30"}),
              qPrintable(wire.join(',')));
     // The spindle runs as the program said, after the change, until the program's end.
@@ -470,7 +602,7 @@ void TestToolChangeInWindow::inchProgramChangesInMillimetres()
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     QVERIFY(startProgram(rig, dir, {"G20 G91", "G1 X0.5 F20", "T1 M6", "G1 X1", "M30"}));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
-    QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+    QVERIFY2(changer.ui.told().isEmpty(), qPrintable(changer.ui.told().join('|')));
     const QStringList wire = gcodeWire(rig);
     // Millimetres from before the first move of the change to after its last.
     const QStringList change = between(wire, "G1 X0.5 F20", "G1 X1");
@@ -492,24 +624,41 @@ void TestToolChangeInWindow::inchProgramChangesInMillimetres()
         QVERIFY2(modes.contains(QLatin1String(word)), qPrintable(modes));
 }
 
-// A line of the change the board refuses stops the program as a refused
-// program line does: the run stays until the board has stopped, and
-// closing the message stops the board and empties its planner.
-void TestToolChangeInWindow::refusedLineInChangeStopsTheBoard()
+// A change that fails (the board refuses the release of tool 1) or that the
+// library refuses (no holder for tool 7) stops the board and its spindle at
+// once, while its message is still open, and gives the board the program's
+// units and distance mode back. The board queues the program's moves in its
+// planner and stays in Run until the stop byte empties it.
+void TestToolChangeInWindow::failedChangeStopsTheBoardAtOnce_data()
 {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refused"); // a line the board answers with error:20
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("toolShown");
+
+    QTest::newRow("the release of tool 1 refused") << "T2 M6" << "^M64P16$" << "M64P16 < error:20" << "1?";
+    QTest::newRow("no holder for tool 7") << "T7 M6" << QString() << "ячейка в магазине с инструментом №7 не найдена"
+                                          << "1";
+}
+
+void TestToolChangeInWindow::failedChangeStopsTheBoardAtOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refused);
+    QFETCH(QString, message);
+    QFETCH(QString, toolShown);
     ChangerWindow f;
     QVERIFY(f.open());
-    testsupport::TempDir &dir = f.dir;
     WindowRig &rig = f.rig;
     frmMain *w = f.w;
+    Changer &changer = *f.changer;
+    w->vars()->setTool(1);
+    // A message of a macro waits for the operator, as the real box does.
+    changer.ui.holdMessages = true;
 
-    // The board queues every move in its planner and stays in Run: its
-    // moves run only as the test lets them. The stop byte empties the
-    // planner, a cycle start would run it.
     testsupport::FakeFirmware &fake = rig.board.fake;
     static const QRegularExpression move(QStringLiteral("^(?!G4)(?!G10).*[XYZ]-?[0-9]"));
     int queued = 0;
-    int ranAfterHold = 0;
     fake.setGcodeFollower([&fake, &queued](const QString &line) {
         if (move.match(line).hasMatch()) {
             ++queued;
@@ -522,40 +671,62 @@ void TestToolChangeInWindow::refusedLineInChangeStopsTheBoard()
         if (byte == 0x19) {
             queued = 0;
             fake.setState(QStringLiteral("Idle"));
-        } else if (byte == '~' && queued > 0) {
-            ranAfterHold += queued;
         }
     });
-    // The release of tool 1 in the second change.
-    fake.failCommands(20, 1, QStringLiteral("^M64P16$"));
+    if (!refused.isEmpty())
+        fake.failCommands(20, 1, refused);
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
-    QVERIFY(startProgram(rig, dir, {"T1 M6", "G0X10", "T2 M6", "G1X20F500", "M30"}));
-    QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->isVisible(); }, 60000));
-    QMessageBox *box = w->lastMessage();
-    QVERIFY2(box->text().contains(QStringLiteral("3: M64P16 < error:20")), qPrintable(box->text()));
+    QVERIFY(startProgram(rig, f.dir, {"G20 G91", "M3 S1000", "G1 X0.5 F20", change, "G1 X1", "M30"}));
 
-    // The board holds the moves of the change; the run is not over, so
-    // Start starts nothing and Abort has something to stop.
-    QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains('!'); }));
-    QVERIFY(rig.board.waitPolls(5));
-    QVERIFY(fake.state().startsWith(QLatin1String("Hold")));
-    QVERIFY(queued > 0);
-    QVERIFY(done.isEmpty());
-    QVERIFY(w->executor()->isRunning());
-
-    box->done(QMessageBox::Abort);
-    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    // The board stops, its spindle too, and the run ends while the message
+    // is still open.
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
     fake.setGcodeFollower({});
     QVERIFY(fake.realTimeBytes().contains(char(0x19)));
     QCOMPARE(queued, 0);
-    QCOMPARE(ranAfterHold, 0);
-    QCOMPARE(fake.state(), QStringLiteral("Idle"));
-    QVERIFY(!w->executor()->isRunning());
+    QCOMPARE(fake.fieldValue(QStringLiteral("A")), QString());
+    const bool boxOpen = w->lastMessage() && w->lastMessage()->isVisible() && w->lastMessage()->text().contains(message);
+    const bool told = changer.ui.told().join('|').contains(message) && changer.ui.heldMessages == 0;
+    QVERIFY2(boxOpen || told, qPrintable(changer.ui.told().join('|')));
     const QStringList wire = gcodeWire(rig);
-    const QStringList afterRefusal = wire.mid(wire.lastIndexOf(QStringLiteral("M64P16")) + 1);
-    for (const QString &line : afterRefusal)
-        QVERIFY2(!move.match(line).hasMatch() && line != QLatin1String("T0"), qPrintable(afterRefusal.join(',')));
-    QVERIFY(!wire.contains(QStringLiteral("G1X20F500")));
+    QVERIFY2(!wire.contains(QStringLiteral("G1 X1")) && !wire.contains(QStringLiteral("M30")), qPrintable(wire.join(',')));
+    QVERIFY2(inOrder(wire, {"G21", "M5", "G20G91"}), qPrintable(wire.join(',')));
+    // The board is in the program's units and distance mode again.
+    const controller::command::TCommand state = rig.board.controller->send(QStringLiteral("$G"));
+    QVERIFY(rig.waitFor([&]() { return state->isOk(); }));
+    for (const char *word : {" G20 ", " G91 "})
+        QVERIFY2(state->responsesText().contains(QLatin1String(word)), qPrintable(state->responsesText()));
+
+    // The panel shows the tool in the spindle (a guess after a change cut
+    // off while it moved), the requested one apart.
+    auto *panel = w->findChild<ToolChangePanel *>();
+    QVERIFY(panel);
+    QCOMPARE(panel->form()->lbl_toolNumber->text(), toolShown);
+    QCOMPARE(panel->form()->lbl_requestedTool->text(),
+             QStringLiteral("(requested: %1)").arg(change.mid(1, change.indexOf(' ') - 1)));
+    QCOMPARE(w->vars()->isToolKnown(), !toolShown.endsWith('?'));
+    if (w->lastMessage())
+        w->lastMessage()->done(QMessageBox::Ok);
+    if (w->vars()->isToolKnown())
+        return;
+
+    // The next change asks first whether the guessed tool is in the
+    // spindle; Yes drops it before tool 2 comes.
+    done.clear();
+    changer.ui.holdMessages = false;
+    QObject answering;
+    connect(&changer.ui, &testsupport::RecordingUserInterface::dialogCreated, &answering, [&changer]() {
+        if (changer.ui.last->type() == ADialog::Question)
+            changer.ui.last->post([&changer]() { changer.ui.last->answer(ADialog::Yes); });
+    });
+    QVERIFY(startProgram(rig, f.dir, {"G21 G90", "T2 M6", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    QVERIFY2(changer.ui.dialogs.last().text.contains(QStringLiteral("Is tool 1 in the spindle?")),
+             qPrintable(changer.ui.texts()));
+    QVERIFY2(inOrder(gcodeWire(rig), {"G1G53G90X100Y-50F5000", "M64P16", "T0", "G1G53G90X200Y50F5000", "M65P16", "T2"}),
+             qPrintable(gcodeWire(rig).join(',')));
+    QCOMPARE(w->vars()->currentTool(), 2);
+    QVERIFY(w->vars()->isToolKnown());
 }
 
 // The library refuses a magazine whose holders do not match its size
@@ -575,9 +746,9 @@ void TestToolChangeInWindow::holderCountRefusalStopsTheProgram()
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains(char(0x19)); }, 60000));
     QVERIFY(rig.board.report(QStringLiteral("Idle")));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
-    QCOMPARE(changer.ui.messages.size(), 1);
-    QVERIFY2(changer.ui.messages.first().contains(QStringLiteral("не соответствует размеру магазина")),
-             qPrintable(changer.ui.messages.first()));
+    QCOMPARE(changer.ui.told().size(), 1);
+    QVERIFY2(changer.ui.told().first().contains(QStringLiteral("не соответствует размеру магазина")),
+             qPrintable(changer.ui.told().first()));
     const QStringList wire = gcodeWire(rig);
     for (const char *line : {"G0X5", "G1X20F500", "M30", "G1G90G53Z-5F2000"})
         QVERIFY2(!wire.contains(QLatin1String(line)), qPrintable(wire.join(',')));
@@ -612,7 +783,7 @@ void TestToolChangeInWindow::cancelledManualChangeStopsWithoutMoving()
     QCOMPARE(changer.ui.questions.size(), 1);
     QVERIFY2(changer.ui.questions.first().startsWith(QStringLiteral("Установите инструмент №2")),
              qPrintable(changer.ui.questions.first()));
-    QVERIFY2(changer.ui.messages.isEmpty(), qPrintable(changer.ui.messages.join('|')));
+    QVERIFY2(changer.ui.told().isEmpty(), qPrintable(changer.ui.told().join('|')));
     const QStringList wire = gcodeWire(rig);
     // At the change position, and nothing moves after the question (the
     // stop only selects the coordinate system again).
@@ -622,6 +793,230 @@ void TestToolChangeInWindow::cancelledManualChangeStopsWithoutMoving()
     for (const QString &line : wire.mid(atPosition + 1))
         QVERIFY2(!moveOrTool.match(line).hasMatch(), qPrintable(wire.join(',')));
     QCOMPARE(w->vars()->currentTool(), 1);
+}
+
+// The tool panel's measure and drop on a board left in inches and in
+// incremental mode: the library's machine moves and the tool table entry go
+// in millimetres, and the board gets its inches and incremental mode back.
+void TestToolChangeInWindow::panelMacrosRunInMillimetresOnAnInchBoard_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("number"); // the tool of the holder's menu; -1: none
+    QTest::addColumn<int>("toolAfter");
+    QTest::newRow("measure tool 1") << "btn_measureAuto" << 1 << 1;
+    QTest::newRow("drop tool 1") << "btn_drop" << -1 << 0;
+}
+
+void TestToolChangeInWindow::panelMacrosRunInMillimetresOnAnInchBoard()
+{
+    QFETCH(QString, button);
+    QFETCH(int, number);
+    QFETCH(int, toolAfter);
+    ChangerWindow f;
+    QVERIFY(f.open());
+    WindowRig &rig = f.rig;
+    frmMain *w = f.w;
+    Changer &changer = *f.changer;
+    w->vars()->setTool(1);
+    rig.board.fake.setReply(QStringLiteral("^G38\\.2Z-3"), {"[PRB:5.000,6.000,-12.346:1]", "ok"});
+    const controller::command::TCommand inches = rig.board.controller->send(QStringLiteral("G20 G91"));
+    QVERIFY(rig.waitFor([&]() { return inches->isOk(); }));
+    ToolChangePanel *panel = toolPanel(w);
+    QVERIFY(panel);
+    panel->updateToolChangeSettings();
+    QVERIFY(!panel->isHidden());
+    auto *pressed = panel->findChild<QToolButton *>(button);
+    QVERIFY(pressed);
+    QVERIFY(rig.waitFor([pressed]() { return pressed->isEnabled(); }));
+    rig.board.fake.clearRecord();
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::macroDone);
+    pressed->setProperty("number", number);
+    pressed->click();
+    pressed->setProperty("number", -1);
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    QVERIFY2(changer.ui.told().isEmpty(), qPrintable(changer.ui.told().join('|')));
+
+    const QStringList wire = gcodeWire(rig);
+    QVERIFY2(wire.size() > 3, qPrintable(wire.join(',')));
+    QCOMPARE(wire.first(), QStringLiteral("G21"));
+    QCOMPARE(wire.last(), QStringLiteral("G20G91G0"));
+    int machineMoves = 0;
+    for (const auto &line : linesWithUnits(wire, QStringLiteral("G20"))) {
+        if (!line.first.contains(QLatin1String("G53")) && !line.first.startsWith(QLatin1String("G10L1")))
+            continue;
+        ++machineMoves;
+        QVERIFY2(line.second == QLatin1String("G21"), qPrintable(line.first + QLatin1String(" in ") + line.second));
+    }
+    QVERIFY(machineMoves > 2);
+    const QString modes = boardModes(rig);
+    for (const char *word : {" G20 ", " G91 "})
+        QVERIFY2(modes.contains(QLatin1String(word)), qPrintable(modes));
+    QCOMPARE(w->vars()->currentTool(), toolAfter);
+    QVERIFY(w->vars()->isToolKnown());
+    QCOMPARE(panel->form()->lbl_toolNumber->text(), QString::number(toolAfter));
+    if (number < 0)
+        return;
+    // The length the probe measured, in the database and the board's table.
+    QVERIFY2(wire.contains(QStringLiteral("G10L1P1Z-12.346T1")), qPrintable(wire.join(',')));
+    QCOMPARE(rig.board.fake.toolTable().value(0).z, -12.346);
+    QCOMPARE(changer.scalar("SELECT measured_length FROM tool_database WHERE tool_db_no = 1").toDouble(), -12.346);
+}
+
+// The tool in the spindle is the program's, kept across a reset (after
+// which the board's "$G" reports T0) and a new window: the next change
+// drops tool 1 before it installs tool 2.
+void TestToolChangeInWindow::resetBetweenTwoChangesKeepsTheTool()
+{
+    ChangerWindow f;
+    QVERIFY(f.open());
+    WindowRig &rig = f.rig;
+    frmMain *w = f.w;
+    // The console: the board changes to tool 1 itself.
+    controller::command::TCommand console = rig.board.controller->send(QStringLiteral("T1M6"));
+    QVERIFY(rig.waitFor([&]() { return console->isOk(); }));
+    // Done with once its last holder lets it go.
+    console.reset();
+    QVERIFY(rig.waitFor([w]() { return w->vars()->currentTool() == 1; }));
+
+    QSignalSpy session(rig.board.controller.get(), &controller::Controller::newSession);
+    rig.board.fake.clearRecord();
+    rig.board.controller->reset();
+    QVERIFY(rig.waitFor([&]() { return !session.isEmpty(); }));
+    rig.board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S100]"));
+    // Behind the session's own "$G".
+    QVERIFY(rig.waitFor([&]() { return rig.board.controller->cncStatus()->isIdle(); }));
+    QVERIFY(boardModes(rig).contains(QLatin1String(" T0 ")));
+    rig.drain();
+    QCOMPARE(w->vars()->currentTool(), 1);
+    QVERIFY(w->vars()->isToolKnown());
+    // The session read the bindings again: the test's, not stored, is bound anew.
+    f.changer->bind(QStringLiteral("atc_tool_change"));
+
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(startProgram(rig, f.dir, {"G21 G90", "G0 X10 Y10 Z5", "T2 M6", "G0 X20", "M30"}));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    const QStringList change = between(gcodeWire(rig), "G0 X10 Y10 Z5", "G0 X20");
+    QVERIFY2(inOrder(change, {"G1G53G90X100Y-50F5000", "M64P16", "T0", "G1G53G90X200Y50F5000", "M65P16", "T2"}),
+             qPrintable(change.join(',')));
+    QCOMPARE(w->vars()->currentTool(), 2);
+
+    // A new window on the same board knows tool 2 from the board's record.
+    rig.destroyWindow();
+    w = rig.create();
+    session.clear();
+    rig.board.controller->reset();
+    QVERIFY(rig.waitFor([&]() { return !session.isEmpty(); }));
+    rig.drain();
+    QCOMPARE(w->vars()->currentTool(), 2);
+    QVERIFY(w->vars()->isToolKnown());
+}
+
+// A board the program meets for the first time: which tool is in the
+// spindle is asked before the first change, No by default; No stops the
+// program before anything of the change moves.
+void TestToolChangeInWindow::firstMeetingAsksBeforeTheChange_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes: the change runs from an empty spindle") << int(ADialog::Yes);
+    QTest::newRow("no: nothing moves") << int(ADialog::No);
+}
+
+void TestToolChangeInWindow::firstMeetingAsksBeforeTheChange()
+{
+    QFETCH(int, answer);
+    ChangerWindow f;
+    QVERIFY(f.open(false));
+    WindowRig &rig = f.rig;
+    frmMain *w = f.w;
+    Changer &changer = *f.changer;
+    QVERIFY(!w->vars()->isToolKnown());
+    QCOMPARE(toolPanel(w)->form()->lbl_toolNumber->text(), QStringLiteral("0?"));
+    QObject answering;
+    ADialog::Action byDefault = ADialog::None;
+    connect(&changer.ui, &testsupport::RecordingUserInterface::dialogCreated, &answering, [&changer, answer, &byDefault]() {
+        if (changer.ui.last->type() != ADialog::Question)
+            return;
+        changer.ui.last->post([&changer, answer, &byDefault]() {
+            byDefault = changer.ui.last->defaultAction();
+            changer.ui.last->answer(ADialog::Action(answer));
+        });
+    });
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(startProgram(rig, f.dir, {"G21 G90", "T1 M6", "G0X10", "M30"}));
+    if (answer == ADialog::No) {
+        QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains(char(0x19)); }, 60000));
+        QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    }
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    QCOMPARE(changer.ui.dialogs.first().text.contains(QStringLiteral("Is the spindle empty?")), true);
+    QCOMPARE(byDefault, ADialog::No);
+    const QStringList wire = gcodeWire(rig);
+    if (answer == ADialog::Yes) {
+        QVERIFY2(inOrder(wire, {"G21", "G1G53G90X100Y50F5000", "M65P16", "T1", "G0X10", "M30"}), qPrintable(wire.join(',')));
+        QVERIFY2(!wire.contains(QStringLiteral("M64P16")), qPrintable(wire.join(',')));
+        QCOMPARE(w->vars()->currentTool(), 1);
+        QVERIFY(w->vars()->isToolKnown());
+        return;
+    }
+    QVERIFY2(w->lastMessage() && w->lastMessage()->text().contains(QStringLiteral("tool in the spindle is not known")),
+             qPrintable(w->lastMessage() ? w->lastMessage()->text() : QString()));
+    for (const QString &line : wire)
+        QVERIFY2(!line.contains(QLatin1String("G53")) && !line.startsWith(QLatin1String("M6")) && line != "G0X10",
+                 qPrintable(wire.join(',')));
+    QVERIFY(!w->vars()->isToolKnown());
+}
+
+// A start from a line past a change: the line is cut with the tool the
+// program changed to before it, which the preamble changes to first when
+// another is in the spindle, or refuses to start naming it.
+void TestToolChangeInWindow::startFromALineChangesToItsToolFirst_data()
+{
+    QTest::addColumn<bool>("bound");
+    QTest::newRow("the change bound to macros") << true;
+    QTest::newRow("no macro bound to the change") << false;
+}
+
+void TestToolChangeInWindow::startFromALineChangesToItsToolFirst()
+{
+    QFETCH(bool, bound);
+    ChangerWindow f;
+    QVERIFY(f.open());
+    WindowRig &rig = f.rig;
+    frmMain *w = f.w;
+    Changer &changer = *f.changer;
+    if (!bound)
+        rig.bindings.clearBindings();
+    rig.settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    w->vars()->setTool(1);
+    ProgramTask *task = openAsTask(
+        rig, f.dir, {"G21 G90", "T1 M6", "G0 X10 Y10 Z5", "T2", "M6", "G1 Z-1 F300", "G1 X30", "M30"});
+    QVERIFY(task);
+    task->taskProgram()->setStartIndex(5);
+    rig.board.fake.clearRecord();
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->start(task->executable());
+    QVERIFY(rig.waitFor([&]() { return !changer.ui.dialogs.isEmpty(); }, 60000));
+    const testsupport::RecordingUserInterface::Shown asked = changer.ui.dialogs.last();
+    changer.ui.last->answer(ADialog::Ok);
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
+    const QStringList wire = gcodeWire(rig);
+    if (!bound) {
+        QCOMPARE(asked.type, int(ADialog::Critical));
+        QVERIFY2(asked.text.contains(QStringLiteral("Line 6 is cut with tool 2")) &&
+                     asked.text.contains(QStringLiteral("tool 1 is in the spindle")),
+                 qPrintable(asked.text));
+        QVERIFY2(!wire.contains(QStringLiteral("G1 Z-1 F300")), qPrintable(wire.join(',')));
+        QCOMPARE(w->vars()->currentTool(), 1);
+        return;
+    }
+    const QString head = QStringLiteral("Following commands will be sent before selected line:\nT2 M6\n");
+    QVERIFY2(asked.text.startsWith(head), qPrintable(asked.text));
+    // Tool 1 goes back into holder 1 and tool 2 comes before the line is cut.
+    QVERIFY2(inOrder(wire, {"G1G53G90X100Y-50F5000", "M64P16", "T0", "G1G53G90X200Y50F5000", "M65P16", "T2",
+                            "G1 Z-1 F300", "G1 X30", "M30"}),
+             qPrintable(wire.join(',')));
+    QVERIFY2(!wire.contains(QStringLiteral("G0 X10 Y10 Z5")), qPrintable(wire.join(',')));
+    QCOMPARE(w->vars()->currentTool(), 2);
 }
 
 QCNC_TEST(TestToolChangeInWindow)

@@ -35,8 +35,10 @@ namespace uitest {
 struct WindowRigBoard
 {
     // Kept aside and put back: the window writes "settings.ini" beside the
-    // program; without "hotkeys.ini" it has the default keys.
-    testsupport::FilesBesideProgram files{"settings.ini", "hotkeys.ini"};
+    // program; without "hotkeys.ini" it has the default keys; "cnc_cfg.ini"
+    // keeps the tool in each board's spindle, so every window meets the
+    // fake board for the first time.
+    testsupport::FilesBesideProgram files{"settings.ini", "hotkeys.ini", "cnc_cfg.ini"};
     testsupport::ControllerBoard board;
 };
 

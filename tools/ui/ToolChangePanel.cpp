@@ -10,6 +10,7 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "execution/IMainExecutor.h"
+#include "execution/ScriptVars.h"
 #include "macros/MacroManager.h"
 #include "settings/ToolHoldersSettings.h"
 #include "tools/ToolsResources.h"
@@ -82,6 +83,11 @@ void ToolChangePanel::onInitDone()
         connect(executor->events(), &MainExecutorEvents::macroStarted, this, &ToolChangePanel::onMacroStarted);
         connect(executor->events(), &MainExecutorEvents::macroDone, this, &ToolChangePanel::onMacroDone);
     }
+    // The tool in the spindle is the program's: the board's "T:" field is
+    // only its last selection.
+    if (ScriptVars *vars = scriptVars())
+        connect(vars, &ScriptVars::toolChanged, this, &ToolChangePanel::showSpindleTool);
+    showSpindleTool();
     updateSwitchesEnabled();
 }
 
@@ -106,8 +112,6 @@ void ToolChangePanel::onSessionStarted()
     });
     connect(status, &controller::CncStatus::outputsChanged, this,
             [this, status]() { updateOutputPinStatus(status->outputs()); });
-    connect(status, &controller::CncStatus::currentToolNumberChanged, this,
-            [this, status]() { updateCurrentActiveHolder(status->currentTool()); });
     updateSwitchesEnabled();
 }
 
@@ -227,7 +231,32 @@ void ToolChangePanel::refreshFromStatus()
         return;
     updateInputPinStatus(status->inputs());
     updateOutputPinStatus(status->outputs());
-    updateCurrentActiveHolder(status->currentTool());
+    showSpindleTool();
+}
+
+void ToolChangePanel::showSpindleTool()
+{
+    ScriptVars *vars = scriptVars();
+    if (!vars)
+        return;
+    const int tool = vars->currentTool();
+    // The holder row that holds the tool, for its lamp.
+    int holder = 0;
+    QGridLayout *grid = m_ui->gl_toolGrid;
+    for (int r = 1; r < grid->rowCount() && holder == 0; ++r) {
+        QLayoutItem *item = grid->itemAtPosition(r, 1);
+        auto *lamp = item ? qobject_cast<LabelIndicator *>(item->widget()) : nullptr;
+        bool ok = false;
+        if (lamp && lamp->text().toInt(&ok) == tool && ok && tool > 0)
+            holder = r;
+    }
+    updateCurrentActiveHolder(qMakePair(tool, holder));
+    // A guess is no tool in the spindle: it is shown as one.
+    if (!vars->isToolKnown())
+        m_ui->lbl_toolNumber->setText(tr("%1?").arg(tool));
+    const bool requested = vars->isToolRequested() && (vars->newTool() != tool || !vars->isToolKnown());
+    m_ui->lbl_requestedTool->setText(requested ? tr("(requested: %1)").arg(vars->newTool()) : QString());
+    m_ui->lbl_requestedTool->setVisible(requested);
 }
 
 QList<QToolButton *> ToolChangePanel::macroButtons() const
@@ -268,6 +297,9 @@ void ToolChangePanel::runToolChangeMacro(const QString &name, int number, QToolB
         sender->setProperty("macroId", id);
     auto *copy = new MacroAction(id, 0, 0, QString(), QString(), script);
     copy->setTemporary(true);
+    // Run as the library macro it is a copy of: in millimetres, and the tool
+    // in the spindle known first when it moves tools.
+    copy->setRunFrame(found->runFrame());
     macros->addMacro(copy);
     executor->runMacro(id);
 }

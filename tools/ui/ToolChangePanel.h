@@ -18,7 +18,8 @@ namespace Ui {
 class ToolChangePanel;
 }
 
-// The operator's tool change panel: the tool in the spindle, the buttons of
+// The operator's tool change panel: the tool in the spindle (the program's
+// script variables, not the board's last selection), the buttons of
 // the tool-change macros (each press runs a fresh temporary copy of the
 // library macro with "%USER_SELECTED_TOOL" replaced; a press while a macro
 // runs stops it), the magazine's holders with their tools and, for an
@@ -61,6 +62,9 @@ private:
     void setupIndicatorRow(QWidget *row, int id);
     void updateMacroButtons(const ToolChangeParams &params);
     void refreshFromStatus();
+    // The tool in the spindle as the program knows it ("2", or "2?" while
+    // only guessed), its holder, and the requested tool apart, as requested.
+    void showSpindleTool();
     void connectMacroButtons();
     void onMacroStarted(const QString &id);
     void onMacroDone(const QString &id);
