@@ -1,6 +1,7 @@
 #include "controller/SendQueue.h"
 
 #include "controller/CncStatus.h"
+#include "controller/command/StoringLine.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -79,7 +80,8 @@ QString SendQueue::refusal(const Command &command) const
 bool SendQueue::fits(const Command &command) const
 {
     const QByteArray &data = command.data();
-    if (data.endsWith('\r') && !hasFreeNumber())
+    // Lines wait while a storing line is unanswered, and for a free number.
+    if (data.endsWith('\r') && (m_storingNumber >= 0 || !hasFreeNumber()))
         return false;
     const int inFlight = bytesInFlight();
     // A command accepted under a larger window than the present one goes
@@ -93,15 +95,23 @@ void SendQueue::write(const TCommand &command)
     connect(c, &Command::done, this, &SendQueue::postSendPending);
     connect(c, &Command::responseTimeout, this, [this](const TCommand &timedOut) {
         // A late answer may still come: the number stays its own till then.
-        abandon(numberOf(timedOut.data()));
-        if (removeSent(timedOut))
+        const int number = numberOf(timedOut.data());
+        abandon(number);
+        // Nobody waits for its answer any more: it holds the others no longer.
+        const bool wasStoring = number >= 0 && number == m_storingNumber;
+        if (wasStoring)
+            m_storingNumber = -1;
+        if (removeSent(timedOut) || wasStoring)
             postSendPending();
     });
     m_sent.append(command);
     int number = -1;
     const QByteArray bytes = tag(command, &number);
-    if (number >= 0)
+    if (number >= 0) {
         m_progress->addSentCommand(command, number);
+        if (command::isStoringLine(c->data()))
+            m_storingNumber = number;
+    }
     emit actualSend(bytes);
     c->markSent();
     emit events()->commandSent(command);
@@ -147,15 +157,23 @@ bool SendQueue::handleResponseLine(const QString &line)
         // The answer to a command the host let go of after writing it: the
         // controller read it all the same; nobody waits for it.
         reply.chop(tagLength);
-        if (isCompletion(reply))
+        if (isCompletion(reply)) {
             answered(number);
+            if (number == m_storingNumber) {
+                m_storingNumber = -1;
+                postSendPending();
+            }
+        }
         qDebug().noquote() << "[queue]" << "Answer to a command no longer waited for:" << reply;
         return true;
     }
     if (isCompletion(reply)) {
+        const bool wasStoring = number == m_storingNumber;
+        if (wasStoring)
+            m_storingNumber = -1;
         command->addResponse(reply);
         answered(number);
-        if (removeSent(command))
+        if (removeSent(command) || wasStoring)
             postSendPending();
         return true;
     }
@@ -237,10 +255,21 @@ void SendQueue::dump() const
     qDebug() << "[queue]" << "Sent command count: " << sentCount();
     for (const TCommand &command : m_sent)
         qDebug() << "[queue]" << "Cmd: " << command->debugString();
+    if (m_storingNumber >= 0)
+        qDebug() << "[queue]" << "Storing line unanswered, holding the others: " << m_storingNumber;
     qDebug() << "[queue]" << "Commands in queue: " << pendingCount();
     for (const TCommand &command : m_pending)
         qDebug() << "[queue]" << "Cmd: " << command->debugString();
     qDebug() << "[queue]" << "SendQueue::dump() end";
+}
+
+void SendQueue::forgetAbandoned()
+{
+    SequenceNumber::forgetAbandoned();
+    if (m_storingNumber < 0)
+        return;
+    m_storingNumber = -1;
+    postSendPending();
 }
 
 void SendQueue::setBlocked(bool blocked, bool clearAll, int key)

@@ -43,7 +43,18 @@ class CncStatus;
 //   (SequenceNumber::abandon) until the controller answers it, and that
 //   answer is taken quietly: it is expected, not a line nobody knows. The
 //   controller forgets the abandoned numbers when it resets the board or the
-//   link closes.
+//   link closes;
+// - a line that makes the controller store something in its non-volatile
+//   memory (command::isStoringLine: a setting, an offset, a tool entry)
+//   goes alone: no text command is written after it until its answer came.
+//   The controller stops reading its input while it writes, and bytes that
+//   arrive meanwhile may be lost. Lines written before it are in the
+//   controller's buffer already and are safe, so it does not wait for their
+//   answers. The hold also outlasts the line's removal (its number
+//   abandoned: the controller still reads it) until the answer or until the
+//   controller forgot its buffer; a line that timed out no longer holds the
+//   others, since no answer is expected any more. Byte commands are
+//   real-time bytes, not lines, and are never held by it.
 class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
 {
     Q_OBJECT
@@ -73,6 +84,13 @@ public:
     // Removes the key now; the function puts it back as it was (without
     // clearing). It does nothing once the queue is gone.
     std::function<void()> scopedUnblock(int key);
+
+    // The controller keeps nothing of what it was sent: the abandoned
+    // numbers are forgotten, and a storing line no longer holds the others.
+    void forgetAbandoned() override;
+    // The number of the storing line written and not yet answered; -1 when
+    // no such line holds the others.
+    int storingNumber() const { return m_storingNumber; }
 
     int window() const { return m_window; }
     CommandProgress *progress() const { return m_progress; }
@@ -105,6 +123,7 @@ private:
     std::function<bool(const command::Command &)> m_admission;
     int m_window = defaultWindow;
     bool m_sendPosted = false;
+    int m_storingNumber = -1;
 };
 
 } // namespace controller

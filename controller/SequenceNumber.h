@@ -51,7 +51,7 @@ public:
     // (if it still lives) is released.
     void answered(int number) { m_abandoned.remove(number); }
     // The controller keeps nothing of what it was sent.
-    void forgetAbandoned() { m_abandoned.clear(); }
+    virtual void forgetAbandoned() { m_abandoned.clear(); }
 
     // The bytes to write for the command. A text command (its bytes end in
     // "\r") gets a number, held until the command is released, and number

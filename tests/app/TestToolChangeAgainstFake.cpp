@@ -154,7 +154,8 @@ void TestToolChangeAgainstFake::programChangesToolsOnTheBoard()
     QVERIFY2(first > 0 && second > first && wire.last() == QStringLiteral("M30"), qPrintable(wire.join(',')));
     const QStringList firstChange = wire.mid(0, first);
     // Each change runs in millimetres, and the program's modes come back after it.
-    QCOMPARE(firstChange.mid(0, 5), (QStringList{"G21", "G4P0.1", "G1G90G53Z-5F2000", "M5", "G4P5"}));
+    QVERIFY2(firstChange.mid(0, 5) == (QStringList{"G21", "G4P0.1", "G1G90G53Z-5F2000", "M5", "G4P5"}),
+             qPrintable(wire.join(',')));
     QCOMPARE(firstChange.last(), QStringLiteral("G21G90G0"));
     QVERIFY2(!firstChange.contains(QStringLiteral("M64P16")), qPrintable(firstChange.join(',')));
     QVERIFY2(inOrder(firstChange, {"G1G53G90X100Y50F5000", "M65P16", "T1", "G1G90X0.000Y0.000F5000"}),

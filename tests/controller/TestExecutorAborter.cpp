@@ -188,6 +188,9 @@ void TestExecutorAborter::stopInHoldComplete()
     QVERIFY(!m_bytes.has('!'));
     QVERIFY(m_bytes.at(0x19) - abortAt < 1000); // no stop delay
     m_rig->fake.setReplyDelay(0);
+    // A board at rest has read the lines it was sent (the host let them go):
+    // it reports Idle with its receive buffer empty.
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.bufferUsed() == 0; }));
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
     QVERIFY(ControllerBoard::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
     QCOMPARE(receivedAfterProgram(), QStringList({"G55", "G53 G0 Z0", "G53 G0 X0 Y0"}));

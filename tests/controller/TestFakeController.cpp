@@ -48,6 +48,14 @@ private slots:
     void toolChangerLines();
     void dwellLastsItsScaledTime();
     void plannerModelPlansAWaitingLineAfterTheCancel();
+    void lineArrivingWhileStoringIsLost_data();
+    void lineArrivingWhileStoringIsLost();
+    void hostFaultFailsTheRunningTest();
+    void programEndKeepsTheUnits_data();
+    void programEndKeepsTheUnits();
+    void dwellWaitsForThePlannerToRunEmpty();
+    void numberWithExponentIsRefused_data();
+    void numberWithExponentIsRefused();
 };
 
 void TestFakeController::tagEchoedOnEveryReplyLine()
@@ -84,6 +92,8 @@ void TestFakeController::bufferAccountAndOverflow()
     QCOMPARE(fw.bufferUsed(), 18);
     QVERIFY(!fw.overflowed());
     QSignalSpy overflow(&fw, &FakeFirmware::overflow);
+    // Provoked here: the test reads the overflow itself.
+    fw.setHostFaultsFailTest(false);
     fw.receive("\r");
     QCOMPARE(fw.bufferUsed(), 19);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("receive buffer overflow"));
@@ -211,7 +221,9 @@ void TestFakeController::toolChangerLines()
     fw.receive("M65P4\r");
     QCOMPARE(fw.fieldValue("Op"), QString());
 
-    fw.receive("G10L1P2Z10.5R3T7\rG10L1P4Z1R1T1\rG10L1P3Z-1.25T9\r");
+    // Each entry is stored before the next arrives.
+    for (const char *line : {"G10L1P2Z10.5R3T7\r", "G10L1P4Z1R1T1\r", "G10L1P3Z-1.25T9\r"})
+        fw.receive(line);
     QCOMPARE(out.lines.mid(4), (QList<QByteArray>{"ok", "error:3", "ok"}));
     QCOMPARE(fw.toolTable(), (QList<FakeFirmware::ToolEntry>{{0, 0, 0}, {10.5, 3, 7}, {-1.25, 0, 9}}));
 
@@ -289,6 +301,184 @@ void TestFakeController::plannerModelPlansAWaitingLineAfterTheCancel()
     fw.receive("?");
     QVERIFY2(out.lines.last().startsWith("<Idle|MPos:60.000,") && out.lines.last().contains("|Bf:2,128|"),
              out.lines.last().constData());
+}
+
+void TestFakeController::lineArrivingWhileStoringIsLost_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("then");
+    QTest::addColumn<QStringList>("lost");
+    // A storing line answered late: the next arrival comes while it is stored.
+    QTest::newRow("setting, then the poll") << "^\\$111=" << QByteArray("$111=5000.000000\r") << QByteArray("$G\r")
+                                            << QStringList{"$G"};
+    QTest::newRow("restore, then a program line") << "^\\$RST" << QByteArray("$RST=#\r")
+                                                  << QByteArray("G0 X1\rG0 X2\r") << QStringList{"G0 X1", "G0 X2"};
+    QTest::newRow("start-up line") << "^\\$N0" << QByteArray("$N0=G20\r") << QByteArray("$$\r") << QStringList{"$$"};
+    QTest::newRow("build info") << "^\\$I=" << QByteArray("$I=MINE\r") << QByteArray("$I\r") << QStringList{"$I"};
+    QTest::newRow("tool entry run together") << "^G10" << QByteArray("G10L1P1Z-3\r") << QByteArray("G0X1\r")
+                                             << QStringList{"G0X1"};
+    QTest::newRow("offset among other words") << "G10" << QByteArray("N5 G90 G10 P1 L20 X0 (zero)\r")
+                                              << QByteArray("G0 X1\r") << QStringList{"G0 X1"};
+    QTest::newRow("G28.1") << "^G28" << QByteArray("G28.1\r") << QByteArray("G0 Z5\r") << QStringList{"G0 Z5"};
+    QTest::newRow("G30.1") << "^G30" << QByteArray("G30.1\r") << QByteArray("G0 Z5\r") << QStringList{"G0 Z5"};
+    // In the bytes of the same arrival the next line came while it was stored.
+    QTest::newRow("same arrival") << QString() << QByteArray("$111=5000\r$$\r") << QByteArray() << QStringList{"$$"};
+    QTest::newRow("same arrival, line cut") << QString() << QByteArray("G10 L2 P1 X0\rG0") << QByteArray(" X1\r")
+                                            << QStringList{"G0 X1"};
+    // Lines before a storing line are in the buffer already; it holds those
+    // that come after it while it waits behind them.
+    QTest::newRow("behind a held line") << "^G0" << QByteArray("G0 X1\rG10 L2 P1 X0\r") << QByteArray("G1 X2\r")
+                                        << QStringList{"G1 X2"};
+    // Nothing lost.
+    QTest::newRow("answered before the next arrival") << QString() << QByteArray("$111=5000\r") << QByteArray("$$\r")
+                                                      << QStringList();
+    QTest::newRow("real-time bytes are no lines") << "^\\$111=" << QByteArray("$111=1\r") << QByteArray("?!~\x85")
+                                                  << QStringList();
+    QTest::newRow("G28 stores nothing") << "^G28" << QByteArray("G28 G91 Z0\r") << QByteArray("G0 X1\r")
+                                        << QStringList();
+    QTest::newRow("G10 in a comment") << "^G0" << QByteArray("G0 X1 (G10 L2 P1)\r") << QByteArray("G1 X1\r")
+                                      << QStringList();
+    QTest::newRow("jog") << QString() << QByteArray("$J=G91X1F100\r$G\r") << QByteArray() << QStringList();
+}
+
+void TestFakeController::lineArrivingWhileStoringIsLost()
+{
+    QFETCH(QString, held);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, then);
+    QFETCH(QStringList, lost);
+    FakeFirmware fw;
+    Output out(fw);
+    fw.setHostFaultsFailTest(false);
+    for (int i = 0; i < lost.size(); ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("lost: it arrived while the board stored")));
+    if (!held.isEmpty())
+        fw.holdReplies(1, held);
+    QSignalSpy lostSignal(&fw, &FakeFirmware::lineLost);
+    fw.receive(first);
+    fw.receive(then);
+    QCOMPARE(fw.lostLines(), lost);
+    QCOMPARE(lostSignal.count(), lost.size());
+    if (!lost.isEmpty())
+        QVERIFY2(fw.lostDetail().contains(QStringLiteral("\"%1\"").arg(lost.first())), qPrintable(fw.lostDetail()));
+    // A lost line is answered all the same: the host does not hang on it.
+    if (fw.isHolding())
+        fw.release();
+    QCOMPARE(fw.bufferUsed(), 0);
+    QCOMPARE(out.lines.count(QByteArray("ok")) + out.lines.count(QByteArray("error:3")),
+             fw.receivedCommands().size());
+}
+
+void TestFakeController::hostFaultFailsTheRunningTest()
+{
+    FakeFirmware fw;
+    fw.holdReplies(1, "^\\$111=");
+    fw.receive("$111=5000.000000\r");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\"\\$G\" lost")));
+    QEXPECT_FAIL("", "a line sent while the board stores is lost: the board fails the test", Continue);
+    fw.receive("$G\r");
+    QCOMPARE(fw.lostLines(), QStringList{"$G"});
+    fw.release();
+
+    fw.setBufferCapacity(10);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("receive buffer overflow")));
+    QEXPECT_FAIL("", "an overflow of the receive buffer fails the test", Continue);
+    fw.receive("G1 X100 Y100\r");
+    QVERIFY(fw.overflowed());
+}
+
+void TestFakeController::programEndKeepsTheUnits_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("M30") << "M30";
+    QTest::newRow("M2") << "M2";
+    QTest::newRow("M02 among other words") << "G0 Z5 M02";
+    QTest::newRow("m30 in lower case") << "m30";
+}
+
+void TestFakeController::programEndKeepsTheUnits()
+{
+    QFETCH(QString, end);
+    FakeFirmware fw;
+    Output out(fw);
+    fw.setCoordinateSystems(true);
+    for (const char *line : {"G20", "G91", "G18", "G93", "G55", "M3 S1000", "M8", "G0 X1"})
+        fw.receive(QByteArray(line) + '\r');
+    fw.receive("$G\r");
+    const QStringList before = QString::fromLatin1(out.lines.at(out.lines.size() - 2)).split(QLatin1Char(' '));
+    for (const char *word : {"[GC:G0", "G55", "G18", "G20", "G91", "G93", "M3", "M8"})
+        QVERIFY2(before.contains(QLatin1String(word)), qPrintable(before.join(QLatin1Char(' '))));
+    QCOMPARE(fw.fieldValue("A"), QStringLiteral("S"));
+
+    fw.receive(end.toLatin1() + '\r');
+    fw.receive("$G\r");
+    // Motion, plane, distance, feed mode, system, spindle and coolant as a
+    // program starts them; the units as they were.
+    const QStringList after = QString::fromLatin1(out.lines.at(out.lines.size() - 2)).split(QLatin1Char(' '));
+    for (const char *word : {"[GC:G1", "G54", "G17", "G20", "G90", "G94", "M5", "M9"})
+        QVERIFY2(after.contains(QLatin1String(word)), qPrintable(after.join(QLatin1Char(' '))));
+    QCOMPARE(fw.activeCoordinateSystem(), QStringLiteral("G54"));
+    QCOMPARE(fw.fieldValue("A"), QString());
+}
+
+void TestFakeController::dwellWaitsForThePlannerToRunEmpty()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.setManualClock(true);
+    fw.setSetting(110, QStringLiteral("6000"));
+    // 10 mm at 600 mm/min: a second of motion.
+    fw.receive("$J=G91X10F600\r");
+    QCOMPARE(out.lines, QList<QByteArray>{"ok"});
+    fw.receive("G4 P0\rG0 X1\r");
+    fw.advanceClock(500);
+    QCOMPARE(fw.state(), QStringLiteral("Jog"));
+    QCOMPARE(out.lines, QList<QByteArray>{"ok"});
+    fw.receive("?");
+    QVERIFY(out.lines.last().startsWith("<Jog"));
+    fw.advanceClock(600);
+    QCOMPARE(fw.state(), QStringLiteral("Idle"));
+    // The dwell, then the line behind it.
+    QCOMPARE(out.lines.mid(2), (QList<QByteArray>{"ok", "ok"}));
+
+    // With nothing planned a dwell is answered at once.
+    out.lines.clear();
+    fw.receive("G4P0.1\r");
+    QCOMPARE(out.lines, QList<QByteArray>{"ok"});
+}
+
+void TestFakeController::numberWithExponentIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("offset, clamped and written with an exponent") << QByteArray("G10 L2 P1 X1E+06 Y0") << QByteArray("error:20");
+    QTest::newRow("small number") << QByteArray("G1 X1e-5 F100") << QByteArray("error:20");
+    QTest::newRow("exponent without sign") << QByteArray("G0X1.5E3") << QByteArray("error:20");
+    QTest::newRow("jog") << QByteArray("$J=G91X1E2F100") << QByteArray("error:20");
+    QTest::newRow("setting") << QByteArray("$110=1E+03") << QByteArray("error:3");
+    // Fixed notation is read, however large; a comment is no number.
+    QTest::newRow("fixed") << QByteArray("G10 L2 P1 X150000.500 Y0") << QByteArray("ok");
+    QTest::newRow("in a comment") << QByteArray("G0 X1 (1E5)") << QByteArray("ok");
+    QTest::newRow("the rotation's own E word") << QByteArray("G68 X0 Y0 R5.000 Q0.996 E0.087") << QByteArray("ok");
+}
+
+void TestFakeController::numberWithExponentIsRefused()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, reply);
+    FakeFirmware fw;
+    Output out(fw);
+    fw.setCoordinateSystems(true);
+    fw.receive(line + '\r');
+    QCOMPARE(out.lines, QList<QByteArray>{reply});
+    // A refused line changes nothing.
+    if (reply != "ok") {
+        QCOMPARE(fw.coordinateOffset("G54"), (QList<double>{0, 0, 0, 0}));
+        QCOMPARE(fw.setting(110), QStringLiteral("500.000000"));
+        QCOMPARE(fw.jogLinesPlanned(), 0);
+        QCOMPARE(fw.position().at(0), 0.0);
+    }
 }
 
 QCNC_TEST(TestFakeController)

@@ -81,6 +81,10 @@ private slots:
     void byteCommandStaysInSent();
     void commandsSentFromReplyHandlersKeepTheirOrder();
     void dumpListsBothLists();
+    void storingLineGoesAlone_data();
+    void storingLineGoesAlone();
+    void storingLineHoldsUntil_data();
+    void storingLineHoldsUntil();
 };
 
 void TestSendQueue::taggedBytesOnTheWire()
@@ -591,6 +595,128 @@ void TestSendQueue::dumpListsBothLists()
     QCOMPARE(m.at(3), QString("[queue] Commands in queue:  1"));
     QVERIFY(m.at(4).contains("command = G0 X5, sent = 0"));
     QCOMPARE(m.last(), QString("[queue] SendQueue::dump() end"));
+}
+
+void TestSendQueue::storingLineGoesAlone_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("stores");
+    // Lines that make the board write its non-volatile memory.
+    QTest::newRow("setting") << "$110=500" << true;
+    QTest::newRow("setting as the properties dialog writes it") << "$111=5000.000000" << true;
+    QTest::newRow("restore of the defaults") << "$RST=*" << true;
+    QTest::newRow("first start-up line") << "$N0=G20 G54" << true;
+    QTest::newRow("second start-up line, emptied") << "$N1=" << true;
+    QTest::newRow("build info") << "$I=SPINDLE 2" << true;
+    QTest::newRow("work offset") << "G10 L2 P1 X7 Y9" << true;
+    QTest::newRow("work offset in lower case") << "g10 l2 p2 x1" << true;
+    QTest::newRow("offset from the position") << "G10 L20 P1 X0 Y0" << true;
+    QTest::newRow("tool entry run together") << "G10L1P1Z-3" << true;
+    QTest::newRow("among other words, L after P") << "N20 G90 G10 P3 L20 X0 (zero)" << true;
+    QTest::newRow("leading zeros") << "G010 L02 P1 Z0" << true;
+    QTest::newRow("spaces inside the words") << "G1 0 L 2 0 P1 X0" << true;
+    QTest::newRow("stored position G28.1") << "G28.1" << true;
+    QTest::newRow("stored position G30.1 behind G91") << "G91G30.1" << true;
+    QTest::newRow("G28.10 is G28.1") << "G28.10" << true;
+    // Lines that look alike and store nothing.
+    QTest::newRow("jog") << "$J=G91 X10 F100" << false;
+    QTest::newRow("settings read") << "$$" << false;
+    QTest::newRow("parser state read") << "$G" << false;
+    QTest::newRow("offsets read") << "$#" << false;
+    QTest::newRow("start-up lines read") << "$N" << false;
+    QTest::newRow("pendant mode") << "$MPG=0" << false;
+    QTest::newRow("calibration mode") << "$M=1" << false;
+    QTest::newRow("move to the stored position") << "G28 G91 Z0" << false;
+    QTest::newRow("G30") << "G30" << false;
+    QTest::newRow("G10 without L") << "G10 P1 X0" << false;
+    QTest::newRow("G10 L10") << "G10 L10 P1 Z0" << false;
+    QTest::newRow("L word without G10") << "G1 X10 L2" << false;
+    QTest::newRow("coordinate 28.1") << "G1 X28.1 Y10 L20" << false;
+    QTest::newRow("G10 in a comment") << "G0 X1 (G10 L2 P1 X0)" << false;
+    QTest::newRow("G10 after a semicolon") << "G0 X1 ; G10 L2 P1 X0" << false;
+}
+
+void TestSendQueue::storingLineGoesAlone()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, stores);
+    Fixture f;
+    // A line in flight before it is in the board's buffer already: the
+    // storing line does not wait for its answer.
+    QVERIFY(f.queue.send(textCommand("G0 X1")));
+    QVERIFY(f.queue.send(textCommand(line)));
+    QCOMPARE(f.written.size(), 2);
+    QCOMPARE(f.queue.storingNumber(), stores ? 2 : -1);
+    // What comes behind it (a poll, a program line) waits for its answer.
+    QVERIFY(f.queue.send(textCommand("$G")));
+    QVERIFY(f.queue.send(textCommand("G1 X2")));
+    testsupport::drainPostedEvents();
+    QCOMPARE(f.written.size(), stores ? 2 : 4);
+    QCOMPARE(f.queue.pendingCount(), stores ? 2 : 0);
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", 1)));
+    testsupport::drainPostedEvents();
+    QCOMPARE(f.written.size(), stores ? 2 : 4);
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", 2)));
+    testsupport::drainPostedEvents();
+    QCOMPARE(f.written.size(), 4);
+    QVERIFY(f.written.at(2).startsWith("$G\xC0"));
+    QVERIFY(f.written.at(3).startsWith("G1 X2\xC0"));
+    QCOMPARE(f.queue.storingNumber(), -1);
+}
+
+void TestSendQueue::storingLineHoldsUntil_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("its ok") << "ok";
+    QTest::newRow("its error") << "error";
+    QTest::newRow("its time-out") << "time-out";
+    QTest::newRow("the late answer of the removed line") << "removed, answered";
+    QTest::newRow("the board's reset after the removal") << "removed, reset";
+}
+
+void TestSendQueue::storingLineHoldsUntil()
+{
+    QFETCH(QString, end);
+    Fixture f;
+    auto run = SharedPtrDelayedDelete::create<CommandContext>();
+    TCommand store = textCommand("$110=500", run);
+    QVERIFY(f.queue.send(store));
+    const int tag = tagOf(f.written.last());
+    QVERIFY(f.queue.send(textCommand("G0 X1")));
+    // A real-time byte is no line: nothing holds it.
+    TCommand reset = SharedPtrDelayedDelete::create<Command>(char(0x18), QStringLiteral("[CTRL+X]"), TCommandContext());
+    QCOMPARE(f.written.size(), 1);
+
+    if (end == QLatin1String("ok") || end == QLatin1String("error")) {
+        QVERIFY(f.queue.handleResponseLine(taggedReply(end == QLatin1String("ok") ? "ok" : "error:3", tag)));
+    } else if (end == QLatin1String("time-out")) {
+        // Nobody waits for an answer any more: the others go on.
+        QSignalSpy timedOut(store.data(), &Command::responseTimeout);
+        store->setTimeout(20);
+        QVERIFY(timedOut.wait(5000));
+    } else {
+        // The board still reads the removed line and stores it.
+        f.queue.removeCommands(true, run.data());
+        store.reset();
+        testsupport::drainPostedEvents();
+        QCOMPARE(f.written.size(), 1);
+        QCOMPARE(f.queue.pendingCount(), 1);
+        if (end == QLatin1String("removed, answered"))
+            QVERIFY(f.queue.handleResponseLine(taggedReply("ok", tag)));
+        else
+            f.queue.forgetAbandoned();
+    }
+    testsupport::drainPostedEvents();
+    QCOMPARE(f.written.size(), 2);
+    QVERIFY(f.written.last().startsWith("G0 X1\xC0"));
+    QCOMPARE(f.queue.storingNumber(), -1);
+
+    // Held again by the next storing line; the reset byte is not.
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", tagOf(f.written.last()))));
+    QVERIFY(f.queue.send(textCommand("G10 L2 P1 X0")));
+    testsupport::drainPostedEvents();
+    QVERIFY(f.queue.send(reset));
+    QCOMPARE(f.written.last(), QByteArray("\x18"));
 }
 
 QCNC_TEST(TestSendQueue)

@@ -6,6 +6,7 @@
 // send queue wrote, with how many jog lines were unanswered at the worst.
 
 #include "controller/ISendQueue.h"
+#include "controller/SendQueue.h"
 #include "controller/command/Command.h"
 #include "machine/JogController.h"
 #include "machine/JogDelegate.h"
@@ -34,7 +35,6 @@ public:
     QPointer<FixedJogDelegate> delegate;
     // The lines the send queue wrote, oldest first.
     QStringList written;
-    int jogLinesInFlight = 0;
     int maxJogLinesInFlight = 0;
 
     JogRig()
@@ -46,12 +46,22 @@ public:
         QObject::connect(controller()->sendQueue()->events(), &controller::QueueEvents::commandSent,
                          jogController.get(), [this](const controller::command::TCommand &command) {
                              written << command->text();
-                             if (!command->text().startsWith(QLatin1String("$J=")))
-                                 return;
-                             maxJogLinesInFlight = qMax(maxJogLinesInFlight, ++jogLinesInFlight);
-                             QObject::connect(command.data(), &controller::command::Command::receivedResponse,
-                                              jogController.get(), [this]() { --jogLinesInFlight; });
+                             if (command->text().startsWith(QLatin1String("$J=")))
+                                 maxJogLinesInFlight = qMax(maxJogLinesInFlight, jogLinesInFlight());
                          });
+    }
+
+    // Jog lines written and not yet answered, as the send queue holds them:
+    // a line written while the answer before it is being handled counts
+    // alone, whichever handler of that answer sent it.
+    int jogLinesInFlight() const
+    {
+        int count = 0;
+        for (const controller::command::TCommand &c : board.queue()->sentCommands()) {
+            if (c->text().startsWith(QLatin1String("$J=")) && !c->isOk() && !c->isError())
+                ++count;
+        }
+        return count;
     }
 
     ~JogRig()

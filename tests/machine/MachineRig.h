@@ -40,8 +40,10 @@ public:
 class MachineRig
 {
 public:
-    // A line that only marks how far the board has read.
-    static QString fenceLine() { return QStringLiteral("G4P0"); }
+    // A line that only marks how far the board has read: a comment, which
+    // the board answers as it reads it (a dwell would wait for the jog
+    // moves planned before it).
+    static QString fenceLine() { return QStringLiteral("(FENCE)"); }
 
     // Declared first: the controller may read it until it is gone.
     std::unique_ptr<controller::config::Config> ownConfig;

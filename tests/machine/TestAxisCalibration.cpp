@@ -294,7 +294,9 @@ void TestAxisCalibration::closingTheDialogWhileIdleAndTheGraceTime()
 
 void TestAxisCalibration::controllerLeftInCalibrationMode()
 {
-    // Jogging when the flag is seen: 0x85 first, "$M=0" once it is Idle.
+    // Jogging when the flag is seen: 0x85 first, "$M=0" once it is Idle. The
+    // board's clock stands still, so the jog lasts until it is cancelled.
+    m_rig->board.fake.setManualClock(true);
     m_rig->jogController->stepJog(controller::X, 100, 600);
     QVERIFY(m_rig->waitFor([&]() { return m_rig->status()->isJog(); }));
     m_rig->board.fake.setStatusField(QStringLiteral("Sys"), QString::number(1 << 15));

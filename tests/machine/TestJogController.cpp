@@ -278,7 +278,7 @@ void TestJogController::lateAnswerStartsNoSecondChain()
     QVERIFY(m_rig->linear()->isAtRest());
     fake.setStatusField(QStringLiteral("MPG"), QStringLiteral("0"));
     QVERIFY(m_rig->waitFor([&]() { return jog->canJog(); }));
-    QCOMPARE(m_rig->jogLinesInFlight, 1);
+    QCOMPARE(m_rig->jogLinesInFlight(), 1);
     // A new jog while the old increment still waits for its answer: nothing
     // goes beside it, and its answer continues one chain, in the new direction.
     const int from = m_rig->written.size();

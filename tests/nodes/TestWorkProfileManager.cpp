@@ -187,6 +187,8 @@ void TestWorkProfileManager::applyingWritesTheBoardsAxesOnly()
                       {{0, 1001}, {1, 1002}, {2, 1003}, {3, 1004}, {4, 1005}, {5, 1006}},
                       {{0, 11}, {1, 12}, {2, 13}, {3, 14}, {4, 15}, {5, 16}}, 0.02, false, 1000, true);
     rig.profiles.applyProfile(&every);
+    // Each setting goes once the one before is stored; then nothing more comes.
+    QVERIFY(rig.board.waitFor([&rig]() { return rig.settingLines().size() >= 7; }));
     QVERIFY(rig.board.waitPolls());
     QStringList lines = rig.settingLines();
     lines.sort();
@@ -208,6 +210,7 @@ void TestWorkProfileManager::applyingKeepsAxesTheProfileLacks()
     WorkProfile shortList(QStringLiteral("Short"), 0, WorkProfileSettings::parseValues("700,700"),
                           WorkProfileSettings::parseValues("10,10"), 0.01, false, 1000, true);
     rig.profiles.applyProfile(&shortList);
+    QVERIFY(rig.board.waitFor([&rig]() { return rig.settingLines().size() >= 2; }));
     QVERIFY(rig.board.waitPolls());
     QCOMPARE(rig.settingLines(), (QStringList{"$110=700.000000", "$111=700.000000"}));
     QCOMPARE(rig.config()->doubleValue(112), 500.0);

@@ -11,20 +11,34 @@
 namespace testsupport {
 
 // A program a test starts, ended when the test leaves, whatever happened.
+// A fake board (startFakeBoard) prints "! " and what it saw for every fault
+// of the host (its receive buffer overflowed, a line lost while it stored
+// something): the test fails with those lines when it leaves.
 struct Child
 {
     QProcess process;
     QByteArray output;
+    bool board = false;
 
     ~Child()
     {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
         }
+        if (!board)
+            return;
+        QStringList faults;
+        for (const QString &line : lines()) {
+            if (line.startsWith(QLatin1String("! ")))
+                faults << line.mid(2);
+        }
+        if (!faults.isEmpty() && QTest::currentTestFunction())
+            QTest::qFail(qPrintable(QStringLiteral("the fake board saw faults of the host: ") + faults.join(QStringLiteral("; "))),
+                         __FILE__, __LINE__);
     }
 
     // Collects what the process printed so far.
@@ -88,6 +102,7 @@ inline QStringList visibleDialogs(const QString &title)
 // up within the time.
 inline QString startFakeBoard(Child &fake, const QString &bin, const QStringList &more = {}, int timeoutMs = 10000)
 {
+    fake.board = true;
     fake.process.setProcessChannelMode(QProcess::MergedChannels);
     fake.process.start(bin + QStringLiteral("/fakecontroller"), QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} + more);
     if (!fake.process.waitForStarted(10000))

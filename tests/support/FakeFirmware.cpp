@@ -1,6 +1,9 @@
 #include "tests/support/FakeFirmware.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cctype>
@@ -15,6 +18,37 @@ constexpr uchar tagMarker = 0xC0;
 bool isRealTime(uchar b)
 {
     return b == '?' || b == '!' || b == '~' || b == 0x18 || b == 0x19 || (b >= 0x80 && b != tagMarker);
+}
+
+// The line as the board's parser reads it: upper case, without comments
+// and whitespace.
+QString wordsOf(const QString &command)
+{
+    static const QRegularExpression comment(QStringLiteral("\\([^)]*\\)"));
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QString text = command.toUpper();
+    text.remove(comment);
+    const int semicolon = text.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0)
+        text.truncate(semicolon);
+    text.remove(space);
+    return text;
+}
+
+// A number written with an exponent, which GRBL cannot read: "1E+06" is the
+// number 1 and a word "E", which no line may hold. Read in the line as it
+// was written, spaces kept: this board's rotation takes a word of its own
+// ("G68 X0 Y0 R5 Q0.996 E0.087").
+bool hasExponent(const QString &command)
+{
+    static const QRegularExpression comment(QStringLiteral("\\([^)]*\\)"));
+    static const QRegularExpression exponent(QStringLiteral("[0-9.]E[-+]?[0-9]"));
+    QString text = command.toUpper();
+    text.remove(comment);
+    const int semicolon = text.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0)
+        text.truncate(semicolon);
+    return exponent.match(text).hasMatch();
 }
 
 constexpr uchar jogCancel = 0x85;
@@ -115,6 +149,11 @@ void FakeFirmware::receive(const QByteArray &bytes)
     if (m_recording)
         m_received.append(bytes);
     emit bytesReceived(bytes.size());
+    // A storing line answered while these bytes are read was answered
+    // before the bytes behind it came: they arrived while it was stored.
+    const bool wasInReceive = m_inReceive;
+    m_inReceive = true;
+    m_storedDuringReceive = false;
     for (const char c : bytes) {
         const uchar b = uchar(c);
         // A stock firmware takes the tag marker for an unknown real-time byte.
@@ -122,20 +161,56 @@ void FakeFirmware::receive(const QByteArray &bytes)
             onRealTime(b);
             continue;
         }
+        const bool lineEnd = b == '\r' || b == '\n';
+        if (m_current.isEmpty() && !lineEnd && !m_currentLost)
+            m_currentLost = m_storing > 0 || m_storedDuringReceive;
         ++m_used;
         if (m_used > m_capacity && m_overflow.isEmpty()) {
             m_overflow = QStringLiteral("receive buffer overflow: %1 bytes held, capacity %2, line so far \"%3\"")
                              .arg(m_used)
                              .arg(m_capacity)
                              .arg(QString::fromLatin1(m_current));
-            qWarning().noquote() << "FakeFirmware:" << m_overflow;
+            reportHostFault(m_overflow);
             emit overflow(m_overflow);
         }
-        if (b == '\r' || b == '\n')
+        if (lineEnd)
             onLineEnd();
         else
             m_current.append(c);
     }
+    m_inReceive = wasInReceive;
+    m_storedDuringReceive = false;
+}
+
+void FakeFirmware::reportHostFault(const QString &detail)
+{
+    qWarning().noquote() << "FakeFirmware:" << detail;
+    // Only the test thread's own board fails its test.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (m_faultsFailTest && app && QThread::currentThread() == app->thread() && QTest::currentTestFunction())
+        QTest::qVerify(false, "no fault of the host", qPrintable(detail), __FILE__, __LINE__);
+}
+
+bool FakeFirmware::isStoringLine(const QString &command)
+{
+    // Most lines are none: a quick look first, the parse only for those that may be.
+    const bool system = command.contains(QLatin1Char('$'));
+    const bool maybe = system ? command.contains(QLatin1Char('='))
+                              : (command.contains(QLatin1Char('L'), Qt::CaseInsensitive)
+                                 || command.contains(QLatin1String("28")) || command.contains(QLatin1String("30")));
+    if (!maybe)
+        return false;
+    const QString words = wordsOf(command);
+    if (words.startsWith(QLatin1Char('$'))) {
+        static const QRegularExpression system(QStringLiteral("^\\$(?:\\d+|RST|N\\d+|I)="));
+        return system.match(words).hasMatch();
+    }
+    static const QRegularExpression position(QStringLiteral("G0*(?:28|30)\\.10*(?![0-9])"));
+    if (position.match(words).hasMatch())
+        return true;
+    static const QRegularExpression g10(QStringLiteral("G0*10(?:\\.0*)?(?![0-9.])"));
+    static const QRegularExpression table(QStringLiteral("L0*(?:1|2|20)(?:\\.0*)?(?![0-9.])"));
+    return g10.match(words).hasMatch() && table.match(words).hasMatch();
 }
 
 void FakeFirmware::onRealTime(uchar byte)
@@ -274,6 +349,9 @@ void FakeFirmware::followModal(const QString &command)
     static const QRegularExpression parserUnits(QStringLiteral(" G2[01](?= |\\])"));
     static const QRegularExpression parserDistance(QStringLiteral(" G9[01](?= |\\])"));
     static const QRegularExpression parserFeedMode(QStringLiteral(" G9[34](?= |\\])"));
+    static const QRegularExpression parserPlane(QStringLiteral(" G1[789](?= |\\])"));
+    static const QRegularExpression mWord(QStringLiteral("M0*([789])(?![0-9.])"));
+    static const QRegularExpression parserCoolant(QStringLiteral(" M[789](?= |\\])"));
     static const QRegularExpression parserMotion(QStringLiteral("(?<=\\[GC:)G[0-9.]+(?= )"));
     static const QRegularExpression parserFeed(QStringLiteral(" F[0-9.]+(?= |\\])"));
     static const QStringList motions{"0", "1", "2", "3", "38.2", "38.3", "38.4", "38.5", "80"};
@@ -287,10 +365,15 @@ void FakeFirmware::followModal(const QString &command)
             m_parserState.replace(parserDistance, QStringLiteral(" G") + number);
         } else if (number == QLatin1String("93") || number == QLatin1String("94")) {
             m_parserState.replace(parserFeedMode, QStringLiteral(" G") + number);
+        } else if (number == QLatin1String("17") || number == QLatin1String("18") || number == QLatin1String("19")) {
+            m_parserState.replace(parserPlane, QStringLiteral(" G") + number);
         } else if (motions.contains(number)) {
             m_parserState.replace(parserMotion, QStringLiteral("G") + number);
         }
     }
+    const QRegularExpressionMatch coolant = mWord.match(command);
+    if (coolant.hasMatch())
+        m_parserState.replace(parserCoolant, QStringLiteral(" M") + coolant.captured(1));
     const QRegularExpressionMatch f = fWord.match(command);
     if (f.hasMatch()) {
         // Kept in mm/min, as GRBL keeps it, and reported in the units of $13.
@@ -301,18 +384,54 @@ void FakeFirmware::followModal(const QString &command)
     }
 }
 
+void FakeFirmware::endProgram()
+{
+    static const QRegularExpression motion(QStringLiteral("(?<=\\[GC:)G[0-9.]+(?= )"));
+    static const QRegularExpression plane(QStringLiteral(" G1[789](?= |\\])"));
+    static const QRegularExpression distance(QStringLiteral(" G9[01](?= |\\])"));
+    static const QRegularExpression feedMode(QStringLiteral(" G9[34](?= |\\])"));
+    static const QRegularExpression system(QStringLiteral(" G5[4-9](?= |\\])"));
+    static const QRegularExpression spindle(QStringLiteral(" M[345](?= |\\])"));
+    static const QRegularExpression coolant(QStringLiteral(" M[789](?= |\\])"));
+    m_parserState.replace(motion, QStringLiteral("G1"));
+    m_parserState.replace(plane, QStringLiteral(" G17"));
+    m_parserState.replace(distance, QStringLiteral(" G90"));
+    m_parserState.replace(feedMode, QStringLiteral(" G94"));
+    m_parserState.replace(system, QStringLiteral(" G54"));
+    m_parserState.replace(spindle, QStringLiteral(" M5"));
+    m_parserState.replace(coolant, QStringLiteral(" M9"));
+    removeStatusField(QStringLiteral("A"));
+}
+
 void FakeFirmware::onLineEnd()
 {
-    const Line line{m_current, int(m_current.size()) + 1};
-    m_current.clear();
     QByteArray untagged;
-    tagOf(line.raw, &untagged);
+    tagOf(m_current, &untagged);
     const QString command = QString::fromLatin1(untagged);
+    const Line line{m_current, int(m_current.size()) + 1, isStoringLine(command)};
+    m_current.clear();
+    const bool lost = m_currentLost;
+    m_currentLost = false;
     if (m_recording) {
         m_lines.append(line.raw);
         m_commands.append(command);
     }
     emit commandReceived(command);
+    if (lost) {
+        // Answered all the same: the test fails here, and need not hang too.
+        const QString detail = QStringLiteral("line \"%1\" lost: it arrived while the board stored \"%2\", "
+                                              "before that line was answered")
+                                   .arg(command, m_storingLine);
+        if (m_lost.isEmpty())
+            m_lostDetail = detail;
+        m_lost << command;
+        reportHostFault(detail);
+        emit lineLost(detail);
+    }
+    if (line.storing) {
+        ++m_storing;
+        m_storingLine = command;
+    }
     m_queue.append(line);
     processQueue();
 }
@@ -343,8 +462,15 @@ void FakeFirmware::processQueue()
             emit replyHeld(command);
             return;
         }
+        // A dwell waits for the moves before it.
+        if (!m_planner.isEmpty() && waitsForPlanner(command)) {
+            m_busy = true;
+            m_dwellWaiting = true;
+            return;
+        }
         static const QRegularExpression dwell(QStringLiteral("^G0*4P([0-9.]+)$"));
-        const QRegularExpressionMatch dwellMatch = m_dwellScale > 0 ? dwell.match(command) : QRegularExpressionMatch();
+        const QRegularExpressionMatch dwellMatch =
+            m_dwellScale > 0 ? dwell.match(wordsOf(command)) : QRegularExpressionMatch();
         if (dwellMatch.hasMatch()) {
             m_busy = true;
             m_dwellTimer->start(int(dwellMatch.captured(1).toDouble() * m_dwellScale * 1000));
@@ -357,6 +483,12 @@ void FakeFirmware::processQueue()
         }
         answer(m_queue.takeFirst());
     }
+}
+
+bool FakeFirmware::waitsForPlanner(const QString &command) const
+{
+    static const QRegularExpression dwell(QStringLiteral("^G0*4(?![0-9.])"));
+    return !command.startsWith(QLatin1Char('$')) && dwell.match(wordsOf(command)).hasMatch();
 }
 
 bool FakeFirmware::takeFault(const QString &command, int kind, int *value)
@@ -379,6 +511,11 @@ bool FakeFirmware::takeFault(const QString &command, int kind, int *value)
 void FakeFirmware::answer(const Line &line)
 {
     m_used -= line.bytes;
+    if (line.storing) {
+        m_storing = std::max(0, m_storing - 1);
+        if (m_inReceive)
+            m_storedDuringReceive = true;
+    }
     QByteArray untagged;
     const int tag = tagOf(line.raw, &untagged);
     const QByteArray tagBytes = tag >= 0 ? line.raw.right(5) : QByteArray();
@@ -389,6 +526,12 @@ void FakeFirmware::answer(const Line &line)
     int code = 0;
     if (takeFault(command, Fault::Fail, &code)) {
         emitLine(QStringLiteral("error:%1").arg(code), tagBytes);
+        return;
+    }
+    // Before any handler: the parser cannot read the number at all.
+    if (command.contains(QLatin1Char('E'), Qt::CaseInsensitive) && hasExponent(command)) {
+        const bool system = command.startsWith(QLatin1Char('$')) && !isJogLine(command);
+        emitLine(system ? QStringLiteral("error:3") : QStringLiteral("error:20"), tagBytes);
         return;
     }
     if (m_runReports && tag >= 0 && !command.startsWith(QLatin1Char('$')))
@@ -500,7 +643,9 @@ QStringList FakeFirmware::builtInReply(const QString &command)
         return systemReply;
     followSpindle(command);
     followModal(command);
-    followProgramEnd(command);
+    static const QRegularExpression programEnd(QStringLiteral("(?:^|[^A-Z])M0*(?:2|30)(?![0-9.])"));
+    if (command.contains(QLatin1Char('M'), Qt::CaseInsensitive) && programEnd.match(wordsOf(command)).hasMatch())
+        endProgram();
     if (m_toolChanger) {
         const QStringList reply = followToolChanger(command);
         if (!reply.isEmpty())
@@ -589,15 +734,6 @@ QStringList FakeFirmware::followCoordinateSystems(const QString &command)
     }
     setCoordinateOffset(code, values);
     return {};
-}
-
-void FakeFirmware::followProgramEnd(const QString &command)
-{
-    static const QRegularExpression end(QStringLiteral("\\bM0*(2|30)(?![\\d.])"));
-    if (!end.match(command).hasMatch())
-        return;
-    static const QRegularExpression word(QStringLiteral("\\bG5[4-9]\\b"));
-    m_parserState.replace(word, QStringLiteral("G54"));
 }
 
 void FakeFirmware::setToolChanger(bool on)
@@ -712,6 +848,9 @@ QStringList FakeFirmware::stockReply(const QString &command)
 
 void FakeFirmware::reset()
 {
+    m_storing = 0;
+    m_currentLost = false;
+    m_dwellWaiting = false;
     m_planner.clear();
     m_waitingBlock.clear();
     m_cancelling = false;
@@ -1183,6 +1322,11 @@ void FakeFirmware::stopMotion(const QString &state)
     m_motionTimer->stop();
     m_state = state;
     emit motionStopped();
+    if (m_dwellWaiting) {
+        m_dwellWaiting = false;
+        m_busy = false;
+        processQueue();
+    }
     if (m_waitingPlanner) {
         m_waitingPlanner = false;
         m_busy = false;

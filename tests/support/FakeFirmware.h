@@ -27,8 +27,17 @@ namespace testsupport {
 //   line; lines are answered one after the other, in order;
 // - it keeps an account of its receive buffer: every byte of a line counts
 //   from its arrival until the line has been answered; more than the capacity
-//   (128 by default) is an overflow, which the test must treat as a failure
-//   (overflowed());
+//   (128 by default) is an overflow (overflowed());
+// - a line that makes it store something in its non-volatile memory ("$N=V",
+//   "$RST=...", "$N0=...", "$I=...", "G10 L1", "G10 L2", "G10 L20",
+//   "G28.1", "G30.1", also run together and among other words) keeps it from
+//   reading its input from the line's arrival until its answer: a line that
+//   arrives meanwhile, or behind it in the bytes of the same arrival, is lost
+//   (lostLines()), though it is still answered so that the host goes on;
+// - an overflow and a lost line are faults of the host: each fails the test
+//   that runs (a failed check, naming the line), so every test checks them on
+//   every line it sends; a test that provokes one on purpose turns that off
+//   (setHostFaultsFailTest(false)) and reads overflowed() or lostLines();
 // - real-time bytes ("?", "!", "~", 0x18, 0x19 and every byte from 0x80 except the
 //   tag marker 0xC0) act at once, wherever they stand in a line, and never
 //   enter the buffer; 0x18 empties the buffer and answers with the banner;
@@ -44,8 +53,13 @@ namespace testsupport {
 // - M3, M4 and M5 switch the spindle shown in the "A:" field, and the M and S
 //   words of the lines it accepts are what "$G" reports, with their units
 //   (G20, G21), distance mode (G90, G91), feed mode (G93, G94), motion mode
-//   (G0 ... G3, G38.2 ... G38.5, G80) and feed (kept in mm/min, reported in
-//   in/min when $13 is 1);
+//   (G0 ... G3, G38.2 ... G38.5, G80), plane (G17, G18, G19), coolant (M7,
+//   M8, M9) and feed (kept in mm/min, reported in in/min when $13 is 1);
+// - M2 and M30 end the program as GRBL ends it: motion mode G1, plane G17,
+//   distance G90, feed mode G94, coordinate system G54, spindle and coolant
+//   off; the units stay what they were (a board left in G20 stays in G20);
+// - a number written with an exponent ("1E+06", "1e-5") is refused: a
+//   G-code or jog line gets "error:20", a "$" line "error:3";
 // - with setCoordinateSystems(true) it keeps the offsets of G54 .. G59 in
 //   its "$#" answer: "G10 L2 P<n>" sets them (coordinateOffset, in
 //   millimetres whatever units the line was in), and a line "G54" .. "G59"
@@ -75,8 +89,10 @@ namespace testsupport {
 //   lines in place of the "[T:" lines of setOffsets; a T word sets the report's
 //   "T:" field to the tool and the first entry holding it ("T:7,3"; "T:7" when
 //   no entry holds it) and the T of "$G", which a reset sets back to T0;
-// - with setDwellScale(s) above 0, "G4P<seconds>" is answered seconds * s later
-//   (status reports go on meanwhile); by default a dwell is answered at once;
+// - a dwell "G4 P<seconds>" waits until its planner has run empty (the jog
+//   blocks before it have been moved); with setDwellScale(s) above 0 it is
+//   then answered seconds * s later (status reports go on meanwhile), by
+//   default at once;
 // - with a G-code follower set (setGcodeFollower, none by default) every
 //   G-code line it accepts (not in alarm) is also handed to the follower,
 //   which may move the machine (setMachinePosition) and answer the line
@@ -125,6 +141,14 @@ public:
     int bufferFree() const { return m_capacity - m_used; }
     bool overflowed() const { return !m_overflow.isEmpty(); }
     QString overflowDetail() const { return m_overflow; }
+    // The lines lost while it stored something, oldest first, and what
+    // happened to the first one.
+    const QStringList &lostLines() const { return m_lost; }
+    QString lostDetail() const { return m_lostDetail; }
+    // On unless set: an overflow or a lost line fails the running test.
+    void setHostFaultsFailTest(bool on) { m_faultsFailTest = on; }
+    // Whether the line makes the board store something.
+    static bool isStoringLine(const QString &command);
 
     void setBanner(const QString &banner) { m_banner = banner; }
     QString banner() const { return m_banner; }
@@ -290,6 +314,7 @@ signals:
     void motionStopped();
     void bytesReceived(int count);
     void overflow(const QString &detail);
+    void lineLost(const QString &detail);
     void replyHeld(const QString &command);
 
 private:
@@ -304,6 +329,7 @@ private:
     {
         QByteArray raw;
         int bytes;
+        bool storing;
     };
     struct Block
     {
@@ -322,11 +348,17 @@ private:
     QStringList followToolChanger(const QString &command);
     // "G10 L2" and the system words; a reply of its own for a line it refuses.
     QStringList followCoordinateSystems(const QString &command);
-    // M2 and M30 select G54, as a board's program end does; the units stay.
-    void followProgramEnd(const QString &command);
     int toolTableSize() const;
     void showOutputs();
     void onLineEnd();
+    // The host did something a board does not survive: logged, signalled,
+    // and the running test fails.
+    void reportHostFault(const QString &detail);
+    // The program end of M2 and M30, as a board's: G54 and the other modes
+    // of a reset, the units kept.
+    void endProgram();
+    // Whether the line is a dwell that waits for the planner to run empty.
+    bool waitsForPlanner(const QString &command) const;
     void processQueue();
     void answer(const Line &line);
     QStringList builtInReply(const QString &command);
@@ -361,10 +393,23 @@ private:
     int m_capacity = 128;
     int m_used = 0;
     QString m_overflow;
+    bool m_faultsFailTest = true;
+    // Storing lines arrived and not yet answered, the last of them, one
+    // answered during the arrival under way, and whether the line coming
+    // in now is lost.
+    int m_storing = 0;
+    QString m_storingLine;
+    bool m_inReceive = false;
+    bool m_storedDuringReceive = false;
+    bool m_currentLost = false;
+    QStringList m_lost;
+    QString m_lostDetail;
     QByteArray m_current;
     QList<Line> m_queue;
     bool m_busy = false;
     bool m_holding = false;
+    // A dwell at the head of the buffer waits for the planner to run empty.
+    bool m_dwellWaiting = false;
     QTimer *m_delayTimer;
     int m_replyDelay = 0;
 

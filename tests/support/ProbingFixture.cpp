@@ -167,6 +167,7 @@ QStringList ProbingFixture::follow(const QString &command)
         text.truncate(semicolon);
 
     bool machine = false;
+    bool programEnd = false;
     int g10 = -1;
     double p = -1;
     std::optional<double> axis[3];
@@ -200,6 +201,11 @@ QStringList ProbingFixture::follow(const QString &command)
             if (g10 >= 0)
                 g10 = int(value);
             break;
+        case 'M':
+            // Program end: absolute distances and G1 again, the units kept.
+            if (value == 2.0 || value == 30.0)
+                programEnd = true;
+            break;
         case 'P':
             p = value;
             break;
@@ -213,6 +219,18 @@ QStringList ProbingFixture::follow(const QString &command)
         }
     }
     Q_UNUSED(p)
+    struct EndOfProgram
+    {
+        ProbingFixture *fixture;
+        bool active;
+        ~EndOfProgram()
+        {
+            if (!active)
+                return;
+            fixture->m_incremental = false;
+            fixture->m_motion = Linear;
+        }
+    } endOfProgram{this, programEnd};
 
     const QList<double> current = position();
     if (g10 == 2 || g10 == 20) {

@@ -23,9 +23,11 @@ namespace testsupport {
 // machine coordinates; otherwise they are work coordinates of the one work
 // offset (G54), which "G10 L2 P0|1" sets and "G10 L20 P0|1" computes from
 // the current position. The work offset is shown in the report's "WCO:"
-// field and in the "[G54:...]" line of "$#". G17, G40, G49, G54, G68, G69,
-// G94 and other G words, M, S, T, F and P words are accepted and change
-// nothing here; rotation (G68) is not applied to later moves.
+// field and in the "[G54:...]" line of "$#". M2 and M30 end the program:
+// absolute distances and G1 again, the units kept. G17, G40, G49, G54, G68,
+// G69, G94 and other G words, other M words, S, T, F and P words are
+// accepted and change nothing here; rotation (G68) is not applied to later
+// moves.
 //
 // Material, in machine coordinates: a surface (a function of X and Y giving
 // the Z of its top; none by default) and a box standing on it, a rectangle

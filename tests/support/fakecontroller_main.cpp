@@ -14,7 +14,9 @@
 // to the first command matching it waits until the next reset), --tool-changer
 // (a board with a tool changer: outputs switched by M64/M65, a tool table set
 // by G10L1, the tool of a T word in its report).
-// Every line received and every real-time byte is printed.
+// Every line received and every real-time byte is printed; a fault of the
+// host (an overflow of the receive buffer, a line lost while the board stored
+// something) is printed as a line beginning with "! ".
 #include "tests/support/FakeController.h"
 
 #include <QCoreApplication>
@@ -130,6 +132,8 @@ int main(int argc, char **argv)
             out << "< ?" << Qt::endl;
     });
     QObject::connect(&fake, &testsupport::FakeFirmware::overflow,
+                     [&](const QString &detail) { out << "! " << detail << Qt::endl; });
+    QObject::connect(&fake, &testsupport::FakeFirmware::lineLost,
                      [&](const QString &detail) { out << "! " << detail << Qt::endl; });
     QObject::connect(&fake, &testsupport::FakeController::clientConnected, [&]() { out << "client connected" << Qt::endl; });
     QObject::connect(&fake, &testsupport::FakeController::clientDisconnected,

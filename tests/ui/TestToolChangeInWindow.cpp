@@ -515,14 +515,23 @@ void TestToolChangeInWindow::wordsBesideTheChangeFollowIt()
     frmMain *w = f.w;
     Changer &changer = *f.changer;
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    // The spindle as the board has it when the program's end arrives (which
+    // turns it off).
+    QString spindleAtEnd = QStringLiteral("not seen");
+    QObject guard;
+    connect(&rig.board.fake, &testsupport::FakeFirmware::commandReceived, &guard, [&](const QString &command) {
+        if (command == QLatin1String("M30"))
+            spindleAtEnd = rig.board.fake.fieldValue(QStringLiteral("A"));
+    });
     QVERIFY(startProgram(rig, dir, {"G1X1F300", "N20 T2 M6 S12000 M3 (roughing)", "G1X5", "M30"}));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
     const QStringList wire = gcodeWire(rig);
     QVERIFY2(changer.ui.told().isEmpty(), qPrintable(changer.ui.told().join('|')));
     QVERIFY2(inOrder(wire, {"G1X1F300", "G21", "M5", "M65P16", "T2", "G21G90G1F300", "S12000 M3", "G1X5", "M30"}),
              qPrintable(wire.join(',')));
-    // The spindle runs as the program said, after the change.
-    QCOMPARE(rig.board.fake.fieldValue(QStringLiteral("A")), QStringLiteral("S"));
+    // The spindle runs as the program said, after the change, until the program's end.
+    QCOMPARE(spindleAtEnd, QStringLiteral("S"));
+    QCOMPARE(rig.board.fake.fieldValue(QStringLiteral("A")), QString());
     QCOMPARE(w->vars()->currentTool(), 2);
 }
 
@@ -606,11 +615,12 @@ void TestToolChangeInWindow::inchProgramChangesInMillimetres()
     for (const QString &line : change.mid(1, change.size() - 3))
         QVERIFY2(!line.contains(QLatin1String("G20")), qPrintable(line));
     QVERIFY(inOrder(wire, {"G1 X1", "M30"}));
-    // The board's parser state at the end is the program's.
+    // The board's parser state at the end: the program's units and feed, and
+    // the absolute distances its end gives back (a board keeps G20 across M30).
     const controller::command::TCommand state = rig.board.controller->send(QStringLiteral("$G"));
     QVERIFY(rig.waitFor([&]() { return state->isOk(); }));
     const QString modes = state->responsesText();
-    for (const char *word : {"[GC:G1 ", " G20 ", " G91 ", " F508 "})
+    for (const char *word : {"[GC:G1 ", " G20 ", " G90 ", " F508 "})
         QVERIFY2(modes.contains(QLatin1String(word)), qPrintable(modes));
 }
 

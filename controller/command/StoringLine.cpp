@@ -1,0 +1,103 @@
+#include "controller/command/StoringLine.h"
+
+#include <cmath>
+
+namespace controller::command {
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The line as the board's parser sees it: no whitespace, no comments.
+QByteArray wordsOf(const QByteArray &line)
+{
+    QByteArray words;
+    words.reserve(line.size());
+    bool inComment = false;
+    for (const char c : line) {
+        if (inComment) {
+            inComment = c != ')';
+            continue;
+        }
+        if (c == '(') {
+            inComment = true;
+            continue;
+        }
+        if (c == ';' || c == '\r' || c == '\n')
+            break;
+        if (uchar(c) <= ' ')
+            continue;
+        words.append(c);
+    }
+    return words;
+}
+
+bool isStoringSystemCommand(const QByteArray &words)
+{
+    const int equals = words.indexOf('=');
+    if (equals < 2)
+        return false;
+    const QByteArray name = words.mid(1, equals - 1);
+    if (name == "RST" || name == "I")
+        return true;
+    // "$110=" a setting, "$N0=" a start-up line.
+    const int first = name.startsWith('N') ? 1 : 0;
+    if (first == name.size())
+        return false;
+    for (int i = first; i < name.size(); ++i) {
+        if (!isDigit(name.at(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isStoringLine(const QByteArray &line)
+{
+    const QByteArray words = wordsOf(line);
+    if (words.startsWith('$'))
+        return isStoringSystemCommand(words);
+    bool g10 = false;
+    int l = -1;
+    int i = 0;
+    while (i < words.size()) {
+        const char letter = words.at(i++);
+        // The number of the word, read as the board reads it.
+        bool negative = false;
+        if (i < words.size() && (words.at(i) == '-' || words.at(i) == '+'))
+            negative = words.at(i++) == '-';
+        double value = 0.0;
+        bool digits = false;
+        while (i < words.size() && isDigit(words.at(i))) {
+            value = value * 10.0 + (words.at(i++) - '0');
+            digits = true;
+        }
+        if (i < words.size() && words.at(i) == '.') {
+            ++i;
+            double scale = 0.1;
+            while (i < words.size() && isDigit(words.at(i))) {
+                value += (words.at(i++) - '0') * scale;
+                scale /= 10.0;
+                digits = true;
+            }
+        }
+        if (!digits || negative)
+            continue;
+        if (letter == 'G') {
+            // Tenths tell G28.1 from G28.
+            const long tenths = std::lround(value * 10.0);
+            if (tenths == 281 || tenths == 301)
+                return true;
+            g10 = g10 || tenths == 100;
+        } else if (letter == 'L') {
+            l = int(value);
+        }
+    }
+    return g10 && (l == 1 || l == 2 || l == 20);
+}
+
+} // namespace controller::command

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace controller::command {
+
+// Whether a command line makes the board write its non-volatile memory: a
+// setting ("$110=500"), a restore of the defaults ("$RST=*"), a start-up
+// line ("$N0=..."), the build info ("$I=..."), a tool table entry or a work
+// offset ("G10 L1", "G10 L2", "G10 L20") or a stored position ("G28.1",
+// "G30.1"). While it writes, the board stops reading its serial input and
+// bytes that arrive meanwhile may be lost, so such a line goes out alone.
+//
+// The line is read as the board reads it: upper case (as commands are
+// written), spaces anywhere ("G10L2P1X0" and "G 10 L 2 P1" are the same),
+// words in any order among others ("G90 G10 L20 P1 X0"), numbers with
+// leading zeros or a decimal point ("G010", "L02", "G28.10"), comments in
+// parentheses or after ";" ignored. A trailing "\r" is allowed.
+bool isStoringLine(const QByteArray &line);
+
+} // namespace controller::command
