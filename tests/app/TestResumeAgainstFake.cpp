@@ -147,7 +147,7 @@ struct Rig
     }
 
     // Answers the box shown over the window with the keys once it is there
-    // (Return: its default, Yes; "Tab space": Forget, next to Yes); false
+    // (Alt+Y: Yes, the default being Cancel; "shift+Tab space": Forget, before Cancel); false
     // when no box came or it stayed.
     static bool answer(const QStringList &keys)
     {
@@ -250,7 +250,7 @@ void TestResumeAgainstFake::killedResumeIsResumedAgain()
         Child app;
         QVERIFY(rig.startProgram(app));
         QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $$")), 30000);
-        QVERIFY(Rig::answer({QStringLiteral("Return")}));
+        QVERIFY(Rig::answer({QStringLiteral("alt+y")}));
 
         // Homing, the tool, the offsets, then the program from line 5.
         QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< G1 X20 F3000")), 30000);
@@ -279,7 +279,7 @@ void TestResumeAgainstFake::killedResumeIsResumedAgain()
     Child app;
     QVERIFY(rig.startProgram(app));
     QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< $$")), 30000);
-    QVERIFY(Rig::answer({QStringLiteral("Return")}));
+    QVERIFY(Rig::answer({QStringLiteral("alt+y")}));
     QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< M30")), 60000);
     rig.checkResumedFrom(rig.receivedSince(mark), {"$H", "T2", "G54", "G21", "G10 L2 P1 X-120.5Y-80.25Z-35"},
                          killed.lastLine);
@@ -356,7 +356,7 @@ void TestResumeAgainstFake::killedRunOfAnOpenedFile()
     QVERIFY(rig.startProgram(app));
     QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< $$")), 30000);
     if (resume) {
-        QVERIFY(Rig::answer({QStringLiteral("Return")}));
+        QVERIFY(Rig::answer({QStringLiteral("alt+y")}));
         QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< M30")), 60000);
         const QString tool = QStringLiteral("T%1").arg(killed.toolNumber);
         rig.checkResumedFrom(rig.receivedSince(mark),
@@ -368,7 +368,7 @@ void TestResumeAgainstFake::killedRunOfAnOpenedFile()
         QTRY_COMPARE_WITH_TIMEOUT(rig.savedRecord().status, ProgramState::Completed, 20000);
         return;
     }
-    QVERIFY(Rig::answer({QStringLiteral("Tab"), QStringLiteral("space")}));
+    QVERIFY(Rig::answer({QStringLiteral("shift+Tab"), QStringLiteral("space")}));
     // The record is gone from the file: no unfinished run is left, and
     // nothing moved.
     QTRY_VERIFY_WITH_TIMEOUT(!rig.savedStates().contains(rig.key), 20000);
@@ -393,7 +393,7 @@ void TestResumeAgainstFake::killWhileTheResumeWaitsForItsLine()
         Child app;
         QVERIFY(rig.startProgram(app));
         QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $$")), 30000);
-        QVERIFY(Rig::answer({QStringLiteral("Return")}));
+        QVERIFY(Rig::answer({QStringLiteral("alt+y")}));
         QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< G1 X5 F3000")), 30000);
         // Saved while it waits: its work time goes on from the record's.
         QTRY_VERIFY_WITH_TIMEOUT(rig.savedRecord().timeSpent > record.timeSpent, 30000);
@@ -409,7 +409,7 @@ void TestResumeAgainstFake::killWhileTheResumeWaitsForItsLine()
     Child app;
     QVERIFY(rig.startProgram(app));
     QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< $$")), 30000);
-    QVERIFY(Rig::answer({QStringLiteral("Return")}));
+    QVERIFY(Rig::answer({QStringLiteral("alt+y")}));
     QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< M30")), 60000);
     rig.checkResumedFrom(rig.receivedSince(mark), {"$H", "T2", "G54", "G21", "G10 L2 P1 X-120.5Y-80.25Z-35"}, 5);
 }
@@ -468,7 +468,7 @@ void TestResumeAgainstFake::resumedGridRunGoesOnWithItsCell()
     Child app;
     QVERIFY(rig.startProgram(app));
     QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $$")), 30000);
-    QVERIFY(Rig::answer({QStringLiteral("Return")}));
+    QVERIFY(Rig::answer({QStringLiteral("alt+y")}));
     QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< M30")), 60000);
     const QStringList lines = rig.fake.lines();
     // The origin goes to the cell of the cut pass, then the pass goes on
@@ -563,7 +563,7 @@ void TestResumeAgainstFake::resumeOnTheWire()
     Child app;
     QVERIFY(rig.startProgram(app));
     QTRY_VERIFY_WITH_TIMEOUT(rig.fake.lines().contains(QStringLiteral("< $$")), 30000);
-    QVERIFY2(Rig::answer({QStringLiteral("Return")}), qPrintable(rig.fake.lines().join('|')));
+    QVERIFY2(Rig::answer({QStringLiteral("alt+y")}), qPrintable(rig.fake.lines().join('|')));
     for (const QString &key : keys)
         QVERIFY2(Rig::answer({key}), qPrintable(key + QStringLiteral(": ") + rig.fake.lines().join('|')));
     if (boxes > 0)

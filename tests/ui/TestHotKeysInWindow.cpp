@@ -513,10 +513,14 @@ void TestHotKeysInWindow::heldKeyActsOnce()
         if (keys.repeats < repeatsAtStart + 8)
             return false;
         if (what == QLatin1String("probe")) {
-            // A cycle probes twice (search, then locate) and goes back up.
+            // A cycle probes twice (search, then locate) and goes back up,
+            // before the board's modes are given back (whole lines match).
             const QStringList lines = programLines(rig);
+            static const QRegularExpression probeLine(QStringLiteral("G38\\.2.*"));
+            static const QRegularExpression upLine(QStringLiteral("G53.*"));
+            const int lastProbe = lines.lastIndexOf(probeLine);
             const bool ended = lines.filter(QStringLiteral("G38.2")).size() >= 2
-                               && lines.last().startsWith(QStringLiteral("G53"));
+                               && lines.indexOf(upLine, lastProbe) > lastProbe;
             if (!ended) {
                 repeatsAtStart = keys.repeats;
                 return false;
@@ -550,7 +554,10 @@ void TestHotKeysInWindow::heldKeyActsOnce()
         testsupport::xdotool({QStringLiteral("keyup"), key});
         WindowRig::closeBoxes();
     }
-    QVERIFY2(finished, qPrintable(QStringLiteral("waits at step %1, %2 repeats").arg(script.at).arg(keys.repeats)));
+    QVERIFY2(finished, qPrintable(QStringLiteral("waits at step %1, %2 repeats; the board got: %3")
+                                          .arg(script.at)
+                                          .arg(keys.repeats)
+                                          .arg(programLines(rig).join(QStringLiteral(", ")))));
     QVERIFY2(keys.repeats >= 8, qPrintable(QString::number(keys.repeats)));
 
     if (what == QLatin1String("pause")) {

@@ -346,7 +346,9 @@ void TestProgramTable::moveToLineAsksEveryTime()
         QCOMPARE(t.rig.questions.size(), time);
         QCOMPARE(t.rig.questions.last(),
                  QStringLiteral("Move to program line 3: G1 X30 Y40\nMove to safe position first?"));
-        // Behind whatever the move sent.
+        // The move's lines follow the board's modes, read first: the
+        // fence goes once they are there, and nothing else comes before it.
+        QVERIFY2(t.rig.waitFor([&]() { return moves(t).size() >= lines.size(); }), qPrintable(moves(t).join(", ")));
         const controller::command::TCommand fence = t.rig.board.controller->send(QStringLiteral("G4P0"));
         QVERIFY(t.rig.waitFor([&]() { return fence->isOk() || fence->isError(); }));
         QCOMPARE(moves(t), lines + QStringList{"G4P0"});
@@ -367,6 +369,9 @@ void TestProgramTable::nothingMovesWhileARunIsUnderWay()
     QVERIFY(t.rig.board.waitPolls());
     t.rig.drain();
     const int next = t.program()->nextIndex();
+    // The run itself may have sent line 9 into the board's buffer already.
+    const QString line9 = QStringLiteral("G1 X8 Y1 F1000");
+    const int sentByTheRun = t.rig.board.fake.receivedCommands().count(line9);
     t.setCurrentRow(8);
     t.view->moveToCurrentLine();
     t.view->startFromCurrentLine();
@@ -378,7 +383,7 @@ void TestProgramTable::nothingMovesWhileARunIsUnderWay()
     QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }));
     const QStringList received = t.rig.board.fake.receivedCommands();
     QVERIFY2(!received.join(' ').contains(QStringLiteral("G21 G90 G0")), qPrintable(received.join(", ")));
-    QVERIFY(!received.contains(QStringLiteral("G1 X8 Y1 F1000")));
+    QVERIFY2(received.count(line9) == sentByTheRun, qPrintable(received.join(", ")));
 }
 
 void TestProgramTable::programEndSetsTheFirstLine_data()
