@@ -222,9 +222,12 @@ void ToolChangeRun::askForTool(ScriptVars *vars)
                                       "Yes runs the tool change with that as the tool in the spindle. No stops "
                                       "here without moving; then set the tool in the spindle with the tool change "
                                       "panel's button.");
-    m_question = ui->createDialog(this, ADialog::Question, QCoreApplication::translate("ToolChangeRun", "Tool change"),
-                                  text, {ADialog::Yes, ADialog::No});
-    m_question->setDefaultAction(ADialog::No);
+    // Yes moves the machine: asked as every such question is (No the
+    // default, Escape and closing say No, a key held from before never
+    // answers).
+    m_question = ui->askBeforeMotion(this, ADialog::Question,
+                                     QCoreApplication::translate("ToolChangeRun", "Tool change"), text,
+                                     {ADialog::Yes, ADialog::No});
     m_hold = sharedExecutor();
     connect(m_question.data(), &ADialog::finished, this, [this, guess](ADialog::Action action) {
         m_question.clear();

@@ -330,15 +330,18 @@ void TestToolChangeRun::unknownToolIsConfirmedFirst()
     f.provider.commandBindingsObject = &bindings;
     // The answer comes once the question is shown, with its default then.
     ADialog::Action byDefault = ADialog::None;
+    bool guardsMotion = false;
     if (answer < 0)
         f.provider.userInterfaceObject = nullptr;
     else
-        QObject::connect(&f.ui, &testsupport::RecordingUserInterface::dialogCreated, &f.ui, [&f, answer, &byDefault]() {
-            f.ui.last->post([&f, answer, &byDefault]() {
-                byDefault = f.ui.last->defaultAction();
-                f.ui.last->answer(ADialog::Action(answer));
-            });
-        });
+        QObject::connect(&f.ui, &testsupport::RecordingUserInterface::dialogCreated, &f.ui,
+                         [&f, answer, &byDefault, &guardsMotion]() {
+                             f.ui.last->post([&f, answer, &byDefault, &guardsMotion]() {
+                                 byDefault = f.ui.last->defaultAction();
+                                 guardsMotion = f.ui.last->guardsMotion();
+                                 f.ui.last->answer(ADialog::Action(answer));
+                             });
+                         });
     ScriptVars vars;
     vars.setToolState(guess, false);
     QVERIFY(run(f, vars));
@@ -346,6 +349,8 @@ void TestToolChangeRun::unknownToolIsConfirmedFirst()
         QCOMPARE(f.ui.dialogs.size(), 1);
         QVERIFY2(f.ui.dialogs.first().text.contains(question), qPrintable(f.ui.dialogs.first().text));
         QCOMPARE(byDefault, ADialog::No);
+        // Yes moves the machine: a key held from before never answers it.
+        QVERIFY(guardsMotion);
     }
     QCOMPARE(f.program.isCompleted(), changes);
     QCOMPARE(m_rig->fake.receivedCommands().contains(QStringLiteral("G53 G0 Z0")), changes);
