@@ -13,6 +13,7 @@
 #include "crash_report/CrashReport.h"
 #include "execution/ProgramExecutionContext.h"
 #include "macros/MacroProgram.h"
+#include "tasks/BackgroundMotionGate.h"
 #include "tasks/MainExecutor.h"
 #include "input/Actions.h"
 #include "input/remote_control/RemoteControl.h"
@@ -230,10 +231,17 @@ void Application::startUp()
 
 ExecutionContext *Application::createSessionContext(controller::Controller *owner) const
 {
+    // Nobody starts a background task's run: what in it can move the
+    // machine asks at that moment whether the machine is free for it.
     MainExecutor *executor = m_mainWindow ? m_mainWindow->executor() : nullptr;
-    if (executor && executor->controller() == owner)
-        return executor->createExecutionContext();
-    return new ControllerExecutionContext(owner);
+    if (executor && executor->controller() == owner) {
+        ProgramExecutionContext *context = executor->createExecutionContext();
+        setBackgroundMotionGate(context, executor);
+        return context;
+    }
+    auto *context = new ControllerExecutionContext(owner);
+    setBackgroundMotionGate(context, nullptr);
+    return context;
 }
 
 void Application::initController()

@@ -5,12 +5,15 @@
 namespace {
 
 // Every sender in the object's tree, also those inside nested groups, writes
-// its bytes to the connection.
-void wireSenders(QObject *root, controller::connection::Connection *connection)
+// its bytes to the connection, those the gate (when there is one) lets go.
+void wireSenders(QObject *root, controller::connection::Connection *connection,
+                 const RealTimeCommand::Gate *gate = nullptr)
 {
     const auto senders = root->findChildren<TRSender *>(QString(), Qt::FindChildrenRecursively);
     for (TRSender *sender : senders) {
-        QObject::connect(sender, &TRSender::sendImpl, root, [connection](uchar c) {
+        QObject::connect(sender, &TRSender::sendImpl, root, [connection, gate](uchar c) {
+            if (gate && *gate && !(*gate)(c))
+                return;
             if (connection)
                 connection->writeByte(c);
         });
@@ -35,7 +38,7 @@ RealTimeCommand::RealTimeCommand(controller::connection::Connection *connection,
     , m_output(new RTOutput(this))
     , m_moveOnHold(new RTMoveOnHold(this))
 {
-    wireSenders(this, connection);
+    wireSenders(this, connection, &m_gate);
 }
 
 BoardRealTimeCommand::BoardRealTimeCommand(controller::connection::Connection *connection, QObject *parent)

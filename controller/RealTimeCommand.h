@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPair>
 
+#include <functional>
+
 namespace controller::connection {
 class Connection;
 }
@@ -21,6 +23,13 @@ constexpr uchar JogCancel = 0x85;
 constexpr uchar RapidOverride100 = 0x95;
 constexpr uchar RapidOverride50 = 0x96;
 constexpr uchar RapidOverride25 = 0x97;
+
+// The bytes that set the machine in motion: the cycle start, which resumes a
+// hold, and the moves of a machine on hold (RTMoveOnHold).
+constexpr bool startsMotion(uchar byte)
+{
+    return byte == CycleStart || (byte >= 0xA5 && byte <= 0xAA) || (byte >= 0xD1 && byte <= 0xDC);
+}
 } // namespace realtime
 
 // Base of the groups below: each method emits its one byte.
@@ -209,6 +218,9 @@ class RealTimeCommand : public QObject
     Q_PROPERTY(RTOutput *output READ output CONSTANT)
     Q_PROPERTY(RTMoveOnHold *move_on_hold READ moveOnHold CONSTANT)
 public:
+    // Asked before each byte is written; false keeps the byte back.
+    using Gate = std::function<bool(uchar byte)>;
+
     RealTimeCommand(controller::connection::Connection *connection, QObject *parent = nullptr);
 
     RTOverride *ov() const { return m_override; }
@@ -221,7 +233,11 @@ public:
     Q_INVOKABLE void hold() { m_global->hold(); }
     Q_INVOKABLE void jog_cancel() { m_global->jog_cancel(); }
 
+    // None at first: every byte is written.
+    void setGate(Gate gate) { m_gate = std::move(gate); }
+
 private:
+    Gate m_gate;
     RTGlobal *m_global;
     RTOverride *m_override;
     RTOutput *m_output;

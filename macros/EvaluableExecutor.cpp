@@ -406,6 +406,14 @@ LocalScriptVars *EvaluableExecutor::scriptObject() const
     return d->dollar;
 }
 
+void EvaluableExecutor::failScript(const QString &message)
+{
+    qWarning().noquote() << "[ev_exec]" << message << static_cast<const void *>(this);
+    d->fail(message);
+    if (d->engine->isEvaluating())
+        d->engine->currentContext()->throwError(message);
+}
+
 QString EvaluableExecutor::preprocessLine(const QString &line)
 {
     if (!isActive())

@@ -53,6 +53,11 @@ public:
     QScriptEngine *engine() const;
     // The "$" of the current run; null before the first start.
     LocalScriptVars *scriptObject() const;
+    // Ends the run with an error carrying the message (a call of the script
+    // that may not act now). A script in the middle of the call gets the
+    // message as an exception; one that catches it sends nothing more,
+    // since the run has failed.
+    void failScript(const QString &message);
 
 protected:
     QString preprocessLine(const QString &line) override;

@@ -15,6 +15,7 @@
 #include "execution/IMainExecutor.h"
 #include "execution/ProgramExecutionContext.h"
 #include "machine/IExecutiveNodeManager.h"
+#include "macros/EvaluableExecutor.h"
 #include "macros/script/DatabaseScriptProvider.h"
 #include "macros/script/PlainValue.h"
 #include "macros/script/ScriptObjects.h"
@@ -56,6 +57,13 @@ LocalScriptVars::LocalScriptVars(ScriptVars *vars, QObject *owner, controller::C
     m_applicationName = QCoreApplication::applicationName();
     m_executors = new ExecutiveNodesList(this);
     m_rt = new RealTimeCommand(provider ? provider->connection() : nullptr, this);
+    m_rt->setGate([this](uchar byte) {
+        if (!realtime::startsMotion(byte))
+            return true;
+        return mayMove(byte == realtime::CycleStart
+                           ? QStringLiteral("$.rt.start()")
+                           : QStringLiteral("$.rt.move_on_hold (byte 0x%1)").arg(int(byte), 2, 16, QLatin1Char('0')));
+    });
     m_state = new State(status, this);
     m_outputs = new StateOutputs(status ? status->outputs() : nullptr, this);
     m_file = new FileFactory(this);
@@ -141,6 +149,20 @@ void LocalScriptVars::sendDirect(const QString &text)
     queue->send(SharedPtrDelayedDelete::create<controller::command::Command>(text, context->sharedFromThis()));
 }
 
+bool LocalScriptVars::mayMove(const QString &call)
+{
+    auto *context = qobject_cast<ControllerExecutionContext *>(contextOf(m_owner));
+    const QString why = context ? context->motionRefusal() : QString();
+    if (why.isEmpty())
+        return true;
+    const QString text = tr("%1 refused: it can move the machine, which is not free for it (%2).").arg(call, why);
+    if (auto *executor = qobject_cast<EvaluableExecutor *>(m_owner))
+        executor->failScript(text);
+    else
+        qWarning().noquote() << "[macro]" << text;
+    return false;
+}
+
 void LocalScriptVars::savevar(const QString &name, const QScriptValue &value)
 {
     QString refused;
@@ -206,7 +228,7 @@ void LocalScriptVars::wait()
 
 void LocalScriptVars::gotosafe()
 {
-    if (!m_settings)
+    if (!m_settings || !mayMove(QStringLiteral("$.gotosafe()")))
         return;
     const QStringList commands = m_settings->safePositionCommands();
     for (const QString &command : commands)
@@ -220,5 +242,7 @@ void LocalScriptVars::hold()
 
 void LocalScriptVars::unhold()
 {
+    if (!mayMove(QStringLiteral("$.unhold()")))
+        return;
     m_rt->start();
 }

@@ -95,6 +95,11 @@ public:
     // A command with the run's executor as its context, handed to the send
     // queue without waiting; an empty text is refused by the queue.
     void sendDirect(const QString &text);
+    // Whether the run may set the machine in motion now. Only a run whose
+    // context has a motion gate (a background task's) asks; when the gate
+    // refuses, the run fails with an error naming the call, and the script
+    // gets it as an exception.
+    bool mayMove(const QString &call);
 
 signals:
     void send(const QString &text, int mode = SYNC);
@@ -123,6 +128,7 @@ public slots:
     // The safe-position commands, without waiting for them.
     void gotosafe();
     void hold();
+    // The cycle start ('~'): resumes a hold.
     void unhold();
 
 private:

@@ -6,6 +6,9 @@
 #include "controller/ISendQueue.h"
 #include "controller/command/BluetoothCommand.h"
 #include "execution/GCodeExecutor.h"
+#include "execution/IMainExecutor.h"
+#include "machine/IControlFunctions.h"
+#include "machine/IJogController.h"
 #include "settings/MainSettings.h"
 #include "ui/ConsoleLineData.h"
 #include "ui/UiResources.h"
@@ -58,9 +61,25 @@ void Console::sendCommand(bool fromButton)
     controller::ISendQueue *queue = appSendQueue();
     if (!queue)
         return;
+    // A typed line would go between the lines of a run, or move a machine
+    // that jogs; it stays in the history for later.
+    if (const QString why = busyReason(); !why.isEmpty()) {
+        appendMessage(tr("\"%1\" not sent: %2.").arg(text.toUpper(), why));
+        return;
+    }
     // Without a context: the console shows its own commands whatever the settings say.
     queue->send(SharedPtrDelayedDelete::create<controller::command::Command>(text,
                                                                               controller::command::TCommandContext()));
+}
+
+QString Console::busyReason() const
+{
+    if (IMainExecutor *executor = mainExecutor(); executor && executor->isRunning())
+        return tr("a run is active");
+    IControlFunctions *functions = controlFunctions();
+    if (IJogController *jog = functions ? functions->jogController() : nullptr; jog && jog->isJogging())
+        return tr("the machine jogs");
+    return QString();
 }
 
 void Console::on_cmdCommandSend_clicked()

@@ -16,7 +16,9 @@ class Console;
 //
 // A command typed there is upper-cased and queued like any other, without a
 // command context; a command the send queue refuses (empty, or the pendant
-// has control) leaves no echo. The console learns of every written command
+// has control) leaves no echo. While a run of the main executor is active
+// or the jog controller jogs, a typed command is not sent at all: the
+// console says why in a message line. The console learns of every written command
 // through the send queue's commandSent (queued, so the echo comes a turn
 // after the write) and shows it by its context:
 // | no context                                   | shown (typed here, work-position edits ...) |
@@ -74,6 +76,8 @@ private slots:
 
 private:
     void sendCommand(bool fromButton);
+    // Why a typed command may not go now; empty when it may.
+    QString busyReason() const;
     void onCommandSent(const controller::command::TCommand &command);
     bool tryCollapseRepeat(const QString &text);
 

@@ -2,6 +2,10 @@
 
 #include "core/ExecutionContext.h"
 
+#include <QString>
+
+#include <functional>
+
 class ProgramExecutor;
 
 namespace controller {
@@ -18,8 +22,23 @@ public:
 
     controller::Controller *controller() const { return m_controller; }
 
+    // Says whether the machine is free to move now: an empty text when it
+    // is, else why not.
+    using MotionGate = std::function<QString()>;
+    // A run that no one started at this moment (a background task) gets a
+    // gate: every line of it that can move the machine
+    // (controller::command::canMoveMachine), and every byte of it that
+    // resumes a hold or jogs, asks the gate at the moment it would go, and
+    // is refused when the machine is not free. A run without one sends as
+    // its start allowed.
+    void setMotionGate(MotionGate gate) { m_motionGate = std::move(gate); }
+    bool hasMotionGate() const { return bool(m_motionGate); }
+    // Empty without a gate or when the gate lets the machine move.
+    QString motionRefusal() const { return m_motionGate ? m_motionGate() : QString(); }
+
 private:
     controller::Controller *m_controller;
+    MotionGate m_motionGate;
 };
 
 // Makes the executor, when started without a context, run in a context bound

@@ -3,6 +3,7 @@
 #include "controller/CommandCategory.h"
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
+#include "controller/command/MotionLine.h"
 #include "controller/run/ExecutorAborter.h"
 #include "controller/run/ExecutorLifecycleHelper.h"
 
@@ -135,6 +136,8 @@ void ProgramExecutor::doStart(ExecutionContext *context)
         setFailed(true);
         return;
     }
+    if (controllerContext->hasMotionGate())
+        m_gatedContext = controllerContext;
     setControllerContext(controllerContext);
     postNextStep();
 }
@@ -187,12 +190,29 @@ void ProgramExecutor::doSendNext()
         failRefused(m_pendingCommand, refusal);
         return;
     }
+    // Asked now, not when the line was made: the machine may have been
+    // taken since.
+    if (const QString refusal = motionRefusal(*m_pendingCommand); !refusal.isEmpty()) {
+        failRefused(m_pendingCommand, refusal);
+        return;
+    }
     if (!m_sendQueue->send(m_pendingCommand))
         return;
     const TCommand command = std::move(m_pendingCommand);
     m_pendingCommand.reset();
     watchCommand(command);
     postNextStep();
+}
+
+QString ProgramExecutor::motionRefusal(const controller::command::Command &command) const
+{
+    if (!m_gatedContext || !controller::command::canMoveMachine(command.data()))
+        return QString();
+    const QString why = m_gatedContext->motionRefusal();
+    if (why.isEmpty())
+        return QString();
+    return tr("Command \"%1\" refused: it can move the machine, which is not free for it (%2).")
+        .arg(controller::command::Command::elided(command.text()), why);
 }
 
 void ProgramExecutor::failRefused(const TCommand &command, const QString &refusal)

@@ -5,6 +5,7 @@
 #include "core/Executable.h"
 #include "controller/run/ControllerExecutionContext.h"
 
+#include <QPointer>
 #include <QSharedPointer>
 
 class QTimer;
@@ -96,8 +97,13 @@ protected:
 private:
     void doSendNext();
     void failRefused(const controller::command::TCommand &command, const QString &refusal);
+    // Why the gate of the run's context refuses the line now; empty when it
+    // goes.
+    QString motionRefusal(const controller::command::Command &command) const;
 
     bool m_programEndSent = false;
+    // The run's context while it has a motion gate.
+    QPointer<ControllerExecutionContext> m_gatedContext;
     bool m_waitForCompletion = false;
     bool m_checkProgramEnd = false;
     controller::ISendQueue *m_sendQueue = nullptr;

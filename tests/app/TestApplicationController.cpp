@@ -2,6 +2,7 @@
 #include "app/CncSession.h"
 #include "controller/BackgroundTasks.h"
 #include "controller/Controller.h"
+#include "controller/run/ControllerExecutionContext.h"
 #include "macros/MacroProgram.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
@@ -95,6 +96,12 @@ void TestApplicationController::sessionRunsTheStoredBackgroundTasks()
     // It runs, again and again, while the session lasts.
     QSignalSpy runs(macro->executableSignals(), &ExecutableSignals::doneSuccessfully);
     QVERIFY(testsupport::waitFor([&runs]() { return runs.count() >= 2; }, eventLimitMs));
+    // No one starts its runs: what in them can move the machine asks first
+    // whether the machine is free for it.
+    std::unique_ptr<ExecutionContext> context(tasks->contextFactory().create<ExecutionContext>());
+    auto *gated = qobject_cast<ControllerExecutionContext *>(context.get());
+    QVERIFY(gated);
+    QVERIFY(gated->hasMotionGate());
     // The fake board goes first, then the application.
 }
 

@@ -1,9 +1,15 @@
+#include "controller/BackgroundTasks.h"
+#include "controller/run/ControllerExecutionContext.h"
+#include "execution/ProgramExecutionContext.h"
 #include "macros/CommandBindingManager.h"
+#include "macros/MacroProgram.h"
 #include "macros/MacroManager.h"
 #include "settings/SettingsBase.h"
 #include "tasks/ProgramTask.h"
+#include "tasks/BackgroundMotionGate.h"
 #include "tasks/ProgramTaskList.h"
 #include "tests/support/FakeFirmware.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/TaskRig.h"
 
@@ -37,6 +43,8 @@ private slots:
     void boundCommandRunsItsMacrosInPlaceOfTheLine();
     void shippedMacrosWriteTheirProgramAndAddATask_data();
     void shippedMacrosWriteTheirProgramAndAddATask();
+    void backgroundMacroMovesOnlyWhileTheMachineIsFree_data();
+    void backgroundMacroMovesOnlyWhileTheMachineIsFree();
 
 private:
     std::unique_ptr<TaskRig> m_rig;
@@ -204,6 +212,135 @@ void TestMacroRuns::shippedMacrosWriteTheirProgramAndAddATask()
              qPrintable(m_rig->ui.messages.join('\n')));
     // Nothing of it went to the board: it only writes a program.
     QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+}
+
+void TestMacroRuns::backgroundMacroMovesOnlyWhileTheMachineIsFree_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("line");  // what reaches the board when it may
+    QTest::addColumn<int>("byte");      // or this real-time byte; 0 for none
+    QTest::addColumn<QString>("named"); // the refused call the error names; empty: not refused
+
+    const QString free = QStringLiteral("idle");
+    const QString program = QStringLiteral("program runs");
+    const QString paused = QStringLiteral("program paused");
+    const QString boardHold = QStringLiteral("board holds");
+    const QString jog = QStringLiteral("board jogs");
+    struct Call
+    {
+        const char *name;
+        const char *script;
+        const char *line;
+        int byte;
+        const char *named;
+    };
+    const Call calls[] = {
+        {"G-code line", "G0 X10", "G0 X10", 0, "\"G0 X10\""},
+        {"$.send", "{\n$.send('G0 X10');\n}", "G0 X10", 0, "\"G0 X10\""},
+        {"$.send of a jog", "{\n$.send('$J=G91X1F100');\n}", "$J=G91X1F100", 0, "\"$J=G91X1F100\""},
+        {"$.gotosafe", "{\n$.gotosafe();\n}", "G53 G0 Z-1", 0, "$.gotosafe()"},
+        {"$.unhold", "{\n$.unhold();\n}", "", 0x7E, "$.unhold()"},
+        {"$.rt.start", "{\n$.rt.start();\n}", "", 0x7E, "$.rt.start()"},
+        {"$.rt.move_on_hold", "{\n$.rt.move_on_hold.x_plus_1mm();\n}", "", 0xD1, "$.rt.move_on_hold"},
+    };
+    for (const Call &call : calls) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(call.name), free)))
+            << call.script << free << call.line << call.byte << QString();
+        for (const QString &busy : {program, paused, boardHold, jog})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(call.name), busy)))
+                << call.script << busy << call.line << call.byte << QString::fromUtf8(call.named);
+    }
+    // Queries and the board's state keep working whatever runs.
+    for (const QString &machine : {free, program, paused, boardHold, jog})
+        QTest::newRow(qPrintable(QStringLiteral("query, %1").arg(machine)))
+            << "{\nif ($.status >= 0) $.send('$G');\n}" << machine << "$G" << 0 << QString();
+}
+
+void TestMacroRuns::backgroundMacroMovesOnlyWhileTheMachineIsFree()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, machine);
+    QFETCH(QString, line);
+    QFETCH(int, byte);
+    QFETCH(QString, named);
+    const QString free = QStringLiteral("idle");
+    m_rig->settings->safePositionGantryCommand.setValue(QStringLiteral("G53 G0 Z-1"));
+    Macro *macro = m_rig->addMacro(QStringLiteral("background"), script);
+
+    // The machine as the row has it: a program of ours that dwells on a
+    // line the board holds, paused by the operator or not; or the board
+    // alone in Hold or Jog, nothing of ours running.
+    if (machine.startsWith(QLatin1String("program"))) {
+        QVERIFY(m_rig->loadMain(QStringLiteral("G4 P0.1\nG0 X1\nM30")));
+        m_rig->board.fake.holdReplies(1, QStringLiteral("^G4"));
+        m_rig->executor.start(m_rig->holder.mainProgram());
+        QVERIFY(m_rig->waitRunning());
+        QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
+        QVERIFY(m_rig->board.report(machine.endsWith(QLatin1String("paused")) ? QStringLiteral("Hold:0")
+                                                                              : QStringLiteral("Run")));
+    } else if (machine == QLatin1String("board holds")) {
+        QVERIFY(m_rig->board.report(QStringLiteral("Hold:0")));
+    } else if (machine == QLatin1String("board jogs")) {
+        QVERIFY(m_rig->board.report(QStringLiteral("Jog")));
+    }
+    m_rig->board.fake.clearRecord();
+
+    // The task as a session makes it: its runs get the context of the main
+    // executor's runs, with the gate of a run no one started.
+    controller::BackgroundTasks tasks(m_rig->board.controller.get(), nullptr);
+    tasks.contextFactory().registerCreator<ExecutionContext>(std::function<ExecutionContext *()>([this]() {
+        ProgramExecutionContext *context = m_rig->executor.createExecutionContext();
+        setBackgroundMotionGate(context, &m_rig->executor);
+        return context;
+    }));
+    controller::BackgroundTaskAttributes entry;
+    entry.uuid.setValue(macro->id().toString());
+    entry.frequency.setValue(1);
+    entry.enabled.setValue(true);
+    auto *run = new MacroProgram(macro->id().toString());
+    QSignalSpy errors(run->executableSignals(), &ExecutableSignals::errorOccurred);
+    QSignalSpy succeeded(run->executableSignals(), &ExecutableSignals::doneSuccessfully);
+    QSignalSpy done(run->executableSignals(), &ExecutableSignals::done);
+    testsupport::MessageCapture log;
+    new controller::BackgroundTask(entry, run, &tasks);
+    const QByteArray bytesBefore = m_rig->board.fake.realTimeBytes();
+    auto sent = [&]() {
+        return (!line.isEmpty() && m_rig->board.fake.receivedCommands().contains(line))
+            || (byte && m_rig->board.fake.realTimeBytes().mid(bytesBefore.size()).contains(char(byte)));
+    };
+    // The refusal is logged at once; the run ends only once the machine
+    // is at rest. A line that goes waits on the board behind the lines of
+    // the program before it, as on a board.
+    if (named.isEmpty() && m_rig->board.fake.isHolding())
+        m_rig->board.fake.release();
+    QVERIFY(ControllerBoard::waitFor([&]() { return sent() || log.contains(QStringLiteral("refused")); }));
+    QVERIFY(m_rig->board.waitPolls());
+    QCOMPARE(sent(), named.isEmpty());
+    if (!named.isEmpty())
+        QVERIFY2(log.contains(named), qPrintable(log.all()));
+
+    if (m_rig->executor.isRunning()) {
+        m_rig->executor.stop(false);
+        QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+        QVERIFY(m_rig->waitDone());
+    }
+    // A jog the run sent ends by itself.
+    if (machine != free)
+        QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    QVERIFY(ControllerBoard::waitFor([&done]() { return !done.isEmpty(); }));
+    if (named.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), qPrintable(run->error().message()));
+        QVERIFY(!succeeded.isEmpty());
+    } else {
+        // Nothing of the call reached the board; the run failed naming
+        // it, and so the task runs no more.
+        QVERIFY(!sent());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(run->error().message().contains(named), qPrintable(run->error().message()));
+        QVERIFY(succeeded.isEmpty());
+    }
+    m_rig->macros.removeMacro(macro->id());
 }
 
 QCNC_TEST(TestMacroRuns)

@@ -6,6 +6,9 @@
 #include "controller/command/CommandContext.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "execution/GCodeExecutor.h"
+#include "machine/IJogController.h"
+#include "tasks/MainExecutor.h"
+#include "tests/support/TempDir.h"
 #include "ui/Console.h"
 #include "ui/MainView.h"
 #include "ui_Console.h"
@@ -42,6 +45,8 @@ private slots:
     void viewHoldsWhileOldestLinesAreDropped_data();
     void viewHoldsWhileOldestLinesAreDropped();
     void commandLineWorksOnlyWhileConnected();
+    void typedLineWaitsForTheRunAndTheJog_data();
+    void typedLineWaitsForTheRunAndTheJog();
 };
 
 namespace {
@@ -399,6 +404,65 @@ void TestConsole::commandLineWorksOnlyWhileConnected()
     QVERIFY(rig.open());
     QVERIFY(rig.waitFor([&]() { return console->form()->cboCommand->isEnabled(); }));
     QVERIFY(console->form()->cmdCommandSend->isEnabled());
+}
+
+void TestConsole::typedLineWaitsForTheRunAndTheJog_data()
+{
+    QTest::addColumn<bool>("jogging");
+    QTest::newRow("program runs") << false;
+    QTest::newRow("jog") << true;
+}
+
+void TestConsole::typedLineWaitsForTheRunAndTheJog()
+{
+    QFETCH(bool, jogging);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G4 P5\nG0 X1\nM30"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    Console *console = consoleOf(rig);
+    console->form()->txtConsole->clear();
+    IJogController *jog = w->controlFunctions()->jogController();
+    QString held;
+    if (jogging) {
+        // The jog waits for its answer while the board holds it.
+        held = QStringLiteral("$J=G21G90X0");
+        rig.board.fake.holdReplies(1, QStringLiteral("^\\$J="));
+        jog->goTo(controller::AxisId::X);
+        QVERIFY(rig.waitFor([&]() { return rig.board.fake.isHolding() && jog->isJogging(); }));
+    } else {
+        held = QStringLiteral("G4 P5");
+        QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+        rig.board.fake.holdReplies(1, QStringLiteral("^G4"));
+        w->executor()->startOrTogglePause();
+        QVERIFY(rig.waitFor([&]() { return rig.board.fake.isHolding() && w->executor()->isRunning(); }));
+    }
+    const QStringList before = rig.board.fake.receivedCommands();
+    QVERIFY2(before.contains(held), qPrintable(before.join(QLatin1Char('|'))));
+
+    // Neither moves nor queries go between the run's lines or into the jog.
+    const QStringList typed{"G0 X100", "$J=G91X1F100", "$H", "$G"};
+    for (const QString &line : typed)
+        type(console, line);
+    rig.drain();
+    QCOMPARE(rig.board.fake.receivedCommands(), before);
+    const QString why = jogging ? QStringLiteral("the machine jogs") : QStringLiteral("a run is active");
+    for (const QString &line : typed)
+        QVERIFY2(console->text().contains(QStringLiteral("\"%1\" not sent: %2.").arg(line, why)),
+                 qPrintable(console->text()));
+    // The lines wait in the history.
+    QCOMPARE(console->commandHistory().mid(0, typed.size()),
+             (QStringList{"$G", "$H", "$J=G91X1F100", "G0 X100"}));
+
+    // Once the machine is free, a typed line goes as before.
+    rig.board.fake.release();
+    QVERIFY(rig.waitFor([&]() { return !w->executor()->isRunning() && !jog->isJogging(); }));
+    rig.board.fake.setState(QStringLiteral("Idle"));
+    QVERIFY(rig.waitFor([&]() { return rig.board.controller->cncStatus()->isIdle(); }));
+    rig.board.fake.clearRecord();
+    type(console, QStringLiteral("G0 X100"));
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands() == QStringList{"G0 X100"}; }));
 }
 
 QCNC_TEST(TestConsole)
