@@ -121,7 +121,9 @@ public:
     void abortImmediately() override { m_log->add(QStringLiteral("abortImmediately")); }
     void stop(bool restore) override { m_log->add(QStringLiteral("stop(%1)").arg(restore ? "true" : "false")); }
     void togglePause() override { m_log->add(QStringLiteral("togglePause")); }
+    bool canStart() const override { return false; }
     void startOrTogglePause() override { m_log->add(QStringLiteral("startOrTogglePause")); }
+    void requestStart() override { m_log->add(QStringLiteral("requestStart")); }
     MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
 
 private:

@@ -43,7 +43,9 @@ public:
     void start(Executable *) override {}
     void abortImmediately() override {}
     void togglePause() override {}
+    bool canStart() const override { return false; }
     void startOrTogglePause() override {}
+    void requestStart() override {}
 };
 
 class FakeJog : public IJogController

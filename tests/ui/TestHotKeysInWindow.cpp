@@ -1,6 +1,7 @@
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RecordingUserInterface.h"
 
 #include "input/Actions.h"
 #include "input/HotKey.h"
@@ -290,22 +291,29 @@ void TestHotKeysInWindow::startKeysAskFirst()
     QFETCH(bool, keyboardControl);
     testsupport::TempDir dir;
     QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nG0 X2\n"));
+    // Made first: it outlives the window, which the rig's services name it to.
+    testsupport::RecordingUserInterface dialogs;
     WindowRig rig;
     frmMain *w = rig.create();
+    rig.provider.userInterfaceObject = &dialogs;
     QVERIFY(rig.open());
     QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
     rig.settings->keyboardControl.setValue(keyboardControl);
     w->updateControlsState();
     rig.drain();
-    // The key goes through the program panel's start: its question, here
-    // answered No, and nothing reaches the board.
-    rig.answers << QMessageBox::No;
+    // The key goes through the program panel to the executor's start: its
+    // question, here answered No, and nothing reaches the board.
     rig.actions.action(id)->trigger();
+    QVERIFY(rig.waitFor([&]() { return dialogs.last != nullptr; }));
+    QCOMPARE(dialogs.dialogs.size(), 1);
+    QVERIFY2(dialogs.dialogs.first().text.startsWith(QStringLiteral("Run G code program")),
+             qPrintable(dialogs.dialogs.first().text));
+    dialogs.last->answer(ADialog::No);
     rig.drain();
-    QCOMPARE(rig.questions.size(), 1);
-    QVERIFY2(rig.questions.first().startsWith(QStringLiteral("Run G code program")), qPrintable(rig.questions.first()));
+    QVERIFY(rig.board.waitPolls(2));
     QVERIFY(!w->executor()->isRunning());
     QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
+    rig.provider.userInterfaceObject = nullptr;
 }
 
 void TestHotKeysInWindow::heldStartKeyNeverAnswers_data()
@@ -341,6 +349,13 @@ void TestHotKeysInWindow::heldStartKeyNeverAnswers()
     rig.drain();
     // The real question box.
     FileDialog::setAskFunction({});
+    WidgetsInterface boxes(w);
+    rig.provider.userInterfaceObject = &boxes;
+    struct Unset
+    {
+        testsupport::TestMainProvider &provider;
+        ~Unset() { provider.userInterfaceObject = nullptr; }
+    } unset{rig.provider};
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w, 10000));
