@@ -280,15 +280,23 @@ void TestHotKeysInWindow::startKeysAskFirst_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<bool>("keyboardControl");
-    QTest::newRow("Return") << int(HotKeys::GCODE_SEND) << true;
-    QTest::newRow("Space") << int(HotKeys::GCODE_SEND_PAUSE) << true;
-    QTest::newRow("Space, keyboard control off") << int(HotKeys::GCODE_SEND_PAUSE) << false;
+    QTest::addColumn<QString>("state");
+    QTest::newRow("Return") << int(HotKeys::GCODE_SEND) << true << "Idle";
+    QTest::newRow("Space") << int(HotKeys::GCODE_SEND_PAUSE) << true << "Idle";
+    QTest::newRow("Space, keyboard control off") << int(HotKeys::GCODE_SEND_PAUSE) << false << "Idle";
+    // Not at rest: Start is greyed and the keys neither ask nor start a run
+    // that would begin by itself once the board is Idle.
+    QTest::newRow("Return, the board jogs") << int(HotKeys::GCODE_SEND) << true << "Jog";
+    QTest::newRow("Space, the board homes") << int(HotKeys::GCODE_SEND_PAUSE) << true << "Home";
+    QTest::newRow("Return, the board holds, nothing of ours runs") << int(HotKeys::GCODE_SEND) << true << "Hold:0";
+    QTest::newRow("Space, the board queues, nothing of ours runs") << int(HotKeys::GCODE_SEND_PAUSE) << true << "Queue";
 }
 
 void TestHotKeysInWindow::startKeysAskFirst()
 {
     QFETCH(int, id);
     QFETCH(bool, keyboardControl);
+    QFETCH(QString, state);
     testsupport::TempDir dir;
     QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nG0 X2\n"));
     // Made first: it outlives the window, which the rig's services name it to.
@@ -301,6 +309,23 @@ void TestHotKeysInWindow::startKeysAskFirst()
     rig.settings->keyboardControl.setValue(keyboardControl);
     w->updateControlsState();
     rig.drain();
+    ProgramControlPanel *panel = w->centralView()->programControlPanel();
+    QVERIFY(panel);
+    if (state != QLatin1String("Idle")) {
+        QVERIFY(rig.board.report(state));
+        QVERIFY(rig.waitFor([panel]() { return !panel->form()->cmdFileSend->isEnabled(); }));
+        rig.actions.action(id)->trigger();
+        rig.drain();
+        QVERIFY(rig.board.report(QStringLiteral("Idle")));
+        QVERIFY(rig.board.waitPolls(3));
+        QCOMPARE(dialogs.dialogs.size(), 0);
+        QVERIFY(!w->executor()->isRunning());
+        QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
+        QVERIFY(panel->form()->cmdFileSend->isEnabled());
+        rig.provider.userInterfaceObject = nullptr;
+        return;
+    }
+    QVERIFY(panel->form()->cmdFileSend->isEnabled());
     // The key goes through the program panel to the executor's start: its
     // question, here answered No, and nothing reaches the board.
     rig.actions.action(id)->trigger();
