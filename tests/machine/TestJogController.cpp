@@ -39,9 +39,9 @@ void move(JogController *jog, const QString &operation)
         {QStringLiteral("calibration Y"), [](JogController *j) { j->calibrationJog(false, 10, 200, controller::Y); }},
         {QStringLiteral("calibration A"), [](JogController *j) { j->calibrationJog(true, 90, 500, controller::A); }},
         {QStringLiteral("calibration X tiny"), [](JogController *j) { j->calibrationJog(true, 0.00005, 100, controller::X); }},
-        {QStringLiteral("around"), [](JogController *j) { j->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 3), 1000, false); }},
-        {QStringLiteral("around, safe"), [](JogController *j) { j->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 3), 1000, true); }},
-        {QStringLiteral("around 1234.5678"), [](JogController *j) { j->jogAround(Vector3D(0, 0, 0), Vector3D(1234.5678f, 0.00002f, 0), 500, false); }},
+        {QStringLiteral("around"), [](JogController *j) { j->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 3), 1000, false, {}); }},
+        {QStringLiteral("around, safe"), [](JogController *j) { j->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 3), 1000, true, {}); }},
+        {QStringLiteral("around 1234.5678"), [](JogController *j) { j->jogAround(Vector3D(0, 0, 0), Vector3D(1234.5678f, 0.00002f, 0), 500, false, {}); }},
     };
     QVERIFY2(operations.contains(operation), qPrintable(operation));
     operations.value(operation)(jog);
