@@ -276,8 +276,6 @@ void TestAxisCalibrationDialog::returnMovesNothing()
         QVERIFY(m_rig->fence());
         before = m_rig->lines();
     }
-    for (const char *name : {"cmdStart", "cmdRecalculate", "cmdClose"})
-        QVERIFY2(!child<QPushButton>(name)->isDefault(), name);
     QWidget *widget = m_dialog->findChild<QWidget *>(field);
     widget->setFocus();
     testsupport::holdKey(widget, Qt::Key(key), repeats);
@@ -287,6 +285,8 @@ void TestAxisCalibrationDialog::returnMovesNothing()
     QCOMPARE(m_rig->lines(), before);
     QCOMPARE(m_calibration->state(), measuring ? AxisCalibration::RECALCULATION_WAITING : AxisCalibration::INIT);
     QVERIFY(m_dialog && m_dialog->isVisible());
+    for (const char *name : {"cmdStart", "cmdRecalculate", "cmdClose"})
+        QVERIFY2(!child<QPushButton>(name)->isDefault(), name);
 }
 
 // A double click on Start starts one test: one forward move, and Start

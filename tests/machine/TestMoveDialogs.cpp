@@ -320,7 +320,6 @@ void TestMoveDialogs::aroundKeysStartNothing()
     child<QComboBox>(dialog, QStringLiteral("cboFeedRate"))->setCurrentIndex(briskFeedIndex);
     auto *start = child<QPushButton>(dialog, QStringLiteral("pushButtonStart"));
     QVERIFY(start->isEnabled());
-    QVERIFY(!start->isDefault());
     QWidget *widget = child<QWidget>(dialog, target);
     widget->setFocus();
     testsupport::holdKey(widget, Qt::Key(key), repeats);
@@ -330,6 +329,7 @@ void TestMoveDialogs::aroundKeysStartNothing()
     QCOMPARE(m_rig->jogLines(), QStringList());
     QVERIFY(dialog->isVisible());
     QVERIFY(start->isEnabled());
+    QVERIFY(!start->isDefault());
 }
 
 void TestMoveDialogs::aroundStartsOneTraceAtATime_data()

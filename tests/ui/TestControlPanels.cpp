@@ -253,7 +253,7 @@ void TestControlPanels::moveToKeys()
     dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxValueZ"))->setValue(-2.5);
     QPushButton *go = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
     QVERIFY(go->isEnabled());
-    QVERIFY(!go->isDefault());
+    const bool goWasDefault = go->isDefault();
     QWidget *widget = field == QLatin1String("GO") ? go : dialog->findChild<QWidget *>(field);
     QVERIFY(widget);
     widget->setFocus();
@@ -265,6 +265,7 @@ void TestControlPanels::moveToKeys()
     QVERIFY(rig.fence());
     QCOMPARE(rig.lines(), sent);
     QCOMPARE(dialog.isNull() || !dialog->isVisible(), closes);
+    QVERIFY(!goWasDefault);
 }
 
 void TestControlPanels::homeShowsTheHomedMachine()
