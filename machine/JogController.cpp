@@ -220,6 +220,8 @@ void JogController::jogAround(const Vector3D &lower, const Vector3D &upper, int 
     const QStringList points{point(lower[0], lower[1]), point(lower[0], upper[1]), point(upper[0], upper[1]),
                              point(upper[0], lower[1]), point(lower[0], lower[1])};
     auto *trace = new AroundTrace(this, finished);
+    m_traces.removeAll(QPointer<AroundTrace>());
+    m_traces.append(trace);
     controller::Controller *c = controller();
     if (!safePosition || m_safePositionCommands.isEmpty() || !c) {
         traceAround(trace, points);
@@ -247,6 +249,11 @@ void JogController::jogAround(const Vector3D &lower, const Vector3D &upper, int 
                 return;
             }
             whenAtRest(trace, [this, trace = trace.data(), points]() {
+                if (trace->isStopped()) {
+                    qDebug() << "[jog]" << "jogAround stopped before its jog lines";
+                    trace->finish(false);
+                    return;
+                }
                 if (!canJog()) {
                     qWarning() << "[jog]" << "jogAround stopped after the safe position, jogging is not allowed now";
                     trace->finish(false);
@@ -502,6 +509,12 @@ void JogController::continuousJogStop(controller::AxisId axis, double feed)
 
 void JogController::stop()
 {
+    // A trace whose jog lines wait for the safe position's moves to end
+    // sends none after a stop.
+    for (const QPointer<AroundTrace> &trace : qAsConst(m_traces)) {
+        if (trace)
+            trace->stop();
+    }
     if (!canStop())
         return;
     if (canJog()) {

@@ -35,7 +35,8 @@ class Controller;
 // | calibrationJog Y back 10 @200 | "$J=G21G91X0Y-10Z0F200"; A: "$J=G21G91A90F500"              |
 // | jogAround                     | the safe-position lines (plain), then, once the machine     |
 // |                               | rests, five "$J=G21G90X..Y..F.."; its caller is told when  |
-// |                               | the machine rests after the last                           |
+// |                               | the machine rests after the last; a stop before the jog    |
+// |                               | lines went keeps them back                                 |
 // | stop                          | 0x85 and the jog lines not yet written dropped while Idle   |
 // |                               | or Jog, every held direction released; 0x19 and the whole  |
 // |                               | send queue dropped in Run, Home or Hold:0                  |
@@ -142,12 +143,18 @@ private:
         AroundTrace(JogController *owner, TraceFinished finished);
         // Tells the caller once; later calls do nothing.
         void finish(bool completed);
+        // A stop came: the lines not sent yet are not sent.
+        void stop() { m_stopped = true; }
+        bool isStopped() const { return m_stopped; }
 
     private:
         TraceFinished m_finished;
         bool m_over = false;
+        bool m_stopped = false;
     };
     void traceAround(AroundTrace *trace, const QStringList &points);
+    // The traces not over yet (those gone are null).
+    QList<QPointer<AroundTrace>> m_traces;
     // Calls then at the first status report from now on that shows the
     // machine at rest, or at once without a valid status (no link); nothing
     // once the guard is gone.

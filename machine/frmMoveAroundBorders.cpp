@@ -95,7 +95,8 @@ void frmMoveAroundBorders::updateState()
     ui->cboFeedRate->setEnabled(startable);
     ui->checkBoxMoveToSafePos->setEnabled(startable);
     ui->pushButtonStart->setEnabled(startable);
-    ui->pushButtonCancel->setEnabled(m_started);
+    // A trace can be cancelled from its start on, its safe position too.
+    ui->pushButtonCancel->setEnabled(m_started || m_tracing);
     ui->pushButtonClose->setEnabled(true);
     setWindowTitle(idle ? tr("Move Around Borders") : tr("Move Around Borders (Machine not idle!)"));
 }
@@ -151,14 +152,15 @@ void frmMoveAroundBorders::on_pushButtonCancel_clicked()
 
 void frmMoveAroundBorders::on_pushButtonClose_clicked()
 {
-    if (m_started)
+    // No trace of a closed dialog goes on, nor starts after its safe position.
+    if (m_started || m_tracing)
         cancelJog();
     done(0);
 }
 
 void frmMoveAroundBorders::closeEvent(QCloseEvent *event)
 {
-    if (m_started)
+    if (m_started || m_tracing)
         cancelJog();
     disconnect(m_statusConnection);
     event->accept();

@@ -442,6 +442,9 @@ void TestJogController::aroundTellsWhenItIsOver_data()
     QTest::newRow("refused while a program runs") << "running" << true << 0 << false;
     QTest::newRow("a jog line refused") << "jog error" << false << 5 << false;
     QTest::newRow("the safe position refused") << "safe error" << true << 0 << false;
+    // A stop while the safe position's line waits for its answer: once it
+    // is answered, no jog line follows.
+    QTest::newRow("stopped during the safe position") << "stop" << true << 0 << false;
 }
 
 // The caller of a trace around the bounds is told once, when the machine
@@ -462,12 +465,19 @@ void TestJogController::aroundTellsWhenItIsOver()
         m_rig->board.fake.failCommands(15, 1, QStringLiteral("^\\$J=G21G90X10Y45"));
     else if (condition == QLatin1String("safe error"))
         m_rig->board.fake.failCommands(2, 1, QStringLiteral("^G53G0Z0$"));
+    else if (condition == QLatin1String("stop"))
+        m_rig->board.fake.holdReplies(1, QStringLiteral("^G53G0Z0$"));
     QList<bool> calls;
     bool restingAtTheCall = false;
     m_rig->jogController->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 0), 1000, safe, [&](bool done) {
         calls << done;
         restingAtTheCall = m_rig->status()->isAtRest();
     });
+    if (condition == QLatin1String("stop")) {
+        QVERIFY(m_rig->waitFor([&]() { return m_rig->board.fake.isHolding(); }));
+        m_rig->jogController->stop();
+        m_rig->board.fake.release();
+    }
     if (jogLines > 0) {
         QVERIFY(m_rig->waitJogLines(jogLines));
         // Every line answered and the machine still on its way: not over.

@@ -50,6 +50,8 @@ private slots:
     void aroundStartsOneTraceAtATime_data();
     void aroundStartsOneTraceAtATime();
     void aroundStartStaysOffUntilTheTraceIsOver();
+    void aroundStoppedDuringTheSafePosition_data();
+    void aroundStoppedDuringTheSafePosition();
 
 private:
     frmMoveTo *openMoveTo();
@@ -405,6 +407,45 @@ void TestMoveDialogs::aroundStartStaysOffUntilTheTraceIsOver()
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->jogLines().size(), 5);
     QCOMPARE(m_rig->lines().filter(QStringLiteral("G53G0Z0")).size(), 1);
+}
+
+void TestMoveDialogs::aroundStoppedDuringTheSafePosition_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Close") << "close";
+    QTest::newRow("the window's close button") << "window";
+}
+
+// The trace's jog lines wait for the safe position's moves; cancelled or
+// closed meanwhile, the dialog's trace sends none of them.
+void TestMoveDialogs::aroundStoppedDuringTheSafePosition()
+{
+    QFETCH(QString, how);
+
+    QVERIFY(m_rig->open());
+    m_rig->jogController->setSafePositionCommands(m_rig->settings->safePositionCommands());
+    frmMoveAroundBorders *dialog = openAround(smallBounds, nullptr);
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(true);
+    child<QComboBox>(dialog, QStringLiteral("cboFeedRate"))->setCurrentIndex(briskFeedIndex);
+    m_rig->board.fake.holdReplies(1, QStringLiteral("^G53G0Z0$"));
+    child<QPushButton>(dialog, QStringLiteral("pushButtonStart"))->click();
+    QVERIFY(m_rig->waitFor([&]() { return m_rig->board.fake.isHolding(); }));
+    auto *cancel = child<QPushButton>(dialog, QStringLiteral("pushButtonCancel"));
+    if (how == QLatin1String("cancel")) {
+        QVERIFY(cancel->isEnabled());
+        cancel->click();
+    } else if (how == QLatin1String("close")) {
+        child<QPushButton>(dialog, QStringLiteral("pushButtonClose"))->click();
+    } else {
+        QVERIFY(dialog->close());
+    }
+    m_rig->board.fake.release();
+    QVERIFY(m_rig->board.waitPolls());
+    m_rig->drain();
+    QVERIFY(m_rig->board.waitPolls());
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->jogLines(), QStringList());
 }
 
 QCNC_TEST(TestMoveDialogs)
