@@ -144,7 +144,7 @@ public:
     void goToMachine(controller::AxisId) override {}
     void pressDirection(bool, const Vector3D &) override {}
     void releaseDirection(bool, const Vector3D &) override {}
-    void jogAround(const Vector3D &, const Vector3D &, int, bool) override {}
+    void jogAround(const Vector3D &, const Vector3D &, int, bool, const TraceFinished &) override {}
     void calibrationJog(bool, double, int, controller::AxisId) override {}
     void attachFeedXYNext(IKeyPress *key) override { follow(key, QStringLiteral("feedXYNext")); }
     void attachFeedXYPrev(IKeyPress *key) override { follow(key, QStringLiteral("feedXYPrev")); }

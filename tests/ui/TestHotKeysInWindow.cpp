@@ -171,6 +171,8 @@ private slots:
     void heldKeyActsOnce();
     void heldKeyNeverAnswersTheHardLimitsQuestion();
     void escapeAtTheMoveToALineMovesNothing();
+    void heldSpaceNeverHomesFromTheAlarmBox_data();
+    void heldSpaceNeverHomesFromTheAlarmBox();
     void menuEntriesAnswerTheirLetters();
     void dialogFromTheHelpMenu();
     void abortKeyStopsTheBoardDuringAMacro();
@@ -535,7 +537,10 @@ void TestHotKeysInWindow::heldKeyActsOnce()
         } << [&]() { return WindowRig::boxes().isEmpty(); };
         // The first move has ended (the board answered behind it, and
         // reports Idle): the next may move the machine again.
-        script.steps << [&]() {
+        // Its lines follow the board's "$G" answer: on a loaded machine
+        // they may come after the box has gone, and a fence sent before
+        // them would not see them.
+        script.steps << [&]() { return !programLines(rig).isEmpty(); } << [&]() {
             oneMove = settledLines(rig);
             rig.board.fake.clearRecord();
             return true;
@@ -609,6 +614,10 @@ void TestHotKeysInWindow::heldKeyActsOnce()
         w->executor()->abortImmediately();
         return;
     }
+    // The held key's move, answered as the first, sends as many lines; they
+    // too follow a "$G" answer. More would show in the comparison below.
+    if (what == QLatin1String("line"))
+        QVERIFY(rig.waitFor([&]() { return programLines(rig).size() >= oneMove.size(); }));
     const QStringList lines = settledLines(rig);
     if (what == QLatin1String("spindle")) {
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^M3"))).size(), 1);
@@ -702,6 +711,110 @@ void TestHotKeysInWindow::heldKeyNeverAnswersTheHardLimitsQuestion()
     QVERIFY(openAfterRelease);
     QCOMPARE(defaultButton, QStringLiteral("&No"));
     QVERIFY2(!settledLines(rig).contains(QStringLiteral("G0 X2000")), qPrintable(programLines(rig).join(", ")));
+}
+
+void TestHotKeysInWindow::heldSpaceNeverHomesFromTheAlarmBox_data()
+{
+    QTest::addColumn<bool>("apart");
+    QTest::newRow("the X server's repeats") << false;
+    // On a loaded machine a repeat's release and press reach the program
+    // apart, and Qt tells them as a release and a press of their own (one
+    // time stamp): the press that then lands on Home is no fresh one.
+    QTest::newRow("a repeat seen apart") << true;
+}
+
+// Alarm 11 offers only "Home", which has the focus: Space held from before
+// the box opened (the start key) never homes the machine, a fresh press does.
+void TestHotKeysInWindow::heldSpaceNeverHomesFromTheAlarmBox()
+{
+    if (!hasXDisplay())
+        QSKIP("needs an X display (Xvfb)");
+    QFETCH(bool, apart);
+    WindowRig rig;
+    rig.board.fake.setSetting(22, QStringLiteral("1")); // homing enabled
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, 10000));
+    rig.board.fake.setState(QStringLiteral("Alarm"));
+    QVERIFY(rig.waitFor([&]() { return rig.board.controller->cncStatus()->isAlarm(); }));
+    rig.drain();
+    rig.board.fake.clearRecord();
+
+    KeyLog keys(Qt::Key_Space);
+    QPointer<QMessageBox> box;
+    QString focused;
+    int repeatsAtOpen = 0;
+    int releasesAtKeyUp = 0;
+    bool openAfterRelease = false;
+    QStringList sentBeforeFreshPress;
+    controller::command::TCommand fence;
+    Script script;
+    script.steps << [&]() {
+        testsupport::xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
+        rig.board.fake.sendAlarm(11);
+        return true;
+    } << [&]() {
+        box = WindowRig::boxes().value(0);
+        if (!box)
+            return false;
+        box->activateWindow();
+        return true;
+    } << [&]() {
+        // The repeats go to the box once it has the keyboard.
+        if (activeBox() != box)
+            return false;
+        QWidget *focus = box->focusWidget();
+        auto *button = qobject_cast<QAbstractButton *>(focus);
+        focused = button ? button->text() : QString();
+        repeatsAtOpen = keys.repeats;
+        return true;
+    } << [&]() {
+        if (box && box->isVisible() && keys.repeats < repeatsAtOpen + 8)
+            return false;
+        if (box && apart) {
+            QWidget *target = box->focusWidget() ? box->focusWidget() : box.data();
+            for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+                event.setTimestamp(4242);
+                QApplication::sendEvent(target, &event);
+            }
+        }
+        releasesAtKeyUp = keys.releases;
+        testsupport::xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
+        return true;
+    } << [&]() {
+        // The release has passed the box.
+        if (box && box->isVisible() && keys.releases <= releasesAtKeyUp)
+            return false;
+        openAfterRelease = box && box->isVisible();
+        if (box)
+            saveScreenshot(box, QStringLiteral("alarm-11-held-space"));
+        // Whatever the held key made the window send reaches the board before this.
+        fence = rig.board.controller->send(QStringLiteral("$G"));
+        return true;
+    } << [&]() {
+        if (!fence->isOk() && !fence->isError())
+            return false;
+        sentBeforeFreshPress = rig.board.fake.receivedCommands();
+        if (box && box->isVisible())
+            testsupport::xdotool({QStringLiteral("key"), QStringLiteral("space")});
+        return true;
+    } << [&]() { return !box || !box->isVisible(); };
+    const bool finished = script.run();
+    if (!finished) {
+        testsupport::xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
+        WindowRig::closeBoxes();
+    }
+    QVERIFY(finished);
+    QCOMPARE(focused, QStringLiteral("Home"));
+    QVERIFY2(openAfterRelease, qPrintable(sentBeforeFreshPress.join(QStringLiteral(", "))));
+    QVERIFY2(!sentBeforeFreshPress.contains(QStringLiteral("$H")), qPrintable(sentBeforeFreshPress.join(", ")));
+    // The fresh press homes, once.
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("$H")); }));
+    rig.drain();
+    QCOMPARE(rig.board.fake.receivedCommands().count(QStringLiteral("$H")), 1);
 }
 
 // Ctrl+Down on a program line asks "Move to safe position first?"; Escape
