@@ -3,7 +3,8 @@
 #include "execution/ProgramExecutionContext.h"
 #include "tasks/ProgramTaskList.h"
 #include "macros/script/ScriptObjects.h"
-#include "tests/input/InputFakes.h"
+#include "machine/ControlFunctions.h"
+#include "tests/machine/MachineFakes.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/TaskRig.h"
 
@@ -24,21 +25,12 @@ const QString probeQuestion = QStringLiteral(
 
 using Answers = QList<ADialog::Action>;
 
-// A jog controller whose jog the test begins and ends.
-class SwitchedJog : public inputtest::SpyJog
+// The window's command facade as far as the executor asks it: whether a
+// jog runs, which the test begins and ends.
+struct JogControls
 {
-public:
-    using SpyJog::SpyJog;
-    bool jogging = false;
-    bool isJogging() const override { return jogging; }
-};
-
-// The window's command facade as far as the executor asks it: whether a jog runs.
-class JogControls : public inputtest::SpyControls
-{
-public:
-    SwitchedJog switched{&log};
-    IJogController *jogController() const override { return const_cast<SwitchedJog *>(&switched); }
+    machinetest::FakeJog jog;
+    ControlFunctions functions{&jog};
 };
 
 // Hands the facade down too.
@@ -629,21 +621,21 @@ void TestMainExecutor::machineMovingBeforeTheStartsTurnDropsIt()
     QFETCH(bool, asked);
     JogControls controls;
     ServicesWithControls services;
-    services.setUp(*m_rig, &controls);
+    services.setUp(*m_rig, &controls.functions);
     ExecutorLog log(m_rig->executor);
     QVERIFY(m_rig->executor.canStart());
     if (asked) {
         m_rig->executor.requestStart();
         QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->ui.last != nullptr; }));
-        controls.switched.jogging = true;
+        controls.jog.jogging = true;
         QVERIFY(!m_rig->executor.canStart());
         m_rig->ui.last->answer(ADialog::Yes);
     } else {
         m_rig->executor.startOrTogglePause();
-        controls.switched.jogging = true;
+        controls.jog.jogging = true;
     }
     drainEvents();
-    controls.switched.jogging = false;
+    controls.jog.jogging = false;
     QVERIFY(m_rig->board.waitPolls(2));
     QVERIFY(log.names.isEmpty());
     QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
