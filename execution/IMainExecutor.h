@@ -72,7 +72,25 @@ public:
     // stopMacro() does: the stop byte, then the macro aborted at once.
     virtual void stop(bool restoreOnAbort) = 0;
     virtual void togglePause() = 0;
-    // The start/pause key: pause or resume the running program, or start.
+    // A new run may start now: nothing runs or waits for its start,
+    // connected, no jog, and the machine at rest: the board Idle, or in Check
+    // mode (where a program is checked, not run). Not in Alarm, where the
+    // board refuses the lines, nor while it holds, jogs or homes: a run
+    // queued then would begin by itself once the board is Idle.
+    virtual bool canStart() const = 0;
+    // The Start button: pause or resume the running program (or macro);
+    // with nothing running, start the task list or the active program
+    // without a question when canStart() holds, and again on its posted
+    // step (a jog begun in between drops it).
     virtual void startOrTogglePause() = 0;
+    // The operator's start from a key, the pendant or a script: pause or
+    // resume the running program without a question, as
+    // startOrTogglePause(). With nothing running and canStart(), it asks
+    // first what will run ("Run G code program %1?", or in probe mode "Run
+    // height map probing %1?" and then whether the work zero of Z is set),
+    // as a question before motion, and starts as startOrTogglePause() does
+    // only on Yes to every question. Without anyone to ask it starts
+    // nothing; a request while its question is open is ignored.
+    virtual void requestStart() = 0;
     virtual MainExecutorEvents *events() const = 0;
 };

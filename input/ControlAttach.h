@@ -23,7 +23,8 @@ class Actions;
 //
 // "Send G code or pause" (30) pauses or resumes a run at once, but starts
 // one only through the start request it is given (the program panel's
-// Start with its availability and its question): the key works with
+// Start with its availability, then the executor's requestStart with its
+// question and the machine at rest): the key works with
 // keyboard control off, and a stray press must not start the machine. Its
 // gamepad binding acts the same.
 //

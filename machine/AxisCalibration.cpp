@@ -57,8 +57,21 @@ void AxisCalibration::setJogController(IJogController *jogController)
 
 // Requests ------------------------------------------------------------------------------
 
+bool AxisCalibration::isUnderWay() const
+{
+    return m_state != INIT && m_state != RECALCULATION_WAITING;
+}
+
 void AxisCalibration::testStart(const CalibrateData &data)
 {
+    // One test at a time: a second start (a double click, a held key) while
+    // one goes on would send a second forward move, twice the travel and a
+    // wrong measurement; one while the measurement is awaited would move
+    // away from where the first move ended.
+    if (m_state != INIT) {
+        qDebug() << "[acal]" << "A test is under way in state" << stateName() << "- the new start is ignored";
+        return;
+    }
     m_dialog = sender();
     if (m_dialog)
         connect(m_dialog, &QObject::destroyed, this, &AxisCalibration::leaveCalibration, Qt::UniqueConnection);
@@ -69,6 +82,14 @@ void AxisCalibration::testStart(const CalibrateData &data)
 
 void AxisCalibration::recalculationStart(const RecalculateData &data)
 {
+    // A second request while the move back or the new value is under way
+    // must neither send a second move back nor drop the calibration
+    // half-way.
+    if (isUnderWay()) {
+        qDebug() << "[acal]" << "The calibration is under way in state" << stateName()
+                 << "- the recalculation request is ignored";
+        return;
+    }
     m_recalculation = data;
     if (m_state != RECALCULATION_WAITING) {
         qDebug() << "[acal]" << "Invalid calibration state" << stateName() << "Move to INIT";

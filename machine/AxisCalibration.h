@@ -41,8 +41,10 @@ class Controller;
 // | CALIBRATION_FINISH_WAITING            | a second later: "$M=0" -> INIT                         |
 // | CALIBRATION_CANCELLED_JOG_IN_PROGRESS | Idle: "$M=0" -> INIT                                   |
 // | CALIBRATION_SYS_STATE                 | step: leaveCalibration                                 |
-// Any state: a new testStart restarts; a recalculation asked in another state
-// than RECALCULATION_WAITING returns to INIT; a controller reset returns to
+// One test at a time: testStart is taken only in INIT and ignored in every
+// other state (a double click or a held key must not send a second forward
+// move); recalculationStart is ignored while the calibration is under way
+// (isUnderWay), and in INIT it stays there. A controller reset returns to
 // INIT; the destruction of the dialog that started a test leaves calibration
 // mode (leaveCalibration). A controller that reports its calibration-mode
 // flag (Sys: bit 15) while nothing calibrates and no dialog is open is taken
@@ -101,6 +103,10 @@ public:
     void setJogController(IJogController *jogController);
 
     State state() const { return m_state; }
+    // Between a start and the end of its test, except while the measurement
+    // is awaited (RECALCULATION_WAITING): a move, its start, or the new value
+    // is under way, or calibration mode is being left.
+    bool isUnderWay() const;
     QString stateName() const { return stateName(m_state); }
     static QString stateName(State state);
     double recalculatedValue() const { return m_recalculatedValue; }

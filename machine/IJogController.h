@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class IKeyPress;
 
 // Everything that moves the machine by hand goes through the jog controller:
@@ -37,9 +39,16 @@ public:
     // A press and the release of a jog button.
     virtual void pressDirection(bool linear, const Vector3D &direction) = 0;
     virtual void releaseDirection(bool linear, const Vector3D &direction) = 0;
+    // Called once when a trace around the bounds is over: true when every
+    // line was accepted and the machine came to rest after the last one,
+    // false when it was refused, could not take the safe position, or a line
+    // failed (the machine at rest then too, or the link lost).
+    using TraceFinished = std::function<void(bool completed)>;
     // Traces the rectangle of the corners in X and Y, after the safe-position
-    // lines when asked.
-    virtual void jogAround(const Vector3D &lower, const Vector3D &upper, int feedRate, bool safePosition) = 0;
+    // lines when asked. finished (may be empty) tells when the machine is
+    // done with it, so that a caller starts no second trace over the first.
+    virtual void jogAround(const Vector3D &lower, const Vector3D &upper, int feedRate, bool safePosition,
+                           const TraceFinished &finished) = 0;
     // One relative move of the axis calibration.
     virtual void calibrationJog(bool forward, double distance, int feedRate, controller::AxisId axis) = 0;
     // The key sources of the hot keys that step through the jog panel's selectors.

@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -202,12 +203,15 @@ void JogController::calibrationJog(bool forward, double distance, int feedRate, 
     sendMove(text);
 }
 
-void JogController::jogAround(const Vector3D &lower, const Vector3D &upper, int feedRate, bool safePosition)
+void JogController::jogAround(const Vector3D &lower, const Vector3D &upper, int feedRate, bool safePosition,
+                              const TraceFinished &finished)
 {
     qDebug() << "[jog]" << "jogAround: feedRate is" << feedRate << "safePos is" << boolText(safePosition)
              << "lowerBounds is" << lower << "upperBounds is" << upper;
     if (!canJog()) {
         qDebug() << "[jog]" << "jogAround refused, jogging is not allowed now";
+        if (finished)
+            finished(false);
         return;
     }
     auto point = [feedRate](float x, float y) {
@@ -215,28 +219,111 @@ void JogController::jogAround(const Vector3D &lower, const Vector3D &upper, int 
     };
     const QStringList points{point(lower[0], lower[1]), point(lower[0], upper[1]), point(upper[0], upper[1]),
                              point(upper[0], lower[1]), point(lower[0], lower[1])};
+    auto *trace = new AroundTrace(this, finished);
+    m_traces.removeAll(QPointer<AroundTrace>());
+    m_traces.append(trace);
     controller::Controller *c = controller();
     if (!safePosition || m_safePositionCommands.isEmpty() || !c) {
-        sendJogAll(points);
+        traceAround(trace, points);
         return;
     }
     // The safe position is in millimetres, between the board's own units
     // and modes read first and given back (modal_frame); the jog lines,
-    // which carry their own, follow once the board took it.
+    // which carry their own, follow once the board took it and its moves
+    // are over: a board takes jog lines only while Idle or jogging.
     const QStringList safe = m_safePositionCommands;
     modal_frame::send(
-        c, this,
+        c, trace,
         [safe](const modal_frame::BoardState &) {
             modal_frame::Lines made;
             made.lines = safe;
             return made;
         },
-        [this, points](bool ok, const QString &reason) {
-            if (ok)
-                sendJogAll(points);
-            else
+        [this, trace = QPointer<AroundTrace>(trace), points](bool ok, const QString &reason) {
+            // The safe-position lines are followed beyond the trace's life.
+            if (!trace)
+                return;
+            if (!ok) {
                 qWarning() << "[jog]" << "jogAround stopped, the safe position was not taken:" << reason;
+                trace->finish(false);
+                return;
+            }
+            whenAtRest(trace, [this, trace = trace.data(), points]() {
+                if (trace->isStopped()) {
+                    qDebug() << "[jog]" << "jogAround stopped before its jog lines";
+                    trace->finish(false);
+                    return;
+                }
+                if (!canJog()) {
+                    qWarning() << "[jog]" << "jogAround stopped after the safe position, jogging is not allowed now";
+                    trace->finish(false);
+                    return;
+                }
+                traceAround(trace, points);
+            });
         });
+}
+
+void JogController::traceAround(AroundTrace *trace, const QStringList &points)
+{
+    // Each line is followed to its end (answered, or dropped by a cancel or
+    // a reset); the trace is over once the machine rests after the last.
+    struct Tally
+    {
+        int left = 0;
+        bool ok = true;
+    };
+    auto tally = std::make_shared<Tally>();
+    tally->left = points.size();
+    for (const QString &point : points) {
+        const controller::command::TCommand command = sendJog(point);
+        controller::command::Command *sent = command.data();
+        connect(sent, &controller::command::Command::done, trace, [this, trace, sent, tally]() {
+            if (!sent->isOk())
+                tally->ok = false;
+            if (--tally->left == 0)
+                whenAtRest(trace, [trace, tally]() { trace->finish(tally->ok); });
+        });
+    }
+}
+
+void JogController::whenAtRest(QObject *guard, const std::function<void()> &then)
+{
+    controller::Controller *c = controller();
+    controller::CncStatus *status = c ? c->cncStatus() : nullptr;
+    if (!status || !status->isValid()) {
+        then();
+        return;
+    }
+    // Only a report handled from now on tells: one from before the lines
+    // just answered may show a rest that is already over.
+    auto *waiter = new QObject(guard);
+    auto check = [status, waiter, then]() {
+        if (status->isValid() && !status->isAtRest())
+            return;
+        disconnect(status, nullptr, waiter, nullptr);
+        waiter->deleteLater();
+        then();
+    };
+    connect(status, &controller::CncStatus::reportHandled, waiter, check);
+    connect(status, &controller::CncStatus::validityChanged, waiter, check);
+}
+
+JogController::AroundTrace::AroundTrace(JogController *owner, TraceFinished finished)
+    : QObject(owner)
+    , m_finished(std::move(finished))
+{
+}
+
+void JogController::AroundTrace::finish(bool completed)
+{
+    if (m_over)
+        return;
+    m_over = true;
+    qDebug() << "[jog]" << "jogAround is over, completed:" << boolText(completed);
+    deleteLater();
+    if (m_finished)
+        m_finished(completed);
 }
 
 // Presses ------------------------------------------------------------------------
@@ -422,6 +509,12 @@ void JogController::continuousJogStop(controller::AxisId axis, double feed)
 
 void JogController::stop()
 {
+    // A trace whose jog lines wait for the safe position's moves to end
+    // sends none after a stop.
+    for (const QPointer<AroundTrace> &trace : qAsConst(m_traces)) {
+        if (trace)
+            trace->stop();
+    }
     if (!canStop())
         return;
     if (canJog()) {

@@ -33,7 +33,10 @@ class Controller;
 // | release                       | 0x85 when it ends a continuous jog                         |
 // | goTo / goToMachine (Z)        | "$J=G21G90Z0" / "$J=G21G90G53Z0"                            |
 // | calibrationJog Y back 10 @200 | "$J=G21G91X0Y-10Z0F200"; A: "$J=G21G91A90F500"              |
-// | jogAround                     | the safe-position lines (plain), then five "$J=G21G90X..Y..F.." |
+// | jogAround                     | the safe-position lines (plain), then, once the machine     |
+// |                               | rests, five "$J=G21G90X..Y..F.."; its caller is told when  |
+// |                               | the machine rests after the last; a stop before the jog    |
+// |                               | lines went keeps them back                                 |
 // | stop                          | 0x85 and the jog lines not yet written dropped while Idle   |
 // |                               | or Jog, every held direction released; 0x19 and the whole  |
 // |                               | send queue dropped in Run, Home or Hold:0                  |
@@ -88,7 +91,8 @@ public:
     void goToMachine(controller::AxisId axis) override;
     void pressDirection(bool linear, const Vector3D &direction) override;
     void releaseDirection(bool linear, const Vector3D &direction) override;
-    void jogAround(const Vector3D &lower, const Vector3D &upper, int feedRate, bool safePosition) override;
+    void jogAround(const Vector3D &lower, const Vector3D &upper, int feedRate, bool safePosition,
+                   const TraceFinished &finished) override;
     void calibrationJog(bool forward, double distance, int feedRate, controller::AxisId axis) override;
     void attachFeedXYNext(IKeyPress *key) override;
     void attachFeedXYPrev(IKeyPress *key) override;
@@ -130,6 +134,31 @@ private:
     void keyHandler(IKeyPress *key, const std::function<void(bool)> &handler);
     void keyJog(IKeyPress *key, bool linear, const Vector3D &direction);
     void sendMove(const QString &text);
+
+    // One trace around the bounds, from its start to the machine's rest
+    // after its last line; deleted when over, or with the controller.
+    class AroundTrace : public QObject
+    {
+    public:
+        AroundTrace(JogController *owner, TraceFinished finished);
+        // Tells the caller once; later calls do nothing.
+        void finish(bool completed);
+        // A stop came: the lines not sent yet are not sent.
+        void stop() { m_stopped = true; }
+        bool isStopped() const { return m_stopped; }
+
+    private:
+        TraceFinished m_finished;
+        bool m_over = false;
+        bool m_stopped = false;
+    };
+    void traceAround(AroundTrace *trace, const QStringList &points);
+    // The traces not over yet (those gone are null).
+    QList<QPointer<AroundTrace>> m_traces;
+    // Calls then at the first status report from now on that shows the
+    // machine at rest, or at once without a valid status (no link); nothing
+    // once the guard is gone.
+    void whenAtRest(QObject *guard, const std::function<void()> &then);
 
     JogDelegate *m_delegate = nullptr;
     QStringList m_safePositionCommands;

@@ -9,6 +9,7 @@
 #include "machine/IJogController.h"
 #include "machine/JogWidget.h"
 #include "settings/MainSettings.h"
+#include "widgets/MotionQuestion.h"
 #include "widgets/ThemeManager.h"
 
 #include "ui_frmAxis.h"
@@ -53,6 +54,9 @@ frmAxis::frmAxis(AxisCalibration *calibration, TravelResolutions travelResolutio
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Start and Recalculate move the machine: Return in a field, pressed or
+    // held, presses neither.
+    motion_question::keepFormFromDefault(this);
     if (controller::Controller *c = calibrationController())
         connect(c->cncStatus(), &controller::CncStatus::statusChanged, this, &frmAxis::updateControls);
     connect(ui->cboAxisSelect, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -163,7 +167,10 @@ void frmAxis::updateControls()
 {
     controller::Controller *c = calibrationController();
     const bool idle = c && c->cncStatus()->isIdle();
-    const bool enabled = idle && m_testControls;
+    // A test is started once: Start stays off until the calibration is back
+    // in INIT, whatever the status reports say in between.
+    const bool free = !m_calibration || m_calibration->state() == AxisCalibration::INIT;
+    const bool enabled = idle && m_testControls && free;
     for (QWidget *w : {static_cast<QWidget *>(ui->cboAxisSelect), static_cast<QWidget *>(ui->cboFeedRate),
                        static_cast<QWidget *>(ui->txtDistance), static_cast<QWidget *>(ui->cmdStart)})
         w->setEnabled(enabled);
@@ -249,10 +256,13 @@ void frmAxis::onCalibrationStateChanged(AxisCalibration::State prev, AxisCalibra
                                "mm\" field, then press \"Recalculate steps/mm\" button."),
                    1, false, true);
         break;
+    case AxisCalibration::RETURN_TO_ZERO:
     case AxisCalibration::RETURN_TO_ZERO_IN_PROGRESS:
+        // Off as soon as the move back is asked: a second press would drop it.
         showStatus(QString(), 0, false, false);
         break;
     default:
         break;
     }
+    updateControls();
 }

@@ -35,10 +35,13 @@ Vector6D savedTravelResolutions(const MainSettings *settings);
 // | INIT                       | FINISH_WAITING     | "Calibration done. New value..." green| on   | off     |
 // | TEST_FINISHED              | any                | cleared, measurement cleared          |      |         |
 // | RECALCULATION_WAITING      | any                | "Please measure..." link colour       | off  | on      |
-// | RETURN_TO_ZERO_IN_PROGRESS | any                | empty                                 | off  | off     |
-// The test controls are enabled while the machine is idle and the "test"
-// flag allows them; the title says when the machine is not idle. A
-// measurement of 0 is not sent: the dialog asks for the distance again.
+// | RETURN_TO_ZERO(_IN_PROGRESS)| any                | empty                                 | off  | off     |
+// The test controls are enabled while the machine is idle, the "test" flag
+// allows them and the calibration is in INIT (a test is started once, until
+// it is over); the title says when the machine is not idle. A measurement of
+// 0 is not sent: the dialog asks for the distance again. No button is a
+// default one: Return in a field, pressed or held, neither starts a test
+// nor the move back.
 //
 // The dialog deletes itself when closed. Once per parent, from the first
 // dialog on, the parent shows a warning whenever the calibration finds the

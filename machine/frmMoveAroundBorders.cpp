@@ -5,11 +5,13 @@
 #include "machine/IJogController.h"
 #include "machine/JogWidget.h"
 #include "settings/MainSettings.h"
+#include "widgets/MotionQuestion.h"
 
 #include "ui_frmMoveAroundBorders.h"
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QPointer>
 
 frmMoveAroundBorders *frmMoveAroundBorders::open(const BoundingBox &bounds, controller::CncDataProvider *provider,
                                                  IJogController *jogController, MainSettings *settings,
@@ -27,6 +29,8 @@ frmMoveAroundBorders::frmMoveAroundBorders(QWidget *parent)
     , ui(new Ui::frmMoveAroundBorders)
 {
     ui->setupUi(this);
+    // Start moves the machine: Return in the form, or held on, starts nothing.
+    motion_question::keepFormFromDefault(this);
 }
 
 frmMoveAroundBorders::~frmMoveAroundBorders()
@@ -87,11 +91,12 @@ void frmMoveAroundBorders::updateState()
 {
     controller::CncStatus *status = m_provider ? m_provider->cncStatus() : nullptr;
     const bool idle = status && status->isIdle();
-    const bool startable = !m_started && idle;
+    const bool startable = !m_started && !m_tracing && idle;
     ui->cboFeedRate->setEnabled(startable);
     ui->checkBoxMoveToSafePos->setEnabled(startable);
     ui->pushButtonStart->setEnabled(startable);
-    ui->pushButtonCancel->setEnabled(m_started);
+    // A trace can be cancelled from its start on, its safe position too.
+    ui->pushButtonCancel->setEnabled(m_started || m_tracing);
     ui->pushButtonClose->setEnabled(true);
     setWindowTitle(idle ? tr("Move Around Borders") : tr("Move Around Borders (Machine not idle!)"));
 }
@@ -108,8 +113,21 @@ void frmMoveAroundBorders::onStatusChanged()
 
 void frmMoveAroundBorders::start()
 {
-    if (m_jogController)
-        m_jogController->jogAround(m_bounds.min(), m_bounds.max(), feedRate(), moveToSafePosition());
+    // One trace at a time: the status reports between its lines (Idle
+    // after the safe position, before the first jog is read) do not tell
+    // that it is over, only the jog controller does.
+    if (!m_jogController || m_tracing)
+        return;
+    m_tracing = true;
+    QPointer<frmMoveAroundBorders> self(this);
+    m_jogController->jogAround(m_bounds.min(), m_bounds.max(), feedRate(), moveToSafePosition(),
+                               [self](bool completed) {
+                                   if (!self)
+                                       return;
+                                   qDebug() << "frmMoveAroundBorders: the trace is over, completed:" << completed;
+                                   self->m_tracing = false;
+                                   self->updateState();
+                               });
 }
 
 void frmMoveAroundBorders::on_pushButtonStart_clicked()
@@ -134,14 +152,15 @@ void frmMoveAroundBorders::on_pushButtonCancel_clicked()
 
 void frmMoveAroundBorders::on_pushButtonClose_clicked()
 {
-    if (m_started)
+    // No trace of a closed dialog goes on, nor starts after its safe position.
+    if (m_started || m_tracing)
         cancelJog();
     done(0);
 }
 
 void frmMoveAroundBorders::closeEvent(QCloseEvent *event)
 {
-    if (m_started)
+    if (m_started || m_tracing)
         cancelJog();
     disconnect(m_statusConnection);
     event->accept();

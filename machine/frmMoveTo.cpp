@@ -5,6 +5,7 @@
 #include "controller/CncStatus.h"
 #include "controller/config/Config.h"
 #include "core/Format.h"
+#include "widgets/MotionQuestion.h"
 
 #include "ui_frmMoveTo.h"
 
@@ -18,6 +19,8 @@ frmMoveTo::frmMoveTo(controller::CncDataProvider *provider, QWidget *parent)
 {
     ui->setupUi(this);
     ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("GO"));
+    // GO moves the machine: Return typed in a coordinate field must not.
+    motion_question::keepFormFromDefault(this);
     if (controller::CncStatus *status = m_provider ? m_provider->cncStatus() : nullptr)
         connect(status, &controller::CncStatus::statusChanged, this, &frmMoveTo::updateGoButton);
 }

@@ -19,6 +19,8 @@ class frmMoveTo;
 // idle and an axis is chosen. The fields are limited to the travel of the
 // configuration ($130 to $132; a configuration without them keeps the form's
 // limits). Every show starts afresh: work coordinates, all 0, nothing chosen.
+// GO is no default button: Return in a field moves nothing; a click, or
+// Space on the focused GO, accepts; Escape cancels.
 class frmMoveTo : public QDialog
 {
     Q_OBJECT

@@ -14,6 +14,10 @@
 #include "macros/MacroProgram.h"
 #include "execution/ScriptVars.h"
 #include "settings/MainSettings.h"
+#include "probing/ProbeProgram.h"
+#include "program/HeightMapData.h"
+#include "program/ProgramData.h"
+#include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListHolder.h"
 
@@ -210,6 +214,16 @@ Executable *MainExecutor::defaultExecutable() const
 
 void MainExecutor::start(Executable *executable)
 {
+    queueStart(executable, false);
+}
+
+void MainExecutor::startAtRest()
+{
+    queueStart(nullptr, true);
+}
+
+void MainExecutor::queueStart(Executable *executable, bool atRest)
+{
     if (!executable)
         executable = defaultExecutable();
     if (!executable)
@@ -224,9 +238,13 @@ void MainExecutor::start(Executable *executable)
     // The executable may go before the posted step runs (a task list
     // replaced meanwhile); its signals object tells.
     QPointer<ExecutableSignals> alive(executable->executableSignals());
-    post([this, executable, alive]() {
+    post([this, executable, alive, atRest]() {
         m_startPending = false;
         if (!alive || !isConnected() || isRunning() || isStarting())
+            return;
+        // The operator asked at rest; a jog or a homing begun since would
+        // otherwise be followed by a run nobody asked for any more.
+        if (atRest && !isAtRest())
             return;
         detachCurrent();
         m_current = executable;
@@ -286,6 +304,23 @@ void MainExecutor::togglePause()
         toggleHold();
 }
 
+bool MainExecutor::isAtRest() const
+{
+    if (!isConnected())
+        return false;
+    if (IControlFunctions *functions = controlFunctions()) {
+        if (IJogController *jog = functions->jogController(); jog && jog->isJogging())
+            return false;
+    }
+    const controller::CncStatus *status = controller()->cncStatus();
+    return status && (status->isIdle() || status->isCheck());
+}
+
+bool MainExecutor::canStart() const
+{
+    return !isRunning() && !isStarting() && isAtRest();
+}
+
 void MainExecutor::startOrTogglePause()
 {
     if (isRunning()) {
@@ -293,8 +328,87 @@ void MainExecutor::startOrTogglePause()
             toggleHold();
         return;
     }
-    if (isConnected())
-        start(nullptr);
+    if (canStart())
+        startAtRest();
+}
+
+void MainExecutor::requestStart()
+{
+    if (isRunning()) {
+        // A resume of our own run: the operator started it already.
+        if (canTogglePause())
+            toggleHold();
+        return;
+    }
+    if (m_startQuestion || m_startPending || !canStart() || !defaultExecutable())
+        return;
+    AUserInterface *ui = AUserInterface::instance();
+    if (!ui)
+        return;
+    const bool probe = m_activeProgramHolder && m_activeProgramHolder->isProbeMode();
+    const QString text = probe ? tr("Run height map probing %1?").arg(heightMapToProbe())
+                               : tr("Run G code program %1?").arg(programToStart());
+    // No title: the box takes the main window's.
+    ADialog *question =
+        ui->askBeforeMotion(this, ADialog::Warning, QString(), text, {ADialog::Yes, ADialog::No});
+    if (!question)
+        return;
+    m_startQuestion = question;
+    connect(question, &ADialog::finished, this, [this, probe](ADialog::Action answer) {
+        m_startQuestion = nullptr;
+        if (answer != ADialog::Yes)
+            return;
+        // A probe starts as the Probe button starts it: after the question
+        // about the work zero of Z and the safe height.
+        if (probe)
+            askProbeStart();
+        else
+            startOrTogglePause();
+    });
+}
+
+void MainExecutor::askProbeStart()
+{
+    AUserInterface *ui = AUserInterface::instance();
+    if (!ui || !canStart())
+        return;
+    ADialog *question = ui->askBeforeMotion(
+        this, ADialog::Question, tr("Warning"),
+        tr("Before start please make sure that work zero of Z axis is set on the workpiece surface and Zt is on "
+           "safe height."),
+        {ADialog::Yes, ADialog::Cancel});
+    if (!question)
+        return;
+    m_startQuestion = question;
+    connect(question, &ADialog::finished, this, [this](ADialog::Action answer) {
+        m_startQuestion = nullptr;
+        if (answer == ADialog::Yes)
+            startOrTogglePause();
+    });
+}
+
+QString MainExecutor::programToStart() const
+{
+    // What defaultExecutable() starts: the task list's work (its first
+    // enabled task runs first, loaded or not), else the active program.
+    const bool probe = m_activeProgramHolder && m_activeProgramHolder->isProbeMode();
+    ProgramTaskList *list = m_taskListHolder ? m_taskListHolder->taskList() : nullptr;
+    if (list && !probe && list->hasEnabledTasks()) {
+        for (int row = 0; row < list->count(); ++row) {
+            if (ProgramTask *task = list->task(row); task && task->isEnabled())
+                return task->gcodeFile();
+        }
+    }
+    ProgramData *data = m_activeProgramHolder ? m_activeProgramHolder->activeProgramData() : nullptr;
+    return data ? data->fileName() : QString();
+}
+
+QString MainExecutor::heightMapToProbe() const
+{
+    auto *probe =
+        qobject_cast<ProbeProgram *>(m_activeProgramHolder ? m_activeProgramHolder->probeProgram() : nullptr);
+    HeightMapData *map = probe ? probe->heightMapData() : nullptr;
+    return map ? map->fileName() : HeightMapData::untitledName();
 }
 
 void MainExecutor::toggleHold()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/Postable.h"
+#include "core/UserInterface.h"
 #include "execution/IMainExecutor.h"
 #include "machine/MainProviderInheritable.h"
 
 #include <QObject>
+#include <QPointer>
 
 class ActiveProgramHolder;
 class MacroProgram;
@@ -23,7 +25,11 @@ class Controller;
 // start() defers the start to a later turn of the event loop and then drops
 // it silently when the controller is not connected or the current
 // executable still runs (or was started and waits for its first step); a
-// request made while another one waits for its turn is refused. Pause and resume are the real-time bytes '!' and
+// request made while another one waits for its turn is refused. The
+// operator's starts (startOrTogglePause, requestStart) need more: the
+// machine at rest (canStart) when asked and again on the posted step, and
+// requestStart asks what will run first, through
+// AUserInterface::askBeforeMotion. Pause and resume are the real-time bytes '!' and
 // '~', written straight to the link; a macro stop writes 0x19 first. The
 // current executable's start and end are re-published through events().
 // Every run gets a new ProgramExecutionContext, which hands the run's code
@@ -68,7 +74,9 @@ public:
     void abortImmediately() override;
     void stop(bool restoreOnAbort) override;
     void togglePause() override;
+    bool canStart() const override;
     void startOrTogglePause() override;
+    void requestStart() override;
     MainExecutorEvents *events() const override { return m_events; }
 
     // Hold when running, resume ('~') when holding.
@@ -84,6 +92,19 @@ signals:
 
 private:
     Executable *defaultExecutable() const;
+    // Connected, no jog, the board Idle or in Check mode.
+    bool isAtRest() const;
+    // start(), which on its posted step also needs the machine at rest.
+    void startAtRest();
+    void queueStart(Executable *executable, bool atRest);
+    // The probe's question about the work zero of Z and the safe height,
+    // then the start.
+    void askProbeStart();
+    // The file the start question names: the task list's first enabled
+    // task when the list has one (loaded or not), else the active
+    // program's; in probe mode the height map's name.
+    QString programToStart() const;
+    QString heightMapToProbe() const;
     bool isConnected() const;
     // No run, no jog, connected and idle.
     bool canSendCommands() const;
@@ -103,4 +124,6 @@ private:
     controller::Controller *m_controller = nullptr;
     // A start request is posted and has not run yet.
     bool m_startPending = false;
+    // The open question in front of an operator's start.
+    QPointer<ADialog> m_startQuestion;
 };

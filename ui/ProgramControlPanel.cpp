@@ -11,14 +11,9 @@
 #include "execution/VisDataAccess.h"
 #include "machine/IControlFunctions.h"
 #include "machine/frmMoveAroundBorders.h"
-#include "probing/ProbeProgram.h"
-#include "program/HeightMapData.h"
-#include "program/ProgramData.h"
 #include "settings/MainSettings.h"
 #include "execution/ATaskListHolder.h"
 #include "execution/RepeatTaskListAttributes.h"
-#include "tasks/ProgramTask.h"
-#include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListRepeaterInfo.h"
 #include "widgets/FileDialog.h"
 #include "ui/UiResources.h"
@@ -175,13 +170,17 @@ void ProgramControlPanel::updateStartEnabled()
     const bool connected = isConnected();
     ActiveProgramHolder *holder = activeProgramHolder();
     if (holder && holder->isProbeMode()) {
-        ui->cmdFileSend->setEnabled(connected);
+        IMainExecutor *executor = mainExecutor();
+        ui->cmdFileSend->setEnabled(connected && executor && (executor->isRunning() || executor->canStart()));
         return;
     }
     IMainExecutor *executor = mainExecutor();
-    const bool macroRunning = executor && executor->isRunning() && !executor->isProgramRunning();
-    // While a macro runs, Start only resumes it from a pause.
-    ui->cmdFileSend->setEnabled(connected && (macroRunning ? executor->isPaused() : hasWork()));
+    const bool running = executor && executor->isRunning();
+    const bool macroRunning = running && !executor->isProgramRunning();
+    // While a macro runs, Start only resumes it from a pause; a new run
+    // needs the machine at rest, so Start is greyed while it jogs or homes.
+    const bool fresh = executor && executor->canStart() && hasWork();
+    ui->cmdFileSend->setEnabled(connected && (macroRunning ? executor->isPaused() : (running || fresh)));
 }
 
 bool ProgramControlPanel::hasWork() const
@@ -261,51 +260,9 @@ void ProgramControlPanel::requestStart()
 {
     if (!ui->cmdFileSend->isEnabled() || ui->cmdFileSend->isChecked())
         return;
-    controller::CncStatus *status = cncStatus();
-    if (!(status && status->isHoldOrQueue())) {
-        // A key asks: the key held on, or its auto-repeat, must not answer
-        // (Return would press the default button), and Return pressed
-        // again means No.
-        ActiveProgramHolder *holder = activeProgramHolder();
-        const bool probe = holder && holder->isProbeMode();
-        const QString text = probe ? tr("Run height map probing %1?").arg(heightMapToProbe())
-                                   : tr("Run G code program %1?").arg(programToStart());
-        if (FileDialog::askBeforeMotion(this, QMessageBox::Warning, window()->windowTitle(), text,
-                                        QMessageBox::Yes | QMessageBox::No)
-            != QMessageBox::Yes)
-            return;
-        // A probe starts as the Probe button starts it: after the question
-        // about the work zero of Z and the safe height.
-        if (probe && !confirmProbeStart())
-            return;
-    }
-    startOrTogglePause();
-}
-
-QString ProgramControlPanel::programToStart() const
-{
-    // What the executor starts: the task list's work (its first enabled
-    // task runs first, loaded or not), else the active program.
-    ActiveProgramHolder *holder = activeProgramHolder();
-    const bool probe = holder && holder->isProbeMode();
-    ATaskListHolder *lists = taskListHolder();
-    if (auto *list = qobject_cast<ProgramTaskList *>(lists ? lists->taskList() : nullptr);
-        list && !probe && list->hasEnabledTasks()) {
-        for (int row = 0; row < list->count(); ++row) {
-            if (ProgramTask *task = list->task(row); task && task->isEnabled())
-                return task->gcodeFile();
-        }
-    }
-    ProgramData *data = holder ? holder->activeProgramData() : nullptr;
-    return data ? data->fileName() : QString();
-}
-
-QString ProgramControlPanel::heightMapToProbe() const
-{
-    ActiveProgramHolder *holder = activeProgramHolder();
-    auto *probe = qobject_cast<ProbeProgram *>(holder ? holder->probeProgram() : nullptr);
-    HeightMapData *map = probe ? probe->heightMapData() : nullptr;
-    return map ? map->fileName() : HeightMapData::untitledName();
+    // The executor asks what will run, unless this resumes its own run.
+    if (IMainExecutor *executor = mainExecutor())
+        executor->requestStart();
 }
 
 void ProgramControlPanel::setAutoScroll(bool on)

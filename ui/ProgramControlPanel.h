@@ -40,15 +40,14 @@ public:
 //
 // Start and Pause are one exclusive pair. Start starts the work, or resumes
 // a held program, without a question, except in probe mode, where it first
-// asks whether the work zero of Z is set on the workpiece. A refresh sets
-// their checked states without reaching the start handler. The start key
-// (requestStart) asks "Run G code program %1?" first (naming what will
-// run, a task not loaded yet too; in probe mode "Run height map probing
-// %1?" with the map's name, and then the Probe button's question), unless
-// the machine holds or queues, when it resumes at once. These questions are
-// asked before motion (FileDialog::askBeforeMotion): only a key pressed
-// after one appeared answers it, and its default button is No (Cancel): a
-// held start key and its auto-repeat never start the program.
+// asks whether the work zero of Z is set on the workpiece. A new run is
+// offered only while the executor may start one (canStart: the machine at
+// rest, not jogging, homing or holding); a resume of our own run stays
+// offered. A refresh sets their checked states without reaching the start
+// handler. The start key (requestStart) hands the start to the executor's
+// requestStart, which asks "Run G code program %1?" first (in probe mode
+// "Run height map probing %1?" and then the Probe button's question) as a
+// question before motion, and resumes our own held run without one.
 //
 // The start key is the hot key "Send G code" (Return), and "Send G code or
 // pause" (Space) while nothing runs.
@@ -60,7 +59,7 @@ public:
     ~ProgramControlPanel() override;
 
     void updateControlsState();
-    // The start key: start with the question, or resume.
+    // The start key: the executor's requestStart, while Start is offered.
     void requestStart();
     void setAutoScroll(bool on);
     bool isAutoScroll() const;
@@ -93,17 +92,11 @@ private:
     bool confirmStart(int id);
     // The probe's question about the work zero of Z; true for Yes.
     bool confirmProbeStart();
-    // The name of the height map a probe run measures.
-    QString heightMapToProbe() const;
     void setStartChecked(bool checked);
     bool canTogglePause() const;
     // The active program's toolpath bounds; the cleared box without a toolpath.
     BoundingBox activeProgramBounds() const;
     void startOrTogglePause();
-    // The file the start key's question names: the task list's first
-    // enabled task when the list has one (loaded or not), else the active
-    // program's.
-    QString programToStart() const;
 
     Ui::ProgramControlPanel *ui;
     QButtonGroup *m_startPauseGroup;

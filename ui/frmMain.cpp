@@ -76,6 +76,7 @@
 #include "widgets/DynamicOrientation.h"
 #include "widgets/LogsWidget.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/MotionQuestion.h"
 #include "widgets/ThemeManager.h"
 
 #include <QApplication>
@@ -103,7 +104,9 @@ namespace {
 // buttons default ones: on the box whose only button is "Home" (or "Reset")
 // Escape, the window's close button or Enter would home (or reset) the
 // machine. Here Escape and the close button only dismiss the box, with no
-// button clicked, and only the standard Ok button may be the default.
+// button clicked, and only the standard Ok button may be the default. As
+// every question in front of motion it answers only keys pressed after it
+// opened (motion_question::prepare).
 class AlarmMessageBox : public QMessageBox
 {
 public:
@@ -821,6 +824,11 @@ QMessageBox *frmMain::showAlarmMessage(int code)
         }
         box->deleteLater();
     });
+    // Home moves the machine, and on the box of alarm 11 it is the only
+    // button and has the focus: a key held from before the box opened (the
+    // start key's Space) or its repeats must not press it, a fresh press
+    // or a click does.
+    motion_question::prepare(box);
     return openBox(box);
 }
 

@@ -3,9 +3,42 @@
 #include "widgets/FreshKeys.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QEvent>
 #include <QPushButton>
 
 namespace motion_question {
+
+namespace {
+
+void clearDefaults(QDialog *form)
+{
+    const QList<QPushButton *> buttons = form->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        // Not those of a box opened over the form.
+        if (button->window() != form)
+            continue;
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+}
+
+// The form's Show comes after its children's, the button box's among them.
+class NoDefaultOnShow : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent())
+            clearDefaults(static_cast<QDialog *>(watched));
+        return false;
+    }
+};
+
+} // namespace
 
 QAbstractButton *safeButton(QMessageBox *box)
 {
@@ -41,6 +74,14 @@ void prepare(QMessageBox *box)
     }
     auto *guard = new FreshKeysOnly(box);
     guard->setParent(box);
+}
+
+void keepFormFromDefault(QDialog *form)
+{
+    if (!form)
+        return;
+    clearDefaults(form);
+    form->installEventFilter(new NoDefaultOnShow(form));
 }
 
 } // namespace motion_question

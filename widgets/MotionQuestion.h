@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 class QAbstractButton;
+class QDialog;
 
 // The one behaviour of every question whose answer may move the machine
 // (start a run or a probe, move to a line, home and resume an interrupted
@@ -26,5 +27,13 @@ QAbstractButton *safeButton(QMessageBox *box);
 // ignores until they come up and go down again. The guard lives as long as
 // the box.
 void prepare(QMessageBox *box);
+
+// A form whose button moves the machine (a move to typed coordinates, a
+// trace, a calibration move): Return, in a field or anywhere, presses no
+// button. None of the form's own push buttons is a default or auto-default
+// one, at every show too (a button box makes its first accept button the
+// default when it is shown); a click, or Space on the focused button,
+// still presses it. Call it once, from the form's constructor.
+void keepFormFromDefault(QDialog *form);
 
 } // namespace motion_question

@@ -112,8 +112,10 @@ public:
         connectKey(actions, Action::RESET, [](IControlFunctions *c) { c->reset(); });
         connectKey(actions, Action::STOP, [](IControlFunctions *c) { c->stop(); });
         connectKey(actions, Action::START_PAUSE, [](IControlFunctions *c) {
+            // Pause and resume at once; a new run asks first, as the
+            // start key does, and only on a machine at rest.
             if (IMainExecutor *executor = c->mainExecutor())
-                executor->startOrTogglePause();
+                executor->requestStart();
         });
         connectKey(actions, Action::W_HOME, [](IControlFunctions *c) { c->goToWorkZero(); });
         connectKey(actions, Action::M_HOME, [](IControlFunctions *c) { c->goToMachineZero(); });

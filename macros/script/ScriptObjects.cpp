@@ -37,8 +37,10 @@ TaskListProperty::TaskListProperty(IMainExecutor *executor, ATaskListHolder *hol
 
 void TaskListProperty::start_hold()
 {
+    // A script starts a run as the operator's start key does: with the
+    // question, on a machine at rest; our own run it holds or resumes.
     if (m_executor)
-        m_executor->startOrTogglePause();
+        m_executor->requestStart();
 }
 
 void TaskListProperty::stop()

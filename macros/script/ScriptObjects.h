@@ -36,7 +36,9 @@ class TaskListProperty : public QObject
 public:
     TaskListProperty(IMainExecutor *executor, ATaskListHolder *holder, QObject *parent);
 
-    // Starts the active program, or toggles the feed hold of the running one.
+    // Toggles the feed hold of the running program; with nothing running,
+    // asks the operator and starts the task list or the active program as
+    // the start key does (IMainExecutor::requestStart).
     Q_INVOKABLE void start_hold();
     // The operator's stop, without keeping the run for a resume.
     Q_INVOKABLE void stop();

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "tests/app/AppAgainstFake.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "settings/MainSettings.h"
@@ -39,9 +40,9 @@ private:
     // Sends the lines as the console does; true once the board answered them all.
     bool sendLines(const QStringList &lines);
 
-    std::unique_ptr<testsupport::FilesBesideProgram> m_files;
-    std::unique_ptr<Application> m_app;
-    std::unique_ptr<testsupport::FakeController> m_fake;
+    std::unique_ptr<apptest::AppAgainstFake> m_rig;
+    Application *m_app = nullptr;
+    testsupport::FakeController *m_fake = nullptr;
     testsupport::TempDir m_dir;
     frmMain *m_window = nullptr;
     MainExecutor *m_executor = nullptr;
@@ -50,33 +51,17 @@ private:
 
 void TestGridAgainstFake::initTestCase()
 {
-    m_files = std::make_unique<testsupport::FilesBesideProgram>(
-        std::initializer_list<const char *>{"settings.ini", "config.db", "cnc_cfg.ini"});
-    static char name[] = "tst_app";
-    static char *argv[] = {name, nullptr};
-    static int argc = 1;
-    m_app = std::make_unique<Application>(argc, argv);
-    m_fake = std::make_unique<testsupport::FakeController>();
+    m_rig = std::make_unique<apptest::AppAgainstFake>();
     // A board that keeps the offsets its G10 lines write.
-    m_fake->setCoordinateSystems(true);
-    QVERIFY(m_fake->listenTcp());
-    QVERIFY(waitFor([this]() { return m_app->mainWindow() && m_app->mainWindow()->isVisible(); }));
-    controller::Controller *controller = m_app->controller();
-    IdentificationTimings identification = controller->identificationTimings();
-    identification.commandTimeoutMs = testsupport::eventWaitLimitMs;
-    controller->setIdentificationTimings(identification);
-    ConfigReadTimings read = controller->configReadTimings();
-    read.commandTimeoutMs = testsupport::eventWaitLimitMs;
-    controller->setConfigReadTimings(read);
-    MainSettings *settings = m_app->mainSettings();
-    settings->queryStateTime.setValue(20);
+    const auto prepareBoard = [](testsupport::FakeController &fake) { fake.setCoordinateSystems(true); };
     // This run is about the lines: no travel check, no report box at the end.
-    settings->gCodeCheckLimitsBeforeStart.setValue(false);
-    settings->showGcodeResult.setValue(false);
-    settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
-    settings->tcpPort.setValue(m_fake->tcpPort());
-    settings->connProtocol.setValue(MainSettings::TCP);
-    QVERIFY(waitFor([this]() { return m_app->controller()->session() != nullptr; }));
+    const auto configure = [](MainSettings &settings) {
+        settings.gCodeCheckLimitsBeforeStart.setValue(false);
+        settings.showGcodeResult.setValue(false);
+    };
+    QVERIFY(m_rig->start(prepareBoard, configure));
+    m_app = m_rig->app.get();
+    m_fake = m_rig->fake.get();
     m_window = m_app->mainWindow();
     m_executor = m_window->executor();
     QVERIFY(m_executor && m_window->taskLists());
@@ -84,9 +69,9 @@ void TestGridAgainstFake::initTestCase()
 
 void TestGridAgainstFake::cleanupTestCase()
 {
-    m_fake.reset();
-    m_app.reset();
-    m_files.reset();
+    m_fake = nullptr;
+    m_app = nullptr;
+    m_rig.reset();
 }
 
 bool TestGridAgainstFake::sendLines(const QStringList &lines)
@@ -149,7 +134,7 @@ void TestGridAgainstFake::gridKeepsTheOperatorsOffsetsSystemAndUnits()
     // Where each cell's program cuts: the system the board has active and
     // its offset, when the board takes the cell's move.
     QStringList cuts;
-    testsupport::FakeController *fake = m_fake.get();
+    testsupport::FakeController *fake = m_fake;
     fake->setGcodeFollower([fake, &cuts](const QString &line) {
         if (line == QLatin1String("G0 X1")) {
             const QString active = fake->activeCoordinateSystem();

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "tests/app/AppAgainstFake.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "execution/ActiveProgramHolder.h"
@@ -55,9 +56,9 @@ private:
     // The real-time bytes the board received since the mark, status requests left out.
     QByteArray realTimeSince(int mark) const;
 
-    std::unique_ptr<testsupport::FilesBesideProgram> m_files;
-    std::unique_ptr<Application> m_app;
-    std::unique_ptr<testsupport::FakeController> m_fake;
+    std::unique_ptr<apptest::AppAgainstFake> m_rig;
+    Application *m_app = nullptr;
+    testsupport::FakeController *m_fake = nullptr;
     testsupport::TempDir m_dir;
     int m_opened = 0;
     frmMain *m_window = nullptr;
@@ -72,33 +73,10 @@ const QStringList heldProgramLines = {"G0 X1", "G1 X2 F100", "G4 P0.1", "G1 Y3",
 
 void TestProgramRuns::initTestCase()
 {
-    m_files = std::make_unique<testsupport::FilesBesideProgram>(
-        std::initializer_list<const char *>{"settings.ini", "config.db", "cnc_cfg.ini"});
-    static char name[] = "tst_app";
-    static char *argv[] = {name, nullptr};
-    static int argc = 1;
-    m_app = std::make_unique<Application>(argc, argv);
-    // The fake board needs the event loop of the application object.
-    m_fake = std::make_unique<testsupport::FakeController>();
-    QVERIFY(m_fake->listenTcp());
-    QVERIFY(waitFor([this]() { return m_app->mainWindow() && m_app->mainWindow()->isVisible(); }));
-    // A query answered late on a loaded machine is not a board that failed:
-    // the open sequence waits for its answers as long as the test waits.
-    controller::Controller *controller = m_app->controller();
-    IdentificationTimings identification = controller->identificationTimings();
-    identification.commandTimeoutMs = testsupport::eventWaitLimitMs;
-    controller->setIdentificationTimings(identification);
-    ConfigReadTimings read = controller->configReadTimings();
-    read.commandTimeoutMs = testsupport::eventWaitLimitMs;
-    controller->setConfigReadTimings(read);
-    // Set as the settings dialog sets them: the link follows at once.
-    MainSettings *settings = m_app->mainSettings();
-    settings->queryStateTime.setValue(20);
-    settings->safePositionOnGcodeAbort.setValue(true);
-    settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
-    settings->tcpPort.setValue(m_fake->tcpPort());
-    settings->connProtocol.setValue(MainSettings::TCP);
-    QVERIFY(waitFor([this]() { return m_app->controller()->session() != nullptr; }));
+    m_rig = std::make_unique<apptest::AppAgainstFake>();
+    QVERIFY(m_rig->start(nullptr, [](MainSettings &settings) { settings.safePositionOnGcodeAbort.setValue(true); }));
+    m_app = m_rig->app.get();
+    m_fake = m_rig->fake.get();
     m_window = m_app->mainWindow();
     m_holder = m_window->programHolder();
     m_executor = m_window->executor();
@@ -107,9 +85,9 @@ void TestProgramRuns::initTestCase()
 
 void TestProgramRuns::cleanupTestCase()
 {
-    m_fake.reset();
-    m_app.reset();
-    m_files.reset();
+    m_fake = nullptr;
+    m_app = nullptr;
+    m_rig.reset();
 }
 
 void TestProgramRuns::init()

@@ -121,7 +121,9 @@ public:
     void abortImmediately() override { m_log->add(QStringLiteral("abortImmediately")); }
     void stop(bool restore) override { m_log->add(QStringLiteral("stop(%1)").arg(restore ? "true" : "false")); }
     void togglePause() override { m_log->add(QStringLiteral("togglePause")); }
+    bool canStart() const override { return false; }
     void startOrTogglePause() override { m_log->add(QStringLiteral("startOrTogglePause")); }
+    void requestStart() override { m_log->add(QStringLiteral("requestStart")); }
     MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
 
 private:
@@ -142,7 +144,7 @@ public:
     void goToMachine(controller::AxisId) override {}
     void pressDirection(bool, const Vector3D &) override {}
     void releaseDirection(bool, const Vector3D &) override {}
-    void jogAround(const Vector3D &, const Vector3D &, int, bool) override {}
+    void jogAround(const Vector3D &, const Vector3D &, int, bool, const TraceFinished &) override {}
     void calibrationJog(bool, double, int, controller::AxisId) override {}
     void attachFeedXYNext(IKeyPress *key) override { follow(key, QStringLiteral("feedXYNext")); }
     void attachFeedXYPrev(IKeyPress *key) override { follow(key, QStringLiteral("feedXYPrev")); }

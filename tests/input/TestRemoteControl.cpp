@@ -150,7 +150,7 @@ void TestRemoteControl::keysReachTheMachine_data()
     QTest::addColumn<QStringList>("calls");
     QTest::newRow("RESET") << QStringList{"RESET"} << QStringList{"reset"};
     QTest::newRow("STOP") << QStringList{"STOP"} << QStringList{"controls.stop"};
-    QTest::newRow("START") << QStringList{"START"} << QStringList{"startOrTogglePause"};
+    QTest::newRow("START") << QStringList{"START"} << QStringList{"requestStart"};
     QTest::newRow("MACRO1") << QStringList{"MACRO1"} << QStringList{"toggleMacro(0)"};
     QTest::newRow("MACRO3") << QStringList{"MACRO3"} << QStringList{"toggleMacro(2)"};
     QTest::newRow("MACRO10") << QStringList{"MACRO10"} << QStringList{"toggleMacro(9)"};

@@ -43,7 +43,9 @@ public:
     void start(Executable *) override {}
     void abortImmediately() override {}
     void togglePause() override {}
+    bool canStart() const override { return false; }
     void startOrTogglePause() override {}
+    void requestStart() override {}
 };
 
 class FakeJog : public IJogController
@@ -72,7 +74,7 @@ public:
     void setOnHoldStep(double) override {}
     void pressDirection(bool, const Vector3D &) override {}
     void releaseDirection(bool, const Vector3D &) override {}
-    void jogAround(const Vector3D &, const Vector3D &, int, bool) override {}
+    void jogAround(const Vector3D &, const Vector3D &, int, bool, const TraceFinished &) override {}
     void calibrationJog(bool, double, int, controller::AxisId) override {}
     void attachFeedXYNext(IKeyPress *) override {}
     void attachFeedXYPrev(IKeyPress *) override {}

@@ -55,6 +55,8 @@ private slots:
     void completeRun();
     void zeroMeasurementWaitsForAnother();
     void recalculationInWrongState();
+    void secondRequestWhileUnderWay_data();
+    void secondRequestWhileUnderWay();
     void refusedTurnSendsNothing_data();
     void refusedTurnSendsNothing();
     void closingTheDialogDuringTheMove();
@@ -198,10 +200,86 @@ void TestAxisCalibration::recalculationInWrongState()
     QVERIFY(m_changes->isEmpty());
     m_calibration->testStart(test(0, 10, 6000));
     QVERIFY(waitState(AxisCalibration::TEST_FINISHED));
+    // While the forward move runs the request is ignored: dropping the test
+    // then would leave calibration mode on and take a new start.
     m_calibration->recalculationStart(measured(9.95, 80));
-    QCOMPARE(m_calibration->state(), AxisCalibration::INIT);
+    QCOMPARE(m_calibration->state(), AxisCalibration::TEST_FINISHED);
+    QVERIFY(waitState(AxisCalibration::RECALCULATION_WAITING));
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->lines(), (QStringList{"$M=1", "$J=G21G91X10Y0Z0F6000"}));
+}
+
+void TestAxisCalibration::secondRequestWhileUnderWay_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<State>("at");
+    QTest::addColumn<bool>("reported"); // the board reported the move's Jog
+
+    QTest::newRow("start, forward move not yet reported") << "start" << AxisCalibration::TEST_FINISHED << false;
+    QTest::newRow("start, forward move running") << "start" << AxisCalibration::TEST_FINISHED << true;
+    QTest::newRow("start, measurement awaited") << "start" << AxisCalibration::RECALCULATION_WAITING << false;
+    QTest::newRow("start, move back") << "start" << AxisCalibration::RETURN_TO_ZERO_IN_PROGRESS << false;
+    QTest::newRow("recalculation, move back asked") << "recalculate" << AxisCalibration::RETURN_TO_ZERO << false;
+    QTest::newRow("recalculation, move back not yet reported")
+        << "recalculate" << AxisCalibration::RETURN_TO_ZERO_IN_PROGRESS << false;
+    QTest::newRow("recalculation, move back running")
+        << "recalculate" << AxisCalibration::RETURN_TO_ZERO_IN_PROGRESS << true;
+}
+
+// A second start or recalculation (a double click, a held key) while the
+// calibration is under way changes nothing: one move forward, one back,
+// and the value of the one test.
+void TestAxisCalibration::secondRequestWhileUnderWay()
+{
+    QFETCH(QString, request);
+    QFETCH(State, at);
+    QFETCH(bool, reported);
+
+    // The board's clock is driven here: each move lasts until it is let run.
+    m_rig->board.fake.setManualClock(true);
+    auto again = [&]() {
+        if (request == QLatin1String("start"))
+            m_calibration->testStart(test(0, 10, 6000));
+        else
+            m_calibration->recalculationStart(measured(9.95, 80));
+    };
+    auto runMove = [&]() {
+        QVERIFY(m_rig->waitFor([&]() { return m_rig->status()->isJog(); }));
+        m_rig->board.fake.advanceClock(1000);
+    };
+    m_calibration->testStart(test(0, 10, 6000));
+    if (at == AxisCalibration::TEST_FINISHED) {
+        QVERIFY(waitState(at));
+        if (reported)
+            QVERIFY(m_rig->waitFor([&]() { return m_rig->status()->isJog(); }));
+        again();
+        QCOMPARE(m_calibration->state(), at);
+    }
+    runMove();
+    QVERIFY(waitState(AxisCalibration::RECALCULATION_WAITING));
+    if (at == AxisCalibration::RECALCULATION_WAITING) {
+        again();
+        m_rig->drain();
+        QCOMPARE(m_calibration->state(), at);
+    }
+    m_calibration->recalculationStart(measured(9.95, 80));
+    if (at == AxisCalibration::RETURN_TO_ZERO) {
+        QCOMPARE(m_calibration->state(), at);
+        again();
+        QCOMPARE(m_calibration->state(), at);
+    } else if (at == AxisCalibration::RETURN_TO_ZERO_IN_PROGRESS) {
+        QVERIFY(waitState(at));
+        if (reported)
+            QVERIFY(m_rig->waitFor([&]() { return m_rig->status()->isJog(); }));
+        again();
+        QCOMPARE(m_calibration->state(), at);
+    }
+    runMove();
+    QVERIFY(waitState(AxisCalibration::INIT));
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->lines(), (QStringList{"$M=1", "$J=G21G91X10Y0Z0F6000", "$J=G21G91X-10Y0Z0F6000",
+                                          "$100=80.402", "$M=0"}));
+    QCOMPARE(m_calibration->recalculatedValue(), 10 * 80 / 9.95);
 }
 
 void TestAxisCalibration::refusedTurnSendsNothing_data()

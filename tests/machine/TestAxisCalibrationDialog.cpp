@@ -1,5 +1,6 @@
 #include "machine/frmAxis.h"
 #include "tests/machine/JogRig.h"
+#include "tests/support/HeldInput.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QComboBox>
@@ -31,6 +32,10 @@ private slots:
     void zeroMeasurementIsNotSent();
     void closingWhileWaitingLeavesCalibrationMode();
     void warningWhenLeftInCalibrationMode();
+    void returnMovesNothing_data();
+    void returnMovesNothing();
+    void doubleClickStartsOneTest();
+    void doubleClickRecalculatesOnce();
 
 private:
     frmAxis *openDialog();
@@ -235,6 +240,89 @@ void TestAxisCalibrationDialog::warningWhenLeftInCalibrationMode()
     QVERIFY(m_rig->waitFor([&]() { return m_calibration->state() == AxisCalibration::INIT; }));
     QVERIFY(m_rig->fence());
     QVERIFY(m_rig->lines().contains(QStringLiteral("$M=0")));
+}
+
+void TestAxisCalibrationDialog::returnMovesNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<bool>("measuring"); // the forward move is over, the measurement awaited
+
+    QTest::newRow("Return in the distance") << "txtDistance" << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("Enter in the distance") << "txtDistance" << int(Qt::Key_Enter) << 0 << false;
+    QTest::newRow("Return held in the distance") << "txtDistance" << int(Qt::Key_Return) << 6 << false;
+    QTest::newRow("Return in the feed") << "cboFeedRate" << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("Return held in the measurement") << "txtActualDistance" << int(Qt::Key_Return) << 6 << true;
+}
+
+// Return typed in a field, or held, starts no move: neither the test nor
+// the move back.
+void TestAxisCalibrationDialog::returnMovesNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(int, repeats);
+    QFETCH(bool, measuring);
+
+    m_rig->jogController->setFeedLists(QStringList{"6000"}, QStringList{"6000"});
+    openDialog();
+    child<QDoubleSpinBox>("txtDistance")->setValue(10);
+    QStringList before;
+    if (measuring) {
+        child<QPushButton>("cmdStart")->click();
+        QVERIFY(m_rig->waitFor([&]() { return m_calibration->state() == AxisCalibration::RECALCULATION_WAITING; }));
+        child<QDoubleSpinBox>("txtActualDistance")->setValue(9.95);
+        QVERIFY(m_rig->fence());
+        before = m_rig->lines();
+    }
+    QWidget *widget = m_dialog->findChild<QWidget *>(field);
+    widget->setFocus();
+    testsupport::holdKey(widget, Qt::Key(key), repeats);
+    m_rig->drain();
+    QVERIFY(m_rig->board.waitPolls());
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->lines(), before);
+    QCOMPARE(m_calibration->state(), measuring ? AxisCalibration::RECALCULATION_WAITING : AxisCalibration::INIT);
+    QVERIFY(m_dialog && m_dialog->isVisible());
+    for (const char *name : {"cmdStart", "cmdRecalculate", "cmdClose"})
+        QVERIFY2(!child<QPushButton>(name)->isDefault(), name);
+}
+
+// A double click on Start starts one test: one forward move, and Start
+// stays off until the test is over.
+void TestAxisCalibrationDialog::doubleClickStartsOneTest()
+{
+    m_rig->jogController->setFeedLists(QStringList{"6000"}, QStringList{"6000"});
+    openDialog();
+    child<QDoubleSpinBox>("txtDistance")->setValue(10);
+    auto *start = child<QPushButton>("cmdStart");
+    testsupport::doubleClick(start);
+    QVERIFY(!start->isEnabled());
+    QVERIFY(m_rig->waitFor([&]() { return m_calibration->state() == AxisCalibration::RECALCULATION_WAITING; }));
+    QVERIFY(!start->isEnabled());
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->lines(), (QStringList{"$M=1", "$J=G21G91X10Y0Z0F6000"}));
+}
+
+// A double click on the recalculate button asks for one move back, and
+// the calibration goes through to its value.
+void TestAxisCalibrationDialog::doubleClickRecalculatesOnce()
+{
+    m_rig->jogController->setFeedLists(QStringList{"6000"}, QStringList{"6000"});
+    openDialog();
+    child<QDoubleSpinBox>("txtDistance")->setValue(10);
+    child<QPushButton>("cmdStart")->click();
+    QVERIFY(m_rig->waitFor([&]() { return m_calibration->state() == AxisCalibration::RECALCULATION_WAITING; }));
+    child<QDoubleSpinBox>("txtActualDistance")->setValue(9.95);
+    auto *recalculate = child<QPushButton>("cmdRecalculate");
+    testsupport::doubleClick(recalculate);
+    QVERIFY(!recalculate->isEnabled());
+    QVERIFY(m_rig->waitFor([&]() { return m_calibration->state() == AxisCalibration::INIT; }));
+    QVERIFY(m_dialog->statusText().contains(QStringLiteral("Calibration done")));
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->lines(), (QStringList{"$M=1", "$J=G21G91X10Y0Z0F6000", "$J=G21G91X-10Y0Z0F6000", "$100=80.402",
+                                          "$M=0"}));
 }
 
 QCNC_TEST(TestAxisCalibrationDialog)

@@ -39,9 +39,9 @@ void move(JogController *jog, const QString &operation)
         {QStringLiteral("calibration Y"), [](JogController *j) { j->calibrationJog(false, 10, 200, controller::Y); }},
         {QStringLiteral("calibration A"), [](JogController *j) { j->calibrationJog(true, 90, 500, controller::A); }},
         {QStringLiteral("calibration X tiny"), [](JogController *j) { j->calibrationJog(true, 0.00005, 100, controller::X); }},
-        {QStringLiteral("around"), [](JogController *j) { j->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 3), 1000, false); }},
-        {QStringLiteral("around, safe"), [](JogController *j) { j->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 3), 1000, true); }},
-        {QStringLiteral("around 1234.5678"), [](JogController *j) { j->jogAround(Vector3D(0, 0, 0), Vector3D(1234.5678f, 0.00002f, 0), 500, false); }},
+        {QStringLiteral("around"), [](JogController *j) { j->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 3), 1000, false, {}); }},
+        {QStringLiteral("around, safe"), [](JogController *j) { j->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 3), 1000, true, {}); }},
+        {QStringLiteral("around 1234.5678"), [](JogController *j) { j->jogAround(Vector3D(0, 0, 0), Vector3D(1234.5678f, 0.00002f, 0), 500, false, {}); }},
     };
     QVERIFY2(operations.contains(operation), qPrintable(operation));
     operations.value(operation)(jog);
@@ -70,6 +70,8 @@ private slots:
     void onHoldStepBytes();
     void moveLines_data();
     void moveLines();
+    void aroundTellsWhenItIsOver_data();
+    void aroundTellsWhenItIsOver();
     void refusals_data();
     void refusals();
     void zeroFeedIsRefused_data();
@@ -426,6 +428,72 @@ void TestJogController::moveLines()
     QVERIFY(m_rig->waitFor([&]() { return m_rig->lines().size() >= expected.size(); }));
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->lines(), expected);
+}
+
+void TestJogController::aroundTellsWhenItIsOver_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<bool>("safe");
+    QTest::addColumn<int>("jogLines"); // the jog lines that reach the board
+    QTest::addColumn<bool>("completed");
+
+    QTest::newRow("completed") << "" << false << 5 << true;
+    QTest::newRow("completed after the safe position") << "" << true << 5 << true;
+    QTest::newRow("refused while a program runs") << "running" << true << 0 << false;
+    QTest::newRow("a jog line refused") << "jog error" << false << 5 << false;
+    QTest::newRow("the safe position refused") << "safe error" << true << 0 << false;
+    // A stop while the safe position's line waits for its answer: once it
+    // is answered, no jog line follows.
+    QTest::newRow("stopped during the safe position") << "stop" << true << 0 << false;
+}
+
+// The caller of a trace around the bounds is told once, when the machine
+// rests after the trace's last line, or at once when it is refused.
+void TestJogController::aroundTellsWhenItIsOver()
+{
+    QFETCH(QString, condition);
+    QFETCH(bool, safe);
+    QFETCH(int, jogLines);
+    QFETCH(bool, completed);
+
+    m_rig->jogController->setSafePositionCommands(m_rig->settings->safePositionCommands());
+    // The board moves only when the test lets its clock run.
+    m_rig->board.fake.setManualClock(true);
+    if (condition == QLatin1String("running"))
+        m_rig->executor.running = true;
+    else if (condition == QLatin1String("jog error"))
+        m_rig->board.fake.failCommands(15, 1, QStringLiteral("^\\$J=G21G90X10Y45"));
+    else if (condition == QLatin1String("safe error"))
+        m_rig->board.fake.failCommands(2, 1, QStringLiteral("^G53G0Z0$"));
+    else if (condition == QLatin1String("stop"))
+        m_rig->board.fake.holdReplies(1, QStringLiteral("^G53G0Z0$"));
+    QList<bool> calls;
+    bool restingAtTheCall = false;
+    m_rig->jogController->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 0), 1000, safe, [&](bool done) {
+        calls << done;
+        restingAtTheCall = m_rig->status()->isAtRest();
+    });
+    if (condition == QLatin1String("stop")) {
+        QVERIFY(m_rig->waitFor([&]() { return m_rig->board.fake.isHolding(); }));
+        m_rig->jogController->stop();
+        m_rig->board.fake.release();
+    }
+    if (jogLines > 0) {
+        QVERIFY(m_rig->waitJogLines(jogLines));
+        // Every line answered and the machine still on its way: not over.
+        QVERIFY(m_rig->waitFor([&]() { return !m_rig->jogController->isJogging(); }));
+        QVERIFY(m_rig->board.waitPolls());
+        QVERIFY(m_rig->status()->isJog());
+        QCOMPARE(calls, QList<bool>());
+        m_rig->board.fake.advanceClock(30000);
+    }
+    QVERIFY(m_rig->waitFor([&]() { return !calls.isEmpty(); }));
+    QVERIFY(restingAtTheCall);
+    QVERIFY(m_rig->board.waitPolls());
+    QVERIFY(m_rig->fence());
+    QCOMPARE(calls, QList<bool>{completed});
+    QCOMPARE(m_rig->jogLines().size(), jogLines);
+    m_rig->executor.running = false;
 }
 
 void TestJogController::refusals_data()

@@ -2,6 +2,7 @@
 #include "machine/frmMoveTo.h"
 #include "tests/machine/JogRig.h"
 #include "tests/support/FilesBesideProgram.h"
+#include "tests/support/HeldInput.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCheckBox>
@@ -17,6 +18,14 @@
 using namespace machinetest;
 using Values = QMap<QString, double>;
 Q_DECLARE_METATYPE(BoundingBox)
+
+namespace {
+
+// A small rectangle at a brisk feed: the whole trace takes moments.
+const BoundingBox smallBounds(Vector3D(0, 0, 0), Vector3D(1, 1, 0));
+constexpr int briskFeedIndex = 5; // 5000 mm/min
+
+} // namespace
 
 // The move-to dialog's lines and its GO button, and the move around the
 // program bounds with its dialog, against the fake board.
@@ -36,6 +45,13 @@ private slots:
     void aroundFollowsTheMachine();
     void aroundCancel();
     void aroundSettings();
+    void aroundKeysStartNothing_data();
+    void aroundKeysStartNothing();
+    void aroundStartsOneTraceAtATime_data();
+    void aroundStartsOneTraceAtATime();
+    void aroundStartStaysOffUntilTheTraceIsOver();
+    void aroundStoppedDuringTheSafePosition_data();
+    void aroundStoppedDuringTheSafePosition();
 
 private:
     frmMoveTo *openMoveTo();
@@ -246,8 +262,11 @@ void TestMoveDialogs::aroundCancel()
     QVERIFY(!m_rig->jogController->isJogging() || m_rig->waitFor([&]() { return !m_rig->jogController->isJogging(); }));
     QVERIFY(m_rig->waitFor([&]() { return m_rig->status()->isIdle(); }));
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Move Around Borders"));
+    // The cancelled trace is over once the board rests: Start is offered again.
+    auto *start = child<QPushButton>(dialog, QStringLiteral("pushButtonStart"));
+    QVERIFY(m_rig->waitFor([&]() { return start->isEnabled(); }));
     // Closing while started cancels too.
-    child<QPushButton>(dialog, QStringLiteral("pushButtonStart"))->click();
+    start->click();
     QVERIFY(m_rig->waitFor([&]() { return dialog->isStarted(); }));
     m_rig->board.fake.clearRecord();
     child<QPushButton>(dialog, QStringLiteral("pushButtonClose"))->click();
@@ -273,6 +292,160 @@ void TestMoveDialogs::aroundSettings()
     file.close();
     child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(true);
     QVERIFY(settings->moveBordersOnSafeHeight.value());
+}
+
+void TestMoveDialogs::aroundKeysStartNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("repeats");
+
+    QTest::newRow("Return in the feed") << "cboFeedRate" << int(Qt::Key_Return) << 0;
+    QTest::newRow("Enter in the feed") << "cboFeedRate" << int(Qt::Key_Enter) << 0;
+    QTest::newRow("Return held in the feed") << "cboFeedRate" << int(Qt::Key_Return) << 6;
+    QTest::newRow("Return on the safe position box") << "checkBoxMoveToSafePos" << int(Qt::Key_Return) << 0;
+    QTest::newRow("Return on the focused Start") << "pushButtonStart" << int(Qt::Key_Return) << 0;
+    QTest::newRow("Return held on the focused Start") << "pushButtonStart" << int(Qt::Key_Return) << 6;
+}
+
+// Start traces the program's bounds; Return, pressed or held, wherever the
+// focus is, is no way to start it.
+void TestMoveDialogs::aroundKeysStartNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(int, key);
+    QFETCH(int, repeats);
+
+    QVERIFY(m_rig->open());
+    frmMoveAroundBorders *dialog = openAround(smallBounds, nullptr);
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(false);
+    child<QComboBox>(dialog, QStringLiteral("cboFeedRate"))->setCurrentIndex(briskFeedIndex);
+    auto *start = child<QPushButton>(dialog, QStringLiteral("pushButtonStart"));
+    QVERIFY(start->isEnabled());
+    QWidget *widget = child<QWidget>(dialog, target);
+    widget->setFocus();
+    testsupport::holdKey(widget, Qt::Key(key), repeats);
+    m_rig->drain();
+    QVERIFY(m_rig->board.waitPolls());
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->jogLines(), QStringList());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(start->isEnabled());
+    QVERIFY(!start->isDefault());
+}
+
+void TestMoveDialogs::aroundStartsOneTraceAtATime_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("double click") << "double click";
+    QTest::newRow("two clicks before a report") << "two clicks";
+    // The X server's repeat of a held Space, seen apart as a release and a
+    // press of their own.
+    QTest::newRow("Space on Start, repeated") << "space";
+}
+
+// Two starts before the board reports the first trace's moves queue one
+// trace: the machine goes round once. Once it rests, Start is offered again.
+void TestMoveDialogs::aroundStartsOneTraceAtATime()
+{
+    QFETCH(QString, how);
+
+    QVERIFY(m_rig->open());
+    frmMoveAroundBorders *dialog = openAround(smallBounds, nullptr);
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(false);
+    child<QComboBox>(dialog, QStringLiteral("cboFeedRate"))->setCurrentIndex(briskFeedIndex);
+    auto *start = child<QPushButton>(dialog, QStringLiteral("pushButtonStart"));
+    if (how == QLatin1String("double click")) {
+        testsupport::doubleClick(start);
+    } else if (how == QLatin1String("two clicks")) {
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTest::mouseClick(start, Qt::LeftButton);
+    } else {
+        start->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(start, Qt::Key_Space);
+    }
+    QVERIFY(m_rig->waitJogLines(5));
+    QVERIFY(m_rig->waitFor([&]() { return start->isEnabled() && m_rig->status()->isIdle(); }));
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->jogLines(), (QStringList{"$J=G21G90X0Y0F5000", "$J=G21G90X0Y1F5000", "$J=G21G90X1Y1F5000",
+                                                  "$J=G21G90X1Y0F5000", "$J=G21G90X0Y0F5000"}));
+    // The next start, once the trace is over, goes round again.
+    start->click();
+    QVERIFY(m_rig->waitJogLines(10));
+    QVERIFY(m_rig->waitFor([&]() { return start->isEnabled() && m_rig->status()->isIdle(); }));
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->jogLines().size(), 10);
+}
+
+// With the safe position first the board is Idle between the safe
+// position's lines and the trace's first jog: the reports say nothing of
+// the trace, so Start stays off until the jog controller tells it is over.
+void TestMoveDialogs::aroundStartStaysOffUntilTheTraceIsOver()
+{
+    QVERIFY(m_rig->open());
+    m_rig->jogController->setSafePositionCommands(m_rig->settings->safePositionCommands());
+    frmMoveAroundBorders *dialog = openAround(smallBounds, nullptr);
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(true);
+    child<QComboBox>(dialog, QStringLiteral("cboFeedRate"))->setCurrentIndex(briskFeedIndex);
+    auto *start = child<QPushButton>(dialog, QStringLiteral("pushButtonStart"));
+    m_rig->board.fake.holdReplies(1, QStringLiteral("^\\$J="));
+    start->click();
+    QVERIFY(m_rig->waitFor([&]() { return m_rig->board.fake.isHolding(); }));
+    // Reports of Idle come in while the first jog line waits.
+    QVERIFY(m_rig->board.waitPolls());
+    QVERIFY(m_rig->status()->isIdle());
+    QVERIFY(!dialog->isStarted());
+    QVERIFY(!start->isEnabled());
+    start->click();
+    QTest::keyClick(dialog, Qt::Key_Return);
+    m_rig->drain();
+    m_rig->board.fake.release();
+    QVERIFY(m_rig->waitJogLines(5));
+    QVERIFY(m_rig->waitFor([&]() { return start->isEnabled() && m_rig->status()->isIdle(); }));
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->jogLines().size(), 5);
+    QCOMPARE(m_rig->lines().filter(QStringLiteral("G53G0Z0")).size(), 1);
+}
+
+void TestMoveDialogs::aroundStoppedDuringTheSafePosition_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Close") << "close";
+    QTest::newRow("the window's close button") << "window";
+}
+
+// The trace's jog lines wait for the safe position's moves; cancelled or
+// closed meanwhile, the dialog's trace sends none of them.
+void TestMoveDialogs::aroundStoppedDuringTheSafePosition()
+{
+    QFETCH(QString, how);
+
+    QVERIFY(m_rig->open());
+    m_rig->jogController->setSafePositionCommands(m_rig->settings->safePositionCommands());
+    frmMoveAroundBorders *dialog = openAround(smallBounds, nullptr);
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(true);
+    child<QComboBox>(dialog, QStringLiteral("cboFeedRate"))->setCurrentIndex(briskFeedIndex);
+    m_rig->board.fake.holdReplies(1, QStringLiteral("^G53G0Z0$"));
+    child<QPushButton>(dialog, QStringLiteral("pushButtonStart"))->click();
+    QVERIFY(m_rig->waitFor([&]() { return m_rig->board.fake.isHolding(); }));
+    auto *cancel = child<QPushButton>(dialog, QStringLiteral("pushButtonCancel"));
+    if (how == QLatin1String("cancel")) {
+        QVERIFY(cancel->isEnabled());
+        cancel->click();
+    } else if (how == QLatin1String("close")) {
+        child<QPushButton>(dialog, QStringLiteral("pushButtonClose"))->click();
+    } else {
+        QVERIFY(dialog->close());
+    }
+    m_rig->board.fake.release();
+    QVERIFY(m_rig->board.waitPolls());
+    m_rig->drain();
+    QVERIFY(m_rig->board.waitPolls());
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->jogLines(), QStringList());
 }
 
 QCNC_TEST(TestMoveDialogs)

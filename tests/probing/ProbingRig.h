@@ -60,7 +60,9 @@ public:
     void abortImmediately() override { calls << QStringLiteral("abortImmediately"); }
     void stop(bool) override { calls << QStringLiteral("stop"); }
     void togglePause() override {}
+    bool canStart() const override { return false; }
     void startOrTogglePause() override {}
+    void requestStart() override {}
     MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
 
     void set(bool run, bool program)

@@ -31,6 +31,20 @@
 
 namespace testsupport {
 
+// An answer late on a loaded machine is not a board that failed: the open
+// sequence's queries wait as long as the tests' waits do, so no test races a
+// second's time-out against the board's answer. Tests of the time-outs set
+// their own.
+inline void waitForAnswersAsTestsWait(controller::Controller &controller)
+{
+    IdentificationTimings identification = controller.identificationTimings();
+    identification.commandTimeoutMs = eventWaitLimitMs;
+    controller.setIdentificationTimings(identification);
+    ConfigReadTimings read = controller.configReadTimings();
+    read.commandTimeoutMs = eventWaitLimitMs;
+    controller.setConfigReadTimings(read);
+}
+
 struct ControllerBoard
 {
     // The poll of the tests: the identification waits for the first status
@@ -43,16 +57,7 @@ struct ControllerBoard
     ControllerBoard()
     {
         controller->setStatusInterval(statusIntervalMs);
-        // An answer late on a loaded machine is not a board that failed: the
-        // open sequence's queries wait as long as the tests' waits do, so no
-        // test races a second's time-out against the board's answer. Tests of
-        // the time-outs set their own.
-        IdentificationTimings identification = controller->identificationTimings();
-        identification.commandTimeoutMs = testsupport::eventWaitLimitMs;
-        controller->setIdentificationTimings(identification);
-        ConfigReadTimings read = controller->configReadTimings();
-        read.commandTimeoutMs = testsupport::eventWaitLimitMs;
-        controller->setConfigReadTimings(read);
+        waitForAnswersAsTestsWait(*controller);
     }
 
     // Points the controller at the fake's TCP port; false when the fake cannot listen.

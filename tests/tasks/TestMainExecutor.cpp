@@ -2,12 +2,16 @@
 #include "execution/IToolRadiusProvider.h"
 #include "execution/ProgramExecutionContext.h"
 #include "tasks/ProgramTaskList.h"
+#include "macros/script/ScriptObjects.h"
+#include "machine/ControlFunctions.h"
+#include "tests/machine/MachineFakes.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/TaskRig.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
+#include <utility>
 
 using testsupport::ControllerBoard;
 using testsupport::TaskRig;
@@ -16,6 +20,29 @@ namespace {
 
 const QString program = QStringLiteral("G0 X1\nG1 X2 F100\nG4 P0.1\nG1 Y3\nM30\n");
 const QStringList programLines = {"G0 X1", "G1 X2 F100", "G4 P0.1", "G1 Y3", "M30"};
+const QString probeQuestion = QStringLiteral(
+    "Before start please make sure that work zero of Z axis is set on the workpiece surface and Zt is on safe height.");
+
+using Answers = QList<ADialog::Action>;
+
+// The window's command facade as far as the executor asks it: whether a
+// jog runs, which the test begins and ends.
+struct JogControls
+{
+    machinetest::FakeJog jog;
+    ControlFunctions functions{&jog};
+};
+
+// Hands the facade down too.
+class ServicesWithControls : public MainProviderInheritable
+{
+public:
+    void setUp(testsupport::TaskRig &rig, IControlFunctions *controls)
+    {
+        setServices(&rig.executor, controls, &rig.vars, &rig.holder, &rig.taskLists);
+        handDownTo(&rig.executor);
+    }
+};
 
 // Runs what the event loop has queued, several rounds deep (a posted step
 // that posts the next one), without waiting for time to pass.
@@ -80,6 +107,16 @@ private slots:
     void macroRefusals();
     void probeModeStartsProbeProgramNotTaskList();
     void contextHoldsTheRunsServices();
+    void requestStartAsksFirst_data();
+    void requestStartAsksFirst();
+    void requestStartNamesTheFirstEnabledTask();
+    void requestStartResumesOurRunWithoutAQuestion();
+    void freshStartNeedsTheMachineAtRest_data();
+    void freshStartNeedsTheMachineAtRest();
+    void machineMovingBeforeTheStartsTurnDropsIt_data();
+    void machineMovingBeforeTheStartsTurnDropsIt();
+    void scriptStartHoldAsksAsTheStartKey_data();
+    void scriptStartHoldAsksAsTheStartKey();
 
 private:
     // Starts the main program with its G4 line held unanswered, so that it keeps running.
@@ -122,6 +159,9 @@ void TestMainExecutor::cleanup()
         m_rig->board.fake.release();
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.bufferUsed() == 0; }));
     m_rig->ui.dialogs.clear();
+    m_rig->ui.last = nullptr;
+    if (m_rig->holder.isProbeMode())
+        m_rig->holder.setProbeMode(false);
 }
 
 bool TestMainExecutor::startHeldProgram()
@@ -428,6 +468,218 @@ void TestMainExecutor::contextHoldsTheRunsServices()
     IToolRadiusProvider *radii = context->held<IToolRadiusProvider>();
     QVERIFY(radii);
     QCOMPARE(radii->parent(), context.get());
+}
+
+void TestMainExecutor::requestStartAsksFirst_data()
+{
+    QTest::addColumn<bool>("probe");
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("program, No") << false << Answers{ADialog::No} << 1 << false;
+    QTest::newRow("program, closed") << false << Answers{ADialog::None} << 1 << false;
+    QTest::newRow("program, Yes") << false << Answers{ADialog::Yes} << 1 << true;
+    QTest::newRow("probe, No") << true << Answers{ADialog::No} << 1 << false;
+    QTest::newRow("probe, Yes, then Cancel") << true << Answers{ADialog::Yes, ADialog::Cancel} << 2 << false;
+    QTest::newRow("probe, Yes, then closed") << true << Answers{ADialog::Yes, ADialog::None} << 2 << false;
+    QTest::newRow("probe, Yes, Yes") << true << Answers{ADialog::Yes, ADialog::Yes} << 2 << true;
+}
+
+// The operator's start asks what will run, as a question before motion,
+// and only Yes to every question reaches the board; in probe mode the
+// height map's probing is named and the work zero of Z asked for as the
+// Probe button asks.
+void TestMainExecutor::requestStartAsksFirst()
+{
+    QFETCH(bool, probe);
+    QFETCH(Answers, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, runs);
+    if (probe) {
+        QVERIFY(m_rig->holder.probeProgram()->programData()->setText(QStringLiteral("G0 Z5\nM30\n")).isEmpty());
+        m_rig->holder.setProbeMode(true);
+    }
+    ExecutorLog log(m_rig->executor);
+    QVERIFY(m_rig->executor.canStart());
+    m_rig->executor.requestStart();
+    for (const ADialog::Action answer : answers) {
+        QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->ui.last != nullptr; }));
+        testsupport::RecordingUserInterface::Dialog *asked = m_rig->ui.last;
+        m_rig->ui.last = nullptr;
+        QVERIFY(asked->guardsMotion());
+        QCOMPARE(asked->defaultAction(), asked->safeAction());
+        // A second press while asked asks nothing more.
+        m_rig->executor.requestStart();
+        QVERIFY(m_rig->ui.last == nullptr);
+        asked->answer(answer);
+    }
+    drainEvents();
+    QCOMPARE(m_rig->ui.dialogs.size(), questions);
+    const QString name = probe ? QStringLiteral("Untitled") : m_rig->holder.activeProgramData()->fileName();
+    QCOMPARE(m_rig->ui.dialogs.first().text,
+             (probe ? QStringLiteral("Run height map probing %1?") : QStringLiteral("Run G code program %1?")).arg(name));
+    if (questions > 1)
+        QCOMPARE(m_rig->ui.dialogs.at(1).text, probeQuestion);
+    if (runs) {
+        QVERIFY(m_rig->waitDone());
+        QCOMPARE(log.executables.value(0), static_cast<Executable *>(m_rig->holder.activeProgram()));
+        if (!probe)
+            QCOMPARE(m_rig->board.fake.receivedCommands(), programLines);
+    } else {
+        QVERIFY(log.names.isEmpty());
+        QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+    }
+}
+
+void TestMainExecutor::requestStartNamesTheFirstEnabledTask()
+{
+    ProgramTaskList *list = m_rig->taskLists.createTaskList();
+    list->addTask(QStringLiteral("/nowhere/skipped.nc"))->setEnabled(false);
+    list->addTask(QStringLiteral("/nowhere/first.nc"));
+    list->addTask(QStringLiteral("/nowhere/second.nc"));
+    m_rig->executor.requestStart();
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->ui.last != nullptr; }));
+    QCOMPARE(m_rig->ui.dialogs.size(), 1);
+    QCOMPARE(m_rig->ui.dialogs.first().text, QStringLiteral("Run G code program /nowhere/first.nc?"));
+    m_rig->ui.last->answer(ADialog::No);
+    drainEvents();
+    QVERIFY(!m_rig->executor.isRunning());
+    m_rig->taskLists.createTaskList();
+}
+
+// The start key, the pendant's START and a script's start_hold on our own
+// held run resume it at once: it was started already.
+void TestMainExecutor::requestStartResumesOurRunWithoutAQuestion()
+{
+    QVERIFY(startHeldProgram());
+    QVERIFY(m_rig->board.report(QStringLiteral("Hold:0")));
+    QVERIFY(!m_rig->executor.canStart());
+    const int resumes = m_rig->board.fake.realTimeBytes().count('~');
+    m_rig->executor.requestStart();
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.realTimeBytes().count('~') == resumes + 1; }));
+    QCOMPARE(m_rig->ui.dialogs.size(), 0);
+    QVERIFY(m_rig->executor.isProgramRunning());
+    releaseHeldLine();
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    QVERIFY(m_rig->waitDone());
+}
+
+void TestMainExecutor::freshStartNeedsTheMachineAtRest_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("atRest");
+    QTest::newRow("Idle") << "Idle" << true;
+    QTest::newRow("Check") << "Check" << true;
+    QTest::newRow("Jog") << "Jog" << false;
+    QTest::newRow("Home") << "Home" << false;
+    QTest::newRow("Run, not ours") << "Run" << false;
+    QTest::newRow("Hold, nothing of ours running") << "Hold:0" << false;
+    QTest::newRow("Queue, nothing of ours running") << "Queue" << false;
+    QTest::newRow("Alarm") << "Alarm" << false;
+}
+
+// A new run begins only on a machine at rest: a start in Jog, Home or a
+// hold of nobody's run would otherwise wait and begin by itself once the
+// board is Idle, and in Alarm the board refuses its lines. Neither the key
+// (no question) nor the button starts anything, and nothing reaches the
+// board once it is Idle again.
+void TestMainExecutor::freshStartNeedsTheMachineAtRest()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, atRest);
+    QVERIFY(m_rig->board.report(state));
+    QCOMPARE(m_rig->executor.canStart(), atRest);
+    if (atRest)
+        return;
+    ExecutorLog log(m_rig->executor);
+    const int resumes = m_rig->board.fake.realTimeBytes().count('~');
+    m_rig->executor.requestStart();
+    m_rig->executor.startOrTogglePause();
+    drainEvents();
+    QCOMPARE(m_rig->ui.dialogs.size(), 0);
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    QVERIFY(m_rig->board.waitPolls(2));
+    QVERIFY(log.names.isEmpty());
+    QVERIFY(!m_rig->executor.isRunning());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+    QCOMPARE(m_rig->board.fake.realTimeBytes().count('~'), resumes);
+    // At rest again, the same start runs.
+    QVERIFY(m_rig->executor.canStart());
+}
+
+void TestMainExecutor::machineMovingBeforeTheStartsTurnDropsIt_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("Start: a jog begun before its posted step") << false;
+    QTest::newRow("start key: a jog begun while it asks") << true;
+}
+
+// Asked at rest, the start is checked again when it answers and when it
+// gets its turn: a jog begun in between is not followed by the run.
+void TestMainExecutor::machineMovingBeforeTheStartsTurnDropsIt()
+{
+    QFETCH(bool, asked);
+    JogControls controls;
+    ServicesWithControls services;
+    services.setUp(*m_rig, &controls.functions);
+    ExecutorLog log(m_rig->executor);
+    QVERIFY(m_rig->executor.canStart());
+    if (asked) {
+        m_rig->executor.requestStart();
+        QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->ui.last != nullptr; }));
+        controls.jog.jogging = true;
+        QVERIFY(!m_rig->executor.canStart());
+        m_rig->ui.last->answer(ADialog::Yes);
+    } else {
+        m_rig->executor.startOrTogglePause();
+        controls.jog.jogging = true;
+    }
+    drainEvents();
+    controls.jog.jogging = false;
+    QVERIFY(m_rig->board.waitPolls(2));
+    QVERIFY(log.names.isEmpty());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+    m_rig->window.setUp(&m_rig->executor, &m_rig->vars, &m_rig->holder, &m_rig->taskLists);
+    m_rig->window.handDownTo(&m_rig->executor);
+}
+
+void TestMainExecutor::scriptStartHoldAsksAsTheStartKey_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("Idle, No") << "Idle" << Answers{ADialog::No} << false;
+    QTest::newRow("Idle, Yes") << "Idle" << Answers{ADialog::Yes} << true;
+    QTest::newRow("Jog: nothing asked") << "Jog" << Answers{} << false;
+}
+
+// $.tasklist.start_hold() outside a run of ours (a background task, a
+// bound line) starts as the operator's start key does.
+void TestMainExecutor::scriptStartHoldAsksAsTheStartKey()
+{
+    QFETCH(QString, state);
+    QFETCH(Answers, answers);
+    QFETCH(bool, runs);
+    QVERIFY(m_rig->board.report(state));
+    TaskListProperty tasklist(&m_rig->executor, &m_rig->taskLists, nullptr);
+    tasklist.start_hold();
+    for (const ADialog::Action answer : answers) {
+        QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->ui.last != nullptr; }));
+        std::exchange(m_rig->ui.last, nullptr)->answer(answer);
+    }
+    drainEvents();
+    QCOMPARE(m_rig->ui.dialogs.size(), answers.size());
+    if (!answers.isEmpty())
+        QVERIFY(m_rig->ui.dialogs.first().text.startsWith(QStringLiteral("Run G code program ")));
+    if (runs) {
+        QVERIFY(m_rig->waitDone());
+        QCOMPARE(m_rig->board.fake.receivedCommands(), programLines);
+    } else {
+        QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+        QVERIFY(m_rig->board.waitPolls(2));
+        QVERIFY(!m_rig->executor.isRunning());
+        QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
+    }
 }
 
 QCNC_TEST(TestMainExecutor)

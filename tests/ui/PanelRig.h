@@ -68,7 +68,11 @@ public:
         calls << QStringLiteral("stop(%1)").arg(restoreOnAbort ? QStringLiteral("true") : QStringLiteral("false"));
     }
     void togglePause() override { calls << QStringLiteral("togglePause"); }
+    // The machine at rest for a new run (the panel offers Start by it).
+    bool atRest = true;
+    bool canStart() const override { return atRest && !running; }
     void startOrTogglePause() override { calls << QStringLiteral("startOrTogglePause"); }
+    void requestStart() override { calls << QStringLiteral("requestStart"); }
     MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
 
     // A macro runs (running, not a program), a program runs, nothing runs.

@@ -1,4 +1,5 @@
 #include "tests/support/TestRegistry.h"
+#include "tests/support/HeldInput.h"
 #include "tests/ui/PanelRig.h"
 
 #include "controller/CoordinateSystem.h"
@@ -12,7 +13,11 @@
 #include "widgets/WidgetUtils.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QGridLayout>
 #include <QToolButton>
 
@@ -37,6 +42,8 @@ private slots:
     void buttonsFollowTheFacade();
     void moveToSendsTheTypedPosition_data();
     void moveToSendsTheTypedPosition();
+    void moveToKeys_data();
+    void moveToKeys();
     void homeShowsTheHomedMachine();
     void latheTexts();
     void portraitStacksTheButtons();
@@ -204,6 +211,61 @@ void TestControlPanels::moveToSendsTheTypedPosition()
     // The dialog goes when it closes.
     rig.drain();
     QVERIFY(!panel->findChild<frmMoveTo *>());
+}
+
+void TestControlPanels::moveToKeys_data()
+{
+    QTest::addColumn<QString>("field"); // the focused widget, "GO" for the Ok button
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("Return in X") << "doubleSpinBoxValueX" << int(Qt::Key_Return) << 0 << false << false;
+    QTest::newRow("Enter in Z") << "doubleSpinBoxValueZ" << int(Qt::Key_Enter) << 0 << false << false;
+    QTest::newRow("Return held in X") << "doubleSpinBoxValueX" << int(Qt::Key_Return) << 6 << false << false;
+    QTest::newRow("Return on an axis box") << "checkBoxEnabledX" << int(Qt::Key_Return) << 0 << false << false;
+    QTest::newRow("Return on the focused GO") << "GO" << int(Qt::Key_Return) << 0 << false << false;
+    QTest::newRow("Escape in X") << "doubleSpinBoxValueX" << int(Qt::Key_Escape) << 0 << false << true;
+    QTest::newRow("Space on the focused GO") << "GO" << int(Qt::Key_Space) << 0 << true << true;
+    QTest::newRow("Space held on the focused GO") << "GO" << int(Qt::Key_Space) << 6 << true << true;
+}
+
+// The move to typed coordinates goes only by GO itself: Return while typing
+// moves nothing, Escape cancels, Space on the focused GO moves once.
+void TestControlPanels::moveToKeys()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(int, repeats);
+    QFETCH(bool, moves);
+    QFETCH(bool, closes);
+    PanelRig rig;
+    auto *panel = rig.create<ControlPanel>();
+    QVERIFY(rig.open());
+    panel->updateControlsState();
+    panel->form()->cmdMoveTo->click();
+    QPointer<frmMoveTo> dialog = panel->findChild<frmMoveTo *>();
+    QVERIFY(dialog);
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxEnabledX"))->setChecked(true);
+    dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxValueX"))->setValue(10);
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxEnabledZ"))->setChecked(true);
+    dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxValueZ"))->setValue(-2.5);
+    QPushButton *go = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    QVERIFY(go->isEnabled());
+    const bool goWasDefault = go->isDefault();
+    QWidget *widget = field == QLatin1String("GO") ? go : dialog->findChild<QWidget *>(field);
+    QVERIFY(widget);
+    widget->setFocus();
+    testsupport::holdKey(widget, Qt::Key(key), repeats);
+    rig.drain();
+    QVERIFY(rig.fence());
+    const QStringList sent = moves ? QStringList{"$G", "G21", "G90G0X10Z-2.5", "G21G90G0"} : QStringList();
+    QVERIFY(rig.waitFor([&rig, &sent]() { return rig.lines().size() >= sent.size(); }));
+    QVERIFY(rig.fence());
+    QCOMPARE(rig.lines(), sent);
+    QCOMPARE(dialog.isNull() || !dialog->isVisible(), closes);
+    QVERIFY(!goWasDefault);
 }
 
 void TestControlPanels::homeShowsTheHomedMachine()

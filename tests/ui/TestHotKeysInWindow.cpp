@@ -1,6 +1,7 @@
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RecordingUserInterface.h"
 
 #include "input/Actions.h"
 #include "input/HotKey.h"
@@ -170,6 +171,8 @@ private slots:
     void heldKeyActsOnce();
     void heldKeyNeverAnswersTheHardLimitsQuestion();
     void escapeAtTheMoveToALineMovesNothing();
+    void heldSpaceNeverHomesFromTheAlarmBox_data();
+    void heldSpaceNeverHomesFromTheAlarmBox();
     void menuEntriesAnswerTheirLetters();
     void dialogFromTheHelpMenu();
     void abortKeyStopsTheBoardDuringAMacro();
@@ -279,33 +282,65 @@ void TestHotKeysInWindow::startKeysAskFirst_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<bool>("keyboardControl");
-    QTest::newRow("Return") << int(HotKeys::GCODE_SEND) << true;
-    QTest::newRow("Space") << int(HotKeys::GCODE_SEND_PAUSE) << true;
-    QTest::newRow("Space, keyboard control off") << int(HotKeys::GCODE_SEND_PAUSE) << false;
+    QTest::addColumn<QString>("state");
+    QTest::newRow("Return") << int(HotKeys::GCODE_SEND) << true << "Idle";
+    QTest::newRow("Space") << int(HotKeys::GCODE_SEND_PAUSE) << true << "Idle";
+    QTest::newRow("Space, keyboard control off") << int(HotKeys::GCODE_SEND_PAUSE) << false << "Idle";
+    // Not at rest: Start is greyed and the keys neither ask nor start a run
+    // that would begin by itself once the board is Idle.
+    QTest::newRow("Return, the board jogs") << int(HotKeys::GCODE_SEND) << true << "Jog";
+    QTest::newRow("Space, the board homes") << int(HotKeys::GCODE_SEND_PAUSE) << true << "Home";
+    QTest::newRow("Return, the board holds, nothing of ours runs") << int(HotKeys::GCODE_SEND) << true << "Hold:0";
+    QTest::newRow("Space, the board queues, nothing of ours runs") << int(HotKeys::GCODE_SEND_PAUSE) << true << "Queue";
 }
 
 void TestHotKeysInWindow::startKeysAskFirst()
 {
     QFETCH(int, id);
     QFETCH(bool, keyboardControl);
+    QFETCH(QString, state);
     testsupport::TempDir dir;
     QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nG0 X2\n"));
+    // Made first: it outlives the window, which the rig's services name it to.
+    testsupport::RecordingUserInterface dialogs;
     WindowRig rig;
     frmMain *w = rig.create();
+    rig.provider.userInterfaceObject = &dialogs;
     QVERIFY(rig.open());
     QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
     rig.settings->keyboardControl.setValue(keyboardControl);
     w->updateControlsState();
     rig.drain();
-    // The key goes through the program panel's start: its question, here
-    // answered No, and nothing reaches the board.
-    rig.answers << QMessageBox::No;
+    ProgramControlPanel *panel = w->centralView()->programControlPanel();
+    QVERIFY(panel);
+    if (state != QLatin1String("Idle")) {
+        QVERIFY(rig.board.report(state));
+        QVERIFY(rig.waitFor([panel]() { return !panel->form()->cmdFileSend->isEnabled(); }));
+        rig.actions.action(id)->trigger();
+        rig.drain();
+        QVERIFY(rig.board.report(QStringLiteral("Idle")));
+        QVERIFY(rig.board.waitPolls(3));
+        QCOMPARE(dialogs.dialogs.size(), 0);
+        QVERIFY(!w->executor()->isRunning());
+        QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
+        QVERIFY(panel->form()->cmdFileSend->isEnabled());
+        rig.provider.userInterfaceObject = nullptr;
+        return;
+    }
+    QVERIFY(panel->form()->cmdFileSend->isEnabled());
+    // The key goes through the program panel to the executor's start: its
+    // question, here answered No, and nothing reaches the board.
     rig.actions.action(id)->trigger();
+    QVERIFY(rig.waitFor([&]() { return dialogs.last != nullptr; }));
+    QCOMPARE(dialogs.dialogs.size(), 1);
+    QVERIFY2(dialogs.dialogs.first().text.startsWith(QStringLiteral("Run G code program")),
+             qPrintable(dialogs.dialogs.first().text));
+    dialogs.last->answer(ADialog::No);
     rig.drain();
-    QCOMPARE(rig.questions.size(), 1);
-    QVERIFY2(rig.questions.first().startsWith(QStringLiteral("Run G code program")), qPrintable(rig.questions.first()));
+    QVERIFY(rig.board.waitPolls(2));
     QVERIFY(!w->executor()->isRunning());
     QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
+    rig.provider.userInterfaceObject = nullptr;
 }
 
 void TestHotKeysInWindow::heldStartKeyNeverAnswers_data()
@@ -341,6 +376,13 @@ void TestHotKeysInWindow::heldStartKeyNeverAnswers()
     rig.drain();
     // The real question box.
     FileDialog::setAskFunction({});
+    WidgetsInterface boxes(w);
+    rig.provider.userInterfaceObject = &boxes;
+    struct Unset
+    {
+        testsupport::TestMainProvider &provider;
+        ~Unset() { provider.userInterfaceObject = nullptr; }
+    } unset{rig.provider};
     w->show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w, 10000));
@@ -495,7 +537,10 @@ void TestHotKeysInWindow::heldKeyActsOnce()
         } << [&]() { return WindowRig::boxes().isEmpty(); };
         // The first move has ended (the board answered behind it, and
         // reports Idle): the next may move the machine again.
-        script.steps << [&]() {
+        // Its lines follow the board's "$G" answer: on a loaded machine
+        // they may come after the box has gone, and a fence sent before
+        // them would not see them.
+        script.steps << [&]() { return !programLines(rig).isEmpty(); } << [&]() {
             oneMove = settledLines(rig);
             rig.board.fake.clearRecord();
             return true;
@@ -569,6 +614,10 @@ void TestHotKeysInWindow::heldKeyActsOnce()
         w->executor()->abortImmediately();
         return;
     }
+    // The held key's move, answered as the first, sends as many lines; they
+    // too follow a "$G" answer. More would show in the comparison below.
+    if (what == QLatin1String("line"))
+        QVERIFY(rig.waitFor([&]() { return programLines(rig).size() >= oneMove.size(); }));
     const QStringList lines = settledLines(rig);
     if (what == QLatin1String("spindle")) {
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^M3"))).size(), 1);
@@ -662,6 +711,110 @@ void TestHotKeysInWindow::heldKeyNeverAnswersTheHardLimitsQuestion()
     QVERIFY(openAfterRelease);
     QCOMPARE(defaultButton, QStringLiteral("&No"));
     QVERIFY2(!settledLines(rig).contains(QStringLiteral("G0 X2000")), qPrintable(programLines(rig).join(", ")));
+}
+
+void TestHotKeysInWindow::heldSpaceNeverHomesFromTheAlarmBox_data()
+{
+    QTest::addColumn<bool>("apart");
+    QTest::newRow("the X server's repeats") << false;
+    // On a loaded machine a repeat's release and press reach the program
+    // apart, and Qt tells them as a release and a press of their own (one
+    // time stamp): the press that then lands on Home is no fresh one.
+    QTest::newRow("a repeat seen apart") << true;
+}
+
+// Alarm 11 offers only "Home", which has the focus: Space held from before
+// the box opened (the start key) never homes the machine, a fresh press does.
+void TestHotKeysInWindow::heldSpaceNeverHomesFromTheAlarmBox()
+{
+    if (!hasXDisplay())
+        QSKIP("needs an X display (Xvfb)");
+    QFETCH(bool, apart);
+    WindowRig rig;
+    rig.board.fake.setSetting(22, QStringLiteral("1")); // homing enabled
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, 10000));
+    rig.board.fake.setState(QStringLiteral("Alarm"));
+    QVERIFY(rig.waitFor([&]() { return rig.board.controller->cncStatus()->isAlarm(); }));
+    rig.drain();
+    rig.board.fake.clearRecord();
+
+    KeyLog keys(Qt::Key_Space);
+    QPointer<QMessageBox> box;
+    QString focused;
+    int repeatsAtOpen = 0;
+    int releasesAtKeyUp = 0;
+    bool openAfterRelease = false;
+    QStringList sentBeforeFreshPress;
+    controller::command::TCommand fence;
+    Script script;
+    script.steps << [&]() {
+        testsupport::xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
+        rig.board.fake.sendAlarm(11);
+        return true;
+    } << [&]() {
+        box = WindowRig::boxes().value(0);
+        if (!box)
+            return false;
+        box->activateWindow();
+        return true;
+    } << [&]() {
+        // The repeats go to the box once it has the keyboard.
+        if (activeBox() != box)
+            return false;
+        QWidget *focus = box->focusWidget();
+        auto *button = qobject_cast<QAbstractButton *>(focus);
+        focused = button ? button->text() : QString();
+        repeatsAtOpen = keys.repeats;
+        return true;
+    } << [&]() {
+        if (box && box->isVisible() && keys.repeats < repeatsAtOpen + 8)
+            return false;
+        if (box && apart) {
+            QWidget *target = box->focusWidget() ? box->focusWidget() : box.data();
+            for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+                event.setTimestamp(4242);
+                QApplication::sendEvent(target, &event);
+            }
+        }
+        releasesAtKeyUp = keys.releases;
+        testsupport::xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
+        return true;
+    } << [&]() {
+        // The release has passed the box.
+        if (box && box->isVisible() && keys.releases <= releasesAtKeyUp)
+            return false;
+        openAfterRelease = box && box->isVisible();
+        if (box)
+            saveScreenshot(box, QStringLiteral("alarm-11-held-space"));
+        // Whatever the held key made the window send reaches the board before this.
+        fence = rig.board.controller->send(QStringLiteral("$G"));
+        return true;
+    } << [&]() {
+        if (!fence->isOk() && !fence->isError())
+            return false;
+        sentBeforeFreshPress = rig.board.fake.receivedCommands();
+        if (box && box->isVisible())
+            testsupport::xdotool({QStringLiteral("key"), QStringLiteral("space")});
+        return true;
+    } << [&]() { return !box || !box->isVisible(); };
+    const bool finished = script.run();
+    if (!finished) {
+        testsupport::xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
+        WindowRig::closeBoxes();
+    }
+    QVERIFY(finished);
+    QCOMPARE(focused, QStringLiteral("Home"));
+    QVERIFY2(openAfterRelease, qPrintable(sentBeforeFreshPress.join(QStringLiteral(", "))));
+    QVERIFY2(!sentBeforeFreshPress.contains(QStringLiteral("$H")), qPrintable(sentBeforeFreshPress.join(", ")));
+    // The fresh press homes, once.
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("$H")); }));
+    rig.drain();
+    QCOMPARE(rig.board.fake.receivedCommands().count(QStringLiteral("$H")), 1);
 }
 
 // Ctrl+Down on a program line asks "Move to safe position first?"; Escape

@@ -19,7 +19,6 @@
 using uitest::PanelRig;
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
-Q_DECLARE_METATYPE(QList<QMessageBox::StandardButton>)
 
 namespace {
 
@@ -87,9 +86,7 @@ private slots:
     void taskListDecidesTheStart();
     void repeatFollowsTheListsMode();
     void moveAroundBordersOpensItsDialog();
-    void startKeyAsksFirst();
-    void startKeyInProbeModeAsksAsTheProbeButton_data();
-    void startKeyInProbeModeAsksAsTheProbeButton();
+    void startKeyGoesToTheExecutor();
     void checkModeFollowsTheBoard();
     void autoScrollIsKept();
     void screenshot();
@@ -123,6 +120,10 @@ void TestProgramControlPanel::controlsFollowTheState_data()
     QTest::newRow("disconnected") << false << "" << "0" << "idle" << true << "OR----" << "";
     QTest::newRow("nothing loaded") << true << "Idle" << "0" << "idle" << false << "O-----C" << "";
     QTest::newRow("loaded") << true << "Idle" << "0" << "idle" << true << "ORS--MC" << "";
+    // A new run needs the machine at rest (the executor's canStart).
+    QTest::newRow("loaded, jogging") << true << "Jog" << "0" << "busy" << true << "OR----C" << "";
+    QTest::newRow("loaded, held, nothing of ours runs") << true << "Hold:0" << "0" << "busy" << true << "OR----C"
+                                                         << "";
     QTest::newRow("program runs") << true << "Run" << "0" << "program" << true << "--SAK--" << "S";
     QTest::newRow("program held") << true << "Hold:0" << "0" << "paused" << true << "--SAK--" << "P";
     QTest::newRow("program checked") << true << "Check" << "0" << "paused" << true << "--SAK--" << "S";
@@ -157,6 +158,7 @@ void TestProgramControlPanel::controlsFollowTheState()
     else if (executor.startsWith(QLatin1String("macro")))
         s.rig.executor.runMacro();
     s.rig.executor.paused = executor == QLatin1String("paused") || executor == QLatin1String("macro held");
+    s.rig.executor.atRest = executor != QLatin1String("busy");
     s.panel->updateControlsState();
 
     Ui::ProgramControlPanel *ui = s.form();
@@ -228,25 +230,24 @@ void TestProgramControlPanel::startAndPauseReachTheExecutor()
     QCOMPARE(s.rig.executor.calls, QStringList({"startOrTogglePause", "startOrTogglePause"}));
     QVERIFY(!s.form()->cmdFileSend->isChecked());
 
-    // Held: the start key resumes without a question.
+    // Held: the start key hands the resume to the executor.
     QVERIFY(s.rig.report(QStringLiteral("Hold:0")));
     s.rig.executor.paused = true;
     s.panel->updateControlsState();
     s.rig.executor.calls.clear();
     s.panel->requestStart();
-    QCOMPARE(s.rig.executor.calls, QStringList{"startOrTogglePause"});
+    QCOMPARE(s.rig.executor.calls, QStringList{"requestStart"});
     QCOMPARE(s.questions, QStringList());
 
-    // Idle again: the key asks, and Yes starts.
+    // Idle again: the key is the executor's start, which asks.
     QVERIFY(s.rig.report(QStringLiteral("Idle")));
     s.rig.executor.idle();
     s.rig.executor.paused = false;
     s.panel->updateControlsState();
     s.rig.executor.calls.clear();
-    s.answers << QMessageBox::Yes;
     s.panel->requestStart();
-    QCOMPARE(s.questions.size(), 1);
-    QCOMPARE(s.rig.executor.calls, QStringList{"startOrTogglePause"});
+    QCOMPARE(s.rig.executor.calls, QStringList{"requestStart"});
+    QCOMPARE(s.questions, QStringList());
 }
 
 void TestProgramControlPanel::probeModeAsksAboutTheWorkZero_data()
@@ -272,7 +273,13 @@ void TestProgramControlPanel::probeModeAsksAboutTheWorkZero()
     QCOMPARE(ui->cmdFileOpen->toolTip(), QStringLiteral("Open heightmap"));
     QVERIFY(ui->programCheckboxesWidget->isHidden());
     QVERIFY(!ui->cmdFileAbortAndRemember->isEnabled());
-    // Start needs only the link in probe mode.
+    // Start needs the link and the machine at rest in probe mode.
+    QVERIFY(ui->cmdFileSend->isEnabled());
+    s.rig.executor.atRest = false;
+    s.panel->updateControlsState();
+    QVERIFY(!ui->cmdFileSend->isEnabled());
+    s.rig.executor.atRest = true;
+    s.panel->updateControlsState();
     QVERIFY(ui->cmdFileSend->isEnabled());
 
     s.answers << answer;
@@ -307,6 +314,10 @@ void TestProgramControlPanel::taskListDecidesTheStart()
     task->setEnabled(false);
     QVERIFY(!s.form()->cmdFileSend->isEnabled());
     task->setEnabled(true);
+    // Not while the machine moves (a jog, a homing).
+    s.rig.executor.atRest = false;
+    s.panel->updateControlsState();
+    QVERIFY(!s.form()->cmdFileSend->isEnabled());
     // A running macro keeps Start off; a running program leaves it on.
     s.rig.executor.runMacro();
     s.panel->updateControlsState();
@@ -363,85 +374,41 @@ void TestProgramControlPanel::moveAroundBordersOpensItsDialog()
     QVERIFY(!s.panel->findChild<frmMoveAroundBorders *>());
 }
 
-void TestProgramControlPanel::startKeyAsksFirst()
+// The start key asks nothing itself: while Start is offered it is the
+// executor's start, which asks what will run or resumes our own held run.
+void TestProgramControlPanel::startKeyGoesToTheExecutor()
 {
     Strip s;
     QVERIFY(s.load());
     s.create();
-    // Start disabled (not connected): the key does nothing, not even ask.
+    // Start disabled (not connected): the key does nothing.
     s.panel->updateControlsState();
     s.panel->requestStart();
-    QCOMPARE(s.questions, QStringList());
+    QCOMPARE(s.rig.executor.calls, QStringList());
 
     QVERIFY(s.rig.open());
+    // Not at rest: Start is greyed, and the key does nothing.
+    s.rig.executor.atRest = false;
     s.panel->updateControlsState();
-    s.answers << QMessageBox::No;
     s.panel->requestStart();
-    QCOMPARE(s.questions.size(), 1);
-    QVERIFY(s.questions.first().endsWith(QStringLiteral("Run G code program %1?").arg(s.dir.filePath("part.nc"))));
-    QVERIFY(!s.form()->cmdFileSend->isChecked());
+    QCOMPARE(s.rig.executor.calls, QStringList());
 
-    // A task list with enabled tasks runs instead: the question names its
-    // first enabled task's file, loaded or not.
-    ProgramTaskList *list = s.rig.taskLists.createTaskList();
-    ProgramTask *skipped = list->addTask(s.dir.filePath(QStringLiteral("skipped.nc")));
-    skipped->setEnabled(false);
-    ProgramTask *first = list->addTask(s.dir.filePath(QStringLiteral("first.nc")));
-    list->addTask(s.dir.filePath(QStringLiteral("second.nc")));
-    QVERIFY(!first->isLoaded());
+    s.rig.executor.atRest = true;
     s.panel->updateControlsState();
-    s.questions.clear();
-    s.answers << QMessageBox::No;
     s.panel->requestStart();
-    QCOMPARE(s.questions.size(), 1);
-    QVERIFY2(s.questions.first().endsWith(
-                 QStringLiteral("Run G code program %1?").arg(s.dir.filePath(QStringLiteral("first.nc")))),
-             qPrintable(s.questions.first()));
+    QCOMPARE(s.rig.executor.calls, QStringList{"requestStart"});
 
-    // Held: the key resumes without a question.
-    s.questions.clear();
+    // Our run held: the key resumes it through the executor.
+    s.rig.executor.calls.clear();
     QVERIFY(s.rig.report(QStringLiteral("Hold:0")));
     s.rig.executor.runProgram();
+    s.rig.executor.paused = true;
     s.panel->updateControlsState();
+    QVERIFY(s.form()->cmdFileSend->isEnabled());
     QVERIFY(!s.form()->cmdFileSend->isChecked());
     s.panel->requestStart();
+    QCOMPARE(s.rig.executor.calls, QStringList{"requestStart"});
     QCOMPARE(s.questions, QStringList());
-}
-
-void TestProgramControlPanel::startKeyInProbeModeAsksAsTheProbeButton_data()
-{
-    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
-    QTest::addColumn<int>("questions");
-    QTest::addColumn<QStringList>("calls");
-    using B = QList<QMessageBox::StandardButton>;
-    QTest::newRow("No") << B{QMessageBox::No} << 1 << QStringList();
-    QTest::newRow("Yes, then Cancel") << B{QMessageBox::Yes, QMessageBox::Cancel} << 2 << QStringList();
-    QTest::newRow("Yes, then closed") << B{QMessageBox::Yes, QMessageBox::NoButton} << 2 << QStringList();
-    QTest::newRow("Yes, Yes") << B{QMessageBox::Yes, QMessageBox::Yes} << 2 << QStringList{"startOrTogglePause"};
-}
-
-// The start key in probe mode names what runs (the height map's probing),
-// then asks what the Probe button asks.
-void TestProgramControlPanel::startKeyInProbeModeAsksAsTheProbeButton()
-{
-    QFETCH(QList<QMessageBox::StandardButton>, answers);
-    QFETCH(int, questions);
-    QFETCH(QStringList, calls);
-    Strip s;
-    s.create();
-    QVERIFY(s.rig.open());
-    s.rig.holder.setProbeMode(true);
-    s.panel->updateControlsState();
-    s.answers = answers;
-    s.panel->requestStart();
-    QCOMPARE(s.questions.size(), questions);
-    QVERIFY2(s.questions.first().endsWith(QStringLiteral("Run height map probing Untitled?")),
-             qPrintable(s.questions.first()));
-    if (questions > 1)
-        QCOMPARE(s.questions.at(1),
-                 QStringLiteral("Warning: Before start please make sure that work zero of Z axis is set on the "
-                                "workpiece surface and Zt is on safe height."));
-    QCOMPARE(s.rig.executor.calls, calls);
 }
 
 void TestProgramControlPanel::checkModeFollowsTheBoard()

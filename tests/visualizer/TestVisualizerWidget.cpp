@@ -55,7 +55,9 @@ public:
     void abortImmediately() override {}
     void stop(bool) override {}
     void togglePause() override {}
+    bool canStart() const override { return false; }
     void startOrTogglePause() override {}
+    void requestStart() override {}
     MainExecutorEvents *events() const override { return const_cast<MainExecutorEvents *>(&eventsObject); }
 
     void setRunning(bool on)

@@ -9,6 +9,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
+#include "tests/ui/properties/PropertiesInWindow.h"
 #include "ui_frmMain.h"
 #include "ui/MainView.h"
 #include "ui/RevolvingAxisPanel.h"
@@ -24,20 +25,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+using uitest::openProperties;
 using uitest::WindowRig;
 
 namespace {
-
-frmCncProperties *openProperties(WindowRig &rig)
-{
-    rig.window->findChild<QAction *>(QStringLiteral("action_Properties"))->trigger();
-    frmCncProperties *dialog = frmCncProperties::instance();
-    if (!dialog || !rig.waitFor([dialog]() { return dialog->mgmtState() == frmCncProperties::Idle; }))
-        return nullptr;
-    dialog->setCommandInterval(5);
-    rig.drain();
-    return dialog;
-}
 
 void enter(QLineEdit *edit, const QString &text)
 {

@@ -1,6 +1,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
+#include "tests/ui/properties/PropertiesInWindow.h"
 #include "machine/ToolControl.h"
 #include "tasks/MainExecutor.h"
 #include "ui/Console.h"
@@ -15,20 +16,10 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 
+using uitest::openProperties;
 using uitest::WindowRig;
 
 namespace {
-
-frmCncProperties *openProperties(WindowRig &rig)
-{
-    rig.window->findChild<QAction *>(QStringLiteral("action_Properties"))->trigger();
-    frmCncProperties *dialog = frmCncProperties::instance();
-    if (!dialog || !rig.waitFor([dialog]() { return dialog->mgmtState() == frmCncProperties::Idle; }))
-        return nullptr;
-    dialog->setCommandInterval(5);
-    rig.drain();
-    return dialog;
-}
 
 void type(WindowRig &rig, const QString &text)
 {
