@@ -1,40 +1,12 @@
 #include "controller/command/MotionLine.h"
 
+#include "controller/command/LineWords.h"
+
 #include <cmath>
 
 namespace controller::command {
 
 namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The line as the board's parser sees it: upper case, no whitespace, no
-// comments.
-QByteArray wordsOf(const QByteArray &line)
-{
-    QByteArray words;
-    words.reserve(line.size());
-    bool inComment = false;
-    for (const char c : line) {
-        if (inComment) {
-            inComment = c != ')';
-            continue;
-        }
-        if (c == '(') {
-            inComment = true;
-            continue;
-        }
-        if (c == ';' || c == '\r' || c == '\n')
-            break;
-        if (uchar(c) <= ' ')
-            continue;
-        words.append(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
-    }
-    return words;
-}
 
 bool isAxisLetter(char letter)
 {
@@ -72,7 +44,7 @@ bool takesAxisWords(long tenths)
 
 bool canMoveMachine(const QByteArray &line)
 {
-    const QByteArray words = wordsOf(line);
+    const QByteArray words = line_words::wordsOf(line);
     if (words.startsWith('$'))
         return words.startsWith("$J=") || words.startsWith("$H");
     bool axisWord = false;
@@ -88,20 +60,7 @@ bool canMoveMachine(const QByteArray &line)
             continue;
         // The number of the word, read as the board reads it.
         double value = 0.0;
-        bool digits = false;
-        while (i < words.size() && isDigit(words.at(i))) {
-            value = value * 10.0 + (words.at(i++) - '0');
-            digits = true;
-        }
-        if (i < words.size() && words.at(i) == '.') {
-            ++i;
-            double scale = 0.1;
-            while (i < words.size() && isDigit(words.at(i))) {
-                value += (words.at(i++) - '0') * scale;
-                scale /= 10.0;
-                digits = true;
-            }
-        }
+        const bool digits = line_words::readNumber(words, i, value);
         if (!digits)
             continue;
         const long tenths = std::lround(value * 10.0);

@@ -1,39 +1,12 @@
 #include "controller/command/StoringLine.h"
 
+#include "controller/command/LineWords.h"
+
 #include <cmath>
 
 namespace controller::command {
 
 namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The line as the board's parser sees it: no whitespace, no comments.
-QByteArray wordsOf(const QByteArray &line)
-{
-    QByteArray words;
-    words.reserve(line.size());
-    bool inComment = false;
-    for (const char c : line) {
-        if (inComment) {
-            inComment = c != ')';
-            continue;
-        }
-        if (c == '(') {
-            inComment = true;
-            continue;
-        }
-        if (c == ';' || c == '\r' || c == '\n')
-            break;
-        if (uchar(c) <= ' ')
-            continue;
-        words.append(c);
-    }
-    return words;
-}
 
 bool isStoringSystemCommand(const QByteArray &words)
 {
@@ -48,7 +21,7 @@ bool isStoringSystemCommand(const QByteArray &words)
     if (first == name.size())
         return false;
     for (int i = first; i < name.size(); ++i) {
-        if (!isDigit(name.at(i)))
+        if (!line_words::isDigit(name.at(i)))
             return false;
     }
     return true;
@@ -58,7 +31,7 @@ bool isStoringSystemCommand(const QByteArray &words)
 
 bool isStoringLine(const QByteArray &line)
 {
-    const QByteArray words = wordsOf(line);
+    const QByteArray words = line_words::wordsOf(line);
     if (words.startsWith('$'))
         return isStoringSystemCommand(words);
     bool g10 = false;
@@ -71,20 +44,7 @@ bool isStoringLine(const QByteArray &line)
         if (i < words.size() && (words.at(i) == '-' || words.at(i) == '+'))
             negative = words.at(i++) == '-';
         double value = 0.0;
-        bool digits = false;
-        while (i < words.size() && isDigit(words.at(i))) {
-            value = value * 10.0 + (words.at(i++) - '0');
-            digits = true;
-        }
-        if (i < words.size() && words.at(i) == '.') {
-            ++i;
-            double scale = 0.1;
-            while (i < words.size() && isDigit(words.at(i))) {
-                value += (words.at(i++) - '0') * scale;
-                scale /= 10.0;
-                digits = true;
-            }
-        }
+        const bool digits = line_words::readNumber(words, i, value);
         if (!digits || negative)
             continue;
         if (letter == 'G') {

@@ -11,8 +11,8 @@ namespace controller::command {
 // "G30.1"). While it writes, the board stops reading its serial input and
 // bytes that arrive meanwhile may be lost, so such a line goes out alone.
 //
-// The line is read as the board reads it: upper case (as commands are
-// written), spaces anywhere ("G10L2P1X0" and "G 10 L 2 P1" are the same),
+// The line is read as the board reads it: in either case ("g10 l2" is
+// "G10 L2"), spaces anywhere ("G10L2P1X0" and "G 10 L 2 P1" are the same),
 // words in any order among others ("G90 G10 L20 P1 X0"), numbers with
 // leading zeros or a decimal point ("G010", "L02", "G28.10"), comments in
 // parentheses or after ";" ignored. A trailing "\r" is allowed.
