@@ -120,6 +120,15 @@ void TaskProgressDialog::runDialog(AsyncTask *task, const QString &text)
             m_dialog->accept();
     });
     refresh.start();
+    // The end of the job closes the dialog as soon as the waiting side
+    // would see it without one, not at the next refresh.
+    QTimer end;
+    end.setInterval(kPollMs);
+    connect(&end, &QTimer::timeout, this, [this, task]() {
+        if (task->isFinished())
+            m_dialog->accept();
+    });
+    end.start();
     m_shown = true;
     if (!text.isEmpty())
         m_dialog->setLabelText(text);

@@ -4,6 +4,7 @@
 #include "core/Format.h"
 #include "core/ObjectHelpers.h"
 #include "program/LoadMemoryError.h"
+#include "program/SharedParse.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -110,6 +111,18 @@ void AProgramData::reload(bool onlyIfLoaded)
         load();
         break;
     }
+}
+
+void AProgramData::offerParse(const std::shared_ptr<SharedParse> &parse)
+{
+    if (!parse)
+        return;
+    m_offeredParse = parse;
+    const ScopeGuard close([this, parse]() {
+        m_offeredParse.reset();
+        parse->closeOffer();
+    });
+    emit parseOffered();
 }
 
 QStringList *AProgramData::errorSink() const

@@ -13,6 +13,7 @@
 #include <memory>
 
 class AsyncTask;
+class SharedParse;
 class TaskGroup;
 
 // Base of everything derived from a loaded program: the text and its lines,
@@ -73,6 +74,14 @@ public:
     std::shared_ptr<TaskGroup> loadJobs() const { return m_loadJobs; }
     void setLoadJobs(std::shared_ptr<TaskGroup> jobs) { m_loadJobs = std::move(jobs); }
 
+    // A parse of this data's lines that a load in progress is about to
+    // start, offered to the jobs that would read the same lines: during
+    // parseOffered a job may join it (SharedParse::join) and read its moves
+    // instead of parsing the lines again. Null outside the offer.
+    std::shared_ptr<SharedParse> offeredParse() const { return m_offeredParse; }
+    // Emits parseOffered, then closes the offer.
+    void offerParse(const std::shared_ptr<SharedParse> &parse);
+
     virtual int memUsage() const { return 0; }
     int memUsageTotal() const;
     void printMemoryUsage() const;
@@ -115,6 +124,9 @@ signals:
     void dataUnload();
     void unloadEnd();
     void childCreated(AProgramData *child);
+    // A parse of the lines is offered (offeredParse); only direct
+    // connections see it.
+    void parseOffered();
 
 protected:
     // Builds the data; reports failure by throwing a QString (the error text)
@@ -137,5 +149,6 @@ private:
     QHash<quint64, std::function<AProgramData *(AProgramData *)>> m_childInitializers;
     QList<AsyncTask *> m_tasks;
     std::shared_ptr<TaskGroup> m_loadJobs;
+    std::shared_ptr<SharedParse> m_offeredParse;
     QStringList *m_errorSink = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "program/ParserLineSource.h"
 #include "program/PlannerParser.h"
 #include "program/ProgramData.h"
+#include "program/SharedParse.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -43,10 +44,41 @@ EstimatedTimeUpdater::EstimatedTimeUpdater(controller::CncDataProvider *provider
     for (AOverridingValue *value : {feedOverride, rapidOverride}) {
         if (!value)
             continue;
-        connect(&value->events, &OverridingValueEvents::valueChanged, this, &EstimatedTimeUpdater::queueUpdate);
-        connect(&value->events, &OverridingValueEvents::enabledChanged, this, &EstimatedTimeUpdater::queueUpdate);
+        connect(&value->events, &OverridingValueEvents::valueChanged, this, &EstimatedTimeUpdater::settingsChanged);
+        connect(&value->events, &OverridingValueEvents::enabledChanged, this, &EstimatedTimeUpdater::settingsChanged);
     }
 }
+
+namespace {
+
+// The job of an estimate that reads a shared parse: its cancel, whoever
+// gives it (the load's dialog, a failure of another job, a newer request),
+// also ends its reading, which may wait for the parse's next moves.
+class SharedReadTask : public ThreadTask
+{
+public:
+    using ThreadTask::ThreadTask;
+
+    // Before the start.
+    void readFrom(std::shared_ptr<SharedParse> shared, int reader)
+    {
+        m_shared = std::move(shared);
+        m_reader = reader;
+    }
+
+    void cancel() override
+    {
+        ThreadTask::cancel();
+        if (m_shared)
+            m_shared->stream().stopReading(m_reader);
+    }
+
+private:
+    std::shared_ptr<SharedParse> m_shared;
+    int m_reader = -1;
+};
+
+} // namespace
 
 // An estimate that runs as a member of a load's jobs: everything its worker
 // reads lives here until the worker has ended.
@@ -59,6 +91,14 @@ struct EstimatedTimeUpdater::JoinedRun
     {
         parser.setLineSource(&source);
     }
+
+    // Reads the moves of the shared parse instead of parsing the lines.
+    void readFrom(std::shared_ptr<SharedParse> sharedParse, int sharedReader)
+    {
+        shared = std::move(sharedParse);
+        reader = sharedReader;
+        task.readFrom(shared, reader);
+    }
     // The worker reads the parser and the source: it ends first.
     ~JoinedRun()
     {
@@ -68,13 +108,17 @@ struct EstimatedTimeUpdater::JoinedRun
 
     TimePlanner planner;
     PlannerParser parser;
-    ThreadTask task;
+    // The parse whose moves it reads, as that reader; null: it parses the
+    // lines itself.
+    std::shared_ptr<SharedParse> shared;
+    int reader = -1;
+    SharedReadTask task;
     ParserLineSource source;
     std::shared_ptr<TaskGroup> jobs;
     double minutes = 0.0;
+    // It read the whole program (always, when it parses itself).
+    bool complete = true;
     bool polling = false;
-    // The requests made before it started.
-    quint64 requests = 0;
 };
 
 EstimatedTimeUpdater::~EstimatedTimeUpdater() = default;
@@ -89,12 +133,14 @@ void EstimatedTimeUpdater::setData(AProgramData *data)
     if (m_data)
         disconnect(m_data, nullptr, this, nullptr);
     m_data = data;
-    m_joinedLoad = false;
+    m_hasEstimated = false;
     if (data) {
         // Queued at the start of a load, the estimate runs once the load
-        // waits for its jobs, and joins them.
+        // waits for its jobs, and joins them; offered the load's parse, it
+        // joins at once and reads that.
         connect(data, &AProgramData::loadStart, this, &EstimatedTimeUpdater::queueUpdate);
-        connect(data, &AProgramData::loadEnd, this, &EstimatedTimeUpdater::onLoadEnd);
+        connect(data, &AProgramData::parseOffered, this, &EstimatedTimeUpdater::onParseOffered);
+        connect(data, &AProgramData::loadEnd, this, &EstimatedTimeUpdater::queueUpdate);
         connect(data, &AProgramData::unloadEnd, this, &EstimatedTimeUpdater::queueUpdate);
         if (auto *lines = qobject_cast<AProgramDataLines *>(data)) {
             connect(lines, &AProgramDataLines::resetEnd, this, &EstimatedTimeUpdater::queueUpdate);
@@ -108,8 +154,33 @@ void EstimatedTimeUpdater::setData(AProgramData *data)
 
 void EstimatedTimeUpdater::queueUpdate()
 {
-    ++m_requests;
-    LastPostable::forId(kUpdateChannelId, this)->post([this]() { update(); });
+    LastPostable::forId(kUpdateChannelId, this)->post([this]() { updateIfOutdated(); });
+}
+
+void EstimatedTimeUpdater::settingsChanged()
+{
+    ++m_settingsChanges;
+    queueUpdate();
+}
+
+EstimatedTimeUpdater::Subject EstimatedTimeUpdater::subject() const
+{
+    Subject s;
+    s.data = m_data.data();
+    const auto *data = qobject_cast<const ProgramData *>(m_data.data());
+    s.revision = data ? data->revision() : 0;
+    s.settings = m_settingsChanges;
+    return s;
+}
+
+void EstimatedTimeUpdater::updateIfOutdated()
+{
+    // The estimate shown, or the one under way, is of these very lines and
+    // settings (the load it joined has ended, or the reset that started
+    // that load is told only now).
+    if (m_hasEstimated && m_estimated == subject() && !m_rerun)
+        return;
+    update();
 }
 
 TimePlannerSettings EstimatedTimeUpdater::plannerSettings() const
@@ -149,13 +220,18 @@ TimePlannerSettings EstimatedTimeUpdater::plannerSettings() const
     return s;
 }
 
-void EstimatedTimeUpdater::onLoadEnd()
+void EstimatedTimeUpdater::onParseOffered()
 {
-    if (m_joinedLoad) {
-        m_joinedLoad = false;
+    auto *data = qobject_cast<ProgramData *>(m_data.data());
+    // An estimate under way keeps to its own reading; one of these lines and
+    // settings stands (a toolpath built again for the view).
+    if (!data || m_running || data->lineCount() <= 0 || (m_hasEstimated && m_estimated == subject()))
         return;
-    }
-    queueUpdate();
+    const std::shared_ptr<SharedParse> shared = data->offeredParse();
+    const std::shared_ptr<TaskGroup> jobs = data->loadJobs();
+    if (!shared || !jobs || jobs->isCancelled())
+        return;
+    startJoined(data, shared);
 }
 
 void EstimatedTimeUpdater::update()
@@ -174,8 +250,8 @@ void EstimatedTimeUpdater::update()
     if (data && data->state() == AProgramData::LOADING) {
         // The lines are complete once the load waits for its jobs; before
         // that (or with nobody waiting) the end of the load asks again.
-        if (data->loadJobs() && data->lineCount() > 0 && startJoined(data))
-            m_joinedLoad = true;
+        if (data->loadJobs() && data->lineCount() > 0)
+            startJoined(data);
         return;
     }
     if (data && data->isLoaded() && data->loadJobs() && data->lineCount() > 0 && startJoined(data))
@@ -184,6 +260,8 @@ void EstimatedTimeUpdater::update()
     m_running = true;
     qint64 result = 0;
     do {
+        m_estimated = subject();
+        m_hasEstimated = true;
         m_rerun = false;
         m_error.clear();
         try {
@@ -215,7 +293,7 @@ void EstimatedTimeUpdater::conclude(qint64 result)
     emit timeUpdated(result);
 }
 
-bool EstimatedTimeUpdater::startJoined(ProgramData *data)
+bool EstimatedTimeUpdater::startJoined(ProgramData *data, const std::shared_ptr<SharedParse> &shared)
 {
     const std::shared_ptr<TaskGroup> jobs = data->loadJobs();
     if (!jobs || jobs->isCancelled())
@@ -228,12 +306,23 @@ bool EstimatedTimeUpdater::startJoined(ProgramData *data)
                    << "Job time estimate failed:" << e.what();
         return false;
     }
-    m_joined = std::make_unique<JoinedRun>(data, settings);
-    JoinedRun *run = m_joined.get();
+    auto joined = std::make_unique<JoinedRun>(data, settings);
+    JoinedRun *run = joined.get();
     run->jobs = jobs;
-    run->requests = m_requests;
     if (m_initializer)
         m_initializer(&run->parser);
+    if (shared) {
+        // Taken only when this parser would read the lines the same way;
+        // otherwise the estimate joins the load's wait later, parsing on
+        // its own.
+        const int reader = shared->fits(run->parser.parser()) ? shared->join() : -1;
+        if (reader < 0)
+            return false;
+        run->readFrom(shared, reader);
+    }
+    m_joined = std::move(joined);
+    m_estimated = subject();
+    m_hasEstimated = true;
     m_running = true;
     m_rerun = false;
     m_error.clear();
@@ -246,7 +335,14 @@ bool EstimatedTimeUpdater::startJoined(ProgramData *data)
             connect(thread, &ThreadTask::ended, this, &EstimatedTimeUpdater::finishJoined, Qt::QueuedConnection);
         connect(member, &QObject::destroyed, this, &EstimatedTimeUpdater::finishJoined, Qt::QueuedConnection);
     }
-    run->task.start([run](AsyncTask *) { run->minutes = estimateJobMinutes(run->parser, run->planner); });
+    if (run->shared) {
+        run->task.start([run](AsyncTask *self) {
+            run->minutes = estimateJobMinutes(run->parser, run->planner, *run->shared, run->reader, self,
+                                              &run->complete);
+        });
+    } else {
+        run->task.start([run](AsyncTask *) { run->minutes = estimateJobMinutes(run->parser, run->planner); });
+    }
     jobs->add(&run->task);
     return true;
 }
@@ -274,8 +370,9 @@ void EstimatedTimeUpdater::finishJoined()
     m_running = false;
     // Asked again since it started (the program changed, or was replaced,
     // before this end came round): its time is of the lines before.
-    if (m_rerun || m_requests != run->requests) {
+    if (m_rerun || subject() != m_estimated) {
         m_rerun = false;
+        m_hasEstimated = false;
         queueUpdate();
         return;
     }
@@ -297,6 +394,13 @@ void EstimatedTimeUpdater::finishJoined()
         // is no estimate of the job.
     } else if (!run->task.isCancelled() && !run->parser.errorText().isEmpty()) {
         m_error = run->parser.errorText();
+    } else if (!run->task.isCancelled() && !run->complete) {
+        // The shared parse stopped before the end without a cancel of this
+        // load (a newer build of the toolpath took its place): the lines
+        // are timed again on their own.
+        m_hasEstimated = false;
+        queueUpdate();
+        return;
     } else if (std::isfinite(run->minutes) && run->minutes >= 0.0) {
         // A load the operator aborted ends the parse early: the estimate
         // covers what was parsed, as an estimate aborted on its own.

@@ -13,6 +13,7 @@ class AOverridingValue;
 class AsyncTask;
 class PlannerParser;
 class ProgramData;
+class SharedParse;
 
 namespace controller {
 class CncDataProvider;
@@ -30,6 +31,16 @@ class CncDataProvider;
 // runs alongside the build under the load's progress dialog, and the cancel
 // of that dialog or the failure of the build ends it too. Such an estimate
 // started during the load stands for the load: none follows its end.
+//
+// When the build parses the lines on a thread of its own it offers that
+// parse (AProgramData::offerParse): the estimate joins the load then and
+// takes the build's moves instead of lexing and parsing the lines again
+// (SharedParse). A parse stopped for a newer build leaves no estimate: it
+// runs again on its own.
+//
+// An estimate stands for the lines and the settings it was made for: a
+// request that finds those unchanged (the end of the load an estimate
+// joined, the reset that started that load) starts no second one.
 //
 // A parse that stops on an error (a subprogram nesting too deep, a move or a
 // program past the limits of ParseLimits) would time only the lines before
@@ -64,7 +75,8 @@ public:
     // Why the last estimate could not cover the whole program; empty when it did.
     const QString &errorText() const { return m_error; }
     // Runs update once on a later turn of the event loop, for any number of
-    // requests before it.
+    // requests before it, unless the estimate shown or under way is of the
+    // same lines and settings.
     void queueUpdate();
 
 signals:
@@ -73,12 +85,31 @@ signals:
 
 private:
     struct JoinedRun;
+    // What an estimate is of: the lines of the data at a revision, timed
+    // with the settings of a count of setting changes.
+    struct Subject
+    {
+        const void *data = nullptr;
+        quint64 revision = 0;
+        quint64 settings = 0;
+        bool operator==(const Subject &o) const
+        {
+            return data == o.data && revision == o.revision && settings == o.settings;
+        }
+        bool operator!=(const Subject &o) const { return !(*this == o); }
+    };
 
     qint64 estimate();
-    // Starts the estimate as a member of the jobs the data's load waits for.
-    bool startJoined(ProgramData *data);
+    // Starts the estimate as a member of the jobs the data's load waits for;
+    // with a shared parse, as one of its readers.
+    bool startJoined(ProgramData *data, const std::shared_ptr<SharedParse> &shared = nullptr);
     void finishJoined();
-    void onLoadEnd();
+    void onParseOffered();
+    // A change of the settings the planner reads.
+    void settingsChanged();
+    // Runs update unless the estimate made or under way is of the same subject.
+    void updateIfOutdated();
+    Subject subject() const;
     // Ends an estimate: the rerun asked for meanwhile, or the result.
     void conclude(qint64 result);
 
@@ -92,9 +123,9 @@ private:
     AsyncTask *m_task = nullptr;
     QString m_error;
     std::unique_ptr<JoinedRun> m_joined;
-    // An estimate joined the load of the data: its end brings no other.
-    bool m_joinedLoad = false;
-    // Requests for an estimate so far: one made after an estimate started
-    // makes its result out of date.
-    quint64 m_requests = 0;
+    quint64 m_settingsChanges = 0;
+    // The subject of the estimate shown or under way; none before the first
+    // and after one that must be made again.
+    Subject m_estimated;
+    bool m_hasEstimated = false;
 };

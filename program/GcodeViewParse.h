@@ -7,6 +7,7 @@
 
 class GCodeModel;
 class ParserLineSource;
+class SharedParse;
 
 // Turns a program's lines into the toolpath model the 3D view draws, for a
 // gantry machine (straight XYZ paths), a machine with a rotary A axis (the
@@ -37,6 +38,9 @@ public:
         // Programs of at least so many lines are parsed on a thread of their
         // own while the parse's thread builds the segments.
         int streamedLines = 20000;
+        // Where a streamed parse hands its moves, for other readers too
+        // (not owned); null: a stream of the parse's own.
+        SharedParse *sharedParse = nullptr;
     };
 
     GcodeViewParse();
@@ -54,6 +58,13 @@ public:
     void setPlaneNormals(const Vector3D &normals) { m_settings.planeNormals = normals; }
     void setLimits(const ParseLimits &limits) { m_settings.limits = limits; }
     void setStreamedLines(int lines) { m_settings.streamedLines = lines; }
+    // The parse hands its moves to the shared parse's stream as reader 0,
+    // and tells it how it ended; a parse that does not stream abandons it.
+    void setSharedParse(SharedParse *shared) { m_settings.sharedParse = shared; }
+    // Whether a parse of that many lines runs on a thread of its own.
+    bool streams(int lines) const { return lines >= m_settings.streamedLines; }
+    // The spindle speed the parse starts with.
+    double startSpindleSpeed() const { return m_settings.kind == Lathe ? m_settings.initialSpindleSpeed : 0.0; }
     const Settings &settings() const { return m_settings; }
 
     // A new model of the lines read (all of them unless the source's job was

@@ -14,6 +14,7 @@
 #include "program/MoveStream.h"
 #include "program/ParserLineSource.h"
 #include "program/SequentialStorage.h"
+#include "program/SharedParse.h"
 #include "program/SubprogramsProcessor.h"
 
 #include <cmath>
@@ -61,6 +62,7 @@ public:
         m_arcs.setDegreeMode(settings.arcDegreeMode);
         m_arcs.setPlaneNormals(settings.planeNormals);
         m_streamedLines = settings.streamedLines;
+        m_shared = settings.sharedParse;
         setGrowSizes(source ? source->lineCount() : 0);
     }
 
@@ -77,8 +79,12 @@ public:
     void run(sequential_storage<qint32> &lineIndex)
     {
         LineIndexWriter index(lineIndex);
-        if (lineIndex.count() < m_streamedLines || !runStreamed(index))
+        if (lineIndex.count() < m_streamedLines || !runStreamed(index)) {
+            // Its other readers parse on their own.
+            if (m_shared)
+                m_shared->abandon();
             runHere(index);
+        }
         index.finish();
 
         BoundingBox box = m_box;
@@ -157,17 +163,23 @@ protected:
     }
 
     // The parse on a thread of its own, the segments here; false (nothing
-    // done) when the system gives no thread.
+    // done) when the system gives no thread. With a shared parse the moves
+    // go to its stream, this build being reader 0: a limit that stops the
+    // build here leaves the parse going for the other readers.
     bool runStreamed(LineIndexWriter &index)
     {
-        MoveStream moves;
+        MoveStream ownMoves;
+        MoveStream &moves = m_shared ? m_shared->stream() : ownMoves;
         std::exception_ptr parseFailure;
         Thread parse([&]() {
+            bool complete = false;
             try {
-                moves.readAll(m_parser, true);
+                complete = moves.readAll(m_parser, true) && !isCancelled();
             } catch (...) {
                 parseFailure = std::current_exception();
             }
+            if (m_shared)
+                m_shared->setEnded(complete && !parseFailure, m_parser.errorText());
             moves.endMoves();
         });
         parse.start();
@@ -199,11 +211,15 @@ protected:
                 }
             }
         } catch (...) {
+            // The build fails, and the load with it: the parse ends for
+            // every reader.
+            if (m_shared)
+                m_shared->abandon();
             moves.stop();
             parse.wait();
             throw;
         }
-        moves.stop();
+        moves.stopReading(0);
         parse.wait();
         if (parseFailure) {
             m_line = m_parser.lastLine();
@@ -290,6 +306,8 @@ protected:
     bool m_streamed = false;
     // A limit passed while the parse ran on its own thread.
     QString m_error;
+    // Where a streamed parse hands its moves; null: a stream of its own.
+    SharedParse *m_shared = nullptr;
     // The axes used up to the line where a streamed parse stopped; -1: the
     // parser's.
     int m_streamedAxes = -1;

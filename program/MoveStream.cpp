@@ -3,7 +3,11 @@
 #include "program/GcodeParser.h"
 #include "program/SubprogramsProcessor.h"
 
-MoveStream::MoveStream(int chunks)
+#include <algorithm>
+
+MoveStream::MoveStream(int chunks, int readers)
+    : m_readers(std::size_t(std::clamp(readers, 1, kMaxReaders)))
+    , m_reading(int(m_readers.size()))
 {
     for (int i = 0; i < chunks; ++i) {
         m_chunks.push_back(std::make_unique<Chunk>());
@@ -11,6 +15,7 @@ MoveStream::MoveStream(int chunks)
         m_chunks.back()->lineEnds.reserve(kChunkLines);
         m_free.push_back(m_chunks.back().get());
     }
+    m_holders.assign(m_chunks.size(), 0);
 }
 
 MoveStream::~MoveStream() = default;
@@ -46,7 +51,7 @@ bool MoveStream::readLine(GcodeParser &parser, Chunk &chunk, bool stopAtError)
     return true;
 }
 
-void MoveStream::readAll(GcodeParser &parser, bool stopAtError)
+bool MoveStream::readAll(GcodeParser &parser, bool stopAtError)
 {
     Chunk *chunk = freeChunk();
     while (chunk && readLine(parser, *chunk, stopAtError)) {
@@ -55,15 +60,17 @@ void MoveStream::readAll(GcodeParser &parser, bool stopAtError)
             chunk = freeChunk();
         }
     }
-    if (chunk)
-        hand(chunk);
+    if (!chunk)
+        return false;
+    hand(chunk);
+    return true;
 }
 
 MoveStream::Chunk *MoveStream::freeChunk()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_freed.wait(lock, [this]() { return !m_free.empty() || m_readerStopped || m_stopped; });
-    if (m_readerStopped || m_stopped)
+    m_freed.wait(lock, [this]() { return !m_free.empty() || m_reading == 0 || m_stopped; });
+    if (m_reading == 0 || m_stopped)
         return nullptr;
     Chunk *chunk = m_free.front();
     m_free.pop_front();
@@ -76,9 +83,36 @@ void MoveStream::hand(Chunk *chunk)
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_full.push_back(chunk);
+        int holders = 0;
+        for (Reader &reader : m_readers) {
+            if (!reader.stopped) {
+                reader.full.push_back(chunk);
+                ++holders;
+            }
+        }
+        if (holders == 0) {
+            m_free.push_back(chunk);
+        } else {
+            for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+                if (m_chunks[i].get() == chunk)
+                    m_holders[i] = holders;
+            }
+        }
     }
-    m_filled.notify_one();
+    m_filled.notify_all();
+}
+
+bool MoveStream::release(Chunk *chunk)
+{
+    for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+        if (m_chunks[i].get() == chunk) {
+            if (--m_holders[i] > 0)
+                return false;
+            m_free.push_back(chunk);
+            return true;
+        }
+    }
+    return false;
 }
 
 void MoveStream::endMoves()
@@ -90,33 +124,52 @@ void MoveStream::endMoves()
     m_filled.notify_all();
 }
 
-MoveStream::Chunk *MoveStream::take()
+MoveStream::Chunk *MoveStream::take(int reader)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_filled.wait(lock, [this]() { return !m_full.empty() || m_ended || m_stopped; });
-    if (m_stopped || m_full.empty())
+    Reader &own = m_readers.at(std::size_t(reader));
+    m_filled.wait(lock, [&]() { return !own.full.empty() || own.stopped || m_ended || m_stopped; });
+    if (m_stopped || own.stopped || own.full.empty())
         return nullptr;
-    Chunk *chunk = m_full.front();
-    m_full.pop_front();
+    Chunk *chunk = own.full.front();
+    own.full.pop_front();
     return chunk;
 }
 
-void MoveStream::giveBack(Chunk *chunk)
+void MoveStream::giveBack(Chunk *chunk, int reader)
 {
+    Q_UNUSED(reader)
+    bool freed = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_free.push_back(chunk);
+        freed = release(chunk);
     }
-    m_freed.notify_one();
+    if (freed)
+        m_freed.notify_one();
 }
 
-void MoveStream::stopReading()
+void MoveStream::stopReading(int reader)
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_readerStopped = true;
+        Reader &own = m_readers.at(std::size_t(reader));
+        if (own.stopped)
+            return;
+        own.stopped = true;
+        --m_reading;
+        // What it was still to read is given back for it.
+        for (Chunk *chunk : own.full)
+            release(chunk);
+        own.full.clear();
     }
     m_freed.notify_all();
+    m_filled.notify_all();
+}
+
+int MoveStream::readingCount() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_reading;
 }
 
 void MoveStream::stop()

@@ -19,7 +19,12 @@ class GcodeParser;
 // line of each move from the chunk, since the parse has gone on by then.
 //
 // A fixed number of chunks goes round: the parse waits for a free one when
-// the reader is behind, so a program of any length takes the same memory.
+// a reader is behind, so a program of any length takes the same memory.
+//
+// Several readers may take the same moves (the toolpath model and the job
+// time estimate of one load share one parse): each reader gets every chunk
+// in order, and a chunk goes back to the parse once every reader that still
+// reads has given it back. A reader that stops reading holds nothing up.
 class MoveStream
 {
 public:
@@ -63,7 +68,10 @@ public:
     static constexpr std::size_t kChunkMoves = 2048;
     static constexpr std::size_t kChunkLines = 4096;
 
-    explicit MoveStream(int chunks = 6);
+    static constexpr int kMaxReaders = 4;
+
+    // `readers` readers, numbered from 0 (at most kMaxReaders).
+    explicit MoveStream(int chunks = 6, int readers = 1);
     ~MoveStream();
 
     // The parse's side. Reads every line of the parser into chunks and hands
@@ -71,22 +79,28 @@ public:
     // ends the moves (endMoves), also when this throws. With stopAtError a
     // line on which the parser failed (a call nested too deep) gives no move,
     // as the toolpath's parse takes none; the estimate's takes them.
-    void readAll(GcodeParser &parser, bool stopAtError);
+    // True when the parser ran out of lines (the end, its own error or a
+    // cancel), false when no reader took more.
+    bool readAll(GcodeParser &parser, bool stopAtError);
     // Bit i: the parser's axis i was used.
     static quint8 axesUsed(const GcodeParser &parser);
-    // An empty chunk; null once the reader stopped or the stream was stopped.
+    // An empty chunk; null once every reader stopped or the stream was stopped.
     Chunk *freeChunk();
     void hand(Chunk *chunk);
     // The parse ended: after the chunks handed, the reader gets null.
     void endMoves();
 
-    // The reader's side. The next chunk in order; null after the last one,
-    // or once the stream was stopped.
-    Chunk *take();
-    void giveBack(Chunk *chunk);
-    // The reader needs no more moves (a limit stopped the cutting): the
-    // parse gets no more free chunks.
-    void stopReading();
+    // The readers' side. The reader's next chunk in order; null after the
+    // last one, once the reader stopped, or once the stream was stopped. A
+    // chunk taken is read only: other readers read it at the same time.
+    Chunk *take(int reader = 0);
+    void giveBack(Chunk *chunk, int reader = 0);
+    // The reader needs no more moves (a limit stopped its cutting): what it
+    // has not taken is given back for it. Once every reader has stopped
+    // the parse gets no more free chunks.
+    void stopReading(int reader = 0);
+    // Readers that have not stopped.
+    int readingCount() const;
 
     // Ends the waits of both sides.
     void stop();
@@ -100,13 +114,24 @@ private:
         return chunk.moves.size() >= kChunkMoves || chunk.lineEnds.size() >= kChunkLines;
     }
 
+    // The reader no longer holds the chunk; true when nobody does.
+    bool release(Chunk *chunk);
+
+    struct Reader
+    {
+        std::deque<Chunk *> full;
+        bool stopped = false;
+    };
+
     std::vector<std::unique_ptr<Chunk>> m_chunks;
-    std::mutex m_mutex;
+    // Readers still to give each chunk back.
+    std::vector<int> m_holders;
+    mutable std::mutex m_mutex;
     std::condition_variable m_freed;
     std::condition_variable m_filled;
     std::deque<Chunk *> m_free;
-    std::deque<Chunk *> m_full;
+    std::vector<Reader> m_readers;
+    int m_reading = 0;
     bool m_ended = false;
-    bool m_readerStopped = false;
     bool m_stopped = false;
 };

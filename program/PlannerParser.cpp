@@ -2,6 +2,9 @@
 
 #include "program/LoadMemoryError.h"
 #include "program/MoveStream.h"
+#include "program/SharedParse.h"
+
+#include "core/AsyncTask.h"
 
 #include "core/Thread.h"
 
@@ -226,10 +229,16 @@ void planPart(Part &part, const TimePlanner &model)
 class EstimatePipeline
 {
 public:
-    EstimatePipeline(PlannerParser &parser, const TimePlanner &planner, int workers)
+    // With a shared parse the moves come from its stream, read as `reader`:
+    // there is no parse of its own.
+    EstimatePipeline(PlannerParser &parser, const TimePlanner &planner, int workers, SharedParse *shared = nullptr,
+                     int reader = 0, AsyncTask *task = nullptr)
         : m_parser(parser)
         , m_planner(planner)
         , m_lookahead(planner.capacity())
+        , m_shared(shared)
+        , m_reader(shared ? reader : 0)
+        , m_task(task)
     {
         const int parts = 2 * workers + 2;
         m_parts.reserve(std::size_t(parts));
@@ -251,7 +260,8 @@ public:
         int workers = 0;
         for (int i = 0; i < m_workerCount; ++i)
             workers += startThread([this]() { work(); }) ? 1 : 0;
-        if (workers == 0 || !startThread([this]() { cut(); }) || !startThread([this]() { produce(); })) {
+        if (workers == 0 || !startThread([this]() { cut(); })
+            || (!m_shared && !startThread([this]() { produce(); }))) {
             stopThreads();
             return false;
         }
@@ -279,6 +289,10 @@ public:
             giveBack(part);
         }
         stopThreads();
+        // The shared parse's own error is this parse's (told before its
+        // last moves came).
+        if (m_shared && m_sharedEnded && !m_shared->parseError().isEmpty())
+            m_parser.parser().fail(m_shared->parseError());
         if (!m_cutError.isEmpty())
             m_parser.parser().failInstead(m_cutError);
         return total.minutes();
@@ -305,11 +319,23 @@ private:
         m_freed.notify_all();
         m_filledChanged.notify_all();
         m_plannedChanged.notify_all();
-        m_moves.stop();
+        // A shared parse goes on for its other readers.
+        if (m_shared)
+            moves().stopReading(m_reader);
+        else
+            m_moves.stop();
         for (const auto &thread : m_threads)
             thread->wait();
         m_threads.clear();
     }
+
+    MoveStream &moves() { return m_shared ? m_shared->stream() : m_moves; }
+
+public:
+    // After merge: the cutting read every move of a complete shared parse.
+    bool readWholeParse() const { return m_shared && m_sharedEnded && m_shared->isComplete(); }
+
+private:
 
     // Times the part from the real carry until it meets the worker's timing.
     TimePlanner::Carry mend(const Part &part, const TimePlanner::Carry &carry, PlannerTimeSum &total)
@@ -472,10 +498,17 @@ private:
                     blocks += count;
                 return error.isEmpty();
             };
+            MoveStream &stream = moves();
             while (error.isEmpty()) {
-                MoveStream::Chunk *chunk = m_moves.take();
-                if (!chunk)
+                if (m_shared && m_task && m_task->isCancelled())
                     break;
+                MoveStream::Chunk *chunk = stream.take(m_reader);
+                if (!chunk) {
+                    m_sharedEnded = m_shared && !(m_task && m_task->isCancelled());
+                    break;
+                }
+                if (m_shared && m_task && !chunk->lineEnds.empty())
+                    m_task->setProgress(chunk->lineEnds.back().progress);
                 std::size_t m = 0;
                 for (const MoveStream::LineEnd &lineEnd : chunk->lineEnds) {
                     line = lineEnd.line;
@@ -513,7 +546,7 @@ private:
                     if (!error.isEmpty())
                         break;
                 }
-                m_moves.giveBack(chunk);
+                stream.giveBack(chunk, m_reader);
             }
             if (!error.isEmpty()) {
                 // The parse stops; the moves it went on with are left.
@@ -521,7 +554,7 @@ private:
                     const std::lock_guard<std::mutex> lock(m_mutex);
                     m_cutError = error;
                 }
-                m_moves.stopReading();
+                stream.stopReading(m_reader);
             }
             if (cutting.waiting) {
                 Part &part = *cutting.current;
@@ -592,6 +625,12 @@ private:
     PlannerParser &m_parser;
     const TimePlanner &m_planner;
     const int m_lookahead;
+    SharedParse *const m_shared;
+    const int m_reader;
+    AsyncTask *const m_task;
+    // The cutting read the shared parse to its end (written by the cutting
+    // before it ends; read after its thread is done).
+    bool m_sharedEnded = false;
     int m_workerCount = 1;
     std::vector<std::unique_ptr<Part>> m_parts;
     MoveStream m_moves;
@@ -634,6 +673,28 @@ double estimateInOneThread(PlannerParser &parser, TimePlanner &planner)
 }
 
 } // namespace
+
+double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner, SharedParse &shared, int reader,
+                          AsyncTask *task, bool *complete)
+{
+    *complete = false;
+    const int workers = std::max(1, std::min(4, QThread::idealThreadCount() - 5));
+    std::unique_ptr<EstimatePipeline> pipeline;
+    try {
+        pipeline = std::make_unique<EstimatePipeline>(parser, planner, workers, &shared, reader, task);
+    } catch (const std::bad_alloc &) {
+        shared.stream().stopReading(reader);
+        throw LoadMemoryError(LoadMemoryError::estimateText(1));
+    }
+    if (!pipeline->start()) {
+        // No thread to cut the moves: this estimate read nothing.
+        shared.stream().stopReading(reader);
+        return 0.0;
+    }
+    const double minutes = pipeline->merge();
+    *complete = pipeline->readWholeParse();
+    return minutes;
+}
 
 double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner)
 {

@@ -4,7 +4,9 @@
 #include "program/GcodeParser.h"
 #include "program/TimePlanner.h"
 
+class AsyncTask;
 class ParserLineSource;
+class SharedParse;
 
 // Turns program lines into planner blocks for the job time estimate: every
 // straight move is one block, every arc one block per piece of its chain.
@@ -46,3 +48,14 @@ private:
 // given then stays empty). Running out of memory throws LoadMemoryError
 // naming the line reached.
 double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner);
+
+// The same for the moves of a parse shared with the toolpath build, read as
+// the given reader: the lines are not parsed again. The task's progress
+// follows the lines read; once it is cancelled the reading stops (the
+// shared parse goes on for the others). `complete` tells whether the time
+// covers the whole program: every move of a complete shared parse was read
+// (SharedParse::isComplete); otherwise it covers what was read. The parser
+// given only keeps the errors: the parse's own, or a limit its blocks
+// passed.
+double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner, SharedParse &shared, int reader,
+                          AsyncTask *task, bool *complete);

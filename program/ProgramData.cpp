@@ -365,6 +365,7 @@ void ProgramData::loadImpl()
         d->dropLines();
         throw LoadMemoryError(LoadMemoryError::programText(lines));
     }
+    ++m_revision;
     if (d->afterLoadHook)
         d->afterLoadHook();
 }
@@ -392,12 +393,14 @@ void ProgramData::loadText()
 
 void ProgramData::unloadImpl()
 {
+    ++m_revision;
     d->dropLines();
 }
 
 void ProgramData::clear()
 {
     emit resetStart();
+    ++m_revision;
     d->dropLines();
     if (!d->fileName.isEmpty()) {
         d->fileName = QString();
@@ -466,6 +469,8 @@ void ProgramData::swapData(ProgramData *other)
     d->setParent(this);
     other->d->owner = other;
     other->d->setParent(other);
+    ++m_revision;
+    ++other->m_revision;
     emit resetEnd();
 }
 
@@ -487,6 +492,8 @@ void ProgramData::swapLines(ProgramData *other)
     std::swap(d->afterLoadHook, other->d->afterLoadHook);
     std::swap(d->contentSaved, other->d->contentSaved);
     std::swap(d->savedTracking, other->d->savedTracking);
+    ++m_revision;
+    ++other->m_revision;
     emit resetEnd();
 }
 
@@ -527,6 +534,7 @@ void ProgramData::setLineText(int i, const QString &text)
         *view = QStringView();
     else
         *view = QStringView(d->editedTexts.appendRun(text.constData(), text.size()), text.size());
+    ++m_revision;
     markChanged();
     if (state() != LOADING)
         emit lineChanged(i);
@@ -546,6 +554,7 @@ void ProgramData::insertLines(int i, int count)
         new (view) QStringView();
         d->lineIndex[i + k] = view;
     }
+    ++m_revision;
     markChanged();
     if (!loading)
         emit insertEnd();
@@ -560,6 +569,7 @@ void ProgramData::removeLines(int i, int count)
     if (!loading)
         emit removeStart(i, count);
     d->lineIndex.remove(i, count);
+    ++m_revision;
     markChanged();
     if (!loading)
         emit removeEnd();

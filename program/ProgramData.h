@@ -60,6 +60,11 @@ public:
     void insertLines(int i, int count);
     void removeLines(int i, int count);
 
+    // Counts every change of the lines (a load, an unload, a reset, an
+    // edit): two equal revisions of this object are the same lines. Never
+    // goes back, also across swapData.
+    quint64 revision() const { return m_revision; }
+
     QString fileName() const;
     ProgramWithData *program() const;
     bool contentSaved() const;
@@ -91,4 +96,5 @@ private:
     void updateHasLoadedLines();
     void markChanged();
     ProgramDataImpl *d;
+    quint64 m_revision = 0;
 };

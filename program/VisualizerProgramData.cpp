@@ -11,6 +11,7 @@
 #include "program/GcodeViewParse.h"
 #include "program/ParserLineSource.h"
 #include "program/ProgramData.h"
+#include "program/SharedParse.h"
 
 #include <QDebug>
 
@@ -244,7 +245,21 @@ void VisualizerProgramData::loadImpl()
                 if (lines->loadJobs() == jobs)
                     lines->setLoadJobs(nullptr);
             });
-            task.start([&, n](AsyncTask *self) {
+            // A parse on a thread of its own is offered to the jobs that
+            // read the same lines (the job time estimate): they take its
+            // moves instead of parsing the program again.
+            std::shared_ptr<SharedParse> shared;
+            if (parse.streams(n)) {
+                shared = std::make_shared<SharedParse>(parse.settings().limits, parse.startSpindleSpeed());
+                parse.setSharedParse(shared.get());
+                lines->offerParse(shared);
+            }
+            task.start([&, n, shared](AsyncTask *self) {
+                // A parse that never ran leaves no reader waiting.
+                const ScopeGuard parsed([shared]() {
+                    if (shared)
+                        shared->abandon();
+                });
                 std::unique_ptr<GCodeModel> model(parse.parse(&source));
                 if (source.isCancelled())
                     return;

@@ -7,6 +7,7 @@
 #include "program/LoadMemoryError.h"
 #include "program/ParserLineSource.h"
 #include "program/PlannerParser.h"
+#include "program/SharedParse.h"
 #include "program/VisualizerProgramData.h"
 #include "tests/program/VisualizerFixture.h"
 #include "tests/support/EventDrain.h"
@@ -64,11 +65,15 @@ struct JointLoad
     {
         f.vis->setParserConfigurator([this](GcodeViewParse *parse) {
             configureParse(parse);
+            if (parseSetUp)
+                parseSetUp(parse);
             if (onBuildStart)
                 onBuildStart();
         });
         updater.setParserInitializer([this](PlannerParser *parser) {
             configureEstimate(parser);
+            if (estimateSetUp)
+                estimateSetUp(parser);
             visStateAtEstimate = f.vis->state();
             estimateJoined = true;
             if (onEstimateStart)
@@ -112,11 +117,53 @@ struct JointLoad
     QSignalSpy times{&updater, &EstimatedTimeUpdater::timeUpdated};
     QSignalSpy failures{&updater, &EstimatedTimeUpdater::estimateFailed};
     std::unique_ptr<QSignalSpy> visEnds;
+    std::function<void(GcodeViewParse *)> parseSetUp;
+    std::function<void(PlannerParser *)> estimateSetUp;
     std::function<void()> onBuildStart;
     std::function<void()> onEstimateStart;
     std::atomic<bool> estimateJoined{false};
     AProgramData::State visStateAtEstimate = AProgramData::UNLOADED;
 };
+
+// The job time estimate of the program parsed on its own, with the limits
+// given: the time, or the error that stopped it.
+QPair<qlonglong, QString> estimateAlone(const QString &program, const ParseLimits &limits)
+{
+    ProgramData alone;
+    alone.setText(program);
+    parsetest::IdleTask task;
+    ParserLineSource source(&alone, &task);
+    PlannerParser parser;
+    configureEstimate(&parser);
+    parser.setLimits(limits);
+    parser.setLineSource(&source);
+    TimePlanner planner{TimePlannerSettings()};
+    const double minutes = estimateJobMinutes(parser, planner);
+    if (!parser.errorText().isEmpty())
+        return {0, parser.errorText()};
+    return {qlonglong(std::trunc(minutes * 60.0)) * 1000, QString()};
+}
+
+// The toolpath model of the program parsed on its own, with the limits given.
+std::unique_ptr<GCodeModel> modelAlone(const QString &program, const ParseLimits &limits, ProgramData &alone)
+{
+    alone.setText(program);
+    parsetest::IdleTask task;
+    ParserLineSource source(&alone, &task);
+    GcodeViewParse parse;
+    configureParse(&parse);
+    parse.setLimits(limits);
+    return std::unique_ptr<GCodeModel>(parse.parse(&source));
+}
+
+// G91 moves: each line goes on from where the one before ended.
+QString incremental(int repeats)
+{
+    QString text = QStringLiteral("G21 G91\n");
+    for (int i = 0; i < repeats; ++i)
+        text += QStringLiteral("G1 X1 Y0.5 F600\nG2 X2 Y0 I1 J0\nG0 Z1\nG0 Z-1\nG1 X-3 Y-0.5 F900\n");
+    return text;
+}
 
 } // namespace
 
@@ -135,6 +182,9 @@ private slots:
     void failureInOneStageEndsAll();
     void estimateWithoutBuildRunsAfterTheLoad();
     void replacedProgramShowsOnlyItsOwnTime();
+    void oneParseFeedsModelAndEstimate_data();
+    void oneParseFeedsModelAndEstimate();
+    void parseStoppedForANewerBuildIsTimedAgain();
 };
 
 void TestJointLoad::resultsEqualTheSequentialPath()
@@ -318,6 +368,103 @@ void TestJointLoad::replacedProgramShowsOnlyItsOwnTime()
             QVERIFY2(time.second >= 20000 && time.second < 30000, qPrintable(QString::number(time.second)));
     }
     QCOMPARE(shown.last().first, 2);
+}
+
+void TestJointLoad::oneParseFeedsModelAndEstimate_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<qint64>("programPieces"); // of both parses; 0: the default
+    QTest::addColumn<bool>("stops");           // the parse stops on an error
+    QTest::newRow("arcs and dwells") << job(400) << qint64(0) << false;
+    QTest::newRow("incremental moves") << incremental(300) << qint64(0) << false;
+    // The estimate reports the parse's own error, as its own parse would.
+    QTest::newRow("nesting beyond 64") << QStringLiteral("G4 P6\nM98 P1\nG4 P594\nM30\nO1\nM98 P1\nM17")
+                                       << qint64(0) << true;
+    // The build stops reading at its limit; the estimate stops at its own.
+    QTest::newRow("piece limit") << job(400) << qint64(3000) << true;
+}
+
+// A long program is lexed and parsed once on its load: the toolpath build
+// parses it and the estimate takes the same moves, with the model and the
+// time (or the error) of the two parsed one after the other.
+void TestJointLoad::oneParseFeedsModelAndEstimate()
+{
+    QFETCH(QString, program);
+    QFETCH(qint64, programPieces);
+    QFETCH(bool, stops);
+    ParseLimits limits;
+    if (programPieces > 0)
+        limits.programPieces = programPieces;
+    JointLoad j;
+    // Parsed on a thread of their own, as a long program is.
+    j.parseSetUp = [limits](GcodeViewParse *parse) {
+        parse->setStreamedLines(1);
+        parse->setLimits(limits);
+    };
+    j.estimateSetUp = [limits](PlannerParser *parser) { parser->setLimits(limits); };
+    int readers = 0;
+    connect(&j.f.data, &AProgramData::parseOffered, this,
+            [&]() { readers = j.f.data.offeredParse() ? j.f.data.offeredParse()->readers() : 0; });
+    QSignalSpy failures(&j.updater, &EstimatedTimeUpdater::estimateFailed);
+    QVERIFY(j.f.data.setText(program).isNull());
+    testsupport::drainPostedEvents();
+    QVERIFY(j.f.vis->isLoaded());
+    // The estimate joined the build's parse.
+    QCOMPARE(readers, 2);
+    QCOMPARE(j.visStateAtEstimate, AProgramData::LOADING);
+
+    ProgramData alone;
+    const std::unique_ptr<GCodeModel> model = modelAlone(program, limits, alone);
+    const GeometryLines &expected = model->geometry()->lines();
+    const GeometryLines &built = j.f.vis->geometry()->lines();
+    QCOMPARE(built.count(), expected.count());
+    for (int i = 0; i < expected.count(); ++i) {
+        QCOMPARE(built.at(i)->start(), expected.at(i)->start());
+        QCOMPARE(built.at(i)->end(), expected.at(i)->end());
+        QCOMPARE(built.at(i)->attrs().flags(), expected.at(i)->attrs().flags());
+    }
+    for (int line = 0; line < alone.lineCount(); ++line)
+        QCOMPARE(j.f.vis->model()->lineEndSegment(line), model->lineEndSegment(line));
+    QCOMPARE(j.f.vis->parseError().isEmpty(), !stops);
+
+    const QPair<qlonglong, QString> time = estimateAlone(program, limits);
+    QCOMPARE(time.second.isEmpty(), !stops);
+    QCOMPARE(j.times.count(), 1);
+    QCOMPARE(j.times.at(0).at(0).toLongLong(), time.first);
+    QCOMPARE(failures.count(), stops ? 1 : 0);
+    if (stops)
+        QCOMPARE(failures.at(0).at(0).toString(), time.second);
+    else
+        QVERIFY(time.first > 0);
+}
+
+// A parse stopped for a newer build of the toolpath (a rebuild asked for as
+// it started) timed only some of the lines: that time is never shown, the
+// lines are timed again.
+void TestJointLoad::parseStoppedForANewerBuildIsTimedAgain()
+{
+    JointLoad j;
+    j.parseSetUp = [](GcodeViewParse *parse) { parse->setStreamedLines(1); };
+    int builds = 0;
+    j.onBuildStart = [&]() { ++builds; };
+    bool asked = false;
+    j.onEstimateStart = [&]() {
+        // Once, while the first build offers its parse.
+        if (asked || builds != 1)
+            return;
+        asked = true;
+        j.f.vis->reload();
+    };
+    const QString program = job(2000);
+    QVERIFY(j.f.data.setText(program).isNull());
+    testsupport::drainPostedEvents();
+    QVERIFY(asked);
+    QVERIFY(builds >= 2);
+    QVERIFY(j.f.vis->isLoaded());
+    const QPair<qlonglong, QString> time = estimateAlone(program, ParseLimits());
+    QVERIFY(time.first > 0);
+    QCOMPARE(j.times.count(), 1);
+    QCOMPARE(j.times.at(0).at(0).toLongLong(), time.first);
 }
 
 QCNC_TEST(TestJointLoad)
