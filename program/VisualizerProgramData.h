@@ -18,7 +18,10 @@ class ProgramWithData;
 // loaded after the text, rebuilt when the text changes and dropped with it.
 // The 3D view draws it; the start-line commands, the machine-bounds check, the
 // subprogram binder and the height map read it. The parse runs in a worker
-// thread behind a progress dialog.
+// thread behind a progress dialog. A long program's parse runs on a thread
+// of its own and is offered to the jobs that read the same lines
+// (AProgramData::offerParse): the job time estimate takes its moves instead
+// of lexing and parsing the program a second time.
 //
 // A build (or the estimate that runs alongside) that runs out of memory
 // fails the load with a message naming the line reached, shown to the

@@ -87,7 +87,15 @@ bool FramePacer::frameDone(double costMs, double drawMs, qint64 endMs, int verti
     if (mayGrow && cost < m_targetMs / 2.0 && vertices >= m_budget / 2) {
         if (++m_fastFrames < fastFramesToGrow)
             return false;
-        changeBudget(m_budget * 2);
+        // Each change rebuilds the toolpath: it goes at once to where
+        // doubling would stop, the frames costing in proportion to their
+        // vertices (a frame's fixed cost makes that guess low, never high).
+        const double perVertex = cost / double(std::max(vertices, 1));
+        qint64 budget = qint64(m_budget) * 2;
+        while (budget < maxVertexBudget && budget * 2 < m_tooSlowBudget
+               && perVertex * double(budget) < m_targetMs / 2.0)
+            budget *= 2;
+        changeBudget(int(std::min<qint64>(budget, maxVertexBudget)));
         return true;
     }
     m_fastFrames = 0;

@@ -26,12 +26,15 @@
 //   renderer). The vertex budget, the number of vertices the scene should
 //   keep to, then shrinks in proportion, to the power of two below; the
 //   toolpath is drawn thinned to it. Frames well under the target let a
-//   budget that the scene fills grow again, doubling, but never back to a
-//   budget that was too slow, and not while a program streams (a change
-//   rebuilds the toolpath's vertices, which takes the GUI thread a while
-//   for a huge program). A single slow or fast frame decides nothing (the
-//   machine may be busy for a moment), and the first frame after a change
-//   (which rebuilds and uploads) is not judged.
+//   budget that the scene fills grow again, but never back to a budget
+//   that was too slow, and not while a program streams (a change rebuilds
+//   the toolpath's vertices, which takes the GUI thread a while for a huge
+//   program). It grows in one change to where doubling would stop: the
+//   first power-of-two multiple whose frames, costing in proportion to
+//   their vertices, would no longer be well under the target. A single
+//   slow or fast frame decides nothing (the machine may be busy for a
+//   moment), and the first frame after a change (which rebuilds and
+//   uploads) is not judged.
 //
 // Pure arithmetic on the times given; the renderer feeds it.
 class FramePacer
@@ -43,9 +46,11 @@ public:
     static constexpr double defaultCeilingMs = 45.0;
     static constexpr int minVertexBudget = 1 << 11;
     static constexpr int maxVertexBudget = 1 << 27;
-    // Enough for most programs on any machine; a software renderer shrinks
-    // it once, a GPU lets it grow for the largest programs.
-    static constexpr int defaultVertexBudget = 1 << 18;
+    // What a software renderer on a desktop machine draws in time: a
+    // program's toolpath is built once at this budget with its model. A
+    // slower machine shrinks it (the lines there are merge, the segments are
+    // not walked again), a GPU lets it grow for the largest programs.
+    static constexpr int defaultVertexBudget = 1 << 20;
     // Frames in a row beyond the ceiling (or well under the target) before
     // the budget changes.
     static constexpr int slowFramesToShrink = 2;

@@ -131,6 +131,7 @@ bool GcodeDrawer::updateData()
         if (m_mergeTo > 0 && m_built && m_builtMode == Vectors) {
             const int limit = std::exchange(m_mergeTo, 0);
             m_thinned = mergeToolpathLines(lines, m_lineIndex, limit) > 1 || m_thinned;
+            ++m_fills;
             // The colours changed meanwhile go in before the upload.
             paintDirty(nullptr);
             return true;
@@ -160,6 +161,7 @@ void GcodeDrawer::buildVectors()
     qDebug() << "lines count" << m_geometry->lines().count();
     removeTexture();
     m_image = QImage();
+    ++m_fills;
     m_tookPrepared = takePrepared();
     if (m_tookPrepared) {
         m_builtMode = Vectors;
@@ -216,6 +218,8 @@ void GcodeDrawer::buildRaster()
     const ToolpathRaster raster(*m_geometry);
     qDebug() << "image info" << raster.size() << raster.cellSize();
     QImage image = raster.build(*m_geometry, m_style);
+    if (!image.isNull())
+        ++m_fills;
     if (image.isNull()) {
         // An image that cannot be made (too large, or no segment to size a
         // pixel by) would show nothing useful: the vectors show the program.

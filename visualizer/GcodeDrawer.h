@@ -93,6 +93,9 @@ public:
     void setPrepared(std::shared_ptr<PreparedToolpath> prepared) { m_prepared = std::move(prepared); }
     // The last vector build took prepared vertices.
     bool tookPrepared() const { return m_tookPrepared; }
+    // How often the vertices were made: built, taken prepared, or merged to
+    // a smaller budget.
+    int fillCount() const { return m_fills; }
 
     // The vertices the vectors keep to; 0 (the default) for no limit. A
     // change that alters what is drawn rebuilds at the next frame.
@@ -150,6 +153,7 @@ private:
     bool m_built = false;
     std::shared_ptr<PreparedToolpath> m_prepared;
     bool m_tookPrepared = false;
+    int m_fills = 0;
     int m_vertexBudget = 0;
     bool m_thinned = false;
     // Where the lines of the vectors come from.

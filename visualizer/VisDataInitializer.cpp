@@ -88,16 +88,20 @@ VisualizerProgramData::ModelFinisher VisDataInitializer::prepareVertices()
     ProgramToolpathDrawer::applySettingsTo(prepared->style, false);
     if (ProgramToolpathDrawer::applyToolModeTo(prepared->style) != GcodeDrawer::Vectors)
         return {};
+    // That of a lathe program's drawer (the geometry tells after the parse).
+    ToolpathStyle latheStyle;
+    ProgramToolpathDrawer::applySettingsTo(latheStyle, true);
+    ProgramToolpathDrawer::applyToolModeTo(latheStyle);
     prepared->pointSize = float(GcodeDrawer::defaultPointSize);
     // Thinned as the view draws now.
     prepared->vertexBudget = m_programsDrawer ? m_programsDrawer->vertexBudget() : 0;
     m_prepared = prepared;
-    return [prepared](GCodeModel &model, AsyncTask *task) {
+    return [prepared, latheStyle](GCodeModel &model, AsyncTask *task) {
         GCodeGeometry *geometry = model.geometry();
-        // Lathe and rotary programs are drawn their own way.
-        if (qobject_cast<LatheGeometry *>(geometry)
-            || (qobject_cast<RotaryGeometry *>(geometry) && geometry->info().isAxisUsed(3)))
-            return;
+        // A lathe program's drawer has a style of its own; a rotary
+        // program's draws the same vertices as a gantry's, turned.
+        if (qobject_cast<LatheGeometry *>(geometry))
+            prepared->style = latheStyle;
         try {
             prepared->thinned = buildToolpathVectors(*geometry, prepared->style, prepared->pointSize,
                                                      prepared->vertexes, task,

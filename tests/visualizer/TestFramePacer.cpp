@@ -75,9 +75,15 @@ void TestFramePacer::budgetFollowsFrameCosts_data()
     // Drawing 1000 vertices slowly is no reason to thin a toolpath to
     // nothing: the budget keeps its floor.
     QTest::newRow("floor") << false << QList<double>{500, 500} << 1000 << FramePacer::minVertexBudget << 1;
-    // Growth doubles after three fast frames, only when the scene fills the
-    // budget (it was thinned to it), and never while a program streams.
-    QTest::newRow("fast and full grows") << false << QList<double>{5, 5, 5} << start << (1 << 19) << 2;
+    // Growth comes after three fast frames, only when the scene fills the
+    // budget (it was thinned to it), and never while a program streams. It
+    // goes in one change to where doubling would stop: 5 ms for 262144
+    // vertices is 10 ms for 524288 (still under half the target), 20 ms
+    // for 1048576.
+    QTest::newRow("fast and full grows") << false << QList<double>{5, 5, 5} << start << (1 << 20) << 2;
+    QTest::newRow("just under half the target doubles once") << false << QList<double>{10, 10, 10} << start
+                                                             << (1 << 19) << 2;
+    QTest::newRow("far under grows far") << false << QList<double>{0.1, 0.1, 0.1} << start << (1 << 25) << 2;
     QTest::newRow("fast but half empty") << false << QList<double>{5, 5, 5} << (start / 4) << start << -1;
     QTest::newRow("fast while streaming") << true << QList<double>{5, 5, 5} << start << start << -1;
     QTest::newRow("between target and ceiling") << false << QList<double>{30, 30, 30, 30} << start << start << -1;
@@ -93,7 +99,8 @@ void TestFramePacer::budgetFollowsFrameCosts()
     FramePacer pacer;
     pacer.setCostLimits(25, 45);
     pacer.setStreaming(streaming);
-    QCOMPARE(pacer.vertexBudget(), FramePacer::defaultVertexBudget);
+    pacer.setVertexBudget(1 << 18);
+    QVERIFY(!pacer.frameDone(1, 1, 0, 0)); // the change's own frame
     int changed = -1;
     qint64 now = 0;
     for (int i = 0; i < costs.size(); ++i) {
@@ -124,12 +131,11 @@ void TestFramePacer::budgetNeverGrowsBackToOneTooSlow()
     QVERIFY(!frames(1, 1)); // the change's own frame
     QVERIFY(!frames(1, 30));
     QCOMPARE(pacer.vertexBudget(), 1 << 15);
-    // Set by hand, the history is forgotten.
+    // Set by hand, the history is forgotten: 1 ms for 16384 vertices grows
+    // in one change to 262144 (16 ms, no longer well under the target).
     pacer.setVertexBudget(1 << 14);
     QVERIFY(frames(1, 4));
-    QCOMPARE(pacer.vertexBudget(), 1 << 15);
-    QVERIFY(frames(1, 4));
-    QCOMPARE(pacer.vertexBudget(), 1 << 16);
+    QCOMPARE(pacer.vertexBudget(), 1 << 18);
 }
 
 void TestFramePacer::rebuildTimeIsNotDrawingTime()

@@ -463,41 +463,78 @@ void TestProgramsDrawer::highlightWithoutDrawing()
     programs.moveHighlight(3, 1);
 }
 
+// A long milling program: more segments than a small budget draws.
+QString longMill(int lines)
+{
+    QString text = QStringLiteral("G0 X0 Y0 Z5\nG1 Z-1 F100\n");
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("G1 X%1 Y%2\n").arg(i % 50).arg(i / 50);
+    return text;
+}
+
 // The vertex data of the toolpath is built in the model's worker as soon as
-// the model is ready; the first frame takes it when it is what the drawer
-// would build itself, and builds anew when not (a raster laser program).
+// the model is ready, at the vertex budget the view has then; the first
+// frame takes it when it is what the drawer would build itself (also for a
+// lathe or rotary program, and thinned to the budget), and builds anew when
+// not (a raster laser program).
 void TestProgramsDrawer::firstFrameTakesVerticesBuiltWithTheModel_data()
 {
     QTest::addColumn<int>("toolMode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("axisA");
+    QTest::addColumn<bool>("lathe");
+    QTest::addColumn<int>("budget"); // 0: none
     QTest::addColumn<bool>("taken");
-    QTest::newRow("milling, vectors") << int(controller::Tool::Milling) << true;
-    QTest::newRow("laser, raster") << int(controller::Tool::Laser) << false;
+    const int milling = int(controller::Tool::Milling);
+    QTest::newRow("milling, vectors") << milling << kMill << false << false << 0 << true;
+    QTest::newRow("laser, raster") << int(controller::Tool::Laser) << kMill << false << false << 0 << false;
+    QTest::newRow("rotary") << milling << "G0 X0 Y0 Z5 A0\nG1 X10 A90 F100\nG1 X0 Z1 A0\nM30\n" << true << false << 0
+                            << true;
+    QTest::newRow("lathe") << milling << "G0 X10 Z2\nG1 Z-20 F100\nG1 X12 Z-22\nM30\n" << false << true << 0 << true;
+    QTest::newRow("milling, thinned to the budget") << milling << longMill(3000) << false << false << 2048 << true;
 }
 
 void TestProgramsDrawer::firstFrameTakesVerticesBuiltWithTheModel()
 {
     QFETCH(int, toolMode);
+    QFETCH(QString, text);
+    QFETCH(bool, axisA);
+    QFETCH(bool, lathe);
+    QFETCH(int, budget);
     QFETCH(bool, taken);
     m_rig->setConfig(ConfigKeys::TOOL_MODE, toolMode);
     m_rig->settings->drawModeVectors.setValue(false);
-    OpenProgram p(kMill);
+    m_rig->controller.axes()->a()->setEnabled(axisA);
+    if (lathe) {
+        m_rig->settings->machineType.setValue(machine::Lathe);
+        m_rig->settings->showLatheRotaryPath.setValue(true);
+    }
+    OpenProgram p(text);
     QVERIFY(p.loaded);
     ProgramsDrawer programs;
+    programs.setVertexBudget(budget);
     showInScene(programs);
     programs.onProgram(&p.program);
 
     auto *drawer = qobject_cast<GCodeProgramDrawer *>(ProgramDrawer::findDrawer(&p.program));
     QVERIFY(drawer && drawer->toolpathDrawer());
     GcodeDrawer *gcode = drawer->toolpathDrawer()->gcodeDrawer();
+    QCOMPARE(gcode->vertexBudget(), budget);
     gcode->updateData();
     QCOMPARE(gcode->tookPrepared(), taken);
+    QCOMPARE(gcode->fillCount(), 1);
     if (!taken)
         return;
     const QVector<VertexData> prepared = gcode->lines;
     const QVector<VertexData> points = gcode->points;
+    const bool thinned = gcode->isThinned();
+    QCOMPARE(thinned, budget > 0);
+    if (budget > 0)
+        QVERIFY(prepared.size() + points.size() <= budget);
     gcode->update();
     gcode->updateData();
     QVERIFY(!gcode->tookPrepared());
+    QCOMPARE(gcode->isThinned(), thinned);
     QCOMPARE(gcode->lines.size(), prepared.size());
     QVERIFY(!prepared.isEmpty());
     for (int i = 0; i < prepared.size(); ++i) {
