@@ -1,35 +1,39 @@
 // Loads a G-code file the way the program does and measures each stage:
 //
-//   bench_program_load <file.nc> [repeats]
-//
-// Prints the line and target point counts, the time to read and split the
-// text into lines, the time to lex and parse every line, the toolpath model
-// (segments, bounds, path length, build time and memory) the 3D view gets, the
-// job time estimate with the time it takes, and the peak resident memory. Each
-// stage is one function below and reports through the same table. Arcs are
-// split as the program does by default: 5-degree pieces.
+//   bench_program_load <file.nc> [repeats] [settled vertex budget]
 //
 // First of all (in a fresh process, so that the peak memory is its own) it
-// opens the program as the program does with the 3D view on: the text, then
-// the toolpath model with the view's vertex data built in the model's worker
-// as soon as the model is ready, and the job time estimate alongside, all
-// under one wait. It prints the wall time from opening the file until model,
-// estimate and vertex data are all ready, the peak resident memory then, and
-// that peak against the bytes of the segment records themselves.
+// opens the program as the main window does with the 3D view on: the text
+// read into fresh program data and handed to the program's, the table marks,
+// the toolpath model with the view's vertices built in the model's worker
+// at the vertex budget the view has then, and the job time estimate joined
+// to the load. The view's frames then go through its pacer (FramePacer) as
+// on a machine whose view settles on the budget given (default 1048576, what
+// the software renderer here keeps to): every change of the budget builds
+// the vertices again, as the window does. It prints the wall time from
+// opening the file until the table, the estimate and the view's last
+// vertices are ready, the budget at the load and the one settled on, the
+// vertex builds it took, and the peak resident memory.
+//
+// Then each stage alone: the time to read and split the text into lines,
+// the time to lex and parse every line, the toolpath model (segments,
+// bounds, path length, build time and memory), and the job time estimate
+// with the time it takes. Arcs are split as the program does by default:
+// 5-degree pieces.
 //
 // Its last two lines are the goals of opening a big program, as ratios
-// within the run: the whole load against the lex and parse alone, and the
+// within the run: the whole window against the lex and parse alone, and the
 // peak resident memory of the whole load against the segment records plus
 // the line vertices (what the model and the view must hold). A program past
 // the piece ceiling (some 7 million lines of the generator's) loads a model
 // up to the ceiling, thinned vertices and its estimate, and says where it
 // stopped.
 //
-// With repeats > 0 the whole load and parse runs that many times more and the
-// best times are printed as well. The allocator then keeps freed memory, so
-// the repeats show the work without the first-touch page faults of fresh
+// With repeats > 0 the stages run that many times more and the best times
+// are printed as well. The allocator then keeps freed memory, so the
+// repeats show the work without the first-touch page faults of fresh
 // memory (expensive on some virtual machines; bench_fresh_memory measures
-// what the whole load's peak costs to commit by itself).
+// what a load's peak costs to commit by itself).
 
 #include "core/AsyncTask.h"
 #include "core/Format.h"
@@ -42,8 +46,11 @@
 #include "program/LoadMemoryError.h"
 #include "program/ParserLineSource.h"
 #include "program/PlannerParser.h"
+#include "program/TableProgramData.h"
 #include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
+#include "visualizer/FramePacer.h"
+#include "visualizer/GcodeDrawer.h"
 #include "visualizer/ToolpathVertexBuilder.h"
 
 #include <QCoreApplication>
@@ -198,12 +205,54 @@ void estimateStage(const ProgramData &data, Report &report)
     usage.report(report, "  user CPU", "  system CPU", "  page faults");
 }
 
-// The whole load with the 3D view on: model, vertex data and estimate.
+// The vertex budget the 3D view settles on on this machine, once its frames
+// have shown what they cost: the software renderer here keeps to about a
+// million vertices. Given on the command line for another machine.
+constexpr int kSettledBudget = 1 << 20;
+
+// The frames of the 3D view as its pacer sees them on a machine whose view
+// settles on `settled` vertices: each frame costs in proportion to what it
+// draws, between half the pacer's target and the target at that budget (the
+// pacer then neither grows nor shrinks it).
+struct ViewFrames
+{
+    explicit ViewFrames(int settled)
+        : msPerVertex(0.75 * FramePacer::defaultTargetMs / double(std::max(settled, 1)))
+    {
+    }
+    // Draws frames until the budget changes (true) or has stayed for enough
+    // frames to stand (false).
+    bool draw(FramePacer &pacer, int vertices)
+    {
+        for (int frame = 0; frame < 16; ++frame) {
+            const double cost = msPerVertex * double(vertices);
+            now += 100;
+            if (pacer.frameDone(cost, cost, now, vertices))
+                return true;
+        }
+        return false;
+    }
+    const double msPerVertex;
+    qint64 now = 0;
+};
+
+// The whole load as the window makes it when the operator opens a program:
+// the text is read into fresh program data and handed to the program's data
+// (ProgramsOrchestrator::loadFile), whose table marks and toolpath model
+// follow; the model's worker builds the 3D view's vertices at the vertex
+// budget the view has then (FramePacer's, the one the view starts with),
+// and the job time estimate joins the load. Then the view's frames decide,
+// as its pacer does, whether that budget stands: each change builds the
+// vertices again from the segments (or merges them, for a smaller budget),
+// on this thread as the window's GUI thread does. The whole program shows
+// once the table, the estimate and the last vertex build are ready (the
+// frames' own drawing and upload are not counted).
 // toolpathBuilt is false when the toolpath did not fit: the program data has
 // said why, as it does in the program, which goes on without it.
-bool wholeLoadStage(const QString &path, Report &report, bool &toolpathBuilt)
+bool wholeLoadStage(const QString &path, int settledBudget, Report &report, bool &toolpathBuilt)
 {
     GCodeProgramData data;
+    TableProgramData *table = data.ensureChild<TableProgramData>();
     VisualizerProgramData *vis = data.ensureChild<VisualizerProgramData>();
     vis->setParserConfigurator([](GcodeViewParse *parse) {
         parse->setKind(GcodeViewParse::Gantry);
@@ -212,12 +261,20 @@ bool wholeLoadStage(const QString &path, Report &report, bool &toolpathBuilt)
     });
     const std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
     const ToolpathStyle style = toolpathColors(*settings);
+    const float pointSize = float(GcodeDrawer::defaultPointSize);
+    FramePacer pacer;
     Vertexes vertexes;
+    ToolpathLineIndex lineIndex;
     QElapsedTimer timer;
     std::atomic<qint64> vertexReadyNs{0};
+    std::atomic<qint64> parsedNs{0};
+    int builds = 0;
     vis->setModelFinisher([&]() -> VisualizerProgramData::ModelFinisher {
-        return [&](GCodeModel &model, AsyncTask *task) {
-            buildToolpathVectors(*model.geometry(), style, 6.0f, vertexes, task);
+        // The budget the view has when the build starts.
+        const int lines = GcodeDrawer::lineLimitFor(pacer.vertexBudget());
+        return [&, lines](GCodeModel &model, AsyncTask *task) {
+            parsedNs.store(timer.nsecsElapsed());
+            buildToolpathVectors(*model.geometry(), style, pointSize, vertexes, task, lines, &lineIndex);
             vertexReadyNs.store(timer.nsecsElapsed());
         };
     });
@@ -231,35 +288,70 @@ bool wholeLoadStage(const QString &path, Report &report, bool &toolpathBuilt)
     qint64 estimateReadyNs = 0;
     QObject::connect(&estimator, &EstimatedTimeUpdater::timeUpdated, [&](qlonglong ms) {
         if (data.lineCount() <= 0)
-            return; // the estimate of the empty data before the load
+            return; // the estimate of the empty program before the load
         estimateMs = ms;
         estimateReadyNs = timer.nsecsElapsed();
     });
+    qint64 tableReadyNs = 0;
+    QObject::connect(table, &AProgramData::loadEnd, [&](bool ok) {
+        if (ok && table->lineCount() > 0)
+            tableReadyNs = timer.nsecsElapsed();
+    });
     estimator.setData(&data);
-    QCoreApplication::processEvents(); // the estimate of the data before the load
+    // The program's data holds the empty program the window starts with.
+    data.setText(QString());
+    QCoreApplication::processEvents();
 
     const StageUsage usage;
     timer.start();
-    const QString error = data.open(path);
-    const qint64 modelReadyNs = timer.nsecsElapsed();
+    auto *fresh = new GCodeProgramData();
+    const QString error = fresh->open(path);
+    const qint64 textReadyNs = timer.nsecsElapsed();
     if (!error.isNull()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
+        delete fresh;
         return false;
     }
-    toolpathBuilt = vis->isLoaded();
+    const int firstBudget = pacer.vertexBudget();
+    data.swapData(fresh);
+    delete fresh;
+    const qint64 modelReadyNs = timer.nsecsElapsed();
+    toolpathBuilt = vis->isLoaded() && vis->geometry()->lines().count() > 0;
+    if (vertexReadyNs.load() > 0)
+        builds = 1;
     while (estimateMs < 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double ms = double(std::max({modelReadyNs, estimateReadyNs, vertexReadyNs.load()})) / 1e6;
+
+    // The view's frames: a budget change builds the vertices again.
+    ViewFrames frames(settledBudget);
+    qint64 lastBuildNs = vertexReadyNs.load();
+    while (toolpathBuilt && frames.draw(pacer, vertexes.lines.size() + vertexes.points.size())) {
+        const int limit = GcodeDrawer::lineLimitFor(pacer.vertexBudget());
+        if (limit > 0 && lineIndex.count() > limit)
+            mergeToolpathLines(vertexes.lines, lineIndex, limit);
+        else
+            buildToolpathVectors(*vis->geometry(), style, pointSize, vertexes, nullptr, limit, &lineIndex);
+        ++builds;
+        lastBuildNs = timer.nsecsElapsed();
+    }
+    const double ms = double(std::max({tableReadyNs, estimateReadyNs, lastBuildNs})) / 1e6;
 
     const qint64 segments = vis->geometry()->lines().count();
     const double recordsMiB = double(segments) * double(sizeof(LineSegment)) / 1048576.0;
     const double peak = peakResidentMiB();
-    report.add("WHOLE LOAD, view on", ms, "ms (open until model, estimate and vertices are ready)");
+    report.add("WHOLE WINDOW, view on", ms, "ms (open until table, estimate and the view's last vertices are ready)");
+    report.add("  text ready", double(textReadyNs) / 1e6, "ms");
+    report.add("  table ready", double(tableReadyNs) / 1e6, "ms");
+    report.add("  model parsed", double(parsedNs.load()) / 1e6, "ms (the vertex build starts)");
     report.add("  model ready", double(modelReadyNs) / 1e6, "ms");
-    report.add("  vertex data ready", double(vertexReadyNs.load()) / 1e6, "ms");
+    report.add("  first vertices ready", double(vertexReadyNs.load()) / 1e6, "ms");
+    report.add("  last vertices ready", double(lastBuildNs) / 1e6, "ms");
     report.add("  estimate ready", double(estimateReadyNs) / 1e6, "ms");
     usage.report(report, "  user CPU", "  system CPU", "  page faults");
     report.add("  segments", double(segments), "");
+    report.add("  budget at the load", double(firstBudget), "vertices");
+    report.add("  budget settled", double(pacer.vertexBudget()), "vertices");
+    report.add("  vertex builds", double(builds), "");
     report.add("  line vertices", double(vertexes.lines.size()), "");
     report.add("  estimated job time", double(estimateMs) / 1e3, "s");
     report.add("  segment records", recordsMiB, "MiB");
@@ -285,12 +377,12 @@ double figure(const Report &report, const char *name)
 // vertices).
 void addGoalRatios(Report &report)
 {
-    const double whole = figure(report, "WHOLE LOAD, view on");
+    const double whole = figure(report, "WHOLE WINDOW, view on");
     const double parse = figure(report, "lex and parse");
     const double records = figure(report, "  segment records");
     const double vertices = figure(report, "  line vertices") * double(sizeof(VertexData)) / 1048576.0;
     const double peak = figure(report, "  peak resident memory");
-    report.add("whole load / lex and parse", parse > 0 ? whole / parse : 0.0, "(goal: 3 at most)");
+    report.add("whole window / lex and parse", parse > 0 ? whole / parse : 0.0, "(goal: 3 at most)");
     report.add("peak / (records + vertices)", records + vertices > 0 ? peak / (records + vertices) : 0.0,
                "(goal: 1.2 at most)");
 }
@@ -302,11 +394,13 @@ static int run(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <G-code file> [repeats]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <G-code file> [repeats] [settled vertex budget, default %d]\n", argv[0],
+                     kSettledBudget);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int settledBudget = argc > 3 ? std::max(1, std::atoi(argv[3])) : kSettledBudget;
     if (repeats > 0) {
         mallopt(M_MMAP_THRESHOLD, 1 << 30);
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -315,7 +409,7 @@ static int run(int argc, char **argv)
     Report report;
     report.add("file size", double(QFileInfo(path).size()) / (1024.0 * 1024.0), "MiB");
     bool toolpathBuilt = true;
-    if (!wholeLoadStage(path, report, toolpathBuilt))
+    if (!wholeLoadStage(path, settledBudget, report, toolpathBuilt))
         return 1;
     if (!toolpathBuilt) {
         report.print();
