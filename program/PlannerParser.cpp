@@ -5,7 +5,6 @@
 #include "program/SharedParse.h"
 
 #include "core/AsyncTask.h"
-
 #include "core/Thread.h"
 
 #include <algorithm>
@@ -298,6 +297,9 @@ public:
         return total.minutes();
     }
 
+    // After merge: the cutting read every move of a complete shared parse.
+    bool readWholeParse() const { return m_shared && m_sharedEnded && m_shared->isComplete(); }
+
 private:
     // A thread that could not be made (no memory for its stack) never runs.
     bool startThread(std::function<void()> body)
@@ -330,12 +332,6 @@ private:
     }
 
     MoveStream &moves() { return m_shared ? m_shared->stream() : m_moves; }
-
-public:
-    // After merge: the cutting read every move of a complete shared parse.
-    bool readWholeParse() const { return m_shared && m_sharedEnded && m_shared->isComplete(); }
-
-private:
 
     // Times the part from the real carry until it meets the worker's timing.
     TimePlanner::Carry mend(const Part &part, const TimePlanner::Carry &carry, PlannerTimeSum &total)
@@ -678,7 +674,9 @@ double estimateJobMinutes(PlannerParser &parser, TimePlanner &planner, SharedPar
                           AsyncTask *task, bool *complete)
 {
     *complete = false;
-    const int workers = std::max(1, std::min(4, QThread::idealThreadCount() - 5));
+    // The thread that parsed on its own is not there: one more planning
+    // worker takes its core.
+    const int workers = std::max(1, std::min(4, QThread::idealThreadCount() - 4));
     std::unique_ptr<EstimatePipeline> pipeline;
     try {
         pipeline = std::make_unique<EstimatePipeline>(parser, planner, workers, &shared, reader, task);

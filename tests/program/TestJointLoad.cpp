@@ -185,6 +185,7 @@ private slots:
     void oneParseFeedsModelAndEstimate_data();
     void oneParseFeedsModelAndEstimate();
     void parseStoppedForANewerBuildIsTimedAgain();
+    void programOpenedOverAnotherIsParsedOnce();
 };
 
 void TestJointLoad::resultsEqualTheSequentialPath()
@@ -465,6 +466,32 @@ void TestJointLoad::parseStoppedForANewerBuildIsTimedAgain()
     QVERIFY(time.first > 0);
     QCOMPARE(j.times.count(), 1);
     QCOMPARE(j.times.at(0).at(0).toLongLong(), time.first);
+}
+
+// The window opens a file into fresh data and hands its lines to the
+// program's data (a reset), whose toolpath rebuilds at once, before the
+// estimate hears of the reset: the estimate still joins that build's parse,
+// and the reset it hears of afterwards starts no second estimate.
+void TestJointLoad::programOpenedOverAnotherIsParsedOnce()
+{
+    JointLoad j;
+    j.parseSetUp = [](GcodeViewParse *parse) { parse->setStreamedLines(1); };
+    QVERIFY(j.f.data.setText(QStringLiteral("G1 X100 F1000")).isNull());
+    testsupport::drainPostedEvents();
+    QCOMPARE(j.times.count(), 1);
+    int readers = 0;
+    connect(&j.f.data, &AProgramData::parseOffered, this,
+            [&]() { readers = j.f.data.offeredParse() ? j.f.data.offeredParse()->readers() : 0; });
+
+    const QString program = job(300);
+    ProgramData fresh;
+    QVERIFY(fresh.setText(program).isNull());
+    j.f.data.swapData(&fresh);
+    testsupport::drainPostedEvents();
+    QVERIFY(j.f.vis->isLoaded());
+    QCOMPARE(readers, 2);
+    QCOMPARE(j.times.count(), 2);
+    QCOMPARE(j.times.at(1).at(0).toLongLong(), estimateAlone(program, ParseLimits()).first);
 }
 
 QCNC_TEST(TestJointLoad)

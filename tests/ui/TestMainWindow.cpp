@@ -29,6 +29,8 @@
 #include "visualizer/ProgramToolpathDrawer.h"
 #include "visualizer/ProgramsDrawer.h"
 #include "visualizer/RepeatGridDrawer.h"
+#include "visualizer/TextOverlay.h"
+#include "visualizer/ToolpathVertexBuilder.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/VisualizerWidget.h"
 
@@ -47,6 +49,7 @@ private slots:
     void title();
     void saveActionsFollowTheLoadedProgram();
     void openedProgramIsDrawn();
+    void longProgramShowsWholeWithOneVertexBuild();
     void taskListGridFollowsTheWindowsList();
     void orientationRebuildsKeepingSplitters();
     void doubleClickOnTheMenuBar_data();
@@ -182,6 +185,65 @@ void TestMainWindow::openedProgramIsDrawn()
     const BoundingBox bounds = drawer->toolpathDrawer()->gcodeDrawer()->localBounds();
     QCOMPARE(bounds, BoundingBox(Vector3D(0, 0, -1), Vector3D(40, 25, 5)));
     QCOMPARE(view->renderer()->focusLocalBounds(), bounds);
+}
+
+// A program longer than the 3D view's vertex budget shows whole once it is
+// loaded: the table has its lines, the overlay its job time, and the view
+// draws the toolpath thinned to the budget with the vertices built once
+// with the model, not built again in steps.
+void TestMainWindow::longProgramShowsWholeWithOneVertexBuild()
+{
+    const int lines = 3000;
+    QString text = QStringLiteral("G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F600\n");
+    for (int i = 3; i < lines; ++i)
+        text += i % 10 == 0 ? QStringLiteral("G2 X%1 Y%2 I2 J0\n").arg(i % 60).arg(i / 60)
+                            : QStringLiteral("G1 X%1 Y%2\n").arg(i % 60).arg(i / 60);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("long.nc"), text.toLatin1()));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->resize(1024, 768);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    VisualizerWidget *view = w->centralView()->visualizer();
+    Renderer *renderer = view->renderer();
+    // The frames while the test looks change nothing: no growth while a
+    // program streams, no frame dear enough to shrink the budget.
+    const int budget = 2048;
+    renderer->setStreaming(true);
+    renderer->pacer().setCostLimits(25, 1e9);
+    renderer->pacer().setVertexBudget(budget);
+    view->scene()->programs()->setVertexBudget(renderer->vertexBudget());
+
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("long.nc"))));
+    // The table: every line and the row for a new one.
+    QCOMPARE(w->centralView()->tableModel()->rowCount(), lines + 1);
+    // The estimate.
+    QVERIFY(rig.waitFor([view]() { return view->overlay()->estimate() > 0; }));
+    // The toolpath, drawn.
+    auto *drawer = qobject_cast<GCodeProgramDrawer *>(view->scene()->programs()->activeDrawable());
+    QVERIFY(drawer && drawer->toolpathDrawer());
+    GcodeDrawer *gcode = drawer->toolpathDrawer()->gcodeDrawer();
+    QVERIFY(rig.waitFor([gcode]() { return gcode->isBuilt(); }));
+    QVERIFY(rig.waitFor([renderer]() { return renderer->verticesDrawn() > 0; }));
+    const int segments = gcode->geometry()->lines().count();
+    QVERIFY2(segments > budget, qPrintable(QString::number(segments)));
+    QVERIFY(gcode->tookPrepared());
+    QCOMPARE(gcode->fillCount(), 1);
+    QVERIFY(gcode->isThinned());
+    QCOMPARE(renderer->vertexBudget(), budget);
+    // What the drawer builds itself at that budget.
+    Vertexes expected;
+    buildToolpathVectors(*gcode->geometry(), gcode->style(), float(gcode->pointSize()), expected, nullptr,
+                         gcode->lineLimit());
+    QCOMPARE(gcode->lines.size(), expected.lines.size());
+    QVERIFY(gcode->lines.size() + gcode->points.size() <= budget);
+    for (int i = 0; i < expected.lines.size(); i += 97)
+        QCOMPARE(gcode->lines.at(i).position, expected.lines.at(i).position);
+
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    w->grab().save(folder + QStringLiteral("/main-window-long-program.png"));
 }
 
 void TestMainWindow::taskListGridFollowsTheWindowsList()
