@@ -5,7 +5,7 @@
 #include "controller/CncStatus.h"
 #include "controller/ControllerAccessors.h"
 #include "machine/IControlFunctions.h"
-#include "machine/frmMoveTo.h"
+#include "machine/ui/frmMoveTo.h"
 #include "settings/MainSettings.h"
 #include "widgets/DialogConfirmZeroWork.h"
 #include "ui/UiResources.h"

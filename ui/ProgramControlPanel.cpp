@@ -10,7 +10,7 @@
 #include "execution/ProgramsOrchestrator.h"
 #include "execution/VisDataAccess.h"
 #include "machine/IControlFunctions.h"
-#include "machine/frmMoveAroundBorders.h"
+#include "machine/ui/frmMoveAroundBorders.h"
 #include "settings/MainSettings.h"
 #include "execution/ATaskListHolder.h"
 #include "execution/RepeatTaskListAttributes.h"

@@ -1,4 +1,4 @@
-#include "machine/frmAxis.h"
+#include "machine/ui/frmAxis.h"
 #include "tests/machine/JogRig.h"
 #include "tests/support/HeldInput.h"
 #include "tests/support/TestRegistry.h"

@@ -1,5 +1,5 @@
-#include "machine/JogCmdWidget.h"
-#include "machine/JogWidget.h"
+#include "machine/ui/JogCmdWidget.h"
+#include "machine/ui/JogWidget.h"
 #include "tests/machine/PanelRig.h"
 #include "tests/support/TestRegistry.h"
 #include "widgets/ComboBoxKey.h"

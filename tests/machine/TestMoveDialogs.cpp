@@ -1,5 +1,5 @@
-#include "machine/frmMoveAroundBorders.h"
-#include "machine/frmMoveTo.h"
+#include "machine/ui/frmMoveAroundBorders.h"
+#include "machine/ui/frmMoveTo.h"
 #include "tests/machine/JogRig.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/HeldInput.h"

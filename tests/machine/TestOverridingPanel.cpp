@@ -1,6 +1,6 @@
 #include "core/OverridingValue.h"
 #include "machine/IOverriding.h"
-#include "machine/OverridingPanel.h"
+#include "machine/ui/OverridingPanel.h"
 #include "tests/machine/PanelRig.h"
 #include "tests/support/TestRegistry.h"
 #include "widgets/GroupBox.h"

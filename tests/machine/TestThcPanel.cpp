@@ -1,6 +1,6 @@
 #include "core/OverridingValue.h"
 #include "machine/IOverriding.h"
-#include "machine/ThcPanel.h"
+#include "machine/ui/ThcPanel.h"
 #include "tests/machine/PanelRig.h"
 #include "tests/support/TestRegistry.h"
 #include "widgets/LabelIndicator.h"

@@ -4,7 +4,7 @@
 
 #include "controller/CoordinateSystem.h"
 #include "controller/config/ConfigKeys.h"
-#include "machine/frmMoveTo.h"
+#include "machine/ui/frmMoveTo.h"
 #include "ui/ControlPanel.h"
 #include "ui/CoordinateSystemWidget.h"
 #include "ui_ControlPanel.h"

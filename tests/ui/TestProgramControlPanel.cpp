@@ -4,7 +4,7 @@
 
 #include "execution/GCodeProgram.h"
 #include "execution/ProgramWithData.h"
-#include "machine/frmMoveAroundBorders.h"
+#include "machine/ui/frmMoveAroundBorders.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListRepeaterInfo.h"

@@ -1,4 +1,4 @@
-#include "machine/JogWidget.h"
+#include "machine/ui/JogWidget.h"
 
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
@@ -6,7 +6,7 @@
 #include "execution/IMainExecutor.h"
 #include "machine/IControlFunctions.h"
 #include "machine/IJogController.h"
-#include "machine/JogCmdWidget.h"
+#include "machine/ui/JogCmdWidget.h"
 #include "machine/MachineResources.h"
 #include "settings/MainSettings.h"
 #include "widgets/ComboBoxKey.h"

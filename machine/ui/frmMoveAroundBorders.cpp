@@ -1,9 +1,9 @@
-#include "machine/frmMoveAroundBorders.h"
+#include "machine/ui/frmMoveAroundBorders.h"
 
 #include "controller/CncDataProvider.h"
 #include "controller/CncStatus.h"
 #include "machine/IJogController.h"
-#include "machine/JogWidget.h"
+#include "machine/ui/JogWidget.h"
 #include "settings/MainSettings.h"
 #include "widgets/MotionQuestion.h"
 

@@ -1,4 +1,4 @@
-#include "machine/OverridingPanel.h"
+#include "machine/ui/OverridingPanel.h"
 
 #include "controller/CncStatus.h"
 #include "controller/ControllerAccessors.h"

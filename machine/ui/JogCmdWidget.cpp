@@ -1,4 +1,4 @@
-#include "machine/JogCmdWidget.h"
+#include "machine/ui/JogCmdWidget.h"
 
 #include "ui_JogCmdGantryWidget.h"
 #include "ui_JogCmdLatheWidget.h"

@@ -1,4 +1,4 @@
-#include "machine/frmAxis.h"
+#include "machine/ui/frmAxis.h"
 
 #include "controller/Axes.h"
 #include "controller/CncInfo.h"
@@ -7,7 +7,7 @@
 #include "controller/config/Config.h"
 #include "core/Format.h"
 #include "machine/IJogController.h"
-#include "machine/JogWidget.h"
+#include "machine/ui/JogWidget.h"
 #include "settings/MainSettings.h"
 #include "widgets/MotionQuestion.h"
 #include "widgets/ThemeManager.h"

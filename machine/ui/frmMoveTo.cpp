@@ -1,4 +1,4 @@
-#include "machine/frmMoveTo.h"
+#include "machine/ui/frmMoveTo.h"
 
 #include "controller/CncDataProvider.h"
 #include "controller/CncInfo.h"

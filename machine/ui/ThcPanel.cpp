@@ -1,4 +1,4 @@
-#include "machine/ThcPanel.h"
+#include "machine/ui/ThcPanel.h"
 
 #include "controller/CncStatus.h"
 #include "controller/ControllerAccessors.h"
@@ -6,7 +6,7 @@
 #include "controller/connection/Connection.h"
 #include "machine/IControlFunctions.h"
 #include "machine/IOverriding.h"
-#include "machine/OverridingPanel.h"
+#include "machine/ui/OverridingPanel.h"
 #include "settings/MainSettings.h"
 #include "widgets/LabelIndicator.h"
 #include "widgets/SliderBox.h"
