@@ -1,3 +1,33 @@
+# qcnc_precompiled_headers()
+# The two precompiled headers every target shares (cmake/pch/): one for the
+# libraries and tests without widgets, one with them. Made once each, in two
+# small targets of their own: one per target would be some forty copies of a
+# hundred megabytes. They hold only Qt's Core, Gui and Widgets headers, which
+# read none of the per-target definitions (QT_SQL_LIB and the like), and every
+# target is compiled with the same options, so each target can use them.
+function(qcnc_precompiled_headers)
+  set(unit ${PROJECT_BINARY_DIR}/pch/pch_unit.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "// The precompiled header's own translation unit.\n")
+  add_library(qcnc_pch_core STATIC ${unit})
+  target_link_libraries(qcnc_pch_core PRIVATE Qt5::Core)
+  target_precompile_headers(qcnc_pch_core PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/core_pch.h)
+  add_library(qcnc_pch_gui STATIC ${unit})
+  target_link_libraries(qcnc_pch_gui PRIVATE Qt5::Core Qt5::Gui Qt5::Widgets)
+  target_precompile_headers(qcnc_pch_gui PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/gui_pch.h)
+endfunction()
+
+# qcnc_use_precompiled_headers(<target> core|gui)
+# GCC takes the shared header whatever the target defines besides; clang
+# refuses one made with other definitions, so a clang build (the fuzz
+# targets) compiles one for each target.
+function(qcnc_use_precompiled_headers target kind)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} REUSE_FROM qcnc_pch_${kind})
+  else()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}_pch.h)
+  endif()
+endfunction()
+
 # qcnc_check_links(<folder> <what> <links...>)
 # The floors of the build: a folder's libraries are linked as Qcnc::<folder>
 # (an alias, so that a misspelt or missing one fails at configure time, not
@@ -29,9 +59,9 @@ function(qcnc_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   if(A_GUI)
-    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/gui_pch.h)
+    qcnc_use_precompiled_headers(${name} gui)
   else()
-    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/core_pch.h)
+    qcnc_use_precompiled_headers(${name} core)
   endif()
   qcnc_check_headers(${name} ${A_SOURCES})
 endfunction()
@@ -79,9 +109,9 @@ function(qcnc_tests folder)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${target} PRIVATE Qcnc::testsupport Qt5::Test ${A_LINKS})
   if(A_GUI OR A_XVFB)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/gui_pch.h)
+    qcnc_use_precompiled_headers(${target} gui)
   else()
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/core_pch.h)
+    qcnc_use_precompiled_headers(${target} core)
   endif()
   foreach(src IN LISTS A_SOURCES)
     get_filename_component(cls ${src} NAME_WE)
