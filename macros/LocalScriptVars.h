@@ -130,6 +130,15 @@ public slots:
     void hold();
     // The cycle start ('~'): resumes a hold.
     void unhold();
+    // A number as the program writes every number of a line
+    // (formatGcodeNumber): fixed notation, three decimals in millimetres and
+    // four in inches, in the units the run's lines selected so far
+    // (millimetres until one selects inches), as the values of brace groups
+    // are written. A text that holds a number is taken as that number.
+    // Anything else, and a number that is not finite, ends the run with an
+    // error naming it: written as a word, it would move the machine to 0 or
+    // be refused by the board.
+    QString num(const QScriptValue &value);
 
 private:
     QPointer<ScriptVars> m_vars;
