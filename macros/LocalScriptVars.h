@@ -28,9 +28,10 @@ class CncDataProvider;
 // The global object "$" of a macro run: one per start of an evaluable
 // executor (its Qt parent). Signals send lines and end the script (the
 // script engine handles them); slots talk to the operator, the log and the
-// persistent variables; read-only properties show the machine state, the
-// configuration, the heads, the task list, real-time commands, files, the
-// tool table, database tables and the user. The names are the scripts'.
+// persistent variables, and write numbers as lines take them; read-only
+// properties show the machine state, the configuration, the heads, the task
+// list, real-time commands, files, the tool table, database tables and the
+// user. The names are the scripts'.
 //
 // It reaches the program through the run's context: the settings and the
 // shared script variables held by it, and the controller it is bound to.
