@@ -82,10 +82,12 @@ DxfLineSet tooMany()
 
 // The chord angle (radians) of a circle of radius r whose chords stand the
 // tolerance t off it at their middle; a tolerance above the radius gives a
-// half turn.
+// half turn. Written as 2 acos(1 - t / r), it would be 0 for a radius
+// 1e16 times the tolerance (a span of a bulge of 1e-15, nearly straight),
+// where 1 - t / r rounds to 1: no count of chords would do.
 double chordAngle(double r, double t)
 {
-    return 2 * std::acos(1 - std::min(t, r) / r);
+    return 4 * std::asin(std::sqrt(std::min(t, r) / (2 * r)));
 }
 
 // The counter-clockwise sweep from the start to the end angle of an arc, in
@@ -696,8 +698,58 @@ BSpline interpolate(QVector<QPointF> fit, QPointF startTangent, QPointF endTange
     return curve;
 }
 
-// Halves a piece of a curve until each chord stands within the tolerance of
-// the curve at its quarter points, or the budget of segments runs out.
+// A point of a curve in homogeneous coordinates: (x w, y w, w).
+struct Homogeneous
+{
+    double x = 0;
+    double y = 0;
+    double w = 1;
+
+    QPointF point() const { return QPointF(x / w, y / w); }
+    Homogeneous mixed(const Homogeneous &o, double alpha) const
+    {
+        return {(1 - alpha) * x + alpha * o.x, (1 - alpha) * y + alpha * o.y, (1 - alpha) * w + alpha * o.w};
+    }
+};
+
+using BezierPoints = QVarLengthArray<Homogeneous, DxfSpline::maxDegree + 1>;
+
+// The Bézier control points of one knot span [U[span], U[span + 1]] of the
+// curve: point j is the curve's blossom at (a, .., a, b, .., b), p - j times
+// the span's start a and j times its end b, which de Boor's algorithm
+// gives with one parameter per level.
+BezierPoints bezierOfSpan(const BSpline &curve, int span)
+{
+    const int p = curve.degree;
+    const double a = curve.knots.at(span);
+    const double b = curve.knots.at(span + 1);
+    BezierPoints result(p + 1);
+    BezierPoints d(p + 1);
+    for (int j = 0; j <= p; ++j) {
+        for (int i = 0; i <= p; ++i) {
+            const int k = span - p + i;
+            const double w = curve.weights.isEmpty() ? 1.0 : curve.weights.at(k);
+            d[i] = {curve.points.at(k).x() * w, curve.points.at(k).y() * w, w};
+        }
+        for (int r = 1; r <= p; ++r) {
+            const double u = r <= j ? b : a;
+            for (int i = p; i >= r; --i) {
+                const int k = span - p + i;
+                const double denominator = curve.knots.at(k + p - r + 1) - curve.knots.at(k);
+                d[i] = d[i - 1].mixed(d[i], denominator > 0 ? (u - curve.knots.at(k)) / denominator : 0.0);
+            }
+        }
+        result[j] = d[p];
+    }
+    return result;
+}
+
+// Halves the Bézier pieces of a curve until each lies within the tolerance
+// of its chord, or the budget of segments runs out. A piece lies within its
+// control polygon's hull (the weights stay above 0), so when every control
+// point stands within the tolerance of the chord, so does every point of
+// the curve; samples alone would take a wave that passes through them all
+// for a straight piece.
 struct Flattener
 {
     const BSpline &curve;
@@ -708,33 +760,49 @@ struct Flattener
 
     static constexpr int maxDepth = 30;
 
-    void piece(int span, double u0, const QPointF &p0, double u1, const QPointF &p1, int depth)
+    // The piece's chord starts at `from`, where the cut stands: its first
+    // point, to the rounding of the span's end before it.
+    void piece(const BezierPoints &q, const QPointF &from, int depth)
     {
         if (tooMany)
             return;
-        const double um = u0 + (u1 - u0) / 2;
-        bool flat = depth >= maxDepth || um <= u0 || um >= u1 || !finite(p0) || !finite(p1);
-        QPointF pm;
+        const int p = q.size() - 1;
+        const QPointF p0 = q.first().point();
+        const QPointF p1 = q.last().point();
+        bool flat = depth >= maxDepth || !finite(p0) || !finite(p1);
+        for (int i = 1; i < p && !flat; ++i) {
+            const QPointF c = q.at(i).point();
+            if (!finite(c))
+                flat = true;
+        }
         if (!flat) {
-            pm = curve.at(um, span);
-            // The samples stand a little inside the tolerance: the curve
-            // may bulge farthest between them.
-            const double within = tolerance * 0.9;
-            flat = !finite(pm)
-                || (distanceToSegment(pm, p0, p1) <= within
-                    && distanceToSegment(curve.at(u0 + (u1 - u0) / 4, span), p0, p1) <= within
-                    && distanceToSegment(curve.at(u0 + (u1 - u0) * 3 / 4, span), p0, p1) <= within);
+            flat = true;
+            for (int i = 1; i < p && flat; ++i)
+                flat = distanceToSegment(q.at(i).point(), p0, p1) <= tolerance;
         }
         if (flat) {
             if (lines.size() >= limit) {
                 tooMany = true;
                 return;
             }
-            lines.append(QLineF(p0, p1));
+            lines.append(QLineF(from, p1));
             return;
         }
-        piece(span, u0, p0, um, pm, depth + 1);
-        piece(span, um, pm, u1, p1, depth + 1);
+        // De Casteljau at the middle: the left half's points are the first
+        // of each level, the right half's the last.
+        BezierPoints level = q;
+        BezierPoints left(p + 1);
+        BezierPoints right(p + 1);
+        left[0] = level[0];
+        right[p] = level[p];
+        for (int r = 1; r <= p; ++r) {
+            for (int i = 0; i <= p - r; ++i)
+                level[i] = level[i].mixed(level[i + 1], 0.5);
+            left[r] = level[0];
+            right[p - r] = level[p - r];
+        }
+        piece(left, from, depth + 1);
+        piece(right, lines.isEmpty() ? left.last().point() : lines.constLast().p2(), depth + 1);
     }
 
     void run()
@@ -742,15 +810,11 @@ struct Flattener
         const int n = curve.count();
         QPointF previous = curve.at(curve.first(), curve.degree);
         for (int span = curve.degree; span < n && !tooMany; ++span) {
-            const double u0 = curve.knots.at(span);
-            const double u1 = curve.knots.at(span + 1);
-            if (!(u1 > u0))
+            if (!(curve.knots.at(span + 1) > curve.knots.at(span)))
                 continue;
-            // The end of a span evaluated in that span: at a knot of full
-            // multiplicity the next span starts elsewhere.
-            const QPointF end = curve.at(u1, span);
-            piece(span, u0, previous, u1, end, 0);
-            previous = end;
+            piece(bezierOfSpan(curve, span), previous, 0);
+            if (!lines.isEmpty())
+                previous = lines.constLast().p2();
         }
     }
 };

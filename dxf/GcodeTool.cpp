@@ -204,10 +204,26 @@ void TanBladeGcodeTool::rapidTo(double x, double y)
 
 namespace {
 
-// Whether the blade would go nowhere: such a span is left out.
+bool writtenAlike(double a, double b)
+{
+    char first[gcodeNumberCapacity];
+    char second[gcodeNumberCapacity];
+    const int length = writeGcodeNumber(first, a);
+    return length == writeGcodeNumber(second, b) && std::equal(first, first + length, second);
+}
+
+// Whether the blade would go nowhere: such a span is left out. Apart by
+// less than a thousandth on both axes, two points may still be written
+// alike (10.0005 and 10.0012 are both "10.001"): a cut between them would
+// repeat the coordinates it stands at.
 bool tooShort(const QPointF &from, const QPointF &to)
 {
-    return std::hypot(to.x() - from.x(), to.y() - from.y()) < dxf::shortestSpan;
+    const double dx = to.x() - from.x();
+    const double dy = to.y() - from.y();
+    if (std::hypot(dx, dy) < dxf::shortestSpan)
+        return true;
+    return std::abs(dx) < 0.001 && std::abs(dy) < 0.001 && writtenAlike(from.x(), to.x())
+        && writtenAlike(from.y(), to.y());
 }
 
 } // namespace
@@ -224,17 +240,21 @@ void TanBladeGcodeTool::segment(const QLineF &line)
 
 void TanBladeGcodeTool::polyline(const QVector<QLineF> &lines)
 {
-    // The spans too short to cut are left out; the next one is cut from
-    // where the blade stands.
+    // The spans too short to cut are left out: each is measured from the
+    // last point cut, the polyline's start before the first cut, so that
+    // short spans add up to a cut wherever they reach a cut's length.
+    if (lines.isEmpty())
+        return;
+    const QPointF start = lines.first().p1();
     bool started = false;
     for (const QLineF &line : lines) {
         const QPointF end = line.p2();
-        if (tooShort(started ? m_position : line.p1(), end))
+        if (tooShort(started ? m_position : start, end))
             continue;
         if (!started) {
             started = true;
-            if (!m_positionKnown || m_position != line.p1())
-                rapidTo(line.x1(), line.y1());
+            if (!m_positionKnown || m_position != start)
+                rapidTo(start.x(), start.y());
         }
         const double target = m_bladeAngle + angleDelta(end);
         const double deviation = angleBetween(m_bladeAngle, target);

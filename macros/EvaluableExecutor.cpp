@@ -414,6 +414,11 @@ void EvaluableExecutor::failScript(const QString &message)
         d->engine->currentContext()->throwError(message);
 }
 
+GcodeUnits EvaluableExecutor::lineUnits() const
+{
+    return d->units;
+}
+
 QString EvaluableExecutor::preprocessLine(const QString &line)
 {
     if (!isActive())

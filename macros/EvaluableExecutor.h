@@ -58,6 +58,9 @@ public:
     // message as an exception; one that catches it sends nothing more,
     // since the run has failed.
     void failScript(const QString &message);
+    // The units the lines sent so far left selected: those the numbers of
+    // brace groups and of $.num are written in.
+    GcodeUnits lineUnits() const;
 
 protected:
     QString preprocessLine(const QString &line) override;

@@ -8,6 +8,7 @@
 #include "controller/WorkPosition.h"
 #include "controller/command/Command.h"
 #include "core/Executable.h"
+#include "core/Format.h"
 #include "core/MainProvider.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "core/UserInterface.h"
@@ -25,6 +26,8 @@
 #include <QCoreApplication>
 #include <QScriptContext>
 #include <QDebug>
+
+#include <cmath>
 
 namespace {
 ExecutionContext *contextOf(QObject *owner)
@@ -245,4 +248,28 @@ void LocalScriptVars::unhold()
     if (!mayMove(QStringLiteral("$.unhold()")))
         return;
     m_rt->start();
+}
+
+QString LocalScriptVars::num(const QScriptValue &value)
+{
+    double number = std::nan("");
+    if (value.isNumber()) {
+        number = value.toNumber();
+    } else if (value.isString()) {
+        bool ok = false;
+        const double read = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            number = read;
+    }
+    auto *executor = qobject_cast<EvaluableExecutor *>(m_owner);
+    if (std::isfinite(number))
+        return formatGcodeNumber(number, executor ? executor->lineUnits() : GcodeUnits::Millimetres);
+    const QString text = tr("$.num(%1): no finite number to write into a line").arg(value.toString());
+    if (executor)
+        executor->failScript(text);
+    else if (QScriptContext *script = context())
+        script->throwError(QScriptContext::RangeError, text);
+    else
+        qWarning().noquote() << "[macro]" << text;
+    return QString();
 }

@@ -28,9 +28,10 @@ class CncDataProvider;
 // The global object "$" of a macro run: one per start of an evaluable
 // executor (its Qt parent). Signals send lines and end the script (the
 // script engine handles them); slots talk to the operator, the log and the
-// persistent variables; read-only properties show the machine state, the
-// configuration, the heads, the task list, real-time commands, files, the
-// tool table, database tables and the user. The names are the scripts'.
+// persistent variables, and write numbers as lines take them; read-only
+// properties show the machine state, the configuration, the heads, the task
+// list, real-time commands, files, the tool table, database tables and the
+// user. The names are the scripts'.
 //
 // It reaches the program through the run's context: the settings and the
 // shared script variables held by it, and the controller it is bound to.
@@ -130,6 +131,15 @@ public slots:
     void hold();
     // The cycle start ('~'): resumes a hold.
     void unhold();
+    // A number as the program writes every number of a line
+    // (formatGcodeNumber): fixed notation, three decimals in millimetres and
+    // four in inches, in the units the run's lines selected so far
+    // (millimetres until one selects inches), as the values of brace groups
+    // are written. A text that holds a number is taken as that number.
+    // Anything else, and a number that is not finite, ends the run with an
+    // error naming it: written as a word, it would move the machine to 0 or
+    // be refused by the board.
+    QString num(const QScriptValue &value);
 
 private:
     QPointer<ScriptVars> m_vars;

@@ -281,6 +281,13 @@ void classifyWords(const GcodeLineLexer &lexer, bool *motionSeen, LineWords &w)
 // the toolpath says. What the machine's Z holds beyond the toolpath is the
 // height added by the last compensated piece, none after a line that put Z
 // at a place of its own.
+//
+// Z is parked while it stands where no line of the program put it in work
+// coordinates: at the start (where the operator left it), and after a line
+// that put it at a machine place (G53 with Z, G28 or G30 returning Z) or at
+// a probe's contact. A parked Z may be at the top of its travel: moves that
+// do not name Z leave it there, and the first move that names Z ends at its
+// programmed Z plus the whole height there; compensation goes on from it.
 struct MachinePlace
 {
     bool known[3] = {false, false, false};
@@ -290,16 +297,12 @@ struct MachinePlace
     bool lostXY = false;
     // The map's height in the machine's Z now.
     double added = 0.0;
+    bool parked = true;
 
     bool all() const { return known[0] && known[1] && known[2]; }
     bool xy() const { return known[0] && known[1]; }
-    // moved: the machine went elsewhere; otherwise the coordinates changed
-    // their meaning under it.
-    void forget(bool moved)
-    {
-        known[0] = known[1] = known[2] = false;
-        lostXY = lostXY || moved;
-    }
+    // The coordinates changed their meaning under the machine.
+    void forget() { known[0] = known[1] = known[2] = false; }
     // After a line that named some axes: an absolute one is known when the
     // line took it where it said; an incremental one when it was known.
     void follow(const LineWords &w, bool absolute, bool toNamedPlace)
@@ -315,11 +318,35 @@ struct MachinePlace
     }
     // After a copied line: one that put Z at a place (absolute, in machine
     // coordinates, a probe's contact) leaves no height in it; an
-    // incremental one keeps what Z held.
+    // incremental one keeps what Z held. A place of its own parks Z; a work
+    // place the program named is where compensation goes on from.
     void copied(const LineWords &w, bool absolute, bool toNamedPlace)
     {
-        if (w.named[2] && (absolute || !toNamedPlace))
+        if (!w.named[2])
+            return;
+        if (!toNamedPlace) {
             added = 0.0;
+            parked = true;
+        } else if (absolute) {
+            added = 0.0;
+            parked = false;
+        }
+    }
+    // G28 or G30: the axes it names, all when it names none, go to the
+    // stored position (through the named point); the others stay.
+    void returned(const LineWords &w)
+    {
+        const bool all = !w.namesAxis();
+        for (int i = 0; i < 3; ++i) {
+            if (all || w.named[i])
+                known[i] = false;
+        }
+        if (all || w.named[0] || w.named[1])
+            lostXY = true;
+        if (all || w.named[2]) {
+            added = 0.0;
+            parked = true;
+        }
     }
 };
 
@@ -415,13 +442,11 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                 if (!keepsOrigin(i, line))
                     return QString();
                 if (w.returnsHome) {
-                    place.forget(true);
-                    if (w.named[2] || !w.namesAxis())
-                        place.added = 0.0;
+                    place.returned(w);
                     residue[0] = residue[1] = residue[2] = 0.0;
                 }
                 if (systemChanged)
-                    place.forget(false);
+                    place.forget();
             }
             copyLine(i, line);
             continue;
@@ -438,9 +463,7 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             // Copied as it stands; the axes it moves are no longer where the
             // toolpath has them.
             if (w.returnsHome) {
-                place.forget(true);
-                if (w.named[2] || !w.namesAxis())
-                    place.added = 0.0;
+                place.returned(w);
                 residue[0] = residue[1] = residue[2] = 0.0;
             } else {
                 place.follow(w, absolute, false);
@@ -451,7 +474,7 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             continue;
         }
         if (systemChanged)
-            place.forget(false);
+            place.forget();
         const bool startXY = place.xy();
         const bool startAll = place.all();
         const bool lostBefore = place.lostXY;
@@ -474,10 +497,15 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
         // Z is known only as far as the toolpath moved it, a move that does
         // not name it goes as incremental pieces from a known X and Y.
         // Incremental pieces need the heights under the tool: not after X or
-        // Y went where the toolpath does not follow.
+        // Y went where the toolpath does not follow, unless they take a
+        // parked Z down: it gets the height at the toolpath's end, the one
+        // the program's own coordinates ask for there. A parked Z stays
+        // where it is for a move that does not name it.
         Writing writing = Writing::Copy;
         bool firstWhole = false;
-        if (absolute) {
+        if (place.parked && !w.named[2]) {
+            writing = Writing::Copy;
+        } else if (absolute) {
             if (!place.xy()) {
                 writing = Writing::Copy;
             } else if (place.known[2]) {
@@ -488,7 +516,7 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             } else if (startXY) {
                 writing = Writing::IncrementalInAbsolute;
             }
-        } else if (!lostBefore) {
+        } else if (!lostBefore || place.parked) {
             writing = Writing::Incremental;
         }
         if (writing == Writing::Copy) {
@@ -502,6 +530,11 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
         if (isCancelled(task))
             break;
         place.added = transformer.endHeight();
+        // Taken down from a park by the heights of the toolpath's X and Y,
+        // Z goes on under the map by them.
+        if (place.parked)
+            place.lostXY = false;
+        place.parked = false;
         compensated = true;
         const bool incremental = writing != Writing::Absolute;
         if (!incremental)

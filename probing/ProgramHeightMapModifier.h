@@ -84,17 +84,25 @@ public:
     // coordinates for work coordinates, or does not follow them), and so is
     // a move while an X or Y it would write is not known to be where the
     // toolpath has it (at the start, after such a line, a probe or a change
-    // of the work coordinate system) until a line has named it. The first
+    // of the work coordinate system) until a line has named it. G28 and G30
+    // move the axes they name, all of them when they name none. The first
     // move from an unknown place goes whole, in one piece; an arc from there
     // is copied. Modal words (G17 to G21, G40 to G42, G54 to G59, G90, G91,
     // G94) do not stop a move's rewriting.
     //
-    // Z is followed from where a copied line left it, which holds no height
-    // of the map: the next move adds the whole height at its end, the moves
-    // after it the change of height. While Z is known only so (after G53 Z,
-    // G28, a probe, or at the start until a line names Z), an absolute move
-    // that does not name Z is written as incremental pieces between G91 and
-    // G90. Incremental pieces carry their rounding into the next piece.
+    // A line that put Z at a machine place (G53 with Z, G28 or G30 moving
+    // Z), a probe's contact and the start leave Z parked there, perhaps at
+    // the top of its travel: moves that do not name Z are copied and get no
+    // height. The first move that names Z, absolute or incremental, ends at
+    // its programmed Z plus the whole height at its end (an incremental one
+    // even after X or Y went where the toolpath does not follow: the height
+    // its own coordinates ask for), and compensation goes on from it: the
+    // moves after it add the change of height. A copied absolute move to a
+    // Z the program named holds no height either: the next move adds the
+    // whole height, and while Z is known only as far as the toolpath moved
+    // it, an absolute move that does not name Z is written as incremental
+    // pieces between G91 and G90. Incremental pieces carry their rounding
+    // into the next piece.
     //
     // A program that moves the work origin under the map (G92, G10 L2,
     // G10 L20, or another work coordinate system after moves under the map)

@@ -41,6 +41,7 @@ QStringList apiNames()
             QStringLiteral("gotosafe"),
             QStringLiteral("hold"),
             QStringLiteral("unhold"),
+            QStringLiteral("num"),
             QStringLiteral("(wc|mc|prb)\\.(%1)").arg(axes().join(QLatin1Char('|')).toLower()),
             QStringLiteral("rt"),
             QStringLiteral("state"),

@@ -61,8 +61,9 @@ if (tool <= 0 || stepZ <= 0 || stepover <= 0 || depth <= 0 || sizeX <= tool || s
     $.message("Фреза должна быть меньше выборки, глубина и шаги больше нуля.");
     $.exit();
 }
+// Numbers of the program as the program writes its own ($.num).
 function n(v) {
-    return v.toFixed(3);
+    return $.num(v);
 }
 var r = tool / 2;
 var s = tool * Math.min(stepover, 100) / 100;
@@ -82,15 +83,15 @@ var g = [];
 g.push("(" + title + " " + n(sizeX) + " x " + n(sizeY) + ", глубина " + n(depth) + ", фреза " + n(tool) + ")");
 g.push("G21 G90 G17");
 g.push("G0 Z" + n(safeZ));
-g.push("M3 S" + rpm);
+g.push("M3 S" + n(rpm));
 g.push("G0 X" + n(cx) + " Y" + n(cy));
 var z = 0;
 while (z > -depth + 1e-9) {
     z = Math.max(z - stepZ, -depth);
-    g.push("G1 Z" + n(z) + " F" + plunge);
+    g.push("G1 Z" + n(z) + " F" + n(plunge));
     for (var k = 0; k < rings.length; k++) {
         var ax = rings[k][0], ay = rings[k][1];
-        g.push("G1 X" + n(cx - ax) + " Y" + n(cy - ay) + " F" + feed);
+        g.push("G1 X" + n(cx - ax) + " Y" + n(cy - ay) + " F" + n(feed));
         g.push("G1 X" + n(cx + ax));
         g.push("G1 Y" + n(cy + ay));
         g.push("G1 X" + n(cx - ax));
@@ -147,8 +148,9 @@ if (tool <= 0 || stepZ <= 0 || stepover <= 0 || depth <= 0 || diam <= tool) {
     $.message("Фреза должна быть меньше выборки, глубина и шаги больше нуля.");
     $.exit();
 }
+// Numbers of the program as the program writes its own ($.num).
 function n(v) {
-    return v.toFixed(3);
+    return $.num(v);
 }
 var R = diam / 2 - tool / 2;
 var s = tool * Math.min(stepover, 100) / 100;
@@ -156,12 +158,12 @@ var g = [];
 g.push("(" + title + " D" + n(diam) + ", глубина " + n(depth) + ", фреза " + n(tool) + ")");
 g.push("G21 G90 G17");
 g.push("G0 Z" + n(safeZ));
-g.push("M3 S" + rpm);
+g.push("M3 S" + n(rpm));
 g.push("G0 X0 Y0");
 var z = 0;
 while (z > -depth + 1e-9) {
     z = Math.max(z - stepZ, -depth);
-    g.push("G1 Z" + n(z) + " F" + plunge);
+    g.push("G1 Z" + n(z) + " F" + n(plunge));
     var x = 0;
     for (var m = 0; (m + 1) * s <= R; m++) {
         var xe = (m + 1) * s;
@@ -224,8 +226,9 @@ if (tool <= 0 || stepZ <= 0 || depth <= 0 || (!outside && (sizeX <= tool || size
     $.message("Фреза должна быть меньше контура, глубина и шаг больше нуля.");
     $.exit();
 }
+// Numbers of the program as the program writes its own ($.num).
 function n(v) {
-    return v.toFixed(3);
+    return $.num(v);
 }
 var d = outside ? tool / 2 : -tool / 2;
 var x0 = -d, y0 = -d, x1 = sizeX + d, y1 = sizeY + d;
@@ -233,13 +236,13 @@ var g = [];
 g.push("(" + title + " " + n(sizeX) + " x " + n(sizeY) + ", глубина " + n(depth) + ", фреза " + n(tool) + ")");
 g.push("G21 G90 G17");
 g.push("G0 Z" + n(safeZ));
-g.push("M3 S" + rpm);
+g.push("M3 S" + n(rpm));
 g.push("G0 X" + n(x0) + " Y" + n(y0));
 var z = 0;
 while (z > -depth + 1e-9) {
     z = Math.max(z - stepZ, -depth);
-    g.push("G1 Z" + n(z) + " F" + plunge);
-    g.push("G1 Y" + n(y1) + " F" + feed);
+    g.push("G1 Z" + n(z) + " F" + n(plunge));
+    g.push("G1 Y" + n(y1) + " F" + n(feed));
     g.push("G1 X" + n(x1));
     g.push("G1 Y" + n(y0));
     g.push("G1 X" + n(x0));
@@ -293,20 +296,21 @@ if (tool <= 0 || stepZ <= 0 || depth <= 0 || (!outside && diam <= tool)) {
     $.message("Фреза должна быть меньше контура, глубина и шаг больше нуля.");
     $.exit();
 }
+// Numbers of the program as the program writes its own ($.num).
 function n(v) {
-    return v.toFixed(3);
+    return $.num(v);
 }
 var R = outside ? diam / 2 + tool / 2 : diam / 2 - tool / 2;
 var g = [];
 g.push("(" + title + " D" + n(diam) + ", глубина " + n(depth) + ", фреза " + n(tool) + ")");
 g.push("G21 G90 G17");
 g.push("G0 Z" + n(safeZ));
-g.push("M3 S" + rpm);
+g.push("M3 S" + n(rpm));
 g.push("G0 X" + n(-R) + " Y0");
 var z = 0;
 while (z > -depth + 1e-9) {
     z = Math.max(z - stepZ, -depth);
-    g.push("G1 Z" + n(z) + " F" + plunge);
+    g.push("G1 Z" + n(z) + " F" + n(plunge));
     g.push("G2 X" + n(-R) + " Y0 I" + n(R) + " J0 F" + feed);
 }
 g.push("G0 Z" + n(safeZ));

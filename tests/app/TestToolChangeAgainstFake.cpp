@@ -158,11 +158,11 @@ void TestToolChangeAgainstFake::programChangesToolsOnTheBoard()
              qPrintable(wire.join(',')));
     QCOMPARE(firstChange.last(), QStringLiteral("G21G90G0"));
     QVERIFY2(!firstChange.contains(QStringLiteral("M64P16")), qPrintable(firstChange.join(',')));
-    QVERIFY2(inOrder(firstChange, {"G1G53G90X100Y50F5000", "M65P16", "T1", "G1G90X0.000Y0.000F5000"}),
+    QVERIFY2(inOrder(firstChange, {"G1G53G90X100Y50F5000", "M65P16", "T1", "G1G90X0Y0F5000"}),
              qPrintable(firstChange.join(',')));
     const QStringList secondChange = wire.mid(first + 1, second - first - 1);
     QVERIFY2(inOrder(secondChange, {"G1G53G90X100Y-50F5000", "M64P16", "T0", "G1G53G90X200Y50F5000", "M65P16", "T2",
-                                    "G1G90X0.000Y0.000F5000"}),
+                                    "G1G90X0Y0F5000"}),
              qPrintable(secondChange.join(',')));
 
     // The program kept the board's first record for the changer's rows, and

@@ -151,6 +151,11 @@ void TestDxfEntities::polylineFlags_data()
     QTest::newRow("plinegen alone (128) leaves it open") << 128 << QVector<double>() << 3;
     QTest::newRow("plinegen and closed (129)") << 129 << QVector<double>() << 4;
     QTest::newRow("bulges of 0 are straight") << 1 << QVector<double>({0, 0, 0, 0}) << 4;
+    // Straight spans as some CAD programs write them: an arc whose radius
+    // is 1e16 times the tolerance or more, which no chord count resolved.
+    QTest::newRow("bulges of a few 1e-15 are straight") << 1 << QVector<double>({3e-15, -2e-15, 1e-15, 4e-16}) << 4;
+    QTest::newRow("bulges of 1e-17 and less are straight") << 1 << QVector<double>({1e-17, -1e-17, 1e-100, 5e-324})
+                                                           << 4;
 }
 
 void TestDxfEntities::polylineFlags()
@@ -270,6 +275,11 @@ void TestDxfEntities::splines_data()
     QTest::newRow("degree 0 is refused") << 0 << QVector<QPointF>{{0, 0}, {1, 1}} << -2 << QPointF();
     // Far-off control points are never flat within the tolerance: the
     // halving stops at the drawing's total of segments.
+    // Through its chord at a quarter, half and three quarters of its
+    // parameter, and 1.06 mm off it between: not one straight cut.
+    QTest::newRow("degree 5, on its chord at three points only")
+        << 5 << QVector<QPointF>{{0, 0}, {20, 5.604400368}, {40, -12.142867464}, {60, 12.142867464}, {80, -5.604400368}, {100, 0}} << -1
+        << QPointF(100, 0);
     QTest::newRow("a curve that never lies flat is refused")
         << 3 << QVector<QPointF>{{0, 0}, {1e300, 1e300}, {-1e300, 1e300}, {3, 0}} << -2 << QPointF();
 }

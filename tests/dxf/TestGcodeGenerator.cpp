@@ -121,6 +121,22 @@ void TestGcodeGenerator::program_data()
     QTest::newRow("next element 0.001 away: lift and rapid")
         << line(0, 0, 10, 0) + line(10.001, 0, 20, 0) << none << part
         << "G1 X10 Y0  F1000\nG0 Z20 \nG0 X10.001 Y0\nG1 Z-2 F100\nG1 X20 Y0  F1000\n" << false;
+    // Spans too short to cut alone add up from the polyline's start: a line
+    // of 2,500 spans of 0.0004 mm is cut, and so are the first 0.8 mm of
+    // such spans before a longer one.
+    QVector<QPointF> fine;
+    for (int k = 0; k <= 2500; ++k)
+        fine << QPointF(20 + 0.0004 * k, 0);
+    QTest::newRow("short spans add up to a cut")
+        << polyline(fine, 0) << none << part << "G0 X20 Y0\nG1 Z-2 F100\nG1 X20.001 Y0  F1000\n" << false;
+    QTest::newRow("short spans add up to their end") << polyline(fine, 0) << none << part
+                                                     << "G1 X21 Y0  \nG0 Z20 \n" << false;
+    QVector<QPointF> lead;
+    for (int k = 0; k <= 2000; ++k)
+        lead << QPointF(0.0004 * k, 0);
+    lead << QPointF(10, 0);
+    QTest::newRow("short spans before a longer one are cut")
+        << polyline(lead, 0) << none << part << "G0 X0 Y0\nG1 Z-2 F100\nG1 X0.001 Y0  F1000\n" << false;
     QTest::newRow("elements in file order")
         << line(50, 0, 60, 0) + line(0, 0, 10, 0) << none << part << "G0 X50 Y0\n" << false;
     // A span back to exactly 0 degrees turns the blade back too.

@@ -17,6 +17,7 @@ import sys
 
 try:
     import ezdxf
+    import ezdxf.path
 except ImportError:
     sys.exit(3)
 
@@ -35,6 +36,11 @@ def flattened(e, distance):
         return list(e.flattening(distance))
     if kind in ("ELLIPSE", "SPLINE"):
         return list(e.flattening(distance))
+    if kind == "LWPOLYLINE" and any(0 < abs(b) < 1e-9 for (b,) in e.get_points("b")):
+        # The library's ARC of a span that flat has a radius beyond any
+        # drawing and no points; its path of the polyline draws the span
+        # straight.
+        return list(ezdxf.path.make_path(e).flattening(distance))
     if kind in ("LWPOLYLINE", "POLYLINE"):
         # Its spans as LINE and ARC entities, each flattened. An ARC runs
         # counter-clockwise: a clockwise span's comes from its end.
@@ -200,6 +206,35 @@ def case_spline_cusp():
     save("spline_cusp", doc)
 
 
+def case_tiny_bulges():
+    # Straight spans written with a bulge of a few 1e-15 or less, as some
+    # CAD programs write them: the drawing was refused as needing more than
+    # the drawing's total of segments, whatever the tolerance.
+    doc, msp = drawing()
+    msp.add_lwpolyline([(30, 30, 3e-15), (60, 30, 1e-17), (90, 40, -2e-16), (120, 40, 0), (120, 70, 1e-300),
+                        (150, 70, 0)], format="xyb")
+    msp.add_lwpolyline([(30, 100, 2e-15), (80, 100, 0), (80, 130, -4e-15)], format="xyb", close=True)
+    save("tiny_bulges", doc)
+
+
+def case_short_spans():
+    # Spans each too short to cut: 2,500 of 0.0004 mm make a 1 mm line, and
+    # 0.8 mm of them lead into a longer span.
+    doc, msp = drawing()
+    msp.add_lwpolyline([(30 + 0.0004 * k, 30) for k in range(2501)])
+    msp.add_lwpolyline([(30, 60 + 0.0004 * k) for k in range(2001)] + [(30, 80)])
+    save("short_spans", doc)
+
+
+def case_spline_wave():
+    # A degree-5 span that runs through its chord at a quarter, a half and
+    # three quarters of its parameter, and 1.06 mm off it between.
+    doc, msp = drawing()
+    y = [0, 5.604400368067993, -12.142867464147315, 12.142867464147315, -5.6044003680679895, 0]
+    msp.add_open_spline([(30 + 20 * i, 40 + y[i]) for i in range(6)], degree=5)
+    save("spline_wave", doc)
+
+
 def case_everything():
     # Every kind in one drawing, each elsewhere: every one must be cut.
     doc, msp = drawing()
@@ -267,5 +302,5 @@ def case_blocks_and_dimensions():
 for case in (case_line, case_circle, case_arcs, case_ellipses, case_rounded_rectangle, case_slot, case_bulges,
              case_polyline2d, case_polyline3d, case_doubling_back, case_spline_clamped, case_spline_degrees,
              case_spline_unclamped, case_spline_rational, case_spline_fit_points, case_spline_cusp,
-             case_everything, case_mirrored, case_inches, case_metres, case_blocks_and_dimensions):
+             case_tiny_bulges, case_short_spans, case_spline_wave, case_everything, case_mirrored, case_inches, case_metres, case_blocks_and_dimensions):
     case()

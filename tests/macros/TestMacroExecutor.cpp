@@ -98,6 +98,18 @@ void TestMacroExecutor::wire_data()
                                                << QStringList{"G20 G0", "G0 X0.3333"};
     QTest::newRow("back to millimetres") << "G20\nG21 G0 X{1/3}\nG0 Y{1/3}"
                                          << QStringList{"G20", "G21 G0 X0.333", "G0 Y0.333"};
+    // A script builds its lines with $.num, which writes the same numbers:
+    // never a sum's binary residue, an exponent or "-0".
+    QTest::newRow("$.num of a sum") << "{\n$.send('G1G53G90Y' + $.num(200.7 + 0.1));\n}"
+                                    << QStringList{"G1G53G90Y200.8"};
+    QTest::newRow("$.num never writes an exponent")
+        << "{\n$.send('G0X' + $.num(1e21) + 'Y' + $.num(-1e-7) + 'Z' + $.num(150000.5));\n}"
+        << QStringList{"G0X1000000000000000000000Y0Z150000.5"};
+    QTest::newRow("$.num of a text holding a number") << "{\n$.send('G0X' + $.num(' -2.5 '));\n}"
+                                                      << QStringList{"G0X-2.5"};
+    QTest::newRow("$.num in inches once a line selected them")
+        << "G20\n{\n$.send('G0X' + $.num(1/3));\n$.send('G21');\n$.send('G0X' + $.num(1/3));\n}"
+        << QStringList{"G20", "G0X0.3333", "G21", "G0X0.333"};
 }
 
 void TestMacroExecutor::wire()
@@ -181,18 +193,32 @@ void TestMacroExecutor::scriptErrorFailsTheRunAndSendsNothing()
 void TestMacroExecutor::numberNoLineCanHoldFailsTheRun_data()
 {
     QTest::addColumn<QString>("macro");
-    QTest::newRow("not a number") << "G0 X1\nG0 X{0/0}\nG0 X2";
-    QTest::newRow("infinite") << "G0 X1\nG0 Y1 X{-1/0}\nG0 X2";
+    QTest::addColumn<QString>("logged");
+    const QString group = QStringLiteral("no number to write into a line");
+    QTest::newRow("not a number") << "G0 X1\nG0 X{0/0}\nG0 X2" << group;
+    QTest::newRow("infinite") << "G0 X1\nG0 Y1 X{-1/0}\nG0 X2" << group;
+    const QString send = QStringLiteral("G0 X1\n{\n$.send('G0 X' + $.num(%1));\n$.send('G0 X3');\n}\nG0 X2");
+    QTest::newRow("$.num of NaN") << send.arg("0/0") << "$.num(NaN): no finite number";
+    QTest::newRow("$.num of Infinity") << send.arg("-1/0") << "$.num(-Infinity): no finite number";
+    // A holder that is not in the table.
+    QTest::newRow("$.num of undefined") << send.arg("[][3]") << "$.num(undefined): no finite number";
+    QTest::newRow("$.num of null") << send.arg("null") << "$.num(null): no finite number";
+    QTest::newRow("$.num of an empty text") << send.arg("''") << "$.num(): no finite number";
+    QTest::newRow("$.num of a text that is no number") << send.arg("'12 mm'") << "$.num(12 mm): no finite number";
+    QTest::newRow("$.num of a sum with undefined") << send.arg("[][3] + 0.1") << "$.num(NaN): no finite number";
 }
 
 // Written as a number, NaN or Infinity would be "0": a move to the origin.
 void TestMacroExecutor::numberNoLineCanHoldFailsTheRun()
 {
     QFETCH(QString, macro);
+    QFETCH(QString, logged);
+    testsupport::MessageCapture capture;
     bool ended = false;
     QCOMPARE(m_rig->run(macro, &ended), QStringList{"G0 X1"});
     QVERIFY(ended);
     QVERIFY(m_rig->failed);
+    QVERIFY2(capture.contains(logged), qPrintable(capture.all()));
 }
 
 void TestMacroExecutor::includesRunOnceAndMissingOnesAreReportedOnce()

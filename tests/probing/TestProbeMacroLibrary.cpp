@@ -77,6 +77,7 @@ private slots:
     void nonFiniteResultStopsBeforeTheMove();
     void workZeroNamesTheSystem_data();
     void workZeroNamesTheSystem();
+    void sumsGoOutAsTheProgramWritesNumbers();
 
 private:
     // Fills the macro from the form of its set (stored row plus overrides)
@@ -217,7 +218,7 @@ void TestProbeMacroLibrary::edgeOutsideOnTheWire()
     QVERIFY(ok);
     QVERIFY(!m_rig->failed);
     QCOMPARE(wire, (QStringList{"G17 G21", "G4P0", "G90", "G69", "G91", "G38.2X100 F500", "G0X-1", "G38.2X2 F10",
-                                "G0X-1", retract, "G1G53X13.000F8000", "G4P0.1", "G10 L20 P1 X0"}));
+                                "G0X-1", retract, "G1G53X13F8000", "G4P0.1", "G10 L20 P1 X0"}));
     QCOMPARE(m_rig->vars.readvar(QStringLiteral("probe_outside_res")).toString(),
              QStringLiteral("work zero of axis X set on the workpiece face\n"
                             "machine coordinate X of the workpiece face: 13.000."));
@@ -390,7 +391,7 @@ void TestProbeMacroLibrary::cornerTestModeOnlyShowsThePoints()
                  qPrintable(m_rig->ui.messages.at(point - 1)));
     QVERIFY(m_rig->ui.messages.at(0).contains(QStringLiteral("dx1 and dy1")));
     QVERIFY(m_rig->ui.messages.at(3).contains(QStringLiteral("dx2 and dy2")));
-    QCOMPARE(wire.mid(wire.size() - 2), (QStringList{"G1G90X40.000Y40.000F8000", "G1G90Z-25.000F2000"}));
+    QCOMPARE(wire.mid(wire.size() - 2), (QStringList{"G1G90X40Y40F8000", "G1G90Z-25F2000"}));
     QCOMPARE(m_fixture->position(), (QList<double>{40, 40, startZ}));
     QCOMPARE(m_rig->vars.readvar(QStringLiteral("probe_search_corner_res")).toString(),
              QStringLiteral("run in test mode done."));
@@ -462,6 +463,28 @@ void TestProbeMacroLibrary::workZeroNamesTheSystem()
     QVERIFY(!m_rig->failed);
     QCOMPARE(wire.filter(QStringLiteral("G10")), QStringList{zero});
     QCOMPARE(wire.last(), zero);
+}
+
+// A size of 54.01 and the 10 mm clearance add up to 64.00999999999999 in
+// JavaScript: every line writes it as the program writes its numbers.
+void TestProbeMacroLibrary::sumsGoOutAsTheProgramWritesNumbers()
+{
+    place(Box{QPointF(63, 50), 54, 0, QRectF()}, QPointF(20, 50));
+    m_rig->vars.savevar(QStringLiteral("probe_outside_res"), QVariant());
+    bool ok = false;
+    const QStringList wire = runProbe(QStringLiteral("cylinder_center_outside"), 1,
+                                      {{QStringLiteral("size_x"), 54.01}, {QStringLiteral("size_y"), 54.01}}, 1, 1, &ok);
+    QVERIFY(ok);
+    QVERIFY2(!m_rig->failed, qPrintable(wire.join(QLatin1String(" | "))));
+    for (const QString &line : {"G38.2X-64.01 F500", "G38.2Y64.01 F500", "G38.2Y-64.01 F500"})
+        QVERIFY2(wire.contains(line), qPrintable(line + " not in " + wire.join(QLatin1String(" | "))));
+    QVERIFY2(wire.filter(QRegularExpression(QStringLiteral("^G1G91X-?\\d+(\\.\\d{1,3})?Y-64.01F8000$"))).size() == 1,
+             qPrintable(wire.join(QLatin1String(" | "))));
+    QVERIFY2(wire.filter(QRegularExpression(QStringLiteral("\\d\\.\\d{4}|e[-+]?\\d"))).isEmpty(),
+             qPrintable(wire.join(QLatin1String(" | "))));
+    const QList<double> centre = numbersOf(m_rig->vars.readvar(QStringLiteral("probe_outside_res")).toString());
+    QVERIFY(centre.size() >= 2);
+    QVERIFY(std::abs(centre.at(0) - 63) <= 0.001 + 1e-9 && std::abs(centre.at(1) - 50) <= 0.001 + 1e-9);
 }
 
 QCNC_TEST(TestProbeMacroLibrary)

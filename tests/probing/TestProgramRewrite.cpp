@@ -36,6 +36,8 @@ private slots:
     void rewrites();
     void followsTheSurfaceFromCopiedLines_data();
     void followsTheSurfaceFromCopiedLines();
+    void parkedZStaysUntilAMoveNamesIt_data();
+    void parkedZStaysUntilAMoveNamesIt();
     void originMovesAreRefused_data();
     void originMovesAreRefused();
     void unprobedPointsAreRefused_data();
@@ -214,12 +216,20 @@ void defineTiltedMap(HeightMapData &map)
 
 // The places a board's tool stops at when it runs a program, in machine
 // coordinates, as GRBL moves: G0 and G1 (the other words move nothing
-// here), G90 and G91, G20 and G21, and G53 for one line's machine
-// coordinates; the work offset is fixed. It starts at machine 0.
+// here), G90 and G91, G20 and G21, G53 for one line's machine coordinates,
+// and G28 and G30, which take the axes they name (all when they name none)
+// through the named point to the stored position; the work offset is
+// fixed. It starts at machine 0.
 class BoardModel
 {
 public:
-    explicit BoardModel(const QVector3D &workOffset) : m_offset(workOffset) {}
+    explicit BoardModel(const QVector3D &workOffset, const QVector3D &g28 = QVector3D(),
+                        const QVector3D &g30 = QVector3D())
+        : m_offset(workOffset)
+        , m_g28(g28)
+        , m_g30(g30)
+    {
+    }
 
     void run(const QString &program)
     {
@@ -227,6 +237,7 @@ public:
         for (QString line : program.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
             line.remove(QRegularExpression(QStringLiteral("\\([^)]*\\)|;.*")));
             bool machine = false;
+            const QVector3D *stored = nullptr;
             bool axis[3] = {false, false, false};
             double value[3] = {0.0, 0.0, 0.0};
             auto it = word.globalMatch(line);
@@ -245,11 +256,21 @@ public:
                         m_inches = false;
                     else if (v == 53.0)
                         machine = true;
+                    else if (v == 28.0)
+                        stored = &m_g28;
+                    else if (v == 30.0)
+                        stored = &m_g30;
                 } else if (letter >= QLatin1Char('X') && letter <= QLatin1Char('Z')) {
                     const int a = letter.unicode() - 'X';
                     axis[a] = true;
                     value[a] = v * (m_inches ? 25.4 : 1.0);
                 }
+            }
+            if (stored && !axis[0] && !axis[1] && !axis[2]) {
+                for (int a = 0; a < 3; ++a)
+                    m_position[a] = (*stored)[a];
+                m_stops << QVector3D(float(m_position[0]), float(m_position[1]), float(m_position[2]));
+                continue;
             }
             if (!axis[0] && !axis[1] && !axis[2])
                 continue;
@@ -264,7 +285,33 @@ public:
                     m_position[a] = value[a] + m_offset[a];
             }
             m_stops << QVector3D(float(m_position[0]), float(m_position[1]), float(m_position[2]));
+            if (stored) {
+                for (int a = 0; a < 3; ++a) {
+                    if (axis[a])
+                        m_position[a] = (*stored)[a];
+                }
+                m_stops << QVector3D(float(m_position[0]), float(m_position[1]), float(m_position[2]));
+            }
         }
+    }
+
+    // Whether the tool stopped at X, Y with its Z at z (machine coordinates).
+    bool stoppedAt(const QVector3D &stop) const
+    {
+        for (const QVector3D &s : m_stops) {
+            if ((s - stop).length() < 1e-3f)
+                return true;
+        }
+        return false;
+    }
+
+    // The highest Z the tool stopped at.
+    double highestZ() const
+    {
+        double z = -std::numeric_limits<double>::infinity();
+        for (const QVector3D &s : m_stops)
+            z = std::max(z, double(s.z()));
+        return z;
     }
 
     // The Z of the last stop at X, Y (machine coordinates); NaN when the
@@ -280,6 +327,8 @@ public:
 
 private:
     QVector3D m_offset;
+    QVector3D m_g28;
+    QVector3D m_g30;
     double m_position[3] = {0.0, 0.0, 0.0};
     bool m_incremental = false;
     bool m_inches = false;
@@ -332,14 +381,13 @@ void TestProgramRewrite::rewrites_data()
 
     // Machine coordinates, returns to stored positions and set origins are
     // copied as they stand; the axes they move are unknown afterwards.
-    QTest::newRow("G53 Z: the next move adds the whole height")
+    QTest::newRow("G53 Z: Z stays there until a move names it")
         << at0 + "G0X10Y10\nG53 G0 Z-5\nG0 X12 Y10\nG0 Z1"
-        << QStringList{raised0, "G0X5Y5Z0.1", "X10Y10Z0.1", "G53 G0 Z-5", "G91G0X2Y0Z0.1",
-                       "G90", "G0X12Y10Z1.1"};
+        << QStringList{raised0, "G0X5Y5Z0.1", "X10Y10Z0.1", "G53 G0 Z-5", "G0 X12 Y10", "G0X12Y10Z1.1"};
     QTest::newRow("G53 park, then back in one piece")
         << at0 + "G53 G0 X-300 Y-200\nG0 X10 Y5\nG1 X15 F100"
         << QStringList{raised0, "G53 G0 X-300 Y-200", "G0X10Y5Z0.1", "G1F100X15Y5Z0.1"};
-    QTest::newRow("G28 return: nothing known after it")
+    QTest::newRow("G28 Z: Z stays there, X and Y known")
         << at0 + "G28 G91 Z0\nG90 G0 X10 Y10\nG0 Z3"
         << QStringList{raised0, "G28 G91 Z0", "G90 G0 X10 Y10", "G0X10Y10Z3.1"};
     QTest::newRow("G30 copied") << at0 + "G30" << QStringList{raised0, "G30"};
@@ -420,7 +468,7 @@ void TestProgramRewrite::followsTheSurfaceFromCopiedLines_data()
     // Heights at the toolpath's X and Y are not those under the tool once X
     // and Y went where the toolpath does not follow: incremental moves are
     // copied then, and their Z keeps the height it held.
-    QTest::newRow("after G28 incremental moves are copied")
+    QTest::newRow("after G28 Z moves that do not name Z are copied")
         << "G0 X35 Y25 Z5\nG28 G91 Z0\nG1 X-5 F100\nG90 G0 X30 Y25\nG1 Z-1"
         << QStringList{"G0X35Y25Z5.45", "G28 G91 Z0", "G1 X-5 F100", "G90 G0 X30 Y25",
                        "G1X30Y25Z-0.6"}
@@ -453,6 +501,72 @@ void TestProgramRewrite::followsTheSurfaceFromCopiedLines()
     BoardModel board(QVector3D(0, 0, -20));
     board.run(text);
     for (const QVector3D &stop : stops) {
+        const double want = stop.z() + referenceHeight(map, stop.x(), stop.y());
+        const double got = board.lastZAt(stop.x(), stop.y());
+        QVERIFY2(std::fabs(got - want) <= 0.001,
+                 qPrintable(QStringLiteral("at X%1 Y%2 the tip stops at Z%3, expected %4\n%5")
+                                .arg(stop.x())
+                                .arg(stop.y())
+                                .arg(got, 0, 'f', 4)
+                                .arg(want, 0, 'f', 4)
+                                .arg(text)));
+    }
+}
+
+void TestProgramRewrite::parkedZStaysUntilAMoveNamesIt_data()
+{
+    QTest::addColumn<QString>("program");
+    // Where the tool stops at the park's height, nothing added (machine
+    // coordinates, work origin at machine Z -20, stored positions G28 at
+    // machine 0 and G30 at machine Z -2) ...
+    QTest::addColumn<QList<QVector3D>>("parked");
+    // ... and where it stops under the map: the map's height there is added.
+    QTest::addColumn<QList<QVector3D>>("cut");
+    // Machine Z 0 is the top of the travel.
+    const QString top = QStringLiteral("G0 X35 Y25 Z5\nG53 G0 Z0\n");
+    QTest::newRow("G53 Z0, a rapid, then a plunge")
+        << top + "G0 X40 Y30\nG1 Z-1 F100\nG1 X30"
+        << QList<QVector3D>{{40, 30, 0}} << QList<QVector3D>{{40, 30, -21}, {30, 30, -21}};
+    QTest::newRow("G53 Z0, moves in G91 and G90, then a plunge in G91")
+        << top + "G91 G0 X5 Y5\nG90 G0 X45\nG91 G1 Z-6 F100\nG1 X-10\nG90"
+        << QList<QVector3D>{{40, 30, 0}, {45, 30, 0}} << QList<QVector3D>{{45, 30, -6}, {35, 30, -6}};
+    QTest::newRow("G53 Z0, an arc") << top + "G0 X40 Y25\nG2 X30 Y25 I-5 J0 F100\nG1 Z-1"
+                                    << QList<QVector3D>{{40, 25, 0}, {30, 25, 0}} << QList<QVector3D>{{30, 25, -21}};
+    QTest::newRow("G28 of every axis, then a plunge in G91")
+        << "G28\nG91 G1 X40 Y30 Z-1 F100\nG1 X-10\nG90" << QList<QVector3D>{{0, 0, 0}}
+        << QList<QVector3D>{{40, 30, -1}, {30, 30, -1}};
+    QTest::newRow("G30 of every axis, then a plunge in G91")
+        << "G30\nG91 G1 X20 Y15 Z-3 F100\nG90" << QList<QVector3D>{{0, 0, -2}} << QList<QVector3D>{{20, 15, -5}};
+    QTest::newRow("G28 of every axis, a rapid, then a plunge")
+        << "G28\nG0 X40 Y30\nG1 Z-1 F100" << QList<QVector3D>{{40, 30, 0}} << QList<QVector3D>{{40, 30, -21}};
+    QTest::newRow("G28 of Z keeps X and Y") << "G0 X35 Y25 Z5\nG28 G91 Z0\nG90 G0 X40 Y30\nG91 G1 Z-1 F100\nG90"
+                                            << QList<QVector3D>{{35, 25, 0}, {40, 30, 0}}
+                                            << QList<QVector3D>{{40, 30, -1}};
+    QTest::newRow("from the start, Z where the operator left it")
+        << "G0 X40 Y30\nG0 X30\nG91 G1 Z-1 F100\nG90" << QList<QVector3D>{{40, 30, 0}, {30, 30, 0}}
+        << QList<QVector3D>{{30, 30, -1}};
+}
+
+// A parked Z may stand at the top of the travel: no move may take it higher
+// on a rising map, and the first move down ends on the surface.
+void TestProgramRewrite::parkedZStaysUntilAMoveNamesIt()
+{
+    QFETCH(QString, program);
+    QFETCH(QList<QVector3D>, parked);
+    QFETCH(QList<QVector3D>, cut);
+    HeightMapData map;
+    defineTiltedMap(map);
+    const QString text = rewrite(program, map);
+    BoardModel board(QVector3D(0, 0, -20), QVector3D(0, 0, 0), QVector3D(0, 0, -2));
+    board.run(text);
+    QVERIFY2(board.highestZ() <= 1e-6, qPrintable(QStringLiteral("the tip rose to Z%1\n%2").arg(board.highestZ()).arg(text)));
+    for (const QVector3D &stop : parked)
+        QVERIFY2(board.stoppedAt(stop), qPrintable(QStringLiteral("no stop at X%1 Y%2 Z%3\n%4")
+                                                       .arg(stop.x())
+                                                       .arg(stop.y())
+                                                       .arg(stop.z())
+                                                       .arg(text)));
+    for (const QVector3D &stop : cut) {
         const double want = stop.z() + referenceHeight(map, stop.x(), stop.y());
         const double got = board.lastZAt(stop.x(), stop.y());
         QVERIFY2(std::fabs(got - want) <= 0.001,

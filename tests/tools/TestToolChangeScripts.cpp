@@ -49,6 +49,8 @@ private slots:
     void manualToolNumberShiftsWithBothLengths_data();
     void manualToolNumberShiftsWithBothLengths();
     void panelMacros();
+    void numbersAsTheProgramWritesThem_data();
+    void numbersAsTheProgramWritesThem();
 };
 
 void TestToolChangeScripts::magazineSequences_data()
@@ -301,7 +303,7 @@ void TestToolChangeScripts::listsAndOffsets()
     QVERIFY(standAt(m, 0, 0, 5));
     QVERIFY(m.call("var list = prepare_list_of_db_tools(); $.message(list[0]); apply_tlo_manually(10, 12.5);"));
     QCOMPARE(m.messages(), QStringList{"11      (длина, мм: 50.000;  радиус, мм: 3.000;   калибратор, мм:    1.000)"});
-    QCOMPARE(m.sent(), (QStringList{"G4P0.1", "G10L20P1Z2.500", "G4P0.1"}));
+    QCOMPARE(m.sent(), (QStringList{"G4P0.1", "G10L20P1Z2.5", "G4P0.1"}));
 }
 
 void TestToolChangeScripts::automaticChange_data()
@@ -314,9 +316,9 @@ void TestToolChangeScripts::automaticChange_data()
     QTest::addColumn<int>("stops");
 
     const QStringList rise{"G4P0.1", "G1G90G53Z-5F2000", "M5", "G4P5"};
-    QTest::newRow("11 to 12") << 11 << 12 << rise << "G1G90X1.500Y2.250F5000" << QString() << 0;
+    QTest::newRow("11 to 12") << 11 << 12 << rise << "G1G90X1.5Y2.25F5000" << QString() << 0;
     QTest::newRow("the same tool") << 11 << 11 << rise << QString() << QString() << 0;
-    QTest::newRow("empty spindle") << 0 << 12 << rise << "G1G90X0.000Y0.000F5000" << QString() << 0;
+    QTest::newRow("empty spindle") << 0 << 12 << rise << "G1G90X0Y0F5000" << QString() << 0;
     QTest::newRow("T0 stops the program") << 11 << 0 << QStringList() << QString()
                                           << "Неверный номер следующего инструмента: ячейка в магазине с инструментом №0 "
                                              "не найдена!"
@@ -394,8 +396,8 @@ void TestToolChangeScripts::manualChange()
     QCOMPARE(m.ui.questions, QStringList{"Установите инструмент №2 и нажмите Continue для продолжения. Cancel "
                                          "остановит программу."});
     QVERIFY2(sent.indexOf("T2") > sent.indexOf("G1G53G90Z3F2000"), qPrintable(sent.join(',')));
-    QVERIFY2(sent.contains("G10L20P1Z-12.500"), qPrintable(sent.join(',')));
-    QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"G90G1G53Z-5F2000", "G0X4.000Y5.000"}));
+    QVERIFY2(sent.contains("G10L20P1Z-12.5"), qPrintable(sent.join(',')));
+    QCOMPARE(sent.mid(sent.size() - 2), (QStringList{"G90G1G53Z-5F2000", "G0X4Y5"}));
     QCOMPARE(m.stops(), 0);
 
     // Cancel stops the program at the change position: no tool number, no
@@ -424,7 +426,7 @@ void TestToolChangeScripts::manualChange()
     m.vars.setCurrentTool(1);
     m.vars.setNewTool(2);
     QVERIFY(m.run(m.macro("manual_tool_change")));
-    QVERIFY2(m.sent().contains("G10L20P1Z12.500"), qPrintable(m.sent().join(',')));
+    QVERIFY2(m.sent().contains("G10L20P1Z12.5"), qPrintable(m.sent().join(',')));
     QVERIFY(m.sent().filter("G38.2").isEmpty());
     QCOMPARE(m.stops(), 0);
 
@@ -452,7 +454,7 @@ void TestToolChangeScripts::manualToolNumberShiftsWithBothLengths_data()
 
     const QString notCorrected = QStringLiteral(
         " в базе инструментов не измерена: рабочая координата Z не скорректирована, установите ноль Z заново.");
-    QTest::newRow("both measured") << 1 << 20.0 << 17.5 << QStringList{"T2", "G4P0.1", "G10L20P1Z12.500", "G4P0.1"}
+    QTest::newRow("both measured") << 1 << 20.0 << 17.5 << QStringList{"T2", "G4P0.1", "G10L20P1Z12.5", "G4P0.1"}
                                    << QString();
     QTest::newRow("no tool in the spindle") << 0 << 20.0 << 17.5 << QStringList{"T2"}
                                             << "Длина инструмента №0" + notCorrected;
@@ -539,13 +541,83 @@ void TestToolChangeScripts::panelMacros()
     QVERIFY(m.run(m.macro("atc_tool_probe").replace("%USER_SELECTED_TOOL", "-2")));
     const QStringList sent = m.sent();
     QCOMPARE(probes, 2);
-    QVERIFY2(sent.indexOf("G10L1P1Z-11.000T11") >= 0 && sent.indexOf("G10L1P1Z-11.000T11") < sent.indexOf("M64P16"),
+    QVERIFY2(sent.indexOf("G10L1P1Z-11T11") >= 0 && sent.indexOf("G10L1P1Z-11T11") < sent.indexOf("M64P16"),
              qPrintable(sent.join(',')));
-    QVERIFY(sent.contains("G10L1P2Z-12.000T12"));
+    QVERIFY(sent.contains("G10L1P2Z-12T12"));
     QCOMPARE(sent.filter(QRegularExpression("^T\\d+$")).last(), QString("T11"));
     QCOMPARE(m.vars.currentTool(), 11);
     QCOMPARE(m.scalar("SELECT measured_length FROM tool_holders WHERE holder_no = 2").toDouble(), -12.0);
     QCOMPARE(m.scalar("SELECT measured_length FROM tool_database WHERE tool_db_no = 12").toDouble(), -12.0);
+}
+
+// Positions and offsets that JavaScript adds up to a binary residue
+// (200.7 + 0.1 is 200.79999999999998) go out as the program writes every
+// number; a position the tables do not hold stops the macro before its line.
+void TestToolChangeScripts::numbersAsTheProgramWritesThem_data()
+{
+    QTest::addColumn<int>("basketType"); // 0 linear, 1 carousel on A
+    QTest::addColumn<int>("location");   // 0 table, 1 gantry
+    QTest::addColumn<int>("orientation"); // 0 along X, 1 along Y
+    QTest::addColumn<QString>("call");   // a library call, or "macro:" and a macro's name
+    QTest::addColumn<QStringList>("lines"); // sent, in this order among the others
+    QTest::addColumn<bool>("runs");
+
+    QTest::newRow("catch from a holder at Y 200.7, offset 0.1")
+        << 0 << 0 << 0 << "macro:atc_tool_catch"
+        << QStringList{"G1G53G90X100Y200.8F5000", "G1G53G90Z30F2000", "G1G91X0Y-0.1F1000", "T11"} << true;
+    QTest::newRow("install on the table") << 0 << 0 << 0 << "install_new_tool_linear(1);"
+                                          << QStringList{"G1G53G90X100Y200.8F5000", "G1G91X0Y-0.1F1000"} << true;
+    QTest::newRow("drop on the table") << 0 << 0 << 0 << "drop_current_tool_linear(1);"
+                                       << QStringList{"G1G53G90X100Y200.8F5000", "G1G91X0Y-0.1F1000"} << true;
+    QTest::newRow("install from the gantry") << 0 << 1 << 1 << "install_new_tool_linear(1);"
+                                             << QStringList{"G1G53G90Y200.8F5000"} << true;
+    QTest::newRow("drop into the gantry") << 0 << 1 << 1 << "drop_current_tool_linear(1);"
+                                          << QStringList{"G1G53G90Y200.8F5000"} << true;
+    QTest::newRow("carousel on the table") << 1 << 0 << 0 << "install_new_tool_carousel(1);"
+                                           << QStringList{"G1G53G90X10Y200.8F5000", "G90G0G53A0.3"} << true;
+    QTest::newRow("relative moves") << 0 << 0 << 0 << "move_relative(0.1 + 0.2, -0.3, 0.7 + 0.1);"
+                                    << QStringList{"G1G91X0.3Y-0.3F1000", "G1G91Z0.8F500"} << true;
+    QTest::newRow("carousel turned to a holder that is not there")
+        << 1 << 0 << 0 << "turn_carousel(5);" << QStringList() << false;
+}
+
+void TestToolChangeScripts::numbersAsTheProgramWritesThem()
+{
+    QFETCH(int, basketType);
+    QFETCH(int, location);
+    QFETCH(int, orientation);
+    QFETCH(QString, call);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, runs);
+    BoardScriptRig m;
+    m.params.setBasketType(basketType);
+    m.params.setRotaryAxis("A");
+    m.params.setCarouselXMpos(10);
+    m.params.setCarouselYMpos(200.7);
+    m.params.setLinBasketLocation(location);
+    m.params.setLinBasketOrientation(orientation);
+    m.params.setMoveWithoutToolOffsetY(0.1);
+    m.params.setMoveWithToolOffsetY(0.1);
+    m.setUp(1);
+    QVERIFY(m.db->execute("UPDATE tool_holders SET position_y = 200.7, position_rotary = 0.1 + 0.2"));
+    QVERIFY(m.open());
+    bool ran = false;
+    if (call.startsWith("macro:"))
+        ran = m.run(m.macro(call.mid(6)).replace("%USER_SELECTED_TOOL", "11"));
+    else
+        ran = m.call(call);
+    QCOMPARE(ran, runs);
+    const QStringList sent = m.sent();
+    int from = 0;
+    for (const QString &line : lines) {
+        const int at = sent.indexOf(line, from);
+        QVERIFY2(at >= 0, qPrintable(line + " not in " + sent.join(',')));
+        from = at + 1;
+    }
+    // No number went out as JavaScript wrote it.
+    QVERIFY2(sent.filter(QRegularExpression("\\d\\.\\d{4}|e[-+]?\\d|NaN|undefined")).isEmpty(), qPrintable(sent.join(',')));
+    if (!runs)
+        QVERIFY2(sent.filter("G53").isEmpty(), qPrintable(sent.join(',')));
 }
 
 QCNC_TEST(TestToolChangeScripts)

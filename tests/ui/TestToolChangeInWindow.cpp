@@ -331,14 +331,14 @@ void TestToolChangeInWindow::programChangesToolsInPlaceOfM6()
     // The program's modes come back after the change: the board's defaults.
     QCOMPARE(first.last(), QStringLiteral("G21G90G0"));
     QVERIFY2(!first.contains("M64P16") && !first.contains("T0"), qPrintable(first.join(',')));
-    QVERIFY2(inOrder(first, {"G1G53G90X100Y50F5000", "M65P16", "T1", "G1G90X0.000Y0.000F5000"}),
+    QVERIFY2(inOrder(first, {"G1G53G90X100Y50F5000", "M65P16", "T1", "G1G90X0Y0F5000"}),
              qPrintable(first.join(',')));
 
     // The second: tool 1 dropped into holder 1, tool 2 installed from holder 2.
     const QStringList second = between(wire, "G0X10", "G1X20F500");
     QCOMPARE(second.mid(0, 5), (QStringList{"G21", "G4P0.1", "G1G90G53Z-5F2000", "M5", "G4P5"}));
     QVERIFY2(inOrder(second, {"G1G53G90X100Y-50F5000", "M64P16", "T0", "G1G53G90X200Y50F5000", "M65P16", "T2",
-                              "G1G90X0.000Y0.000F5000"}),
+                              "G1G90X0Y0F5000"}),
              qPrintable(second.join(',')));
 
     // The window followed the T words; the board's report shows tool 2.
@@ -608,7 +608,7 @@ void TestToolChangeInWindow::inchProgramChangesInMillimetres()
     const QStringList change = between(wire, "G1 X0.5 F20", "G1 X1");
     QVERIFY2(change.size() > 3, qPrintable(wire.join(',')));
     QCOMPARE(change.first(), QStringLiteral("G21"));
-    QVERIFY2(inOrder(change, {"G1G90G53Z-5F2000", "G1G53G90X100Y50F5000", "T1", "G1G90X0.000Y0.000F5000"}),
+    QVERIFY2(inOrder(change, {"G1G90G53Z-5F2000", "G1G53G90X100Y50F5000", "T1", "G1G90X0Y0F5000"}),
              qPrintable(change.join(',')));
     // The feed of 20 in/min is 508 mm/min as the board keeps and reports it.
     QCOMPARE(change.mid(change.size() - 2), (QStringList{"G21G1F508", "G20G91"}));

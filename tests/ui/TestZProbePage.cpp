@@ -1,3 +1,4 @@
+#include "core/Format.h"
 #include "macros/ui/ScriptEditorForm.h"
 #include "settings/MainSettings.h"
 #include "tests/support/EventDrain.h"
@@ -49,24 +50,24 @@ QString defaultMacro()
         "\tif (USE_FIXED_PROBE_POS == 1) {",
         "\t\t$.send(\"G90\")",
         "\t\t$.send(\"G53G0Z0\")",
-        "\t\t$.send(\"G53G0 X\" + String(PROBE_X_MPOS) + \" Y\" + String(PROBE_Y_MPOS))",
-        "\t\t$.send(\"G53G0 Z\" + String(PROBE_Z_MPOS))",
+        "\t\t$.send(\"G53G0 X\" + $.num(PROBE_X_MPOS) + \" Y\" + $.num(PROBE_Y_MPOS))",
+        "\t\t$.send(\"G53G0 Z\" + $.num(PROBE_Z_MPOS))",
         "\t\t$.send(\"G4P0.1\")",
         "\t}",
         "",
         "\t$.send(\"G91\")",
         "\t$.send(\"G21G17\")",
         "\t$.send(\"G4P0.1\")",
-        "\t$.send(\"G38.2 Z-\" + String(SEARCH_DIST) +  \" F\" + String(SEARCH_RATE))",
-        "\t$.send(\"G0Z\" + String(OFFSET))",
-        "\t$.send(\"G38.2 Z-\" + String(OFFSET*2) + \" F\" + String(SLOW_RATE))",
+        "\t$.send(\"G38.2 Z\" + $.num(-SEARCH_DIST) +  \" F\" + $.num(SEARCH_RATE))",
+        "\t$.send(\"G0Z\" + $.num(OFFSET))",
+        "\t$.send(\"G38.2 Z\" + $.num(-OFFSET*2) + \" F\" + $.num(SLOW_RATE))",
         "\t$.send(\"G4P0.1\")",
         "\tvar edge_mpos = $.prb.z",
-        "\t$.send(\"G53G0G90Z\" + String(edge_mpos.toFixed(3)))",
+        "\t$.send(\"G53G0G90Z\" + $.num(edge_mpos))",
         "\t$.send(\"G4P0.1\")",
-        "\t$.send(\"G10L20P\" + WORK_P + \"Z\" + String(PROBE_HEIGHT))",
+        "\t$.send(\"G10L20P\" + $.num(WORK_P) + \"Z\" + $.num(PROBE_HEIGHT))",
         "",
-        "\t$.send(\"G90G53G0Z\" + String(start_z_mpos.toFixed(3)))",
+        "\t$.send(\"G90G53G0Z\" + $.num(start_z_mpos))",
         "}",
     };
     return lines.join(QLatin1Char('\n'));
@@ -109,6 +110,11 @@ QStringList runMacro(const QString &script, double machineZ, double probedZ, QSt
         },
         &sent);
     dollar.setProperty(QStringLiteral("send"), send);
+    // As the program's $.num writes a number into a line.
+    dollar.setProperty(QStringLiteral("num"),
+                       engine.newFunction([](QScriptContext *context, QScriptEngine *) -> QScriptValue {
+                           return formatGcodeNumber(context->argument(0).toNumber());
+                       }));
     engine.globalObject().setProperty(QStringLiteral("$"), dollar);
     engine.evaluate(script);
     if (engine.hasUncaughtException() && engine.uncaughtException().toString() != QLatin1String("Error: exit"))
@@ -250,7 +256,7 @@ void TestZProbePage::generatedMacroRuns_data()
     QTest::addColumn<QString>("system");
     QTest::addColumn<QStringList>("expected");
     const QStringList probe{"G91", "G21G17", "G4P0.1", "G38.2 Z-50 F150", "G0Z0.7", "G38.2 Z-1.4 F10", "G4P0.1",
-                            "G53G0G90Z-37.125", "G4P0.1", "G10L20P1Z19.35", "G90G53G0Z-5.500"};
+                            "G53G0G90Z-37.125", "G4P0.1", "G10L20P1Z19.35", "G90G53G0Z-5.5"};
     // Millimetres before the first move; the work zero names the system.
     QTest::newRow("from where it stands") << false << "G54" << QStringList{"G4P0.1", "G21"} + probe;
     QTest::newRow("at the fixed position")

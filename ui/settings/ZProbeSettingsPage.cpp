@@ -10,7 +10,8 @@
 namespace {
 
 // The probe macro. Its first block is what Generate fills in; the comments
-// in it are part of the text the operator has always been given.
+// in it are part of the text the operator has always been given. Its lines
+// write every number through $.num, as the program writes its own.
 const char *const macroTemplate =
     "{\n"
     "// \u0412\u0441\u0435 \u043f\u0435\u0440\u0435\u043c\u0435\u043d\u043d\u044b\u0435 "
@@ -43,24 +44,24 @@ const char *const macroTemplate =
     "\tif (USE_FIXED_PROBE_POS == 1) {\n"
     "\t\t$.send(\"G90\")\n"
     "\t\t$.send(\"G53G0Z0\")\n"
-    "\t\t$.send(\"G53G0 X\" + String(PROBE_X_MPOS) + \" Y\" + String(PROBE_Y_MPOS))\n"
-    "\t\t$.send(\"G53G0 Z\" + String(PROBE_Z_MPOS))\n"
+    "\t\t$.send(\"G53G0 X\" + $.num(PROBE_X_MPOS) + \" Y\" + $.num(PROBE_Y_MPOS))\n"
+    "\t\t$.send(\"G53G0 Z\" + $.num(PROBE_Z_MPOS))\n"
     "\t\t$.send(\"G4P0.1\")\n"
     "\t}\n"
     "\n"
     "\t$.send(\"G91\")\n"
     "\t$.send(\"G21G17\")\n"
     "\t$.send(\"G4P0.1\")\n"
-    "\t$.send(\"G38.2 Z-\" + String(SEARCH_DIST) +  \" F\" + String(SEARCH_RATE))\n"
-    "\t$.send(\"G0Z\" + String(OFFSET))\n"
-    "\t$.send(\"G38.2 Z-\" + String(OFFSET*2) + \" F\" + String(SLOW_RATE))\n"
+    "\t$.send(\"G38.2 Z\" + $.num(-SEARCH_DIST) +  \" F\" + $.num(SEARCH_RATE))\n"
+    "\t$.send(\"G0Z\" + $.num(OFFSET))\n"
+    "\t$.send(\"G38.2 Z\" + $.num(-OFFSET*2) + \" F\" + $.num(SLOW_RATE))\n"
     "\t$.send(\"G4P0.1\")\n"
     "\tvar edge_mpos = $.prb.z\n"
-    "\t$.send(\"G53G0G90Z\" + String(edge_mpos.toFixed(3)))\n"
+    "\t$.send(\"G53G0G90Z\" + $.num(edge_mpos))\n"
     "\t$.send(\"G4P0.1\")\n"
-    "\t$.send(\"G10L20P\" + WORK_P + \"Z\" + String(PROBE_HEIGHT))\n"
+    "\t$.send(\"G10L20P\" + $.num(WORK_P) + \"Z\" + $.num(PROBE_HEIGHT))\n"
     "\n"
-    "\t$.send(\"G90G53G0Z\" + String(start_z_mpos.toFixed(3)))\n"
+    "\t$.send(\"G90G53G0Z\" + $.num(start_z_mpos))\n"
     "}";
 
 } // namespace
