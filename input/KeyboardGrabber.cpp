@@ -65,11 +65,6 @@ KeyboardGrabber::KeyboardGrabber(QWidget *window, Actions *actions)
     updateFields();
 }
 
-KeyboardGrabber::~KeyboardGrabber()
-{
-    unlockFields();
-}
-
 QWidget *KeyboardGrabber::fieldOf(QWidget *widget) const
 {
     if (!widget || widget == m_window || widget->window() != m_window)
@@ -136,7 +131,11 @@ bool KeyboardGrabber::eventFilter(QObject *watched, QEvent *event)
         m_window->setFocus(Qt::OtherFocusReason);
         return true;
     }
-    event->accept();
+    // The wheel goes on to what holds the field (a panel that scrolls).
+    if (type == QEvent::Wheel)
+        event->ignore();
+    else
+        event->accept();
     return true;
 }
 

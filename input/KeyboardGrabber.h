@@ -21,16 +21,15 @@ namespace hotkey {
 // While keyboard control is on, the window's input fields (line edits,
 // spin boxes, editable combo boxes, editable texts) are out of use, and
 // look it: they are faded, take no focus (by a click, Tab or code: a field
-// that gets it hands it to the window), and take no key, click or wheel,
-// so that no key ever reaches both a hot key and a field and no field
-// shows a text cursor as if the keys typed went there. Switched off, every
-// field is as it was.
+// that gets it hands it to the window), and take no key, click or wheel (a
+// wheel goes on to what holds the field), so that no key ever reaches both
+// a hot key and a field and no field shows a text cursor as if the keys
+// typed went there. Switched off, every field is as it was.
 class KeyboardGrabber : public QObject
 {
     Q_OBJECT
 public:
     KeyboardGrabber(QWidget *window, Actions *actions);
-    ~KeyboardGrabber() override;
 
     bool isGrabbed() const { return m_grabbed; }
     void updateGrab();

@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+#include <algorithm>
+
 using uitest::WindowRig;
 using namespace uitest::keys;
 
@@ -94,6 +96,7 @@ private slots:
     void zeroConfirmation();
     void homingQuestionTakesNoPlainLetter();
     void keyboardControlKeepsTheConsoleLineOutOfUse();
+    void keyboardControlOpensNoLineEditor();
 };
 
 void TestAnswersInWindow::initTestCase()
@@ -455,6 +458,41 @@ void TestAnswersInWindow::keyboardControlKeepsTheConsoleLineOutOfUse()
     QVERIFY(rig.waitFor([&]() { return line->hasFocus(); }, 10000));
     type(QStringLiteral("g 4 p 0"));
     QVERIFY(rig.waitFor([&]() { return line->currentText() == QLatin1String("g4p0"); }, 10000));
+}
+
+// Keyboard control on: a double click on a program line opens no editor
+// that would take the keys typed after it; the line stays as it was.
+void TestAnswersInWindow::keyboardControlOpensNoLineEditor()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G0 X1\nG0 X2\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.settings->keyboardControl.setValue(true);
+    rig.actions.setEnabled(true);
+    w->updateControlsState();
+    rig.drain();
+    QVERIFY(showActive(w));
+    QTableView *table = w->centralView()->findChild<QTableView *>(QStringLiteral("tblProgram"));
+    QVERIFY(table);
+    const QModelIndex line = table->model()->index(0, 1);
+    QCOMPARE(line.data().toString(), QStringLiteral("G0 X1"));
+    const QPoint at = table->viewport()->mapToGlobal(table->visualRect(line).center());
+    testsupport::xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    KeyLog g(Qt::Key_G);
+    type(QStringLiteral("g g"));
+    QVERIFY(rig.waitFor([&]() { return g.releases >= 2; }, 10000));
+    rig.drain();
+    auto editing = [table]() {
+        const QList<QLineEdit *> editors = table->viewport()->findChildren<QLineEdit *>();
+        return std::any_of(editors.begin(), editors.end(), [](QLineEdit *e) { return e->isVisible() && e->hasFocus(); });
+    };
+    QVERIFY(!editing());
+    QCOMPARE(line.data().toString(), QStringLiteral("G0 X1"));
+    QCOMPARE(settledLines(rig), QStringList());
 }
 
 QCNC_TEST(TestAnswersInWindow)
