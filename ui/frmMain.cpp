@@ -819,7 +819,7 @@ QMessageBox *frmMain::showAlarmMessage(int code)
             qDebug() << "Reset button is clicked";
             m_controlFunctions->reset();
         } else if (clicked) {
-            qDebug() << clicked->text() << "button is clicked";
+            qDebug().noquote() << clicked->text().remove(QLatin1Char('&')) << "button is clicked";
         } else {
             qDebug() << "Alarm box dismissed";
         }
