@@ -290,10 +290,11 @@ void TestAnswersInWindow::zeroConfirmation_data()
 {
     QTest::addColumn<QString>("keys"); // typed at the question, as xdotool names them
     QTest::addColumn<bool>("zeroes");
-    QTest::newRow("Return") << "Return" << false;
-    QTest::newRow("Space") << "space" << false;
-    QTest::newRow("a plain y, then Escape") << "y Escape" << false;
-    QTest::newRow("Alt+Y") << "alt+y" << true;
+    QTest::addColumn<bool>("staysOpen"); // then Escape closes it
+    QTest::newRow("Return") << "Return" << false << false;
+    QTest::newRow("Space") << "space" << false << false;
+    QTest::newRow("a plain y") << "y" << false << true;
+    QTest::newRow("Alt+Y") << "alt+y" << true << false;
 }
 
 // The zero XY hot key with "confirmZeroWork" on: the question is asked as
@@ -302,6 +303,7 @@ void TestAnswersInWindow::zeroConfirmation()
 {
     QFETCH(QString, keys);
     QFETCH(bool, zeroes);
+    QFETCH(bool, staysOpen);
     WindowRig rig;
     frmMain *w = rig.create();
     QVERIFY(rig.open());
@@ -312,6 +314,9 @@ void TestAnswersInWindow::zeroConfirmation()
     rig.drain();
     QVERIFY(showActive(w));
 
+    KeyLog y(Qt::Key_Y);
+    int yReleases = 0;
+    bool openAfterKeys = false;
     QPointer<QMessageBox> box;
     QString question;
     QString defaultButton;
@@ -332,7 +337,17 @@ void TestAnswersInWindow::zeroConfirmation()
         question = box->text();
         defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
         saveScreenshot(box, QStringLiteral("zero-question"));
+        yReleases = y.releases;
         type(keys);
+        return true;
+    } << [&]() {
+        if (!staysOpen)
+            return true;
+        if (box && y.releases <= yReleases)
+            return false;
+        openAfterKeys = box && box->isVisible() && !buttonOnItsWayDown(box);
+        if (box)
+            type(QStringLiteral("Escape"));
         return true;
     } << [&]() { return !box || !box->isVisible(); };
     const bool finished = script.run();
@@ -341,6 +356,7 @@ void TestAnswersInWindow::zeroConfirmation()
     QVERIFY(finished);
     QCOMPARE(question, QStringLiteral("Do you really want to zero work coordinate XY?"));
     QCOMPARE(defaultButton, QStringLiteral("&No"));
+    QCOMPARE(openAfterKeys, staysOpen);
     if (zeroes)
         QVERIFY(rig.waitFor([&]() { return !programLines(rig).filter(QStringLiteral("G10")).isEmpty(); }));
     const QStringList lines = settledLines(rig);
