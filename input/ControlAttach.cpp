@@ -27,8 +27,7 @@ bool confirmZero(MainSettings *settings, const QString &axes)
 {
     if (!settings || !settings->confirmZeroWork.value())
         return true;
-    DialogConfirmZeroWork box(axes, nullptr);
-    return box.exec() != QMessageBox::No;
+    return DialogConfirmZeroWork::ask(axes);
 }
 
 } // namespace

@@ -29,7 +29,8 @@ class Actions;
 // gamepad binding acts the same.
 //
 // Zeroing (33 "X", 34 "Z") asks "Do you really want to zero work coordinate
-// XY?" (or Z) first while "confirmZeroWork" is on; only No refuses.
+// XY?" (or Z) first while "confirmZeroWork" is on, as every question in
+// front of motion is asked (DialogConfirmZeroWork); only Yes zeroes.
 class ControlAttach : public QObject
 {
     Q_OBJECT

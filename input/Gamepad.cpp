@@ -17,8 +17,16 @@ const char *const signalKeys[] = {
     "axisLeftYneg", "axisLeftXpos", "axisLeftXneg",  "axisRight",     "axisRightYpos", "axisRightYneg",
     "axisRightXpos", "axisRightXneg", "buttonUp",    "buttonDown",    "buttonLeft",    "buttonRight"};
 
-// Beyond this a stick half is on; the band itself (both ends included) is rest.
-constexpr double stickThreshold = 0.7;
+// An analog input is read as a button with hysteresis: on beyond the first
+// value, off again only within the second, so that a trigger held at its
+// end (1.0, 0.98, 1.0 ...) or a stick resting in its dead band (0.01, 0.02)
+// changes nothing. Only a change of state is told.
+// A stick half: on beyond 0.7 on its side, off within 0.5.
+constexpr double stickOn = 0.7;
+constexpr double stickOff = 0.5;
+// A trigger (0 at rest, 1 pulled through): on from 0.9, off below 0.5.
+constexpr double triggerOn = 0.9;
+constexpr double triggerOff = 0.5;
 
 hotkey::Action *hotKeyAction(int id)
 {
@@ -176,9 +184,10 @@ Gamepad::Gamepad(const QString &name, int deviceId, QObject *parent)
     connect(pad, &QGamepad::buttonRightChanged, this, &Gamepad::buttonRight);
     connect(pad, &QGamepad::buttonL3Changed, this, &Gamepad::axisLeft);
     connect(pad, &QGamepad::buttonR3Changed, this, &Gamepad::axisRight);
-    // A trigger is on only at its end; every other report is off.
-    connect(pad, &QGamepad::buttonL2Changed, this, [this](double value) { emit buttonL2(value == 1.0); });
-    connect(pad, &QGamepad::buttonR2Changed, this, [this](double value) { emit buttonR2(value == 1.0); });
+    connect(pad, &QGamepad::buttonL2Changed, this,
+            [this](double value) { trigger(value, m_l2Latch, &Gamepad::buttonL2); });
+    connect(pad, &QGamepad::buttonR2Changed, this,
+            [this](double value) { trigger(value, m_r2Latch, &Gamepad::buttonR2); });
     connect(pad, &QGamepad::axisLeftXChanged, this, [this](double value) {
         stickHalf(value, m_leftXLatch, &Gamepad::axisLeftXpos, &Gamepad::axisLeftXneg);
     });
@@ -264,26 +273,34 @@ void Gamepad::unbindActions()
         m_action->unbind();
 }
 
+void Gamepad::trigger(double value, bool &latch, void (Gamepad::*signal)(bool))
+{
+    const bool on = latch ? value >= triggerOff : value >= triggerOn;
+    if (on == latch)
+        return;
+    latch = on;
+    emit(this->*signal)(on);
+}
+
 void Gamepad::stickHalf(double value, int &latch, void (Gamepad::*positive)(bool), void (Gamepad::*negative)(bool))
 {
-    if (value < -stickThreshold) {
-        if (latch < 0)
-            return;
-        // Straight across the band in one report: the other half ends first.
-        if (latch > 0)
-            emit(this->*positive)(false);
-        latch = -1;
-        emit(this->*negative)(true);
-    } else if (value > stickThreshold) {
-        if (latch > 0)
-            return;
-        if (latch < 0)
-            emit(this->*negative)(false);
-        latch = 1;
-        emit(this->*positive)(true);
-    } else {
-        emit(this->*negative)(false);
+    int half = latch;
+    if (value > stickOn)
+        half = 1;
+    else if (value < -stickOn)
+        half = -1;
+    else if ((latch > 0 && value < stickOff) || (latch < 0 && value > -stickOff))
+        half = 0;
+    if (half == latch)
+        return;
+    // Straight across in one report: the old half ends first.
+    if (latch > 0)
         emit(this->*positive)(false);
-        latch = 0;
-    }
+    else if (latch < 0)
+        emit(this->*negative)(false);
+    latch = half;
+    if (half > 0)
+        emit(this->*positive)(true);
+    else if (half < 0)
+        emit(this->*negative)(true);
 }

@@ -59,8 +59,12 @@ private:
 };
 
 // One game controller as 24 on/off signals: ten buttons, the two stick
-// presses, the two halves of each stick axis (beyond ±0.7) and the four
-// directions of the pad. The analog triggers are on only at exactly 1.0.
+// presses, the two halves of each stick axis and the four directions of the
+// pad. The analog inputs are buttons with hysteresis, and only a change of
+// their state is a signal: a stick half turns on beyond 0.7 on its side and
+// off within 0.5 (a stick at rest, or trembling in its dead band, tells
+// nothing; the off of a half that was never on neither), a trigger turns
+// on from 0.9 and off below 0.5 (one pull held at its end is one press).
 // The Guide button is not bridged. The gamepad owns its bindings object.
 class Gamepad : public QObject, public remote_control::BaseDevice
 {
@@ -150,6 +154,7 @@ signals:
 private:
     // The half of the axis that is on: +1, -1, or 0 for neither.
     void stickHalf(double value, int &latch, void (Gamepad::*positive)(bool), void (Gamepad::*negative)(bool));
+    void trigger(double value, bool &latch, void (Gamepad::*signal)(bool));
 
     QString m_name;
     int m_deviceId;
@@ -158,6 +163,8 @@ private:
     int m_leftYLatch = 0;
     int m_rightXLatch = 0;
     int m_rightYLatch = 0;
+    bool m_l2Latch = false;
+    bool m_r2Latch = false;
     QVector<SignalEntry> m_signals;
     std::unique_ptr<GamepadAction> m_action;
 };

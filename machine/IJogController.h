@@ -41,8 +41,9 @@ public:
     virtual void releaseDirection(bool linear, const Vector3D &direction) = 0;
     // Called once when a trace around the bounds is over: true when every
     // line was accepted and the machine came to rest after the last one,
-    // false when it was refused, could not take the safe position, or a line
-    // failed (the machine at rest then too, or the link lost).
+    // false when it was refused, could not take the safe position, a line
+    // failed or it was stopped (the machine at rest then too, or the link
+    // lost).
     using TraceFinished = std::function<void(bool completed)>;
     // Traces the rectangle of the corners in X and Y, after the safe-position
     // lines when asked. finished (may be empty) tells when the machine is

@@ -282,7 +282,8 @@ void JogController::traceAround(AroundTrace *trace, const QStringList &points)
             if (!sent->isOk())
                 tally->ok = false;
             if (--tally->left == 0)
-                whenAtRest(trace, [trace, tally]() { trace->finish(tally->ok); });
+                // A stopped trace has not gone round, whatever its lines said.
+                whenAtRest(trace, [trace, tally]() { trace->finish(tally->ok && !trace->isStopped()); });
         });
     }
 }

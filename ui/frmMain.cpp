@@ -104,20 +104,23 @@ namespace {
 // buttons default ones: on the box whose only button is "Home" (or "Reset")
 // Escape, the window's close button or Enter would home (or reset) the
 // machine. Here Escape and the close button only dismiss the box, with no
-// button clicked, and only the standard Ok button may be the default. As
-// every question in front of motion it answers only keys pressed after it
-// opened (motion_question::prepare).
+// button clicked, and it is made as every question in front of motion
+// (motion_question::prepare): Ok, or a Close where the alarm offers none,
+// is the default and holds the focus, and only keys pressed after the box
+// opened answer it.
 class AlarmMessageBox : public QMessageBox
 {
 public:
     using QMessageBox::QMessageBox;
 
-    // A button that acts on the machine: only an explicit click presses it.
-    void addMachineButton(const QString &text)
+    // A button that acts on the machine: only an explicit click (or its
+    // Alt mnemonic) presses it.
+    QPushButton *addMachineButton(const QString &text)
     {
         QPushButton *button = addButton(text, QMessageBox::ActionRole);
         button->setAutoDefault(false);
         button->setDefault(false);
+        return button;
     }
 
 protected:
@@ -805,30 +808,27 @@ QMessageBox *frmMain::showAlarmMessage(int code)
     box->setText(controller::cncAlarmText(code));
     if (buttons & AlarmButton::Ok)
         box->setDefaultButton(box->addButton(QMessageBox::Ok));
-    if (buttons & AlarmButton::Home)
-        box->addMachineButton(tr("Home"));
-    if (buttons & AlarmButton::Reset)
-        box->addMachineButton(tr("Reset"));
-    connect(box, &QMessageBox::finished, this, [this, box]() {
+    QAbstractButton *home = buttons & AlarmButton::Home ? box->addMachineButton(tr("&Home")) : nullptr;
+    QAbstractButton *reset = buttons & AlarmButton::Reset ? box->addMachineButton(tr("&Reset")) : nullptr;
+    connect(box, &QMessageBox::finished, this, [this, box, home, reset]() {
         QAbstractButton *clicked = box->clickedButton();
-        if (clicked && clicked->text() == tr("Home")) {
+        if (clicked && clicked == home) {
             qDebug() << "Home button is clicked";
             m_controlFunctions->homeAll();
-        } else if (clicked && clicked->text() == tr("Reset")) {
+        } else if (clicked && clicked == reset) {
             qDebug() << "Reset button is clicked";
             m_controlFunctions->reset();
         } else if (clicked) {
-            qDebug() << "OK button is clicked";
+            qDebug().noquote() << clicked->text().remove(QLatin1Char('&')) << "button is clicked";
         } else {
             qDebug() << "Alarm box dismissed";
         }
         box->deleteLater();
     });
-    // Home moves the machine, and on the box of alarm 11 it is the only
-    // button and has the focus: a key held from before the box opened (the
-    // start key's Space) or its repeats must not press it, a fresh press
-    // or a click does.
-    motion_question::prepare(box);
+    // Home moves the machine: the keys land on Ok, or on a Close of its own
+    // where the alarm offers no Ok (alarm 11's lone Home), and only a click
+    // or Alt+H homes; a key held from before the box opened never answers it.
+    motion_question::prepare(box, box->button(QMessageBox::Ok));
     return openBox(box);
 }
 

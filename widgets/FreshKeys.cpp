@@ -39,6 +39,12 @@ QSet<int> HeldKeys::keys()
     return held ? held->m_keys : QSet<int>();
 }
 
+ulong HeldKeys::releasedAt(int key)
+{
+    HeldKeys *held = instance();
+    return held ? held->m_releasedAt.value(key, 0) : 0;
+}
+
 bool HeldKeys::lastPressRepeats()
 {
     HeldKeys *held = instance();
@@ -87,7 +93,7 @@ void HeldKeys::note(QEvent *event)
 FreshKeysOnly::FreshKeysOnly(QWidget *box) : QObject(nullptr), m_box(box)
 {
     for (const int key : HeldKeys::keys())
-        m_stale.insert(key, 0);
+        m_stale.insert(key, Stale());
     HeldKeys::watch();
     if (QCoreApplication *application = QCoreApplication::instance())
         application->installEventFilter(this);
@@ -104,24 +110,40 @@ bool FreshKeysOnly::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!m_box || !widget || !(widget == m_box || m_box->isAncestorOf(widget)))
-        return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const auto stale = m_stale.find(key->key());
+    auto *widget = qobject_cast<QWidget *>(watched);
+    const bool toBox = m_box && widget && (widget == m_box || m_box->isAncestorOf(widget));
+    if (!toBox) {
+        // The key that asked may come up over a window the box does not
+        // block; that release ends its hold as well (and is that window's).
+        if (type == QEvent::KeyRelease && !key->isAutoRepeat() && stale != m_stale.end())
+            *stale = Stale{true, key->timestamp()};
+        return false;
+    }
     if (!key->isAutoRepeat()) {
-        if (stale == m_stale.end())
-            return false;
         if (type == QEvent::KeyRelease) {
-            *stale = key->timestamp();
-        } else if (*stale != 0 && key->timestamp() != *stale) {
-            // Pressed again after it came up: a fresh press.
-            m_stale.erase(stale);
-            return false;
+            if (stale == m_stale.end())
+                return false;
+            *stale = Stale{true, key->timestamp()};
+        } else {
+            // A press at the time of the key's release is the X server's
+            // repeat (a release and a press at one time stamp) that reached
+            // the application apart and so was not told as one.
+            const ulong at = key->timestamp();
+            const bool repeat = at != 0
+                && ((stale != m_stale.end() && stale->up && stale->upAt == at) || HeldKeys::releasedAt(key->key()) == at);
+            if (!repeat) {
+                // Any other press is a fresh one, also of a key down as the
+                // box opened whose release nobody saw: Qt drops the keys of
+                // a window a modal box blocks, and the key that asked comes
+                // up over that window before the box has the keyboard. A key
+                // held on repeats, and its repeats are told as such.
+                if (stale != m_stale.end())
+                    m_stale.erase(stale);
+                return false;
+            }
         }
-        // A press at the time of the release is the X server's repeat
-        // (a release and a press at one time stamp) that reached the
-        // application apart and so was not told as one.
     }
     // Filters installed later run first: the watch would not see the
     // release dropped here, and would keep the key down.

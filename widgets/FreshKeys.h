@@ -30,6 +30,9 @@ public:
     // which Qt tells as a release and a new press when the two reach it
     // apart). False when nobody watches.
     static bool lastPressRepeats();
+    // The time stamp of the key's last release the watch saw (not an
+    // auto-repeat's); 0 when it saw none.
+    static ulong releasedAt(int key);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,13 +49,15 @@ private:
 
 // While it lives, a box (a modal question) answers only keys pressed after
 // it opened: the key events that reach the box or one of its widgets are
-// dropped when they are auto-repeats, or when they belong to a key that was
-// already down as the box opened, until that key has come up and goes down
-// again. So the key that asked the question, held on, and its auto-repeat
-// cannot press a button of the box; a fresh press can. A press with the
-// time stamp of the key's release counts as a repeat: that is how the X
-// server repeats, and Qt tells it as a release and a new press when the two
-// reach it apart (on a loaded machine).
+// dropped when they are auto-repeats, or repeats told apart (a press with
+// the time stamp of the key's release: that is how the X server repeats, and
+// Qt tells it as a release and a new press when the two reach it apart, on
+// a loaded machine), and so are the releases of the keys that were down as
+// the box opened. So the key that asked the question, held on, and its
+// auto-repeat cannot press a button of the box; a fresh press can, the
+// first one after the key came up too, wherever its release went: Qt drops
+// the keys of a window a modal box blocks, and the key that asked often
+// comes up over that window before the box has the keyboard.
 class FreshKeysOnly : public QObject
 {
 public:
@@ -63,8 +68,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A key down as the box opened: whether it has come up since, and when.
+    struct Stale
+    {
+        bool up = false;
+        ulong upAt = 0;
+    };
+
     QPointer<QWidget> m_box;
-    // The keys down as the box opened, with the time of their release (0
-    // while still down).
-    QHash<int, ulong> m_stale;
+    QHash<int, Stale> m_stale;
 };

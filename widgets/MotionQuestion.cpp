@@ -3,8 +3,10 @@
 #include "widgets/FreshKeys.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace motion_question {
@@ -38,6 +40,34 @@ protected:
     }
 };
 
+// A message box presses the button whose letter is typed without Alt: an
+// operator typing on in a field when the box took the keyboard would answer
+// it. The box sees the key once its focused button has passed it on.
+class NoPlainLetters : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || watched != parent())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+            return false;
+        const QList<QAbstractButton *> buttons = static_cast<QMessageBox *>(watched)->buttons();
+        for (QAbstractButton *button : buttons) {
+            const QKeySequence shortcut = button->shortcut();
+            if (!shortcut.isEmpty() && key->key() == int(shortcut[0] & ~Qt::KeyboardModifierMask)) {
+                event->accept();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 QAbstractButton *safeButton(QMessageBox *box)
@@ -60,20 +90,36 @@ QAbstractButton *safeButton(QMessageBox *box)
     return nullptr;
 }
 
-void prepare(QMessageBox *box)
+QAbstractButton *prepare(QMessageBox *box, QAbstractButton *safe)
 {
     if (!box)
-        return;
-    if (QAbstractButton *safe = safeButton(box)) {
-        if (auto *push = qobject_cast<QPushButton *>(safe))
-            box->setDefaultButton(push);
-        box->setEscapeButton(safe);
-        // The box opens with the focus on the default button, so that Space
-        // (which presses the button with the focus) keeps still too.
-        safe->setFocus();
+        return nullptr;
+    if (!safe || !box->buttons().contains(safe))
+        safe = safeButton(box);
+    // A box whose every button acts (the alarm box's lone Home) still has
+    // one that only closes it, for the keys to land on.
+    if (!safe)
+        safe = box->addButton(QCoreApplication::translate("motion_question", "Close"), QMessageBox::RejectRole);
+    if (auto *push = qobject_cast<QPushButton *>(safe))
+        box->setDefaultButton(push);
+    box->setEscapeButton(safe);
+    // The focus stays on the safe button, so that Space (which presses the
+    // button with the focus) and Return keep still: the others take it
+    // neither by Tab nor by a click, and none of them becomes the default.
+    const QList<QAbstractButton *> buttons = box->buttons();
+    for (QAbstractButton *button : buttons) {
+        if (button == safe)
+            continue;
+        button->setFocusPolicy(Qt::NoFocus);
+        if (auto *push = qobject_cast<QPushButton *>(button))
+            push->setAutoDefault(false);
     }
+    safe->setFocusPolicy(Qt::StrongFocus);
+    safe->setFocus();
+    box->installEventFilter(new NoPlainLetters(box));
     auto *guard = new FreshKeysOnly(box);
     guard->setParent(box);
+    return safe;
 }
 
 void keepFormFromDefault(QDialog *form)

@@ -38,9 +38,9 @@ QAbstractButton *addButton(QMessageBox *box, ADialog::Action action)
     case ADialog::Abort:
         return box->addButton(QMessageBox::Abort);
     case ADialog::Skip:
-        return box->addButton(WidgetsDialog::tr("Skip"), QMessageBox::DestructiveRole);
+        return box->addButton(WidgetsDialog::tr("&Skip"), QMessageBox::DestructiveRole);
     case ADialog::Forget:
-        return box->addButton(WidgetsDialog::tr("Forget"), QMessageBox::ActionRole);
+        return box->addButton(WidgetsDialog::tr("&Forget"), QMessageBox::ActionRole);
     default:
         return nullptr;
     }

@@ -9,6 +9,7 @@
 
 #include "ui_frmMoveAroundBorders.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QPointer>
@@ -17,10 +18,23 @@ frmMoveAroundBorders *frmMoveAroundBorders::open(const BoundingBox &bounds, cont
                                                  IJogController *jogController, MainSettings *settings,
                                                  QWidget *parent)
 {
+    // One at a time: a second open brings the open one to the front.
+    QWidget *window = parent ? parent->window() : nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *open = qobject_cast<frmMoveAroundBorders *>(widget);
+        QWidget *over = open && open->parentWidget() ? open->parentWidget()->window() : nullptr;
+        if (open && open->isVisible() && over == window) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
     auto *dialog = new frmMoveAroundBorders(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->init(bounds, provider, jogController, settings);
-    dialog->QDialog::open();
+    // Not modal: should it fall behind the window, the window still works.
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
     return dialog;
 }
 
@@ -127,6 +141,11 @@ void frmMoveAroundBorders::start()
                                    qDebug() << "frmMoveAroundBorders: the trace is over, completed:" << completed;
                                    self->m_tracing = false;
                                    self->updateState();
+                                   // Done with: it does not stay behind the
+                                   // window. A stopped or refused trace
+                                   // stays, to be started again.
+                                   if (completed)
+                                       self->close();
                                });
 }
 

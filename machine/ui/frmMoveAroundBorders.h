@@ -26,14 +26,18 @@ class frmMoveAroundBorders;
 // machine rests after it, whatever the reports say in between); the title
 // says when the machine is not idle. No button is a default one: Return,
 // pressed or held, starts nothing. The dialog counts as started while the
-// status reports Jog. The two choices are kept in the settings
+// status reports Jog. It closes itself once its trace has gone all the way
+// round and the machine rests (a cancelled or refused trace leaves it open),
+// and it is not modal: the window it belongs to takes clicks while it is
+// open, also should it fall behind. The two choices are kept in the settings
 // ("moveBordersOnSafeHeight", and the index of the feed in
 // "moveBordersFeedRate"), written at each change.
 class frmMoveAroundBorders : public QDialog
 {
     Q_OBJECT
 public:
-    // Opens a new dialog window-modal over the parent; it deletes itself when closed.
+    // Shows a new dialog over the parent's window, or brings the one open
+    // there to the front; it deletes itself when closed.
     static frmMoveAroundBorders *open(const BoundingBox &bounds, controller::CncDataProvider *provider,
                                       IJogController *jogController, MainSettings *settings, QWidget *parent);
 

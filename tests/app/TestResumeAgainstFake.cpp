@@ -147,7 +147,7 @@ struct Rig
     }
 
     // Answers the box shown over the window with the keys once it is there
-    // (Alt+Y: Yes, the default being Cancel; "shift+Tab space": Forget, before Cancel); false
+    // (Alt+Y: Yes, the default being Cancel; Alt+F: Forget); false
     // when no box came or it stayed.
     static bool answer(const QStringList &keys)
     {
@@ -368,7 +368,7 @@ void TestResumeAgainstFake::killedRunOfAnOpenedFile()
         QTRY_COMPARE_WITH_TIMEOUT(rig.savedRecord().status, ProgramState::Completed, 20000);
         return;
     }
-    QVERIFY(Rig::answer({QStringLiteral("shift+Tab"), QStringLiteral("space")}));
+    QVERIFY(Rig::answer({QStringLiteral("alt+f")}));
     // The record is gone from the file: no unfinished run is left, and
     // nothing moved.
     QTRY_VERIFY_WITH_TIMEOUT(!rig.savedStates().contains(rig.key), 20000);

@@ -26,7 +26,38 @@ class TestGamepadAgainstBoard : public QObject
     Q_OBJECT
 private slots:
     void stickJogsUntilCentred();
+    void restingStickLeavesTheKeyboardJog();
 };
+
+namespace {
+
+// The registry, the real jog controller on the fake board, the hot-key
+// actions attached to it, and a bound gamepad.
+struct PadRig
+{
+    testsupport::FilesBesideProgram files{"hotkeys.ini"};
+    machinetest::JogRig rig;
+    hotkey::Actions actions;
+    JogControls controls;
+    Gamepad pad{QStringLiteral("Pad"), 1};
+
+    bool open()
+    {
+        actions.install(nullptr);
+        rig.provider.actionsObject = &actions;
+        controls.real = rig.jogController.get();
+        hotkey::ControlAttach(&actions).attach(&controls, rig.settings.get());
+        if (!rig.open())
+            return false;
+        rig.jogController->setFeeds(Vector6D(3000, 3000, 1000, 360, 360, 360));
+        if (!rig.report(QStringLiteral("Idle")))
+            return false;
+        pad.bindActions();
+        return true;
+    }
+};
+
+} // namespace
 
 void TestGamepadAgainstBoard::stickJogsUntilCentred()
 {
@@ -70,6 +101,29 @@ void TestGamepadAgainstBoard::stickJogsUntilCentred()
     QVERIFY(rig.fence());
     QCOMPARE(rig.jogLines().size(), lines);
     QCOMPARE(rig.realTimeBytes(), bytes);
+}
+
+// "6" held on the keyboard jogs X right, the action the left stick's right
+// half is bound to: the stick resting in its dead band meanwhile (reports
+// of 0.01 and 0.02) does not end that jog, only the key's release does.
+void TestGamepadAgainstBoard::restingStickLeavesTheKeyboardJog()
+{
+    PadRig r;
+    QVERIFY(r.open());
+    hotkey::Action *right = r.actions.action(hotkey::HotKeys::JOG_X_RIGHT);
+    QVERIFY(right);
+    emit right->started(false);
+    QVERIFY(r.rig.waitJogLines(2));
+    for (const double v : {0.01, 0.02, 0.0, 0.02})
+        emit r.pad.qGamepad()->axisLeftXChanged(v);
+    // The jog runs on: more of its increments, and no cancel.
+    const int lines = r.rig.jogLines().size();
+    QVERIFY(r.rig.waitJogLines(lines + 2));
+    QVERIFY(!r.rig.realTimeBytes().contains(char(0x85)));
+    for (const QString &line : r.rig.jogLines())
+        QVERIFY2(line.contains(QLatin1String("X")) && !line.contains(QLatin1String("X-")), qPrintable(line));
+    emit right->finished(false);
+    QVERIFY(r.rig.waitRealTime(0x85));
 }
 
 QCNC_TEST(TestGamepadAgainstBoard)

@@ -62,7 +62,10 @@ class TestGamepadSignals : public QObject
 private slots:
     void stickHalves_data();
     void stickHalves();
-    void triggersAndGuide();
+    void triggers_data();
+    void triggers();
+    void guideAndStickPresses();
+    void triggerHeldAtItsEndTogglesOnce();
     void signalList();
     void defaultBindings();
     void stickStartsAndFinishesItsActions();
@@ -78,16 +81,20 @@ void TestGamepadSignals::stickHalves_data()
     const QString neg = QStringLiteral("axisLeftXneg");
     const QString pos = QStringLiteral("axisLeftXpos");
     QTest::newRow("pushed left, further") << QList<double>{-0.8, -0.9, -1.0} << QStringList{neg + " on"};
-    QTest::newRow("back into the band") << QList<double>{-0.8, -0.5}
-                                        << QStringList{neg + " on", neg + " off", pos + " off"};
-    QTest::newRow("every change in the band") << QList<double>{0.1, 0.2}
-                                              << QStringList{neg + " off", pos + " off", neg + " off", pos + " off"};
-    QTest::newRow("exactly 0.7 is inside") << QList<double>{0.7, -0.7}
-                                           << QStringList{neg + " off", pos + " off", neg + " off", pos + " off"};
+    QTest::newRow("back to the centre") << QList<double>{-0.8, -0.3} << QStringList{neg + " on", neg + " off"};
+    // A stick at rest, or trembling in its dead band, tells nothing at all.
+    QTest::newRow("resting in the band") << QList<double>{0.01, 0.02, -0.01, 0.0, 0.3, -0.6, 0.7, -0.7}
+                                         << QStringList();
     QTest::newRow("just beyond") << QList<double>{0.71} << QStringList{pos + " on"};
+    // Between the two thresholds a half keeps its state: a stick held near
+    // 0.7 that shakes is one press, not a press at every shake.
+    QTest::newRow("shaking about the on threshold") << QList<double>{0.72, 0.68, 0.75, 0.55, 0.8, 0.6}
+                                                    << QStringList{pos + " on"};
+    QTest::newRow("off only within the lower one") << QList<double>{0.8, 0.6, 0.51, 0.49, 0.6, 0.69, 0.71}
+                                                   << QStringList{pos + " on", pos + " off", pos + " on"};
     QTest::newRow("right, then left again") << QList<double>{0.8, 0.0, -0.8}
-                                            << QStringList{pos + " on", neg + " off", pos + " off", neg + " on"};
-    // Straight across the band in one report: the old half ends first.
+                                            << QStringList{pos + " on", pos + " off", neg + " on"};
+    // Straight across in one report: the old half ends first.
     QTest::newRow("jump across") << QList<double>{0.9, -0.9} << QStringList{pos + " on", pos + " off", neg + " on"};
 }
 
@@ -102,18 +109,61 @@ void TestGamepadSignals::stickHalves()
     QCOMPARE(log.lines, expected);
 }
 
-void TestGamepadSignals::triggersAndGuide()
+void TestGamepadSignals::triggers_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QStringList>("expected");
+    const QString on = QStringLiteral("buttonL2 on");
+    const QString off = QStringLiteral("buttonL2 off");
+    QTest::newRow("pulled through and let go") << QList<double>{0.2, 0.6, 1.0, 0.3, 0.0} << QStringList{on, off};
+    // Held at its end the trigger wavers below 1.0: still one press.
+    QTest::newRow("held at its end") << QList<double>{0.5, 1.0, 0.98, 1.0, 0.99, 1.0} << QStringList{on};
+    QTest::newRow("half way and back") << QList<double>{0.3, 0.6, 0.89, 0.4, 0.0} << QStringList();
+    QTest::newRow("on from 0.9") << QList<double>{0.9} << QStringList{on};
+    QTest::newRow("off only below 0.5") << QList<double>{0.95, 0.6, 0.5, 0.49, 0.7, 0.92}
+                                        << QStringList{on, off, on};
+}
+
+void TestGamepadSignals::triggers()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(QStringList, expected);
+    Gamepad pad(QStringLiteral("Pad"), 7);
+    SignalLog log(&pad);
+    for (const double v : values)
+        emit pad.qGamepad()->buttonL2Changed(v);
+    QCOMPARE(log.lines, expected);
+    // The other trigger has a state of its own.
+    log.lines.clear();
+    emit pad.qGamepad()->buttonR2Changed(1.0);
+    QCOMPARE(log.lines, QStringList{"buttonR2 on"});
+}
+
+void TestGamepadSignals::guideAndStickPresses()
 {
     Gamepad pad(QStringLiteral("Pad"), 7);
     SignalLog log(&pad);
-    for (const double v : {0.2, 0.6, 1.0, 0.99})
-        emit pad.qGamepad()->buttonL2Changed(v);
     emit pad.qGamepad()->buttonGuideChanged(true);
     emit pad.qGamepad()->buttonGuideChanged(false);
     emit pad.qGamepad()->buttonL3Changed(true);
     emit pad.qGamepad()->buttonAChanged(true);
-    QCOMPARE(log.lines, (QStringList{"buttonL2 off", "buttonL2 off", "buttonL2 on", "buttonL2 off", "axisLeft on",
-                                     "buttonA on"}));
+    QCOMPARE(log.lines, (QStringList{"axisLeft on", "buttonA on"}));
+}
+
+// A trigger bound to the spindle's on/off, held at its end: one toggle.
+void TestGamepadSignals::triggerHeldAtItsEndTogglesOnce()
+{
+    BindingRig rig;
+    Gamepad pad(QStringLiteral("Pad"), 3);
+    pad.setBinding(Gamepad::BUTTON_L2, int(HotKeys::SPINDLE_ON_OFF));
+    pad.bindActions();
+    QSignalSpy fired(rig.actions.action(HotKeys::SPINDLE_ON_OFF), &hotkey::Action::fired);
+    for (const double v : {0.5, 1.0, 0.98, 1.0, 0.99, 1.0})
+        emit pad.qGamepad()->buttonL2Changed(v);
+    QCOMPARE(fired.count(), 1);
+    emit pad.qGamepad()->buttonL2Changed(0.0);
+    emit pad.qGamepad()->buttonL2Changed(1.0);
+    QCOMPARE(fired.count(), 2);
 }
 
 void TestGamepadSignals::signalList()
@@ -160,8 +210,9 @@ void TestGamepadSignals::stickStartsAndFinishesItsActions()
     pad.bindActions();
     emit pad.qGamepad()->axisLeftYChanged(-1.0);
     QCOMPARE(rig.take(), QStringList{"JOG_Y_AHEAD started"});
+    // Only the half that was on finishes.
     emit pad.qGamepad()->axisLeftYChanged(0.0);
-    QCOMPARE(rig.take(), (QStringList{"JOG_Y_AHEAD finished", "JOG_Y_BACK finished"}));
+    QCOMPARE(rig.take(), QStringList{"JOG_Y_AHEAD finished"});
     emit pad.qGamepad()->buttonAChanged(true);
     emit pad.qGamepad()->buttonAChanged(false);
     QCOMPARE(rig.take(), (QStringList{"M_HOME started", "M_HOME finished"}));

@@ -10,13 +10,18 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 using namespace hotkey;
@@ -97,6 +102,8 @@ private slots:
     void modifierCombinations();
     void keyboardControlOff();
     void grabKeepsKeysFromFields();
+    void fieldsOutOfUseWhileKeyboardControlIsOn_data();
+    void fieldsOutOfUseWhileKeyboardControlIsOn();
 };
 
 void TestHotKeysOnScreen::initTestCase()
@@ -272,6 +279,96 @@ void TestHotKeysOnScreen::grabKeepsKeysFromFields()
     w.type(QStringLiteral("4"));
     QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT finished(false)")));
     QCOMPARE(w.field->text(), QStringLiteral("k"));
+}
+
+void TestHotKeysOnScreen::fieldsOutOfUseWhileKeyboardControlIsOn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("line edit") << "line";
+    // Its completion's list is a popup: none may open under keyboard control.
+    QTest::newRow("editable combo box with completion") << "combo";
+    QTest::newRow("spin box") << "spin";
+    QTest::newRow("plain text") << "text";
+}
+
+// Keyboard control on: a field of the window takes no focus (by a click or
+// by code), shows it, and takes no key; the keys typed go to the hot keys
+// alone. Off again, the field is as it was.
+void TestHotKeysOnScreen::fieldsOutOfUseWhileKeyboardControlIsOn()
+{
+    QFETCH(QString, kind);
+    KeyWindow w;
+    QWidget *field = nullptr;
+    std::function<QString()> text;
+    if (kind == QLatin1String("line")) {
+        field = w.field;
+        text = [&w]() { return w.field->text(); };
+    } else if (kind == QLatin1String("combo")) {
+        auto *combo = new QComboBox(&w.window);
+        combo->setEditable(true);
+        combo->addItems({QStringLiteral("k2"), QStringLiteral("kk")});
+        combo->setCurrentIndex(-1);
+        combo->setCompleter(new QCompleter(combo->model(), combo));
+        field = combo;
+        text = [combo]() { return combo->currentText(); };
+    } else if (kind == QLatin1String("spin")) {
+        auto *spin = new QSpinBox(&w.window);
+        spin->setRange(0, 99);
+        spin->setValue(0);
+        field = spin;
+        // Its text is written anew when it loses the focus: its value tells.
+        text = [spin]() { return QString::number(spin->value()); };
+    } else {
+        auto *plain = new QPlainTextEdit(&w.window);
+        field = plain;
+        text = [plain]() { return plain->toPlainText(); };
+    }
+    if (field != w.field)
+        w.window.layout()->addWidget(field);
+    w.window.resize(300, 300);
+    const QString typed = kind == QLatin1String("spin") ? QStringLiteral("3") : QStringLiteral("k");
+    const QString typedLast = kind == QLatin1String("spin") ? QStringLiteral("5") : QStringLiteral("m");
+    auto click = [&w, field]() {
+        const QPoint at = field->mapToGlobal(QPoint(field->width() / 4, field->height() / 2));
+        w.xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+               QStringLiteral("1")});
+    };
+    auto focused = [field]() {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == field || field->isAncestorOf(focus));
+    };
+    w.actions.setEnabled(false);
+    QVERIFY(w.show());
+    const QString initial = text();
+    click();
+    QVERIFY(testsupport::waitFor(focused, 10000));
+    w.type(typed);
+    QVERIFY(testsupport::waitFor([&]() { return text() != initial; }, 10000));
+    const QString before = text();
+
+    w.actions.setEnabled(true);
+    QVERIFY(!focused());
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(field->graphicsEffect());
+    QVERIFY(fade && fade->opacity() < 0.5);
+    click();
+    field->setFocus();
+    QTest::qWait(20);
+    QVERIFY(!focused());
+    w.events.clear();
+    w.type(typed);
+    w.type(QStringLiteral("4"));
+    QVERIFY(w.waitFor(QStringLiteral("JOG_X_LEFT finished(false)")));
+    QCOMPARE(w.count(QStringLiteral("JOG_X_LEFT started(false)")), 1);
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(text(), before);
+    QVERIFY(!focused());
+
+    w.actions.setEnabled(false);
+    QCOMPARE(field->graphicsEffect(), static_cast<QGraphicsEffect *>(nullptr));
+    click();
+    QVERIFY(testsupport::waitFor(focused, 10000));
+    w.type(typedLast);
+    QVERIFY(testsupport::waitFor([&]() { return text() != before; }, 10000));
 }
 
 QCNC_TEST(TestHotKeysOnScreen)

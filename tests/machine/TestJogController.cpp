@@ -445,6 +445,8 @@ void TestJogController::aroundTellsWhenItIsOver_data()
     // A stop while the safe position's line waits for its answer: once it
     // is answered, no jog line follows.
     QTest::newRow("stopped during the safe position") << "stop" << true << 0 << false;
+    // Every jog line taken, then a stop while the machine runs them.
+    QTest::newRow("stopped on its way round") << "stop on the way" << false << 5 << false;
 }
 
 // The caller of a trace around the bounds is told once, when the machine
@@ -485,6 +487,8 @@ void TestJogController::aroundTellsWhenItIsOver()
         QVERIFY(m_rig->board.waitPolls());
         QVERIFY(m_rig->status()->isJog());
         QCOMPARE(calls, QList<bool>());
+        if (condition == QLatin1String("stop on the way"))
+            m_rig->jogController->stop();
         m_rig->board.fake.advanceClock(30000);
     }
     QVERIFY(m_rig->waitFor([&]() { return !calls.isEmpty(); }));

@@ -13,7 +13,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 using namespace machinetest;
 using Values = QMap<QString, double>;
@@ -52,6 +54,7 @@ private slots:
     void aroundStartStaysOffUntilTheTraceIsOver();
     void aroundStoppedDuringTheSafePosition_data();
     void aroundStoppedDuringTheSafePosition();
+    void aroundClosesAfterItsTraceAndBlocksNothing();
 
 private:
     frmMoveTo *openMoveTo();
@@ -367,14 +370,18 @@ void TestMoveDialogs::aroundStartsOneTraceAtATime()
             QTest::keyClick(start, Qt::Key_Space);
     }
     QVERIFY(m_rig->waitJogLines(5));
-    QVERIFY(m_rig->waitFor([&]() { return start->isEnabled() && m_rig->status()->isIdle(); }));
+    // Once round, and the machine at rest: the dialog has closed.
+    QVERIFY(m_rig->waitFor([&]() { return !m_dialog && m_rig->status()->isIdle(); }));
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->jogLines(), (QStringList{"$J=G21G90X0Y0F5000", "$J=G21G90X0Y1F5000", "$J=G21G90X1Y1F5000",
                                                   "$J=G21G90X1Y0F5000", "$J=G21G90X0Y0F5000"}));
-    // The next start, once the trace is over, goes round again.
-    start->click();
+    // The next start, in the dialog opened anew, goes round again.
+    dialog = openAround(smallBounds, nullptr);
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(false);
+    child<QComboBox>(dialog, QStringLiteral("cboFeedRate"))->setCurrentIndex(briskFeedIndex);
+    child<QPushButton>(dialog, QStringLiteral("pushButtonStart"))->click();
     QVERIFY(m_rig->waitJogLines(10));
-    QVERIFY(m_rig->waitFor([&]() { return start->isEnabled() && m_rig->status()->isIdle(); }));
+    QVERIFY(m_rig->waitFor([&]() { return !m_dialog && m_rig->status()->isIdle(); }));
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->jogLines().size(), 10);
 }
@@ -403,7 +410,7 @@ void TestMoveDialogs::aroundStartStaysOffUntilTheTraceIsOver()
     m_rig->drain();
     m_rig->board.fake.release();
     QVERIFY(m_rig->waitJogLines(5));
-    QVERIFY(m_rig->waitFor([&]() { return start->isEnabled() && m_rig->status()->isIdle(); }));
+    QVERIFY(m_rig->waitFor([&]() { return !m_dialog && m_rig->status()->isIdle(); }));
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->jogLines().size(), 5);
     QCOMPARE(m_rig->lines().filter(QStringLiteral("G53G0Z0")).size(), 1);
@@ -446,6 +453,49 @@ void TestMoveDialogs::aroundStoppedDuringTheSafePosition()
     QVERIFY(m_rig->board.waitPolls());
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->jogLines(), QStringList());
+}
+
+// Over a window: the window takes clicks while the dialog is open (no
+// modal window stands in its way, whichever is in front), a second open
+// brings the same dialog forward, and once the trace has gone round and the
+// machine rests the dialog is gone, not left behind the window.
+void TestMoveDialogs::aroundClosesAfterItsTraceAndBlocksNothing()
+{
+    QVERIFY(m_rig->open());
+    QWidget window;
+    auto *panel = new QWidget(&window);
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    frmMoveAroundBorders *dialog =
+        frmMoveAroundBorders::open(smallBounds, m_rig->controller(), m_rig->jogController.get(), nullptr, panel);
+    m_dialog = dialog;
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
+    QCOMPARE(QGuiApplication::modalWindow(), static_cast<QWindow *>(nullptr));
+    QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(nullptr));
+    QCOMPARE(frmMoveAroundBorders::open(smallBounds, m_rig->controller(), m_rig->jogController.get(), nullptr,
+                                        &window),
+             dialog);
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(false);
+    child<QComboBox>(dialog, QStringLiteral("cboFeedRate"))->setCurrentIndex(briskFeedIndex);
+    child<QPushButton>(dialog, QStringLiteral("pushButtonStart"))->click();
+    QVERIFY(m_rig->waitJogLines(5));
+    QVERIFY(m_rig->waitFor([&]() { return !m_dialog; }));
+    QVERIFY(m_rig->status()->isIdle());
+    QVERIFY(!window.findChild<frmMoveAroundBorders *>());
+    // A cancelled trace leaves the dialog open, to start again.
+    dialog = frmMoveAroundBorders::open(BoundingBox(Vector3D(10, 10, 0), Vector3D(200, 200, 0)), m_rig->controller(),
+                                        m_rig->jogController.get(), nullptr, panel);
+    m_dialog = dialog;
+    child<QCheckBox>(dialog, QStringLiteral("checkBoxMoveToSafePos"))->setChecked(false);
+    child<QPushButton>(dialog, QStringLiteral("pushButtonStart"))->click();
+    QVERIFY(m_rig->waitFor([&]() { return dialog->isStarted(); }));
+    child<QPushButton>(dialog, QStringLiteral("pushButtonCancel"))->click();
+    auto *start = child<QPushButton>(dialog, QStringLiteral("pushButtonStart"));
+    QVERIFY(m_rig->waitFor([&]() { return m_dialog && start->isEnabled(); }));
+    m_rig->drain();
+    QVERIFY(m_dialog && m_dialog->isVisible());
 }
 
 QCNC_TEST(TestMoveDialogs)

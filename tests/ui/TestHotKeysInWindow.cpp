@@ -1,5 +1,6 @@
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
+#include "tests/ui/WindowKeys.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/RecordingUserInterface.h"
 
@@ -38,6 +39,7 @@
 #include <functional>
 
 using uitest::WindowRig;
+using namespace uitest::keys;
 using hotkey::HotKeys;
 
 namespace {
@@ -49,104 +51,6 @@ void tap(hotkey::Actions &actions, int id)
     emit key->pressed(false);
     emit key->released(false);
     testsupport::drainPostedEvents();
-}
-
-bool hasXDisplay()
-{
-    return !qgetenv("DISPLAY").isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-// One key's events as the application receives them: its auto-repeats and
-// its releases that are no repeat. A repeat is counted at its release half
-// (X repeats a held key as a release and a press, both flagged): a press
-// that a shortcut takes never reaches the window as a KeyPress.
-class KeyLog : public QObject
-{
-public:
-    explicit KeyLog(int key) : m_key(key) { qApp->installEventFilter(this); }
-    ~KeyLog() override { qApp->removeEventFilter(this); }
-    int repeats = 0;
-    int releases = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // Once per event: at the window it comes to, not again at each
-        // widget it travels through.
-        if (!watched->isWindowType() || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
-            return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != m_key)
-            return false;
-        if (event->type() == QEvent::KeyRelease && key->isAutoRepeat())
-            ++repeats;
-        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat())
-            ++releases;
-        return false;
-    }
-
-private:
-    int m_key;
-};
-
-// Steps run one after the other from a timer, so that they go on inside
-// the questions' own event loops too; each returns true when it is done.
-class Script
-{
-public:
-    QList<std::function<bool()>> steps;
-    // The step it waits at (steps.size() when all are done).
-    int at = 0;
-
-    bool run(int timeoutMs = 60000)
-    {
-        QTimer driver;
-        driver.setInterval(10);
-        at = 0;
-        QObject::connect(&driver, &QTimer::timeout, [&]() {
-            while (at < steps.size() && steps.at(at)())
-                ++at;
-        });
-        driver.start();
-        const bool finished = WindowRig::waitFor([&]() { return at >= steps.size(); }, timeoutMs);
-        driver.stop();
-        return finished;
-    }
-};
-
-// The lines the board took that are no "$" command.
-QStringList programLines(const WindowRig &rig)
-{
-    QStringList lines = rig.board.fake.receivedCommands();
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QString &line) { return line.startsWith('$'); }),
-                lines.end());
-    return lines;
-}
-
-// Behind whatever was sent so far, the lines the board took.
-QStringList settledLines(WindowRig &rig)
-{
-    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
-    if (!rig.waitFor([fence]() { return fence->isOk() || fence->isError(); }))
-        return {QStringLiteral("(no answer to the fence)")};
-    QStringList lines = programLines(rig);
-    lines.removeAll(QStringLiteral("G4P0"));
-    return lines;
-}
-
-// The open message box once it has the keyboard: keys the X server sends
-// before that go to the window it blocks, and are lost.
-QMessageBox *activeBox()
-{
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeWindow());
-    return box && box->isVisible() ? box : nullptr;
-}
-
-void saveScreenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -532,7 +436,7 @@ void TestHotKeysInWindow::heldKeyActsOnce()
             box = activeBox();
             return bool(box);
         } << [&]() {
-            testsupport::xdotool({QStringLiteral("key"), QStringLiteral("n")});
+            testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+n")});
             return true;
         } << [&]() { return WindowRig::boxes().isEmpty(); };
         // The first move has ended (the board answered behind it, and
@@ -591,7 +495,7 @@ void TestHotKeysInWindow::heldKeyActsOnce()
             return true;
         if (!activeBox())
             return false;
-        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("n")});
+        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+n")});
         return true;
     } << [&]() { return WindowRig::boxes().isEmpty(); };
     const bool finished = script.run();
@@ -723,8 +627,9 @@ void TestHotKeysInWindow::heldSpaceNeverHomesFromTheAlarmBox_data()
     QTest::newRow("a repeat seen apart") << true;
 }
 
-// Alarm 11 offers only "Home", which has the focus: Space held from before
-// the box opened (the start key) never homes the machine, a fresh press does.
+// Alarm 11 offers "Home", and "Close", which has the focus: Space held from
+// before the box opened (the start key) never homes the machine, and a
+// fresh press closes the box; only a click homes.
 void TestHotKeysInWindow::heldSpaceNeverHomesFromTheAlarmBox()
 {
     if (!hasXDisplay())
@@ -808,13 +713,14 @@ void TestHotKeysInWindow::heldSpaceNeverHomesFromTheAlarmBox()
         WindowRig::closeBoxes();
     }
     QVERIFY(finished);
-    QCOMPARE(focused, QStringLiteral("Home"));
+    QCOMPARE(focused, QStringLiteral("Close"));
     QVERIFY2(openAfterRelease, qPrintable(sentBeforeFreshPress.join(QStringLiteral(", "))));
     QVERIFY2(!sentBeforeFreshPress.contains(QStringLiteral("$H")), qPrintable(sentBeforeFreshPress.join(", ")));
-    // The fresh press homes, once.
-    QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("$H")); }));
-    rig.drain();
-    QCOMPARE(rig.board.fake.receivedCommands().count(QStringLiteral("$H")), 1);
+    // The fresh press has closed the box: nothing homes.
+    const controller::command::TCommand after = rig.board.controller->send(QStringLiteral("$G"));
+    QVERIFY(rig.waitFor([&]() { return after->isOk() || after->isError(); }));
+    QVERIFY2(!rig.board.fake.receivedCommands().contains(QStringLiteral("$H")),
+             qPrintable(rig.board.fake.receivedCommands().join(", ")));
 }
 
 // Ctrl+Down on a program line asks "Move to safe position first?"; Escape

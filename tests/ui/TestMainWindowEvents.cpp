@@ -119,8 +119,10 @@ void TestMainWindowEvents::alarmBoxes_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("buttons");
     QTest::newRow("limit switch: Ok and Home") << 1 << "Alarm 1: Limit switch triggered" << QStringList({"Home", "OK"});
-    QTest::newRow("homing required: Home only") << 11 << "Alarm 11: Homing required" << QStringList({"Home"});
-    QTest::newRow("spindle alarm: Reset only") << 14 << "Alarm 14: Spindle alarm" << QStringList({"Reset"});
+    // Where the alarm offers no Ok, a Close of its own is the box's safe answer.
+    QTest::newRow("homing required: Home and Close") << 11 << "Alarm 11: Homing required"
+                                                      << QStringList({"Close", "Home"});
+    QTest::newRow("spindle alarm: Reset and Close") << 14 << "Alarm 14: Spindle alarm" << QStringList({"Close", "Reset"});
     QTest::newRow("unknown code: Ok") << 12 << "Alarm 12: Unknown alarm" << QStringList({"OK"});
 }
 
@@ -151,8 +153,11 @@ void TestMainWindowEvents::alarmButtonsAct_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("byte");
-    QTest::newRow("Home homes") << 11 << "Home" << "$H" << -1;
-    QTest::newRow("Reset resets") << 14 << "Reset" << QString() << 0x18;
+    QTest::addColumn<bool>("byMnemonic"); // Alt and the button's letter, not a click
+    QTest::newRow("Home homes") << 11 << "Home" << "$H" << -1 << false;
+    QTest::newRow("Alt+H homes") << 11 << "Home" << "$H" << -1 << true;
+    QTest::newRow("Reset resets") << 14 << "Reset" << QString() << 0x18 << false;
+    QTest::newRow("Alt+R resets") << 14 << "Reset" << QString() << 0x18 << true;
 }
 
 void TestMainWindowEvents::alarmButtonsAct()
@@ -161,6 +166,7 @@ void TestMainWindowEvents::alarmButtonsAct()
     QFETCH(QString, button);
     QFETCH(QString, line);
     QFETCH(int, byte);
+    QFETCH(bool, byMnemonic);
     WindowRig rig;
     rig.board.fake.setSetting(22, QStringLiteral("1")); // homing enabled
     rig.create();
@@ -173,11 +179,18 @@ void TestMainWindowEvents::alarmButtonsAct()
     QMessageBox *box = rig.boxes().first();
     QAbstractButton *clicked = nullptr;
     for (QAbstractButton *b : box->buttons()) {
-        if (b->text() == button)
+        if (b->text().remove(QLatin1Char('&')) == button)
             clicked = b;
     }
     QVERIFY(clicked);
-    clicked->click();
+    if (byMnemonic) {
+        // The box's shortcuts work while it is the active window.
+        box->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key(button.at(0).unicode()), Qt::AltModifier);
+    } else {
+        clicked->click();
+    }
     if (!line.isEmpty())
         QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(line); }));
     else
@@ -189,20 +202,24 @@ void TestMainWindowEvents::dismissedAlarmBoxSendsNothing_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("closes");
-    // Alarm 11 offers only "Home", alarm 14 only "Reset", alarm 1 Ok and Home.
-    QTest::newRow("Home only: Escape") << 11 << "escape" << true;
-    QTest::newRow("Home only: close button") << 11 << "close" << true;
-    QTest::newRow("Home only: Enter does nothing") << 11 << "enter" << false;
-    QTest::newRow("Reset only: Escape") << 14 << "escape" << true;
-    QTest::newRow("Reset only: close button") << 14 << "close" << true;
-    QTest::newRow("Reset only: Enter does nothing") << 14 << "enter" << false;
+    // Alarm 11 offers Home and Close, alarm 14 Reset and Close, alarm 1 Ok
+    // and Home: the button that only closes holds the focus.
+    QTest::newRow("Home and Close: Escape") << 11 << "escape" << true;
+    QTest::newRow("Home and Close: close button") << 11 << "close" << true;
+    QTest::newRow("Home and Close: Enter takes Close") << 11 << "enter" << true;
+    QTest::newRow("Home and Close: Space takes Close") << 11 << "space" << true;
+    QTest::newRow("Reset and Close: Escape") << 14 << "escape" << true;
+    QTest::newRow("Reset and Close: close button") << 14 << "close" << true;
+    QTest::newRow("Reset and Close: Enter takes Close") << 14 << "enter" << true;
+    QTest::newRow("Reset and Close: Space takes Close") << 14 << "space" << true;
     QTest::newRow("Ok and Home: Escape") << 1 << "escape" << true;
     QTest::newRow("Ok and Home: close button") << 1 << "close" << true;
     QTest::newRow("Ok and Home: Enter takes Ok") << 1 << "enter" << true;
+    QTest::newRow("Ok and Home: Space takes Ok") << 1 << "space" << true;
 }
 
-// Escape, the window's close button and Enter dismiss an alarm box; none of
-// them may press a button that homes or resets the machine.
+// Escape, the window's close button, Enter and Space dismiss an alarm box;
+// none of them may press a button that homes or resets the machine.
 void TestMainWindowEvents::dismissedAlarmBoxSendsNothing()
 {
     QFETCH(int, code);
@@ -234,6 +251,8 @@ void TestMainWindowEvents::dismissedAlarmBoxSendsNothing()
         QTest::keyClick(focused, Qt::Key_Escape);
     else if (how == QLatin1String("enter"))
         QTest::keyClick(focused, Qt::Key_Return);
+    else if (how == QLatin1String("space"))
+        QTest::keyClick(focused, Qt::Key_Space);
     else
         QVERIFY(box->close());
     rig.drain();

@@ -12,6 +12,7 @@
 #include "ui/ProgramControlPanel.h"
 #include "ui_ProgramControlPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -368,7 +369,12 @@ void TestProgramControlPanel::moveAroundBordersOpensItsDialog()
     auto *dialog = s.panel->findChild<frmMoveAroundBorders *>();
     QVERIFY(dialog);
     QVERIFY(rigWaitVisible(dialog));
-    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    // It blocks nothing: the window goes on taking clicks while it is open.
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
+    QVERIFY(!QApplication::activeModalWidget());
+    // The button again brings the same dialog forward.
+    s.form()->cmdMoveAroundBorders->click();
+    QCOMPARE(s.panel->findChildren<frmMoveAroundBorders *>().size(), 1);
     dialog->close();
     s.rig.drain();
     QVERIFY(!s.panel->findChild<frmMoveAroundBorders *>());

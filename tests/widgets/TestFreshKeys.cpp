@@ -40,7 +40,9 @@ void TestFreshKeys::onlyFreshKeysAnswer_data()
     QTest::addColumn<int>("held");      // down as the question opens
     // Of the held key: "R+" and "R-" a press and a release told as repeats,
     // "r" a repeat told as a release and a press (one time stamp), "+" and
-    // "-" a press and a release; "Y" a fresh Y typed, "Y+" a repeat of Y.
+    // "-" a press and a release, "w-" its release over the window under the
+    // box (not yet the active window as the key came up); "Y" a fresh Y
+    // typed, "Y+" a repeat of Y.
     QTest::addColumn<QString>("events");
     QTest::addColumn<int>("answer");    // 0: still open
     QTest::newRow("held Return, its repeats and release") << int(Qt::Key_Return) << "R+ R- R+ R- R+ -" << 0;
@@ -48,10 +50,16 @@ void TestFreshKeys::onlyFreshKeysAnswer_data()
     QTest::newRow("held Space, then Space again: No has the focus") << int(Qt::Key_Space) << "R+ R- - + -"
                                                                     << int(QMessageBox::No);
     QTest::newRow("held Space, then a fresh Y") << int(Qt::Key_Space) << "R+ - Y" << int(QMessageBox::Yes);
-    QTest::newRow("the held key pressed again before its release") << int(Qt::Key_Return) << "+ R+" << 0;
+    // A press that is no repeat follows a release, seen or not: Qt drops
+    // the keys of the window the box blocks, where the key that asked
+    // comes up before the box has the keyboard.
+    QTest::newRow("pressed again, its release unseen") << int(Qt::Key_Return) << "+ R+" << int(QMessageBox::No);
     QTest::newRow("repeats told as releases and presses") << int(Qt::Key_Return) << "R+ r r r R+" << 0;
     QTest::newRow("then let go and pressed again") << int(Qt::Key_Return) << "r r - +" << int(QMessageBox::No);
     QTest::newRow("a repeat of a key nobody saw go down") << int(Qt::Key_Space) << "Y+ Y+" << 0;
+    // The key that asked comes up over the window: the next press answers.
+    QTest::newRow("Return up over the window, then Return") << int(Qt::Key_Return) << "w- + -" << int(QMessageBox::No);
+    QTest::newRow("up over the window, a repeat of it") << int(Qt::Key_Return) << "w- r" << 0;
 }
 
 void TestFreshKeys::onlyFreshKeysAnswer()
@@ -94,6 +102,8 @@ void TestFreshKeys::onlyFreshKeysAnswer()
             send(box, QEvent::KeyPress, held, false, time);
         } else if (event == QLatin1String("-")) {
             send(box, QEvent::KeyRelease, held, false, time);
+        } else if (event == QLatin1String("w-")) {
+            send(&host, QEvent::KeyRelease, held, false, time);
         } else if (event == QLatin1String("Y+")) {
             send(box, QEvent::KeyPress, Qt::Key_Y, true, time);
         } else {

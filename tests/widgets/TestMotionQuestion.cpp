@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -62,7 +63,8 @@ void releaseY(QWidget *window)
 
 // What the operator does to the open box: "Return", "Space", "Escape",
 // "close" (the window's close button), "held y" (Y, held from before the
-// box opened, repeats into it), "y" (Y let go and pressed again).
+// box opened, repeats into it), "y" (Y let go and pressed again, no Alt),
+// "alt+y" (the same with Alt), "Tab Space" (Tab, then Space).
 void answerBy(QMessageBox *box, const QString &how)
 {
     if (how == QLatin1String("Return")) {
@@ -88,19 +90,46 @@ void answerBy(QMessageBox *box, const QString &how)
             event.setTimestamp(clock);
             QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &event);
         }
-    } else if (how == QLatin1String("y")) {
+    } else if (how == QLatin1String("y") || how == QLatin1String("Y")) {
         sendKey(box, QEvent::KeyRelease, Qt::Key_Y, Qt::NoModifier, false);
-        sendKey(box, QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, false);
+        sendKey(box, QEvent::KeyPress, Qt::Key_Y, how == QLatin1String("Y") ? Qt::ShiftModifier : Qt::NoModifier,
+                false);
+    } else if (how == QLatin1String("alt+y")) {
+        // A button's shortcut works in the active window.
+        box->activateWindow();
+        testsupport::waitFor([box]() { return QApplication::activeWindow() == box; }, 10000);
+        sendKey(box, QEvent::KeyRelease, Qt::Key_Y, Qt::NoModifier, false);
+        sendKey(box, QEvent::KeyPress, Qt::Key_Y, Qt::AltModifier, false);
+    } else if (how == QLatin1String("Tab Space")) {
+        sendKey(box, QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, false);
+        sendKey(box, QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, false);
+        sendKey(box, QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, false);
+        sendKey(box, QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, false);
     }
+}
+
+// A click by a button's letter is animated: it ends on a timer.
+bool answersLater(const QString &how)
+{
+    return how == QLatin1String("alt+y");
+}
+
+// An animated click shows its button down at once.
+bool buttonOnItsWayDown(QMessageBox *box)
+{
+    const QList<QAbstractButton *> buttons = box->buttons();
+    return std::any_of(buttons.begin(), buttons.end(), [](QAbstractButton *button) { return button->isDown(); });
 }
 
 } // namespace
 
 // The questions whose answer may move the machine, as the widgets ask them
 // and as code without widgets asks them: the safe answer is the default
-// and the escape button, so Return, Space on the focused button, Escape
-// and the close button all keep the machine still; a key held from before
-// the box appeared never answers; a fresh key does.
+// and the escape button and holds the focus, so Return, Space, Tab and
+// Space, Escape and the close button all keep the machine still; a key held
+// from before the box appeared never answers, nor does a plain letter; Alt
+// and a button's letter, pressed afresh, does. A box without a safe answer
+// gets a Close.
 class TestMotionQuestion : public QObject
 {
     Q_OBJECT
@@ -165,7 +194,12 @@ void TestMotionQuestion::widgetsQuestion_data()
     QTest::newRow("yes/no, Escape") << yesNo << "Escape" << int(QMessageBox::No);
     QTest::newRow("yes/no, closed") << yesNo << "close" << int(QMessageBox::No);
     QTest::newRow("yes/no, held y") << yesNo << "held y" << 0;
-    QTest::newRow("yes/no, fresh y") << yesNo << "y" << int(QMessageBox::Yes);
+    // The operator typing on in a field the box took the keyboard from.
+    QTest::newRow("yes/no, a plain y") << yesNo << "y" << 0;
+    QTest::newRow("yes/no, Shift+Y") << yesNo << "Y" << 0;
+    QTest::newRow("yes/no, a fresh Alt+Y") << yesNo << "alt+y" << int(QMessageBox::Yes);
+    QTest::newRow("yes/no, Tab and Space") << yesNo << "Tab Space" << int(QMessageBox::No);
+    QTest::newRow("yes/cancel, Tab and Space") << yesCancel << "Tab Space" << int(QMessageBox::Cancel);
     QTest::newRow("yes/cancel, Return") << yesCancel << "Return" << int(QMessageBox::Cancel);
     QTest::newRow("yes/cancel, Escape") << yesCancel << "Escape" << int(QMessageBox::Cancel);
     QTest::newRow("yes/no/cancel, Return") << three << "Return" << int(QMessageBox::Cancel);
@@ -191,10 +225,12 @@ void TestMotionQuestion::widgetsQuestion()
             return;
         defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
         answerBy(box, how);
-        stillOpen = openBox() == box && box->isVisible();
-        // Only a button's letter clicks on a timer: any other answer has
-        // closed the box by now, or never will.
-        if (answer == 0 || (stillOpen && how != QLatin1String("y")))
+        // A button's letter clicks on a timer: any other answer has closed
+        // the box by now, or never will.
+        if (answersLater(how))
+            testsupport::waitFor([&]() { return !box->isVisible(); }, 10000);
+        stillOpen = openBox() == box && box->isVisible() && !buttonOnItsWayDown(box);
+        if (openBox() == box && box->isVisible())
             box->done(QMessageBox::NoButton);
     });
     const QMessageBox::StandardButton chosen =
@@ -211,16 +247,26 @@ void TestMotionQuestion::questionOfCodeWithoutWidgets_data()
 {
     QTest::addColumn<Actions>("actions");
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("answer"); // None with "held y": still open
+    QTest::addColumn<int>("answer"); // -1: still open
+    QTest::addColumn<QString>("safeText"); // of the default button
     using A = ADialog;
-    QTest::newRow("hard limits, Return") << Actions({A::Yes, A::No}) << "Return" << int(A::No);
-    QTest::newRow("hard limits, Escape") << Actions({A::Yes, A::No}) << "Escape" << int(A::No);
-    QTest::newRow("hard limits, closed") << Actions({A::Yes, A::No}) << "close" << int(A::No);
-    QTest::newRow("hard limits, held y") << Actions({A::Yes, A::No}) << "held y" << int(A::None);
-    QTest::newRow("hard limits, fresh y") << Actions({A::Yes, A::No}) << "y" << int(A::Yes);
-    QTest::newRow("resume offer, Return") << Actions({A::Yes, A::Cancel, A::Forget}) << "Return" << int(A::Cancel);
-    QTest::newRow("resume offer, Space") << Actions({A::Yes, A::Cancel, A::Forget}) << "Space" << int(A::Cancel);
-    QTest::newRow("pause after a pass, Return") << Actions({A::Ok, A::Abort}) << "Return" << int(A::Abort);
+    QTest::newRow("hard limits, Return") << Actions({A::Yes, A::No}) << "Return" << int(A::No) << "&No";
+    QTest::newRow("hard limits, Escape") << Actions({A::Yes, A::No}) << "Escape" << int(A::No) << "&No";
+    QTest::newRow("hard limits, closed") << Actions({A::Yes, A::No}) << "close" << int(A::No) << "&No";
+    QTest::newRow("hard limits, held y") << Actions({A::Yes, A::No}) << "held y" << -1 << "&No";
+    QTest::newRow("homing and resume, a plain y") << Actions({A::Yes, A::No}) << "y" << -1 << "&No";
+    QTest::newRow("hard limits, fresh Alt+Y") << Actions({A::Yes, A::No}) << "alt+y" << int(A::Yes) << "&No";
+    QTest::newRow("hard limits, Tab and Space") << Actions({A::Yes, A::No}) << "Tab Space" << int(A::No) << "&No";
+    // No answer keeps still: a Close of its own does, and holds the keys.
+    QTest::newRow("no safe answer, Return") << Actions({A::Ok, A::Skip}) << "Return" << int(A::None) << "Close";
+    QTest::newRow("no safe answer, Space") << Actions({A::Ok, A::Skip}) << "Space" << int(A::None) << "Close";
+    QTest::newRow("no safe answer, Tab and Space") << Actions({A::Ok, A::Skip}) << "Tab Space" << int(A::None)
+                                                   << "Close";
+    QTest::newRow("resume offer, Return") << Actions({A::Yes, A::Cancel, A::Forget}) << "Return" << int(A::Cancel)
+                                          << "Cancel";
+    QTest::newRow("resume offer, Space") << Actions({A::Yes, A::Cancel, A::Forget}) << "Space" << int(A::Cancel)
+                                         << "Cancel";
+    QTest::newRow("pause after a pass, Return") << Actions({A::Ok, A::Abort}) << "Return" << int(A::Abort) << "Abort";
 }
 
 void TestMotionQuestion::questionOfCodeWithoutWidgets()
@@ -228,6 +274,7 @@ void TestMotionQuestion::questionOfCodeWithoutWidgets()
     QFETCH(Actions, actions);
     QFETCH(QString, how);
     QFETCH(int, answer);
+    QFETCH(QString, safeText);
     QMainWindow window;
     window.resize(300, 200);
     window.show();
@@ -242,10 +289,13 @@ void TestMotionQuestion::questionOfCodeWithoutWidgets()
     QVERIFY(testsupport::waitFor([&]() { return dialog->box() && dialog->box()->isVisible(); }, 10000));
     QMessageBox *box = dialog->box();
     QCOMPARE(int(box->defaultButton()->property("action").toInt()), int(dialog->safeAction()));
+    QCOMPARE(box->defaultButton()->text(), safeText);
     QCOMPARE(box->escapeButton(), static_cast<QAbstractButton *>(box->defaultButton()));
+    QCOMPARE(box->focusWidget(), static_cast<QWidget *>(box->defaultButton()));
     answerBy(box, how);
-    if (answer == ADialog::None) {
+    if (answer == -1) {
         QVERIFY(box->isVisible());
+        QVERIFY(!buttonOnItsWayDown(box));
         QCOMPARE(finished.count(), 0);
         delete dialog;
     } else {

@@ -160,11 +160,11 @@ void TestWidgetsDialog::buttonsDefaultAndEscape()
     QCOMPARE(int(actionOf(box->defaultButton())), defaultAction);
     QCOMPARE(int(actionOf(box->escapeButton())), escapeAction);
     if (QAbstractButton *skip = buttonFor(box, ADialog::Skip)) {
-        QCOMPARE(skip->text(), QStringLiteral("Skip"));
+        QCOMPARE(skip->text(), QStringLiteral("&Skip"));
         QCOMPARE(box->buttonRole(skip), QMessageBox::DestructiveRole);
     }
     if (QAbstractButton *forget = buttonFor(box, ADialog::Forget)) {
-        QCOMPARE(forget->text(), QStringLiteral("Forget"));
+        QCOMPARE(forget->text(), QStringLiteral("&Forget"));
         QCOMPARE(box->buttonRole(forget), QMessageBox::ActionRole);
     }
     QCOMPARE(box->windowModality(), Qt::WindowModal);
