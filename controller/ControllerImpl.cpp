@@ -115,6 +115,11 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         reset();
         statusTimer.start();
     });
+    // An error answer stops its run's further lines as soon as the link
+    // delivers it, not only at its turn among the lines before it.
+    SendQueue *queue = sendQueue;
+    QObject::connect(connection, &connection::Connection::onLine, controller,
+                     [queue](const QString &line) { queue->lineRead(line); });
     // Each line is handled in an event of its own.
     MainResponseHandler *dispatcher = responseHandler.get();
     QObject::connect(

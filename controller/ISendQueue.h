@@ -43,6 +43,21 @@ public:
     // (its text cannot be written, or it is longer than the controller's
     // receive buffer); empty when it may be taken now or later.
     virtual QString refusal(const command::Command &command) const { return command.refusal(); }
+    // A command of a run that the controller's refusal of one of its lines
+    // stopped is not taken (send gives false) until the run's commands are
+    // removed. For the commands of the context: why, and whether that
+    // refusal has been handled yet (its command answered; until then the
+    // run may not know of it). An empty reason when the run goes on.
+    struct RunStop
+    {
+        QString reason;
+        bool answered = false;
+    };
+    virtual RunStop runStop(const command::CommandContext *context) const
+    {
+        Q_UNUSED(context)
+        return {};
+    }
     // Drops the pending commands (and with alsoSent the written ones) of the
     // context, or of everyone without a context.
     virtual void removeCommands(bool alsoSent, const command::CommandContext *context = nullptr) = 0;

@@ -56,6 +56,11 @@ bool SendQueue::send(const TCommand &command)
         qWarning().noquote() << "[queue]" << refusal(*command);
         return false;
     }
+    if (!m_stoppedRuns.isEmpty() && stoppedRunOf(command->context().data())) {
+        qDebug().noquote() << "[queue]" << QStringLiteral("Not sent: \"%1\".").arg(Command::elided(command->text()))
+                           << runStop(command->context().data()).reason;
+        return false;
+    }
     if (m_pending.isEmpty() && fits(*command))
         write(command);
     else
@@ -75,6 +80,19 @@ QString SendQueue::refusal(const Command &command) const
         .arg(Command::elided(command.text()))
         .arg(length)
         .arg(m_window);
+}
+
+ISendQueue::RunStop SendQueue::runStop(const CommandContext *context) const
+{
+    const StoppedRun *stopped = m_stoppedRuns.isEmpty() ? nullptr : stoppedRunOf(context);
+    if (!stopped)
+        return {};
+    RunStop stop;
+    stop.reason = tr("Nothing more of the run is sent: the controller refused its line \"%1\" (%2).")
+                      .arg(Command::elided(stopped->refusedLine), stopped->answer);
+    const Command *refused = stopped->refused.data();
+    stop.answered = !refused || refused->isOk() || refused->isError();
+    return stop;
 }
 
 bool SendQueue::fits(const Command &command) const
@@ -168,6 +186,12 @@ bool SendQueue::handleResponseLine(const QString &line)
         return true;
     }
     if (isCompletion(reply)) {
+        // Stopped before anyone hears of the answer: a listener may write
+        // the next line right away.
+        if (reply.startsWith(QLatin1String("error:")) && m_sent.contains(command)) {
+            if (CommandContext *run = runOf(*command))
+                stopRun(command, reply, run);
+        }
         const bool wasStoring = number == m_storingNumber;
         if (wasStoring)
             m_storingNumber = -1;
@@ -179,6 +203,101 @@ bool SendQueue::handleResponseLine(const QString &line)
     }
     command->appendResponse(reply);
     return true;
+}
+
+void SendQueue::lineRead(const QString &line)
+{
+    if (!line.startsWith(QLatin1String("error:")) || m_sent.isEmpty())
+        return;
+    QString reply = line;
+    const TCommand command = untag(reply);
+    if (!command || !m_sent.contains(command))
+        return;
+    if (CommandContext *run = runOf(*command))
+        stopRun(command, reply, run);
+}
+
+CommandContext *SendQueue::runOf(const Command &command)
+{
+    CommandContext *run = nullptr;
+    for (CommandContext *c = command.context().data(); c && c->endsAtFirstError(); c = c->owner().data())
+        run = c;
+    return run;
+}
+
+bool SendQueue::isStopped(const CommandContext *run) const
+{
+    for (const StoppedRun &stopped : m_stoppedRuns) {
+        if (stopped.run && stopped.run.data() == run)
+            return true;
+    }
+    return false;
+}
+
+const SendQueue::StoppedRun *SendQueue::stoppedRunOf(const CommandContext *context) const
+{
+    for (const CommandContext *c = context; c; c = c->owner().data()) {
+        for (const StoppedRun &stopped : m_stoppedRuns) {
+            if (stopped.run && stopped.run.data() == c)
+                return &stopped;
+        }
+    }
+    return nullptr;
+}
+
+void SendQueue::removeStopped(const CommandContext *run)
+{
+    for (int i = 0; i < m_stoppedRuns.size();) {
+        const StoppedRun &stopped = m_stoppedRuns.at(i);
+        if (!stopped.run || !run || stopped.run.data() == run)
+            m_stoppedRuns.removeAt(i);
+        else
+            ++i;
+    }
+}
+
+void SendQueue::stopRun(const TCommand &refused, const QString &answer, CommandContext *run)
+{
+    if (isStopped(run))
+        return;
+    // Runs gone since are forgotten here.
+    for (int i = m_stoppedRuns.size() - 1; i >= 0; --i) {
+        if (!m_stoppedRuns.at(i).run)
+            m_stoppedRuns.removeAt(i);
+    }
+    m_stoppedRuns.append({run, refused.data(), refused->text(), answer});
+    const auto ofRun = [run](const Command &c) {
+        for (const CommandContext *context = c.context().data(); context; context = context->owner().data()) {
+            if (context == run)
+                return true;
+        }
+        return false;
+    };
+    // Written after it: in the controller's buffer, the controller's to run.
+    QStringList inBuffer;
+    bool after = false;
+    for (const TCommand &c : qAsConst(m_sent)) {
+        if (c == refused)
+            after = true;
+        else if (after && ofRun(*c))
+            inBuffer << c->text();
+    }
+    refused->setLinesInBuffer(inBuffer);
+    // Released once the list is consistent again, at the end of this call.
+    QList<TCommand> dropped;
+    for (int i = 0; i < m_pending.size();) {
+        if (ofRun(*m_pending.at(i)))
+            dropped.append(m_pending.takeAt(i));
+        else
+            ++i;
+    }
+    if (!dropped.isEmpty())
+        postSendPending();
+    qDebug().noquote() << "[queue]"
+                       << QStringLiteral("\"%1\" refused: %2 line(s) of its run in the controller's buffer, %3 not sent")
+                              .arg(Command::elided(refused->text()))
+                              .arg(inBuffer.size())
+                              .arg(dropped.size());
 }
 
 bool SendQueue::isCompletion(const QString &reply) const
@@ -196,6 +315,8 @@ void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
     // again, at the end of this call.
     QList<TCommand> dropped;
     bool sentDropped = false;
+    // The run's own stop has begun: its lines (the stop's) go again.
+    removeStopped(context);
     if (!context) {
         dropped.swap(m_pending);
         if (alsoSent) {

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -54,7 +55,19 @@ class CncStatus;
 //   abandoned: the controller still reads it) until the answer or until the
 //   controller forgot its buffer; a line that timed out no longer holds the
 //   others, since no answer is expected any more. Byte commands are
-//   real-time bytes, not lines, and are never held by it.
+//   real-time bytes, not lines, and are never held by it;
+// - a run stops at its first refused line (stopRun): once the controller's
+//   error answer to a command of a run is read (lineRead, as the link
+//   delivers it, or its handling, whichever comes first), no command of
+//   that run that was not written yet is written: those waiting here are
+//   dropped, and the run's later ones are not taken (runStop tells why) until
+//   the run's commands are removed (its stop, removeCommands) or the run is
+//   gone. The run of a command is the outermost of the contexts from the
+//   command's own up through their owners that end at their first error
+//   (CommandContext::endsAtFirstError: a program executor, with the macros
+//   and subprograms of its lines); the lines it wrote before the answer
+//   came are in the controller's buffer and are noted on the refused
+//   command (Command::linesInBuffer).
 class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
 {
     Q_OBJECT
@@ -66,12 +79,21 @@ public:
 
     bool send(const command::TCommand &command) override;
     QString refusal(const command::Command &command) const override;
+    RunStop runStop(const command::CommandContext *context) const override;
     void removeCommands(bool alsoSent, const command::CommandContext *context = nullptr) override;
     int bytesInFlight() const override;
     int sentCount() const override { return m_sent.size(); }
     int pendingCount(const command::CommandContext *context = nullptr) const override;
     void dump() const override;
     bool handleResponseLine(const QString &line) override;
+    // Every line the moment the link delivers it, before it waits its turn
+    // to be handled: an error answer stops its run at once (see above).
+    void lineRead(const QString &line);
+    // The run the command belongs to (see above); null when its own context
+    // is none that ends at its first error.
+    static command::CommandContext *runOf(const command::Command &command);
+    // The run was stopped by a refused line and not removed since.
+    bool isStopped(const command::CommandContext *run) const;
     QVariantMap activeCommand() const override { return m_progress->activeCommand(); }
 
     // Adds (blocked) or removes the key; while any key is present no command is
@@ -113,6 +135,19 @@ private:
     void postSendPending();
     bool removeSent(const command::TCommand &command);
     bool isCompletion(const QString &reply) const;
+    // The controller refused the command of the run.
+    void stopRun(const command::TCommand &refused, const QString &answer, command::CommandContext *run);
+    struct StoppedRun
+    {
+        QPointer<command::CommandContext> run;
+        QPointer<command::Command> refused;
+        QString refusedLine;
+        QString answer;
+    };
+    // The stopped run the context belongs to, or null.
+    const StoppedRun *stoppedRunOf(const command::CommandContext *context) const;
+    // Forgets the run's stop (with null every stop), and those of runs gone.
+    void removeStopped(const command::CommandContext *run);
 
     CommandProgress *m_progress;
     CncStatus *m_status;
@@ -124,6 +159,7 @@ private:
     int m_window = defaultWindow;
     bool m_sendPosted = false;
     int m_storingNumber = -1;
+    QList<StoppedRun> m_stoppedRuns;
 };
 
 } // namespace controller

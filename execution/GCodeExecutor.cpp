@@ -3,6 +3,7 @@
 #include "execution/GCodeProgram.h"
 #include "execution/MacroBinder.h"
 #include "execution/SubprogramBinder.h"
+#include "program/StartLineCommands.h"
 
 GCodeExecutor::GCodeExecutor(GCodeProgram *program, controller::command::TCommandContext owner)
     : BindableExecutor(std::move(owner))
@@ -33,4 +34,29 @@ int GCodeExecutor::currentLineIndex() const
         return m_lineIndex;
     const GCodeProgram *program = m_program.data();
     return program ? program->nextIndex() - 1 : -1;
+}
+
+void GCodeExecutor::doStart(ExecutionContext *context)
+{
+    // The program's read cursor is the run's start line now.
+    const GCodeProgram *program = m_program.data();
+    if (!m_caller && program) {
+        const start_line::CarriedMotion carried = start_line::carriedMotion(program->programData(), program->nextIndex());
+        m_carriedLine = carried.line;
+        m_carriedWord = carried.word;
+    }
+    BindableExecutor::doStart(context);
+}
+
+QString GCodeExecutor::preprocessLine(const QString &line)
+{
+    QString text = BindableExecutor::preprocessLine(line);
+    if (m_carriedLine < 0 || m_caller)
+        return text;
+    const int index = currentLineIndex();
+    if (index == m_carriedLine && !text.isEmpty())
+        text = start_line::withMotionWord(text, m_carriedWord);
+    if (index >= m_carriedLine)
+        m_carriedLine = -1;
+    return text;
 }

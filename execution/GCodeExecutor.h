@@ -17,6 +17,12 @@
 // changes), the transformers see the body line's own index, its body ends
 // with M17 without any program-end check, and calls nest at most
 // maxCallDepth deep; a deeper call fails the run.
+//
+// A run that starts from a line above the first meets the board in G0 or G1
+// (the commands that lead to the line set no arc mode: the board refuses an
+// arc word without axis words): the first line that moves, when the program
+// reaches it in an arc, is sent with the program's G2 or G3 when it has no
+// motion word of its own (start_line::carriedMotion).
 class GCodeExecutor : public BindableExecutor
 {
     Q_OBJECT
@@ -41,8 +47,16 @@ public:
     int currentLineIndex() const override;
     void setCurrentLineIndex(int index) { m_lineIndex = index; }
 
+protected:
+    void doStart(ExecutionContext *context) override;
+    QString preprocessLine(const QString &line) override;
+
 private:
     QPointer<GCodeProgram> m_program;
+    // The line that carries the arc word of a run started from a line, and
+    // the word; none once that line has gone.
+    int m_carriedLine = -1;
+    QString m_carriedWord;
     QPointer<GCodeExecutor> m_caller;
     int m_callDepth = 0;
     int m_lineIndex = -1;

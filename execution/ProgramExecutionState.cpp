@@ -1,5 +1,7 @@
 #include "execution/ProgramExecutionState.h"
 
+#include <algorithm>
+
 ProgramExecutionState::ProgramExecutionState(const ProgramExecutionState &other)
     : IProgramExecutionState()
     , m_nextIndex(other.m_nextIndex)
@@ -41,4 +43,10 @@ void ProgramExecutionState::setDoneCommandIndex(int index)
         return;
     m_doneCommandIndex = index;
     emit m_events.doneCommandIndexChanged(index);
+}
+
+int interruptedLine(const IProgramExecutionState &state)
+{
+    const int running = state.runCommandIndex();
+    return running >= 0 ? running : std::max(0, state.doneCommandIndex() + 1);
 }

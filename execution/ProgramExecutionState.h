@@ -35,6 +35,13 @@ public:
     virtual ProgramExecutionStateEvents *events() const = 0;
 };
 
+// The line a run cut short stands at: the line the controller last reported
+// running, else (no report yet) the first line not done, the run's start
+// line. Never a line the controller only answered: an answer tells that the
+// line is in its buffer or planner, not that the machine began to move along
+// it.
+int interruptedLine(const IProgramExecutionState &state);
+
 // The indexes themselves. runCommandIndex and doneCommandIndex are -1 while
 // no line runs or is done; their setters signal only real changes.
 class ProgramExecutionState : public IProgramExecutionState

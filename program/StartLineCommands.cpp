@@ -8,12 +8,14 @@
 #include "core/MainProvider.h"
 #include "program/GCodeGeometry.h"
 #include "program/GCodeModel.h"
+#include "program/GcodeLineLexer.h"
 #include "program/LineSegment.h"
 #include "program/ProgramData.h"
 #include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -343,9 +345,10 @@ StartLineCommands commandsBeforeStartLine(const ProgramData *data, int line, con
         return start;
     result.commands << start.commands;
 
-    const QString motion = attrs.isArc() ? (attrs.isClockwise() ? QStringLiteral("G2") : QStringLiteral("G3"))
-                                         : (attrs.isRapid() ? QStringLiteral("G0") : QStringLiteral("G1"));
-    QString modal = QStringLiteral("%1 %2 %3 F%4")
+    // An arc's word goes with the line that moves along it (carriedMotion).
+    const QString motion = attrs.isArc() ? QString()
+                                         : (attrs.isRapid() ? QStringLiteral("G0 ") : QStringLiteral("G1 "));
+    QString modal = QStringLiteral("%1 %2 %3F%4")
                         .arg(attrs.isMetric() ? QStringLiteral("G21") : QStringLiteral("G20"),
                              attrs.isAbsolute() ? QStringLiteral("G90") : QStringLiteral("G91"), motion,
                              feed(feedValue(*info.segment, settings),
@@ -355,6 +358,52 @@ StartLineCommands commandsBeforeStartLine(const ProgramData *data, int line, con
         modal.prepend(QLatin1String(planes[attrs.plane()]));
     result.commands << modal;
     return result;
+}
+
+CarriedMotion carriedMotion(const ProgramData *data, int line)
+{
+    CarriedMotion carried;
+    if (line <= 0)
+        return carried;
+    const LineSegmentsInfo info = findLineSegments(data, line);
+    if (!info.valid || !info.segment->attrs().isArc())
+        return carried;
+    carried.line = info.line;
+    carried.word = info.segment->attrs().isClockwise() ? QStringLiteral("G2") : QStringLiteral("G3");
+    return carried;
+}
+
+QString withMotionWord(const QString &line, const QString &word)
+{
+    GcodeLineLexer lexer;
+    if (!lexer.tokenize(line))
+        return line;
+    bool moves = false;
+    for (const GcodeLineLexer::Word &w : lexer.words()) {
+        const QStringView text = w.view();
+        const QChar letter = text.isEmpty() ? QChar() : text.at(0).toUpper();
+        if (letter == QLatin1Char('G')) {
+            const quint16 code = encodeCodeWord(text);
+            // G0 to G3, the probes, G80: the line has its motion word.
+            if (code == gcode(0) || code == gcode(1) || code == gcode(2) || code == gcode(3) || code == gcode(80)
+                || (code >= gcode(38, 2) && code <= gcode(38, 5)))
+                return line;
+            // These take the line's axis words for themselves.
+            if (code == gcode(10) || code == gcode(28) || code == gcode(28, 1) || code == gcode(30)
+                || code == gcode(30, 1) || code == gcode(92) || code == gcode(92, 1))
+                return line;
+        } else if (QStringView(u"XYZABC").contains(letter)) {
+            moves = true;
+        }
+    }
+    if (!moves)
+        return line;
+    static const QRegularExpression lineNumber(QStringLiteral("^\\s*[Nn]\\d+\\s*"));
+    const QRegularExpressionMatch n = lineNumber.match(line);
+    if (n.hasMatch())
+        return line.left(n.capturedEnd()).trimmed() + QLatin1Char(' ') + word + QLatin1Char(' ')
+            + line.mid(n.capturedEnd());
+    return word + QLatin1Char(' ') + line;
 }
 
 } // namespace start_line

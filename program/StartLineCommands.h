@@ -109,7 +109,29 @@ StartLineCommands startPointCommands(const ProgramData *data, int line, const St
 // Only the first of the start point commands.
 StartLineCommands moveToLineCommands(const ProgramData *data, int line, const StartLineSettings &settings);
 // Everything sent before a program started from the line: safe position,
-// coolant, start point commands, and the modal line with the plane.
+// coolant, start point commands, and the modal line with the plane. The
+// modal line sets G0 or G1 when the line moves straight; for an arc it sets
+// no motion mode at all: an arc word on a line without axis words is one the
+// board refuses (it has no end point), so the arc's G2 or G3 goes on the
+// line itself (carriedMotion).
 StartLineCommands commandsBeforeStartLine(const ProgramData *data, int line, const StartLineSettings &settings);
+
+// The arc a run started from a line (above the first) meets first: the
+// first line at or after it that moves, when the program reaches that line
+// in G2 or G3. The commands that lead to the line leave the board in G0 or
+// G1, so that line carries the program's arc word (withMotionWord) when it
+// has none of its own. None (line -1) for a straight move, for the first
+// line, and without a toolpath.
+struct CarriedMotion
+{
+    int line = -1;
+    QString word; // "G2" or "G3"
+};
+CarriedMotion carriedMotion(const ProgramData *data, int line);
+// The line with the motion word put in (after its N word, if it starts with
+// one) when it moves along axis words and has no motion word of its own;
+// otherwise the line as it is. Axis words that a G10, G28, G30 or G92 of the
+// line takes are no move.
+QString withMotionWord(const QString &line, const QString &word);
 
 } // namespace start_line

@@ -234,8 +234,8 @@ frmMain::frmMain(QWidget *parent)
         if (controller::connection::Connection *link = connection()) {
             connect(link, &controller::connection::Connection::opened, this, &frmMain::onConnectionOpened,
                     Qt::QueuedConnection);
-            // Direct: the controller's own handler has just dropped the
-            // queue, and the run's end is still only posted.
+            // Direct: whether a program runs is known only now; the run's
+            // end is still only posted.
             connect(link, &controller::connection::Connection::closed, this, &frmMain::noteLinkLoss);
             connect(link, &controller::connection::Connection::closed, this, &frmMain::onConnectionClosed,
                     Qt::QueuedConnection);
@@ -659,21 +659,17 @@ void frmMain::onConnectionOpened()
 
 void frmMain::noteLinkLoss()
 {
-    if (!m_mainExecutor->isProgramRunning())
-        return;
-    const ProgramWithData *program = m_activeProgramHolder->activeProgram();
-    if (!program)
-        return;
-    // The line the machine ran, else the last line it answered.
-    const int running = program->runCommandIndex();
-    m_linkLostAtLine = (running >= 0 ? running : qMax(0, program->processedIndex())) + 1;
+    m_linkLostProgram = m_mainExecutor->isProgramRunning() ? m_activeProgramHolder->activeProgram() : nullptr;
 }
 
 void frmMain::onConnectionClosed()
 {
+    // Queued behind every line the board sent before the link went: its
+    // last report of a started line has been read.
+    const QPointer<ProgramWithData> program = std::exchange(m_linkLostProgram, nullptr);
+    const int line = program ? interruptedLine(*program) + 1 : 0;
     m_mainExecutor->abortImmediately();
     updateControlsState();
-    const int line = std::exchange(m_linkLostAtLine, 0);
     if (line <= 0)
         return;
     // The board may have gone on with what it had buffered, or stopped at
@@ -1075,6 +1071,22 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
         const QString detail = QStringLiteral("%1: %2 < %3\n").arg(line).arg(command->text(), command->responsesText());
         text = tr("Error message(s) received:\n") + detail + QStringLiteral("\n\n")
             + tr("Some errors caught in executed G code program. Please fix the errors and repeat the program.");
+        // Nothing of the run was written after the answer; what went before
+        // it is the board's, and the operator must know it may still run.
+        const QStringList buffered = command->linesInBuffer();
+        if (!buffered.isEmpty()) {
+            constexpr int shown = 10;
+            QStringList lines;
+            for (const QString &l : buffered.mid(0, shown))
+                lines << controller::command::Command::elided(l, 80);
+            if (buffered.size() > shown)
+                lines << QStringLiteral("...");
+            text += QStringLiteral("\n\n")
+                + tr("%n line(s) written after it had reached the controller's buffer when the error came; the feed "
+                     "is held, and a cycle start would run them:",
+                     "", buffered.size())
+                + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+        }
     } else if (error.categoryId() == error::CommandCheckCategory::categoryId) {
         // The line of the command that failed when the error names one (a
         // line the link refuses), else the line handed out last.

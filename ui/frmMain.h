@@ -30,6 +30,7 @@ class MainView;
 class RestoreProgramState;
 class ScriptVars;
 class ProgramTask;
+class ProgramWithData;
 class ProgramTaskList;
 class TaskListHolder;
 class TaskbarProgress;
@@ -266,7 +267,9 @@ private:
     bool m_taskbarMade = false;
     bool m_parserStateDirty = false;
     // One-based line of the program that ran when the link was lost; 0: none.
-    int m_linkLostAtLine = 0;
+    // The program that ran when the link went; its line is read once the
+    // lines the board sent before have been handled.
+    QPointer<ProgramWithData> m_linkLostProgram;
     QMap<int, bool> m_shownErrors;
     MainSettings *m_settings;
     TaskListHolder *m_taskListHolder;

@@ -63,6 +63,13 @@ public:
     // the message unreadable, so only its start is shown.
     static QString elided(const QString &text, int length = 60);
 
+    // The lines of the same run written after this one that were still in
+    // the controller's buffer when this command's error answer was read:
+    // the controller has them and runs them whatever the host does. The
+    // send queue notes them; empty for every other command.
+    const QStringList &linesInBuffer() const { return m_linesInBuffer; }
+    void setLinesInBuffer(const QStringList &lines) { m_linesInBuffer = lines; }
+
     // Milliseconds without the completing line after writing; 0 for none.
     void setTimeout(int ms);
     QString debugString() const;
@@ -115,6 +122,7 @@ private:
     int m_timeout = 0;
     QTimer *m_timer = nullptr;
     QString m_refusal;
+    QStringList m_linesInBuffer;
 };
 
 } // namespace controller::command

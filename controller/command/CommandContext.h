@@ -24,6 +24,11 @@ public:
     ~CommandContext() override;
 
     const TCommandContext &owner() const { return m_owner; }
+    // A run of lines that ends at its first refused line (a program
+    // executor): once the controller's error answer to a command of the run
+    // is read, the send queue writes none of the run's commands that had not
+    // been written yet (SendQueue).
+    virtual bool endsAtFirstError() const { return false; }
     bool isEmpty() const { return m_empty; }
     // Without touching the flag.
     bool isEmptyNow() const { return m_childCount == 0 && m_commands.isEmpty(); }

@@ -69,8 +69,12 @@ void ConnectionImpl::closeStep()
     setState(CLOSING);
     // A device that never opened is left alone: closing it would report an
     // error of its own and hide the reason the opening failed.
-    if (m_device && m_device->isOpen())
+    if (m_device && m_device->isOpen()) {
+        // Read to its end first: the lines in it are delivered before "closed".
+        if (m_wasOpen && m_device->bytesAvailable() > 0)
+            appendInput(m_device->readAll());
         m_device->close();
+    }
     if (m_state == CLOSING)
         setState(CLOSED);
 }
@@ -96,6 +100,10 @@ void ConnectionImpl::setState(State state)
     } else if (state == CLOSED) {
         const bool wasOpen = m_wasOpen;
         m_wasOpen = false;
+        // What the board said before the link went comes before the word
+        // that it went (the line a run was cut at is its last report), and
+        // nothing of it after, where it would meet the next session.
+        deliverReadLines();
         if (wasOpen)
             emit m_connection->closed(m_lastError);
         else
@@ -193,6 +201,18 @@ void ConnectionImpl::readLines()
             emit m_connection->onLine(text);
         return;
     }
+}
+
+void ConnectionImpl::deliverReadLines()
+{
+    if (m_device && m_device->isOpen() && m_device->bytesAvailable() > 0)
+        appendInput(m_device->readAll());
+    while (m_input.indexOf(m_separator, m_inputPos) >= 0)
+        readLines();
+    m_input.clear();
+    m_inputPos = 0;
+    m_discarding = false;
+    m_discardCr = false;
 }
 
 void ConnectionImpl::postReadLines()

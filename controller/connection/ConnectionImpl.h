@@ -70,6 +70,9 @@ protected:
 private:
     void onReadyRead();
     void readLines();
+    // Every whole line read and not yet delivered, at once; the rest of the
+    // input is dropped.
+    void deliverReadLines();
     void onBytesWritten(qint64 count);
     void appendInput(QByteArray data);
     void postReadLines();

@@ -170,6 +170,8 @@ void ProgramExecutor::doSendNext()
         ~Busy() { flag = false; }
     } busy(m_busy);
 
+    if (m_sendQueue && stoppedByRefusal())
+        return;
     if (!m_pendingCommand) {
         TCommand command = nextCommand();
         if (!command || isAborted()) {
@@ -202,6 +204,28 @@ void ProgramExecutor::doSendNext()
     m_pendingCommand.reset();
     watchCommand(command);
     postNextStep();
+}
+
+bool ProgramExecutor::stoppedByRefusal()
+{
+    const controller::ISendQueue::RunStop stop = m_sendQueue->runStop(this);
+    if (stop.reason.isEmpty())
+        return false;
+    // The board refused a line of this run: nothing more of it is made or
+    // written. That answer fails the run when the line was one this run
+    // watches; when it was not (a line a macro wrote directly), the run
+    // fails here once the answer has been handled and it still goes.
+    const TCommand unsent = std::move(m_pendingCommand);
+    m_pendingCommand.reset();
+    if (stop.answered && isActive()) {
+        qWarning().noquote() << "ProgramExecutor" << stop.reason;
+        error::Error error = error::CommandCheckCategory::error(error::CommandCheckCategory::refusedLineCode);
+        if (unsent)
+            error.setDetail(QStringLiteral("command"), QVariant::fromValue(unsent.toWeakRef()));
+        error.setDetail(QStringLiteral("refusal"), stop.reason);
+        setError(error);
+    }
+    return true;
 }
 
 QString ProgramExecutor::motionRefusal(const controller::command::Command &command) const

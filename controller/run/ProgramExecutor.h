@@ -40,6 +40,10 @@ public:
     explicit ProgramExecutor(controller::command::TCommandContext owner = controller::command::TCommandContext());
     ~ProgramExecutor() override;
 
+    // An error answer fails the run: the send queue writes nothing of it
+    // that was still waiting once it read that answer.
+    bool endsAtFirstError() const override { return true; }
+
     // A strong reference from the executor's own weak self pointer; null
     // before it is held by a shared pointer and while it is being released.
     SPtr sharedExecutor();
@@ -97,6 +101,9 @@ protected:
 private:
     void doSendNext();
     void failRefused(const controller::command::TCommand &command, const QString &refusal);
+    // The board refused a line of this run (the send queue stopped it):
+    // true, and the run fails when it has not yet.
+    bool stoppedByRefusal();
     // Why the gate of the run's context refuses the line now; empty when it
     // goes.
     QString motionRefusal(const controller::command::Command &command) const;

@@ -50,6 +50,7 @@ private slots:
     void switchingKindReplacesTransportUnlessDefaultValues();
     void closingWhileOpeningReportsOpenError();
     void closingClosedTransportEmitsNothing();
+    void linesReadBeforeTheCloseComeBeforeIt();
     void sameErrorTwiceReportedOnce();
     void serialErrorZeroIgnored();
     void settingsAssignAndText_data();
@@ -253,6 +254,31 @@ void TestConnectionLifecycle::closingClosedTransportEmitsNothing()
     drainPostedEvents();
     QVERIFY(recorder.events().isEmpty());
     QCOMPARE(link.transport()->state(), ConnectionImpl::CLOSED);
+}
+
+// Lines are delivered one per turn; the board's last lines, read before the
+// link went, still come, and before "closed": after it they would meet the
+// next session. An unfinished line is dropped.
+void TestConnectionLifecycle::linesReadBeforeTheCloseComeBeforeIt()
+{
+    Connection link;
+    ProbeTransport transport(&link);
+    auto *device = new MemoryDevice;
+    transport.setDevice(device);
+    transport.setState(ConnectionImpl::OPENING);
+    transport.setState(ConnectionImpl::OPEN);
+    LineLog log(link);
+    QStringList atClose;
+    QObject::connect(&link, &Connection::closed, &link, [&]() { atClose = log.lines; });
+    device->feed("ok\xC0" "001\xC0\r\nrun\xC0" "002\xC0\r\nok\xC0" "002\xC0\r\nunfinished");
+    QCOMPARE(log.lines.size(), 1);
+    transport.close();
+    drainPostedEvents();
+    const QStringList all{QStringLiteral("ok\uFFFD001\uFFFD"), QStringLiteral("run\uFFFD002\uFFFD"),
+                          QStringLiteral("ok\uFFFD002\uFFFD")};
+    QCOMPARE(atClose, all);
+    QCOMPARE(log.lines, all);
+    QCOMPARE(transport.pendingInputSize(), 0);
 }
 
 void TestConnectionLifecycle::sameErrorTwiceReportedOnce()

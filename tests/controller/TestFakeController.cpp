@@ -56,6 +56,9 @@ private slots:
     void dwellWaitsForThePlannerToRunEmpty();
     void numberWithExponentIsRefused_data();
     void numberWithExponentIsRefused();
+    void arcWithoutAxisWordsIsRefused_data();
+    void arcWithoutAxisWordsIsRefused();
+    void runReportsFollowThePlanner();
 };
 
 void TestFakeController::tagEchoedOnEveryReplyLine()
@@ -147,8 +150,8 @@ void TestFakeController::faultsAndOrder()
     Output out(fw);
     fw.dropReplies(1, "^G1");
     fw.failCommands(22, 1);
-    fw.receive("G0\rG1 X1\rG2\r");
-    // G0 takes the error (first command), G1 gets nothing, G2 its ok.
+    fw.receive("G0\rG1 X1\rG0 X2\r");
+    // G0 takes the error (first command), G1 gets nothing, G0 X2 its ok.
     QCOMPARE(out.lines, (QList<QByteArray>{"error:22", "ok"}));
     QCOMPARE(fw.bufferUsed(), 0);
 
@@ -479,6 +482,62 @@ void TestFakeController::numberWithExponentIsRefused()
         QCOMPARE(fw.jogLinesPlanned(), 0);
         QCOMPARE(fw.position().at(0), 0.0);
     }
+}
+
+void TestFakeController::arcWithoutAxisWordsIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("an arc mode on a line of its own") << QByteArray("G17 G21 G90 G2 F1200") << QByteArray("error:26");
+    QTest::newRow("centre words only") << QByteArray("N104 G17 G02 I.5 J.5") << QByteArray("error:26");
+    QTest::newRow("G3") << QByteArray("G3") << QByteArray("error:26");
+    QTest::newRow("an arc with its end point") << QByteArray("G2 X2 Y0 I1 J0 F100") << QByteArray("ok");
+    QTest::newRow("a line relying on the arc mode") << QByteArray("X4 Y0 I1 J0") << QByteArray("ok");
+    QTest::newRow("G20 and G21 are no arcs") << QByteArray("G20") << QByteArray("ok");
+    QTest::newRow("nor is G28") << QByteArray("G28") << QByteArray("ok");
+}
+
+// As a stock board: an arc word needs axis words of the line's own; the
+// refused line leaves the motion mode as it was.
+void TestFakeController::arcWithoutAxisWordsIsRefused()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, reply);
+    FakeFirmware fw;
+    Output out(fw);
+    const QString before = fw.parserState();
+    fw.receive(line + '\r');
+    QCOMPARE(out.lines, QList<QByteArray>{reply});
+    if (reply != "ok")
+        QCOMPARE(fw.parserState(), before);
+}
+
+// With a lag, a line is reported started only once that many later lines
+// have been answered, and a program end reports every line before it.
+void TestFakeController::runReportsFollowThePlanner()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.setRunReports(true);
+    fw.setRunReportLag(2);
+    fw.receive(taggedBytes("G1 X1", 1) + '\r' + taggedBytes("G1 X2", 2) + '\r' + taggedBytes("G1 X3", 3) + '\r');
+    QCOMPARE(out.lines, (QList<QByteArray>{taggedBytes("ok", 1), taggedBytes("ok", 2), taggedBytes("run", 1),
+                                           taggedBytes("ok", 3)}));
+    QCOMPARE(fw.lastRunLine(), QStringLiteral("G1 X1"));
+    out.lines.clear();
+    fw.receive(taggedBytes("M30", 4) + '\r');
+    QCOMPARE(out.lines, (QList<QByteArray>{taggedBytes("run", 2), taggedBytes("run", 3), taggedBytes("run", 4),
+                                           taggedBytes("ok", 4)}));
+    QCOMPARE(fw.lastRunLine(), QStringLiteral("M30"));
+    // A reset forgets the lines not yet reported.
+    out.lines.clear();
+    fw.receive(taggedBytes("G1 X5", 5) + '\r');
+    fw.receive("\x18");
+    fw.receive(taggedBytes("G1 X6", 6) + '\r');
+    fw.receive(taggedBytes("G1 X7", 7) + '\r');
+    fw.receive(taggedBytes("G1 X8", 8) + '\r');
+    QVERIFY(!out.lines.contains(taggedBytes("run", 5)));
+    QCOMPARE(fw.lastRunLine(), QStringLiteral("G1 X6"));
 }
 
 QCNC_TEST(TestFakeController)

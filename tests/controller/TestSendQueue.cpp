@@ -49,6 +49,14 @@ struct Fixture
     bool ok(const QString &line = QStringLiteral("ok")) { return queue.handleResponseLine(taggedReply(line, tagOf(written.last()))); }
 };
 
+// A run of lines that ends at its first refused line, as an executor's.
+class Run : public CommandContext
+{
+public:
+    using CommandContext::CommandContext;
+    bool endsAtFirstError() const override { return true; }
+};
+
 } // namespace
 
 // The send queue: sequence tags on the wire, the character-counting window,
@@ -85,6 +93,9 @@ private slots:
     void storingLineGoesAlone();
     void storingLineHoldsUntil_data();
     void storingLineHoldsUntil();
+    void runStopsAtItsFirstRefusedLine_data();
+    void runStopsAtItsFirstRefusedLine();
+    void refusedLineOfNoRunStopsNothing();
 };
 
 void TestSendQueue::taggedBytesOnTheWire()
@@ -717,6 +728,87 @@ void TestSendQueue::storingLineHoldsUntil()
     testsupport::drainPostedEvents();
     QVERIFY(f.queue.send(reset));
     QCOMPARE(f.written.last(), QByteArray("\x18"));
+}
+
+void TestSendQueue::runStopsAtItsFirstRefusedLine_data()
+{
+    QTest::addColumn<bool>("readFirst");
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("answer handled") << false << false;
+    // The link delivers the answer; the lines before it are handled first.
+    QTest::newRow("answer read, handled later") << true << false;
+    // A line bound to a macro: the macro's refused line stops the program too.
+    QTest::newRow("a nested run's line") << false << true;
+}
+
+void TestSendQueue::runStopsAtItsFirstRefusedLine()
+{
+    QFETCH(bool, readFirst);
+    QFETCH(bool, nested);
+    Fixture f;
+    auto run = SharedPtrDelayedDelete::create<Run>();
+    auto macro = SharedPtrDelayedDelete::create<Run>(run);
+    auto console = SharedPtrDelayedDelete::create<InternalContext>();
+    // Three lines of 40 bytes on the wire fill the window of 127; the rest waits.
+    const TCommand refused = textCommand(ofLength(35), nested ? TCommandContext(macro) : TCommandContext(run));
+    const TCommand second = textCommand(ofLength(35), macro);
+    const TCommand third = textCommand(ofLength(35).replace('1', '2'), run);
+    const TCommand waiting = textCommand("G1 X4", run);
+    const TCommand waitingNested = textCommand("G1 X5", macro);
+    const TCommand other = textCommand("G4 P0", console);
+    for (const TCommand &c : {refused, second, third, waiting, waitingNested, other})
+        QVERIFY(f.queue.send(c));
+    QCOMPARE(f.written.size(), 3);
+    const QString error = taggedReply("error:26", tagOf(f.written.at(0)));
+    if (readFirst) {
+        f.queue.lineRead(error);
+        QCOMPARE(f.queue.pendingCommands(), QList<TCommand>{other});
+        QVERIFY(f.queue.isStopped(run.data()));
+        // Read, not yet handled: the run may not know yet.
+        QVERIFY(!f.queue.runStop(run.data()).answered);
+    }
+    QVERIFY(f.queue.handleResponseLine(error));
+    QVERIFY(refused->isError());
+    // What was written after it is the board's; nothing else of the run goes.
+    QCOMPARE(refused->linesInBuffer(), QStringList({second->text(), third->text()}));
+    QCOMPARE(f.queue.pendingCommands(), QList<TCommand>{other});
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", tagOf(f.written.at(1)))));
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", tagOf(f.written.at(2)))));
+    testsupport::drainPostedEvents();
+    QCOMPARE(f.written.size(), 4);
+    QVERIFY(f.written.last().startsWith("G4 P0\xC0"));
+    QVERIFY(!waiting->isSent() && !waitingNested->isSent());
+
+    // A later line of the run is not taken either; the reason names the line.
+    const TCommand late = textCommand("G1 X6", nested ? TCommandContext(macro) : TCommandContext(run));
+    const ISendQueue::RunStop stop = f.queue.runStop(late->context().data());
+    QVERIFY2(stop.reason.contains(refused->text()) && stop.reason.contains(QLatin1String("error:26")),
+             qPrintable(stop.reason));
+    QVERIFY(stop.answered);
+    QVERIFY(f.queue.refusal(*late).isEmpty()); // not for ever
+    QVERIFY(!f.queue.send(late));
+    QVERIFY(!late->isSent());
+    // The run's stop removes its commands: its own stop lines go again.
+    f.queue.removeCommands(true, run.data());
+    QVERIFY(f.queue.runStop(late->context().data()).reason.isEmpty());
+    QVERIFY(f.queue.send(late));
+    QVERIFY(late->isSent());
+}
+
+void TestSendQueue::refusedLineOfNoRunStopsNothing()
+{
+    Fixture f;
+    // A console's lines, and the controller's own: each answer for itself.
+    auto console = SharedPtrDelayedDelete::create<InternalContext>();
+    const TCommand refused = textCommand(ofLength(100), console);
+    const TCommand next = textCommand(ofLength(40), console);
+    QVERIFY(f.queue.send(refused));
+    QVERIFY(f.queue.send(next));
+    QCOMPARE(f.queue.pendingCount(), 1);
+    QVERIFY(f.queue.handleResponseLine(taggedReply("error:20", tagOf(f.written.at(0)))));
+    QVERIFY(refused->linesInBuffer().isEmpty());
+    testsupport::drainPostedEvents();
+    QVERIFY(next->isSent());
 }
 
 QCNC_TEST(TestSendQueue)

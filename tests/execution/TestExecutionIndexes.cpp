@@ -65,6 +65,7 @@ private slots:
     void newRunResetsUnlessStartIndexSet();
     void commandsCarryTheirLine();
     void runEndingAfterItsProgramIsGone();
+    void interruptedLineIsOneTheBoardStarted();
 
 private:
     std::unique_ptr<ControllerBoard> m_rig;
@@ -80,6 +81,7 @@ void TestExecutionIndexes::init()
 {
     m_rig->fake.clearRecord();
     m_rig->fake.setRunReports(false);
+    m_rig->fake.setRunReportLag(0);
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
 }
 
@@ -270,6 +272,32 @@ void TestExecutionIndexes::runEndingAfterItsProgramIsGone()
     QVERIFY(ControllerBoard::waitFor([&ended]() { return ended; }));
     testsupport::drainPostedEvents();
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G1 X1", "G1 X2 Y0.75", "G1 X3"}));
+}
+
+// The board answers a line when it enters its planner and reports it
+// started three lines later: a run cut short stands at the last reported
+// line, never at one only answered; before any report, at its start line.
+void TestExecutionIndexes::interruptedLineIsOneTheBoardStarted()
+{
+    ProgramFixture f(lines(20));
+    f.program.setStartIndex(3);
+    QCOMPARE(interruptedLine(f.program), 3);
+    m_rig->fake.setRunReports(true);
+    m_rig->fake.setRunReportLag(3);
+    m_rig->fake.holdReplies(1, QStringLiteral("^G1 X12$"));
+    bool done = false;
+    QObject receiver;
+    QObject::connect(f.program.executableSignals(), &ExecutableSignals::done, &receiver, [&done]() { done = true; });
+    f.program.start(m_rig->newContext());
+    QVERIFY(m_rig->waitFor([this]() { return m_rig->fake.isHolding(); }));
+    QVERIFY(m_rig->waitFor([&f]() { return f.program.processedIndex() == 11; }));
+    QVERIFY(m_rig->waitFor([&f]() { return f.program.runCommandIndex() == 8; }));
+    QCOMPARE(m_rig->fake.lastRunLine(), QStringLiteral("G1 X8"));
+    QCOMPARE(interruptedLine(f.program), 8);
+    f.program.abort(true);
+    m_rig->fake.release();
+    QVERIFY(m_rig->waitFor([&done]() { return done; }));
+    m_rig->queue()->removeCommands(true, nullptr);
 }
 
 QCNC_TEST(TestExecutionIndexes)

@@ -4,6 +4,7 @@
 #include "tests/program/VisualizerFixture.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <limits>
@@ -64,6 +65,10 @@ private slots:
     void unknownToolMode();
     void startAboveTheFirstLineNeedsTheToolpath_data();
     void startAboveTheFirstLineNeedsTheToolpath();
+    void arcWordGoesOnTheLine_data();
+    void arcWordGoesOnTheLine();
+    void motionWordPutIn_data();
+    void motionWordPutIn();
 };
 
 void TestStartLineCommands::commands_data()
@@ -125,7 +130,7 @@ void TestStartLineCommands::commands_data()
     QTest::newRow("arc, relative, spindle off")
         << "G18 M5\nG0 X1 Y1 Z1\nG91\nG2 X2 Z0 I1 K0 F200 S800" << 0 << int(Tool::Milling) << 3 << false << 0.0 << none
         << "before"
-        << QStringList{"G53 G0 Z0", "G21 G90 G0 X1 Y1", "M5 S800", "G1 Z1 F200", "G18 G21 G91 G2 F200"};
+        << QStringList{"G53 G0 Z0", "G21 G90 G0 X1 Y1", "M5 S800", "G1 Z1 F200", "G18 G21 G91 F200"};
     QTest::newRow("lathe") << "G0 X10 Z5\nG1 X8 F100" << 2 << int(Tool::Lathe) << 1 << false << 0.0 << none << "before"
                            << QStringList{"G53 G0 Z0", "G21 G90 G0 Z5", "G1 X10 F100", "G21 G90 G1 F100"};
 
@@ -390,6 +395,69 @@ void TestStartLineCommands::startAboveTheFirstLineNeedsTheToolpath()
             QVERIFY2(result.error.contains(QStringLiteral("line %1").arg(line + 1)), qPrintable(result.error));
         }
     }
+}
+
+void TestStartLineCommands::arcWordGoesOnTheLine_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("carriedLine");
+    QTest::addColumn<QString>("word");
+    const QString cw = QStringLiteral("G0 X0 Y0 Z1\nG1 Z0 F100\nG2 X2 Y0 I1 J0\nX4 Y0 I1 J0\n(next)\nX6 Y0 I1 J0\nM30");
+    QTest::newRow("a line relying on G2") << cw << 3 << 3 << "G2";
+    QTest::newRow("a comment before it: the line that moves") << cw << 4 << 5 << "G2";
+    QTest::newRow("a line with its own G2") << cw << 2 << 2 << "G2";
+    QTest::newRow("G3") << QStringLiteral("G0 X0 Y0\nG3 X2 Y0 I1 J0 F100\nX4 Y0 I1 J0\nM30") << 2 << 2 << "G3";
+    QTest::newRow("a straight line") << cw << 1 << -1 << QString();
+    QTest::newRow("the first line") << QStringLiteral("G2 X2 Y0 I1 J0 F100\nM30") << 0 << -1 << QString();
+    QTest::newRow("after the last move") << cw << 6 << -1 << QString();
+}
+
+// A start at a line that goes on along an arc: the modal line sets no arc
+// mode (a stock board refuses "G2" on a line of its own with error:26), and
+// the first line that moves is the one that carries it.
+void TestStartLineCommands::arcWordGoesOnTheLine()
+{
+    QFETCH(QString, program);
+    QFETCH(int, line);
+    QFETCH(int, carriedLine);
+    QFETCH(QString, word);
+    Job job(program);
+    QVERIFY(job.loaded);
+    const start_line::CarriedMotion carried = start_line::carriedMotion(&job.fixture.data, line);
+    QCOMPARE(carried.line, carriedLine);
+    QCOMPARE(carried.word, word);
+    const StartLineCommands before = start_line::commandsBeforeStartLine(&job.fixture.data, line, job.settings);
+    QVERIFY2(before.ok(), qPrintable(before.error));
+    for (const QString &command : before.commands) {
+        static const QRegularExpression arc(QStringLiteral("\\bG0*[23](?![0-9.])"));
+        QVERIFY2(!arc.match(command).hasMatch(), qPrintable(before.commands.join('|')));
+    }
+    if (carriedLine >= 0)
+        QCOMPARE(before.commands.last(), QStringLiteral("G21 G90 F100"));
+}
+
+void TestStartLineCommands::motionWordPutIn_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("axis words alone") << "X4 Y0 I1 J0" << "G2 X4 Y0 I1 J0";
+    QTest::newRow("lower case") << "x4 y0 i1 j0" << "G2 x4 y0 i1 j0";
+    QTest::newRow("after the N word") << "N105 X4 Y0 I1 J0" << "N105 G2 X4 Y0 I1 J0";
+    QTest::newRow("another G word") << "G17 X4 Y0 I1 J0" << "G2 G17 X4 Y0 I1 J0";
+    QTest::newRow("its own arc word") << "G02 X4 Y0 I1 J0" << "G02 X4 Y0 I1 J0";
+    QTest::newRow("a straight move") << "G1 X4" << "G1 X4";
+    QTest::newRow("a probe") << "G38.2 Z-5 F50" << "G38.2 Z-5 F50";
+    QTest::newRow("no axis word: nothing moves") << "F200" << "F200";
+    QTest::newRow("axis words of G92") << "G92 X0 Y0" << "G92 X0 Y0";
+    QTest::newRow("axis words of G10") << "G10 L2 P1 X0" << "G10 L2 P1 X0";
+}
+
+void TestStartLineCommands::motionWordPutIn()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, sent);
+    QCOMPARE(start_line::withMotionWord(line, QStringLiteral("G2")), sent);
 }
 
 QCNC_TEST(TestStartLineCommands)

@@ -178,6 +178,12 @@ void FakeController::onCloseRequested()
     if (m_client) {
         QTcpSocket *client = m_client;
         m_client = nullptr;
+        // What the board wrote before it went reaches the host, as the
+        // bytes a board's process wrote before it died do (nothing left
+        // unread here, which would make the close a reset that may take
+        // them along).
+        client->readAll();
+        client->flush();
         client->abort();
         client->deleteLater();
         emit clientDisconnected();

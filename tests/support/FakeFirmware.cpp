@@ -51,6 +51,19 @@ bool hasExponent(const QString &command)
     return exponent.match(text).hasMatch();
 }
 
+// An arc commanded on the line (G2 or G3, G02, G03) without an axis word:
+// GRBL has no end point for it and refuses the line. A line of the arc mode
+// set before it without axis words moves nothing and is no such line.
+bool refusesArc(const QString &command)
+{
+    if (command.startsWith(QLatin1Char('$')))
+        return false;
+    static const QRegularExpression arc(QStringLiteral("G0*[23](?![0-9.])"));
+    static const QRegularExpression axis(QStringLiteral("[XYZABC][-+.0-9]"));
+    const QString words = wordsOf(command);
+    return arc.match(words).hasMatch() && !axis.match(words).hasMatch();
+}
+
 constexpr uchar jogCancel = 0x85;
 const QString axisLetters = QStringLiteral("XYZABC");
 
@@ -534,8 +547,8 @@ void FakeFirmware::answer(const Line &line)
         emitLine(system ? QStringLiteral("error:3") : QStringLiteral("error:20"), tagBytes);
         return;
     }
-    if (m_runReports && tag >= 0 && !command.startsWith(QLatin1Char('$')))
-        emitLine(QStringLiteral("run"), tagBytes);
+    if (m_runReports && tag >= 0 && !command.startsWith(QLatin1Char('$')) && !refusesArc(command))
+        reportRun(command, tagBytes);
     QStringList reply;
     bool handled = false;
     for (const auto &h : qAsConst(m_handlers)) {
@@ -638,6 +651,8 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     // letter", as GRBL answers it.
     if (command.startsWith(QLatin1Char('%')))
         return {QStringLiteral("error:1")};
+    if (refusesArc(command))
+        return {QStringLiteral("error:26")};
     const QStringList systemReply = m_coordinateSystems ? followCoordinateSystems(command) : QStringList();
     if (!systemReply.isEmpty())
         return systemReply;
@@ -863,6 +878,7 @@ void FakeFirmware::reset()
     m_queue.clear();
     m_current.clear();
     m_used = 0;
+    m_waitingRuns.clear();
     m_state = m_stateAfterReset;
     // A reset forgets the tool selection: "$G" reports T0 (what is in the
     // spindle is no longer the board's to tell).
@@ -959,6 +975,18 @@ void FakeFirmware::setReply(const QString &pattern, const QStringList &lines)
     setHandler(pattern, [lines](const QString &, const QRegularExpressionMatch &) { return lines; });
 }
 
+void FakeFirmware::reportRun(const QString &command, const QByteArray &tag)
+{
+    m_waitingRuns.append({tag, command});
+    static const QRegularExpression emptiesPlanner(QStringLiteral("^G0*4(?![0-9.])|(?:^|[^A-Z])M0*(?:2|30)(?![0-9.])"));
+    const bool flush = emptiesPlanner.match(wordsOf(command)).hasMatch();
+    while (!m_waitingRuns.isEmpty() && (flush || m_waitingRuns.size() > m_runLag)) {
+        const QPair<QByteArray, QString> run = m_waitingRuns.takeFirst();
+        m_lastRunLine = run.second;
+        emitLine(QStringLiteral("run"), run.first);
+    }
+}
+
 void FakeFirmware::emitLine(const QString &line, const QByteArray &tag)
 {
     emit output(line.toLatin1() + tag + QByteArray("\r\n"));
@@ -998,6 +1026,7 @@ void FakeFirmware::clearRecord()
     m_realTime.clear();
     m_statusRequests = 0;
     m_jogLinesPlanned = 0;
+    m_lastRunLine.clear();
 }
 
 // Jogging ---------------------------------------------------------------------

@@ -60,6 +60,10 @@ namespace testsupport {
 //   off; the units stay what they were (a board left in G20 stays in G20);
 // - a number written with an exponent ("1E+06", "1e-5") is refused: a
 //   G-code or jog line gets "error:20", a "$" line "error:3";
+// - a line with the word G2 or G3 and no axis word is refused with
+//   "error:26", as GRBL refuses an arc it has no end point for (a line that
+//   only relies on an arc mode set before it and has no axis word moves
+//   nothing and is taken);
 // - with setCoordinateSystems(true) it keeps the offsets of G54 .. G59 in
 //   its "$#" answer: "G10 L2 P<n>" sets them (coordinateOffset, in
 //   millimetres whatever units the line was in), and a line "G54" .. "G59"
@@ -253,6 +257,18 @@ public:
     // failed ones) with a "run" line carrying the line's tag, before its
     // completion, as the board does while it runs a program.
     void setRunReports(bool on) { m_runReports = on; }
+    // With run reports on, a board whose planner runs behind what it takes:
+    // the "run" line of a line comes only once that many later lines have
+    // been answered (just before the answer of the last of them), as the
+    // board answers a line when it enters the planner and reports it when it
+    // starts to move along it. A dwell or a program end reports every line
+    // before it and itself (the planner runs empty first); a reset, or a
+    // link gone, reports none of those still waiting. 0 (the default)
+    // reports every line right before its answer.
+    void setRunReportLag(int lines) { m_runLag = lines; }
+    // The line (without its tag) of the last "run" line sent; empty when
+    // none was sent since the last clearRecord.
+    QString lastRunLine() const { return m_lastRunLine; }
 
     // --- Tool changer (off unless set) -----------------------------------------
     struct ToolEntry
@@ -365,6 +381,8 @@ private:
     QStringList stockReply(const QString &command);
     void reset();
     void emitLine(const QString &line, const QByteArray &tag = QByteArray());
+    // The "run" line of a line answered now, after the lag.
+    void reportRun(const QString &command, const QByteArray &tag);
     bool takeFault(const QString &command, int kind, int *value = nullptr);
     void installDefaults();
     // Jogging.
@@ -389,6 +407,9 @@ private:
     bool m_coordinateSystems = false;
     bool m_statusSilent = false;
     bool m_runReports = false;
+    int m_runLag = 0;
+    QList<QPair<QByteArray, QString>> m_waitingRuns;
+    QString m_lastRunLine;
     bool m_recording = true;
     int m_capacity = 128;
     int m_used = 0;

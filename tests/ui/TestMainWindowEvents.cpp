@@ -9,6 +9,7 @@
 #include "tasks/MainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ScriptVars.h"
+#include "execution/ICommandBindings.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/FunctionTransformer.h"
 #include "tests/support/MessageCapture.h"
@@ -64,6 +65,8 @@ private slots:
     void runStreamsEveryLineAndReports();
     void failingLineHoldsAndAsks_data();
     void failingLineHoldsAndAsks();
+    void refusedLineIsTheLastOfItsRunWritten_data();
+    void refusedLineIsTheLastOfItsRunWritten();
     void linkLostDuringRunIsShownOnce();
     void unidentifiedBoardOpensNoBox_data();
     void unidentifiedBoardOpensNoBox();
@@ -540,9 +543,12 @@ void TestMainWindowEvents::failingLineHoldsAndAsks_data()
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("end");
 
+    // The lines after it were in the board's buffer when its answer came.
     QTest::newRow("the board answers error:20")
         << false << "\n2: G5 X1 < error:20\n"
-        << "Some errors caught in executed G code program. Please fix the errors and repeat the program.";
+        << "Some errors caught in executed G code program. Please fix the errors and repeat the program.\n\n"
+           "3 line(s) written after it had reached the controller's buffer when the error came; the feed is held, "
+           "and a cycle start would run them:\nG0 X2\nG0 X3\nM30";
     // A line that became unsendable on its way (a transformer gave it a
     // Latin-1 letter): the run stops there the same way, naming the line.
     QTest::newRow("the link refuses the line") << true << "Error:\n2: G5 X1\n"
@@ -602,6 +608,109 @@ void TestMainWindowEvents::failingLineHoldsAndAsks()
         QVERIFY(!rig.board.fake.receivedCommands().contains(QStringLiteral("G0 X2")));
 }
 
+namespace {
+// A macro bound to M100 streams twenty moves in place of the line.
+class StreamingBinding : public ICommandBindings
+{
+public:
+    ProgramExecutor::SPtr bindExecutor(const QString &line, const ProgramExecutor::SPtr &owner, QObject *) override
+    {
+        if (!line.contains(QLatin1String("M100")))
+            return {};
+        auto macro = SharedPtrDelayedDelete::create<StringExecutor>(owner);
+        QStringList lines;
+        for (int i = 1; i <= 20; ++i)
+            lines << (i == 6 ? QStringLiteral("G5 Y1") : QStringLiteral("G0 Y%1").arg(i));
+        macro->feedFromList(lines);
+        return macro;
+    }
+};
+} // namespace
+
+void TestMainWindowEvents::refusedLineIsTheLastOfItsRunWritten_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("lineAfter");
+    QStringList plain;
+    for (int i = 1; i <= 20; ++i)
+        plain << (i == 6 ? QStringLiteral("G5 X1") : QStringLiteral("G0 X%1").arg(i));
+    QTest::newRow("a line of the program") << (plain << "M30").join('\n') << "^G0 X4$"
+                                           << "G0 X7";
+    QTest::newRow("a line of a bound macro") << "G0 X1\nM100\nG0 X2\nM30"
+                                             << "^G0 Y4$"
+                                             << "G0 Y7";
+}
+
+// The board refuses a line while lines of the run wait to be written: none
+// of them is written once its answer is read, whether they are the
+// program's own or those of the macro a line is bound to. The feed is held
+// and the message names what the board already had behind the line.
+void TestMainWindowEvents::refusedLineIsTheLastOfItsRunWritten()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, held);
+    QFETCH(QString, lineAfter);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("bad.nc"), program.toLatin1()));
+    StreamingBinding bindings;
+    WindowRig rig;
+    rig.provider.commandBindingsObject = &bindings;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("bad.nc"))));
+    // The board holds a line before the bad one until the host has filled
+    // its buffer and has one more line waiting; then it answers them all
+    // at once, the bad one refused.
+    rig.board.fake.holdReplies(1, held);
+    rig.board.fake.failCommands(20, 1, QStringLiteral("^G5"));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.isHolding() && rig.board.queue()->pendingCount() > 0; }));
+    bool errorRead = false;
+    QStringList writtenAfter;
+    QObject watch;
+    connect(rig.board.link(), &controller::connection::Connection::onLine, &watch, [&](const QString &line) {
+        if (line.startsWith(QLatin1String("error:")))
+            errorRead = true;
+    });
+    connect(rig.board.queue(), &controller::SendQueue::actualSend, &watch, [&](const QByteArray &bytes) {
+        if (errorRead)
+            writtenAfter << QString::fromLatin1(bytes.left(bytes.indexOf('\xC0')));
+    });
+    rig.board.fake.release();
+    QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->text().contains("error:20"); }));
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains('!'); }));
+    rig.drain();
+    QVERIFY(errorRead);
+    const QStringList lines = program.split('\n');
+    for (const QString &line : writtenAfter)
+        QVERIFY2(!line.startsWith(QLatin1String("G0 ")) && !line.startsWith(QLatin1String("M30")),
+                 qPrintable(writtenAfter.join('|')));
+    // The board had lines behind the refused one: the message says which.
+    const QString text = w->lastMessage()->text();
+    QStringList received = rig.board.fake.receivedCommands();
+    received.erase(std::remove_if(received.begin(), received.end(),
+                                  [](const QString &line) { return line.startsWith(QLatin1Char('$')); }),
+                   received.end());
+    const int refused = received.indexOf(QRegularExpression(QStringLiteral("G5 .*")));
+    const int behind = received.size() - refused - 1;
+    QVERIFY2(refused >= 0 && behind > 0 && received.contains(lineAfter), qPrintable(received.join('|')));
+    QVERIFY2(text.contains(QStringLiteral("%1 line(s) written after it had reached the controller's buffer").arg(behind))
+                 && text.split(QLatin1Char('\n')).contains(lineAfter),
+             qPrintable(text));
+
+    // Closed, the message stops the run; nothing of it follows.
+    rig.board.fake.clearRecord();
+    w->lastMessage()->done(QMessageBox::Abort);
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty() || rig.board.fake.realTimeBytes().contains(char(0x19)); }));
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    for (const QString &line : rig.board.fake.receivedCommands())
+        QVERIFY2(!lines.contains(line), qPrintable(rig.board.fake.receivedCommands().join('|')));
+    rig.provider.commandBindingsObject = nullptr;
+}
+
 void TestMainWindowEvents::linkLostDuringRunIsShownOnce()
 {
     testsupport::TempDir dir;
@@ -625,9 +734,12 @@ void TestMainWindowEvents::linkLostDuringRunIsShownOnce()
     rig.drain();
     QCOMPARE(rig.boxes().size(), 1);
     QMessageBox *box = rig.boxes().first();
-    QCOMPARE(box->text(), QStringLiteral("Job interrupted: link lost at line 2"));
+    // The board answered two lines but reported none started (it sends no
+    // run reports here): the run stands at its first line, not at a line
+    // that was only answered.
+    QCOMPARE(box->text(), QStringLiteral("Job interrupted: link lost at line 1"));
     QCOMPARE(box->icon(), QMessageBox::Warning);
-    QCOMPARE(log.messages(QtWarningMsg).filter(QStringLiteral("Job interrupted: link lost at line 2")).size(), 1);
+    QCOMPARE(log.messages(QtWarningMsg).filter(QStringLiteral("Job interrupted: link lost at line 1")).size(), 1);
     QVERIFY(!w->executor()->isRunning());
 
     // The link comes back by itself; nothing of the program is sent again,

@@ -15,10 +15,13 @@
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/StateFolder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FakeFirmware.h"
+#include "execution/ProgramWithData.h"
 #include "ui_frmMain.h"
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 using uitest::WindowRig;
@@ -38,9 +41,16 @@ private slots:
     void restoreActionAsksAndForgets();
     void loadedTaskIsTheActiveProgram();
     void resumedRunShowsEarlierLinesDone();
+    void linkLostWhileAnswersComeFast();
+    void runFromALineOnAnArcGoesToItsEnd_data();
+    void runFromALineOnAnArcGoesToItsEnd();
 
 private:
     QAction *restoreAction() const { return m_rig->window->form()->actProgramRestore; }
+    // Opens the file through File > Open as the window's task list; null
+    // when its task never loaded.
+    ProgramTaskList *openAsTask(const QString &path);
+
     RestoreProgramState *keeper() const { return m_rig->window->restoreProgramState(); }
 
     std::unique_ptr<testsupport::StateFolder> m_folder;
@@ -188,6 +198,168 @@ void TestRestoreInWindow::resumedRunShowsEarlierLinesDone()
     QVERIFY(shown.isNull());
     QVERIFY(m_rig->window->programHolder()->activeProgram());
     QVERIFY(m_rig->board.fake.receivedCommands().contains(lines.at(6)));
+}
+
+ProgramTaskList *TestRestoreInWindow::openAsTask(const QString &path)
+{
+    m_rig->openNames = QStringList{path};
+    m_rig->window->form()->actFileOpen->trigger();
+    ProgramTaskList *list = m_rig->window->taskLists()->taskList();
+    if (!list || !WindowRig::waitFor([list]() { return list->loadedRow() == 0 && TaskProgram::loadsInProgress() == 0; }))
+        return nullptr;
+    for (int row = 0; row < list->count(); ++row)
+        list->task(row)->setPauseBeforeTaskStart(false);
+    return list;
+}
+
+// The board answers every line the moment it enters its planner and reports
+// it as started three lines later, as a board running a program does; the
+// link goes while it cuts. What the window remembers is the line the board
+// last reported started, never one it only took: the message names it, the
+// table shows none of the lines behind it done, and the resume comes back
+// to the start of that line and cuts it again.
+void TestRestoreInWindow::linkLostWhileAnswersComeFast()
+{
+    testsupport::TempDir dir;
+    QStringList lines{"G21 G90", "G0 Z5", "G0 X0 Y0", "G1 Z-0.5 F300"};
+    for (int x = 1; x <= 30; ++x)
+        lines << QStringLiteral("G1 X%1 F1000").arg(x);
+    lines << "G0 Z5"
+          << "M30";
+    QVERIFY(dir.write(QStringLiteral("cut.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    ProgramTaskList *list = openAsTask(dir.filePath(QStringLiteral("cut.nc")));
+    QVERIFY(list);
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    fake.setRunReports(true);
+    fake.setRunReportLag(3);
+    // The link goes the moment X20 reaches the board: X17 to X19 have been
+    // answered, X16 is the last line it reported started.
+    QString lastRun;
+    auto cut = std::make_unique<QObject>();
+    connect(&fake, &testsupport::FakeFirmware::commandReceived, cut.get(), [&](const QString &line) {
+        if (line != QLatin1String("G1 X20 F1000"))
+            return;
+        lastRun = fake.lastRunLine();
+        fake.closeLink();
+        cut.release()->deleteLater();
+    });
+    fake.clearRecord();
+    m_rig->window->executor()->start(list->work());
+    QVERIFY(WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }));
+    QCOMPARE(lastRun, QStringLiteral("G1 X16 F1000"));
+    const int started = lines.indexOf(lastRun);
+
+    QVERIFY(WindowRig::waitFor([]() { return !WindowRig::boxes().isEmpty(); }));
+    QCOMPARE(WindowRig::boxes().first()->text(),
+             QStringLiteral("Job interrupted: link lost at line %1").arg(started + 1));
+    QVERIFY(WindowRig::waitFor([this]() { return !m_rig->window->executor()->isRunning(); }));
+    const TableProgramData *table = m_rig->window->centralView()->tableModel()->tableData();
+    for (int row = 0; row < started; ++row)
+        QCOMPARE(table->state(row), int(TableProgramData::Completed));
+    for (int row = started; row < lines.size(); ++row)
+        QVERIFY2(table->state(row) != int(TableProgramData::Completed), qPrintable(QString::number(row)));
+    WindowRig::closeBoxes();
+
+    // The link comes back; the run is offered, and Yes resumes it.
+    QVERIFY(WindowRig::waitFor([this]() { return !m_ui.dialogs.isEmpty(); }, 30000));
+    QCOMPARE(keeper()->currentState().lastLine, started);
+    QVERIFY2(m_ui.dialogs.last().text.startsWith(QStringLiteral("Attention!")), qPrintable(m_ui.texts()));
+    fake.clearRecord();
+    QSignalSpy done(m_rig->window->executor()->events(), &MainExecutorEvents::executionDone);
+    m_ui.last->answer(ADialog::Yes);
+    QVERIFY(WindowRig::waitFor([&done]() { return !done.isEmpty(); }, 30000));
+    WindowRig::drain();
+    QCOMPARE(keeper()->currentState().status, ProgramState::Completed);
+    // Up at the end of X15, down to the cut's depth there, and X16 cut
+    // again, X15 not.
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    const int approach = sent.indexOf(QStringLiteral("G21 G90 G0 X15 Y0"));
+    QVERIFY2(approach > 0, qPrintable(sent.join('|')));
+    QCOMPARE(sent.value(approach + 1), QStringLiteral("G1 Z-0.5 F300"));
+    const int first = sent.indexOf(QStringLiteral("G1 X16 F1000"));
+    QVERIFY2(first > approach + 1 && !sent.contains(QStringLiteral("G1 X15 F1000")), qPrintable(sent.join('|')));
+    QCOMPARE(sent.last(), QStringLiteral("M30"));
+}
+
+void TestRestoreInWindow::runFromALineOnAnArcGoesToItsEnd_data()
+{
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("sent");
+    // The line goes on along the arc of the line before it.
+    QTest::newRow("start from a line relying on G2") << false << "X2448.954 Y1.075 I1.000 J0.000"
+                                                     << "G2 X2448.954 Y1.075 I1.000 J0.000";
+    QTest::newRow("resume at a line relying on G2") << true << "X2448.954 Y1.075 I1.000 J0.000"
+                                                    << "G2 X2448.954 Y1.075 I1.000 J0.000";
+    QTest::newRow("resume at a line with its own G2") << true << "G2 X2448.954 Y1.075 I1.000 J0.000"
+                                                      << "G2 X2448.954 Y1.075 I1.000 J0.000";
+}
+
+// A run from a line that continues an arc, started from the table or
+// resumed: the board (which, as a stock board, refuses an arc word without
+// axis words) takes every line before it, and the run goes on to its end.
+void TestRestoreInWindow::runFromALineOnAnArcGoesToItsEnd()
+{
+    QFETCH(bool, resume);
+    QFETCH(QString, line);
+    QFETCH(QString, sent);
+    testsupport::TempDir dir;
+    const QStringList lines{"G21 G90",
+                            "G0 X2444.954 Y1.075 Z5",
+                            "G1 Z-0.782 F1200",
+                            "G2 X2446.954 Y1.075 I1.000 J0.000",
+                            line,
+                            "G2 X2450.954 Y1.075 I1.000 J0.000",
+                            "G0 Z5",
+                            "M30"};
+    const int start = 4;
+    QVERIFY(dir.write(QStringLiteral("arc.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
+    const QString job = dir.filePath(QStringLiteral("arc.nc"));
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    QSignalSpy done(m_rig->window->executor()->events(), &MainExecutorEvents::executionDone);
+    fake.clearRecord();
+    if (resume) {
+        QVERIFY(dir.write(QStringLiteral("arc.ini"),
+                          QStringLiteral("[task0000]\ngcodeFile=%1\nselectedExecutors=1\npauseBeforeTaskStart=false\n")
+                              .arg(job)
+                              .toUtf8()));
+        ProgramState &record = keeper()->currentState();
+        record.file = job;
+        record.lastLine = start;
+        record.status = ProgramState::InProgress;
+        record.tasklist = dir.filePath(QStringLiteral("arc.ini"));
+        record.tasklistIndex = 0;
+        record.standaloneRun = true;
+        record.toolNumber = 1;
+        keeper()->resume();
+    } else {
+        QVERIFY(openAsTask(job));
+        MainView *view = m_rig->window->centralView();
+        view->panels()->tblProgram->setCurrentIndex(view->tableModel()->index(start, GCodeTableModel::CommandColumn));
+        view->startFromCurrentLine();
+        // The commands before the line are shown first; Ok sends them.
+        QVERIFY(WindowRig::waitFor([this]() { return !m_ui.dialogs.isEmpty(); }));
+        QVERIFY2(m_ui.dialogs.last().text.startsWith(QStringLiteral("Following commands will be sent")),
+                 qPrintable(m_ui.texts()));
+        m_ui.last->answer(ADialog::Ok);
+    }
+    QVERIFY(WindowRig::waitFor([&done]() { return !done.isEmpty(); }, 30000));
+    WindowRig::drain();
+    const QStringList received = fake.receivedCommands();
+    QVERIFY2(WindowRig::boxes().isEmpty() || !WindowRig::boxes().first()->text().contains(QLatin1String("error")),
+             qPrintable(WindowRig::boxes().first()->text()));
+    // The approach goes to the end of the arc before the line, down to the
+    // cut's depth; the modal line sets no arc; the line carries its G2.
+    const int approach = received.indexOf(QStringLiteral("G21 G90 G0 X2446.954 Y1.075"));
+    QVERIFY2(approach >= 0, qPrintable(received.join('|')));
+    QCOMPARE(received.value(approach + 1), QStringLiteral("G1 Z-0.782 F1200"));
+    QCOMPARE(received.value(approach + 2), QStringLiteral("G21 G90 F1200"));
+    QCOMPARE(received.value(approach + 3), sent);
+    QCOMPARE(received.mid(approach + 4),
+             QStringList({"G2 X2450.954 Y1.075 I1.000 J0.000", "G0 Z5", "M30"}));
+    QVERIFY2(!received.contains(lines.at(3)), qPrintable(received.join('|')));
 }
 
 QCNC_TEST(TestRestoreInWindow)
