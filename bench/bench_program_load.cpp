@@ -47,6 +47,7 @@
 #include "program/ParserLineSource.h"
 #include "program/PlannerParser.h"
 #include "program/TableProgramData.h"
+#include "program/ProgramTextCheck.h"
 #include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
 #include "visualizer/FramePacer.h"
@@ -406,6 +407,11 @@ static int run(int argc, char **argv)
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
     }
 
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t; t.start();
+        const QString r = ProgramTextCheck::checkFile(path);
+        std::fprintf(stderr, "TRACE check %.1f ms %s\n", t.nsecsElapsed() / 1e6, qPrintable(r));
+    }
     Report report;
     report.add("file size", double(QFileInfo(path).size()) / (1024.0 * 1024.0), "MiB");
     bool toolpathBuilt = true;

@@ -15,15 +15,19 @@
 // watches, also inside the load's progress dialog, for
 //   - the table: the program table's model has every line;
 //   - the estimate: the view's overlay shows a job time;
-//   - each vertex fill of the toolpath drawer (built, taken as built with
-//     the model, or merged down to a smaller budget) and the first frame
-//     drawn after it, with the vertices that frame drew;
+//   - the toolpath model: its data has loaded (the frames the view drew
+//     until then are counted with their cost);
+//   - each vertex fill of the toolpath drawer (taken as built with the
+//     model, built again, or merged down to a smaller budget) and the frame
+//     that drew it, with its cost and the vertices it drew;
 // until the view's vertex budget has stood for three seconds of frames.
-// The whole program shows once the table, the estimate and the first frame
-// after the last fill are there. Then the lex and parse of the same lines
-// (GcodeParser walking every target point, as bench_program_load's "lex and
-// parse" does) runs three times on this thread; the best is the figure the
-// ratio divides by. Prints each open and the median of the opens.
+// The whole program shows once the table, the estimate and the frame of
+// the last fill are there. Just before each open the lex and parse of the
+// same lines (GcodeParser walking every target point, as
+// bench_program_load's "lex and parse" does) runs once on this thread, so
+// that the machine's other load weighs on both alike; each open is divided
+// by the parse before it. Prints each open, the medians, and the median of
+// the ratios.
 
 #include "bench/BenchEventLoop.h"
 #include "controller/CncStatus.h"
@@ -98,6 +102,9 @@ struct OpenFigures
     double estimateMs = -1;
     // The toolpath model (and the vertices built with it) ended its load.
     double modelMs = -1;
+    // The frames the view drew from the open until then, and their cost.
+    int loadFrames = 0;
+    double loadFramesMs = 0;
     std::vector<Fill> fills;
     int budget = 0;
     int segments = 0;
@@ -157,8 +164,11 @@ OpenFigures openOnce(frmMain &window, const QString &path, bool throughTasks)
         }
         if (figures.modelMs < 0 && lines > 0) {
             const VisualizerProgramData *toolpath = VisualizerProgramData::of(data);
-            if (toolpath && toolpath->isLoaded() && toolpath->geometry()->lines().count() > 0)
+            if (toolpath && toolpath->isLoaded() && toolpath->geometry()->lines().count() > 0) {
                 figures.modelMs = now;
+                figures.loadFrames = renderer->frameStatistics().frames - figures.loadFrames;
+                figures.loadFramesMs = renderer->frameStatistics().totalMs - figures.loadFramesMs;
+            }
         }
         // A fill happens inside a frame (the drawer's data are made as the
         // frame draws): a fill seen with a new frame was drawn by it.
@@ -185,6 +195,8 @@ OpenFigures openOnce(frmMain &window, const QString &path, bool throughTasks)
         costSeen = renderer->frameStatistics().totalMs;
     };
     QObject::connect(&watch, &QTimer::timeout, look);
+    figures.loadFrames = renderer->frameStatistics().frames;
+    figures.loadFramesMs = renderer->frameStatistics().totalMs;
     clock.start();
     watch.start();
     if (throughTasks)
@@ -237,8 +249,8 @@ double lexAndParseMs(const ProgramData &data)
             ++points;
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (points == 0)
-        std::fprintf(stderr, "the parse gave no point\n");
+    if (points == 0 || !parser.errorText().isEmpty())
+        std::fprintf(stderr, "the lex and parse read no point, or stopped: %s\n", qPrintable(parser.errorText()));
     return ms;
 }
 
@@ -253,10 +265,12 @@ double median(std::vector<double> values)
 
 void printOpen(int i, const OpenFigures &f, double parseMs)
 {
-    std::printf("open %d: %d lines, %d segments\n", i + 1, f.lines, f.segments);
+    std::printf("open %d: %d lines, %d segments; the lex and parse before it %.0f ms\n", i + 1, f.lines, f.segments,
+                parseMs);
     std::printf("  %-40s %9.0f ms\n", "table shown", f.tableMs);
     std::printf("  %-40s %9.0f ms\n", "estimate shown", f.estimateMs);
-    std::printf("  %-40s %9.0f ms\n", "toolpath model loaded", f.modelMs);
+    std::printf("  %-40s %9.0f ms (the view drew %d frames meanwhile, %.0f ms)\n", "toolpath model loaded", f.modelMs,
+                f.loadFrames, f.loadFramesMs);
     int budget = 0;
     for (const Fill &fill : f.fills) {
         const char *how = fill.prepared && budget == 0 ? ", built with the model"
@@ -290,6 +304,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("BENCH_LOG"))
         qInstallMessageHandler(dropMessages);
 
+    // The lines the lex and parse reads, next to each open: the machine's
+    // other load weighs on both alike.
+    GCodeProgramData reference;
+    if (!reference.open(path).isNull())
+        return 1;
+
     testsupport::BoardThread board;
     const QString port = board.open(true);
     if (port.isEmpty())
@@ -321,40 +341,34 @@ int main(int argc, char **argv)
     bench::runUntil([]() { return false; }, 1000);
 
     std::vector<OpenFigures> all;
-    for (int i = 0; i < opens; ++i)
+    std::vector<double> parses;
+    for (int i = 0; i < opens; ++i) {
+        parses.push_back(lexAndParseMs(reference));
         all.push_back(openOnce(window, path, throughTasks));
-
-    GCodeProgramData data;
-    if (!data.open(path).isNull())
-        return 1;
-    double parseMs = 0;
-    for (int i = 0; i < 3; ++i) {
-        const double ms = lexAndParseMs(data);
-        parseMs = i == 0 ? ms : std::min(parseMs, ms);
     }
 
     std::printf("%s, opened %s, view %dx%d on the %s renderer\n", qPrintable(QFileInfo(path).fileName()),
                 throughTasks ? "as a task (recent files, Open, command line)" : "by the central view's load",
                 view->visualizer()->renderer()->width(), view->visualizer()->renderer()->height(),
                 qgetenv("LIBGL_ALWAYS_SOFTWARE") == "1" ? "software" : "default");
-    std::printf("%-42s %9.0f ms (best of 3)\n", "lex and parse", parseMs);
-    std::vector<double> table, estimate, model, viewShown, whole;
+    std::vector<double> table, estimate, model, viewShown, whole, ratios;
     for (int i = 0; i < opens; ++i) {
-        printOpen(i, all[i], parseMs);
+        printOpen(i, all[i], parses[i]);
         table.push_back(all[i].tableMs);
         estimate.push_back(all[i].estimateMs);
         model.push_back(all[i].modelMs);
         viewShown.push_back(all[i].viewMs());
         whole.push_back(all[i].wholeMs());
+        ratios.push_back(parses[i] > 0 ? all[i].wholeMs() / parses[i] : 0.0);
     }
     std::printf("median of %d opens:\n", opens);
+    std::printf("  %-40s %9.0f ms (just before each open)\n", "lex and parse", median(parses));
     std::printf("  %-40s %9.0f ms\n", "table shown", median(table));
     std::printf("  %-40s %9.0f ms\n", "estimate shown", median(estimate));
     std::printf("  %-40s %9.0f ms\n", "toolpath model loaded", median(model));
     std::printf("  %-40s %9.0f ms\n", "last vertices drawn", median(viewShown));
     std::printf("  %-40s %9.0f ms\n", "whole program shown", median(whole));
-    std::printf("%-42s %9.1f (goal: 3 at most)\n", "whole program shown / lex and parse",
-                parseMs > 0 ? median(whole) / parseMs : 0.0);
+    std::printf("%-42s %9.1f (goal: 3 at most)\n", "whole program shown / lex and parse", median(ratios));
     std::printf("%-42s %9s\n", "peak memory of the process", qPrintable(peakMemory()));
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -217,6 +218,17 @@ QString ProgramTextCheck::checkText(QStringView text, const QString &name)
     return check.finish();
 }
 
+void ProgramTextCheck::feedBytes(const char *bytes, qsizetype size)
+{
+    if (!m_problem.isEmpty())
+        return;
+    const auto *nul = static_cast<const char *>(std::memchr(bytes, 0, std::size_t(size)));
+    const char *end = nul ? nul : bytes + size;
+    m_lineNumber += int(std::count(bytes, end, '\n'));
+    if (nul)
+        line(QStringView(u"\0", 1));
+}
+
 QString ProgramTextCheck::checkFile(const QString &path)
 {
     if (isDxfFile(path))
@@ -228,15 +240,27 @@ QString ProgramTextCheck::checkFile(const QString &path)
     constexpr int chunkSize = 1 << 20;
     QByteArray chunk;
     std::unique_ptr<QTextDecoder> decoder;
+    // In UTF-8 and Latin-1 a NUL character is the byte 0 and a line feed
+    // the byte 10, and no other character holds either: past the lines
+    // looked at, where only a NUL matters, the bytes are searched as they
+    // are (a program of millions of lines is checked before it is loaded,
+    // twice when the operator opens it as a task).
+    bool bytewise = false;
     while (!check.isRefused()) {
         chunk.resize(chunkSize);
         const qint64 n = file.read(chunk.data(), chunkSize);
         if (n <= 0)
             break;
         chunk.resize(int(n));
-        if (!decoder)
-            decoder.reset(QTextCodec::codecForUtfText(chunk, QTextCodec::codecForLocale())->makeDecoder());
-        check.feed(decoder->toUnicode(chunk.constData(), int(n)));
+        if (!decoder) {
+            QTextCodec *codec = QTextCodec::codecForUtfText(chunk, QTextCodec::codecForLocale());
+            decoder.reset(codec->makeDecoder());
+            bytewise = codec->mibEnum() == 106 || codec->mibEnum() == 4;
+        }
+        if (bytewise && check.isPastSample())
+            check.feedBytes(chunk.constData(), chunk.size());
+        else
+            check.feed(decoder->toUnicode(chunk.constData(), int(n)));
     }
     return check.finish();
 }

@@ -251,13 +251,23 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
     updateAnalog();
     updateTool();
 
-    if (IMainExecutor *executor = mainExecutor()) {
-        // While a run streams, the frames leave the GUI thread to the link.
-        const auto streaming = [this, executor]() { renderer->setStreaming(executor->isRunning()); };
-        connect(executor->events(), &MainExecutorEvents::executionStarted, this, streaming);
-        connect(executor->events(), &MainExecutorEvents::executionDone, this, streaming);
-        streaming();
+    // While a run streams, the frames leave the GUI thread to the link; while
+    // a toolpath builds behind its progress dialog, they leave the cores to
+    // the build (a software renderer draws on all of them). The frame after
+    // either draws at once: it shows the new toolpath.
+    IMainExecutor *executor = mainExecutor();
+    const auto pace = [this, executor]() {
+        const bool before = renderer->isStreaming();
+        renderer->setStreaming((executor && executor->isRunning()) || scene->programs()->isBuilding());
+        if (before && !renderer->isStreaming())
+            renderer->pacer().allowFrame();
+    };
+    if (executor) {
+        connect(executor->events(), &MainExecutorEvents::executionStarted, this, pace);
+        connect(executor->events(), &MainExecutorEvents::executionDone, this, pace);
     }
+    connect(scene->programs(), &ProgramsDrawer::buildingChanged, this, pace);
+    pace();
     if (ActiveProgramHolder *holder = activeProgramHolder()) {
         connect(holder->events(), &ActiveProgramEvents::mainExecutorChanged, this, [this]() { followExecutor(); });
     }

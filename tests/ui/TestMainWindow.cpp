@@ -32,6 +32,7 @@
 #include "tasks/ProgramTask.h"
 #include "tasks/TaskListHolder.h"
 #include "visualizer/GCodeProgramDrawer.h"
+#include "visualizer/FramePacer.h"
 #include "visualizer/GcodeDrawer.h"
 #include "visualizer/MainScene.h"
 #include "visualizer/ProgramToolpathDrawer.h"
@@ -207,6 +208,8 @@ struct OfferSeen
     // every line.
     bool shown = false;
     bool tableFull = false;
+    // The view's frames kept to the small share of the machine.
+    bool framesYield = false;
 };
 
 // Records each offer of the data's build, as the window stood then.
@@ -217,6 +220,7 @@ void watchOffers(ProgramData *data, frmMain *w, std::vector<OfferSeen> &offers)
         seen.parse = data->offeredParse();
         seen.shown = w->programHolder()->activeProgramData() == data;
         seen.tableFull = w->centralView()->tableModel()->rowCount() == data->lineCount() + 1;
+        seen.framesYield = w->centralView()->visualizer()->renderer()->isStreaming();
         offers.push_back(seen);
     });
 }
@@ -237,7 +241,8 @@ void TestMainWindow::longProgramShowsWholeWithOneVertexBuild_data()
 // its toolpath build starts, the estimate reads that build's parse instead
 // of parsing the program again, and the view draws the toolpath thinned to
 // the budget with the vertices built once, with the model, not again in
-// steps. Opened again, the program shows the same way.
+// steps; while the toolpath builds, the view's frames leave the machine to
+// the build. Opened again, the program shows the same way.
 void TestMainWindow::longProgramShowsWholeWithOneVertexBuild()
 {
     QFETCH(bool, asTask);
@@ -257,12 +262,17 @@ void TestMainWindow::longProgramShowsWholeWithOneVertexBuild()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     VisualizerWidget *view = w->centralView()->visualizer();
     Renderer *renderer = view->renderer();
-    // The frames while the test looks change nothing: no growth while a
-    // program streams, no frame dear enough to shrink the budget.
+    // The frames while the test looks change nothing: twice the budget was
+    // too slow (the budget never grows back there), and no frame is dear
+    // enough to shrink it.
     const int budget = 2048;
-    renderer->setStreaming(true);
-    renderer->pacer().setCostLimits(25, 1e9);
-    renderer->pacer().setVertexBudget(budget);
+    FramePacer &pacer = renderer->pacer();
+    pacer.setVertexBudget(2 * budget);
+    for (int frame = 0; frame <= FramePacer::slowFramesToShrink; ++frame)
+        pacer.frameDone(1e6, 1e6, 0, 2 * budget);
+    QCOMPARE(pacer.vertexBudget(), budget);
+    pacer.setCostLimits(25, 1e9);
+    pacer.allowFrame();
     view->scene()->programs()->setVertexBudget(renderer->vertexBudget());
 
     std::vector<OfferSeen> offers;
@@ -301,6 +311,10 @@ void TestMainWindow::longProgramShowsWholeWithOneVertexBuild()
         QVERIFY(offers.back().shown);
         if (asTask)
             QVERIFY(offers.back().tableFull);
+        // The view's frames left the machine to the build, and draw as
+        // before once it has ended.
+        QVERIFY(offers.back().framesYield);
+        QVERIFY(!renderer->isStreaming());
         QCOMPARE(offers.back().parse->readers(), SharedParse::kReaders);
         QCOMPARE(w->centralView()->tableModel()->rowCount(), lines + 1);
         // The estimate, the same at each open.
