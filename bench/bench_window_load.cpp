@@ -94,6 +94,9 @@ struct Fill
     bool prepared = false;
     // What that frame cost the GUI thread.
     double frameMs = 0;
+    // The frames drawn and their cost up to that one.
+    int framesThen = 0;
+    double costThen = 0;
 };
 
 struct OpenFigures
@@ -105,6 +108,9 @@ struct OpenFigures
     // The frames the view drew from the open until then, and their cost.
     int loadFrames = 0;
     double loadFramesMs = 0;
+    // Those of the settled view, after the last fill's.
+    int settledFrames = 0;
+    double settledFramesMs = 0;
     std::vector<Fill> fills;
     int budget = 0;
     int segments = 0;
@@ -189,6 +195,8 @@ OpenFigures openOnce(frmMain &window, const QString &path, bool throughTasks)
                     fill.shownMs = now;
                     fill.vertices = renderer->verticesDrawn();
                     fill.frameMs = frameMs;
+                    fill.framesThen = frames;
+                    fill.costThen = renderer->frameStatistics().totalMs;
                 }
             }
         }
@@ -218,6 +226,10 @@ OpenFigures openOnce(frmMain &window, const QString &path, bool throughTasks)
         },
         600000, 5);
     watch.stop();
+    if (!figures.fills.empty()) {
+        figures.settledFrames = renderer->frameStatistics().frames - figures.fills.back().framesThen;
+        figures.settledFramesMs = renderer->frameStatistics().totalMs - figures.fills.back().costThen;
+    }
     figures.budget = renderer->vertexBudget();
     if (ProgramData *data = window.programHolder()->activeProgramData())
         figures.lines = data->lineCount();
@@ -282,7 +294,9 @@ void printOpen(int i, const OpenFigures &f, double parseMs)
     }
     std::printf("  %-40s %9.0f ms (%.1f x the lex and parse)\n", "whole program shown", f.wholeMs(),
                 parseMs > 0 ? f.wholeMs() / parseMs : 0.0);
-    std::printf("  %-40s %9d vertices%s\n", "budget settled", f.budget, f.thinned ? " (toolpath thinned)" : "");
+    std::printf("  %-40s %9d vertices%s; %d frames of %.1f ms each after it\n", "budget settled", f.budget,
+                f.thinned ? " (toolpath thinned)" : "", f.settledFrames,
+                f.settledFrames > 0 ? f.settledFramesMs / f.settledFrames : 0.0);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTextCodec>
 #include <QTextDecoder>
+#include <QtAlgorithms>
 #include <QThread>
 
 #include <algorithm>
@@ -94,6 +95,26 @@ qint64 lineEndsBeforeNul(QStringView text, qsizetype &nul)
         }
     }
     return total;
+}
+
+// The line feeds from `from` to `end`, eight bytes at a time: a byte-wise
+// count of a file of millions of lines would cost more than reading it.
+qint64 countLineFeeds(const char *from, const char *end)
+{
+    constexpr quint64 feeds = 0x0A0A0A0A0A0A0A0AULL;
+    constexpr quint64 low = 0x7F7F7F7F7F7F7F7FULL;
+    qint64 count = 0;
+    for (; end - from >= 8; from += 8) {
+        quint64 word;
+        std::memcpy(&word, from, sizeof word);
+        const quint64 t = word ^ feeds;
+        // The top bit of each byte that was a line feed (no carry crosses
+        // a byte: each sum stays below 0x100).
+        count += qPopulationCount(~(((t & low) + low) | t | low));
+    }
+    for (; from < end; ++from)
+        count += *from == '\n' ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -224,7 +245,7 @@ void ProgramTextCheck::feedBytes(const char *bytes, qsizetype size)
         return;
     const auto *nul = static_cast<const char *>(std::memchr(bytes, 0, std::size_t(size)));
     const char *end = nul ? nul : bytes + size;
-    m_lineNumber += int(std::count(bytes, end, '\n'));
+    m_lineNumber += int(countLineFeeds(bytes, end));
     if (nul)
         line(QStringView(u"\0", 1));
 }

@@ -25,7 +25,8 @@
 //   than this machine can draw in time (a huge toolpath on a software
 //   renderer). The vertex budget, the number of vertices the scene should
 //   keep to, then shrinks in proportion, to the power of two below; the
-//   toolpath is drawn thinned to it. Frames well under the target let a
+//   toolpath is drawn thinned to it, from the next frame, which comes at
+//   once unless a program streams. Frames well under the target let a
 //   budget that the scene fills grow again, but never back to a budget
 //   that was too slow, and not while a program streams (a change rebuilds
 //   the toolpath's vertices, which takes the GUI thread a while for a huge
@@ -46,10 +47,11 @@ public:
     static constexpr double defaultCeilingMs = 45.0;
     static constexpr int minVertexBudget = 1 << 11;
     static constexpr int maxVertexBudget = 1 << 27;
-    // What a software renderer on a desktop machine draws in time: a
-    // program's toolpath is built once at this budget with its model. A
-    // slower machine shrinks it (the lines there are merge, the segments are
-    // not walked again), a GPU lets it grow for the largest programs.
+    // The budget of the first program a view shows, built with its model:
+    // a million-line program whole on a graphics card. A software renderer
+    // shrinks it in the first frames (the lines there are merge, the
+    // segments are not walked again) and the programs after keep to what
+    // it settled on; a fast card lets it grow for the largest programs.
     static constexpr int defaultVertexBudget = 1 << 20;
     // Frames in a row beyond the ceiling (or well under the target) before
     // the budget changes.
