@@ -1,18 +1,20 @@
 // Loads a G-code file the way the program does and measures each stage:
 //
-//   bench_program_load <file.nc> [repeats] [settled vertex budget]
+//   bench_program_load <file.nc> [repeats] [settled vertex budget] [card]
 //
 // First of all (in a fresh process, so that the peak memory is its own) it
 // opens the program as the main window does when the operator opens it as
 // a task, with the 3D view on: the file checked twice, the task's program
 // data reading it, then the table marks, the toolpath model with the view's
 // vertices built in the model's worker at the vertex budget the view has
-// then, and the job time estimate reading the model's parse. The view's
-// frames then go through its pacer (FramePacer) as on a machine whose view
-// settles on the budget given (default 65536, what Mesa's software renderer
-// here settles on in the window's 679 x 395 view, as bench_window_load
-// shows; a graphics card keeps 1048576 or more): every change of the budget
-// builds the vertices again or merges them, as the window does. It prints
+// then (a software renderer's, FramePacer::softwareVertexBudget; with
+// "card" a graphics card's, FramePacer::defaultVertexBudget), and the job
+// time estimate reading the model's parse. The view's frames then go
+// through its pacer (FramePacer) as on a machine whose view settles on the
+// budget given (default 65536, what Mesa's software renderer here settles
+// on in the window's 679 x 395 view, as bench_window_load shows; a graphics
+// card keeps 1048576 or more): every change of the budget builds the
+// vertices again or merges them, as the window does. It prints
 // the wall time from opening the file until the table, the estimate and
 // the view's last vertices are ready, the budget at the load and the one
 // settled on, the vertex builds it took, and the peak resident memory.
@@ -255,7 +257,7 @@ struct ViewFrames
 // build are ready (the frames' own drawing and upload are not counted).
 // toolpathBuilt is false when the toolpath did not fit: the program data has
 // said why, as it does in the program, which goes on without it.
-bool wholeLoadStage(const QString &path, int settledBudget, Report &report, bool &toolpathBuilt)
+bool wholeLoadStage(const QString &path, int startBudget, int settledBudget, Report &report, bool &toolpathBuilt)
 {
     GCodeProgramData data;
     TableProgramData *table = data.ensureChild<TableProgramData>();
@@ -269,6 +271,8 @@ bool wholeLoadStage(const QString &path, int settledBudget, Report &report, bool
     const ToolpathStyle style = toolpathColors(*settings);
     const float pointSize = float(GcodeDrawer::defaultPointSize);
     FramePacer pacer;
+    if (startBudget != pacer.vertexBudget())
+        pacer.setVertexBudget(startBudget);
     Vertexes vertexes;
     ToolpathLineIndex lineIndex;
     QElapsedTimer timer;
@@ -417,13 +421,17 @@ static int run(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <G-code file> [repeats] [settled vertex budget, default %d]\n", argv[0],
-                     kSettledBudget);
+        std::fprintf(stderr,
+                     "usage: %s <G-code file> [repeats] [settled vertex budget, default %d] [card: the view starts "
+                     "at a graphics card's budget, not at a software renderer's]\n",
+                     argv[0], kSettledBudget);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 0;
     const int settledBudget = argc > 3 ? std::max(1, std::atoi(argv[3])) : kSettledBudget;
+    const int startBudget = argc > 4 && qstrcmp(argv[4], "card") == 0 ? FramePacer::defaultVertexBudget
+                                                                        : FramePacer::softwareVertexBudget;
     if (repeats > 0) {
         mallopt(M_MMAP_THRESHOLD, 1 << 30);
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -432,7 +440,7 @@ static int run(int argc, char **argv)
     Report report;
     report.add("file size", double(QFileInfo(path).size()) / (1024.0 * 1024.0), "MiB");
     bool toolpathBuilt = true;
-    if (!wholeLoadStage(path, settledBudget, report, toolpathBuilt))
+    if (!wholeLoadStage(path, startBudget, settledBudget, report, toolpathBuilt))
         return 1;
     if (!toolpathBuilt) {
         report.print();

@@ -25,6 +25,7 @@ void FramePacer::setVertexBudget(int vertices)
 void FramePacer::changeBudget(int vertices)
 {
     m_budget = std::clamp(vertices, minVertexBudget, maxVertexBudget);
+    m_budgetTouched = true;
     m_slowFrames = 0;
     m_fastFrames = 0;
     m_settling = true;

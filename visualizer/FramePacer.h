@@ -48,11 +48,15 @@ public:
     static constexpr int minVertexBudget = 1 << 11;
     static constexpr int maxVertexBudget = 1 << 27;
     // The budget of the first program a view shows, built with its model:
-    // a million-line program whole on a graphics card. A software renderer
-    // shrinks it in the first frames (the lines there are merge, the
-    // segments are not walked again) and the programs after keep to what
-    // it settled on; a fast card lets it grow for the largest programs.
+    // a million-line program whole on a graphics card. A slower card shrinks
+    // it in the first frames (the lines there are merge, the segments are
+    // not walked again) and the programs after keep to what it settled on;
+    // a fast card lets it grow for the largest programs.
     static constexpr int defaultVertexBudget = 1 << 20;
+    // The budget a view drawn by a software renderer starts with instead:
+    // Mesa's, on a desktop machine, draws some 65,000 vertices of a
+    // toolpath in the target time (vertex processing runs on one thread).
+    static constexpr int softwareVertexBudget = 1 << 16;
     // Frames in a row beyond the ceiling (or well under the target) before
     // the budget changes.
     static constexpr int slowFramesToShrink = 2;
@@ -86,6 +90,8 @@ public:
     int vertexBudget() const { return m_budget; }
     // Sets the budget (clamped to the limits); forgets which was too slow.
     void setVertexBudget(int vertices);
+    // The budget is the default: neither set nor changed by frames.
+    bool isBudgetUntouched() const { return !m_budgetTouched; }
 
 private:
     static int powerOfTwoAtMost(double value);
@@ -99,6 +105,7 @@ private:
     double m_ceilingMs = defaultCeilingMs;
     qint64 m_nextFrameMs = 0;
     int m_budget = defaultVertexBudget;
+    bool m_budgetTouched = false;
     // The smallest budget whose frames were too slow: growth stays below it.
     qint64 m_tooSlowBudget = qint64(maxVertexBudget) * 2;
     int m_slowFrames = 0;
