@@ -1,19 +1,23 @@
 // Loads a G-code file the way the program does and measures each stage:
 //
-//   bench_program_load <file.nc> [repeats] [settled vertex budget]
+//   bench_program_load <file.nc> [repeats] [settled vertex budget] [card]
 //
 // First of all (in a fresh process, so that the peak memory is its own) it
-// opens the program as the main window does with the 3D view on: the text
-// read into fresh program data and handed to the program's, the table marks,
-// the toolpath model with the view's vertices built in the model's worker
-// at the vertex budget the view has then, and the job time estimate joined
-// to the load. The view's frames then go through its pacer (FramePacer) as
-// on a machine whose view settles on the budget given (default 1048576, what
-// the software renderer here keeps to): every change of the budget builds
-// the vertices again, as the window does. It prints the wall time from
-// opening the file until the table, the estimate and the view's last
-// vertices are ready, the budget at the load and the one settled on, the
-// vertex builds it took, and the peak resident memory.
+// opens the program as the main window does when the operator opens it as
+// a task, with the 3D view on: the file checked twice, the task's program
+// data reading it, then the table marks, the toolpath model with the view's
+// vertices built in the model's worker at the vertex budget the view has
+// then (a software renderer's, FramePacer::softwareVertexBudget; with
+// "card" a graphics card's, FramePacer::defaultVertexBudget), and the job
+// time estimate reading the model's parse. The view's frames then go
+// through its pacer (FramePacer) as on a machine whose view settles on the
+// budget given (default 65536, what Mesa's software renderer here settles
+// on in the window's 679 x 395 view, as bench_window_load shows; a graphics
+// card keeps 1048576 or more): every change of the budget builds the
+// vertices again or merges them, as the window does. It prints
+// the wall time from opening the file until the table, the estimate and
+// the view's last vertices are ready, the budget at the load and the one
+// settled on, the vertex builds it took, and the peak resident memory.
 //
 // Then each stage alone: the time to read and split the text into lines,
 // the time to lex and parse every line, the toolpath model (segments,
@@ -46,6 +50,7 @@
 #include "program/LoadMemoryError.h"
 #include "program/ParserLineSource.h"
 #include "program/PlannerParser.h"
+#include "program/ProgramTextCheck.h"
 #include "program/TableProgramData.h"
 #include "program/VisualizerProgramData.h"
 #include "settings/MainSettings.h"
@@ -206,9 +211,10 @@ void estimateStage(const ProgramData &data, Report &report)
 }
 
 // The vertex budget the 3D view settles on on this machine, once its frames
-// have shown what they cost: the software renderer here keeps to about a
-// million vertices. Given on the command line for another machine.
-constexpr int kSettledBudget = 1 << 20;
+// have shown what they cost: Mesa's software renderer here keeps the
+// window's view to 65536 vertices. Given on the command line for another
+// machine.
+constexpr int kSettledBudget = 1 << 16;
 
 // The frames of the 3D view as its pacer sees them on a machine whose view
 // settles on `settled` vertices: each frame costs in proportion to what it
@@ -236,20 +242,22 @@ struct ViewFrames
     qint64 now = 0;
 };
 
-// The whole load as the window makes it when the operator opens a program:
-// the text is read into fresh program data and handed to the program's data
-// (ProgramsOrchestrator::loadFile), whose table marks and toolpath model
-// follow; the model's worker builds the 3D view's vertices at the vertex
-// budget the view has then (FramePacer's, the one the view starts with),
-// and the job time estimate joins the load. Then the view's frames decide,
-// as its pacer does, whether that budget stands: each change builds the
-// vertices again from the segments (or merges them, for a smaller budget),
-// on this thread as the window's GUI thread does. The whole program shows
-// once the table, the estimate and the last vertex build are ready (the
-// frames' own drawing and upload are not counted).
+// The whole load as the window makes it when the operator opens a program
+// (as a task: the Open dialog, the recent files, the command line): the
+// file is checked twice (by the open, then by the task's load), the task's
+// program data unloads what it held and reads the file, and its children
+// load with the lines: the table marks, then the toolpath model, whose
+// worker builds the 3D view's vertices at the vertex budget the view has
+// then (FramePacer's, the one the view starts with) while the job time
+// estimate, which follows the data, reads the model's parse. Then the
+// view's frames decide, as its pacer does, whether that budget stands: each
+// change builds the vertices again from the segments (or merges them, for a
+// smaller budget), on this thread as the window's GUI thread does. The
+// whole program shows once the table, the estimate and the last vertex
+// build are ready (the frames' own drawing and upload are not counted).
 // toolpathBuilt is false when the toolpath did not fit: the program data has
 // said why, as it does in the program, which goes on without it.
-bool wholeLoadStage(const QString &path, int settledBudget, Report &report, bool &toolpathBuilt)
+bool wholeLoadStage(const QString &path, int startBudget, int settledBudget, Report &report, bool &toolpathBuilt)
 {
     GCodeProgramData data;
     TableProgramData *table = data.ensureChild<TableProgramData>();
@@ -263,6 +271,8 @@ bool wholeLoadStage(const QString &path, int settledBudget, Report &report, bool
     const ToolpathStyle style = toolpathColors(*settings);
     const float pointSize = float(GcodeDrawer::defaultPointSize);
     FramePacer pacer;
+    if (startBudget != pacer.vertexBudget())
+        pacer.setVertexBudget(startBudget);
     Vertexes vertexes;
     ToolpathLineIndex lineIndex;
     QElapsedTimer timer;
@@ -302,19 +312,35 @@ bool wholeLoadStage(const QString &path, int settledBudget, Report &report, bool
     data.setText(QString());
     QCoreApplication::processEvents();
 
+    // The text is ready when the table, the first of the children, starts
+    // its load.
+    qint64 textReadyNs = 0;
+    QObject::connect(table, &AProgramData::loadStart, [&]() {
+        if (textReadyNs == 0)
+            textReadyNs = timer.nsecsElapsed();
+    });
+
     const StageUsage usage;
     timer.start();
-    auto *fresh = new GCodeProgramData();
-    const QString error = fresh->open(path);
-    const qint64 textReadyNs = timer.nsecsElapsed();
+    // The file is checked before anything is unloaded: by the open, then by
+    // the task's load.
+    for (int check = 0; check < 2; ++check) {
+        const QString problem = ProgramTextCheck::checkFile(path);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(problem));
+            return false;
+        }
+    }
+    const qint64 checkedNs = timer.nsecsElapsed();
+    const int firstBudget = pacer.vertexBudget();
+    // The task's program unloads and reads the file: its children load with
+    // the lines, the table first.
+    data.unload();
+    const QString error = data.open(path);
     if (!error.isNull()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
-        delete fresh;
         return false;
     }
-    const int firstBudget = pacer.vertexBudget();
-    data.swapData(fresh);
-    delete fresh;
     const qint64 modelReadyNs = timer.nsecsElapsed();
     toolpathBuilt = vis->isLoaded() && vis->geometry()->lines().count() > 0;
     if (vertexReadyNs.load() > 0)
@@ -340,6 +366,7 @@ bool wholeLoadStage(const QString &path, int settledBudget, Report &report, bool
     const double recordsMiB = double(segments) * double(sizeof(LineSegment)) / 1048576.0;
     const double peak = peakResidentMiB();
     report.add("WHOLE WINDOW, view on", ms, "ms (open until table, estimate and the view's last vertices are ready)");
+    report.add("  file checked twice", double(checkedNs) / 1e6, "ms");
     report.add("  text ready", double(textReadyNs) / 1e6, "ms");
     report.add("  table ready", double(tableReadyNs) / 1e6, "ms");
     report.add("  model parsed", double(parsedNs.load()) / 1e6, "ms (the vertex build starts)");
@@ -394,13 +421,17 @@ static int run(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <G-code file> [repeats] [settled vertex budget, default %d]\n", argv[0],
-                     kSettledBudget);
+        std::fprintf(stderr,
+                     "usage: %s <G-code file> [repeats] [settled vertex budget, default %d] [card: the view starts "
+                     "at a graphics card's budget, not at a software renderer's]\n",
+                     argv[0], kSettledBudget);
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 0;
     const int settledBudget = argc > 3 ? std::max(1, std::atoi(argv[3])) : kSettledBudget;
+    const int startBudget = argc > 4 && qstrcmp(argv[4], "card") == 0 ? FramePacer::defaultVertexBudget
+                                                                        : FramePacer::softwareVertexBudget;
     if (repeats > 0) {
         mallopt(M_MMAP_THRESHOLD, 1 << 30);
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -409,7 +440,7 @@ static int run(int argc, char **argv)
     Report report;
     report.add("file size", double(QFileInfo(path).size()) / (1024.0 * 1024.0), "MiB");
     bool toolpathBuilt = true;
-    if (!wholeLoadStage(path, settledBudget, report, toolpathBuilt))
+    if (!wholeLoadStage(path, startBudget, settledBudget, report, toolpathBuilt))
         return 1;
     if (!toolpathBuilt) {
         report.print();

@@ -391,6 +391,7 @@ public:
     void swap(SegmentFlags &other)
     {
         BaseGeometryLines::swap(other);
+        std::swap(m_highlighted, other.m_highlighted);
         std::swap(m_drawnPrefix, other.m_drawnPrefix);
         std::swap(m_drawnEnd, other.m_drawnEnd);
         std::swap(m_generation, other.m_generation);
@@ -446,19 +447,32 @@ public:
     // No segment at or after it is drawn.
     int drawnEnd() const { return m_drawnEnd; }
 
-    void setHighlighted(int i, bool on) { at(i)->setHighlighted(on); }
+    void setHighlighted(int i, bool on)
+    {
+        SegmentFlagsItem *item = at(i);
+        if (item->isHighlighted() == on)
+            return;
+        item->setHighlighted(on);
+        m_highlighted += on ? 1 : -1;
+    }
+    // How many segments are highlighted: a fresh store, or one whose
+    // highlights were all taken back, is looked at without walking it.
+    int highlightedCount() const { return m_highlighted; }
     void setFirstVertex(int i, int vertex) { at(i)->setFirstVertex(vertex); }
     SegmentFlagsItem *item(int i) const { return at(i); }
 
 private:
-    // Fresh records carry no mark, and 0 is never a generation.
+    // Fresh records carry no mark and no highlight, and 0 is never a
+    // generation.
     void forgetDrawn()
     {
+        m_highlighted = 0;
         m_drawnPrefix = 0;
         m_drawnEnd = 0;
         m_generation = 1;
     }
 
+    int m_highlighted = 0;
     int m_drawnPrefix = 0;
     int m_drawnEnd = 0;
     quint16 m_generation = 1;

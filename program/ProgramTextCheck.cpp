@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QTextCodec>
 #include <QTextDecoder>
+#include <QtAlgorithms>
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -93,6 +95,26 @@ qint64 lineEndsBeforeNul(QStringView text, qsizetype &nul)
         }
     }
     return total;
+}
+
+// The line feeds from `from` to `end`, eight bytes at a time: a byte-wise
+// count of a file of millions of lines would cost more than reading it.
+qint64 countLineFeeds(const char *from, const char *end)
+{
+    constexpr quint64 feeds = 0x0A0A0A0A0A0A0A0AULL;
+    constexpr quint64 low = 0x7F7F7F7F7F7F7F7FULL;
+    qint64 count = 0;
+    for (; end - from >= 8; from += 8) {
+        quint64 word;
+        std::memcpy(&word, from, sizeof word);
+        const quint64 t = word ^ feeds;
+        // The top bit of each byte that was a line feed (no carry crosses
+        // a byte: each sum stays below 0x100).
+        count += qPopulationCount(~(((t & low) + low) | t | low));
+    }
+    for (; from < end; ++from)
+        count += *from == '\n' ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -217,6 +239,17 @@ QString ProgramTextCheck::checkText(QStringView text, const QString &name)
     return check.finish();
 }
 
+void ProgramTextCheck::feedBytes(const char *bytes, qsizetype size)
+{
+    if (!m_problem.isEmpty())
+        return;
+    const auto *nul = static_cast<const char *>(std::memchr(bytes, 0, std::size_t(size)));
+    const char *end = nul ? nul : bytes + size;
+    m_lineNumber += int(countLineFeeds(bytes, end));
+    if (nul)
+        line(QStringView(u"\0", 1));
+}
+
 QString ProgramTextCheck::checkFile(const QString &path)
 {
     if (isDxfFile(path))
@@ -228,15 +261,27 @@ QString ProgramTextCheck::checkFile(const QString &path)
     constexpr int chunkSize = 1 << 20;
     QByteArray chunk;
     std::unique_ptr<QTextDecoder> decoder;
+    // In UTF-8 and Latin-1 a NUL character is the byte 0 and a line feed
+    // the byte 10, and no other character holds either: past the lines
+    // looked at, where only a NUL matters, the bytes are searched as they
+    // are (a program of millions of lines is checked before it is loaded,
+    // twice when the operator opens it as a task).
+    bool bytewise = false;
     while (!check.isRefused()) {
         chunk.resize(chunkSize);
         const qint64 n = file.read(chunk.data(), chunkSize);
         if (n <= 0)
             break;
         chunk.resize(int(n));
-        if (!decoder)
-            decoder.reset(QTextCodec::codecForUtfText(chunk, QTextCodec::codecForLocale())->makeDecoder());
-        check.feed(decoder->toUnicode(chunk.constData(), int(n)));
+        if (!decoder) {
+            QTextCodec *codec = QTextCodec::codecForUtfText(chunk, QTextCodec::codecForLocale());
+            decoder.reset(codec->makeDecoder());
+            bytewise = codec->mibEnum() == 106 || codec->mibEnum() == 4;
+        }
+        if (bytewise && check.isPastSample())
+            check.feedBytes(chunk.constData(), chunk.size());
+        else
+            check.feed(decoder->toUnicode(chunk.constData(), int(n)));
     }
     return check.finish();
 }

@@ -45,6 +45,12 @@ public:
 
 private:
     void line(QStringView text);
+    // The sample is complete: only a NUL character matters in the rest,
+    // which has no line begun in a piece before (feed keeps none past it).
+    bool isPastSample() const { return m_gcode + m_notGcode >= sampleLines && m_partial.isEmpty(); }
+    // A piece of the rest in an encoding where the byte 0 is a NUL and the
+    // byte 10 a line feed, and no other character holds either.
+    void feedBytes(const char *bytes, qsizetype size);
 
     QString m_name;
     QString m_partial;

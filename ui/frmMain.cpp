@@ -90,6 +90,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QToolBar>
 
@@ -1343,18 +1344,22 @@ void frmMain::setupTaskList()
         ProgramTaskList *list = m_taskListHolder->taskList();
         connect(list, &ProgramTaskList::newTaskCreated, this,
                 [this, list](ProgramTask *task) { prepareNewTask(list, task); });
-        connect(list, &ProgramTaskList::taskAboutToLoad, this, [this](ProgramTask *task) {
+        // Each task program's data is followed from its first load on, by
+        // connections made before the data has children: a load shows the
+        // program (its table, its toolpath build, the estimate reading that
+        // build's parse) before the children that the lines load, also when
+        // the task is loaded again.
+        const auto followed = std::make_shared<QSet<QObject *>>();
+        connect(list, &ProgramTaskList::taskAboutToLoad, this, [this, followed](ProgramTask *task) {
             TaskProgram *program = task->taskProgram();
             ProgramData *data = program->programData();
-            if (!data)
+            if (!data || followed->contains(data))
                 return;
-            disconnect(data, nullptr, this, nullptr);
+            followed->insert(data);
+            connect(data, &QObject::destroyed, this, [followed, data]() { followed->remove(data); });
             connect(data, &AProgramData::dataLoad, this,
                     [this, program]() { m_activeProgramHolder->setActiveProgram(program); });
-            connect(data, &AProgramData::dataUnload, this, [this, data]() {
-                disconnect(data, nullptr, this, nullptr);
-                m_activeProgramHolder->setActiveProgram(nullptr);
-            });
+            connect(data, &AProgramData::dataUnload, this, [this]() { m_activeProgramHolder->setActiveProgram(nullptr); });
         });
     });
     if (ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr)

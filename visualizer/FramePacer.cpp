@@ -25,6 +25,7 @@ void FramePacer::setVertexBudget(int vertices)
 void FramePacer::changeBudget(int vertices)
 {
     m_budget = std::clamp(vertices, minVertexBudget, maxVertexBudget);
+    m_budgetTouched = true;
     m_slowFrames = 0;
     m_fastFrames = 0;
     m_settling = true;
@@ -79,6 +80,11 @@ bool FramePacer::frameDone(double costMs, double drawMs, qint64 endMs, int verti
         }
         m_tooSlowBudget = std::min<qint64>(m_tooSlowBudget, m_budget);
         changeBudget(budget);
+        // The next frame merges the lines there are and draws fewer: it
+        // costs far less than the frames that were too slow, and comes at
+        // once unless a program streams.
+        if (!m_streaming)
+            m_nextFrameMs = endMs;
         return true;
     }
     m_slowFrames = 0;

@@ -25,7 +25,8 @@
 //   than this machine can draw in time (a huge toolpath on a software
 //   renderer). The vertex budget, the number of vertices the scene should
 //   keep to, then shrinks in proportion, to the power of two below; the
-//   toolpath is drawn thinned to it. Frames well under the target let a
+//   toolpath is drawn thinned to it, from the next frame, which comes at
+//   once unless a program streams. Frames well under the target let a
 //   budget that the scene fills grow again, but never back to a budget
 //   that was too slow, and not while a program streams (a change rebuilds
 //   the toolpath's vertices, which takes the GUI thread a while for a huge
@@ -46,11 +47,16 @@ public:
     static constexpr double defaultCeilingMs = 45.0;
     static constexpr int minVertexBudget = 1 << 11;
     static constexpr int maxVertexBudget = 1 << 27;
-    // What a software renderer on a desktop machine draws in time: a
-    // program's toolpath is built once at this budget with its model. A
-    // slower machine shrinks it (the lines there are merge, the segments are
-    // not walked again), a GPU lets it grow for the largest programs.
+    // The budget of the first program a view shows, built with its model:
+    // a million-line program whole on a graphics card. A slower card shrinks
+    // it in the first frames (the lines there are merge, the segments are
+    // not walked again) and the programs after keep to what it settled on;
+    // a fast card lets it grow for the largest programs.
     static constexpr int defaultVertexBudget = 1 << 20;
+    // The budget a view drawn by a software renderer starts with instead:
+    // Mesa's, on a desktop machine, draws some 65,000 vertices of a
+    // toolpath in the target time (vertex processing runs on one thread).
+    static constexpr int softwareVertexBudget = 1 << 16;
     // Frames in a row beyond the ceiling (or well under the target) before
     // the budget changes.
     static constexpr int slowFramesToShrink = 2;
@@ -84,6 +90,8 @@ public:
     int vertexBudget() const { return m_budget; }
     // Sets the budget (clamped to the limits); forgets which was too slow.
     void setVertexBudget(int vertices);
+    // The budget is the default: neither set nor changed by frames.
+    bool isBudgetUntouched() const { return !m_budgetTouched; }
 
 private:
     static int powerOfTwoAtMost(double value);
@@ -97,6 +105,7 @@ private:
     double m_ceilingMs = defaultCeilingMs;
     qint64 m_nextFrameMs = 0;
     int m_budget = defaultVertexBudget;
+    bool m_budgetTouched = false;
     // The smallest budget whose frames were too slow: growth stays below it.
     qint64 m_tooSlowBudget = qint64(maxVertexBudget) * 2;
     int m_slowFrames = 0;

@@ -198,12 +198,8 @@ bool GcodeDrawer::takePrepared()
     // They were coloured with every segment undrawn and unhighlighted.
     const SegmentFlags &flags = m_geometry->segmentFlags();
     const int count = flags.count() == m_geometry->lines().count() ? flags.count() : 0;
-    if (count > 0 && flags.drawnEnd() > 0)
+    if (count > 0 && (flags.drawnEnd() > 0 || flags.highlightedCount() > 0))
         return false;
-    for (int i = 0; i < count; ++i) {
-        if (flags.item(i)->isHighlighted())
-            return false;
-    }
     m_thinned = prepared->thinned;
     std::swap(m_lineIndex, prepared->lineIndex);
     lines.swap(prepared->vertexes.lines);

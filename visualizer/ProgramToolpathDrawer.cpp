@@ -240,7 +240,7 @@ void ProgramToolpathDrawer::setAllDrawn(bool drawn)
     SegmentFlags &flags = m_gcodeDrawer->geometry()->segmentFlags();
     if (count > 0)
         flags.resetDrawn(drawn ? count : 0);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && flags.highlightedCount() > 0; ++i)
         flags.setHighlighted(i, false);
     m_drawnUpTo = 0;
     m_gcodeDrawer->update();

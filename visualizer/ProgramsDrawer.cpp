@@ -16,6 +16,7 @@
 #include "visualizer/VisDataInitializer.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -58,6 +59,10 @@ public:
     QList<QPointer<ProgramDrawer>> drawers;
     QPointer<ProgramWithData> active;
     int vertexBudget = 0;
+    // The toolpath data loading now.
+    QSet<const QObject *> building;
+    // Receives the connections to the data followed for their loads.
+    QObject buildContext;
 };
 
 void ProgramsDrawer::ProgramsDrawerImpl::applyVertexBudget(ProgramDrawer *drawer) const
@@ -293,6 +298,29 @@ void ProgramsDrawer::setVertexBudget(int vertices)
 int ProgramsDrawer::vertexBudget() const
 {
     return d->vertexBudget;
+}
+
+void ProgramsDrawer::followBuilds(VisualizerProgramData *data)
+{
+    if (!data)
+        return;
+    const auto set = [this, data](bool loading) {
+        const bool before = isBuilding();
+        if (loading)
+            d->building.insert(data);
+        else
+            d->building.remove(data);
+        if (isBuilding() != before)
+            emit buildingChanged(isBuilding());
+    };
+    connect(data, &AProgramData::loadStart, &d->buildContext, [set]() { set(true); });
+    connect(data, &AProgramData::loadEnd, &d->buildContext, [set]() { set(false); });
+    connect(data, &QObject::destroyed, &d->buildContext, [set]() { set(false); });
+}
+
+bool ProgramsDrawer::isBuilding() const
+{
+    return !d->building.isEmpty();
 }
 
 void ProgramsDrawer::highlightUpToLine(int line)

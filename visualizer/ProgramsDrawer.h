@@ -8,6 +8,7 @@
 
 class ProgramDrawer;
 class ProgramWithData;
+class VisualizerProgramData;
 
 // The drawings of the programs the operator sees: the active program's and,
 // in probe mode, the G-code program shown under the height map. Each program
@@ -41,7 +42,14 @@ public:
     void setVertexBudget(int vertices);
     int vertexBudget() const;
 
+    // Follows the loads of the toolpath data (set up by the data's
+    // initializer): while one runs, a toolpath builds.
+    void followBuilds(VisualizerProgramData *data);
+    // A toolpath builds now, behind its progress dialog.
+    bool isBuilding() const;
+
 signals:
+    void buildingChanged(bool building);
     // Where the newest G-code program puts the tool in check mode.
     void toolPosChanged(Vector6D position);
     void activeDrawableChanged(ADrawable *drawable);

@@ -144,6 +144,26 @@ void Renderer::initializeGL()
         qDebug() << "shader program created";
     m_initialized = true;
     logGLInformation();
+    // A software renderer draws a small share of what a graphics card does
+    // in time: the view starts at what it draws, so that the first program
+    // shown builds its vertices once, at the budget its frames keep to.
+    const char *name = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    // A budget set or changed before (by hand, or by the frames of an
+    // earlier context) stays.
+    if (isSoftwareRenderer(QString::fromLatin1(name ? name : "")) && m_pacer.isBudgetUntouched()) {
+        m_pacer.setVertexBudget(FramePacer::softwareVertexBudget);
+        emit vertexBudgetChanged(m_pacer.vertexBudget());
+    }
+}
+
+bool Renderer::isSoftwareRenderer(const QString &name)
+{
+    // Mesa's rasterisers and Windows' own.
+    for (const char *software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "GDI Generic"}) {
+        if (name.contains(QLatin1String(software), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 bool Renderer::buildShaderProgram()

@@ -85,7 +85,11 @@ public:
     void linkQuiet();
     static constexpr int quietFallbackMs = 250;
     FramePacer &pacer() { return m_pacer; }
-    // The vertices the scene should keep to in a frame.
+    // Whether the GL renderer of that name draws on the processor.
+    static bool isSoftwareRenderer(const QString &name);
+    // The vertices the scene should keep to in a frame: from its first
+    // frames on a software renderer, FramePacer::softwareVertexBudget unless
+    // one was set before.
     int vertexBudget() const { return m_pacer.vertexBudget(); }
     bool antialiasing() const { return m_antialiasing; }
     bool multisampling() const { return m_multisampling; }

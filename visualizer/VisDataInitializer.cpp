@@ -76,6 +76,8 @@ void VisDataInitializer::initData(VisualizerProgramData *data)
     data->setModelFinisher([self]() {
         return self ? self->prepareVertices() : VisualizerProgramData::ModelFinisher();
     });
+    if (m_programsDrawer)
+        m_programsDrawer->followBuilds(data);
     // Vertices no drawer took right after the load would only hold memory.
     connect(data, &AProgramData::loadEnd, this, [this]() { QTimer::singleShot(0, this, [this]() { m_prepared.reset(); }); });
 }

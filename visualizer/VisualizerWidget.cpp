@@ -188,6 +188,40 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
     scene->programs()->setVertexBudget(renderer->vertexBudget());
     connect(renderer, &Renderer::vertexBudgetChanged, scene->programs(), &ProgramsDrawer::setVertexBudget);
 
+    if (controller::CncDataProvider *provider = MainProvider::instance() ? appCncDataProvider() : nullptr) {
+        // The feed and rapid overrides in force change the estimate; without
+        // the machine control none applies.
+        IOverriding *overriding = controlFunctions() ? controlFunctions()->overriding() : nullptr;
+        estimator = new EstimatedTimeUpdater(provider, overriding ? overriding->feed() : nullptr,
+                                             overriding ? overriding->rapid() : nullptr, this);
+        connect(estimator, &EstimatedTimeUpdater::timeUpdated, this, [this](qlonglong milliseconds) {
+            overlay->setElapsed(0);
+            overlay->setEstimate(milliseconds);
+        });
+        OctantView *octant = renderer->octantView();
+        estimator->setParserInitializer([octant](PlannerParser *parser) {
+            ArcInterpolator &arcs = parser->arcInterpolator();
+            if (MainSettings *s = appMainSettings()) {
+                arcs.setStep(s->arcSegmentSize());
+                arcs.setDegreeMode(s->arcDegreeMode.value());
+            }
+            arcs.setPlaneNormals(octant->axisFactors());
+        });
+    }
+    // The estimate follows the program shown before the scene does: the
+    // scene's programs drawer builds a newly shown program's toolpath within
+    // the same change, and an estimate that follows the program's data by
+    // then reads that build's parse instead of parsing the program again
+    // after it.
+    if (ActiveProgramHolder *holder = estimator ? activeProgramHolder() : nullptr) {
+        const auto estimate = [this, holder]() {
+            ProgramWithData *active = holder->activeProgram();
+            estimator->setData(active ? active->programData() : nullptr);
+        };
+        connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, estimate);
+        estimate();
+    }
+
     handDownTo(scene);
 
     MainSettings *settings = currentSettings();
@@ -217,43 +251,25 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
     updateAnalog();
     updateTool();
 
-    if (controller::CncDataProvider *provider = MainProvider::instance() ? appCncDataProvider() : nullptr) {
-        // The feed and rapid overrides in force change the estimate; without
-        // the machine control none applies.
-        IOverriding *overriding = controlFunctions() ? controlFunctions()->overriding() : nullptr;
-        estimator = new EstimatedTimeUpdater(provider, overriding ? overriding->feed() : nullptr,
-                                             overriding ? overriding->rapid() : nullptr, this);
-        connect(estimator, &EstimatedTimeUpdater::timeUpdated, this, [this](qlonglong milliseconds) {
-            overlay->setElapsed(0);
-            overlay->setEstimate(milliseconds);
-        });
-        OctantView *octant = renderer->octantView();
-        estimator->setParserInitializer([octant](PlannerParser *parser) {
-            ArcInterpolator &arcs = parser->arcInterpolator();
-            if (MainSettings *s = appMainSettings()) {
-                arcs.setStep(s->arcSegmentSize());
-                arcs.setDegreeMode(s->arcDegreeMode.value());
-            }
-            arcs.setPlaneNormals(octant->axisFactors());
-        });
+    // While a run streams, the frames leave the GUI thread to the link; while
+    // a toolpath builds behind its progress dialog, they leave the cores to
+    // the build (a software renderer draws on all of them). The frame after
+    // either draws at once: it shows the new toolpath.
+    IMainExecutor *executor = mainExecutor();
+    const auto pace = [this, executor]() {
+        const bool before = renderer->isStreaming();
+        renderer->setStreaming((executor && executor->isRunning()) || scene->programs()->isBuilding());
+        if (before && !renderer->isStreaming())
+            renderer->pacer().allowFrame();
+    };
+    if (executor) {
+        connect(executor->events(), &MainExecutorEvents::executionStarted, this, pace);
+        connect(executor->events(), &MainExecutorEvents::executionDone, this, pace);
     }
-    if (IMainExecutor *executor = mainExecutor()) {
-        // While a run streams, the frames leave the GUI thread to the link.
-        const auto streaming = [this, executor]() { renderer->setStreaming(executor->isRunning()); };
-        connect(executor->events(), &MainExecutorEvents::executionStarted, this, streaming);
-        connect(executor->events(), &MainExecutorEvents::executionDone, this, streaming);
-        streaming();
-    }
+    connect(scene->programs(), &ProgramsDrawer::buildingChanged, this, pace);
+    pace();
     if (ActiveProgramHolder *holder = activeProgramHolder()) {
         connect(holder->events(), &ActiveProgramEvents::mainExecutorChanged, this, [this]() { followExecutor(); });
-        if (estimator) {
-            const auto estimate = [this, holder]() {
-                ProgramWithData *active = holder->activeProgram();
-                estimator->setData(active ? active->programData() : nullptr);
-            };
-            connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, estimate);
-            estimate();
-        }
     }
 
     if (controller::config::Config *config = currentConfig()) {

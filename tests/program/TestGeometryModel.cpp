@@ -246,6 +246,22 @@ void TestGeometryModel::segmentFlagsResize()
     QVERIFY(sized.item(3)->isHighlighted() && !sized.isDrawn(3));
     QCOMPARE(sized.item(4)->firstVertex(), 77);
     QCOMPARE(sized.items().count(), 5);
+
+    // The count of highlighted segments follows each change of a segment's
+    // highlight (not its repetition), goes with a swap and is none after a
+    // resize.
+    sized.setHighlighted(3, true);
+    sized.setHighlighted(1, true);
+    QCOMPARE(sized.highlightedCount(), 2);
+    sized.setHighlighted(3, false);
+    sized.setHighlighted(3, false);
+    QCOMPARE(sized.highlightedCount(), 1);
+    flags.swap(sized);
+    QCOMPARE(flags.highlightedCount(), 1);
+    QCOMPARE(sized.highlightedCount(), 0);
+    flags.resize(600, 5);
+    QCOMPARE(flags.highlightedCount(), 0);
+    QVERIFY(!flags.item(1)->isHighlighted());
 }
 
 // Steps on a store of 10 segments: "reset N" (0 .. N-1 drawn, none after),

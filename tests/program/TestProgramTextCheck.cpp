@@ -53,6 +53,20 @@ void TestProgramTextCheck::files_data()
     QTest::newRow("NUL starting a line after blank ones") << lineStart << "line 4001 holds a NUL byte";
     const QByteArray utf16 = QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("\ufeffG0 X1\nG1 Y2\nM30\n"));
     QTest::newRow("UTF-16 with byte-order mark") << utf16 << QString();
+    // Past the sample a long program is searched chunk by chunk: in UTF-16
+    // every character holds a zero byte, which is no NUL character.
+    QTextCodec *utf16le = QTextCodec::codecForName("UTF-16LE");
+    const QString longUnicode = QStringLiteral("\ufeff") + QStringLiteral("G0 X1 (\u00e9)\n").repeated(200000);
+    QTest::newRow("long UTF-16 program") << utf16le->fromUnicode(longUnicode) << QString();
+    QTest::newRow("NUL far into a long UTF-16 program")
+        << utf16le->fromUnicode(longUnicode + QStringLiteral("G0 X2") + QChar(0) + QStringLiteral("\nM30\n"))
+        << "line 200001 holds a NUL byte";
+    // Characters of several bytes before the NUL, some across a chunk's
+    // border, and a line end right at one.
+    QByteArray multibyte = QByteArray("G0 X1 (r\xc3\xa9glage \xe2\x80\x94 \xf0\x9f\x94\xa7)\n").repeated(40000);
+    multibyte += QByteArray("G0 X1\n").repeated((1 << 20) / 6) + QByteArray("\n\0G0\n", 5);
+    QTest::newRow("NUL after UTF-8 text of several-byte characters")
+        << multibyte << QStringLiteral("line %1 holds a NUL byte").arg(40000 + (1 << 20) / 6 + 2);
 }
 
 void TestProgramTextCheck::files()

@@ -19,11 +19,20 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QSet>
+
+#include <memory>
+#include <vector>
 
 #include "program/GCodeTableModel.h"
+#include "program/SharedParse.h"
+#include "program/VisualizerProgramData.h"
+#include "tasks/ProgramTaskList.h"
+#include "tasks/TaskProgram.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/TaskListHolder.h"
 #include "visualizer/GCodeProgramDrawer.h"
+#include "visualizer/FramePacer.h"
 #include "visualizer/GcodeDrawer.h"
 #include "visualizer/MainScene.h"
 #include "visualizer/ProgramToolpathDrawer.h"
@@ -49,6 +58,7 @@ private slots:
     void title();
     void saveActionsFollowTheLoadedProgram();
     void openedProgramIsDrawn();
+    void longProgramShowsWholeWithOneVertexBuild_data();
     void longProgramShowsWholeWithOneVertexBuild();
     void taskListGridFollowsTheWindowsList();
     void orientationRebuildsKeepingSplitters();
@@ -187,19 +197,64 @@ void TestMainWindow::openedProgramIsDrawn()
     QCOMPARE(view->renderer()->focusLocalBounds(), bounds);
 }
 
-// A program longer than the 3D view's vertex budget shows whole once it is
-// loaded: the table has its lines, the overlay its job time, and the view
-// draws the toolpath thinned to the budget with the vertices built once
-// with the model, not built again in steps.
+namespace {
+
+// What the window showed when the toolpath build of a program offered its
+// parse to the jobs that read the same lines.
+struct OfferSeen
+{
+    std::shared_ptr<SharedParse> parse;
+    // The program shown was the one being built, its table already had
+    // every line.
+    bool shown = false;
+    bool tableFull = false;
+    // The view's frames kept to the small share of the machine.
+    bool framesYield = false;
+};
+
+// Records each offer of the data's build, as the window stood then.
+void watchOffers(ProgramData *data, frmMain *w, std::vector<OfferSeen> &offers)
+{
+    QObject::connect(data, &AProgramData::parseOffered, w, [data, w, &offers]() {
+        OfferSeen seen;
+        seen.parse = data->offeredParse();
+        seen.shown = w->programHolder()->activeProgramData() == data;
+        seen.tableFull = w->centralView()->tableModel()->rowCount() == data->lineCount() + 1;
+        seen.framesYield = w->centralView()->visualizer()->renderer()->isStreaming();
+        offers.push_back(seen);
+    });
+}
+
+} // namespace
+
+void TestMainWindow::longProgramShowsWholeWithOneVertexBuild_data()
+{
+    QTest::addColumn<bool>("asTask"); // through the task list, as Open and the recent files do
+    QTest::addColumn<int>("opens");   // of the same file, one after the other
+    QTest::newRow("central view's load") << false << 1;
+    QTest::newRow("as a task") << true << 1;
+    QTest::newRow("as a task, opened again") << true << 2;
+}
+
+// A long program (parsed on a thread of its own, longer than the 3D view's
+// vertex budget) shows whole once it is opened: the table has its lines as
+// its toolpath build starts, the estimate reads that build's parse instead
+// of parsing the program again, and the view draws the toolpath thinned to
+// the budget with the vertices built once, with the model, not again in
+// steps; while the toolpath builds, the view's frames leave the machine to
+// the build. Opened again, the program shows the same way.
 void TestMainWindow::longProgramShowsWholeWithOneVertexBuild()
 {
-    const int lines = 3000;
+    QFETCH(bool, asTask);
+    QFETCH(int, opens);
+    const int lines = 24000;
     QString text = QStringLiteral("G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F600\n");
     for (int i = 3; i < lines; ++i)
         text += i % 10 == 0 ? QStringLiteral("G2 X%1 Y%2 I2 J0\n").arg(i % 60).arg(i / 60)
                             : QStringLiteral("G1 X%1 Y%2\n").arg(i % 60).arg(i / 60);
     testsupport::TempDir dir;
     QVERIFY(dir.write(QStringLiteral("long.nc"), text.toLatin1()));
+    const QString path = dir.filePath(QStringLiteral("long.nc"));
     WindowRig rig;
     frmMain *w = rig.create();
     w->resize(1024, 768);
@@ -207,39 +262,90 @@ void TestMainWindow::longProgramShowsWholeWithOneVertexBuild()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     VisualizerWidget *view = w->centralView()->visualizer();
     Renderer *renderer = view->renderer();
-    // The frames while the test looks change nothing: no growth while a
-    // program streams, no frame dear enough to shrink the budget.
+    // The frames while the test looks change nothing: twice the budget was
+    // too slow (the budget never grows back there), and no frame is dear
+    // enough to shrink it.
     const int budget = 2048;
-    renderer->setStreaming(true);
-    renderer->pacer().setCostLimits(25, 1e9);
-    renderer->pacer().setVertexBudget(budget);
+    FramePacer &pacer = renderer->pacer();
+    pacer.setVertexBudget(2 * budget);
+    for (int frame = 0; frame <= FramePacer::slowFramesToShrink; ++frame)
+        pacer.frameDone(1e6, 1e6, 0, 2 * budget);
+    QCOMPARE(pacer.vertexBudget(), budget);
+    pacer.setCostLimits(25, 1e9);
+    pacer.allowFrame();
     view->scene()->programs()->setVertexBudget(renderer->vertexBudget());
 
-    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("long.nc"))));
-    // The table: every line and the row for a new one.
-    QCOMPARE(w->centralView()->tableModel()->rowCount(), lines + 1);
-    // The estimate.
-    QVERIFY(rig.waitFor([view]() { return view->overlay()->estimate() > 0; }));
-    // The toolpath, drawn.
-    auto *drawer = qobject_cast<GCodeProgramDrawer *>(view->scene()->programs()->activeDrawable());
-    QVERIFY(drawer && drawer->toolpathDrawer());
-    GcodeDrawer *gcode = drawer->toolpathDrawer()->gcodeDrawer();
-    QVERIFY(rig.waitFor([gcode]() { return gcode->isBuilt(); }));
-    QVERIFY(rig.waitFor([renderer]() { return renderer->verticesDrawn() > 0; }));
-    const int segments = gcode->geometry()->lines().count();
-    QVERIFY2(segments > budget, qPrintable(QString::number(segments)));
-    QVERIFY(gcode->tookPrepared());
-    QCOMPARE(gcode->fillCount(), 1);
-    QVERIFY(gcode->isThinned());
-    QCOMPARE(renderer->vertexBudget(), budget);
-    // What the drawer builds itself at that budget.
-    Vertexes expected;
-    buildToolpathVectors(*gcode->geometry(), gcode->style(), float(gcode->pointSize()), expected, nullptr,
-                         gcode->lineLimit());
-    QCOMPARE(gcode->lines.size(), expected.lines.size());
-    QVERIFY(gcode->lines.size() + gcode->points.size() <= budget);
-    for (int i = 0; i < expected.lines.size(); i += 97)
-        QCOMPARE(gcode->lines.at(i).position, expected.lines.at(i).position);
+    std::vector<OfferSeen> offers;
+    QSet<ProgramData *> watched;
+    if (asTask) {
+        ProgramTaskList *list = w->taskLists()->taskList();
+        QVERIFY(list);
+        connect(list, &ProgramTaskList::taskAboutToLoad, w, [w, &offers, &watched](ProgramTask *task) {
+            ProgramData *data = task->taskProgram()->programData();
+            if (data && !watched.contains(data)) {
+                watched.insert(data);
+                watchOffers(data, w, offers);
+            }
+        });
+    } else {
+        watchOffers(w->programHolder()->activeProgramData(), w, offers);
+    }
+
+    qint64 firstEstimate = 0;
+    for (int open = 0; open < opens; ++open) {
+        if (asTask)
+            w->centralView()->openFile(path);
+        else
+            QVERIFY(w->centralView()->loadProgramFile(path));
+        ProgramData *data = nullptr;
+        QVERIFY(rig.waitFor([&]() {
+            data = w->programHolder()->activeProgramData();
+            const VisualizerProgramData *toolpath = data ? VisualizerProgramData::of(data) : nullptr;
+            return data && data->lineCount() == lines && toolpath && toolpath->isLoaded()
+                && TaskProgram::loadsInProgress() == 0;
+        }));
+        // The build offered its parse once, as the program was shown (a
+        // task's with its table: the table of the view's own program
+        // follows the toolpath's rebuild), and the estimate joined it.
+        QCOMPARE(int(offers.size()), open + 1);
+        QVERIFY(offers.back().shown);
+        if (asTask)
+            QVERIFY(offers.back().tableFull);
+        // The view's frames left the machine to the build, and draw as
+        // before once it has ended.
+        QVERIFY(offers.back().framesYield);
+        QVERIFY(!renderer->isStreaming());
+        QCOMPARE(offers.back().parse->readers(), SharedParse::kReaders);
+        QCOMPARE(w->centralView()->tableModel()->rowCount(), lines + 1);
+        // The estimate, the same at each open.
+        QVERIFY(rig.waitFor([view]() { return view->overlay()->estimate() > 0; }));
+        rig.drain();
+        if (open == 0)
+            firstEstimate = view->overlay()->estimate();
+        QCOMPARE(view->overlay()->estimate(), firstEstimate);
+        // The toolpath, drawn.
+        GcodeDrawer *gcode = nullptr;
+        QVERIFY(rig.waitFor([&]() {
+            auto *drawer = qobject_cast<GCodeProgramDrawer *>(view->scene()->programs()->activeDrawable());
+            gcode = drawer && drawer->toolpathDrawer() ? drawer->toolpathDrawer()->gcodeDrawer() : nullptr;
+            return gcode && gcode->isBuilt() && gcode->geometry()->lines().count() > 0
+                && renderer->verticesDrawn() > 0;
+        }));
+        const int segments = gcode->geometry()->lines().count();
+        QVERIFY2(segments > budget, qPrintable(QString::number(segments)));
+        QVERIFY(gcode->tookPrepared());
+        QCOMPARE(gcode->fillCount(), 1);
+        QVERIFY(gcode->isThinned());
+        QCOMPARE(renderer->vertexBudget(), budget);
+        // What the drawer builds itself at that budget.
+        Vertexes expected;
+        buildToolpathVectors(*gcode->geometry(), gcode->style(), float(gcode->pointSize()), expected, nullptr,
+                             gcode->lineLimit());
+        QCOMPARE(gcode->lines.size(), expected.lines.size());
+        QVERIFY(gcode->lines.size() + gcode->points.size() <= budget);
+        for (int i = 0; i < expected.lines.size(); i += 97)
+            QCOMPARE(gcode->lines.at(i).position, expected.lines.at(i).position);
+    }
 
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);

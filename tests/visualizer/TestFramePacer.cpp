@@ -16,6 +16,8 @@ private slots:
     void budgetFollowsFrameCosts_data();
     void budgetFollowsFrameCosts();
     void budgetNeverGrowsBackToOneTooSlow();
+    void smallerBudgetDrawsAtOnce_data();
+    void smallerBudgetDrawsAtOnce();
     void rebuildTimeIsNotDrawingTime();
 };
 
@@ -136,6 +138,32 @@ void TestFramePacer::budgetNeverGrowsBackToOneTooSlow()
     pacer.setVertexBudget(1 << 14);
     QVERIFY(frames(1, 4));
     QCOMPARE(pacer.vertexBudget(), 1 << 18);
+}
+
+void TestFramePacer::smallerBudgetDrawsAtOnce_data()
+{
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<qint64>("nextFrame");
+    // The frames that shrank it cost 300 ms each, the last ended at 1000 ms.
+    QTest::newRow("idle: at once") << false << qint64(1000);
+    QTest::newRow("streaming: the share's wait") << true << qint64(1000 + 11700);
+}
+
+// The frame after a shrink merges the lines there are and draws fewer of
+// them: outside a stream it does not wait for the slow frames to be paid off.
+void TestFramePacer::smallerBudgetDrawsAtOnce()
+{
+    QFETCH(bool, streaming);
+    QFETCH(qint64, nextFrame);
+    FramePacer pacer;
+    pacer.setCostLimits(25, 45);
+    pacer.setStreaming(streaming);
+    pacer.setVertexBudget(1 << 20);
+    QVERIFY(!pacer.frameDone(1, 1, 0, 0)); // the change's own frame
+    QVERIFY(!pacer.frameDone(300, 300, 500, 1 << 20));
+    QVERIFY(pacer.frameDone(300, 300, 1000, 1 << 20));
+    QCOMPARE(pacer.vertexBudget(), 1 << 16);
+    QCOMPARE(pacer.nextFrameMs(), nextFrame);
 }
 
 void TestFramePacer::rebuildTimeIsNotDrawingTime()

@@ -12,6 +12,7 @@
 #include "visualizer/MainScene.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/ProgramsDrawer.h"
+#include "visualizer/FramePacer.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/TextOverlay.h"
 #include "visualizer/VisualizerWidget.h"
@@ -119,6 +120,7 @@ private slots:
     void spindleLineFollowsTheToolMode();
     void bufferLineIsRefreshedByItsTimer();
     void keyboardLineShowsWhenTheStateIsKnown();
+    void softwareRendererStartsAtItsBudget();
     void framesGiveWayToARunAndToolpathsKeepToTheBudget();
 
 private:
@@ -423,6 +425,30 @@ void TestVisualizerWidget::keyboardLineShowsWhenTheStateIsKnown()
     m_controller->cncStatus()->handleResponseLine(QStringLiteral("<Idle>"));
     view->updateOverlayState(false);
     QCOMPARE(keyboardLine(), QStringLiteral("Keyboard control: off"));
+}
+
+void TestVisualizerWidget::softwareRendererStartsAtItsBudget()
+{
+    const std::pair<const char *, bool> names[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                                                   {"softpipe", true},
+                                                   {"Software Rasterizer", true},
+                                                   {"GDI Generic", true},
+                                                   {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                                                   {"NVIDIA GeForce GTX 1650/PCIe/SSE2", false},
+                                                   {"AMD Radeon RX 580 (radeonsi, polaris10, LLVM 15.0.6)", false}};
+    for (const auto &name : names)
+        QCOMPARE(Renderer::isSoftwareRenderer(QString::fromLatin1(name.first)), name.second);
+
+    // Xvfb's GL is Mesa's software renderer: the view starts at what it
+    // draws in time, and so do the toolpaths of the programs it shows.
+    auto view = createView();
+    view->resize(400, 300);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    Renderer *renderer = view->renderer();
+    QTRY_VERIFY(renderer->isInitialized());
+    QCOMPARE(renderer->vertexBudget(), FramePacer::softwareVertexBudget);
+    QCOMPARE(view->scene()->programs()->vertexBudget(), FramePacer::softwareVertexBudget);
 }
 
 void TestVisualizerWidget::framesGiveWayToARunAndToolpathsKeepToTheBudget()
