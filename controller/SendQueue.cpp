@@ -181,6 +181,8 @@ bool SendQueue::handleResponseLine(const QString &line)
         return true;
     }
     if (isCompletion(reply)) {
+        // Written and answered: no longer the link's to give back.
+        m_withdrawing.remove(number);
         if (m_lookAhead > 0 && reply.startsWith(QLatin1String("error:")))
             withdrawBehind(command);
         const bool wasStoring = number == m_storingNumber;
@@ -240,8 +242,11 @@ void SendQueue::withdrawBehind(const TCommand &failed)
                 behind.append(number);
         }
     }
-    if (!behind.isEmpty())
+    if (!behind.isEmpty()) {
+        for (int number : qAsConst(behind))
+            m_withdrawing.insert(number);
         emit withdrawFromLink(behind, false, false);
+    }
 }
 
 void SendQueue::takeWithdrawn(const QVector<int> &numbers)
@@ -252,6 +257,10 @@ void SendQueue::takeWithdrawn(const QVector<int> &numbers)
         // A line handed on and still held by the queue never reached the
         // board: it leaves the queue unanswered.
         if (!isAbandoned(number)) {
+            // Only a line this queue asked back: a report that comes after
+            // the queue forgot the number must not take a newer line.
+            if (!m_withdrawing.remove(number))
+                continue;
             for (int i = 0; i < m_sent.size(); ++i) {
                 if (numberOf(m_sent.at(i).data()) == number) {
                     dropped.append(m_sent.takeAt(i));
@@ -330,8 +339,10 @@ void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
         if (!alsoSent) {
             for (const TCommand &command : qAsConst(m_sent)) {
                 const int number = numberOf(command.data());
-                if (number >= 0 && (!context || command->context().data() == context))
+                if (number >= 0 && (!context || command->context().data() == context)) {
                     numbers.append(number);
+                    m_withdrawing.insert(number);
+                }
             }
         }
         if (!numbers.isEmpty() || (!context && alsoSent))
@@ -378,6 +389,7 @@ void SendQueue::dump() const
 void SendQueue::forgetAbandoned()
 {
     SequenceNumber::forgetAbandoned();
+    m_withdrawing.clear();
     emit forgetOnLink();
     if (m_storingNumber < 0)
         return;

@@ -150,6 +150,8 @@ private:
     std::function<bool(const command::Command &)> m_admission;
     int m_window = defaultWindow;
     int m_lookAhead = 0;
+    // Lines still held here that the link was asked to give back.
+    QSet<int> m_withdrawing;
     bool m_sendPosted = false;
     int m_storingNumber = -1;
 };
