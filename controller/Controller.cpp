@@ -39,12 +39,12 @@ Controller::~Controller()
 
 void Controller::setStatusInterval(int ms)
 {
-    impl->statusTimer.setInterval(ms);
+    impl->connection->setPollInterval(ms);
 }
 
 int Controller::statusInterval() const
 {
-    return impl->statusTimer.interval();
+    return impl->connection->pollInterval();
 }
 
 void Controller::setResetTimeout(int ms)

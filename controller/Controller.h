@@ -32,6 +32,13 @@ class Config;
 // session is created. Resets and lost links forget everything about the
 // board. While the link is open the status is polled ("?").
 //
+// The link runs on a thread of its own (connection::Connection with
+// OwnThread): the transport, the character counting of the lines the send
+// queue hands on ahead (SendQueue::setLookAhead), the hold after a storing
+// line and the status poll. Everything else, this object, the send queue's
+// commands and the state models, stays on the thread that made the
+// controller and hears from the link through queued signals.
+//
 // Until the board is identified the send queue takes only the reset and the
 // commands of the identification and configuration reads: nothing else is
 // ever streamed to a board this program does not know. A board that does not

@@ -45,8 +45,9 @@ namespace {
 // banners waiting in the event queue leads to one handling.
 constexpr quint64 hardwareResetChannelId = 0xc7a1b0a4d5e7001ULL;
 
-// At most this many status requests stay unanswered.
-constexpr int maxPendingStatusRequests = 10;
+// How far the queue hands lines on beyond the board's buffer: at 115200
+// baud some 350 ms of lines, more than the GUI thread is ever busy at once.
+constexpr int lineLookAheadBytes = 4096;
 
 // The unsolicited messages of the firmware, as it writes them.
 bool isFloatingResponse(const QString &line)
@@ -67,7 +68,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     , CommandSendAccessor(nullptr)
     , controller(owner)
     , cncInfo(new CncInfo())
-    , connection(new connection::Connection(owner))
+    , connection(new connection::Connection(owner, connection::Connection::OwnThread))
     , grblParamsContext(SharedPtrDelayedDelete::create<InternalContext>())
     , parserStateContext(SharedPtrDelayedDelete::create<InternalContext>())
     , responseHandler(std::make_unique<MainResponseHandler>())
@@ -103,18 +104,24 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     set(cncParserStateSlot, parserState);
 
     QObject::connect(sendQueue, &SendQueue::actualSend, connection, &connection::Connection::write);
+    // The link's thread writes the lines by character counting: the queue
+    // hands them on ahead of the board's buffer, so that a busy GUI thread
+    // does not leave the board waiting for its next line.
+    sendQueue->setLookAhead(lineLookAheadBytes);
+    QObject::connect(sendQueue, &SendQueue::windowChanged, connection, &connection::Connection::setFlowWindow);
+    QObject::connect(sendQueue, &SendQueue::withdrawFromLink, connection, &connection::Connection::withdrawLines);
+    QObject::connect(sendQueue, &SendQueue::forgetOnLink, connection, &connection::Connection::forgetLinesInFlight);
+    QObject::connect(sendQueue, &SendQueue::resumeOnLink, connection, &connection::Connection::resumeLines);
+    QObject::connect(connection, &connection::Connection::linesWithdrawn, sendQueue, &SendQueue::takeWithdrawn);
+    QObject::connect(connection, &connection::Connection::linesInFlightAtError, sendQueue,
+                     &SendQueue::noteLinesInFlight);
     // Whoever writes a setting (the properties dialog, the console, a macro,
     // a program line), the board's answer tells what it holds.
     QObject::connect(sendQueue->events(), &QueueEvents::commandSent, controller,
                      [this](const TCommand &command) { followSettingWrite(command); });
-    QObject::connect(connection, &connection::Connection::closed, controller, [this]() {
-        clear();
-        statusTimer.stop();
-    });
-    QObject::connect(connection, &connection::Connection::opened, controller, [this]() {
-        reset();
-        statusTimer.start();
-    });
+    // The link polls the status itself while it is open.
+    QObject::connect(connection, &connection::Connection::closed, controller, [this]() { clear(); });
+    QObject::connect(connection, &connection::Connection::opened, controller, [this]() { reset(); });
     // An error answer stops its run's further lines as soon as the link
     // delivers it, not only at its turn among the lines before it.
     SendQueue *queue = sendQueue;
@@ -142,8 +149,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     responseHandler->insert(this, false);
     sessionFactories.registerType<ControllerSession, ControllerSession, Controller *>();
 
-    statusTimer.setInterval(100);
-    QObject::connect(&statusTimer, &QTimer::timeout, controller, [this]() { pollStatus(); });
+    connection->setPollInterval(100);
 }
 
 Controller::ControllerImpl::~ControllerImpl()
@@ -152,7 +158,6 @@ Controller::ControllerImpl::~ControllerImpl()
     sendQueue->setAdmission(nullptr);
     // A run still alive must not reach the controller once it is gone.
     dropRuns(true);
-    statusTimer.stop();
     // The dispatcher goes before the handlers bound to it are released.
     responseHandler.reset();
     grblParamsContext.reset();
@@ -174,7 +179,6 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
     }
     if (line.startsWith(QLatin1Char('<'))) {
         cncStatus()->handleResponseLine(line);
-        pendingStatusRequests = 0;
         return true;
     }
     const bool identificationAnswer = handleError(line);
@@ -228,18 +232,6 @@ bool Controller::ControllerImpl::isResetPending() const
 {
     const QList<TCommand> &sent = sendQueue->sentCommands();
     return !sent.isEmpty() && qobject_cast<ResetCommand *>(sent.first().data());
-}
-
-void Controller::ControllerImpl::pollStatus()
-{
-    if (!connection->isConnected())
-        return;
-    if (isResetPending())
-        return;
-    if (pendingStatusRequests >= maxPendingStatusRequests)
-        return;
-    connection->writeByte('?');
-    ++pendingStatusRequests;
 }
 
 // Requests ----------------------------------------------------------------
@@ -424,14 +416,21 @@ void Controller::ControllerImpl::reset()
 {
     clear();
     sendQueue->setBlocked(false, false, linkBlockKey);
-    pendingStatusRequests = 0;
+    // No status request while the board resets: it would not answer it.
+    connection->holdPoll(true);
     emit controller->reseting(false);
 
     auto command = SharedPtrDelayedDelete::create<ResetCommand>(responseHandler.get(), TCommandContext());
     command->setTimeout(resetTimeoutMs);
     SendQueue *queue = sendQueue;
     QObject::connect(command.data(), &Command::receivedResponse, controller, [this]() { onResetDone(false); });
-    QObject::connect(command.data(), &Command::done, queue, [queue]() { queue->setBlocked(false, false, resetBlockKey); });
+    // The command may end while the controller is taken down, its link gone first.
+    const QPointer<connection::Connection> link(connection);
+    QObject::connect(command.data(), &Command::done, queue, [queue, link]() {
+        queue->setBlocked(false, false, resetBlockKey);
+        if (link)
+            link->holdPoll(false);
+    });
     QObject::connect(command.data(), &Command::responseTimeout, controller,
                      [this](const TCommand &timedOut) { onResetTimeout(timedOut); });
     sendQueue->setBlocked(false, true, resetBlockKey);
@@ -443,7 +442,7 @@ void Controller::ControllerImpl::onHardwareReset()
 {
     clear();
     sendQueue->setBlocked(false, false, linkBlockKey);
-    pendingStatusRequests = 0;
+    connection->holdPoll(false);
     emit controller->reseting(true);
     onResetDone(true);
 }
@@ -587,7 +586,7 @@ bool Controller::ControllerImpl::admits(const Command &command) const
 
 bool Controller::ControllerImpl::canReadConfig() const
 {
-    return connection->isConnected() && !isResetPending() && pendingStatusRequests < maxPendingStatusRequests
+    return connection->isConnected() && !isResetPending() && !connection->isPollStalled()
            && cncInfo->isInitialized();
 }
 

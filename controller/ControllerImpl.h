@@ -89,7 +89,6 @@ public:
     void onIdentificationFailed(const QString &query, const QString &answer);
     void setIdentificationProblem(const QString &text);
 
-    void pollStatus();
     void onConfigChanged(const config::Config::SPtr &difference);
     // Follows a setting write ("$110=5000", "$RST=$") to its answer: the
     // board's "ok" makes the value the model's at once; a refusal of a value
@@ -114,8 +113,6 @@ public:
     ControllerSession *session = nullptr;
     GenericFactory<ControllerSession> sessionFactories;
     BaseAttribute<BackgroundTaskList> backgroundTasks{nullptr, BackgroundTaskList()};
-    int pendingStatusRequests = 0;
-    QTimer statusTimer;
     bool readingConfig = false;
     QList<QPair<ConfigCallback, QPointer<QObject>>> waitingConfigReads;
     // The identification and configuration reads alive now.

@@ -30,6 +30,12 @@ constexpr bool startsMotion(uchar byte)
 {
     return byte == CycleStart || (byte >= 0xA5 && byte <= 0xAA) || (byte >= 0xD1 && byte <= 0xDC);
 }
+// The bytes that stop what the machine does or is about to do: after one,
+// no line the host still holds back should follow unasked.
+constexpr bool stopsMotion(uchar byte)
+{
+    return byte == Reset || byte == Stop || byte == FeedHold || byte == JogCancel;
+}
 } // namespace realtime
 
 // Base of the groups below: each method emits its one byte.

@@ -99,12 +99,17 @@ bool SendQueue::fits(const Command &command) const
 {
     const QByteArray &data = command.data();
     // Lines wait while a storing line is unanswered, and for a free number.
-    if (data.endsWith('\r') && (m_storingNumber >= 0 || !hasFreeNumber()))
+    // With a look-ahead the link's flow holds the lines after a storing line.
+    if (data.endsWith('\r') && ((m_storingNumber >= 0 && m_lookAhead == 0) || !hasFreeNumber()))
+        return false;
+    // The lines handed on stay fewer than the commands whose progress the
+    // board's "run" reports can still name.
+    if (m_lookAhead > 0 && data.endsWith('\r') && m_sent.size() >= maxLinesHandedOn)
         return false;
     const int inFlight = bytesInFlight();
     // A command accepted under a larger window than the present one goes
     // alone: the controller has shown that its buffer holds it.
-    return inFlight + wireLength(data) <= m_window || inFlight == 0;
+    return inFlight + wireLength(data) <= m_window + m_lookAhead || inFlight == 0;
 }
 
 void SendQueue::write(const TCommand &command)
@@ -119,12 +124,15 @@ void SendQueue::write(const TCommand &command)
         const bool wasStoring = number >= 0 && number == m_storingNumber;
         if (wasStoring)
             m_storingNumber = -1;
+        if (number >= 0)
+            emit withdrawFromLink({number}, false, true);
         if (removeSent(timedOut) || wasStoring)
             postSendPending();
     });
     m_sent.append(command);
     int number = -1;
     const QByteArray bytes = tag(command, &number);
+    // Handed on to the link's flow, which may still hold it back.
     if (number >= 0) {
         m_progress->addSentCommand(command, number);
         if (command::isStoringLine(c->data()))
@@ -167,6 +175,11 @@ bool SendQueue::handleResponseLine(const QString &line)
     if (m_progress->handleResponseLine(line))
         return true;
     const int number = parse(line);
+    // The link's flow stops its lines on every tagged error answer; once
+    // this one is handled (its run has failed and taken its lines back) they
+    // may go on, whoever the number belonged to.
+    if (number >= 0)
+        postResume(line);
     QString reply = line;
     const TCommand command = m_sent.isEmpty() ? TCommand() : untag(reply);
     if (!command) {
@@ -192,6 +205,10 @@ bool SendQueue::handleResponseLine(const QString &line)
             if (CommandContext *run = runOf(*command))
                 stopRun(command, reply, run);
         }
+        // Written and answered: no longer the link's to give back.
+        m_withdrawing.remove(number);
+        if (m_lookAhead > 0 && reply.startsWith(QLatin1String("error:")))
+            withdrawBehind(command);
         const bool wasStoring = number == m_storingNumber;
         if (wasStoring)
             m_storingNumber = -1;
@@ -274,12 +291,16 @@ void SendQueue::stopRun(const TCommand &refused, const QString &answer, CommandC
         return false;
     };
     // Written after it: in the controller's buffer, the controller's to run.
+    // Handed to a link with its own line flow, a line is on the wire only if
+    // the flow had written it when the answer came (noteLinesInFlight); the
+    // others it still held are taken back.
     QStringList inBuffer;
     bool after = false;
     for (const TCommand &c : qAsConst(m_sent)) {
         if (c == refused)
             after = true;
-        else if (after && ofRun(*c))
+        else if (after && ofRun(*c)
+                 && (m_lookAhead == 0 || m_inFlightAtError.contains(numberOf(c.data()))))
             inBuffer << c->text();
     }
     refused->setLinesInBuffer(inBuffer);
@@ -298,6 +319,98 @@ void SendQueue::stopRun(const TCommand &refused, const QString &answer, CommandC
                               .arg(Command::elided(refused->text()))
                               .arg(inBuffer.size())
                               .arg(dropped.size());
+}
+
+void SendQueue::noteLinesInFlight(const QVector<int> &numbers)
+{
+    m_inFlightAtError = QSet<int>(numbers.cbegin(), numbers.cend());
+}
+
+void SendQueue::postResume(const QString &reply)
+{
+    if (m_lookAhead == 0 || !reply.startsWith(QLatin1String("error:")))
+        return;
+    QPointer<SendQueue> self(this);
+    post([self]() {
+        if (self)
+            emit self->resumeOnLink();
+    });
+}
+
+namespace {
+
+// Whether the command was sent by the run or by one of the contexts it owns.
+bool belongsTo(const Command &command, const CommandContext *run)
+{
+    for (const CommandContext *context = command.context().data(); context; context = context->owner().data()) {
+        if (context == run)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void SendQueue::withdrawBehind(const TCommand &failed)
+{
+    // The run that sent the line fails: what it handed on behind the line
+    // and the link has not written must not reach the board. The link stops
+    // its lines on the error answer, so nothing more went out meanwhile.
+    // A line of no run (the console, the controller's own queries) stops
+    // nothing: what others sent behind it still goes.
+    const CommandContext *run = runOf(*failed);
+    if (!run)
+        return;
+    QVector<int> behind;
+    bool after = false;
+    for (const TCommand &command : qAsConst(m_sent)) {
+        if (command == failed) {
+            after = true;
+            continue;
+        }
+        if (after && belongsTo(*command, run)) {
+            const int number = numberOf(command.data());
+            if (number >= 0)
+                behind.append(number);
+        }
+    }
+    if (!behind.isEmpty()) {
+        for (int number : qAsConst(behind))
+            m_withdrawing.insert(number);
+        emit withdrawFromLink(behind, false, false);
+    }
+}
+
+void SendQueue::takeWithdrawn(const QVector<int> &numbers)
+{
+    bool freed = false;
+    QList<TCommand> dropped;
+    for (int number : numbers) {
+        // A line handed on and still held by the queue never reached the
+        // board: it leaves the queue unanswered.
+        if (!isAbandoned(number)) {
+            // Only a line this queue asked back: a report that comes after
+            // the queue forgot the number must not take a newer line.
+            if (!m_withdrawing.remove(number))
+                continue;
+            for (int i = 0; i < m_sent.size(); ++i) {
+                if (numberOf(m_sent.at(i).data()) == number) {
+                    dropped.append(m_sent.takeAt(i));
+                    if (number == m_storingNumber)
+                        m_storingNumber = -1;
+                    freed = true;
+                    break;
+                }
+            }
+            continue;
+        }
+        answered(number);
+        if (number == m_storingNumber)
+            m_storingNumber = -1;
+        freed = true;
+    }
+    if (freed)
+        postSendPending();
 }
 
 bool SendQueue::isCompletion(const QString &reply) const
@@ -342,9 +455,32 @@ void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
             sentDropped = take(m_sent);
     }
     // Those written are in the controller's buffer and will be answered.
+    QVector<int> abandoned;
     for (const TCommand &command : qAsConst(dropped)) {
-        if (command->isSent() && !command->isOk() && !command->isError())
-            abandon(numberOf(command.data()));
+        if (command->isSent() && !command->isOk() && !command->isError()) {
+            const int number = numberOf(command.data());
+            abandon(number);
+            if (number >= 0)
+                abandoned.append(number);
+        }
+    }
+    // The link's flow may not have written them yet: those it drops come
+    // back through takeWithdrawn. Without the written ones, the lines
+    // handed on that the flow still holds are unsent all the same: they go
+    // too.
+    if (m_lookAhead > 0) {
+        QVector<int> numbers = abandoned;
+        if (!alsoSent) {
+            for (const TCommand &command : qAsConst(m_sent)) {
+                const int number = numberOf(command.data());
+                if (number >= 0 && (!context || command->context().data() == context)) {
+                    numbers.append(number);
+                    m_withdrawing.insert(number);
+                }
+            }
+        }
+        if (!numbers.isEmpty() || (!context && alsoSent))
+            emit withdrawFromLink(numbers, !context && alsoSent, false);
     }
     if (sentDropped)
         postSendPending();
@@ -387,6 +523,8 @@ void SendQueue::dump() const
 void SendQueue::forgetAbandoned()
 {
     SequenceNumber::forgetAbandoned();
+    m_withdrawing.clear();
+    emit forgetOnLink();
     if (m_storingNumber < 0)
         return;
     m_storingNumber = -1;
@@ -421,6 +559,7 @@ void SendQueue::updateBufferSize()
     else
         m_window = qMax(m_window, int(double(m_status->maxBufferSize()) * 0.75));
     qDebug() << "[queue]" << "SendQueue::updateBufferSize" << m_window;
+    emit windowChanged(m_window);
     postSendPending();
 }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -68,11 +69,25 @@ class CncStatus;
 //   and subprograms of its lines); the lines it wrote before the answer
 //   came are in the controller's buffer and are noted on the refused
 //   command (Command::linesInBuffer).
+//
+// With a look-ahead (setLookAhead), the queue hands lines to a link that
+// runs its own line flow (connection::LinkFlow) up to that many bytes
+// beyond the window: the flow writes them by character counting and holds
+// the lines after a storing line itself, so that no line waits for this
+// thread. Here "written" then means handed to the link. The flow is told
+// what the queue decides: the window (windowChanged), lines removed or
+// timed out (withdrawFromLink), a board that forgot its buffer
+// (forgetOnLink) and, once an error answer has been handled here, that the
+// lines the flow stopped on it may go on (resumeOnLink). Lines the flow
+// dropped unwritten come back through takeWithdrawn.
 class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
 {
     Q_OBJECT
 public:
     static constexpr int defaultWindow = 127;
+    // With a look-ahead, at most this many commands are written and not yet
+    // answered (CommandProgress keeps the properties of the last 255).
+    static constexpr int maxLinesHandedOn = 192;
 
     explicit SendQueue(CncStatus *status, QObject *parent = nullptr);
     ~SendQueue() override;
@@ -115,6 +130,13 @@ public:
     int storingNumber() const { return m_storingNumber; }
 
     int window() const { return m_window; }
+    void setLookAhead(int bytes) { m_lookAhead = bytes; }
+    int lookAhead() const { return m_lookAhead; }
+    // The link dropped these unwritten lines: their numbers are free.
+    void takeWithdrawn(const QVector<int> &numbers);
+    // From the link's flow, just before the error answer that stopped it:
+    // the lines it had written and the board had not answered.
+    void noteLinesInFlight(const QVector<int> &numbers);
     CommandProgress *progress() const { return m_progress; }
     // Oldest first.
     const QList<command::TCommand> &sentCommands() const { return m_sent; }
@@ -127,6 +149,11 @@ public slots:
 signals:
     // The bytes to write now.
     void actualSend(const QByteArray &bytes);
+    // For a link with its own line flow (see setLookAhead).
+    void windowChanged(int bytes);
+    void withdrawFromLink(const QVector<int> &numbers, bool all, bool release);
+    void forgetOnLink();
+    void resumeOnLink();
 
 private:
     bool fits(const command::Command &command) const;
@@ -148,6 +175,9 @@ private:
     const StoppedRun *stoppedRunOf(const command::CommandContext *context) const;
     // Forgets the run's stop (with null every stop), and those of runs gone.
     void removeStopped(const command::CommandContext *run);
+    // After an error answer, on a later turn: the run it failed has reacted.
+    void postResume(const QString &reply);
+    void withdrawBehind(const command::TCommand &failed);
 
     CommandProgress *m_progress;
     CncStatus *m_status;
@@ -157,6 +187,11 @@ private:
     QSet<int> m_blockers;
     std::function<bool(const command::Command &)> m_admission;
     int m_window = defaultWindow;
+    int m_lookAhead = 0;
+    // Lines still held here that the link was asked to give back.
+    QSet<int> m_withdrawing;
+    // See noteLinesInFlight.
+    QSet<int> m_inFlightAtError;
     bool m_sendPosted = false;
     int m_storingNumber = -1;
     QList<StoppedRun> m_stoppedRuns;

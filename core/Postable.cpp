@@ -1,5 +1,7 @@
 #include "core/Postable.h"
 
+#include "core/RaceDetector.h"
+
 #include <QMetaObject>
 #include <QTimer>
 
@@ -7,7 +9,31 @@
 
 void postToObject(QObject *context, Call call)
 {
+#ifdef QCNC_RACE_DETECTOR
+    // The call may run on another thread: what it carries is handed over
+    // with it (see RaceDetector.h), also when it is dropped unrun.
+    struct Carrier
+    {
+        std::unique_ptr<Call> box;
+        explicit Carrier(Call c) : box(std::make_unique<Call>(std::move(c))) { race::handOver(box.get()); }
+        Carrier(Carrier &&) = default;
+        ~Carrier()
+        {
+            if (box)
+                race::takeOver(box.get());
+        }
+        void operator()()
+        {
+            race::takeOver(box.get());
+            (*box)();
+        }
+    };
+    Carrier carrier(std::move(call));
+    race::UnwatchedScope unwatched;
+    QMetaObject::invokeMethod(context, std::move(carrier), Qt::QueuedConnection);
+#else
     QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+#endif
 }
 
 void postToObjectDelayed(QObject *context, int delayMs, Call call)

@@ -29,6 +29,7 @@
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "probing/ProbeProgram.h"
+#include "tasks/CommandFollower.h"
 #include "tasks/MainExecutor.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
@@ -145,12 +146,6 @@ protected:
 constexpr quint64 controlsRefreshId = 0x6a1f3e5d0c2b4a91ULL;
 constexpr quint64 recentMenuId = 0x2d7c91e04b5fa836ULL;
 
-// A program end as a word of the line without its comments.
-bool isProgramEndLine(const QString &text)
-{
-    return ProgramExecutor::isProgramEnd(stripComments(text));
-}
-
 // Runs a step that reads the board's configuration or the database: a key
 // the board has not reported yet raises, and that must never reach the
 // event loop. The step is skipped and logged instead.
@@ -228,10 +223,6 @@ frmMain::frmMain(QWidget *parent)
 
     // The controller's signals.
     if (c) {
-        if (controller::ISendQueue *queue = sendQueue()) {
-            // Direct: the answer watch must be in place before the answer can come.
-            connect(queue->events(), &controller::QueueEvents::commandSent, this, &frmMain::onCommandSent);
-        }
         if (controller::connection::Connection *link = connection()) {
             connect(link, &controller::connection::Connection::opened, this, &frmMain::onConnectionOpened,
                     Qt::QueuedConnection);
@@ -248,12 +239,7 @@ frmMain::frmMain(QWidget *parent)
         connect(c, &controller::Controller::responseError, this, &frmMain::onResponseError);
         if (controller::CncStatus *status = cncStatus()) {
             connect(status, &controller::CncStatus::statusChanged, this, &frmMain::onStatusChanged);
-            connect(status, &controller::CncStatus::mpgChanged, this, [this]() {
-                controller::CncStatus *s = cncStatus();
-                if (s && !s->isMpgControl())
-                    m_parserStateDirty = true;
-                updateControlsState();
-            });
+            connect(status, &controller::CncStatus::mpgChanged, this, &frmMain::updateControlsState);
             connect(status, &controller::CncStatus::homingChanged, this, &frmMain::updateControlsState);
         }
     }
@@ -271,6 +257,14 @@ frmMain::frmMain(QWidget *parent)
 
     m_scriptVars = new ScriptVars(this);
     loadScriptVars();
+    // What the commands sent mean for the machine (the tool in the spindle,
+    // a program end, a probe answer, the parser state) is followed beside
+    // the executors; the window only shows it.
+    m_follower = new CommandFollower(c, m_scriptVars, m_mainExecutor, m_controlFunctions, this);
+    connect(m_follower, &CommandFollower::parserStateAnswered, this, [this](const QString &state) {
+        if (m_view)
+            m_view->setParserState(state);
+    });
     // The tool in the spindle goes into the board's record as it changes
     // (a change begun and not ended leaves it not known there).
     connect(m_scriptVars, &ScriptVars::toolChanged, this, [this]() {
@@ -290,9 +284,7 @@ frmMain::frmMain(QWidget *parent)
 
     setUpHotKeys();
 
-    connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, [this](Executable *executable) {
-        if (executable && executable->isAborted())
-            m_parserStateDirty = true;
+    connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, [](Executable *) {
         // A task may have run with another work profile: the machine
         // returns to the rates of its base profile.
         AdvancedMode *advanced = AdvancedMode::instance();
@@ -401,6 +393,10 @@ frmMain::frmMain(QWidget *parent)
 frmMain::~frmMain()
 {
     saveSettingsState();
+    // It follows the controller, which outlives the window, and refers to
+    // the executor and the machine's functions going below.
+    delete m_follower;
+    m_follower = nullptr;
     if (m_view)
         removeChildAdapters({m_view});
     delete m_view;
@@ -684,14 +680,14 @@ void frmMain::onConnectionClosed()
 
 void frmMain::onReseting()
 {
-    m_parserStateDirty = true;
     m_mainExecutor->abortImmediately();
     updateControlsState();
 }
 
 void frmMain::onReseted()
 {
-    m_parserStateDirty = true;
+    // The follower asks for the parser state again; the window has nothing
+    // of its own to do.
 }
 
 void frmMain::onBadFwVersion(int major, int minor, int micro)
@@ -871,126 +867,33 @@ void frmMain::updateToolKinds()
 
 void frmMain::onCommandSent(const controller::command::TCommand &command)
 {
-    if (!command)
-        return;
-    connect(command.data(), &controller::command::Command::receivedResponse, this, &frmMain::onCommandResponse);
-    const QString text = stripComments(command->text());
-    // The T word of a tool table line ("G10L1P1...T1") names an entry's
-    // tool: it neither selects nor changes one.
-    const std::pair<int, bool> tool = selectedToolNumber(text);
-    const bool change = hasToolChangeWord(text);
-    if (!tool.second && !change)
-        return;
-    controller::command::Command *raw = command.data();
-    const int previousTool = m_scriptVars->currentTool();
-    const int previousRequest = m_scriptVars->newTool();
-    const bool wasRequested = m_scriptVars->isToolRequested();
-    auto restoreOnError = [this, raw, previousTool, previousRequest, wasRequested]() {
-        if (!raw->isOk())
-            m_scriptVars->restoreTools(previousTool, previousRequest, wasRequested);
-    };
-    if (macroExecutorOfCommand(command)) {
-        // A tool-change macro tells which tool it put into the spindle (T0
-        // after a drop) with a line of its T word. Within a framed change
-        // the frame follows them, and the change decides when it ends.
-        if (!tool.second || m_scriptVars->isChangeRunning())
-            return;
-        m_scriptVars->setTool(tool.first);
-        connect(raw, &controller::command::Command::done, this, restoreOnError);
-        return;
-    }
-    // Elsewhere (a program line, the console) a T word selects the tool,
-    // and an M6 the board takes changes to it.
-    if (tool.second)
-        m_scriptVars->setNewTool(tool.first);
-    if (!change) {
-        connect(raw, &controller::command::Command::done, this, restoreOnError);
-        return;
-    }
-    connect(raw, &controller::command::Command::done, this, [this, raw, tool, restoreOnError]() {
-        if (!raw->isOk()) {
-            restoreOnError();
-            return;
-        }
-        if (tool.second || m_scriptVars->isToolRequested())
-            m_scriptVars->setTool(tool.second ? tool.first : m_scriptVars->newTool());
-    });
+    m_follower->onCommandSent(command);
 }
 
 void frmMain::onCommandResponse(const controller::command::TCommand &command)
 {
-    if (!command)
-        return;
-    const QString text = command->text();
-    const QString responses = command->responsesText();
-    if (isProgramEndLine(text) && command->isOk() && !responses.contains(QLatin1String("[Pgm End]"))) {
-        if (controller::ISendQueue *queue = sendQueue())
-            queue->removeCommands(true, nullptr);
-        m_parserStateDirty = true;
-    }
-    if (stripComments(text).contains(QLatin1String("G38.2"))) {
-        const controller::command::TCommandContext &context = command->context();
-        // Probe and program runs read their own answers; a macro's probing,
-        // like a console command's, sets "prb".
-        if (!dynamic_cast<ProgramExecutor *>(context.data()) || macroExecutorOfCommand(command)) {
-            static const QRegularExpression probe(QStringLiteral(".*PRB:([^:]*)"));
-            const QRegularExpressionMatch match = probe.match(responses);
-            if (match.hasMatch())
-                m_scriptVars->setProbeCoordinates(controller::parseVector6(match.captured(1)));
-        }
-    }
+    m_follower->onCommandResponse(command);
 }
 
 void frmMain::refreshParserState()
 {
-    controller::connection::Connection *link = connection();
-    controller::CncInfo *info = cncInfo();
-    controller::Controller *c = appController();
-    if (!m_parserStateDirty || !c || !link || !link->isConnected() || !info || !info->isInitialized()
-        || m_controlFunctions->isHoming())
-        return;
-    m_parserStateDirty = false;
-    const controller::command::TCommand command = c->requestParserState();
-    if (!command)
-        return;
-    if (!m_mainExecutor->isRunning())
-        command->setTimeout(2000);
-    connect(command.data(), &controller::command::Command::receivedResponse, this,
-            [this](controller::command::TCommand answer) {
-                if (m_view)
-                    m_view->setParserState(answer->firstResponse());
-            });
-    connect(command.data(), &controller::command::Command::done, this, [this]() { m_parserStateDirty = true; });
+    m_follower->refresh();
 }
 
 void frmMain::onCheckModeChanged()
 {
-    controller::Controller *c = appController();
-    if (!c)
-        return;
-    const controller::command::TCommand command = c->send(QStringLiteral("$C"));
     ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
-    if (orchestrator && !orchestrator->isCheckMode() && command) {
-        if (controller::CoordinateSystem *cs = coordinateSystem()) {
-            cs->remember();
-            connect(command.data(), &controller::command::Command::done, this, [this]() {
-                if (controller::CoordinateSystem *system = coordinateSystem())
-                    system->restore();
-                m_parserStateDirty = true;
-            });
-        }
-    }
+    m_follower->toggleCheckMode(orchestrator && !orchestrator->isCheckMode());
 }
 
-void frmMain::watchProgramEnd(const controller::command::TCommand &command)
+void frmMain::setParserStateDirty(bool dirty)
 {
-    const QString text = command->text();
-    if (text != QLatin1String("M02") && text != QLatin1String("M2"))
-        return;
-    if (controller::CoordinateSystem *cs = coordinateSystem()) {
-        cs->remember();
-        qDebug() << "Restore coordinate system after M(0)2 to" << cs->current();
-    }
+    m_follower->setParserStateDirty(dirty);
+}
+
+bool frmMain::isParserStateDirty() const
+{
+    return m_follower->isParserStateDirty();
 }
 
 // --- program and execution events -----------------------------------------------------
@@ -1038,14 +941,10 @@ void frmMain::onMainExecutorChanged()
                 m_taskbarProgress->setValue(guard->nextIndex());
         });
         connect(command.data(), &controller::command::Command::sent, this,
-                [this](controller::command::TCommand sent) { watchProgramEnd(sent); });
+                [this](controller::command::TCommand sent) { m_follower->onProgramLineSent(sent); });
     });
-    connect(raw->executableSignals(), &ExecutableSignals::done, context, [this, raw]() {
-        if (raw->isCompleted()) {
-            if (controller::CoordinateSystem *cs = coordinateSystem())
-                cs->restore();
-        }
-    });
+    connect(raw->executableSignals(), &ExecutableSignals::done, context,
+            [this, raw]() { m_follower->onProgramRunDone(raw->isCompleted()); });
     connect(raw->executableSignals(), &ExecutableSignals::errorOccurred, context,
             [this, raw](error::Error error) { onExecutorError(raw, error); });
 }
@@ -1124,8 +1023,8 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
         });
         return;
     }
+    m_follower->holdAfterError();
     if (controller::connection::Connection *link = connection()) {
-        link->writeByte('!');
         // A lost link ends the run at once, as it ends every run.
         connect(link, &controller::connection::Connection::closed, box, [hold]() { hold->reset(); });
     }
@@ -1137,11 +1036,7 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
 
 void frmMain::onHangDetected()
 {
-    if (controller::ISendQueue *queue = sendQueue())
-        queue->dump();
-    m_mainExecutor->abortImmediately();
-    if (controller::Controller *c = appController())
-        c->send(QStringLiteral("M5"));
+    m_follower->onHang();
     QApplication::beep();
     m_lastMessage = showCriticalMessage(this, windowTitle(), tr("G code translation unexpectedly stopped."), QMessageBox::Ok);
 }

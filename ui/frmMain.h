@@ -19,6 +19,7 @@
 #include <memory>
 
 class ActiveProgramHolder;
+class CommandFollower;
 class AxisCalibration;
 class ControlFunctions;
 class JogController;
@@ -149,8 +150,8 @@ public:
     // Posts one refresh of the controls; a burst gives one.
     void updateControlsState();
     void updateWindowTitle();
-    void setParserStateDirty(bool dirty) { m_parserStateDirty = dirty; }
-    bool isParserStateDirty() const { return m_parserStateDirty; }
+    void setParserStateDirty(bool dirty);
+    bool isParserStateDirty() const;
 
     // The identified board's record in "config.db": its id found or made,
     // stored on the board information and in the settings, the macros,
@@ -258,14 +259,13 @@ private:
     void postRecentFilesMenu();
     void armExecutor();
     void loadScriptVars();
-    void watchProgramEnd(const controller::command::TCommand &command);
     QWidget *messageParent();
     QMessageBox *openBox(QMessageBox *box);
 
     Ui::frmMain *ui;
     TaskbarProgress *m_taskbarProgress = nullptr;
     bool m_taskbarMade = false;
-    bool m_parserStateDirty = false;
+    CommandFollower *m_follower = nullptr;
     // One-based line of the program that ran when the link was lost; 0: none.
     // The program that ran when the link went; its line is read once the
     // lines the board sent before have been handled.

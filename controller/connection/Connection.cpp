@@ -1,8 +1,16 @@
 #include "controller/connection/Connection.h"
 
+#include "controller/RealTimeCommand.h"
+#include "controller/connection/LinkFlow.h"
 #include "core/LastPostable.h"
+#include "core/Postable.h"
+#include "core/RaceDetector.h"
+#include "core/Thread.h"
 
 #include <QDebug>
+#include <QIODevice>
+#include <QThread>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -11,18 +19,177 @@ namespace controller::connection {
 namespace {
 // The channel through which settings are posted; serves nothing else.
 constexpr quint64 settingsChannelId = 0x5e771c0a11e57001ULL;
+
+// What crosses to the other thread is a copy of its own: no data shared
+// between the threads, whose reference counts would tie them together.
+QString ownCopy(const QString &text)
+{
+    return QString(text.constData(), text.size());
+}
+
+QVector<int> ownCopy(const QVector<int> &numbers)
+{
+    return QVector<int>(numbers.constBegin(), numbers.constEnd());
+}
 } // namespace
 
-Connection::Connection(QObject *parent)
+Connection::Connection(QObject *parent, ThreadMode mode)
     : QObject(parent)
-    , m_transport(std::make_unique<ConnectionImpl>(this))
 {
+    if (mode == OwnThread) {
+        m_thread = new Thread;
+        m_thread->setObjectName(QStringLiteral("link"));
+        m_flow = new LinkFlow;
+        m_flow->moveToThread(m_thread);
+        // On the link's thread: what the flow says is posted to this one.
+        connect(
+            m_flow, &LinkFlow::received, m_flow,
+            [this](const QString &line) { toHost([this, line = ownCopy(line)]() { emit onLine(line); }); },
+            Qt::DirectConnection);
+        connect(
+            m_flow, &LinkFlow::withdrawn, m_flow,
+            [this](const QVector<int> &numbers) {
+                toHost([this, numbers = ownCopy(numbers)]() { emit linesWithdrawn(numbers); });
+            },
+            Qt::DirectConnection);
+        connect(
+            m_flow, &LinkFlow::stoppedOnError, m_flow,
+            [this](const QVector<int> &numbers) {
+                toHost([this, numbers = ownCopy(numbers)]() { emit linesInFlightAtError(numbers); });
+            },
+            Qt::DirectConnection);
+        connect(
+            m_flow, &LinkFlow::pollStalled, m_flow,
+            [this](bool stalled) {
+                toHost([this, stalled]() {
+                    m_pollStalled = stalled;
+                    emit pollStalled(stalled);
+                });
+            },
+            Qt::DirectConnection);
+        m_thread->start();
+    }
+    attach(new ConnectionImpl(this));
 }
 
 Connection::~Connection()
 {
+    if (m_thread) {
+        // Transport and flow go on their own thread, which then ends; the
+        // flow goes with the thread's last deferred deletions.
+        ConnectionImpl *transport = m_transport.release();
+        LinkFlow *flow = m_flow;
+        m_flow = nullptr;
+        postToObject(flow, [transport, flow]() {
+            delete transport;
+            flow->deleteLater();
+            QThread::currentThread()->quit();
+        });
+        {
+            // The toolkit's join orders the thread's end before what follows.
+            race::UnwatchedScope unwatched;
+            m_thread->wait();
+            delete m_thread;
+        }
+        m_thread = nullptr;
+    }
     m_transport.reset();
     m_settings.reset();
+}
+
+void Connection::onLink(std::function<void()> call)
+{
+    if (!m_thread) {
+        call();
+        return;
+    }
+    postToObject(m_flow, std::move(call));
+}
+
+void Connection::toHost(std::function<void()> call)
+{
+    postToObject(this, std::move(call));
+}
+
+void Connection::attach(ConnectionImpl *transport)
+{
+    const quint64 generation = ++m_generation;
+    if (!m_thread) {
+        m_transport.reset(transport);
+        connect(transport, &ConnectionImpl::onError, this, &Connection::onTransportError);
+        connect(transport, &ConnectionImpl::opened, this, &Connection::opened);
+        connect(transport, &ConnectionImpl::closed, this, &Connection::closed);
+        connect(transport, &ConnectionImpl::openError, this, &Connection::openError);
+        connect(transport, &ConnectionImpl::lineReceived, this, &Connection::onLine);
+        return;
+    }
+    // From here on the transport is touched on the link's thread only.
+    m_open = false;
+    transport->moveToThread(m_thread);
+    if (QIODevice *device = transport->device())
+        device->moveToThread(m_thread);
+    LinkFlow *flow = m_flow;
+    connect(transport, &ConnectionImpl::lineReceived, flow, &LinkFlow::onLine);
+    connect(transport, &ConnectionImpl::opened, flow, &LinkFlow::onOpened);
+    connect(transport, &ConnectionImpl::closed, flow, &LinkFlow::onClosed);
+    // Posted from the link's thread to this one, in the order the link saw
+    // them; what an older transport still said is void by then.
+    connect(
+        transport, &ConnectionImpl::onError, flow,
+        [this, generation]() {
+            toHost([this, generation]() {
+                if (generation == m_generation)
+                    onTransportError();
+            });
+        },
+        Qt::DirectConnection);
+    connect(
+        transport, &ConnectionImpl::opened, flow,
+        [this, generation]() {
+            toHost([this, generation]() {
+                if (generation != m_generation)
+                    return;
+                m_open = true;
+                emit opened();
+            });
+        },
+        Qt::DirectConnection);
+    connect(
+        transport, &ConnectionImpl::closed, flow,
+        [this, generation](const QString &reason) {
+            toHost([this, generation, reason = ownCopy(reason)]() {
+                if (generation != m_generation)
+                    return;
+                m_open = false;
+                m_lastError = reason;
+                emit closed(reason);
+            });
+        },
+        Qt::DirectConnection);
+    connect(
+        transport, &ConnectionImpl::openError, flow,
+        [this, generation](const QString &reason) {
+            toHost([this, generation, reason = ownCopy(reason)]() {
+                if (generation != m_generation)
+                    return;
+                m_lastError = reason;
+                emit openError(reason);
+            });
+        },
+        Qt::DirectConnection);
+    ConnectionImpl *old = m_transport.release();
+    m_transport.reset(transport);
+    onLink([flow, old, transport]() {
+        flow->setTransport(nullptr);
+        if (old) {
+            // It has let its port go before the new one opens it; nothing
+            // is emitted for it.
+            QObject::disconnect(old, nullptr, nullptr, nullptr);
+            delete old;
+            flow->onClosed();
+        }
+        flow->setTransport(transport);
+    });
 }
 
 void Connection::setSettings(std::unique_ptr<ConnectionSettings> settings)
@@ -55,32 +222,59 @@ void Connection::recreate()
 {
     if (!isRegistered<ConnectionImpl>())
         throw std::runtime_error("Type does not registered");
-    // The old transport goes first, so that it has let its port go before
-    // the new one opens it; nothing is emitted for it.
-    m_transport.reset();
+    if (!m_thread) {
+        // The old transport goes first, so that it has let its port go
+        // before the new one opens it; nothing is emitted for it.
+        m_transport.reset();
+    }
     QObject *created = create<ConnectionImpl, Connection *>(this);
-    m_transport.reset(static_cast<ConnectionImpl *>(created));
-    connect(m_transport.get(), &ConnectionImpl::onError, this, &Connection::onTransportError);
-    m_transport->open();
+    auto *transport = static_cast<ConnectionImpl *>(created);
+    attach(transport);
+    transport->open();
 }
 
 void Connection::onTransportError()
 {
     ConnectionImpl *transport = m_transport.get();
     transport->close();
+    if (m_thread) {
+        const quint64 generation = m_generation;
+        QTimer::singleShot(m_reopenDelayMs, this, [this, generation]() {
+            // A settings change made another transport meanwhile.
+            if (generation == m_generation)
+                recreate();
+        });
+        return;
+    }
     // Bound to the transport: a settings change that deletes it cancels the reopen.
     transport->postDelayed(m_reopenDelayMs, [this]() { recreate(); });
 }
 
 void Connection::write(const QByteArray &data)
 {
-    m_transport->write(data);
+    if (!m_thread) {
+        m_transport->write(data);
+        return;
+    }
+    LinkFlow *flow = m_flow;
+    onLink([flow, bytes = QByteArray(data.constData(), data.size())]() { flow->enqueue(bytes); });
 }
 
 void Connection::writeByte(int byte)
 {
     const char c = char(byte);
-    m_transport->write(&c, 1);
+    if (!m_thread) {
+        m_transport->write(&c, 1);
+        return;
+    }
+    LinkFlow *flow = m_flow;
+    const bool stops = realtime::stopsMotion(uchar(c));
+    onLink([flow, c, stops]() { flow->writeNow(QByteArray(1, c), stops); });
+    if (stops) {
+        // Released once the work that wrote the byte is over: what it takes
+        // back from the link is taken back before another line goes.
+        postToObject(this, [this, flow]() { onLink([flow]() { flow->releaseHostHold(); }); });
+    }
 }
 
 void Connection::sendRealTime(int byte)
@@ -90,11 +284,73 @@ void Connection::sendRealTime(int byte)
 
 void Connection::close()
 {
+    // Posted to the transport's own thread.
     m_transport->close();
+}
+
+void Connection::setFlowWindow(int bytes)
+{
+    if (LinkFlow *flow = m_flow)
+        onLink([flow, bytes]() { flow->setWindow(bytes); });
+}
+
+void Connection::withdrawLines(const QVector<int> &numbers, bool all, bool release)
+{
+    if (LinkFlow *flow = m_flow)
+        onLink([flow, numbers = ownCopy(numbers), all, release]() { flow->withdraw(numbers, all, release); });
+}
+
+void Connection::forgetLinesInFlight()
+{
+    if (LinkFlow *flow = m_flow)
+        onLink([flow]() { flow->forget(); });
+}
+
+void Connection::resumeLines()
+{
+    if (LinkFlow *flow = m_flow)
+        onLink([flow]() { flow->resume(); });
+}
+
+void Connection::setPollInterval(int ms)
+{
+    m_pollIntervalMs = ms;
+    if (LinkFlow *flow = m_flow)
+        onLink([flow, ms]() { flow->setPollInterval(ms); });
+}
+
+void Connection::afterLinkWork(std::function<void()> call)
+{
+    if (!m_thread) {
+        postToObject(this, std::move(call));
+        return;
+    }
+    LinkFlow *flow = m_flow;
+    onLink([this, flow, call = std::move(call)]() mutable {
+        // Once more on the link's thread: behind the writes the calls before
+        // it posted to the transport.
+        postToObject(flow, [this, call = std::move(call)]() mutable { toHost(std::move(call)); });
+    });
+}
+
+void Connection::setMaxUnansweredPolls(int count)
+{
+    if (LinkFlow *flow = m_flow)
+        onLink([flow, count]() { flow->setMaxUnansweredPolls(count); });
+}
+
+void Connection::holdPoll(bool held)
+{
+    if (!held)
+        m_pollStalled = false;
+    if (LinkFlow *flow = m_flow)
+        onLink([flow, held]() { flow->holdPoll(held); });
 }
 
 bool Connection::isConnected() const
 {
+    if (m_thread)
+        return m_open;
     return m_transport->state() == ConnectionImpl::OPEN;
 }
 
@@ -105,6 +361,8 @@ QString Connection::name() const
 
 QString Connection::lastError() const
 {
+    if (m_thread)
+        return m_lastError;
     return m_transport->lastError();
 }
 

@@ -7,22 +7,40 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
+#include <functional>
 #include <memory>
 
+class Thread;
+
 namespace controller::connection {
+
+class LinkFlow;
 
 // The link to the controller board. Hides whether a serial port or a TCP
 // socket carries it; the transport of the current settings kind is made by
 // the one creator registered under ConnectionImpl. After a transport error the
 // link closes and a fresh transport opens after the reopen delay (1000 ms
 // unless set), for as long as the settings stay.
+//
+// Made with its own thread, the link runs the transport, the line flow
+// (LinkFlow: when each line handed to write() goes on the wire, and the
+// status poll) on a thread named "link", so that nothing the GUI thread does
+// delays a line or a poll. This object stays on the thread that made it: its
+// calls are posted to the link's thread, and its signals come on its own
+// thread, queued, in the order the link saw them. Without its own thread
+// every part runs on the caller's thread and write() goes straight out.
 class Connection : public QObject, public GenericFactory<QObject>
 {
     Q_OBJECT
 public:
-    explicit Connection(QObject *parent = nullptr);
+    enum ThreadMode { SameThread, OwnThread };
+
+    explicit Connection(QObject *parent = nullptr, ThreadMode mode = SameThread);
     ~Connection() override;
+
+    bool hasOwnThread() const { return m_thread != nullptr; }
 
     // Replaces the settings object at once; the transport is not touched.
     void setSettings(std::unique_ptr<ConnectionSettings> settings);
@@ -33,12 +51,36 @@ public:
     // Deletes the transport, makes a new one of the registered kind and opens it.
     void recreate();
 
+    // With its own thread, through the line flow: after every line handed
+    // before, by character counting.
     void write(const QByteArray &data);
-    // Bytes written here go out after those already waiting, never ahead of them.
+    // Bytes written here go out after those already written, never ahead of
+    // them, but ahead of the lines the flow still holds back. After a byte
+    // that stops the machine (realtime::stopsMotion) the flow writes no line
+    // until this thread's current work is over: lines it takes back from the
+    // link (removeCommands) never follow the byte.
     void writeByte(int byte);
     // A real-time byte: the low 8 bits of the value, written straight to the link.
     void sendRealTime(int byte);
     void close();
+
+    // The line flow and the poll (with its own thread only; otherwise they
+    // do nothing). See LinkFlow.
+    void setFlowWindow(int bytes);
+    void withdrawLines(const QVector<int> &numbers, bool all, bool release);
+    void forgetLinesInFlight();
+    void resumeLines();
+    void setPollInterval(int ms);
+    int pollInterval() const { return m_pollIntervalMs; }
+    void holdPoll(bool held);
+    // See LinkFlow::setMaxUnansweredPolls.
+    void setMaxUnansweredPolls(int count);
+    // Runs the call on this object's thread once the link's thread has done
+    // what was posted to it before, and what that posted in turn (the
+    // writes of the lines handed on): for a caller that needs the link
+    // settled, as a test does before it looks at what the board received.
+    void afterLinkWork(std::function<void()> call);
+    bool isPollStalled() const { return m_pollStalled; }
 
     void setReopenDelay(int ms) { m_reopenDelayMs = ms; }
     int reopenDelay() const { return m_reopenDelayMs; }
@@ -63,11 +105,32 @@ signals:
     void closed(const QString &reason);
     void openError(const QString &reason);
     void onLine(const QString &line);
+    // Unwritten lines the flow dropped, by their tag numbers.
+    void linesWithdrawn(const QVector<int> &numbers);
+    // Just before the error answer that stopped the flow: the lines then
+    // written and unanswered, by their tag numbers.
+    void linesInFlightAtError(const QVector<int> &numbers);
+    void pollStalled(bool stalled);
 
 private:
     void onTransportError();
+    void attach(ConnectionImpl *transport);
+    // Runs the call on the link's thread (at once without one).
+    void onLink(std::function<void()> call);
+    // From the link's thread: runs the call on this object's thread.
+    void toHost(std::function<void()> call);
 
+    Thread *m_thread = nullptr;
+    // Lives on the link's thread.
+    LinkFlow *m_flow = nullptr;
     std::unique_ptr<ConnectionImpl> m_transport;
+    // The transport's state as its signals told it, for a transport on the link's thread.
+    bool m_open = false;
+    QString m_lastError;
+    bool m_pollStalled = false;
+    int m_pollIntervalMs = 100;
+    // Counts the transports made: a reopen scheduled for an older one is void.
+    quint64 m_generation = 0;
     std::unique_ptr<ConnectionSettings> m_settings;
     int m_reopenDelayMs = 1000;
 };

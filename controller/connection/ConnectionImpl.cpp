@@ -96,7 +96,7 @@ void ConnectionImpl::setState(State state)
     m_state = state;
     if (state == OPEN) {
         m_wasOpen = true;
-        emit m_connection->opened();
+        emit opened();
     } else if (state == CLOSED) {
         const bool wasOpen = m_wasOpen;
         m_wasOpen = false;
@@ -105,9 +105,9 @@ void ConnectionImpl::setState(State state)
         // nothing of it after, where it would meet the next session.
         deliverReadLines();
         if (wasOpen)
-            emit m_connection->closed(m_lastError);
+            emit closed(m_lastError);
         else
-            emit m_connection->openError(m_lastError);
+            emit openError(m_lastError);
     }
 }
 
@@ -198,7 +198,7 @@ void ConnectionImpl::readLines()
         if (m_input.indexOf(m_separator, m_inputPos) >= 0)
             postReadLines();
         if (!text.isEmpty())
-            emit m_connection->onLine(text);
+            emit lineReceived(text);
         return;
     }
 }

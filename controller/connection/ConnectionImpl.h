@@ -14,7 +14,9 @@ class Connection;
 
 // One transport of the link: opens and closes its device, cuts the received
 // bytes into lines at "\r\n" and writes with at most one device write in
-// flight. A transport is never reused once it closed; the Connection makes a
+// flight. It takes what it needs of the settings when it is made and then
+// runs on its own thread only (the GUI thread, or the link's thread), so
+// that it can be moved to the link's thread with its device after that. A transport is never reused once it closed; the Connection makes a
 // new one. The bare class works over an unopened buffer, so every operation is
 // safe before any settings exist.
 class ConnectionImpl : public QObject, public Postable
@@ -58,6 +60,12 @@ public:
 
 signals:
     void onError(const QString &text);
+    // The link's events; the Connection passes them on as its own, on its
+    // thread (the transport may run on another).
+    void opened();
+    void closed(const QString &reason);
+    void openError(const QString &reason);
+    void lineReceived(const QString &line);
 
 protected:
     Connection *connection() const { return m_connection; }

@@ -13,6 +13,7 @@ SerialConnection::SerialConnection(Connection *connection)
 {
     if (const auto *settings = connection->settingsAs<SerialSettings>()) {
         m_port->setPortName(settings->first());
+        m_name = m_port->portName();
         m_port->setBaudRate(settings->second(), QSerialPort::AllDirections);
     }
     m_port->setParity(QSerialPort::NoParity);
@@ -24,11 +25,6 @@ SerialConnection::SerialConnection(Connection *connection)
         if (error != QSerialPort::NoError)
             errorText(int(error));
     });
-}
-
-QString SerialConnection::name() const
-{
-    return m_port->portName();
 }
 
 QStringList SerialConnection::availablePorts()

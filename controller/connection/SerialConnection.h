@@ -16,7 +16,7 @@ class SerialConnection : public ConnectionImpl
 public:
     explicit SerialConnection(Connection *connection);
 
-    QString name() const override;
+    QString name() const override { return m_name; }
 
     // The port names the system offers, in its order.
     static QStringList availablePorts();
@@ -26,6 +26,7 @@ protected:
 
 private:
     QSerialPort *m_port;
+    QString m_name;
 };
 
 } // namespace controller::connection

@@ -11,8 +11,11 @@ TCPConnection::TCPConnection(Connection *connection)
     , m_socket(new QTcpSocket)
 {
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    if (const auto *settings = connection->settingsAs<TcpSettings>())
+    if (const auto *settings = connection->settingsAs<TcpSettings>()) {
         m_name = settings->first() + QLatin1Char('_') + detail::valueText(settings->second());
+        m_host = settings->first();
+        m_port = quint16(settings->second());
+    }
     setDevice(m_socket);
     connect(m_socket, &QAbstractSocket::connected, this, [this]() {
         // An unconnected socket has no engine to take the option yet.
@@ -25,10 +28,7 @@ TCPConnection::TCPConnection(Connection *connection)
 
 void TCPConnection::openDevice()
 {
-    const auto *settings = connection()->settingsAs<TcpSettings>();
-    const QString host = settings ? settings->first() : QString();
-    const quint16 port = settings ? quint16(settings->second()) : 0;
-    m_socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 
 } // namespace controller::connection

@@ -6,8 +6,8 @@ class QTcpSocket;
 
 namespace controller::connection {
 
-// The link over TCP. The name is fixed when the transport is made; host and
-// port are read from the settings when it opens.
+// The link over TCP. Name, host and port are taken from the settings when
+// the transport is made.
 class TCPConnection : public ConnectionImpl
 {
     Q_OBJECT
@@ -22,6 +22,8 @@ protected:
 private:
     QTcpSocket *m_socket;
     QString m_name;
+    QString m_host;
+    quint16 m_port = 0;
 };
 
 } // namespace controller::connection

@@ -41,8 +41,11 @@ class TestConnectionLifecycle : public QObject
 {
     Q_OBJECT
 private slots:
+    void opensOverTcpAndNamesTheLink_data();
     void opensOverTcpAndNamesTheLink();
+    void refusedPortReportsOpenErrorAndRetries_data();
     void refusedPortReportsOpenErrorAndRetries();
+    void reopensAfterPeerClosesWhileSettingsStay_data();
     void reopensAfterPeerClosesWhileSettingsStay();
     void settingsChangeCancelsPendingReopen();
     void lastOfSeveralPostedSettingsWins();
@@ -59,11 +62,26 @@ private slots:
     void missingCreatorThrows();
 };
 
+// The link on the caller's thread, and on a thread of its own as the
+// controller runs it.
+static void addThreadModes()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("same thread") << int(Connection::SameThread);
+    QTest::newRow("own thread") << int(Connection::OwnThread);
+}
+
+void TestConnectionLifecycle::opensOverTcpAndNamesTheLink_data()
+{
+    addThreadModes();
+}
+
 void TestConnectionLifecycle::opensOverTcpAndNamesTheLink()
 {
+    QFETCH(int, mode);
     testsupport::FakeController fake;
     QVERIFY(fake.listenTcp());
-    Connection link;
+    Connection link(nullptr, Connection::ThreadMode(mode));
     QSignalSpy opened(&link, &Connection::opened);
     QSignalSpy openError(&link, &Connection::openError);
     useTcp(link, QStringLiteral("127.0.0.1"), fake.tcpPort());
@@ -81,10 +99,16 @@ void TestConnectionLifecycle::opensOverTcpAndNamesTheLink()
     QCOMPARE(fake.receivedBytes(), QByteArray("$G\r"));
 }
 
+void TestConnectionLifecycle::refusedPortReportsOpenErrorAndRetries_data()
+{
+    addThreadModes();
+}
+
 void TestConnectionLifecycle::refusedPortReportsOpenErrorAndRetries()
 {
+    QFETCH(int, mode);
     const quint16 port = freePort();
-    Connection link;
+    Connection link(nullptr, Connection::ThreadMode(mode));
     link.setReopenDelay(50);
     QSignalSpy opened(&link, &Connection::opened);
     QSignalSpy openError(&link, &Connection::openError);
@@ -105,11 +129,17 @@ void TestConnectionLifecycle::refusedPortReportsOpenErrorAndRetries()
     QVERIFY(link.isConnected());
 }
 
+void TestConnectionLifecycle::reopensAfterPeerClosesWhileSettingsStay_data()
+{
+    addThreadModes();
+}
+
 void TestConnectionLifecycle::reopensAfterPeerClosesWhileSettingsStay()
 {
+    QFETCH(int, mode);
     testsupport::FakeController fake;
     QVERIFY(fake.listenTcp());
-    Connection link;
+    Connection link(nullptr, Connection::ThreadMode(mode));
     link.setReopenDelay(50);
     QSignalSpy opened(&link, &Connection::opened);
     QSignalSpy closed(&link, &Connection::closed);
@@ -229,9 +259,10 @@ void TestConnectionLifecycle::closingWhileOpeningReportsOpenError()
     Connection link;
     link.setSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(fake.tcpPort())));
     controller::connection::TCPConnection transport(&link);
-    QSignalSpy opened(&link, &Connection::opened);
-    QSignalSpy openError(&link, &Connection::openError);
-    QSignalSpy closed(&link, &Connection::closed);
+    // A transport of its own, not the link's: its signals are its own.
+    QSignalSpy opened(&transport, &ConnectionImpl::opened);
+    QSignalSpy openError(&transport, &ConnectionImpl::openError);
+    QSignalSpy closed(&transport, &ConnectionImpl::closed);
     // Both steps are posted in this order and run back to back, before the
     // socket can report the connection.
     transport.open();
@@ -267,17 +298,19 @@ void TestConnectionLifecycle::linesReadBeforeTheCloseComeBeforeIt()
     transport.setDevice(device);
     transport.setState(ConnectionImpl::OPENING);
     transport.setState(ConnectionImpl::OPEN);
-    LineLog log(link);
+    // A transport of its own, not the link's: its signals are its own.
+    QStringList lines;
+    QObject::connect(&transport, &ConnectionImpl::lineReceived, &link, [&](const QString &line) { lines << line; });
     QStringList atClose;
-    QObject::connect(&link, &Connection::closed, &link, [&]() { atClose = log.lines; });
+    QObject::connect(&transport, &ConnectionImpl::closed, &link, [&]() { atClose = lines; });
     device->feed("ok\xC0" "001\xC0\r\nrun\xC0" "002\xC0\r\nok\xC0" "002\xC0\r\nunfinished");
-    QCOMPARE(log.lines.size(), 1);
+    QCOMPARE(lines.size(), 1);
     transport.close();
     drainPostedEvents();
     const QStringList all{QStringLiteral("ok\uFFFD001\uFFFD"), QStringLiteral("run\uFFFD002\uFFFD"),
                           QStringLiteral("ok\uFFFD002\uFFFD")};
     QCOMPARE(atClose, all);
-    QCOMPARE(log.lines, all);
+    QCOMPARE(lines, all);
     QCOMPARE(transport.pendingInputSize(), 0);
 }
 

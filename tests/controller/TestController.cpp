@@ -4,6 +4,7 @@
 #include "controller/CncStatus.h"
 #include "controller/CommandCategory.h"
 #include "controller/Controller.h"
+#include "controller/connection/LinkFlow.h"
 #include "controller/CoordinateSystem.h"
 #include "controller/MainResponseHandler.h"
 #include "controller/SendQueue.h"
@@ -111,6 +112,8 @@ void TestController::pollLeavesAtMostTenUnanswered()
 {
     ControllerBoard board;
     board.controller->setStatusInterval(10);
+    // The program's own cap, not the one the fixture lifts.
+    board.controller->connection()->setMaxUnansweredPolls(controller::connection::LinkFlow::maxUnansweredPolls);
     board.fake.setStatusSilent(true);
     QVERIFY(board.openTcp(false));
     QTRY_COMPARE_WITH_TIMEOUT(board.fake.statusRequests(), 10, longWait);
@@ -413,7 +416,9 @@ void TestController::failedReadLeavesEverySettingUnknown()
     QCOMPARE(model->value(130), QStringLiteral("200.000000")); // kept, for display only
 
     // A setting the board confirms is known again; a read that succeeds
-    // makes all it brings known.
+    // makes all it brings known. This read waits for the board as the tests
+    // do: a millisecond would race the answer's way back over the link.
+    testsupport::waitForAnswersAsTestsWait(*board.controller);
     board.controller->send(QStringLiteral("$131=300.000000"));
     QVERIFY(ControllerBoard::waitFor([&]() { return model->isKnown(131); }));
     QVERIFY(!model->isKnown(130));

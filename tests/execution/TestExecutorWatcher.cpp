@@ -237,6 +237,9 @@ void TestExecutorWatcher::hostStallIsNotAHang()
     QPointer<ExecutorWatcher> watcher = startWatched(f);
     QSignalSpy hang(watcher.data(), &ExecutorWatcher::hangDetected);
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("M30"); }));
+    // Its answer has come back over the link: only the line the board
+    // keeps silent about is left.
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->queue()->sentCount() == 1; }));
     testsupport::drainPostedEvents();
     QVERIFY(watcher->isWatching());
     QCOMPARE(watcher->heartbeatMs(), ExecutorWatcher::defaultHeartbeatMs);

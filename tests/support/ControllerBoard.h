@@ -58,6 +58,32 @@ struct ControllerBoard
     {
         controller->setStatusInterval(statusIntervalMs);
         waitForAnswersAsTestsWait(*controller);
+        // The link polls from its own thread, the fake board answers on the
+        // test's: a test thread busy for ten polls is no board that stopped
+        // answering. The cap itself is the line flow's tests' business.
+        controller->connection()->setMaxUnansweredPolls(1000);
+        // A drain lets the link's thread write what it was handed, and the
+        // board read it and answer, before it is over.
+        drainSettlers()[this] = [this]() { settleLink(); };
+    }
+
+    ~ControllerBoard() { drainSettlers().erase(this); }
+
+    // Twice through the link's thread and back, turning this thread's loop
+    // meanwhile: the lines handed to the link are written, the board on this
+    // thread has read them and answered, and the link has passed the answers
+    // it read on.
+    void settleLink()
+    {
+        controller::connection::Connection *link = controller ? controller->connection() : nullptr;
+        if (!link)
+            return;
+        for (int pass = 0; pass < 2; ++pass) {
+            auto back = std::make_shared<bool>(false);
+            link->afterLinkWork([back]() { *back = true; });
+            testsupport::waitFor([back]() { return *back; });
+            drainThisThread(3);
+        }
     }
 
     // Points the controller at the fake's TCP port; false when the fake cannot listen.
@@ -96,6 +122,7 @@ struct ControllerBoard
     {
         if (!waitFor([this]() { return !controller->isReadingConfig(); }, timeoutMs))
             return false;
+        drainPostedEvents();
         fake.clearRecord();
         return true;
     }

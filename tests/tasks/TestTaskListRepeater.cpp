@@ -494,7 +494,11 @@ void TestTaskListRepeater::gridGivesTheWorkOffsetBack()
             QCOMPARE(asked, QStringList());
     }
     QVERIFY(ControllerBoard::waitFor([&fake, &restore]() { return fake.receivedCommands().contains(restore); }));
-    QVERIFY(ControllerBoard::waitFor([&fake]() { return fake.bufferUsed() == 0; }));
+    // Everything the host handed to its link answered, not only what the
+    // board holds: the link may still hold lines behind a storing one.
+    controller::SendQueue *queue = m_rig->board.queue();
+    QVERIFY(ControllerBoard::waitFor(
+        [&fake, queue]() { return fake.bufferUsed() == 0 && queue->sentCount() == 0 && queue->pendingCount() == 0; }));
 
     // Read before the first cell: the system ("$G"), then its offset ("$#").
     const QStringList sent = fake.receivedCommands();

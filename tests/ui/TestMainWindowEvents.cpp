@@ -543,12 +543,11 @@ void TestMainWindowEvents::failingLineHoldsAndAsks_data()
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("end");
 
-    // The lines after it were in the board's buffer when its answer came.
+    // The lines after it that the board had when its answer came are named
+    // (the test reads which from the board).
     QTest::newRow("the board answers error:20")
         << false << "\n2: G5 X1 < error:20\n"
-        << "Some errors caught in executed G code program. Please fix the errors and repeat the program.\n\n"
-           "3 line(s) written after it had reached the controller's buffer when the error came; the feed is held, "
-           "and a cycle start would run them:\nG0 X2\nG0 X3\nM30";
+        << "Some errors caught in executed G code program. Please fix the errors and repeat the program.";
     // A line that became unsendable on its way (a transformer gave it a
     // Latin-1 letter): the run stops there the same way, naming the line.
     QTest::newRow("the link refuses the line") << true << "Error:\n2: G5 X1\n"
@@ -587,7 +586,34 @@ void TestMainWindowEvents::failingLineHoldsAndAsks()
     w->executor()->startOrTogglePause();
     QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->text().contains(detail); }));
     QMessageBox *box = w->lastMessage();
-    QVERIFY2(box->text().endsWith(end), qPrintable(box->text()));
+    if (refused) {
+        QVERIFY2(box->text().endsWith(end), qPrintable(box->text()));
+    } else {
+        // However many of the lines after it the link had written when the
+        // answer came, the message names exactly those the board has.
+        const QStringList after{QStringLiteral("G0 X2"), QStringLiteral("G0 X3"), QStringLiteral("M30")};
+        const QString text = box->text();
+        int named = 0;
+        const QRegularExpression count(QStringLiteral("\n\n(\\d+) line\\(s\\) written after it had reached the "
+                                                      "controller's buffer when the error came; the feed is held, "
+                                                      "and a cycle start would run them:\n"));
+        const QRegularExpressionMatch match = count.match(text);
+        if (match.hasMatch())
+            named = match.captured(1).toInt();
+        QVERIFY2(named <= after.size(), qPrintable(text));
+        const QStringList inBuffer = after.mid(0, named);
+        QString expected = end;
+        if (named > 0)
+            expected += match.captured(0) + inBuffer.join('\n');
+        QVERIFY2(text.endsWith(expected), qPrintable(text));
+        QVERIFY(rig.waitFor([&]() {
+            const QStringList got = rig.board.fake.receivedCommands();
+            return std::all_of(inBuffer.cbegin(), inBuffer.cend(), [&](const QString &l) { return got.contains(l); });
+        }));
+        rig.drain();
+        for (const QString &line : after.mid(named))
+            QVERIFY2(!rig.board.fake.receivedCommands().contains(line), qPrintable(line));
+    }
     QCOMPARE(buttonTexts(box), QStringList({"Abort"}));
     // The machine is held at once; closing the message stops the program.
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains('!'); }));
@@ -666,7 +692,8 @@ void TestMainWindowEvents::refusedLineIsTheLastOfItsRunWritten()
     rig.board.fake.failCommands(20, 1, QStringLiteral("^G5"));
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     w->executor()->startOrTogglePause();
-    QVERIFY(rig.waitFor([&]() { return rig.board.fake.isHolding() && rig.board.queue()->pendingCount() > 0; }));
+    // The buffer is full past the bad line: the host holds the rest back.
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.isHolding() && rig.board.fake.receivedCommands().contains(lineAfter); }));
     bool errorRead = false;
     QStringList writtenAfter;
     QObject watch;
@@ -696,6 +723,8 @@ void TestMainWindowEvents::refusedLineIsTheLastOfItsRunWritten()
     const int refused = received.indexOf(QRegularExpression(QStringLiteral("G5 .*")));
     const int behind = received.size() - refused - 1;
     QVERIFY2(refused >= 0 && behind > 0 && received.contains(lineAfter), qPrintable(received.join('|')));
+    // What waited behind the buffer never went.
+    QVERIFY2(!received.contains(QStringLiteral("M30")), qPrintable(received.join('|')));
     QVERIFY2(text.contains(QStringLiteral("%1 line(s) written after it had reached the controller's buffer").arg(behind))
                  && text.split(QLatin1Char('\n')).contains(lineAfter),
              qPrintable(text));

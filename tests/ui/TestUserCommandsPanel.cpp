@@ -84,12 +84,14 @@ void TestUserCommandsPanel::switchesWriteSettings()
     QVERIFY(rig.waitFor([&]() { return switchButton->isEnabled(); }));
     QVERIFY(!switchButton->isChecked());
 
+    // The button follows the board's answer, which comes back over the
+    // link's thread after the board has read the line.
     QTest::mouseClick(switchButton, Qt::LeftButton);
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(on); }));
-    QVERIFY(switchButton->isChecked());
+    QVERIFY(rig.waitFor([&]() { return switchButton->isChecked(); }));
     QTest::mouseClick(switchButton, Qt::LeftButton);
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(off); }));
-    QVERIFY(!switchButton->isChecked());
+    QVERIFY(rig.waitFor([&]() { return !switchButton->isChecked(); }));
     QCOMPARE(rig.board.fake.receivedCommands(), QStringList({on, off}));
 }
 

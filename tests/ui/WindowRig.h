@@ -162,9 +162,17 @@ public:
 
     static void drain()
     {
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            // What the link's thread was handed, written and answered.
+            if (pass == 0) {
+                const auto settlers = testsupport::drainSettlers();
+                for (const auto &settler : settlers)
+                    settler.second();
+            }
         }
     }
 };

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+#include <deque>
+
+namespace controller::connection {
+
+class ConnectionImpl;
+
+// The end of the send queue that sits on the link's thread, beside the
+// transport: it decides when each line handed to the link goes on the wire,
+// and it polls the board's status, so that neither waits for the GUI thread.
+//
+// The send queue hands it tagged lines ahead of the board's buffer (see
+// SendQueue::setLookAhead); here they are written by character counting:
+// a line goes while the tagged bytes written and not yet answered, with it,
+// fit the window (the board's receive buffer as the send queue follows it),
+// or alone when nothing is in flight. An answer ("ok" or "error:" with the
+// tag of a line in flight) frees the line's bytes and writes what fits next,
+// on the same thread, at once.
+//
+// - A storing line (command::isStoringLine) goes alone: nothing is written
+//   after it until its answer came, or until the send queue releases it
+//   (timed out) or the board forgot its buffer (forget).
+// - An error answer stops the lines: nothing more is written until the send
+//   queue, which has seen the answer and let its run react, resumes them.
+// - Bytes without a tag (real-time bytes, byte commands) go when they reach
+//   the head, and take no room: the board does not buffer them.
+// - After a byte written at once that stops the machine (a feed hold, a
+//   stop, a jog cancel, a reset), no line goes until the host releases the
+//   hold (releaseHostHold), once the work that wrote the byte is over: the
+//   lines it takes back meanwhile never follow the byte to the board.
+// - Withdrawn numbers that were not written yet are dropped and reported
+//   (withdrawn); written ones stay counted until their answer, unless the
+//   send queue releases them.
+//
+// Status: every poll interval "?" is written while the link is open, the
+// poll is not held (from the opening until the host lets it go, and while a
+// reset waits for its banner) and fewer than
+// maxUnansweredPolls requests are unanswered; a status report ("<")
+// answers them all.
+//
+// Every line received is passed on (received) after it was counted.
+// All of it runs on the thread the object lives on; callers on other
+// threads post their calls (QMetaObject::invokeMethod).
+class LinkFlow : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int maxUnansweredPolls = 10;
+
+    explicit LinkFlow(QObject *parent = nullptr);
+    ~LinkFlow() override;
+
+    // The transport the lines go to; null while there is none.
+    void setTransport(ConnectionImpl *transport);
+
+    // Handed on in order, by character counting.
+    void enqueue(const QByteArray &bytes);
+    // Straight to the transport, ahead of the lines held back; with
+    // holdLines, no line follows until releaseHostHold.
+    void writeNow(const QByteArray &bytes, bool holdLines = false);
+    void releaseHostHold();
+    void setWindow(int bytes);
+    // Drops the unwritten lines with these numbers (every unwritten line
+    // with all) and reports them; with release, written ones are no longer
+    // counted and no longer hold the others either.
+    void withdraw(const QVector<int> &numbers, bool all, bool release);
+    // The board keeps nothing of what it was sent: nothing is counted in
+    // flight any more and no storing line holds the others.
+    void forget();
+    // The lines stopped by an error answer go on.
+    void resume();
+
+    void setPollInterval(int ms);
+    // How many requests may go unanswered before the poll waits for a
+    // report (maxUnansweredPolls unless set).
+    void setMaxUnansweredPolls(int count) { m_maxUnanswered = count; }
+    int pollInterval() const { return m_poll.interval(); }
+    void holdPoll(bool held);
+
+    // Tagged bytes written and not answered.
+    int bytesInFlight() const { return m_bytesInFlight; }
+    int waitingCount() const { return int(m_waiting.size()); }
+
+    // One tick of the poll.
+    void poll();
+
+    // Passed on by the transport.
+    void onLine(const QString &line);
+    void onOpened();
+    void onClosed();
+
+signals:
+    void received(const QString &line);
+    void withdrawn(const QVector<int> &numbers);
+    // An error answer stopped the lines; numbers are the lines written and
+    // still unanswered then. Comes before the answer's received.
+    void stoppedOnError(const QVector<int> &numbers);
+    // Polls go unanswered (maxUnansweredPolls reached), or answered again.
+    void pollStalled(bool stalled);
+
+private:
+    struct Item
+    {
+        QByteArray bytes;
+        int number = -1;
+        int length = 0;
+        bool storing = false;
+    };
+
+    void pump();
+    void setUnanswered(int count);
+
+    QPointer<ConnectionImpl> m_transport;
+    std::deque<Item> m_waiting;
+    QHash<int, int> m_inFlight;
+    int m_bytesInFlight = 0;
+    int m_window = 127;
+    int m_storingNumber = -1;
+    bool m_stopped = false;
+    int m_hostHolds = 0;
+    QTimer m_poll;
+    bool m_pollHeld = false;
+    bool m_open = false;
+    int m_unanswered = 0;
+    int m_maxUnanswered = maxUnansweredPolls;
+};
+
+} // namespace controller::connection

@@ -1,0 +1,254 @@
+#include "controller/connection/Connection.h"
+#include "controller/connection/LinkFlow.h"
+#include "tests/controller/MemoryDevice.h"
+#include "tests/support/EventDrain.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using controller::connection::Connection;
+using controller::connection::LinkFlow;
+using testsupport::drainPostedEvents;
+
+namespace {
+
+// A line as the send queue hands it on: its bytes, 0xC0, the number in
+// three digits, 0xC0, "\r".
+QByteArray tagged(const char *text, int number)
+{
+    QByteArray bytes(text);
+    bytes.append('\xC0');
+    bytes.append(QByteArray::number(number).rightJustified(3, '0'));
+    bytes.append('\xC0');
+    bytes.append('\r');
+    return bytes;
+}
+
+// The answer as the transport delivers it: the tag's bytes decoded as U+FFFD.
+QString answer(const char *text, int number)
+{
+    return QString::fromLatin1(text) + QChar(0xFFFD) + QString::number(number).rightJustified(3, QLatin1Char('0'))
+        + QChar(0xFFFD);
+}
+
+// The flow on the test's thread, writing through a bare transport to an
+// in-memory device whose writes the rig confirms as they come.
+struct FlowRig
+{
+    Connection link;
+    MemoryDevice *device = new MemoryDevice;
+    LinkFlow flow;
+    int taken = 0;
+
+    FlowRig()
+    {
+        link.transport()->setDevice(device);
+        flow.setTransport(link.transport());
+        flow.setWindow(127);
+    }
+
+    // What went out since the last call.
+    QByteArray wire()
+    {
+        QByteArray out;
+        for (int round = 0; round < 10; ++round) {
+            drainPostedEvents();
+            if (taken == device->writes.size())
+                break;
+            while (taken < device->writes.size()) {
+                const QByteArray &write = device->writes.at(taken++);
+                out += write;
+                device->confirm(write.size());
+            }
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// The link's own end of the send queue: when each handed line goes on the
+// wire, the hold after a storing line, the stop on an error answer, the
+// lines taken back and the status poll.
+class TestLinkFlow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void linesGoByCharacterCounting();
+    void lineLongerThanTheWindowGoesAlone();
+    void storingLineHoldsTheLinesBehind_data();
+    void storingLineHoldsTheLinesBehind();
+    void errorAnswerStopsLinesUntilResumed();
+    void withdrawnLinesNeverGoOut();
+    void stopByteHoldsLinesForTheHost();
+    void pollIsHeldCappedAndAnswered();
+};
+
+void TestLinkFlow::linesGoByCharacterCounting()
+{
+    FlowRig rig;
+    QSignalSpy received(&rig.flow, &LinkFlow::received);
+    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), c = tagged("G1X3", 3);
+    rig.flow.setWindow(2 * a.size());
+    rig.flow.enqueue(a);
+    rig.flow.enqueue(b);
+    rig.flow.enqueue(c);
+    QCOMPARE(rig.wire(), a + b);
+    QCOMPARE(rig.flow.bytesInFlight(), 2 * a.size());
+    QCOMPARE(rig.flow.waitingCount(), 1);
+    // An answer of a line not in flight frees nothing.
+    rig.flow.onLine(answer("ok", 9));
+    QCOMPARE(rig.wire(), QByteArray());
+    rig.flow.onLine(answer("ok", 1));
+    QCOMPARE(rig.wire(), c);
+    QCOMPARE(rig.flow.bytesInFlight(), 2 * a.size());
+    // Every line goes on to the host, counted or not.
+    QCOMPARE(received.count(), 2);
+    rig.flow.onLine(answer("ok", 2));
+    rig.flow.onLine(answer("ok", 3));
+    QCOMPARE(rig.flow.bytesInFlight(), 0);
+}
+
+void TestLinkFlow::lineLongerThanTheWindowGoesAlone()
+{
+    FlowRig rig;
+    const QByteArray small = tagged("G4P0", 1), big = tagged("G1X100Y100Z100F1000", 2);
+    rig.flow.setWindow(big.size() - 1);
+    rig.flow.enqueue(small);
+    rig.flow.enqueue(big);
+    QCOMPARE(rig.wire(), small);
+    rig.flow.onLine(answer("ok", 1));
+    QCOMPARE(rig.wire(), big);
+}
+
+void TestLinkFlow::storingLineHoldsTheLinesBehind_data()
+{
+    QTest::addColumn<QString>("release");
+    QTest::newRow("its answer") << "answer";
+    QTest::newRow("an error answer, then resumed") << "error";
+    QTest::newRow("timed out") << "timeout";
+    QTest::newRow("the board forgot its buffer") << "forget";
+}
+
+void TestLinkFlow::storingLineHoldsTheLinesBehind()
+{
+    QFETCH(QString, release);
+    FlowRig rig;
+    const QByteArray storing = tagged("$110=500", 4), line = tagged("G1X1", 5);
+    rig.flow.enqueue(storing);
+    rig.flow.enqueue(line);
+    rig.flow.enqueue(QByteArray(1, '\x85'));
+    QCOMPARE(rig.wire(), storing);
+    // A byte written at once is no line: it goes ahead of those held back.
+    rig.flow.writeNow("!");
+    QCOMPARE(rig.wire(), QByteArray("!"));
+    if (release == QLatin1String("answer")) {
+        rig.flow.onLine(answer("ok", 4));
+    } else if (release == QLatin1String("error")) {
+        rig.flow.onLine(answer("error:3", 4));
+        QCOMPARE(rig.wire(), QByteArray());
+        rig.flow.resume();
+    } else if (release == QLatin1String("timeout")) {
+        rig.flow.withdraw({4}, false, true);
+    } else {
+        rig.flow.forget();
+    }
+    QCOMPARE(rig.wire(), line + '\x85');
+}
+
+void TestLinkFlow::errorAnswerStopsLinesUntilResumed()
+{
+    FlowRig rig;
+    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2);
+    rig.flow.setWindow(a.size());
+    rig.flow.enqueue(a);
+    rig.flow.enqueue(b);
+    QCOMPARE(rig.wire(), a);
+    rig.flow.onLine(answer("error:20", 1));
+    QCOMPARE(rig.wire(), QByteArray());
+    // Bytes without a tag are no lines: they are not stopped.
+    rig.flow.writeNow("~");
+    QCOMPARE(rig.wire(), QByteArray("~"));
+    rig.flow.resume();
+    QCOMPARE(rig.wire(), b);
+}
+
+void TestLinkFlow::withdrawnLinesNeverGoOut()
+{
+    FlowRig rig;
+    QSignalSpy withdrawn(&rig.flow, &LinkFlow::withdrawn);
+    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), c = tagged("G1X3", 3), d = tagged("G1X4", 4);
+    rig.flow.setWindow(a.size());
+    for (const QByteArray &line : {a, b, c, d})
+        rig.flow.enqueue(line);
+    QCOMPARE(rig.wire(), a);
+    // The written line is no longer the flow's to take back.
+    rig.flow.withdraw({1, 3}, false, false);
+    QCOMPARE(withdrawn.count(), 1);
+    QCOMPARE(withdrawn.at(0).at(0).value<QVector<int>>(), QVector<int>{3});
+    QCOMPARE(rig.flow.bytesInFlight(), a.size());
+    rig.flow.onLine(answer("ok", 1));
+    QCOMPARE(rig.wire(), b);
+    rig.flow.withdraw({}, true, false);
+    QCOMPARE(withdrawn.at(1).at(0).value<QVector<int>>(), QVector<int>{4});
+    rig.flow.onLine(answer("ok", 2));
+    QCOMPARE(rig.wire(), QByteArray());
+    QCOMPARE(rig.flow.waitingCount(), 0);
+}
+
+void TestLinkFlow::stopByteHoldsLinesForTheHost()
+{
+    FlowRig rig;
+    const QByteArray a = tagged("$J=G91X1F100", 1), b = tagged("$J=G91X1F100", 2);
+    rig.flow.setWindow(a.size());
+    rig.flow.enqueue(a);
+    rig.flow.enqueue(b);
+    QCOMPARE(rig.wire(), a);
+    // The jog cancel goes at once; the answer that frees room comes before
+    // the host has taken its lines back.
+    rig.flow.writeNow(QByteArray(1, '\x85'), true);
+    rig.flow.onLine(answer("ok", 1));
+    QCOMPARE(rig.wire(), QByteArray(1, '\x85'));
+    rig.flow.withdraw({2}, false, false);
+    rig.flow.releaseHostHold();
+    QCOMPARE(rig.wire(), QByteArray());
+    // A line handed on after the release goes as usual.
+    rig.flow.enqueue(tagged("G4P0", 3));
+    QCOMPARE(rig.wire(), tagged("G4P0", 3));
+}
+
+void TestLinkFlow::pollIsHeldCappedAndAnswered()
+{
+    FlowRig rig;
+    QSignalSpy stalled(&rig.flow, &LinkFlow::pollStalled);
+    // Closed: nothing.
+    rig.flow.poll();
+    QCOMPARE(rig.wire(), QByteArray());
+    // Open, but the host has not reset the board yet.
+    rig.flow.onOpened();
+    rig.flow.poll();
+    QCOMPARE(rig.wire(), QByteArray());
+    rig.flow.holdPoll(false);
+    for (int i = 0; i < LinkFlow::maxUnansweredPolls + 3; ++i)
+        rig.flow.poll();
+    QCOMPARE(rig.wire(), QByteArray(LinkFlow::maxUnansweredPolls, '?'));
+    QCOMPARE(stalled.count(), 1);
+    QCOMPARE(stalled.at(0).at(0).toBool(), true);
+    // A status report answers them all.
+    rig.flow.onLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|FS:0,0>"));
+    QCOMPARE(stalled.count(), 2);
+    QCOMPARE(stalled.at(1).at(0).toBool(), false);
+    rig.flow.poll();
+    QCOMPARE(rig.wire(), QByteArray("?"));
+    // A reset waits for its banner.
+    rig.flow.holdPoll(true);
+    rig.flow.poll();
+    rig.flow.onClosed();
+    rig.flow.holdPoll(false);
+    rig.flow.poll();
+    QCOMPARE(rig.wire(), QByteArray());
+}
+
+QCNC_TEST(TestLinkFlow)
+#include "TestLinkFlow.moc"

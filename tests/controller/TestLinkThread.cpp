@@ -1,0 +1,136 @@
+#include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/SendQueue.h"
+#include "controller/run/ControllerExecutionContext.h"
+#include "controller/run/StringExecutor.h"
+#include "core/SharedPtrDelayedDelete.h"
+#include "tests/support/BoardThread.h"
+#include "tests/support/ControllerBoard.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/WaitFor.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+using testsupport::BoardThread;
+
+namespace {
+
+// The controller against the fake board on a thread of its own: the board
+// reads what the link writes while the test's thread does something else.
+struct ThreadedBoard
+{
+    BoardThread board;
+    controller::Controller controller;
+
+    bool open()
+    {
+        const QString port = board.open(true);
+        if (port.isEmpty())
+            return false;
+        testsupport::waitForAnswersAsTestsWait(controller);
+        controller.setStatusInterval(testsupport::ControllerBoard::statusIntervalMs);
+        bool session = false;
+        QObject receiver;
+        QObject::connect(&controller, &controller::Controller::newSession, &receiver, [&session]() { session = true; });
+        controller.setTcpSettings(QStringLiteral("127.0.0.1"), quint16(port.toInt()));
+        return testsupport::waitFor([&]() { return session && !controller.isReadingConfig(); })
+            && testsupport::waitFor([&]() { return controller.cncStatus()->isIdle(); });
+    }
+
+    int lines()
+    {
+        int n = 0;
+        board.run([&]() { n = board.fake()->receivedLines().size(); });
+        return n;
+    }
+    int polls()
+    {
+        int n = 0;
+        board.run([&]() { n = board.fake()->statusRequests(); });
+        return n;
+    }
+
+    // Keeps this thread from its event loop until the condition holds; the
+    // limit only keeps a broken build from hanging.
+    static bool blockUntil(const std::function<bool()> &condition)
+    {
+        QElapsedTimer limit;
+        limit.start();
+        while (!condition()) {
+            if (limit.elapsed() > testsupport::eventWaitLimitMs)
+                return false;
+            QThread::yieldCurrentThread();
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+// The link runs on a thread of its own: the status poll and the lines the
+// send queue handed on go on while the controller's thread runs no event
+// loop, every line once and in order.
+class TestLinkThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pollAndLinesGoOnWhileTheControllersThreadIsBusy();
+};
+
+void TestLinkThread::pollAndLinesGoOnWhileTheControllersThreadIsBusy()
+{
+    ThreadedBoard rig;
+    QVERIFY(rig.open());
+    QStringList lines;
+    for (int i = 1; i <= 2000; ++i)
+        lines << QStringLiteral("G1X%1Y%2F3000").arg(i % 500).arg(i % 7);
+    auto executor = SharedPtrDelayedDelete::create<StringExecutor>();
+    executor->feedFromList(lines);
+    bool done = false;
+    bool completed = false;
+    QObject receiver;
+    StringExecutor *run = executor.data();
+    connect(executor->executableSignals(), &ExecutableSignals::done, &receiver, [&, run]() {
+        done = true;
+        completed = run->isCompleted();
+    });
+    const int linesBefore = rig.lines();
+    // The board holds its first answer: the link's window fills, and the
+    // lines handed on beyond it wait on the link's thread.
+    rig.board.run([&]() { rig.board.fake()->holdReplies(1, QStringLiteral("^G1X1Y1F3000$")); });
+    executor->start(new ControllerExecutionContext(&rig.controller));
+    // The run ends with its last reference.
+    executor.reset();
+    controller::SendQueue *queue = rig.controller.queue();
+    QVERIFY(testsupport::waitFor([&]() {
+        bool holding = false;
+        rig.board.run([&]() { holding = rig.board.fake()->isHolding(); });
+        return holding && queue->bytesInFlight() > 2 * queue->window();
+    }));
+
+    // From here on this thread turns no event loop: the board answers, and
+    // the link writes what waits.
+    const int lineMark = rig.lines();
+    const int pollMark = rig.polls();
+    rig.board.run([&]() { rig.board.fake()->release(); });
+    const bool wentOn =
+        ThreadedBoard::blockUntil([&]() { return rig.lines() >= lineMark + 40 && rig.polls() >= pollMark + 3; });
+    QVERIFY2(wentOn, qPrintable(QStringLiteral("%1 lines and %2 polls while blocked")
+                                    .arg(rig.lines() - lineMark)
+                                    .arg(rig.polls() - pollMark)));
+
+    QVERIFY(testsupport::waitFor([&done]() { return done; }));
+    QVERIFY(completed);
+    QStringList received;
+    rig.board.run([&]() {
+        received = rig.board.fake()->receivedCommands().mid(linesBefore);
+    });
+    QCOMPARE(received, lines);
+    const QString overflow = rig.board.overflow();
+    QVERIFY2(overflow.isEmpty(), qPrintable(overflow));
+}
+
+QCNC_TEST(TestLinkThread)
+#include "TestLinkThread.moc"

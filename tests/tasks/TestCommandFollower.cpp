@@ -1,0 +1,154 @@
+#include "controller/Controller.h"
+#include "controller/SendQueue.h"
+#include "execution/ScriptVars.h"
+#include "tasks/CommandFollower.h"
+#include "tests/support/CommandReplies.h"
+#include "tests/support/ControllerBoard.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/tasks/TaskRig.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using controller::command::TCommand;
+using testsupport::ControllerBoard;
+using testsupport::TaskRig;
+
+// What the program makes of the commands it sends, with no window: the tool
+// in the spindle, a program end, a probe answer, the parser state, the hold
+// after a run's error.
+class TestCommandFollower : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void toolWordsAndChanges_data();
+    void toolWordsAndChanges();
+    void programEndEmptiesTheQueue_data();
+    void programEndEmptiesTheQueue();
+    void probeAnswerGoesToTheScripts();
+    void parserStateIsAskedWhenDirty();
+    void errorHoldAndHang();
+
+private:
+    // Sends the line and waits for its answer; the answer's command.
+    TCommand sendAnswered(const QString &line)
+    {
+        const TCommand command = m_rig->board.controller->send(line);
+        if (!command || !ControllerBoard::waitFor([&]() { return command->isOk() || command->isError(); }))
+            return TCommand();
+        testsupport::drainPostedEvents();
+        return command;
+    }
+
+    std::unique_ptr<TaskRig> m_rig;
+    std::unique_ptr<CommandFollower> m_follower;
+};
+
+void TestCommandFollower::init()
+{
+    m_rig = std::make_unique<TaskRig>();
+    QVERIFY(m_rig->open());
+    m_follower = std::make_unique<CommandFollower>(m_rig->board.controller.get(), &m_rig->vars, &m_rig->executor,
+                                                   nullptr);
+    m_rig->vars.setToolState(1, true);
+}
+
+void TestCommandFollower::cleanup()
+{
+    m_follower.reset();
+    m_rig.reset();
+}
+
+void TestCommandFollower::toolWordsAndChanges_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("failCode");
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<int>("requested");
+    QTest::newRow("a T word selects") << QStringList{"T3"} << 0 << 1 << 3;
+    QTest::newRow("M6 with its T changes") << QStringList{"M6 T2"} << 0 << 2 << 0;
+    QTest::newRow("T, then M6") << QStringList{"T4", "M6"} << 0 << 4 << 0;
+    QTest::newRow("in a comment nothing") << QStringList{"G0 X1 (T5 M6)"} << 0 << 1 << 0;
+    QTest::newRow("a tool table line names an entry") << QStringList{"G10 L1 P1 Z1 T7"} << 0 << 1 << 0;
+    QTest::newRow("a refused change changes nothing") << QStringList{"M6 T6"} << 20 << 1 << 0;
+}
+
+void TestCommandFollower::toolWordsAndChanges()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, failCode);
+    QFETCH(int, tool);
+    QFETCH(int, requested);
+    if (failCode)
+        m_rig->board.fake.failCommands(failCode, 1, QStringLiteral("M6"));
+    for (const QString &line : lines)
+        QVERIFY(sendAnswered(line));
+    QCOMPARE(m_rig->vars.currentTool(), tool);
+    QCOMPARE(m_rig->vars.isToolRequested() ? m_rig->vars.newTool() : 0, requested);
+}
+
+void TestCommandFollower::programEndEmptiesTheQueue_data()
+{
+    QTest::addColumn<QStringList>("reply");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("the board drops what follows") << QStringList{"ok"} << true;
+    QTest::newRow("the board says it ended the program") << QStringList{"[Pgm End]", "ok"} << false;
+}
+
+void TestCommandFollower::programEndEmptiesTheQueue()
+{
+    QFETCH(QStringList, reply);
+    QFETCH(bool, emptied);
+    m_rig->board.fake.setReply(QStringLiteral("^M30$"), reply);
+    m_rig->board.fake.holdReplies(1, QStringLiteral("^G4P1$"));
+    m_follower->setParserStateDirty(false);
+    controller::Controller *c = m_rig->board.controller.get();
+    const TCommand end = c->send(QStringLiteral("M30"));
+    const TCommand behind = c->send(QStringLiteral("G4P1"));
+    QVERIFY(ControllerBoard::waitFor([&]() { return end->isOk(); }));
+    testsupport::drainPostedEvents();
+    QCOMPARE(m_follower->isParserStateDirty(), emptied);
+    QCOMPARE(c->queue()->sentCount(), emptied ? 0 : 1);
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.isHolding(); }));
+    m_rig->board.fake.release();
+    QVERIFY(ControllerBoard::waitFor([&]() { return c->queue()->sentCount() == 0; }));
+}
+
+void TestCommandFollower::probeAnswerGoesToTheScripts()
+{
+    m_rig->board.fake.setReply(QStringLiteral("^G38\\.2"), {"[PRB:1.000,2.000,-3.500:1]", "ok"});
+    QVERIFY(sendAnswered(QStringLiteral("G38.2 Z-10 F100")));
+    QCOMPARE(m_rig->vars.probeCoordinates()->x(), 1.0);
+    QCOMPARE(m_rig->vars.probeCoordinates()->z(), -3.5);
+}
+
+void TestCommandFollower::parserStateIsAskedWhenDirty()
+{
+    QSignalSpy answered(m_follower.get(), &CommandFollower::parserStateAnswered);
+    m_follower->setParserStateDirty(false);
+    m_follower->refresh();
+    m_rig->board.waitPolls();
+    QVERIFY(!m_rig->board.fake.receivedCommands().contains(QStringLiteral("$G")));
+    m_follower->setParserStateDirty(true);
+    m_follower->refresh();
+    QVERIFY(answered.wait(testsupport::eventWaitLimitMs));
+    QVERIFY(answered.at(0).at(0).toString().startsWith(QLatin1String("[GC:")));
+    QVERIFY(m_rig->board.fake.receivedCommands().contains(QStringLiteral("$G")));
+    // Once the query is over, the state is dirty again for the next refresh.
+    testsupport::drainPostedEvents();
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_follower->isParserStateDirty(); }));
+}
+
+void TestCommandFollower::errorHoldAndHang()
+{
+    m_follower->holdAfterError();
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.realTimeBytes().contains('!'); }));
+    m_follower->onHang();
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.receivedCommands().contains(QStringLiteral("M5")); }));
+}
+
+QCNC_TEST(TestCommandFollower)
+#include "TestCommandFollower.moc"
