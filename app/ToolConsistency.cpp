@@ -63,10 +63,6 @@ void ToolConsistency::check()
     machine::Machine *machine = m_descriptor ? m_descriptor->machine() : nullptr;
     if (!m_config || !machine)
         return;
-    // A mode not known to be the board's is not corrected: the read brings
-    // the board's own (and a change with it).
-    if (!m_config->isKnown(controller::config::ConfigKeys::TOOL_MODE))
-        return;
     const controller::Tool::ToolType mode = m_config->toolMode();
     if (machine->isToolAvailable(toMachineTool(mode)))
         return;

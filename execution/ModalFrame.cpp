@@ -129,6 +129,7 @@ void startNextFrame(const controller::Controller *key)
         return;
     if (it->waiting.isEmpty()) {
         queues.erase(it);
+        emit events()->sendingChanged();
         return;
     }
     it->active = true;
@@ -162,7 +163,10 @@ private:
 // Queues the start of a frame; it runs at once when no other frame goes.
 void queueFrame(const controller::Controller *key, std::function<void(const std::shared_ptr<FrameTurn> &)> start)
 {
+    const bool first = !frameQueues().contains(key);
     frameQueues()[key].waiting.append([key, start]() { start(std::make_shared<FrameTurn>(key)); });
+    if (first)
+        emit events()->sendingChanged();
     startNextFrame(key);
 }
 
@@ -316,6 +320,12 @@ void withReportUnits(controller::Controller *controller, QObject *guard, std::fu
                 failed(unknownUnitsText());
         },
         guard ? guard : controller);
+}
+
+FrameEvents *events()
+{
+    static FrameEvents notifier;
+    return &notifier;
 }
 
 bool isSending(const controller::Controller *controller)

@@ -2,6 +2,7 @@
 
 #include "execution/ToolChangeRun.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,6 @@
 
 class CompositeExecutable;
 class MainSettings;
-class QObject;
 
 namespace controller {
 class Controller;
@@ -86,6 +86,19 @@ void withReportUnits(controller::Controller *controller, QObject *guard, std::fu
 // inside a builder, which asks whether the board takes commands for its own
 // lines.
 bool isSending(const controller::Controller *controller);
+// Tells when isSending may have changed for a controller (a frame queued,
+// or the last one gone), so that what offers commands to the operator
+// follows.
+class FrameEvents : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void sendingChanged();
+};
+FrameEvents *events();
 
 // What the program sends, made from the board's state.
 struct Lines

@@ -56,6 +56,7 @@ bool MainProviderInheritable::canSendCommands() const
 
 void MainProviderInheritable::connectAvailability(QObject *context, const std::function<void()> &function) const
 {
+    QObject::connect(modal_frame::events(), &modal_frame::FrameEvents::sendingChanged, context, function);
     if (controller::CncStatus *status = appCncStatus())
         QObject::connect(status, &controller::CncStatus::statusChanged, context, function);
     if (m_mainExecutor) {

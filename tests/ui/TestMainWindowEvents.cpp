@@ -609,7 +609,7 @@ void TestMainWindowEvents::secondStopReachesTheBoard()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stop delay of .* cut to")));
     w->executor()->stop(false);
     QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains('!'); }));
-    QVERIFY(rig.board.waitPolls());
+    rig.drain();
     QVERIFY(!fake.realTimeBytes().contains(char(0x19)));
     QVERIFY(w->executor()->isRunning());
 

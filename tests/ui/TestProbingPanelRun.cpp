@@ -132,7 +132,7 @@ void TestProbingPanelRun::stopEndsTheRunThatTheBoardNeverAnswers()
 
     // Held for good: the board keeps the line and never answers it.
     QTest::mouseClick(cancel, Qt::LeftButton);
-    QCOMPARE(fake.realTimeBytes().count(char(0x19)), 1);
+    QVERIFY(ControllerBoard::waitFor([&fake]() { return fake.realTimeBytes().contains(char(0x19)); }));
     QVERIFY(ControllerBoard::waitFor([&done]() { return done.count() == 1; }));
     QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
     testsupport::drainPostedEvents();

@@ -11,6 +11,7 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/DeviceStatus.h"
+#include "execution/ModalFrame.h"
 #include "machine/IControlFunctions.h"
 #include "machine/ToolControl.h"
 #include "settings/MainSettings.h"
@@ -119,7 +120,10 @@ public:
         board.fake.setState(QStringLiteral("Idle"));
         if (!waitFor([this]() { return board.controller->cncStatus()->isIdle(); }))
             return false;
-        // Behind everything the session sent (its "$G" among them).
+        // Behind everything the session sent (its "$G" among them), and the
+        // program's own framed lines, which go one after the other.
+        if (!waitFor([this]() { return !modal_frame::isSending(board.controller.get()); }))
+            return false;
         const controller::command::TCommand fence = board.controller->send(QStringLiteral("G4P0"));
         if (!waitFor([fence]() { return fence->isOk() || fence->isError(); }))
             return false;
