@@ -222,7 +222,16 @@ void sendNext(const std::shared_ptr<Turn> &turn)
     const QString line = turn->givingBack ? turn->giveBack.at(turn->next++) : turn->lines.at(turn->next++);
     const TCommand command = c->send(line, controller::command::TCommandContext());
     Command *sent = command.data();
-    QObject::connect(sent, &Command::done, c, [turn, sent]() {
+    // On the answer; or, for a line that gets none (a lost link, a line the
+    // queue refused), when it is let go. The console may hold a line long
+    // after its answer.
+    auto answered = std::make_shared<bool>(false);
+    const auto onAnswer = [turn, sent, answered, c]() {
+        if (std::exchange(*answered, true))
+            return;
+        // The next line goes on a later turn: not from within the queue's
+        // handling of this answer.
+        QMetaObject::invokeMethod(c, [turn]() { sendNext(turn); }, Qt::QueuedConnection);
         if (!sent->isOk()) {
             if (turn->reason.isEmpty())
                 turn->reason = QStringLiteral("%1: %2").arg(
@@ -236,8 +245,9 @@ void sendNext(const std::shared_ptr<Turn> &turn)
                 turn->next = 0;
             }
         }
-        sendNext(turn);
-    });
+    };
+    QObject::connect(sent, &Command::receivedResponse, c, onAnswer);
+    QObject::connect(sent, &Command::done, c, onAnswer);
 }
 
 void sendInTurn(controller::Controller *c, const Made &made, Done done, const std::shared_ptr<FrameTurn> &frame)
