@@ -264,6 +264,10 @@ TCommand Controller::ControllerImpl::requestGrblParams()
 
 // Configuration changes -----------------------------------------------------
 
+namespace {
+bool settingWrite(const QString &text, int *key, QString *value, bool *restore);
+} // namespace
+
 void Controller::ControllerImpl::onConfigChanged(const config::Config::SPtr &difference)
 {
     if (!difference)
@@ -281,10 +285,22 @@ void Controller::ControllerImpl::onConfigChanged(const config::Config::SPtr &dif
         if (!error.isEmpty())
             qWarning().noquote() << "[ctrl]"
                                  << "Configuration change not written to the controller:" << error;
-        // The model holds the values already: one the board refuses or never
-        // answers is not known to be the board's.
-        for (const QString &text : commands)
-            followSettingWrite(controller->send(text, TCommandContext()));
+        // The model holds the values already: one the board refuses keeps
+        // the value it had (the model's earlier one, when that was known);
+        // one it never answers is not known to be the board's.
+        for (const QString &text : commands) {
+            int key = -1;
+            QString value;
+            bool restore = false;
+            std::optional<QString> previous;
+            if (settingWrite(text, &key, &value, &restore) && !restore && difference->wasKnown(key))
+                previous = difference->previousValue(key);
+            // Followed before it is written: the queue's own following of
+            // every setting line knows nothing of the value before.
+            const TCommand command = SharedPtrDelayedDelete::create<Command>(text, TCommandContext());
+            followSettingWrite(command, previous);
+            controller->send(command);
+        }
     }
     // A "$G" answer asked for before the tool mode changed describes the old mode.
     if (difference->contains(config::ConfigKeys::TOOL_MODE))
@@ -322,7 +338,7 @@ bool sameSettingValue(int key, const QString &a, const QString &b)
 
 } // namespace
 
-void Controller::ControllerImpl::followSettingWrite(const TCommand &command)
+void Controller::ControllerImpl::followSettingWrite(const TCommand &command, const std::optional<QString> &previous)
 {
     if (!command || command->property(followedProperty).toBool())
         return;
@@ -333,7 +349,8 @@ void Controller::ControllerImpl::followSettingWrite(const TCommand &command)
         return;
     command->setProperty(followedProperty, true);
     Command *c = command.data();
-    QObject::connect(c, &Command::receivedResponse, controller, [this, key, value, restore](const TCommand &answered) {
+    QObject::connect(c, &Command::receivedResponse, controller,
+                     [this, key, value, restore, previous](const TCommand &answered) {
         config::Config *model = config();
         if (answered->isOk()) {
             if (restore) {
@@ -345,9 +362,17 @@ void Controller::ControllerImpl::followSettingWrite(const TCommand &command)
             return;
         }
         // The board kept its value; the model holds the refused one only
-        // when the program put it there first.
-        if (!restore && model->contains(key) && sameSettingValue(key, model->value(key), value))
+        // when the program put it there first: the board's value goes back
+        // when the model knew it, else the key is not known.
+        if (restore || !model->contains(key) || !sameSettingValue(key, model->value(key), value))
+            return;
+        if (!previous) {
             model->markUnknown({key});
+            return;
+        }
+        config::ConfigValues kept;
+        kept.insert(key, *previous);
+        model->merge(config::Config(true, nullptr, kept), false);
     });
     QObject::connect(c, &Command::done, controller, [this, c, key, value, restore]() {
         if (!c->responses().isEmpty())
@@ -675,6 +700,13 @@ void Controller::ControllerImpl::onConfigReadDestroyed()
         return;
     }
     setReadingConfig(false);
+    // No read for them now: they learn it, as a request that came then does.
+    const auto waiting = std::move(waitingConfigReads);
+    waitingConfigReads.clear();
+    for (const auto &entry : waiting) {
+        if (entry.first && entry.second)
+            entry.first(nullptr);
+    }
 }
 
 void Controller::ControllerImpl::setReadingConfig(bool reading)

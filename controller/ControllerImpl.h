@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class ProgramExecutor;
 class ReadConfigExecutor;
@@ -93,7 +94,9 @@ public:
     // Follows a setting write ("$110=5000", "$RST=$") to its answer: the
     // board's "ok" makes the value the model's at once; a refusal of a value
     // the model holds, or no answer, makes the key unknown.
-    void followSettingWrite(const command::TCommand &command);
+    // previous: the model's text before the program wrote the value, when
+    // it was the board's; a refusal puts it back.
+    void followSettingWrite(const command::TCommand &command, const std::optional<QString> &previous = {});
     void onSettingConfirmed(int key, const QString &value);
     // The banner did not come after a reset.
     void onResetTimeout(const command::TCommand &command);

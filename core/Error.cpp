@@ -49,6 +49,9 @@ QString CommandCheckCategory::message(const Error &error) const
     if (error.code() == parserStateUnknownCode)
         return tr("The tool change did not start: the controller's parser state gave no units, distance or motion "
                   "mode to go on with after the change.");
+    if (error.code() == reportUnitsUnknownCode)
+        return tr("The run did not start: the controller's report units (setting $13) are not known and could not "
+                  "be read.");
     if (error.code() == toolUnknownCode)
         return tr("The tool change did not start: the tool in the spindle is not known. Set it with the tool change "
                   "panel's button, then start again.");

@@ -107,6 +107,10 @@ public:
     // A tool change while the tool in the spindle is not known, which the
     // operator did not confirm: nothing of it was sent.
     static constexpr int toolUnknownCode = 7;
+    // A run framed in millimetres while the controller's report units
+    // (setting $13) are not known and could not be read: the feed it gives
+    // back would be in the wrong units. Nothing of it was sent.
+    static constexpr int reportUnitsUnknownCode = 8;
     QString message(const Error &error) const override;
     static Error error(int code);
 };

@@ -2,6 +2,7 @@
 
 #include "execution/ToolChangeRun.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,6 @@
 
 class CompositeExecutable;
 class MainSettings;
-class QObject;
 
 namespace controller {
 class Controller;
@@ -32,10 +32,21 @@ class Controller;
 // An answer without units, distance or motion mode sends nothing: the
 // operator is told.
 //
-// Two ways to send: outside a run (send: each line without a context, in
-// the order of the send queue, after the "$G" answer), and as a step of a
-// run (step: the lines as one command program, each waiting for the answer
-// to the one before).
+// The board takes or refuses a line whole and runs the lines after a
+// refused one: a refused "G21" would leave the move after it in inches, a
+// refused "G91" turn a probe into an absolute move. So every line waits
+// for the answer to the one before, and the first refusal ends the lines:
+// nothing after it goes but the lines that give the state back.
+//
+// The feed given back and the numbers of a frame in reported units are in
+// the units of setting $13: while the configuration does not know it (after
+// a reset, a lost link, a failed read) the frame reads the settings first
+// and sends nothing when that read fails.
+//
+// Two ways to send: outside a run (send: each line without a context, after
+// the "$G" answer; such frames go one at a time in the order asked, and
+// while one goes or waits, isSending holds and nothing else may start on the
+// board), and as a step of a run (step: the lines as one command program).
 namespace modal_frame {
 
 // What a "$G" answer says about the board before the program's lines.
@@ -46,6 +57,9 @@ struct BoardState
     int system = 0;
     // "G54" to "G59"; empty for none.
     QString systemCode() const;
+    // The board reports positions, offsets and feeds in inches ($13 = 1);
+    // the frame reads the setting before the builder runs.
+    bool reportInches = false;
 };
 
 // Empty when the answer lacks the units, the distance or the motion mode.
@@ -58,8 +72,33 @@ enum class Units { Millimetres, Reported };
 // The lines in the frame: the units word first, the lines, then the lines
 // that give the state back.
 QStringList framed(const QStringList &lines, const BoardState &state, bool inches, bool reportInches);
-// The board reports positions and offsets in inches ($13 = 1).
-bool reportsInches(const controller::Controller *controller);
+// The board reports positions and offsets in inches ($13 = 1); empty while
+// the configuration does not know the setting (and without a controller).
+std::optional<bool> reportsInches(const controller::Controller *controller);
+// Calls next with reportsInches once the setting is known: at once when it
+// is, else after a read of the board's settings. A read that fails, or a
+// board that takes no read now, calls failed with the reason for the
+// operator instead. Nothing is called after the guard is gone.
+void withReportUnits(controller::Controller *controller, QObject *guard, std::function<void(bool inches)> next,
+                     std::function<void(const QString &reason)> failed);
+// A frame sent outside a run waits for its turn, reads the board's state or
+// has lines on their way to it (until its last line was answered). False
+// inside a builder, which asks whether the board takes commands for its own
+// lines.
+bool isSending(const controller::Controller *controller);
+// Tells when isSending may have changed for a controller (a frame queued,
+// or the last one gone), so that what offers commands to the operator
+// follows.
+class FrameEvents : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void sendingChanged();
+};
+FrameEvents *events();
 
 // What the program sends, made from the board's state.
 struct Lines
@@ -81,9 +120,11 @@ using Done = std::function<void(bool ok, const QString &reason)>;
 QString systemWord(const BoardState &state, QString *refusal);
 
 // Outside a run: reads "$G", then sends what the builder makes of the
-// answer, in order, without a command context. Nothing happens after the
-// guard is gone. False, nothing sent, without a controller. A refusal is
-// told to the operator, unless done takes it.
+// answer, one line after the answer to the other, without a command
+// context; a refused line ends them and the state is given back. Nothing
+// is made after the guard is gone; lines once made go on to their end.
+// False, nothing sent, without a controller. A refusal (of the frame, the
+// builder or the board) is told to the operator, unless done takes it.
 bool send(controller::Controller *controller, QObject *guard, Builder builder, Done done = {});
 // A step of a run (its context bound to a controller): the same, the lines
 // as one command program built from the settings; a refusal, or a state

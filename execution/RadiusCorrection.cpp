@@ -718,9 +718,11 @@ void RadiusCorrection::init(controller::Controller *c, IToolRadiusProvider *prov
     d->radiusProvider = provider;
     const controller::config::Config *config = c ? c->config() : nullptr;
     const controller::CncParserState *parser = c ? c->cncParserState() : nullptr;
-    // A configuration without the tool mode (none read yet) is no milling one.
-    d->millingMode = config && config->contains(controller::config::ConfigKeys::TOOL_MODE)
-        && config->toolMode() == controller::Tool::Milling;
+    // A configuration without the tool mode, or one that does not know it
+    // (none read yet, a reset since), is no milling one.
+    const std::optional<int> mode =
+        config ? config->knownInt(controller::config::ConfigKeys::TOOL_MODE) : std::optional<int>();
+    d->millingMode = mode && controller::Tool::toToolType(*mode) == controller::Tool::Milling;
     d->defaultMode = parser ? int(parser->radiusCorrection()) : 1;
     d->currentTool = parser ? parser->tool() : 0;
     if (d->millingMode && !d->radiusProvider) {

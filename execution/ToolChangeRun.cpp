@@ -9,6 +9,7 @@
 #include "core/Format.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "core/UserInterface.h"
+#include "execution/ModalFrame.h"
 #include "execution/ProgramExecutionContext.h"
 #include "execution/ScriptVars.h"
 #include "program/GcodeLineLexer.h"
@@ -106,10 +107,30 @@ QStringList ToolChangeRun::restoreLines(const ModalState &state, bool reportInch
     return {feedUnits + feed, modes};
 }
 
-bool ToolChangeRun::reportsInches() const
+void ToolChangeRun::readReportUnits()
 {
-    controller::config::Config *config = m_controller ? m_controller->config() : nullptr;
-    return config && config->intValueOr(controller::config::ConfigKeys::REPORT_INCHES, 0) != 0;
+    // Nothing of the run is under way meanwhile: it holds itself.
+    m_readingUnits = true;
+    m_hold = sharedExecutor();
+    const auto resume = [this]() {
+        m_readingUnits = false;
+        const ProgramExecutor::SPtr hold = std::move(m_hold);
+        m_hold.reset();
+        if (isActive())
+            postNextStep();
+    };
+    modal_frame::withReportUnits(
+        m_controller, this,
+        [this, resume](bool inches) {
+            m_reportInches = inches;
+            resume();
+        },
+        [this, resume](const QString &reason) {
+            qWarning().noquote() << "[tool change]" << reason;
+            if (isActive())
+                fail(error::CommandCheckCategory::reportUnitsUnknownCode);
+            resume();
+        });
 }
 
 ScriptVars *ToolChangeRun::scriptVars() const
@@ -148,6 +169,16 @@ TCommand ToolChangeRun::nextCommand()
         return nextCommand();
     }
     case Stage::ReadState: {
+        if (m_readingUnits)
+            return {};
+        // The feed given back is in the report units.
+        if (!m_reportInches) {
+            m_reportInches = modal_frame::reportsInches(m_controller);
+            if (!m_reportInches) {
+                readReportUnits();
+                return {};
+            }
+        }
         m_stage = Stage::Metric;
         const TCommand query = makeCommand(QStringLiteral("$G"));
         connect(query.data(), &Command::receivedResponse, this,
@@ -162,7 +193,7 @@ TCommand ToolChangeRun::nextCommand()
             fail(error::CommandCheckCategory::parserStateUnknownCode);
             return {};
         }
-        m_restore = restoreLines(*state, reportsInches());
+        m_restore = restoreLines(*state, m_reportInches.value_or(false));
         m_tail = m_restore;
         if (!m_followingWords.isEmpty())
             m_tail << m_followingWords;
@@ -355,7 +386,7 @@ void ToolChangeRun::sendAfterFailure()
 
 bool ToolChangeRun::canSendNext() const
 {
-    return ProgramExecutor::canSendNext() && m_change.isNull() && !m_question;
+    return ProgramExecutor::canSendNext() && m_change.isNull() && !m_question && !m_readingUnits;
 }
 
 void ToolChangeRun::doAbort(bool immediate)

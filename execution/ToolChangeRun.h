@@ -25,7 +25,10 @@ class Controller;
 //    not know which tool is there) the operator is asked whether the tool
 //    the program guesses is there; No, the default, fails the run before
 //    anything is sent;
-// 1. "$G": the board's parser state as the lines before the run left it;
+// 1. "$G": the board's parser state as the lines before the run left it
+//    (first the board's settings, when the configuration does not know the
+//    report units of $13, in which the feed is given back; the run fails
+//    before anything is sent when they cannot be read);
 // 2. "G21" (with "G94" after inverse time feed): the run goes in mm;
 // 3. the framed run (the change), in place of the line;
 // 4. the units, distance mode, motion mode and feed of step 1 set again
@@ -137,7 +140,9 @@ private:
     QStringList stopLines() const;
     void sendAfterFailure();
     void endBracket(bool completed);
-    bool reportsInches() const;
+    // Reads the board's settings for the report units ($13), which the
+    // configuration does not know; the run fails when they stay unknown.
+    void readReportUnits();
 
     Kind m_kind = Kind::ToolChange;
     Stage m_stage = Stage::Confirm;
@@ -152,6 +157,8 @@ private:
     bool m_changeFailed = false;
     bool m_bracketOpen = false;
     bool m_restoreOwed = false;
+    bool m_readingUnits = false;
+    std::optional<bool> m_reportInches;
     std::optional<int> m_silentTool;
     QString m_followingWords;
     QString m_parserState;

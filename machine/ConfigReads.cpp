@@ -12,6 +12,16 @@ controller::Tool::ToolType toolMode(const K::Config &config)
     return controller::Tool::toToolType(config.intValueOr(Keys::TOOL_MODE, controller::Tool::Milling));
 }
 
+std::optional<controller::Tool::ToolType> knownToolMode(const K::Config &config)
+{
+    if (!config.contains(Keys::TOOL_MODE))
+        return controller::Tool::Milling;
+    const std::optional<int> mode = config.knownInt(Keys::TOOL_MODE);
+    if (!mode)
+        return std::nullopt;
+    return controller::Tool::toToolType(*mode);
+}
+
 bool isPlasmaThc(const K::Config &config)
 {
     if (!config.contains(Keys::PLASMA_MODE))
@@ -38,6 +48,15 @@ int maxSpindleSpeed(const K::Config &config)
 int minSpindleSpeed(const K::Config &config)
 {
     return config.intValueOr(Keys::MINIMUM_SPINDLE_SPEED, 0);
+}
+
+bool isSpindleRangeKnown(const K::Config &config)
+{
+    for (int key : {int(Keys::MAXIMUM_SPINDLE_SPEED), int(Keys::MINIMUM_SPINDLE_SPEED)}) {
+        if (config.contains(key) && !config.isKnown(key))
+            return false;
+    }
+    return true;
 }
 
 } // namespace machine

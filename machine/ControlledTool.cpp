@@ -38,10 +38,12 @@ int ControlledTool::deviceSpeed() const
     return int(std::floor(toDevice(m_speed) + 0.5));
 }
 
-ControlledTool *ControlledTool::create(controller::Tool::ToolType mode, MainSettings *settings,
+ControlledTool *ControlledTool::create(std::optional<controller::Tool::ToolType> mode, MainSettings *settings,
                                        controller::config::Config *config)
 {
-    switch (mode) {
+    if (!mode)
+        return new UnknownTool(settings, config);
+    switch (*mode) {
     case controller::Tool::Milling:
     case controller::Tool::Lathe:
         return new Spindle(settings, config);
@@ -73,6 +75,15 @@ void SpeedControlledTool::deviceRange(double *low, double *high) const
         *low = 0.0;
         *high = 0.0;
     }
+}
+
+bool SpeedControlledTool::isRangeKnown() const
+{
+    const executivenode::IExecutiveNode *node = activeExecutiveNode();
+    const controller::Tool::ToolType type = node ? node->toolType() : controller::Tool::None;
+    if (type == controller::Tool::Milling || type == controller::Tool::Lathe || type == controller::Tool::Laser)
+        return true;
+    return !config() || machine::isSpindleRangeKnown(*config());
 }
 
 double SpeedControlledTool::toDevice(double value) const
@@ -149,6 +160,11 @@ QString Plasma::toggleCommand(bool working) const
 {
     Q_UNUSED(working)
     return QStringLiteral("M3");
+}
+
+QString UnknownTool::toggleCommand(bool working) const
+{
+    return working ? QStringLiteral("M5") : QString();
 }
 
 QString Empty::toggleCommand(bool working) const

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class MainSettings;
 namespace controller::config {
 class Config;
@@ -18,6 +20,10 @@ class Config;
 // | kind    | $32   | on / off command         | speed synced | off by 0x19 | range (no node)  | setting      |
 // | Spindle | 0, 2  | "M3 S%1" / "M5"          | yes          | no          | 0..24000 rpm     | spindleSpeed |
 // | Laser   | 1     | "G1 F500 M3 S%1" / "M5 G0" | yes        | no          | 0..1000          | laserPower   |
+//
+// The laser's lines set the motion mode and the feed (F500 read in the
+// board's units): the board's own are read before it is switched on and
+// given back after it is switched off (ToolControl).
 // | Plasma  | 4     | "M3" / "M3"              | no           | while on    | none             | none         |
 // | Empty   | other | none                     | no           | no          | none             | none         |
 //
@@ -44,6 +50,9 @@ public:
 
     // The command that switches the tool off when it works, on when not.
     virtual QString toggleCommand(bool working) const = 0;
+    // The on and off commands set the board's motion mode and feed, which
+    // the switching gives back afterwards.
+    virtual bool setsModes() const { return false; }
     virtual bool syncsSpeed() const { return false; }
     // The tool is switched off by the real-time stop byte (0x19).
     virtual bool usesRealTimeOff(bool working) const
@@ -64,6 +73,10 @@ public:
     }
     virtual double minimum() const { return 0.0; }
     virtual double maximum() const { return 0.0; }
+    // The controller's range the speed maps to is known: while it is not
+    // ($30 or $31 not read yet), the tool is not switched on and its speed
+    // not sent.
+    virtual bool isRangeKnown() const { return true; }
 
     // The setting that keeps the operator's speed; null for none.
     SettingsAttribute<int> *speedSetting() const { return m_speedSetting; }
@@ -74,8 +87,8 @@ public:
     // The speed as an S value: toDevice rounded to the nearest integer, halves up.
     int deviceSpeed() const;
 
-    // The kind for a tool mode; the caller owns it.
-    static ControlledTool *create(controller::Tool::ToolType mode, MainSettings *settings,
+    // The kind for a tool mode, Unknown for none; the caller owns it.
+    static ControlledTool *create(std::optional<controller::Tool::ToolType> mode, MainSettings *settings,
                                   controller::config::Config *config);
 
 protected:
@@ -98,6 +111,7 @@ public:
     bool syncsSpeed() const override { return true; }
     double fromDevice(double value) const override;
     double toDevice(double value) const override;
+    bool isRangeKnown() const override;
 
 private:
     // [q, p]: the active node's range when it drives a spindle or a laser, else $31..$30.
@@ -118,6 +132,7 @@ class Laser : public SpeedControlledTool
 public:
     Laser(MainSettings *settings, controller::config::Config *config);
     QString toggleCommand(bool working) const override;
+    bool setsModes() const override { return true; }
     double minimum() const override;
     double maximum() const override;
 };
@@ -129,6 +144,16 @@ public:
     using ControlledTool::ControlledTool;
     QString toggleCommand(bool working) const override;
     bool usesRealTimeOff(bool working) const override { return working; }
+};
+
+// The tool mode ($32) is not known yet (the board's settings are being
+// read again): nothing is switched on; the off command is "M5", which
+// stops a spindle and a laser alike.
+class UnknownTool : public ControlledTool
+{
+public:
+    using ControlledTool::ControlledTool;
+    QString toggleCommand(bool working) const override;
 };
 
 // A tangential blade, no tool, or a mode this program does not know: nothing to switch.

@@ -3,6 +3,7 @@
 #include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
 #include "execution/IMainExecutor.h"
+#include "execution/ModalFrame.h"
 #include "machine/IControlFunctions.h"
 #include "machine/IJogController.h"
 
@@ -40,7 +41,9 @@ bool MainProviderInheritable::canRunCommands() const
     if (IJogController *jog = jogOf(m_controlFunctions); jog && jog->isJogging())
         return false;
     controller::Controller *c = appController();
-    return c && c->isConnected();
+    // A frame of the program's own lines waits for each answer: nothing
+    // else goes between them.
+    return c && c->isConnected() && !modal_frame::isSending(c);
 }
 
 bool MainProviderInheritable::canSendCommands() const
@@ -53,6 +56,7 @@ bool MainProviderInheritable::canSendCommands() const
 
 void MainProviderInheritable::connectAvailability(QObject *context, const std::function<void()> &function) const
 {
+    QObject::connect(modal_frame::events(), &modal_frame::FrameEvents::sendingChanged, context, function);
     if (controller::CncStatus *status = appCncStatus())
         QObject::connect(status, &controller::CncStatus::statusChanged, context, function);
     if (m_mainExecutor) {

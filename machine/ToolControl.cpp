@@ -4,10 +4,12 @@
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
 #include "controller/ISendQueue.h"
+#include "controller/config/Config.h"
 #include "controller/connection/Connection.h"
 #include "core/FuzzyCompare.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "execution/IMainExecutor.h"
+#include "execution/ModalFrame.h"
 #include "execution/ScriptVars.h"
 #include "machine/ConfigReads.h"
 #include "machine/ControlledTool.h"
@@ -21,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -86,6 +89,17 @@ void ToolControl::onInitDone()
                 Qt::QueuedConnection);
     }
     connect(m_syncTimer, &QTimer::timeout, this, &ToolControl::onSyncTimer);
+    // The kind follows the tool mode once the board's settings tell it (the
+    // mode is not known before the first read, nor after a reset).
+    if (controller::config::Config *config = appConfig()) {
+        const auto follow = [this]() {
+            controller::config::Config *c = appConfig();
+            if (c && machine::knownToolMode(*c) != m_toolMode)
+                createControlledTool();
+        };
+        connect(config, &controller::config::Config::knownChanged, this, follow);
+        connect(config, &controller::config::Config::changed, this, follow);
+    }
     m_tick = 0;
     startSyncTimer();
     createControlledTool();
@@ -146,11 +160,46 @@ void ToolControl::toolToggle()
     } else if (m_tool->usesRealTimeOff(m_toolWorking)) {
         if (link)
             link->writeByte(stopByte);
+    } else if (!m_toolWorking && !m_tool->isRangeKnown()) {
+        qWarning() << "[tool_control]"
+                   << "The tool is not switched on: the controller's speed range ($30, $31) is not known";
     } else if (controller::Controller *c = appController()) {
-        c->send(m_tool->toggleCommand(m_toolWorking), controller::command::TCommandContext());
+        if (m_tool->setsModes())
+            toggleWithModes(c, m_tool->toggleCommand(m_toolWorking), m_toolWorking);
+        else
+            c->send(m_tool->toggleCommand(m_toolWorking), controller::command::TCommandContext());
     }
     qDebug() << "[tool_control]"
              << "toolToggle" << boolText(m_toolWorking);
+}
+
+void ToolControl::toggleWithModes(controller::Controller *c, const QString &command, bool off)
+{
+    if (off && !m_modesToGiveBack.isEmpty()) {
+        c->send(command, controller::command::TCommandContext());
+        modal_frame::giveBack(c, std::exchange(m_modesToGiveBack, {}));
+        return;
+    }
+    // The board's modes first: given back at once after the off command,
+    // kept for the off command after the on command.
+    modal_frame::readState(c, this, [this, command, off](const QStringList &giveBack) {
+        controller::Controller *c = appController();
+        // The answer came later: the machine may have been started meanwhile.
+        if (!c || !canToggleTool())
+            return;
+        const controller::command::TCommand sent = c->send(command, controller::command::TCommandContext());
+        if (off) {
+            modal_frame::giveBack(c, giveBack);
+            return;
+        }
+        m_modesToGiveBack = giveBack;
+        controller::command::Command *raw = sent.data();
+        connect(raw, &controller::command::Command::done, this, [this, raw, giveBack]() {
+            // Refused whole: the board's modes are as they were.
+            if (!raw->isOk() && m_modesToGiveBack == giveBack)
+                m_modesToGiveBack.clear();
+        });
+    });
 }
 
 void ToolControl::setWorking(bool working)
@@ -279,7 +328,7 @@ void ToolControl::syncSpeed(bool fromToolChange)
     const int device = m_tool->deviceSpeed();
     if (isEqual(m_tool->fromDevice(device), m_tool->cncSpeed()))
         return;
-    if (!canSyncSpeed(fromToolChange) || !m_tool->syncsSpeed())
+    if (!canSyncSpeed(fromToolChange) || !m_tool->syncsSpeed() || !m_tool->isRangeKnown())
         return;
     qDebug() << "[tool_control]"
              << "syncSpeed started, FromToolChange =" << boolText(fromToolChange) << device;
@@ -292,8 +341,8 @@ void ToolControl::createControlledTool()
     m_tool.reset();
     controller::config::Config *config = appConfig();
     MainSettings *settings = appMainSettings();
-    const controller::Tool::ToolType mode = config ? machine::toolMode(*config) : controller::Tool::None;
-    m_tool.reset(ControlledTool::create(mode, settings, config));
+    m_toolMode = config ? machine::knownToolMode(*config) : std::optional<controller::Tool::ToolType>();
+    m_tool.reset(ControlledTool::create(config ? m_toolMode : controller::Tool::None, settings, config));
 
     if (SettingsAttribute<int> *setting = m_tool->speedSetting()) {
         const int stored = setting->value();

@@ -1,20 +1,30 @@
 #pragma once
 
 #include "controller/command/Command.h"
+#include "controller/Tool.h"
 #include "controller/command/CommandContext.h"
 #include "machine/IToolControl.h"
 #include "machine/MainProviderInheritable.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class ControlledTool;
+namespace controller {
+class Controller;
+}
 class QTimer;
 
 // Switches the working tool on and off and keeps its speed in step with the
 // controller. The kind of tool (ControlledTool) follows the controller's tool
-// mode ($32) and is made anew whenever another executive node becomes active.
+// mode ($32) and is made anew whenever another executive node becomes active
+// or the mode the board is known to hold changes. While the mode is not known
+// (before the board's settings are read, after a reset) nothing is switched
+// on, and switching off sends "M5"; while the controller's speed range is
+// not known a spindle or laser is not switched on and its speed not synced.
 //
 // The operator's speed (setSpeed, increaseSpeed, decreaseSpeed, and the S
 // words of every command the send queue writes) is clamped to the tool's
@@ -34,8 +44,12 @@ class QTimer;
 //
 // Switching (toolToggle): during a paused program the spindle-stop byte 0x9E
 // (not in check mode); a lit plasma torch the stop byte 0x19; otherwise the
-// tool's on or off command without context. The working flag changes only
-// when the status report says so.
+// tool's on or off command without context. A tool whose commands set the
+// motion mode and feed (the laser) is switched on after the board's "$G"
+// answer, and its off command is followed by the units, distance mode,
+// motion mode and feed that answer gave (modal_frame): a board left in G20
+// with "G1 F20" is in G20 G1 F20 again. The working flag changes only when
+// the status report says so.
 //
 // Log lines are debug messages tagged "[tool_control]".
 class ToolControl : public IToolControl, public MainProviderInheritable
@@ -82,10 +96,17 @@ private:
     void syncSpeed(bool fromToolChange);
     bool canSyncSpeed(bool fromToolChange) const;
     void publishCncSpeed();
+    // The on or off command of a tool that sets the board's modes.
+    void toggleWithModes(controller::Controller *c, const QString &command, bool off);
 
     bool m_toolWorking = false;
+    // The board's modes before the tool was switched on, given back after
+    // it is switched off.
+    QStringList m_modesToGiveBack;
     double m_lastCncSpeed = 0.0;
     std::unique_ptr<ControlledTool> m_tool;
+    // The tool mode the kind was made for; empty while it is not known.
+    std::optional<controller::Tool::ToolType> m_toolMode;
     const QRegularExpression m_speedWord;
     QTimer *m_syncTimer;
     controller::command::TCommandContext m_context;

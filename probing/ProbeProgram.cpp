@@ -133,6 +133,10 @@ void ProbeProgram::buildSteps(ExecutionContext *context)
     });
 
     auto executor = SharedPtrDelayedDelete::create<ProbeExecutor>();
+    // The points' lines lean on the start block's units, distance mode and
+    // feed, and a height is stored only after its move: a refused line ends
+    // the run before anything behind it reaches the board.
+    executor->setWaitForCompletion(true);
     executor->setLengthConverter(m_converter);
     connect(executor.data(), &ProbeExecutor::zMeasured, this,
             [this](const ProbeExecutor::TCommand &command, double z) {

@@ -21,7 +21,8 @@ class Controller;
 // Probe mode makes it the active program, so that the program table, the 3D
 // view and Start act on it.
 //
-// A run streams the lines through a ProbeExecutor and stores every height it
+// A run sends the lines through a ProbeExecutor, each after the answer to
+// the one before (a refused line ends the run), and stores every height it
 // measures at the grid point of the line the probe was sent for. Points
 // excluded from probing are skipped: when the next line to send belongs to
 // an excluded point, the run goes on at the first line of the next point.

@@ -2,10 +2,12 @@
 
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "controller/ISendQueue.h"
 #include "controller/connection/Connection.h"
 #include "core/MainProvider.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/DBToolRadiusProvider.h"
+#include "execution/ModalFrame.h"
 #include "execution/ProgramExecutionContext.h"
 #include "execution/ProgramWithData.h"
 #include "machine/IControlFunctions.h"
@@ -61,7 +63,9 @@ bool MainExecutor::isConnected() const
 
 bool MainExecutor::canSendCommands() const
 {
-    if (isRunning() || !isConnected())
+    // A frame of the program's own lines waits for each answer: nothing
+    // else goes between them.
+    if (isRunning() || !isConnected() || modal_frame::isSending(controller()))
         return false;
     // The jog controller is the main window's; without one nothing jogs.
     if (IControlFunctions *functions = controlFunctions()) {
@@ -155,8 +159,14 @@ void MainExecutor::stopMacro()
 {
     if (!isMacroRunning())
         return;
-    if (controller::connection::Connection *link = controller()->connection())
+    controller::Controller *c = controller();
+    if (controller::connection::Connection *link = c ? c->connection() : nullptr)
         link->writeByte(stopByte);
+    // The stop empties the board: what it was sent is not answered any more
+    // (a probe it never ended among it), and the run ends here whatever the
+    // board still owes. A late answer is taken quietly by the queue.
+    if (controller::ISendQueue *queue = c ? c->sendQueue() : nullptr)
+        queue->removeCommands(true, nullptr);
     m_current->abort(true);
 }
 
@@ -284,8 +294,19 @@ void MainExecutor::abortImmediately()
 
 void MainExecutor::stop(bool restoreOnAbort)
 {
-    if (!m_current || m_current->isAborted())
+    if (!m_current)
         return;
+    if (m_current->isAborted()) {
+        // A stop already under way, which the board may not have answered:
+        // the operator's stop reaches the board all the same.
+        if (isMacroRunning()) {
+            stopMacro();
+        } else if (m_current->isRunning() && isConnected()) {
+            if (controller::connection::Connection *link = controller()->connection())
+                link->writeByte(stopByte);
+        }
+        return;
+    }
     // A macro's lines are with the board already: ending its script alone
     // would leave the board moving while the macro counts as done. Stopped
     // as the macro panel stops it.
@@ -306,7 +327,7 @@ void MainExecutor::togglePause()
 
 bool MainExecutor::isAtRest() const
 {
-    if (!isConnected())
+    if (!isConnected() || modal_frame::isSending(controller()))
         return false;
     if (IControlFunctions *functions = controlFunctions()) {
         if (IJogController *jog = functions->jogController(); jog && jog->isJogging())

@@ -275,7 +275,10 @@ void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
         }
         if (toolChange.change)
             holder->adoptExecutable(toolChange.change);
-        holder->adoptExecutable(commandsProgram(result.commands));
+        // The approach leans on the move's units and distance mode, the
+        // line on the modes set before it: each waits for the answer to the
+        // one before, and a refused one ends them.
+        holder->adoptExecutable(commandsProgram(result.commands, true));
         if (restoreRun) {
             complete(true);
             return;

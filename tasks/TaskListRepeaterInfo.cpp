@@ -38,22 +38,27 @@ QString offsetNumber(double value, bool inches = false)
 // The work coordinate system that was active when a grid run began, and
 // its work offset: the cells move that offset (G10 L2 naming the system,
 // which is selected again before every cell, since a cell's program end
-// selects G54), and it is written back when the run ends, whichever way it
-// ends.
+// selects G54), and it is selected and its offset written back when the run
+// ends, whichever way it ends.
 struct GridOrigin
 {
     QPointer<controller::Controller> controller;
     controller::CoordinateSystem::Type system = controller::CoordinateSystem::CURRENT;
     double x = 0.0;
     double y = 0.0;
+    // The units "$#" reported the offset in.
+    bool inches = false;
 
     QString code() const { return controller::CoordinateSystem::typeCode(system); }
-    // The offset written back and the system selected again; the numbers
-    // in the units "$#" reported them in.
-    QStringList commands(bool inches) const
+    // The system selected again, then its offset written back (a refused
+    // offset leaves the system selected): the numbers as "$#" reported them
+    // when the board reports in those units still, else in millimetres.
+    QStringList commands(bool inInches) const
     {
-        return {QStringLiteral("G10 L2 P%1 X%2 Y%3").arg(int(system)).arg(offsetNumber(x, inches), offsetNumber(y, inches)),
-                code()};
+        const double factor = inches == inInches ? 1.0 : inches ? 25.4 : 1.0 / 25.4;
+        return {code(), QStringLiteral("G10 L2 P%1 X%2 Y%3")
+                            .arg(int(system))
+                            .arg(offsetNumber(x * factor, inInches), offsetNumber(y * factor, inInches))};
     }
 };
 
@@ -216,6 +221,27 @@ private:
             complete(false);
             return;
         }
+        // The offset comes in the report units: they are read first when
+        // they are not known.
+        QPointer<controller::Controller> guard(c);
+        modal_frame::withReportUnits(
+            c, step->context(),
+            [this, guard, step, complete](bool inches) {
+                if (guard)
+                    readOrigin(guard, inches, step, complete);
+                else
+                    complete(false);
+            },
+            [this, step, complete](const QString &reason) {
+                fail(step, complete,
+                     QObject::tr("The work offset could not be read from the controller (%1); the grid run does not "
+                                 "start")
+                         .arg(reason));
+            });
+    }
+
+    void readOrigin(controller::Controller *c, bool inches, Executable *step, const Executable::Completion &complete)
+    {
         const controller::command::TCommand parser = c->requestParserState();
         const controller::command::TCommand params = c->requestGrblParams();
         if (!parser || !params) {
@@ -229,12 +255,13 @@ private:
         QObject::connect(parserCommand, &controller::command::Command::done, step->context(),
                          [parserCommand, parserOk]() { *parserOk = parserCommand->isOk(); });
         QObject::connect(paramsCommand, &controller::command::Command::done, step->context(),
-                         [this, guard, paramsCommand, parserOk, step, complete]() {
-                             takeOrigin(guard, *parserOk && paramsCommand->isOk(), step, complete);
+                         [this, guard, paramsCommand, parserOk, inches, step, complete]() {
+                             takeOrigin(guard, *parserOk && paramsCommand->isOk(), inches, step, complete);
                          });
     }
 
-    void takeOrigin(controller::Controller *c, bool answered, Executable *step, const Executable::Completion &complete)
+    void takeOrigin(controller::Controller *c, bool answered, bool inches, Executable *step,
+                    const Executable::Completion &complete)
     {
         const controller::CoordinateSystem::Type system =
             c && c->coordinateSystem() ? c->coordinateSystem()->current() : controller::CoordinateSystem::CURRENT;
@@ -255,8 +282,7 @@ private:
                      .arg(code.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(code)));
             return;
         }
-        m_origin = GridOrigin{c, system, offset->at(0), offset->at(1)};
-        const bool inches = modal_frame::reportsInches(c);
+        m_origin = GridOrigin{c, system, offset->at(0), offset->at(1), inches};
         qInfo().noquote() << kTag
                           << QStringLiteral("The work offset of %1 before the grid: X%2 Y%3")
                                  .arg(code, offsetNumber(m_origin->x, inches), offsetNumber(m_origin->y, inches));
@@ -277,12 +303,11 @@ private:
             originNotRestored(origin, QObject::tr("the controller takes no command now"));
             return;
         }
-        const bool inches = modal_frame::reportsInches(c);
         modal_frame::send(
             c, m_repeater,
-            [origin, inches](const modal_frame::BoardState &) {
+            [origin](const modal_frame::BoardState &state) {
                 modal_frame::Lines lines;
-                lines.lines = origin.commands(inches);
+                lines.lines = origin.commands(state.reportInches);
                 lines.units = modal_frame::Units::Reported;
                 return lines;
             },
@@ -294,11 +319,11 @@ private:
 
     void originNotRestored(const GridOrigin &origin, const QString &reason)
     {
-        const bool inches = modal_frame::reportsInches(origin.controller);
-        const QString text = QObject::tr("The work offset of %1 could not be set back to X%2 Y%3 after the grid run "
-                                         "(%4). Set it again before the next program.")
-                                 .arg(origin.code(), offsetNumber(origin.x, inches), offsetNumber(origin.y, inches),
-                                      reason);
+        const QString text = QObject::tr("The work offset of %1 could not be set back to X%2 Y%3 (%4) after the "
+                                         "grid run (%5). Set it again before the next program.")
+                                 .arg(origin.code(), offsetNumber(origin.x, origin.inches),
+                                      offsetNumber(origin.y, origin.inches),
+                                      origin.inches ? QStringLiteral("in") : QStringLiteral("mm"), reason);
         qCritical().noquote() << kTag << text;
         if (AUserInterface *ui = TaskProgramBase::userInterface())
             ui->createDialog(m_repeater, ADialog::Warning, QString(), text, {ADialog::Ok});

@@ -288,16 +288,18 @@ void StatePanel::applyWorkPosition(int axis, double current, QString text, Relat
     // The value is in the units the board reports positions in, and goes to
     // the system the board has selected: both read from the board first,
     // whatever units a program left it in.
+    // While the report units are not known, the frame reads them first.
     const QString name = controller::axisIdName(controller::AxisId(axis));
-    const bool inches = modal_frame::reportsInches(c);
-    modal_frame::send(c, this, [this, name, value, inches](const modal_frame::BoardState &state) {
+    modal_frame::send(c, this, [this, name, value](const modal_frame::BoardState &state) {
         modal_frame::Lines made;
         made.units = modal_frame::Units::Reported;
         const QString p = modal_frame::systemWord(state, &made.refusal);
         // The answer came later: the machine may have been started meanwhile.
         if (!p.isEmpty() && canSendCommands())
             made.lines << QStringLiteral("G10 L20 %1 %2%3")
-                              .arg(p, name, formatGcodeNumber(value, inches ? GcodeUnits::Inches : GcodeUnits::Millimetres));
+                              .arg(p, name,
+                                   formatGcodeNumber(value, state.reportInches ? GcodeUnits::Inches
+                                                                               : GcodeUnits::Millimetres));
         return made;
     });
 }

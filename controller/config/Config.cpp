@@ -253,6 +253,14 @@ QString Config::value(int key) const
     return it.value();
 }
 
+std::optional<QString> Config::previousValue(int key) const
+{
+    const auto it = m_previous.constFind(key);
+    if (it == m_previous.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
 int Config::intValue(int key) const
 {
     return toInt(value(key));
@@ -263,16 +271,28 @@ double Config::doubleValue(int key) const
     return toDouble(value(key));
 }
 
+std::optional<int> Config::knownInt(int key) const
+{
+    if (!isKnown(key))
+        return std::nullopt;
+    return toInt(m_values.value(key));
+}
+
+std::optional<double> Config::knownDouble(int key) const
+{
+    if (!isKnown(key))
+        return std::nullopt;
+    return toDouble(m_values.value(key));
+}
+
 int Config::intValueOr(int key, int fallback) const
 {
-    const auto it = m_values.constFind(key);
-    return it == m_values.constEnd() ? fallback : toInt(it.value());
+    return knownInt(key).value_or(fallback);
 }
 
 double Config::doubleValueOr(int key, double fallback) const
 {
-    const auto it = m_values.constFind(key);
-    return it == m_values.constEnd() ? fallback : toDouble(it.value());
+    return knownDouble(key).value_or(fallback);
 }
 
 bool Config::softLimitsEnable() const
@@ -416,8 +436,7 @@ double Config::stopDelayMs() const
 
 double Config::doubleOrZero(int key) const
 {
-    const auto it = m_values.constFind(key);
-    return it == m_values.constEnd() ? 0.0 : toDouble(it.value());
+    return knownDouble(key).value_or(0.0);
 }
 
 Vector6D Config::travelResolutions() const
@@ -607,6 +626,16 @@ ConfigChangeScope::~ConfigChangeScope()
             diff = Config::SPtr(new Config(m_snapshot->m_fromController, nullptr, stored));
         else
             diff->m_values.insert(stored);
+    }
+    if (diff) {
+        for (auto it = diff->m_values.constBegin(); it != diff->m_values.constEnd(); ++it) {
+            const auto before = m_snapshot->m_values.constFind(it.key());
+            if (before == m_snapshot->m_values.constEnd())
+                continue;
+            diff->m_previous.insert(it.key(), before.value());
+            if (!m_unknownBefore.contains(it.key()))
+                diff->m_previousKnown.insert(it.key());
+        }
     }
     const bool knownChanged = m_unknownBefore != m_config.m_unknown;
     m_config.m_notifyEnabled = true;

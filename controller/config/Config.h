@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace controller {
 
@@ -61,14 +62,17 @@ class Config;
 // changed (see ConfigChangeScope).
 //
 // A held value may be unknown: the program holds a text for the key, but
-// cannot tell that the board holds it (the read that was to bring it failed,
-// or a write of it got no answer). The text stays for display; what decides
-// on the board's value asks isKnown() and, for an unknown key, asks the
-// operator or writes the value afresh instead of trusting the text. Storing a
-// value (setValue, merge) makes its key known again, and a change scope
-// reports a key that was unknown as changed even when its text stays, so
-// that a value written over an unknown one reaches the board. Copies
-// (clone(), the copy constructor) hold every key as known.
+// cannot tell that the board holds it (a reset or a lost link, the read that
+// was to bring it failed, or a write of it got no answer). The text stays
+// for display (value()); as a number it is not handed out: knownInt and
+// knownDouble give nothing, intValueOr and doubleValueOr their fallback, so
+// that what decides on the board's value asks the operator, refuses, or
+// waits for the read instead of trusting the text. A setting the board
+// refused keeps the value it had, known as it was. Storing a value
+// (setValue, merge) makes its key known again, and a change scope reports a
+// key that was unknown as changed even when its text stays, so that a value
+// written over an unknown one reaches the board. Copies (clone(), the copy
+// constructor) hold every key as known.
 class Config : public QObject
 {
     Q_OBJECT
@@ -104,15 +108,28 @@ public:
     void markKnown(const QList<int> &keys);
     int count() const { return m_values.size(); }
     bool isFromController() const { return m_fromController; }
+    // On a difference a change scope reported: the text the key held before
+    // the change (empty when it held none), and whether that text was known
+    // to be the board's. A write the board refuses leaves it the board's.
+    std::optional<QString> previousValue(int key) const;
+    bool wasKnown(int key) const { return m_previousKnown.contains(key); }
     bool isNotifyEnabled() const { return m_notifyEnabled; }
 
-    // The held text; std::runtime_error "key does not exist" when missing.
+    // The held text, known or not; std::runtime_error "key does not exist"
+    // when missing.
     QString value(int key) const;
-    // Checked conversions of the held text; they throw like value().
+    // Checked conversions of the held text, known or not; they throw like
+    // value(). For the display of a value and for callers that asked
+    // isKnown first; the typed getters below read through them.
     int intValue(int key) const;
     double doubleValue(int key) const;
-    // The same for callers that may run on a partial configuration: the
-    // fallback when the key is missing.
+    // The board's value as a number: empty when the key is missing or
+    // unknown.
+    std::optional<int> knownInt(int key) const;
+    std::optional<double> knownDouble(int key) const;
+    // For callers that may run on a partial configuration, or before the
+    // board's values are read: the fallback when the key is missing or
+    // unknown.
     int intValueOr(int key, int fallback) const;
     double doubleValueOr(int key, double fallback) const;
 
@@ -142,7 +159,7 @@ public:
     double rotaryAxisMaxRate() const;
     // How long the machine needs to stop from full rate, plus one second.
     double stopDelayMs() const;
-    // Per-axis values; a missing key leaves its component 0.
+    // Per-axis values; a missing or unknown key leaves its component 0.
     Vector6D travelResolutions() const;
     Vector6D maxRates() const;
     Vector6D accelerations() const;
@@ -185,6 +202,10 @@ private:
 
     ConfigValues m_values;
     QSet<int> m_unknown;
+    // Of a reported difference: the texts before the change, and which of
+    // them were known.
+    ConfigValues m_previous;
+    QSet<int> m_previousKnown;
     // Keys stored while unknown, since the outermost change scope opened.
     QSet<int> m_storedOverUnknown;
     bool m_notifyEnabled = true;

@@ -18,7 +18,10 @@ namespace config {
 //
 // A read of a key the configuration lacks throws std::runtime_error "key
 // does not exist"; the main configuration holds every key, and scripts get
-// no other one through this object.
+// no other one through this object. A decimal the configuration does not
+// know (after a reset, a lost link or a failed read) reads as NaN, which no
+// line the script sends can hold: the board refuses such a line, the
+// program's own number formatting refuses it before.
 class ConfigProperties : public QObject
 {
     Q_OBJECT
@@ -124,7 +127,7 @@ public:
 
 private:
     const Config &config() const { return *m_config; }
-    double decimal(int key) const { return m_config->doubleValue(key); }
+    double decimal(int key) const;
     int integer(int key) const { return m_config->intValue(key); }
     int truncated(int key) const;
 

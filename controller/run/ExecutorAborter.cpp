@@ -74,13 +74,15 @@ void ExecutorAborter::abort(const ProgramExecutor::SPtr &executor)
     if (!status->isHoldComplete()) {
         controller::config::Config *config = c->config();
         double ms = config ? config->stopDelayMs() : 0.0;
-        if (config && !config->areKnown(stopDelayKeys())) {
-            // Rates and accelerations that may be stale give no stop delay:
-            // the stop waits for the board to report the hold complete (an
-            // idle board has nothing to bring to rest).
-            untilHeld = !status->isIdle();
+        // The board that reports the hold complete is at rest: the stop
+        // goes then, the delay is only the longest wait (a board at rest at
+        // the refusal of a change with its spindle on gets the stop and the
+        // spindle off at once). Rates and accelerations that may be stale
+        // give no delay of their own (an idle board has nothing to bring to
+        // rest).
+        untilHeld = !status->isIdle();
+        if (config && !config->areKnown(stopDelayKeys()))
             ms = untilHeld ? m_maxStopDelayMs : 0.0;
-        }
         // Compared before the conversion to int, which is undefined beyond its range.
         if (!(ms <= double(m_maxStopDelayMs))) {
             qWarning().noquote() << "[prog]"

@@ -13,8 +13,9 @@ class Controller;
 }
 
 // The graceful stop of a running executor. It empties the send queue, brings
-// the machine to rest (feed hold, a wait long enough for the axes to
-// decelerate, then the stop byte; or leaving check mode with "$C"), waits
+// the machine to rest (feed hold, a wait until the board reports the hold
+// complete, at most long enough for the axes to decelerate, then the stop
+// byte; or leaving check mode with "$C"), waits
 // for Idle, and sends the restore commands: the coordinate system that was
 // active, then the safe-position commands (not after check mode), with the
 // framed lines of a part of the run around them (setFramedLines). Meanwhile
@@ -36,7 +37,8 @@ public:
     // Starts the sequence and returns at once.
     void abort(const ProgramExecutor::SPtr &executor);
 
-    // The longest wait between the feed hold and the stop byte. The wait
+    // The longest wait between the feed hold and the stop byte, which goes
+    // as soon as the board reports the hold complete (or Idle). The wait
     // follows from the board's rates and accelerations, which may be any
     // finite numbers ($110 = 1e12 with $120 = 0.001 asks for 500 years);
     // a longer one is cut to this and logged. While those settings are not

@@ -56,19 +56,18 @@ void RepeatSettingsWidget::updateModeWidgets()
 
 void RepeatSettingsWidget::applyTravelLimits(const controller::config::Config &config)
 {
-    // Before the first board the configuration may lack the travel: the
-    // form's own ranges stay then.
-    if (config.contains(130)) {
-        const double x = config.doubleValueOr(130, 0.0);
-        ui->dsb_cellSizeX->setMaximum(x);
-        ui->dsb_originX->setMinimum(-x);
-        ui->dsb_originX->setMaximum(x);
+    // Before the first board the configuration may lack the travel, and
+    // after a reset or a failed read it does not know it: the form's own
+    // ranges stay then, until the read brings the board's (a change).
+    if (const std::optional<double> x = config.knownDouble(130)) {
+        ui->dsb_cellSizeX->setMaximum(*x);
+        ui->dsb_originX->setMinimum(-*x);
+        ui->dsb_originX->setMaximum(*x);
     }
-    if (config.contains(131)) {
-        const double y = config.doubleValueOr(131, 0.0);
-        ui->dsb_cellSizeY->setMaximum(y);
-        ui->dsb_originY->setMinimum(-y);
-        ui->dsb_originY->setMaximum(y);
+    if (const std::optional<double> y = config.knownDouble(131)) {
+        ui->dsb_cellSizeY->setMaximum(*y);
+        ui->dsb_originY->setMinimum(-*y);
+        ui->dsb_originY->setMaximum(*y);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "execution/ModalFrame.h"
 #include "app/Application.h"
 #include "app/Managers.h"
 #include "controller/CncInfo.h"
@@ -139,6 +140,8 @@ void TestNodesInApplication::choosingAModeMakesItsFirstHeadActive()
     QVERIFY(waitFor([panel, combo]() { return panel->isEnabled() && combo->findText(QStringLiteral("Laser")) >= 0; }));
     // The session's last query went out: what it sent is on the board.
     QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$G")); }));
+    // The head's offset goes one line after the other; a pick waits for it.
+    QVERIFY(waitFor([&session]() { return !modal_frame::isSending(session.app->controller()); }));
     fake.clearRecord();
     combo->setCurrentIndex(combo->findText(QStringLiteral("Laser")));
 
@@ -202,6 +205,7 @@ void TestNodesInApplication::pneumaticHeadSavedOnThePageWorksAndStays()
         ToolBar *drill = panel->form()->w_nodesSelector->rows().at(1);
         QCOMPARE(drill->node()->name(), QStringLiteral("Drill"));
         QVERIFY(drill->form()->chb_activate->isVisible());
+        QVERIFY(waitFor([&session]() { return !modal_frame::isSending(session.app->controller()); }));
         session.fake->clearRecord();
         drill->form()->chb_activate->click();
         // The head's lines, among the status and speed queries of the window.

@@ -65,6 +65,18 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(title).size() == 1, longWait);
     const QString window = visibleWindows(title).first();
     QTRY_VERIFY_WITH_TIMEOUT(received().contains(QStringLiteral("< $G")), longWait);
+    // The active head's offset (G92) goes in millimetres, one line after
+    // the other, the board's modes given back last; nothing starts before.
+    auto offsetGivenBack = [&received]() {
+        const QStringList lines = received();
+        int offset = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith(QLatin1String("< G92")))
+                offset = i;
+        }
+        return offset >= 0 && lines.mid(offset + 1).contains(QStringLiteral("< G21G90G0"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(offsetGivenBack(), longWait);
 
     // Start (Return, the start key with keyboard control on) asks "Run G
     // code program ...?" first; its default is No, Alt+Y answers Yes.

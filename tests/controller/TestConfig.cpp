@@ -36,6 +36,7 @@ private slots:
     void mergeExistingOnly();
     void unknownKeys_data();
     void unknownKeys();
+    void differenceKeepsTheValueBefore();
     void typedGetters();
     void missingKeyThrowsOrFallsBack();
     void rotaryAxisMaxRate_data();
@@ -187,6 +188,10 @@ void TestConfig::unknownKeys()
     QVERIFY(!config.isKnown(130));
     QVERIFY(!config.isKnown(999)); // not held: never known
     QCOMPARE(config.value(130), QStringLiteral("1010.000000")); // kept for display
+    // but not handed out as a number
+    QCOMPARE(config.knownDouble(130), std::optional<double>());
+    QCOMPARE(config.doubleValueOr(130, -1.0), -1.0);
+    QCOMPARE(config.knownDouble(999), std::optional<double>());
     QVERIFY(!config.areKnown({20, 130}));
     known.clear();
 
@@ -215,10 +220,37 @@ void TestConfig::unknownKeys()
         QCOMPARE(known.count(), 1);
     }
     QCOMPARE(config.unknownKeys(), stillUnknown);
+    for (int key : {32, 110, 130, 131}) {
+        const bool known = !stillUnknown.contains(key);
+        QCOMPARE(config.knownDouble(key).has_value(), known);
+        QCOMPARE(config.doubleValueOr(key, -1.0), known ? config.doubleValue(key) : -1.0);
+    }
     // A copy is a plain set of values: every key known.
     std::unique_ptr<Config> copy(config.clone());
     QVERIFY(!copy->hasUnknown());
     QVERIFY(copy->areKnown(config.values().keys()));
+}
+
+// A change reports, with each value, the one before it and whether that
+// was known: a write the board refuses puts the board's value back.
+void TestConfig::differenceKeepsTheValueBefore()
+{
+    Config config(false, nullptr, {{110, "8000.000"}, {130, "1010.000000"}, {131, "1200.000000"}});
+    config.markUnknown({131});
+    QSignalSpy changed(&config, &Config::changed);
+    {
+        ConfigChangeScope scope(config);
+        config.setValue(130, 50.0);
+        config.setValue(131, 60.0);
+    }
+    QCOMPARE(changed.count(), 1);
+    const Config::SPtr difference = lastDifference(changed);
+    QCOMPARE(difference->previousValue(130), std::optional<QString>(QStringLiteral("1010.000000")));
+    QVERIFY(difference->wasKnown(130));
+    QCOMPARE(difference->previousValue(131), std::optional<QString>(QStringLiteral("1200.000000")));
+    QVERIFY(!difference->wasKnown(131));
+    QCOMPARE(difference->previousValue(110), std::optional<QString>());
+    QVERIFY(!difference->wasKnown(110));
 }
 
 void TestConfig::nestedScopesReportOnceAtTheOutermost()

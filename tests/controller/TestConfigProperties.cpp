@@ -45,6 +45,7 @@ private slots:
     void scriptReadsTypedValues();
     void changesAreSeenOnTheNextRead();
     void propertiesAreReadOnly();
+    void unknownTravelIsNotANumber();
 };
 
 void TestConfigProperties::scriptReadsTypedValues_data()
@@ -119,6 +120,20 @@ void TestConfigProperties::propertiesAreReadOnly()
     script.evaluate("params.maxTravelValueY = 5");
     QCOMPARE(script.evaluate("params.maxTravelValueY").toNumber(), 200.0);
     QCOMPARE(script.config->value(ConfigKeys::MAX_TRAVEL_VALUE_Y), QString("200.000000"));
+}
+
+// A travel the configuration does not know is no number a probe may go by
+// (a macro's "G38.2Z-" + params.maxTravelValueZ); the next read brings it.
+void TestConfigProperties::unknownTravelIsNotANumber()
+{
+    ScriptedConfig script;
+    script.config->setValue(ConfigKeys::MAX_TRAVEL_VALUE_Z, 150.0);
+    script.config->markUnknown({ConfigKeys::MAX_TRAVEL_VALUE_Z, ConfigKeys::AXIS_MAX_RATE_Z});
+    script.expose();
+    QCOMPARE(script.evaluate("String(params.maxTravelValueZ)").toString(), QStringLiteral("NaN"));
+    QCOMPARE(script.evaluate("params.axisMaxRateZ").toInt32(), 0);
+    script.config->merge(Config(true, nullptr, {{ConfigKeys::MAX_TRAVEL_VALUE_Z, "150.000000"}}), true);
+    QCOMPARE(script.evaluate("params.maxTravelValueZ").toNumber(), 150.0);
 }
 
 QCNC_TEST(TestConfigProperties)

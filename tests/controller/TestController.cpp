@@ -345,7 +345,8 @@ void TestController::settingAnswersDecideWhatTheModelKnows_data()
     QTest::newRow("line, ok: the model takes it at once") << false << false << "50.000000" << true;
     QTest::newRow("line, refused: the board's value stays") << false << true << "1010.000000" << true;
     QTest::newRow("model, ok") << true << false << "50.000000" << true;
-    QTest::newRow("model, refused: the model's value is not the board's") << true << true << "50.000000" << false;
+    // The board kept the value the model knew it had: it is the model's again.
+    QTest::newRow("model, refused: the board's value comes back") << true << true << "1010.000000" << true;
 }
 
 void TestController::settingAnswersDecideWhatTheModelKnows()

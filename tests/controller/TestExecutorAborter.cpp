@@ -56,6 +56,7 @@ private slots:
     void nothingToRestore();
     void immediateAbortSkipsSequence();
     void extremeStopDelayIsCut();
+    void unknownRatesWaitForTheHold_data();
     void unknownRatesWaitForTheHold();
 
 private:
@@ -144,6 +145,9 @@ void TestExecutorAborter::stopWhileRunning()
     QPointer<StringExecutor> executor = startProgram(safePosition);
     QVERIFY(executor);
 
+    // A board that says nothing of its hold gets the stop after the delay
+    // its rates ask for.
+    m_rig->fake.setStatusSilent(true);
     const qint64 abortAt = m_bytes.clock.elapsed();
     executor->abort(false);
     QVERIFY(m_rig->queue()->isBlocked());
@@ -154,6 +158,7 @@ void TestExecutorAborter::stopWhileRunning()
     // Nothing else gets in while the machine is brought to rest.
     QVERIFY(!sendOther(QStringLiteral("$J=G91 X1 F100")));
     QVERIFY(ControllerBoard::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
+    m_rig->fake.setStatusSilent(false);
     // Counted from the abort, when the feed hold was written: its arrival may
     // wait behind the status requests on the link.
     QVERIFY2(m_bytes.at(0x19) - abortAt >= 1490,
@@ -265,9 +270,12 @@ void TestExecutorAborter::extremeStopDelayIsCut()
     QVERIFY(executor);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stop delay of .* cut to 300 ms")));
+    // No report of the hold: the stop waits for the delay.
+    m_rig->fake.setStatusSilent(true);
     const qint64 abortAt = m_bytes.clock.elapsed();
     executor->abort(false);
     QVERIFY(ControllerBoard::waitFor([this]() { return m_bytes.has(0x19); }, 20000));
+    m_rig->fake.setStatusSilent(false);
     QVERIFY(m_bytes.has('!'));
     QVERIFY2(m_bytes.at(0x19) - abortAt >= 290,
              qPrintable(QStringLiteral("stop byte %1 ms after the abort").arg(m_bytes.at(0x19) - abortAt)));
@@ -277,17 +285,30 @@ void TestExecutorAborter::extremeStopDelayIsCut()
     QVERIFY(!m_rig->queue()->isBlocked());
 }
 
+void TestExecutorAborter::unknownRatesWaitForTheHold_data()
+{
+    QTest::addColumn<bool>("known");
+    // The model's rates and accelerations would ask for the longest wait:
+    // the board that reports the hold complete is at rest, and gets the
+    // stop then.
+    QTest::newRow("rates known") << true;
+    // The read that was to confirm them failed: they say nothing.
+    QTest::newRow("rates unknown") << false;
+}
+
 void TestExecutorAborter::unknownRatesWaitForTheHold()
 {
-    // The model's rates and accelerations would ask for the longest wait,
-    // but the read that was to confirm them failed: they say nothing.
+    QFETCH(bool, known);
     controller::config::Config *config = m_rig->controller->config();
     for (int key : {110, 111, 112})
         QVERIFY(config->setValue(key, 1e12));
     for (int key : {120, 121, 122})
         QVERIFY(config->setValue(key, 0.001));
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.setting(122).startsWith(QLatin1String("0.001")); }));
-    config->markUnknown(ExecutorAborter::stopDelayKeys());
+    if (known)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stop delay of .* cut to 30000 ms")));
+    else
+        config->markUnknown(ExecutorAborter::stopDelayKeys());
     m_rig->fake.clearRecord();
     QVERIFY(m_rig->report(QStringLiteral("Run")));
     QPointer<StringExecutor> executor = startProgram({}, 30000);

@@ -1,3 +1,4 @@
+#include "controller/config/Config.h"
 #include "core/CompositeExecutable.h"
 #include "execution/ModalFrame.h"
 #include "settings/MainSettings.h"
@@ -30,11 +31,17 @@ private slots:
     void parse();
     void stepFramesTheLines_data();
     void stepFramesTheLines();
+    void refusedLineStillGivesTheStateBack_data();
     void refusedLineStillGivesTheStateBack();
     void unreadStateSendsNothing_data();
     void unreadStateSendsNothing();
     void sendOutsideARun_data();
     void sendOutsideARun();
+    void sendWaitsForEachAnswer_data();
+    void sendWaitsForEachAnswer();
+    void sendHoldsOffOtherStarts();
+    void unknownReportUnitsAreReadFirst_data();
+    void unknownReportUnitsAreReadFirst();
 
 private:
     std::unique_ptr<ControllerBoard> m_rig;
@@ -48,6 +55,7 @@ void TestModalFrame::initTestCase()
 
 void TestModalFrame::init()
 {
+    m_rig->fake.setSetting(13, QStringLiteral("0"));
     m_rig->fake.setParserState(millimetres);
     m_rig->fake.clearRecord();
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
@@ -120,19 +128,30 @@ void TestModalFrame::stepFramesTheLines()
     QVERIFY2(m_rig->fake.parserState().startsWith(QStringLiteral("[GC:") + after), qPrintable(m_rig->fake.parserState()));
 }
 
-// The board refuses a line of the frame: the run fails there, and the
-// board's inches come back all the same.
+// The board refuses a line of the frame: the run fails there, nothing after
+// it goes, and the board's inches come back all the same.
+void TestModalFrame::refusedLineStillGivesTheStateBack_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("the units") << "^G21$" << QStringList{"$G", "G21", "G20G90G0"};
+    QTest::newRow("the offset") << "^G10" << QStringList{"$G", "G21", "G10 L2 P1 X1", "G20G90G0"};
+}
+
 void TestModalFrame::refusedLineStillGivesTheStateBack()
 {
+    QFETCH(QString, refused);
+    QFETCH(QStringList, sent);
     m_rig->fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G20 G90 G94 M5 M9 T0 F0 S0]"));
-    m_rig->fake.failCommands(20, 1, QStringLiteral("^G10"));
+    m_rig->fake.failCommands(20, 1, refused);
     MainSettings settings;
     std::unique_ptr<CompositeExecutable> step(
         modal_frame::step(QStringList{"G10 L2 P1 X1", "G0 X5"}, &settings));
     QVERIFY(m_rig->runToEnd(*step));
     QVERIFY(!step->isCompleted());
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.receivedCommands().contains("G20G90G0"); }));
-    QCOMPARE(m_rig->fake.receivedCommands(), (QStringList{"$G", "G21", "G10 L2 P1 X1", "G20G90G0"}));
+    QVERIFY(m_rig->waitPolls());
+    QCOMPARE(m_rig->fake.receivedCommands(), sent);
     QVERIFY(m_rig->fake.parserState().contains(QLatin1String(" G20 ")));
 }
 
@@ -197,6 +216,134 @@ void TestModalFrame::sendOutsideARun()
     QVERIFY(ControllerBoard::waitFor([&result]() { return result.has_value(); }));
     QCOMPARE(*result, ok);
     QCOMPARE(m_rig->fake.receivedCommands(), sent);
+}
+
+// Outside a run the lines go one after the answer to the other: a line the
+// board refuses ends them (nothing that leans on it follows), and the
+// board's units and modes are given back.
+void TestModalFrame::sendWaitsForEachAnswer_data()
+{
+    QTest::addColumn<QString>("refused"); // empty: none
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<bool>("ok");
+    const QStringList probe{"G91", "G21G17", "G38.2Z-50F150", "G0Z1"};
+    QTest::newRow("all taken") << QString() << QStringList{"$G", "G21"} + probe + QStringList{"G20G90G0"} << true;
+    // A refused "G21" would leave the probe in inches.
+    QTest::newRow("the units refused") << "^G21$" << QStringList{"$G", "G21", "G20G90G0"} << false;
+    // A refused "G91" would turn the probe into an absolute move.
+    QTest::newRow("the distance mode refused") << "^G91$" << QStringList{"$G", "G21", "G91", "G20G90G0"} << false;
+    QTest::newRow("the probe refused")
+        << "^G38" << QStringList{"$G", "G21", "G91", "G21G17", "G38.2Z-50F150", "G20G90G0"} << false;
+}
+
+void TestModalFrame::sendWaitsForEachAnswer()
+{
+    QFETCH(QString, refused);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, ok);
+    m_rig->fake.setParserState(QStringLiteral("[GC:G0 G55 G17 G20 G90 G94 M5 M9 T0 F0 S0]"));
+    if (!refused.isEmpty())
+        m_rig->fake.failCommands(20, 1, refused);
+    // Each line is held until the test lets it go: the next one waits.
+    m_rig->fake.holdReplies(1, QStringLiteral("^G21$"));
+    QObject guard;
+    std::optional<bool> result;
+    QString reason;
+    QVERIFY(modal_frame::send(
+        m_rig->controller.get(), &guard,
+        [](const modal_frame::BoardState &) {
+            modal_frame::Lines made;
+            made.lines = QStringList{"G91", "G21G17", "G38.2Z-50F150", "G0Z1"};
+            return made;
+        },
+        [&](bool answered, const QString &why) {
+            result = answered;
+            reason = why;
+        }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.isHolding(); }));
+    QVERIFY(modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(m_rig->waitPolls());
+    QCOMPARE(m_rig->fake.receivedCommands(), (QStringList{"$G", "G21"}));
+    m_rig->fake.release();
+    QVERIFY(ControllerBoard::waitFor([&result]() { return result.has_value(); }));
+    QCOMPARE(*result, ok);
+    QCOMPARE(reason.isEmpty(), ok);
+    QVERIFY(!modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(m_rig->waitPolls());
+    QCOMPARE(m_rig->fake.receivedCommands(), sent);
+    // Whatever went, the board is in its own units and distance mode again.
+    QVERIFY(m_rig->fake.parserState().contains(QLatin1String(" G20 G90 ")));
+}
+
+// Lines the frame has made reach the board even when the one that asked for
+// them is gone, and while they go the frame says so.
+void TestModalFrame::sendHoldsOffOtherStarts()
+{
+    m_rig->fake.holdReplies(1, QStringLiteral("^G0X5$"));
+    auto guard = std::make_unique<QObject>();
+    QVERIFY(!modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(modal_frame::send(m_rig->controller.get(), guard.get(), [](const modal_frame::BoardState &) {
+        modal_frame::Lines made;
+        made.lines = QStringList{"G90", "G0X5"};
+        return made;
+    }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.isHolding(); }));
+    QVERIFY(modal_frame::isSending(m_rig->controller.get()));
+    guard.reset();
+    m_rig->fake.release();
+    QVERIFY(ControllerBoard::waitFor([this]() { return !modal_frame::isSending(m_rig->controller.get()); }));
+    QVERIFY(m_rig->waitPolls());
+    QCOMPARE(m_rig->fake.receivedCommands(), (QStringList{"$G", "G21", "G90", "G0X5", "G21G90G0"}));
+}
+
+// While the configuration does not know the report units ($13: after a
+// reset, a lost link or a failed read) the frame reads the board's settings
+// first: a position typed in inches goes in inches, the feed comes back in
+// the units the board reports it in. A read that fails sends nothing.
+void TestModalFrame::unknownReportUnitsAreReadFirst_data()
+{
+    QTest::addColumn<bool>("readFails");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("read, then sent") << false
+                                     << QStringList{"$$", "$G", "G20", "G10 L20 P1 X1", "G20G90G1F0.5"} << true;
+    QTest::newRow("the read fails") << true << QStringList{"$$"} << false;
+}
+
+void TestModalFrame::unknownReportUnitsAreReadFirst()
+{
+    QFETCH(bool, readFails);
+    QFETCH(QStringList, sent);
+    QFETCH(bool, ok);
+    // The board reports in inches now; the configuration still holds "0".
+    m_rig->fake.setSetting(13, QStringLiteral("1"));
+    m_rig->fake.setParserState(QStringLiteral("[GC:G1 G54 G17 G20 G90 G94 M5 M9 T0 F0.5 S0]"));
+    controller::config::Config *config = m_rig->controller->config();
+    config->markUnknown({13});
+    QVERIFY(!modal_frame::reportsInches(m_rig->controller.get()));
+    if (readFails)
+        m_rig->fake.failCommands(3, 1, QStringLiteral("^\\$\\$$"));
+    QObject guard;
+    std::optional<bool> result;
+    QVERIFY(modal_frame::send(
+        m_rig->controller.get(), &guard,
+        [](const modal_frame::BoardState &state) {
+            modal_frame::Lines made;
+            made.units = modal_frame::Units::Reported;
+            made.lines << QStringLiteral("G10 L20 P1 X%1").arg(state.reportInches ? "1" : "25.4");
+            return made;
+        },
+        [&result](bool answered, const QString &) { result = answered; }));
+    QVERIFY(ControllerBoard::waitFor([&result]() { return result.has_value(); }));
+    QCOMPARE(*result, ok);
+    QVERIFY(m_rig->waitPolls());
+    QCOMPARE(m_rig->fake.receivedCommands(), sent);
+    QCOMPARE(modal_frame::reportsInches(m_rig->controller.get()), readFails ? std::optional<bool>() : std::optional<bool>(true));
+    m_rig->fake.setSetting(13, QStringLiteral("0"));
+    bool read = false;
+    m_rig->controller->readConfig([&read](controller::config::Config *) { read = true; }, &guard);
+    QVERIFY(ControllerBoard::waitFor([&read]() { return read; }));
+    QVERIFY(config->isKnown(13));
 }
 
 QCNC_TEST(TestModalFrame)

@@ -47,6 +47,8 @@ struct Correction
     {
         if (radius >= 0)
             radii.radii.insert(0, radius);
+        // Known, as a read of the board's settings makes it.
+        controller.config()->setToolMode(controller::Tool::Milling);
         context.hold<IToolRadiusProvider>(&radii);
         correction = std::make_unique<RadiusCorrection>(&fixture.program);
         correction->initFromContext(&context);

@@ -46,6 +46,9 @@ private slots:
     void configurationWithoutToolKeys();
     void toggle_data();
     void toggle();
+    void laserLeavesTheBoardsModes();
+    void unknownSettingsSwitchNothingOn_data();
+    void unknownSettingsSwitchNothingOn();
     void controllerSpeed();
     void ticksWithoutLink();
 
@@ -301,8 +304,10 @@ void TestToolControl::toggle_data()
     QTest::newRow("spindle on") << 0 << false << "Idle" << "" << QStringList{"M3 S100"} << "";
     QTest::newRow("spindle off") << 0 << true << "Idle" << "" << QStringList{"M5"} << "";
     QTest::newRow("lathe spindle on") << 2 << false << "Idle" << "" << QStringList{"M3 S100"} << "";
-    QTest::newRow("laser on") << 1 << false << "Idle" << "" << QStringList{"G1 F500 M3 S100"} << "";
-    QTest::newRow("laser off") << 1 << true << "Idle" << "" << QStringList{"M5 G0"} << "";
+    // The laser's lines set the motion mode and feed: the board's own are
+    // read first and given back after the off command.
+    QTest::newRow("laser on") << 1 << false << "Idle" << "" << QStringList{"$G", "G1 F500 M3 S100"} << "";
+    QTest::newRow("laser off") << 1 << true << "Idle" << "" << QStringList{"$G", "M5 G0", "G21G90G0"} << "";
     QTest::newRow("torch on") << 4 << false << "Idle" << "" << QStringList{"M3"} << "";
     QTest::newRow("torch off by the stop byte") << 4 << true << "Idle" << "" << none << "19";
     QTest::newRow("blade: nothing to switch") << 3 << false << "Idle" << "" << none << "";
@@ -340,6 +345,7 @@ void TestToolControl::toggle()
     m_rig->board.fake.clearRecord();
 
     tool()->toolToggle();
+    QVERIFY(MachineRig::waitFor([this, &lines]() { return m_rig->lines().size() >= lines.size(); }));
     QVERIFY(m_rig->fence());
     QCOMPARE(m_rig->lines(), lines);
     QCOMPARE(hexBytes(m_rig->realTimeBytes()), bytes);
@@ -348,9 +354,71 @@ void TestToolControl::toggle()
     QVERIFY(MachineRig::waitFor([this, boardWorking]() { return tool()->isWorking() == boardWorking; }));
 }
 
+// "Test laser" on a board left in G20 with "G1 F20" (F508 mm/min as it
+// reports it): the laser's "G1 F500" would leave F500 in inches per minute
+// (12700 mm/min) and its off command G0 for the operator's next line. Both
+// come back as they were.
+void TestToolControl::laserLeavesTheBoardsModes()
+{
+    openWith(1, controller::Tool::Laser);
+    tool()->onCncToolSpeedChanged(100);
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    fake.setParserState(QStringLiteral("[GC:G1 G54 G17 G20 G90 G94 M5 M9 T0 F508 S0]"));
+    QVERIFY(m_rig->fence());
+    fake.clearRecord();
+
+    tool()->toolToggle();
+    QVERIFY(MachineRig::waitFor([&fake]() { return fake.receivedCommands().contains("G1 F500 M3 S100"); }));
+    fake.setStatusField(QStringLiteral("A"), QStringLiteral("S"));
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(MachineRig::waitFor([this]() { return tool()->isWorking(); }));
+    tool()->toolToggle();
+    QVERIFY(MachineRig::waitFor([this]() { return m_rig->lines().size() >= 4; }));
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->lines(), (QStringList{"$G", "G1 F500 M3 S100", "M5 G0", "G21G1F508", "G20G90"}));
+    QVERIFY2(fake.parserState().startsWith(QStringLiteral("[GC:G1 G54 G17 G20 G90 G94")), qPrintable(fake.parserState()));
+    QVERIFY2(fake.parserState().contains(QLatin1String(" F508")), qPrintable(fake.parserState()));
+}
+
+// While the board's tool mode or speed range is not known (after a reset,
+// a lost link, a failed read), the older values are not used: nothing is
+// switched on, no speed is sent; switching off still stops the tool.
+void TestToolControl::unknownSettingsSwitchNothingOn_data()
+{
+    QTest::addColumn<int>("unknownKey");
+    QTest::addColumn<bool>("working");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("tool mode, on") << int(Keys::TOOL_MODE) << false << QStringList();
+    QTest::newRow("tool mode, off") << int(Keys::TOOL_MODE) << true << QStringList{"M5"};
+    QTest::newRow("spindle range, on") << int(Keys::MAXIMUM_SPINDLE_SPEED) << false << QStringList();
+    QTest::newRow("spindle range, off") << int(Keys::MAXIMUM_SPINDLE_SPEED) << true << QStringList{"M5"};
+}
+
+void TestToolControl::unknownSettingsSwitchNothingOn()
+{
+    QFETCH(int, unknownKey);
+    QFETCH(bool, working);
+    QFETCH(QStringList, lines);
+    // A spindle over the board's range: no node of its kind.
+    openWith(0, controller::Tool::Plasma);
+    tool()->setSpeed(12000);
+    if (working)
+        m_rig->board.fake.setStatusField(QStringLiteral("A"), QStringLiteral("S"));
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(MachineRig::waitFor([this, working]() { return tool()->isWorking() == working; }));
+    m_rig->config()->markUnknown({unknownKey});
+    QVERIFY(m_rig->fence());
+    m_rig->board.fake.clearRecord();
+    tool()->toolToggle();
+    QVERIFY(tick(4));
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->lines(), lines);
+}
+
 void TestToolControl::controllerSpeed()
 {
     // A spindle without node: the board's 0..1000 is 0..24000 rpm.
+    m_rig->setConfig(Keys::TOOL_MODE, 0);
     m_rig->setConfig(Keys::MAXIMUM_SPINDLE_SPEED, 1000);
     m_rig->setConfig(Keys::MINIMUM_SPINDLE_SPEED, 0);
     m_rig->createFunctions();

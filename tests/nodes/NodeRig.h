@@ -5,13 +5,14 @@
 // configuration database in a temporary folder (made from the built-in
 // default when the file is new), a gantry machine and the four managers.
 // session() runs the steps a new controller session runs in the main window,
-// in the same order.
+// in the same order, and waits for the lines they framed to be answered.
 
 #include "controller/AdvancedMode.h"
 #include "controller/CncInfo.h"
 #include "controller/Controller.h"
 #include "controller/config/Config.h"
 #include "core/machine/MachineDescriptor.h"
+#include "execution/ModalFrame.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
 #include "macros/Macro.h"
@@ -96,7 +97,14 @@ struct NodeRig
             nodes.createDefaultNodes(extra);
         }
         nodes.loadNodes();
-        return true;
+        return framesWritten();
+    }
+
+    // The lines the program framed of its own (a head's offset, say) go one
+    // after the answer to the other: true once the last of them is answered.
+    bool framesWritten()
+    {
+        return ControllerBoard::waitFor([this]() { return !modal_frame::isSending(board.controller.get()); });
     }
 
     // A hidden user macro of the script and the binding of the command word

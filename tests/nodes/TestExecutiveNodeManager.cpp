@@ -172,8 +172,9 @@ void TestExecutiveNodeManager::activationOnTheWire()
     rig.nodes.changeActiveNode(node, false);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(rig.nodes.activeNode(), node);
+    QVERIFY(rig.framesWritten());
     QVERIFY(rig.board.waitPolls());
-    QCOMPARE(wire(rig), lines);
+    QVERIFY2(wire(rig) == lines, qPrintable(wire(rig).join('|')));
     QCOMPARE(rig.settings->executorActiveOffset.value(), node->id());
 }
 

@@ -35,6 +35,8 @@ private slots:
     void runFromALaterLineProbesTheReferenceFirst();
     void missedProbeStoresNoHeight();
     void runGivesTheBoardItsUnitsBack();
+    void refusedLineEndsTheRun_data();
+    void refusedLineEndsTheRun();
 
 private:
     // The program's lines on the wire, once the run gave the board its
@@ -309,6 +311,34 @@ void TestProbeExecutor::runGivesTheBoardItsUnitsBack()
     QCOMPARE(wire.at(1), QStringLiteral("G21G90F100G0Z2"));
     QCOMPARE(wire.size(), program.programData()->lineCount() + 2);
     QVERIFY2(m_board->fake.parserState().contains(QLatin1String(" G20 G91 ")), qPrintable(m_board->fake.parserState()));
+}
+
+// Every line waits for the answer to the one before: a refused one ends the
+// run there. The points lean on the start block's units, distance mode and
+// feed; a probe that did not run leaves its height unmeasured.
+void TestProbeExecutor::refusedLineEndsTheRun_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QStringList>("sent"); // after "$G"
+    QTest::newRow("the start block") << "^G21G90F" << QStringList{"G21G90F100G0Z2", "G20G91G0"};
+    QTest::newRow("a point's move")
+        << "^G0X10Y5$" << QStringList{"G21G90F100G0Z2", "G0X0Y0", "G38.2Z-8", "G0Z2", "G0X10Y5", "G20G91G0"};
+}
+
+void TestProbeExecutor::refusedLineEndsTheRun()
+{
+    QFETCH(QString, refused);
+    QFETCH(QStringList, sent);
+    ProbeProgram program;
+    defineGrid(program);
+    m_board->fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F0 S0]"));
+    m_board->fake.failCommands(20, 1, refused);
+    QVERIFY(m_board->runToEnd(program));
+    QVERIFY(!program.isCompleted());
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_board->fake.receivedCommands().last() == QLatin1String("G20G91G0"); }));
+    QVERIFY(m_board->waitPolls());
+    QCOMPARE(m_board->fake.receivedCommands(), QStringList{"$G"} + sent);
+    QVERIFY(std::isnan(program.heightMapData()->values().value(0, 0)));
 }
 
 QCNC_TEST(TestProbeExecutor)

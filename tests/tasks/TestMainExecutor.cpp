@@ -316,7 +316,7 @@ void TestMainExecutor::stopAsksForRestoreOnceAndAbortsGracefully()
     Executable *running = m_rig->executor.current();
 
     m_rig->executor.stop(true);
-    m_rig->executor.stop(true); // a second stop during the abort does nothing
+    m_rig->executor.stop(true); // a second stop during the abort asks nothing again
     QCOMPARE(restore.count(), 1);
     QCOMPARE(restore.at(0).at(0).toBool(), true);
     QVERIFY(running->isAborted());

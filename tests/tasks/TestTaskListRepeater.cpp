@@ -71,8 +71,8 @@ private:
     QStringList run(ProgramTaskList *list, Answers answers);
     int sentCount(const QString &line) const { return m_rig->board.fake.receivedCommands().count(line); }
     // The lines hold no G10, or the last G10 is the one a run's end writes
-    // (a cell's follows its dwell "G4P0.1"), answered, and the board's
-    // units given back after it and its system word.
+    // (a cell's follows its dwell "G4P0.1") after its system word, answered,
+    // and the board's units given back after it.
     bool offsetGivenBack(const QStringList &sent) const;
 
     std::unique_ptr<TaskRig> m_rig;
@@ -181,8 +181,8 @@ bool TestTaskListRepeater::offsetGivenBack(const QStringList &sent) const
     if (last < 0)
         return true;
     static const QRegularExpression units(QStringLiteral("^G2[01]"));
-    return last > 0 && sent.at(last - 1) != QLatin1String("G4P0.1") && last + 2 < sent.size()
-           && units.match(sent.at(last + 2)).hasMatch() && m_rig->board.fake.bufferUsed() == 0;
+    return last > 0 && sent.at(last - 1) != QLatin1String("G4P0.1") && last + 1 < sent.size()
+           && units.match(sent.at(last + 1)).hasMatch() && m_rig->board.fake.bufferUsed() == 0;
 }
 
 QStringList TestTaskListRepeater::run(ProgramTaskList *list, Answers answers)

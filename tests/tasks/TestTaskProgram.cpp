@@ -1,3 +1,4 @@
+#include "execution/ModalFrame.h"
 #include "controller/AdvancedMode.h"
 #include "controller/CncInfo.h"
 #include "controller/config/Config.h"
@@ -83,6 +84,8 @@ void TestTaskProgram::initTestCase()
     m_rig->nodes.addNode(node);
     // The spindle is the active head: a task of it changes no range or offset.
     m_rig->nodes.setActiveNode(node);
+    // Its offset goes one line after the other: all of them before a test.
+    QVERIFY(ControllerBoard::waitFor([this]() { return !modal_frame::isSending(m_rig->board.controller.get()); }));
     QVERIFY(m_rig->board.waitPolls());
 }
 

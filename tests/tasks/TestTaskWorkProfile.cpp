@@ -1,3 +1,4 @@
+#include "execution/ModalFrame.h"
 #include "controller/config/Config.h"
 #include "macros/CommandBinding.h"
 #include "macros/CommandBindingManager.h"
@@ -207,6 +208,10 @@ void TestTaskWorkProfile::headEnabledByAMacro()
         m_rig->executor.runTemporaryMacro(QStringLiteral("head"),
                                           QStringLiteral("{$.executors[%1].enable();}").arg(entry));
         QVERIFY(m_rig->waitDone());
+        // The head's offset goes one line after the other; nothing starts
+        // before it is written.
+        QVERIFY(testsupport::ControllerBoard::waitFor(
+            [this]() { return !modal_frame::isSending(m_rig->board.controller.get()); }));
     }
     QVERIFY(m_rig->nodes.activeNode());
     QCOMPARE(m_rig->nodes.activeNode()->id(), 3);

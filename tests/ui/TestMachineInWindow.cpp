@@ -38,6 +38,8 @@ private slots:
     void jogArrowReachesTheBoard();
     void keyboardControlReachesTheOverlayAndTheJogPanel();
     void moveToFromTheMenu();
+    void moveToStopsAtARefusal_data();
+    void moveToStopsAtARefusal();
     void axisCalibrationFromTheMenu();
 
 private:
@@ -141,6 +143,44 @@ void TestMachineInWindow::moveToFromTheMenu()
     dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxValueX"))->setValue(12.5);
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     QVERIFY(rig.waitFor([&rig]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G90G0X12.5")); }));
+}
+
+// A board in G55 and G20 (a stock board keeps G20 after an inch program):
+// the move to work X5 goes in millimetres, each line after the answer to
+// the one before. A refused "G21" ends the lines there: the move never runs
+// in inches (127 mm for 5); the board's own units come back.
+void TestMachineInWindow::moveToStopsAtARefusal_data()
+{
+    QTest::addColumn<QString>("refused"); // empty: none
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("taken") << QString() << QStringList{"$G", "G21", "G90G0X5", "G20G90G0"};
+    QTest::newRow("the units refused") << "^G21$" << QStringList{"$G", "G21", "G20G90G0"};
+    QTest::newRow("the move refused") << "^G90G0X5$" << QStringList{"$G", "G21", "G90G0X5", "G20G90G0"};
+}
+
+void TestMachineInWindow::moveToStopsAtARefusal()
+{
+    QFETCH(QString, refused);
+    QFETCH(QStringList, sent);
+    WindowRig rig;
+    frmMain *window = rig.create();
+    QVERIFY(rig.open());
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    fake.setParserState(QStringLiteral("[GC:G0 G55 G17 G20 G90 G94 M5 M9 T0 F0 S0]"));
+    if (!refused.isEmpty())
+        fake.failCommands(20, 1, refused);
+    QVERIFY(rig.waitFor([window]() { return window->moveToAction()->isEnabled(); }));
+    window->moveToAction()->trigger();
+    auto *dialog = window->findChild<frmMoveTo *>();
+    QVERIFY(dialog);
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxEnabledX"))->setChecked(true);
+    dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBoxValueX"))->setValue(5);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(rig.waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("G20G90G0")); }));
+    QVERIFY(rig.board.waitPolls());
+    QCOMPARE(fake.receivedCommands(), sent);
+    QVERIFY2(fake.parserState().contains(QLatin1String(" G55 G17 G20 G90 ")), qPrintable(fake.parserState()));
+    rig.closeBoxes();
 }
 
 void TestMachineInWindow::axisCalibrationFromTheMenu()

@@ -67,6 +67,7 @@ private slots:
     void failingLineHoldsAndAsks();
     void refusedLineIsTheLastOfItsRunWritten_data();
     void refusedLineIsTheLastOfItsRunWritten();
+    void secondStopReachesTheBoard();
     void linkLostDuringRunIsShownOnce();
     void unidentifiedBoardOpensNoBox_data();
     void unidentifiedBoardOpensNoBox();
@@ -738,6 +739,45 @@ void TestMainWindowEvents::refusedLineIsTheLastOfItsRunWritten()
     for (const QString &line : rig.board.fake.receivedCommands())
         QVERIFY2(!lines.contains(line), qPrintable(rig.board.fake.receivedCommands().join('|')));
     rig.provider.commandBindingsObject = nullptr;
+}
+
+// A stop under way waits for the board to report its hold complete (its
+// rates ask for a minute at most); a board that answers nothing keeps it
+// waiting. The operator's second stop reaches the board at once.
+void TestMainWindowEvents::secondStopReachesTheBoard()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("long.nc"), "G0 X1\nG4 P9\nG0 X3\nM30"));
+    WindowRig rig;
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    for (int axis = 0; axis < 3; ++axis) {
+        fake.setSetting(110 + axis, QStringLiteral("3000.000"));
+        fake.setSetting(120 + axis, QStringLiteral("0.010"));
+    }
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("long.nc"))));
+    fake.holdReplies(1, QStringLiteral("^G4"));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return fake.isHolding(); }));
+    QVERIFY(rig.board.report(QStringLiteral("Run")));
+    fake.setStatusSilent(true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stop delay of .* cut to")));
+    w->executor()->stop(false);
+    QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains('!'); }));
+    rig.drain();
+    QVERIFY(!fake.realTimeBytes().contains(char(0x19)));
+    QVERIFY(w->executor()->isRunning());
+
+    w->executor()->stop(false);
+    QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains(char(0x19)); }, 30000));
+    // The board answers again: the stop ends as every stop does.
+    fake.setStatusSilent(false);
+    fake.release();
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 30000));
+    QVERIFY(!w->executor()->isRunning());
 }
 
 void TestMainWindowEvents::linkLostDuringRunIsShownOnce()

@@ -27,6 +27,7 @@ private slots:
     void cleanup();
     void stopWhileRunning_data();
     void stopWhileRunning();
+    void stopEndsTheRunThatTheBoardNeverAnswers();
 
 private:
     std::unique_ptr<TaskRig> m_rig;
@@ -97,6 +98,51 @@ void TestProbingPanelRun::stopWhileRunning()
     QVERIFY(!m_rig->board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
     QVERIFY(ControllerBoard::waitFor(
         [this]() { return m_rig->board.fake.receivedCommands().last() == QLatin1String("G21G90G0"); }));
+}
+
+// The board never answers the long probe a form sent (it stopped on the
+// stop byte and forgot the line): the stop ends the run on the program's
+// side all the same, the panel is idle again, and a stop while one is on
+// its way reaches the board again.
+void TestProbingPanelRun::stopEndsTheRunThatTheBoardNeverAnswers()
+{
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    fake.clearRecord();
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    m_rig->macros.loadMacros();
+    m_rig->addMacro(QStringLiteral("xy_edge_outside"), QStringLiteral("G21G91G38.2Y-150000.5F100\nG0 Y1"));
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *panel = new ProbeMacroses(&host);
+    layout->addWidget(panel);
+    panel->init(&m_rig->macros, &m_rig->executor, m_rig->board.controller->cncStatus());
+    QVERIFY(m_rig->board.report(QStringLiteral("Run")));
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    auto *outside = panel->findChild<QWidget *>(QStringLiteral("w_outBtns"));
+    QVERIFY(ControllerBoard::waitFor([outside]() { return outside->isEnabled(); }));
+
+    fake.holdReplies(1, QStringLiteral("G38"));
+    QSignalSpy done(m_rig->executor.events(), &MainExecutorEvents::macroDone);
+    auto *left = panel->findChild<QToolButton *>(QStringLiteral("btn_outsideLeft"));
+    QTest::mouseClick(left, Qt::LeftButton);
+    QVERIFY(ControllerBoard::waitFor([&fake]() { return fake.isHolding(); }));
+    QVERIFY(m_rig->board.report(QStringLiteral("Run")));
+    auto *cancel = panel->findChild<QToolButton *>(QStringLiteral("btn_cancelOut"));
+    QVERIFY(cancel && cancel->isEnabled());
+
+    // Held for good: the board keeps the line and never answers it.
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(ControllerBoard::waitFor([&fake]() { return fake.realTimeBytes().contains(char(0x19)); }));
+    QVERIFY(ControllerBoard::waitFor([&done]() { return done.count() == 1; }));
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    testsupport::drainPostedEvents();
+    QVERIFY(!m_rig->executor.isRunning());
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(outside->isEnabled());
+    QVERIFY(!hasStyleClass(left, QStringLiteral("danger")));
+    QVERIFY(!fake.receivedCommands().contains(QStringLiteral("G0 Y1")));
+    QVERIFY(fake.isHolding());
+    fake.release();
 }
 
 QCNC_TEST(TestProbingPanelRun)

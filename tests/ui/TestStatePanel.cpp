@@ -3,6 +3,7 @@
 
 #include "controller/BluetoothState.h"
 #include "controller/CoordinateSystem.h"
+#include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "ui/StatePanel.h"
 #include "ui/properties/frmBluetoothInfo.h"
@@ -77,6 +78,7 @@ private slots:
     void typedEntryIsReadWhenAccepted_data();
     void typedEntryIsReadWhenAccepted();
     void workPositionWithoutACoordinateSystem();
+    void unknownReportUnitsAreReadBeforeTheOffset();
     void noWorkPositionChangeUnderARunningJob();
     void noWorkPositionWhileDisconnected();
     void coordinateBeyondTheRangeWidensIt();
@@ -195,6 +197,32 @@ void TestStatePanel::workPositionWithoutACoordinateSystem()
     QVERIFY(s.rig.waitFor([&s]() { return s.rig.lines().contains(QStringLiteral("$G")); }));
     QVERIFY(s.rig.fence());
     QCOMPARE(s.rig.lines(), QStringList{"$G"});
+}
+
+// The board reports in inches now ($13 = 1), but the program does not know
+// it (a reset, a lost link or a failed read marked its settings unknown,
+// with the old "0" kept): the typed 1 is not written as millimetres, 25.4
+// times off. The settings are read first, and the offset goes in inches.
+void TestStatePanel::unknownReportUnitsAreReadBeforeTheOffset()
+{
+    Shown s;
+    QVERIFY(s.open());
+    s.rig.board.fake.setSetting(ConfigKeys::REPORT_INCHES, QStringLiteral("1"));
+    s.rig.board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G20 G90 G94 M5 M9 T0 F0 S0]"));
+    controller::config::Config *config = s.rig.board.controller->config();
+    QCOMPARE(config->value(ConfigKeys::REPORT_INCHES), QStringLiteral("0"));
+    config->markUnknown({ConfigKeys::REPORT_INCHES});
+    s.panel->editWorkPosition(0);
+    QInputDialog *dialog = workPositionDialog(s.panel);
+    QVERIFY(dialog);
+    dialog->findChild<QLineEdit *>()->setText(QStringLiteral("1"));
+    okButton(dialog)->click();
+    const QStringList expected{"$$", "$G", "G20", "G10 L20 P1 X1", "G20G90G0"};
+    QVERIFY(s.rig.waitFor([&s, &expected]() { return s.rig.lines().size() >= expected.size(); }));
+    QVERIFY(s.rig.fence());
+    QCOMPARE(s.rig.lines(), expected);
+    QVERIFY(config->isKnown(ConfigKeys::REPORT_INCHES));
+    QCOMPARE(config->value(ConfigKeys::REPORT_INCHES), QStringLiteral("1"));
 }
 
 void TestStatePanel::noWorkPositionChangeUnderARunningJob()

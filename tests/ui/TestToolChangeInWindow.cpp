@@ -186,6 +186,10 @@ bool startProgram(WindowRig &rig, testsupport::TempDir &dir, const QStringList &
         return false;
     if (!rig.window->centralView()->loadProgramFile(dir.filePath(name)))
         return false;
+    // A run waits for what the program framed before it (the tool table
+    // Apply wrote, say).
+    if (!rig.framesWritten())
+        return false;
     rig.board.fake.clearRecord();
     rig.window->executor()->startOrTogglePause();
     return true;
@@ -648,6 +652,12 @@ void TestToolChangeInWindow::failedChangeStopsTheBoardAtOnce()
     QFETCH(QString, message);
     QFETCH(QString, toolShown);
     ChangerWindow f;
+    // Rates and accelerations that would ask for minutes between the feed
+    // hold and the stop: the stop goes once the board reports it holds.
+    for (int axis = 0; axis < 3; ++axis) {
+        f.rig.board.fake.setSetting(110 + axis, QStringLiteral("3000.000"));
+        f.rig.board.fake.setSetting(120 + axis, QStringLiteral("0.010"));
+    }
     QVERIFY(f.open());
     WindowRig &rig = f.rig;
     frmMain *w = f.w;
@@ -667,7 +677,11 @@ void TestToolChangeInWindow::failedChangeStopsTheBoardAtOnce()
         return QStringList{fake.statusReport(), QStringLiteral("ok")};
     });
     QObject guard;
+    // From the feed hold on the board answers no status request: the test
+    // gives its reports one by one.
     connect(&fake, &testsupport::FakeFirmware::realTimeReceived, &guard, [&](int byte) {
+        if (byte == '!')
+            fake.setStatusSilent(true);
         if (byte == 0x19) {
             queued = 0;
             fake.setState(QStringLiteral("Idle"));
@@ -678,8 +692,22 @@ void TestToolChangeInWindow::failedChangeStopsTheBoardAtOnce()
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     QVERIFY(startProgram(rig, f.dir, {"G20 G91", "M3 S1000", "G1 X0.5 F20", change, "G1 X1", "M30"}));
 
-    // The board stops, its spindle too, and the run ends while the message
-    // is still open.
+    // The refusal holds the board at once; the first report of the hold
+    // complete brings the stop, the first report of Idle after it the
+    // spindle off: nothing waits for the stop delay the rates ask for.
+    QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains('!'); }, 60000));
+    const auto spindleOffs = [&fake]() { return fake.receivedCommands().count(QStringLiteral("M5")); };
+    const int offsBefore = spindleOffs();
+    rig.drain();
+    QVERIFY(!fake.realTimeBytes().contains(char(0x19)));
+    fake.sendLine(fake.statusReport());
+    QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains(char(0x19)); }, 30000));
+    QCOMPARE(spindleOffs(), offsBefore);
+    fake.sendLine(fake.statusReport());
+    QVERIFY(rig.waitFor([&]() { return spindleOffs() > offsBefore; }, 30000));
+    fake.setStatusSilent(false);
+
+    // The run ends while the message is still open.
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }, 60000));
     fake.setGcodeFollower({});
     QVERIFY(fake.realTimeBytes().contains(char(0x19)));

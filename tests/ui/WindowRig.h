@@ -11,6 +11,7 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/DeviceStatus.h"
+#include "execution/ModalFrame.h"
 #include "machine/IControlFunctions.h"
 #include "machine/ToolControl.h"
 #include "settings/MainSettings.h"
@@ -119,13 +120,24 @@ public:
         board.fake.setState(QStringLiteral("Idle"));
         if (!waitFor([this]() { return board.controller->cncStatus()->isIdle(); }))
             return false;
-        // Behind everything the session sent (its "$G" among them).
+        // Behind everything the session sent (its "$G" among them), and the
+        // program's own framed lines, which go one after the other.
+        if (!framesWritten())
+            return false;
         const controller::command::TCommand fence = board.controller->send(QStringLiteral("G4P0"));
         if (!waitFor([fence]() { return fence->isOk() || fence->isError(); }))
             return false;
         drain();
         board.fake.clearRecord();
         return true;
+    }
+
+    // The lines the program framed of its own (a tool table, a head's
+    // offset) go one after the answer to the other, and nothing starts on
+    // the board while they do: true once the last of them is answered.
+    bool framesWritten()
+    {
+        return waitFor([this]() { return !modal_frame::isSending(board.controller.get()); });
     }
 
     // The message boxes open now, oldest first.
