@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/Application.h"
+#include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "execution/ModalFrame.h"
 #include "settings/MainSettings.h"
 #include "tests/support/ControllerBoard.h"
+#include "tests/support/EventDrain.h"
 #include "tests/support/FakeController.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/WaitFor.h"
@@ -35,7 +38,7 @@ struct AppAgainstFake
     // Starts the program and links it to the board. `prepareBoard` runs
     // before the board listens; `configure` sets the window's settings before
     // the link is chosen (which connects at once). True once the session is
-    // open.
+    // open and the lines it framed of its own are answered.
     bool start(const std::function<void(testsupport::FakeController &)> &prepareBoard,
                const std::function<void(MainSettings &)> &configure)
     {
@@ -64,7 +67,21 @@ struct AppAgainstFake
         if (!testsupport::waitFor([this]() { return app->controller()->session() != nullptr; }))
             return false;
         window = app->mainWindow();
-        return window != nullptr;
+        return window != nullptr && framesWritten();
+    }
+
+    // The lines the program frames of its own (the active head's offset,
+    // once the board's first report came; a safe position after an abort)
+    // go one after the answer to the other, and no run starts while they
+    // do: true once the board reported and the last of them was answered.
+    bool framesWritten()
+    {
+        controller::Controller *c = app->controller();
+        if (!testsupport::waitFor([c]() { return c->cncStatus() && c->cncStatus()->isValid(); }))
+            return false;
+        // What the first report set off (the head's offset) is queued now.
+        testsupport::drainPostedEvents();
+        return testsupport::waitFor([c]() { return !modal_frame::isSending(c); });
     }
 };
 

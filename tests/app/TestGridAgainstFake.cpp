@@ -145,8 +145,11 @@ void TestGridAgainstFake::gridKeepsTheOperatorsOffsetsSystemAndUnits()
     });
     const int mark = fake->receivedCommands().size();
     QSignalSpy done(m_executor->events(), &MainExecutorEvents::executionDone);
+    QVERIFY(m_rig->framesWritten());
     m_executor->start();
     QVERIFY(waitFor([&done]() { return !done.isEmpty(); }));
+    // The operator's offset goes back in a frame of its own once the run is over.
+    QVERIFY(m_rig->framesWritten());
     // The offset is written back after the run's end (a cell's follows its
     // dwell), with what goes with it: the window's next poll of the parser
     // state comes behind all of it.
@@ -160,10 +163,11 @@ void TestGridAgainstFake::gridKeepsTheOperatorsOffsetsSystemAndUnits()
     fake->setGcodeFollower({});
 
     const QString wire = fake->receivedCommands().mid(mark).join(QLatin1String(", "));
-    QCOMPARE(cuts, (QStringList{system + " X10 Y20", system + " X110 Y20", system + " X110 Y120", system + " X10 Y120"}));
-    QCOMPARE(fake->coordinateOffset(QStringLiteral("G54")).mid(0, 2), (QList<double>{7, 9}));
-    QCOMPARE(fake->coordinateOffset(QStringLiteral("G55")).mid(0, 2), (QList<double>{11, 13}));
-    QCOMPARE(fake->activeCoordinateSystem(), system);
+    QVERIFY2(cuts == (QStringList{system + " X10 Y20", system + " X110 Y20", system + " X110 Y120", system + " X10 Y120"}),
+             qPrintable(cuts.join(", ") + " | " + wire));
+    QVERIFY2(fake->coordinateOffset(QStringLiteral("G54")).mid(0, 2) == (QList<double>{7, 9}), qPrintable(wire));
+    QVERIFY2(fake->coordinateOffset(QStringLiteral("G55")).mid(0, 2) == (QList<double>{11, 13}), qPrintable(wire));
+    QVERIFY2(fake->activeCoordinateSystem() == system, qPrintable(wire));
     QVERIFY2(fake->parserState().contains(QLatin1Char(' ') + units + QLatin1Char(' ')), qPrintable(fake->parserState()));
     // Every G10 names its system.
     QVERIFY2(!wire.contains(QLatin1String("G10 L2 P0")), qPrintable(wire));

@@ -120,7 +120,7 @@ bool TestProgramRuns::open(const QString &text)
 bool TestProgramRuns::startHeld()
 {
     m_fake->holdReplies(1, QStringLiteral("G4"));
-    if (!open(heldProgram))
+    if (!open(heldProgram) || !m_rig->framesWritten())
         return false;
     // The start/pause key with nothing running starts the active program.
     m_executor->startOrTogglePause();

@@ -294,10 +294,13 @@ void TestMainExecutor::startOrTogglePauseWritesByState()
     const QByteArray before = sentBytes();
     m_rig->executor.startOrTogglePause();
     // A status request written after the key: once it arrived, so did the
-    // key's byte.
+    // key's byte. The link polls of its own as well, and one of its polls
+    // may come before the key's byte: a key that writes one waits for it.
     const int polls = m_rig->board.fake.statusRequests();
     m_rig->board.link()->writeByte('?');
-    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.statusRequests() > polls; }));
+    QVERIFY(ControllerBoard::waitFor([&]() {
+        return m_rig->board.fake.statusRequests() > polls && sentBytes().size() - before.size() >= written.size();
+    }));
     QCOMPARE(sentBytes().mid(before.size()), written);
     // Still the same run: a pause is no new start.
     QVERIFY(m_rig->executor.isProgramRunning());

@@ -250,12 +250,15 @@ void TestAtcDialog::magazineSizeGrowsAndShrinks()
     QCOMPARE(model->rowCount(), 5);
     QCOMPARE(model->holderAt(4).holderNo(), 5);
     QCOMPARE(model->holderAt(4).id(), 0);
+    rig.board.fake.clearRecord();
     d.ui()->pushButtonApplyTools->click();
     QList<int> numbers;
     for (const ToolHolderRecord &h : ToolHoldersSettings().loadHolders(Rig::controllerId, rig.db.get()))
         numbers << h.holderNo();
     QCOMPARE(numbers, (QList<int>{1, 2, 3, 4, 5}));
-    QVERIFY(rig.board.waitPolls());
+    // The table goes one line after the answer to the other; the board's
+    // table is read back behind its last line.
+    QVERIFY(rig.board.waitFor([&]() { return rig.lines("$#").size() == 1; }));
 
     // Size 0: every holder goes, every entry is zeroed, the size is stored.
     rig.board.fake.clearRecord();
@@ -265,7 +268,7 @@ void TestAtcDialog::magazineSizeGrowsAndShrinks()
     QVERIFY(ToolHoldersSettings().loadHolders(Rig::controllerId, rig.db.get()).isEmpty());
     QCOMPARE(ToolChangeParamsSettings().basketSize(Rig::controllerId, rig.db.get()), 0);
     QVERIFY(updated.count() >= 1);
-    QVERIFY(rig.board.waitPolls());
+    QVERIFY(rig.board.waitFor([&]() { return rig.lines("$#").size() == 1; }));
     QCOMPARE(rig.lines("G10"), (QStringList{"G10L1P1Z0R0T0", "G10L1P2Z0R0T0", "G10L1P3Z0R0T0", "G10L1P4Z0R0T0",
                                             "G10L1P5Z0R0T0", "G10L1P6Z0R0T0"}));
 }

@@ -236,6 +236,8 @@ void TestToolDatabaseEditor::syncWritesOnlyDifferingHolders()
     Page page(rig);
     page.model->setData(page.model->index(0, 4), "touched");
     QVERIFY(page.widget.applyChanges());
+    // One line after the answer to the other.
+    QVERIFY(rig.board.waitFor([&]() { return rig.lines("G10").size() >= 2; }));
     QVERIFY(rig.board.waitPolls());
     QCOMPARE(rig.lines("G10"), (QStringList{"G10L1P2Z20R2T8", "G10L1P3Z0R0T0"}));
 }
