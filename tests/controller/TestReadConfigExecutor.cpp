@@ -5,9 +5,12 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cctype>
 
 using testsupport::ControllerBoard;
 
@@ -78,8 +81,12 @@ void TestReadConfigExecutor::silentBoardGetsFourAttempts()
     m_rig->fake.dropReplies(10, QStringLiteral("^\\$\\$$"));
     QElapsedTimer clock;
     QList<qint64> sentAt;
-    connect(&m_rig->fake, &testsupport::FakeFirmware::commandReceived, this, [&](const QString &command) {
-        if (command == QLatin1String("$$"))
+    // Timed where the program hands each attempt on: the board reads them
+    // on the test's thread, which a loaded machine may delay one and not
+    // the next.
+    QObject watch;
+    connect(m_rig->queue(), &controller::SendQueue::actualSend, &watch, [&](const QByteArray &bytes) {
+        if (bytes.startsWith("$$") && (bytes.size() == 2 || !std::isalnum(static_cast<unsigned char>(bytes.at(2)))))
             sentAt << clock.elapsed();
     });
     testsupport::MessageCapture log;

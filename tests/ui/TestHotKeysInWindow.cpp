@@ -441,10 +441,12 @@ void TestHotKeysInWindow::heldKeyActsOnce()
         } << [&]() { return WindowRig::boxes().isEmpty(); };
         // The first move has ended (the board answered behind it, and
         // reports Idle): the next may move the machine again.
-        // Its lines follow the board's "$G" answer: on a loaded machine
-        // they may come after the box has gone, and a fence sent before
-        // them would not see them.
-        script.steps << [&]() { return !programLines(rig).isEmpty(); } << [&]() {
+        // Its lines follow the board's "$G" answer, one after the answer
+        // to the other: on a loaded machine they may come after the box has
+        // gone, and a fence sent before the last of them would not see it.
+        script.steps << [&]() {
+            return !programLines(rig).isEmpty() && !modal_frame::isSending(rig.board.controller.get());
+        } << [&]() {
             oneMove = settledLines(rig);
             rig.board.fake.clearRecord();
             return true;
@@ -521,7 +523,7 @@ void TestHotKeysInWindow::heldKeyActsOnce()
     // The held key's move, answered as the first, sends as many lines; they
     // too follow a "$G" answer. More would show in the comparison below.
     if (what == QLatin1String("line"))
-        QVERIFY(rig.waitFor([&]() { return programLines(rig).size() >= oneMove.size(); }));
+        QVERIFY(rig.waitFor([&]() { return programLines(rig).size() >= oneMove.size(); }) && rig.framesWritten());
     const QStringList lines = settledLines(rig);
     if (what == QLatin1String("spindle")) {
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^M3"))).size(), 1);
