@@ -212,6 +212,10 @@ void TestToolChangeRun::changeIsFramed()
         m_rig->fake.failCommands(20, 1, refused);
     ScriptVars vars;
     QVERIFY(run(f, vars));
+    // After a refusal the stop and the modes go as the controller's own
+    // lines, behind the run's end.
+    ControllerBoard::waitFor([&]() { return m_rig->fake.receivedCommands().size() >= wire.size(); });
+    QVERIFY(m_rig->waitPolls());
     QVERIFY2(m_rig->fake.receivedCommands() == wire, qPrintable(m_rig->fake.receivedCommands().join(',')));
     if (error < 0) {
         QVERIFY(f.program.isCompleted());
