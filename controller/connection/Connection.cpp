@@ -111,6 +111,14 @@ void Connection::toHost(std::function<void()> call)
     postToObject(this, std::move(call));
 }
 
+void Connection::toHostOf(quint64 generation, std::function<void()> call)
+{
+    toHost([this, generation, call = std::move(call)]() {
+        if (generation == m_generation)
+            call();
+    });
+}
+
 void Connection::attach(ConnectionImpl *transport)
 {
     const quint64 generation = ++m_generation;
@@ -136,19 +144,11 @@ void Connection::attach(ConnectionImpl *transport)
     // them; what an older transport still said is void by then.
     connect(
         transport, &ConnectionImpl::onError, flow,
-        [this, generation]() {
-            toHost([this, generation]() {
-                if (generation == m_generation)
-                    onTransportError();
-            });
-        },
-        Qt::DirectConnection);
+        [this, generation]() { toHostOf(generation, [this]() { onTransportError(); }); }, Qt::DirectConnection);
     connect(
         transport, &ConnectionImpl::opened, flow,
         [this, generation]() {
-            toHost([this, generation]() {
-                if (generation != m_generation)
-                    return;
+            toHostOf(generation, [this]() {
                 m_open = true;
                 emit opened();
             });
@@ -157,9 +157,7 @@ void Connection::attach(ConnectionImpl *transport)
     connect(
         transport, &ConnectionImpl::closed, flow,
         [this, generation](const QString &reason) {
-            toHost([this, generation, reason = ownCopy(reason)]() {
-                if (generation != m_generation)
-                    return;
+            toHostOf(generation, [this, reason = ownCopy(reason)]() {
                 m_open = false;
                 m_lastError = reason;
                 emit closed(reason);
@@ -169,9 +167,7 @@ void Connection::attach(ConnectionImpl *transport)
     connect(
         transport, &ConnectionImpl::openError, flow,
         [this, generation](const QString &reason) {
-            toHost([this, generation, reason = ownCopy(reason)]() {
-                if (generation != m_generation)
-                    return;
+            toHostOf(generation, [this, reason = ownCopy(reason)]() {
                 m_lastError = reason;
                 emit openError(reason);
             });

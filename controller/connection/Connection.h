@@ -119,6 +119,9 @@ private:
     void onLink(std::function<void()> call);
     // From the link's thread: runs the call on this object's thread.
     void toHost(std::function<void()> call);
+    // As toHost, for what a transport said: void once another transport
+    // was attached after it.
+    void toHostOf(quint64 generation, std::function<void()> call);
 
     Thread *m_thread = nullptr;
     // Lives on the link's thread.

@@ -334,6 +334,25 @@ private:
     bool m_inches = false;
     QList<QVector3D> m_stops;
 };
+// Empty when the tip's last stop at each place is its programmed Z plus
+// the map's height there; else the first place it is not, with the program.
+QString offTheSurface(const BoardModel &board, const HeightMapData &map, const QList<QVector3D> &stops,
+                      const QString &text)
+{
+    for (const QVector3D &stop : stops) {
+        const double want = stop.z() + referenceHeight(map, stop.x(), stop.y());
+        const double got = board.lastZAt(stop.x(), stop.y());
+        if (std::fabs(got - want) > 0.001)
+            return QStringLiteral("at X%1 Y%2 the tip stops at Z%3, expected %4\n%5")
+                .arg(stop.x())
+                .arg(stop.y())
+                .arg(got, 0, 'f', 4)
+                .arg(want, 0, 'f', 4)
+                .arg(text);
+    }
+    return QString();
+}
+
 } // namespace
 
 void TestProgramRewrite::rewrites_data()
@@ -500,17 +519,8 @@ void TestProgramRewrite::followsTheSurfaceFromCopiedLines()
         QCOMPARE(text, crlf(expected));
     BoardModel board(QVector3D(0, 0, -20));
     board.run(text);
-    for (const QVector3D &stop : stops) {
-        const double want = stop.z() + referenceHeight(map, stop.x(), stop.y());
-        const double got = board.lastZAt(stop.x(), stop.y());
-        QVERIFY2(std::fabs(got - want) <= 0.001,
-                 qPrintable(QStringLiteral("at X%1 Y%2 the tip stops at Z%3, expected %4\n%5")
-                                .arg(stop.x())
-                                .arg(stop.y())
-                                .arg(got, 0, 'f', 4)
-                                .arg(want, 0, 'f', 4)
-                                .arg(text)));
-    }
+    const QString off = offTheSurface(board, map, stops, text);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 }
 
 void TestProgramRewrite::parkedZStaysUntilAMoveNamesIt_data()
@@ -566,17 +576,8 @@ void TestProgramRewrite::parkedZStaysUntilAMoveNamesIt()
                                                        .arg(stop.y())
                                                        .arg(stop.z())
                                                        .arg(text)));
-    for (const QVector3D &stop : cut) {
-        const double want = stop.z() + referenceHeight(map, stop.x(), stop.y());
-        const double got = board.lastZAt(stop.x(), stop.y());
-        QVERIFY2(std::fabs(got - want) <= 0.001,
-                 qPrintable(QStringLiteral("at X%1 Y%2 the tip stops at Z%3, expected %4\n%5")
-                                .arg(stop.x())
-                                .arg(stop.y())
-                                .arg(got, 0, 'f', 4)
-                                .arg(want, 0, 'f', 4)
-                                .arg(text)));
-    }
+    const QString off = offTheSurface(board, map, cut, text);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 }
 
 void TestProgramRewrite::originMovesAreRefused_data()
