@@ -3,12 +3,16 @@
 // report unchanged, and a typical report of a running machine (only the
 // position moves). The posted calls a change causes run after each report, as
 // the event loop runs them between two received lines. Log output is
-// formatted and then dropped.
+// formatted and then dropped. The running machine's reports are also
+// measured in their two halves: the parse, which the link's thread does as
+// each report arrives, and what the GUI thread still does with the values.
 #include "controller/CncStatus.h"
 
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -59,13 +63,19 @@ void BM_StatusFullReportUnchanged(benchmark::State &state)
 }
 BENCHMARK(BM_StatusFullReportUnchanged);
 
-void BM_StatusRunningMachine(benchmark::State &state)
+QStringList runningMachineReports()
 {
-    controller::CncStatus status;
     QStringList reports;
     for (int n = 0; n < 1000; ++n)
         reports << QStringLiteral("<Run|MPos:%1,20.000,-3.000|FS:1200,12000|Ov:100,100,100|A:S|Pn:|WCO:0,0,0>")
                        .arg(n * 0.01, 0, 'f', 3);
+    return reports;
+}
+
+void BM_StatusRunningMachine(benchmark::State &state)
+{
+    controller::CncStatus status;
+    const QStringList reports = runningMachineReports();
     int i = 0;
     for (auto _ : state) {
         status.handleResponseLine(reports.at(i++ % reports.size()));
@@ -75,6 +85,31 @@ void BM_StatusRunningMachine(benchmark::State &state)
     state.counters["reports/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StatusRunningMachine);
+
+void BM_StatusRunningMachineParseOnLink(benchmark::State &state)
+{
+    const QStringList reports = runningMachineReports();
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(controller::StatusReport::parse(reports.at(i++ % reports.size())));
+    state.counters["reports/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StatusRunningMachineParseOnLink);
+
+void BM_StatusRunningMachineApplyOnGui(benchmark::State &state)
+{
+    controller::CncStatus status;
+    std::vector<controller::StatusReport> reports;
+    for (const QString &line : runningMachineReports())
+        reports.push_back(controller::StatusReport::parse(line));
+    size_t i = 0;
+    for (auto _ : state) {
+        status.apply(reports[i++ % reports.size()]);
+        QCoreApplication::sendPostedEvents();
+    }
+    state.counters["reports/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StatusRunningMachineApplyOnGui);
 
 // Reports from a board that sends far more analog values or pin names than
 // any board has: what each report costs the GUI thread must grow no faster

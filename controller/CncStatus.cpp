@@ -2,74 +2,12 @@
 
 #include <QDebug>
 #include <QMetaEnum>
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace controller {
 
 namespace {
-
-// Integers are signed 32-bit decimals; anything else, and a number out of
-// range, reads as 0.
-int toInt(const QStringRef &text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? value : 0;
-}
-
-// Decimals in the locale-independent format; anything else reads as 0.
-double toDouble(const QStringRef &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? value : 0.0;
-}
-
-// The patterns, compiled once on first use. The order of the fields in a
-// report does not matter: each is searched anywhere in the line.
-struct Patterns
-{
-    QRegularExpression state{QStringLiteral("<([^,^>^|]*)")};
-    QRegularExpression mpos{QStringLiteral("MPos:([^>|]*)")};
-    QRegularExpression wco{QStringLiteral("WCO:([^>|]*)")};
-    QRegularExpression fs{QStringLiteral("FS:([^,]*),([^,^|^>]*)(?:,([^,^|^>]*))?")};
-    QRegularExpression bf{QStringLiteral("Bf:(\\d+),(\\d+)")};
-    QRegularExpression mpg{QStringLiteral("MPG:(\\d+)")};
-    QRegularExpression uptime{QStringLiteral("UPTIME:(\\d+)")};
-    QRegularExpression sys{QStringLiteral("Sys:(\\d+)")};
-    QRegularExpression homing{QStringLiteral("H:(\\d+)(,{0,1})(\\d*)")};
-    QRegularExpression ov{QStringLiteral("Ov:([^,]*),([^,]*),([^,^>^|]*)")};
-    QRegularExpression accessories{QStringLiteral("A:([^,^>^|]+)")};
-    // The values stop at ">" too, so that THC may also be the last field.
-    QRegularExpression thc{QStringLiteral(
-        "THC:([^,|>]*),([^,|>]*),([^,|>]*),([^,|>]*),([^,|>]*),([^,|>]*)(?:,([^|>]*))?")};
-    QRegularExpression pn{QStringLiteral("Pn:([^|^>]*)")};
-    QRegularExpression adc{QStringLiteral("Adc:([^|^>|]*)")};
-    QRegularExpression encPos{QStringLiteral("EncPos:([^>|]*)")};
-    QRegularExpression encErr{QStringLiteral("EncErr:([^>|]*)")};
-    QRegularExpression encVel{QStringLiteral("EncVel:([^>|]*)")};
-    QRegularExpression encAlm{QStringLiteral("EncAlm:([^>|]*)")};
-    QRegularExpression tool{QStringLiteral("T:([^>|]*)")};
-    QRegularExpression op{QStringLiteral("Op:([^>|]*)")};
-    QRegularExpression pin{QStringLiteral("[A-Z][0-9]*")};
-};
-
-const Patterns &patterns()
-{
-    static const Patterns p;
-    return p;
-}
-
-// Sets every "[A-Z][0-9]*" token of the captured field active on the state
-// (up to the most a report may name); how many were left out.
-int activatePins(IOState &state, const QRegularExpressionMatch &field)
-{
-    if (!field.hasMatch())
-        return 0;
-    return state.setActiveAll(patterns().pin.globalMatch(field.capturedRef(1)));
-}
 
 const char *statusKey(DeviceStatus::Status status)
 {
@@ -80,26 +18,8 @@ const char *statusKey(DeviceStatus::Status status)
 
 } // namespace
 
-Vector6D parseVector6(const QString &text)
-{
-    Vector6D v;
-    const QVector<QStringRef> parts = text.splitRef(QLatin1Char(','));
-    if (parts.size() <= 2)
-        return v;
-    for (int i = 0; i < 6 && i < parts.size(); ++i)
-        v[i] = float(toDouble(parts.at(i)));
-    return v;
-}
-
-QList<double> CncStatus::parseDoubleList(const QString &text, const QString &separator)
-{
-    QList<double> values;
-    const QVector<QStringRef> parts = text.splitRef(separator);
-    values.reserve(parts.size());
-    for (const QStringRef &part : parts)
-        values.append(toDouble(part));
-    return values;
-}
+static_assert(int(CncStatus::maxAnalogChannels) <= int(StatusReport::maxAnalogValues),
+              "a report keeps every analog value the model may take");
 
 CncStatus::CncStatus(QObject *parent)
     : QObject(parent)
@@ -234,7 +154,7 @@ void CncStatus::reportPinSurplus(int ignored)
     m_pinSurplusLogged = true;
     qWarning().noquote() << "[status]"
                          << QStringLiteral("A status report names more than %1 pins; %2 of them are ignored")
-                                .arg(IOState::maxReportedPins)
+                                .arg(StatusReport::maxPins)
                                 .arg(ignored);
 }
 
@@ -267,19 +187,21 @@ QString CncStatus::spindleSpeedText(bool withMeasured) const
 
 bool CncStatus::handleResponseLine(const QString &line)
 {
-    const Patterns &p = patterns();
+    apply(StatusReport::parse(line));
+    return true;
+}
 
+void CncStatus::apply(const StatusReport &report)
+{
     // 1. State, and validity when it crosses UNKNOWN.
     const bool wasValid = isValid();
-    const QRegularExpressionMatch state = p.state.match(line);
-    m_status.setValue(DeviceStatus::statusFromName(state.captured(1)));
+    m_status.setValue(DeviceStatus::statusFromName(report.stateName));
     if (wasValid != isValid())
         emit validityChanged();
 
     // 2. Machine position and the first axis that moved.
-    const QRegularExpressionMatch mpos = p.mpos.match(line);
-    if (mpos.hasMatch()) {
-        const Vector6D position = parseVector6(mpos.captured(1));
+    if (report.machinePosition) {
+        const Vector6D &position = *report.machinePosition;
         const Vector6D &old = machinePosition();
         for (int j = 0; j < 6; ++j) {
             if (!isEqual(position[j] - old[j], 0.0f)) {
@@ -291,156 +213,115 @@ bool CncStatus::handleResponseLine(const QString &line)
     }
 
     // 3. Work offset.
-    const QRegularExpressionMatch wco = p.wco.match(line);
-    if (wco.hasMatch())
-        m_workOffset.setValue(parseVector6(wco.captured(1)));
+    if (report.workOffset)
+        m_workOffset.setValue(*report.workOffset);
 
     // 4. Feed, spindle speed and the measured speed, which a two-value field takes away.
-    const QRegularExpressionMatch fs = p.fs.match(line);
-    if (fs.hasMatch()) {
-        m_feedRate.setValue(toDouble(fs.capturedRef(1)));
-        m_spindleSpeed.setValue(toDouble(fs.capturedRef(2)));
-        const QStringRef measured = fs.capturedRef(3);
-        m_realSpindleSpeed.setValue(measured.isEmpty() ? std::optional<double>()
-                                                       : std::optional<double>(toDouble(measured)));
+    if (report.feedAndSpeed) {
+        m_feedRate.setValue(report.feedAndSpeed->feed);
+        m_spindleSpeed.setValue(report.feedAndSpeed->speed);
+        m_realSpindleSpeed.setValue(report.feedAndSpeed->measured);
     }
 
     // 5. Buffer state, from Idle reports only; the free planner blocks of
     // every report apart.
-    const QRegularExpressionMatch bf = p.bf.match(line);
-    m_reportedFreeBlocks = bf.hasMatch() ? toInt(bf.capturedRef(1)) : -1;
-    if (status() == DeviceStatus::IDLE && bf.hasMatch()) {
-        m_freePlannerBlocks.setValue(toInt(bf.capturedRef(1)));
-        m_bufferSize.setValue(toInt(bf.capturedRef(2)));
+    m_reportedFreeBlocks = report.buffer ? report.buffer->freeBlocks : -1;
+    if (status() == DeviceStatus::IDLE && report.buffer) {
+        m_freePlannerBlocks.setValue(report.buffer->freeBlocks);
+        m_bufferSize.setValue(report.buffer->freeBytes);
     }
 
     // 6. to 8. MPG mode, uptime, system flags.
-    const QRegularExpressionMatch mpg = p.mpg.match(line);
-    if (mpg.hasMatch())
-        m_mpg.setValue(MpgSource(toInt(mpg.capturedRef(1))));
-    const QRegularExpressionMatch uptime = p.uptime.match(line);
-    if (uptime.hasMatch())
-        m_uptime.setValue(static_cast<unsigned long>(static_cast<quint32>(toInt(uptime.capturedRef(1)))));
-    const QRegularExpressionMatch sys = p.sys.match(line);
-    if (sys.hasMatch())
-        m_sysFlags.setValue(
-            Bitset<unsigned long>(static_cast<unsigned long>(static_cast<quint32>(toInt(sys.capturedRef(1))))));
+    if (report.mpg)
+        m_mpg.setValue(MpgSource(*report.mpg));
+    if (report.uptime)
+        m_uptime.setValue(static_cast<unsigned long>(*report.uptime));
+    if (report.sysFlags)
+        m_sysFlags.setValue(Bitset<unsigned long>(static_cast<unsigned long>(*report.sysFlags)));
 
     // 9. Homing: done, and the mask of homed axes (-1: none given).
-    const QRegularExpressionMatch homing = p.homing.match(line);
-    if (homing.hasMatch()) {
-        const QStringRef mask = homing.capturedRef(3);
-        setHoming(toInt(homing.capturedRef(1)) != 0, mask.isEmpty() ? -1 : toInt(mask));
-    }
+    if (report.homing)
+        setHoming(report.homing->done, report.homing->mask);
 
     // 10. Overrides, and with them the accessories.
-    const QRegularExpressionMatch ov = p.ov.match(line);
-    if (ov.hasMatch()) {
-        m_feedOverride.setValue(toInt(ov.capturedRef(1)));
-        m_rapidOverride.setValue(toInt(ov.capturedRef(2)));
-        m_spindleOverride.setValue(toInt(ov.capturedRef(3)));
-        const QRegularExpressionMatch accessories = p.accessories.match(line);
-        if (accessories.hasMatch()) {
-            const QString letters = accessories.captured(1);
-            m_spindleCw.setValue(letters.contains(QLatin1Char('S')));
-            m_spindleCcw.setValue(letters.contains(QLatin1Char('C')));
-            m_flood.setValue(letters.contains(QLatin1Char('F')));
-            m_mist.setValue(letters.contains(QLatin1Char('M')));
-            m_accessoryState.setValue(letters);
-            m_toolWorking.setValue(m_spindleCw.value() || m_spindleCcw.value());
-        } else {
-            m_flood.setValue(false);
-            m_mist.setValue(false);
-            m_spindleCw.setValue(false);
-            m_spindleCcw.setValue(false);
-            m_accessoryState.setValue(QString());
-            m_toolWorking.setValue(false);
-        }
+    if (report.overrides) {
+        m_feedOverride.setValue(report.overrides->feed);
+        m_rapidOverride.setValue(report.overrides->rapid);
+        m_spindleOverride.setValue(report.overrides->spindle);
+        const QString letters = report.overrides->accessories.value_or(QString());
+        m_spindleCw.setValue(letters.contains(QLatin1Char('S')));
+        m_spindleCcw.setValue(letters.contains(QLatin1Char('C')));
+        m_flood.setValue(letters.contains(QLatin1Char('F')));
+        m_mist.setValue(letters.contains(QLatin1Char('M')));
+        m_accessoryState.setValue(letters);
+        m_toolWorking.setValue(m_spindleCw.value() || m_spindleCcw.value());
     }
 
     // 11. Torch height control; a report without it clears every value.
-    {
-        const QRegularExpressionMatch thc = p.thc.match(line);
-        QStringRef texts[7];
-        if (thc.hasMatch()) {
-            for (int n = 0; n < 7; ++n)
-                texts[n] = thc.capturedRef(n + 1);
-        }
-        m_thcRate.setValue(toInt(texts[0]));
-        m_thcMinFeedRate.setValue(toInt(texts[1]));
-        m_thcMinHeight.setValue(toInt(texts[2]));
-        m_thcMaxHeight.setValue(toInt(texts[3]));
-        m_thcAbsRate.setValue(toInt(texts[4]));
-        m_thcArcVoltage.setValue(toDouble(texts[5]));
-        m_thcSignals.setValue(texts[6].toString());
-    }
+    m_thcRate.setValue(report.torchHeight.rate);
+    m_thcMinFeedRate.setValue(report.torchHeight.minFeedRate);
+    m_thcMinHeight.setValue(report.torchHeight.minHeight);
+    m_thcMaxHeight.setValue(report.torchHeight.maxHeight);
+    m_thcAbsRate.setValue(report.torchHeight.absRate);
+    m_thcArcVoltage.setValue(report.torchHeight.arcVoltage);
+    m_thcSignals.setValue(report.torchHeight.signalLetters);
 
     // 12. Input pins; a report without them clears every pin.
     {
         InputsState inputs;
-        reportPinSurplus(activatePins(inputs, p.pn.match(line)));
+        inputs.setActiveAll(report.inputs.names);
+        reportPinSurplus(report.inputs.ignored);
         m_inputs->assign(inputs);
     }
 
     // 13. Analog inputs; readings up to 0.02 count as 0.
     {
         QList<double> values;
-        const QRegularExpressionMatch adc = p.adc.match(line);
-        if (adc.hasMatch()) {
-            const QVector<QStringRef> parts = adc.capturedRef(1).split(QLatin1Char(','));
-            const int limit = analogChannelLimit();
-            if (parts.size() > limit && !m_analogSurplusLogged) {
-                m_analogSurplusLogged = true;
-                qWarning().noquote() << "[status]"
-                                     << QStringLiteral("A status report carries %1 analog values; the board has %2 "
-                                                       "analog inputs: the values beyond are ignored")
-                                            .arg(parts.size())
-                                            .arg(limit);
-            }
-            const int count = std::min(int(parts.size()), limit);
-            for (int j = 0; j < count; ++j) {
-                double v = toDouble(parts.at(j));
-                if (!(v - 0.02 > 1e-9))
-                    v = 0.0;
-                values.append(v);
-                m_inputs->setAnalogInput(j + 1, v);
-            }
+        const int limit = analogChannelLimit();
+        if (report.analogReported > limit && !m_analogSurplusLogged) {
+            m_analogSurplusLogged = true;
+            qWarning().noquote() << "[status]"
+                                 << QStringLiteral("A status report carries %1 analog values; the board has %2 "
+                                                   "analog inputs: the values beyond are ignored")
+                                        .arg(report.analogReported)
+                                        .arg(limit);
+        }
+        const int count = std::min(int(report.analogValues.size()), limit);
+        for (int j = 0; j < count; ++j) {
+            double v = report.analogValues.at(j);
+            if (!(v - 0.02 > 1e-9))
+                v = 0.0;
+            values.append(v);
+            m_inputs->setAnalogInput(j + 1, v);
         }
         m_adcValues.setValue(values);
     }
 
     // 14. and 15. Encoders.
-    const QRegularExpressionMatch encPos = p.encPos.match(line);
-    if (encPos.hasMatch())
-        m_encoderPositions.setValue(parseDoubleList(encPos.captured(1), QStringLiteral(",")));
-    const QRegularExpressionMatch encErr = p.encErr.match(line);
-    if (encErr.hasMatch())
-        m_encoderErrors.setValue(parseDoubleList(encErr.captured(1), QStringLiteral(",")));
-    const QRegularExpressionMatch encVel = p.encVel.match(line);
-    if (encVel.hasMatch())
-        m_encoderVelocities.setValue(parseDoubleList(encVel.captured(1), QStringLiteral(",")));
-    const QRegularExpressionMatch encAlm = p.encAlm.match(line);
-    if (encAlm.hasMatch())
-        m_encoderAlarms.setValue(toInt(encAlm.capturedRef(1)));
+    if (report.encoderPositions)
+        m_encoderPositions.setValue(*report.encoderPositions);
+    if (report.encoderErrors)
+        m_encoderErrors.setValue(*report.encoderErrors);
+    if (report.encoderVelocities)
+        m_encoderVelocities.setValue(*report.encoderVelocities);
+    if (report.encoderAlarms)
+        m_encoderAlarms.setValue(*report.encoderAlarms);
 
     // 16. Current tool.
-    const QRegularExpressionMatch tool = p.tool.match(line);
-    if (tool.hasMatch()) {
-        const QVector<QStringRef> parts = tool.capturedRef(1).split(QLatin1Char(','));
-        m_currentTool.setValue(qMakePair(toInt(parts.value(0)), parts.size() > 1 ? toInt(parts.at(1)) : 0));
-    }
+    if (report.tool)
+        m_currentTool.setValue(*report.tool);
 
     // 17. Outputs; a report without them clears every output.
     {
         OutputsState outputs;
-        reportPinSurplus(activatePins(outputs, p.op.match(line)));
+        outputs.setActiveAll(report.outputs.names);
+        reportPinSurplus(report.outputs.ignored);
         m_outputs->assign(outputs);
     }
 
     // 18. Extension board.
-    m_extBoard->handleStatusFields(line);
+    m_extBoard->apply(report);
     emit reportHandled();
-    return true;
 }
 
 } // namespace controller

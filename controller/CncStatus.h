@@ -5,6 +5,7 @@
 #include "controller/ExtentionStatus.h"
 #include "controller/IOState.h"
 #include "controller/IResponseHandler.h"
+#include "controller/StatusReport.h"
 #include "core/Bitset.h"
 #include "core/Vector.h"
 #include "settings/Attribute.h"
@@ -17,10 +18,6 @@
 #include <optional>
 
 namespace controller {
-
-// The six-component vector of a status field ("1.000,2.000,3.000"): the
-// first six values, missing ones 0; the zero vector for two values or fewer.
-Vector6D parseVector6(const QString &text);
 
 // The status report: the machine as the controller describes it in the line
 // it sends for every status request ("<Idle|MPos:...|FS:...>"). Each value is
@@ -60,12 +57,12 @@ public:
     int analogChannelLimit() const;
     static constexpr int defaultAnalogChannels = 8;
     static constexpr int maxAnalogChannels = 64;
-    // Parses the line as a status report; always consumes it.
+    // Parses the line as a status report and takes its values; always
+    // consumes it.
     bool handleResponseLine(const QString &line) override;
-
-    // The values of a text split at the separator (empty parts kept, each
-    // read as a decimal, 0 when it is none).
-    static QList<double> parseDoubleList(const QString &text, const QString &separator);
+    // Takes the values of a report parsed before, wherever that was (the
+    // link parses each report on its own thread).
+    void apply(const StatusReport &report);
 
     DeviceStatus::Status status() const { return m_status.value(); }
     QString statusText() const { return DeviceStatus::statusText(status()); }

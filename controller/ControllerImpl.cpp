@@ -128,10 +128,10 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     QObject::connect(connection, &connection::Connection::onLine, controller,
                      [queue](const QString &line) { queue->lineRead(line); });
     // Each line is handled in an event of its own.
-    MainResponseHandler *dispatcher = responseHandler.get();
     QObject::connect(
-        connection, &connection::Connection::onLine, controller,
-        [dispatcher](const QString &line) { dispatcher->handleResponseLine(line); }, Qt::QueuedConnection);
+        connection, &connection::Connection::received, controller,
+        [this](const QString &line, const StatusReportPtr &report) { dispatch(line, report); },
+        Qt::QueuedConnection);
     QObject::connect(coordinates, &CoordinateSystem::sendCommand, controller,
                      [this](const QString &text) { sendCommand(text, TCommandContext()); });
     QObject::connect(backgroundTasks.events(), &AttrEvents::changed, controller, &Controller::backgroundTasksChanged);
@@ -167,6 +167,15 @@ Controller::ControllerImpl::~ControllerImpl()
 
 // Lines -------------------------------------------------------------------
 
+void Controller::ControllerImpl::dispatch(const QString &line, const StatusReportPtr &report)
+{
+    // Saved and given back: a handler that waits in an event loop of its
+    // own may see further lines dispatched meanwhile.
+    const StatusReportPtr outer = std::exchange(parsedReport, report);
+    responseHandler->handleResponseLine(line);
+    parsedReport = outer;
+}
+
 bool Controller::ControllerImpl::handleResponseLine(const QString &line)
 {
     if (line.isEmpty())
@@ -178,7 +187,11 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
         return false;
     }
     if (line.startsWith(QLatin1Char('<'))) {
-        cncStatus()->handleResponseLine(line);
+        // Parsed already on the link's thread when it came from there.
+        if (parsedReport && parsedReport->line == line)
+            cncStatus()->apply(*parsedReport);
+        else
+            cncStatus()->handleResponseLine(line);
         return true;
     }
     const bool identificationAnswer = handleError(line);

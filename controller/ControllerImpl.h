@@ -2,6 +2,7 @@
 
 #include "controller/Controller.h"
 #include "controller/IResponseHandler.h"
+#include "controller/StatusReport.h"
 #include "controller/command/CommandContext.h"
 #include "controller/config/Config.h"
 #include "core/Postable.h"
@@ -56,6 +57,9 @@ public:
     // The lines no command claims: banners, status reports, errors, alarms,
     // unsolicited messages, and the replies the send queue completes.
     bool handleResponseLine(const QString &line) override;
+    // Offers a line the link delivered to the handlers, with its parsed
+    // status report, if it is one.
+    void dispatch(const QString &line, const StatusReportPtr &report);
     // Emits responseError; true when the line is an error answer to the
     // identification, which is reported by the identification itself.
     bool handleError(const QString &line);
@@ -113,6 +117,9 @@ public:
     QSharedPointer<command::InternalContext> grblParamsContext;
     QSharedPointer<command::InternalContext> parserStateContext;
     std::unique_ptr<MainResponseHandler> responseHandler;
+    // The values of the status report being dispatched, parsed where the
+    // link read it; null while another line is.
+    StatusReportPtr parsedReport;
     ControllerSession *session = nullptr;
     GenericFactory<ControllerSession> sessionFactories;
     BaseAttribute<BackgroundTaskList> backgroundTasks{nullptr, BackgroundTaskList()};

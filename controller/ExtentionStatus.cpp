@@ -1,7 +1,6 @@
 #include "controller/ExtentionStatus.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 
 namespace controller {
 
@@ -37,28 +36,17 @@ void ExtentionStatus::reset()
     }
 }
 
-void ExtentionStatus::handleStatusFields(const QString &line)
+void ExtentionStatus::apply(const StatusReport &report)
 {
-    static const QRegularExpression stateField(QStringLiteral("Xs:([^>|]*)"));
-    static const QRegularExpression inputsField(QStringLiteral("Xi:([^|^>]*)"));
-    static const QRegularExpression inputToken(QStringLiteral("I[0-9]*"));
-    static const QRegularExpression outputsField(QStringLiteral("Xo:([^>|]*)"));
-    static const QRegularExpression outputToken(QStringLiteral("O[0-9]*"));
-
-    const QRegularExpressionMatch state = stateField.match(line);
-    const int newStatus = state.hasMatch() ? DeviceStatus::statusFromName(state.captured(1))
-                                           : DeviceStatus::DISCONECTED;
+    const int newStatus = report.extensionStateName ? DeviceStatus::statusFromName(*report.extensionStateName)
+                                                    : DeviceStatus::DISCONECTED;
 
     BoardInputsState inputs;
-    const QRegularExpressionMatch in = inputsField.match(line);
-    if (in.hasMatch())
-        inputs.setActiveAll(inputToken.globalMatch(in.capturedRef(1)));
+    inputs.setActiveAll(report.extensionInputs.names);
     m_inputs->assign(inputs);
 
     BoardOutputsState outputs;
-    const QRegularExpressionMatch out = outputsField.match(line);
-    if (out.hasMatch())
-        outputs.setActiveAll(outputToken.globalMatch(out.capturedRef(1)));
+    outputs.setActiveAll(report.extensionOutputs.names);
     m_outputs->assign(outputs);
 
     if (newStatus != m_status) {

@@ -2,6 +2,7 @@
 
 #include "controller/DeviceStatus.h"
 #include "controller/IOState.h"
+#include "controller/StatusReport.h"
 
 #include <QObject>
 #include <QString>
@@ -19,8 +20,8 @@ public:
     explicit ExtentionStatus(QObject *parent = nullptr);
     ~ExtentionStatus() override;
 
-    // Reads the three fields of one status line; each part emits only when it changed.
-    void handleStatusFields(const QString &line);
+    // Takes the three fields of one status report; each part emits only when it changed.
+    void apply(const StatusReport &report);
     // No board answers and no pin is active, as before the first report;
     // each part that changes emits.
     void reset();

@@ -103,20 +103,10 @@ void IOState::setActive(const QString &name)
     setProperty(propertyName(name).constData(), 1);
 }
 
-int IOState::setActiveAll(QRegularExpressionMatchIterator names)
+void IOState::setActiveAll(const QStringList &names)
 {
-    int taken = 0;
-    int ignored = 0;
-    while (names.hasNext()) {
-        const QRegularExpressionMatch name = names.next();
-        if (taken < maxReportedPins) {
-            setActive(name.captured(0));
-            ++taken;
-        } else {
-            ++ignored;
-        }
-    }
-    return ignored;
+    for (const QString &name : names)
+        setActive(name);
 }
 
 void IOState::setAnalogInput(int n, double value)

@@ -2,8 +2,8 @@
 
 #include <QMap>
 #include <QObject>
-#include <QRegularExpressionMatchIterator>
 #include <QString>
+#include <QStringList>
 
 namespace controller {
 
@@ -27,12 +27,10 @@ public:
 
     // Marks the name active (adding it when unknown) and sets its property to 1.
     void setActive(const QString &name);
-    // setActive for each pin a status field names, at most maxReportedPins of
-    // them: every name is a script property, and setting one costs time in
-    // the number there are, so a report naming thousands would stall the GUI
-    // thread. Returns how many names were left out.
-    int setActiveAll(QRegularExpressionMatchIterator names);
-    static constexpr int maxReportedPins = 256;
+    // setActive for each pin a status field names (a report gives at most
+    // StatusReport::maxPins of them: every name is a script property, and
+    // setting one costs time in the number there are).
+    void setActiveAll(const QStringList &names);
     // The analog input n ("ain<n>"): active, its property the value.
     void setAnalogInput(int n, double value);
     // Takes the other's names and states when they differ from this object's,

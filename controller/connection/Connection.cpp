@@ -31,11 +31,20 @@ QVector<int> ownCopy(const QVector<int> &numbers)
 {
     return QVector<int>(numbers.constBegin(), numbers.constEnd());
 }
+
+// A status report's values, parsed where the line was read.
+StatusReportPtr parsedReport(const QString &line)
+{
+    if (!line.startsWith(QLatin1Char('<')))
+        return nullptr;
+    return std::make_shared<const StatusReport>(StatusReport::parse(line));
+}
 } // namespace
 
 Connection::Connection(QObject *parent, ThreadMode mode)
     : QObject(parent)
 {
+    qRegisterMetaType<controller::StatusReportPtr>("controller::StatusReportPtr");
     if (mode == OwnThread) {
         m_thread = new Thread;
         m_thread->setObjectName(QStringLiteral("link"));
@@ -44,7 +53,10 @@ Connection::Connection(QObject *parent, ThreadMode mode)
         // On the link's thread: what the flow says is posted to this one.
         connect(
             m_flow, &LinkFlow::received, m_flow,
-            [this](const QString &line) { toHost([this, line = ownCopy(line)]() { emit onLine(line); }); },
+            [this](const QString &line) {
+                const QString copy = ownCopy(line);
+                toHost([this, copy, report = parsedReport(copy)]() { deliver(copy, report); });
+            },
             Qt::DirectConnection);
         connect(
             m_flow, &LinkFlow::withdrawn, m_flow,
@@ -128,7 +140,8 @@ void Connection::attach(ConnectionImpl *transport)
         connect(transport, &ConnectionImpl::opened, this, &Connection::opened);
         connect(transport, &ConnectionImpl::closed, this, &Connection::closed);
         connect(transport, &ConnectionImpl::openError, this, &Connection::openError);
-        connect(transport, &ConnectionImpl::lineReceived, this, &Connection::onLine);
+        connect(transport, &ConnectionImpl::lineReceived, this,
+                [this](const QString &line) { deliver(line, parsedReport(line)); });
         return;
     }
     // From here on the transport is touched on the link's thread only.
@@ -186,6 +199,12 @@ void Connection::attach(ConnectionImpl *transport)
         }
         flow->setTransport(transport);
     });
+}
+
+void Connection::deliver(const QString &line, const StatusReportPtr &report)
+{
+    emit onLine(line);
+    emit received(line, report);
 }
 
 void Connection::setSettings(std::unique_ptr<ConnectionSettings> settings)

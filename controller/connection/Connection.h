@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/StatusReport.h"
 #include "controller/connection/ConnectionImpl.h"
 #include "controller/connection/ConnectionSettings.h"
 #include "core/GenericFactory.h"
@@ -27,10 +28,12 @@ class LinkFlow;
 // Made with its own thread, the link runs the transport, the line flow
 // (LinkFlow: when each line handed to write() goes on the wire, and the
 // status poll) on a thread named "link", so that nothing the GUI thread does
-// delays a line or a poll. This object stays on the thread that made it: its
-// calls are posted to the link's thread, and its signals come on its own
-// thread, queued, in the order the link saw them. Without its own thread
-// every part runs on the caller's thread and write() goes straight out.
+// delays a line or a poll, and parses each status report there too: the
+// GUI thread only takes its values (received). This object stays on the
+// thread that made it: its calls are posted to the link's thread, and its
+// signals come on its own thread, queued, in the order the link saw them.
+// Without its own thread every part runs on the caller's thread and write()
+// goes straight out.
 class Connection : public QObject, public GenericFactory<QObject>
 {
     Q_OBJECT
@@ -105,6 +108,9 @@ signals:
     void closed(const QString &reason);
     void openError(const QString &reason);
     void onLine(const QString &line);
+    // Every line, right after onLine; a status report ("<...>") with its
+    // values parsed on the link's thread, any other line with none.
+    void received(const QString &line, const controller::StatusReportPtr &report);
     // Unwritten lines the flow dropped, by their tag numbers.
     void linesWithdrawn(const QVector<int> &numbers);
     // Just before the error answer that stopped the flow: the lines then
@@ -114,6 +120,8 @@ signals:
 
 private:
     void onTransportError();
+    // Emits onLine and received for the line.
+    void deliver(const QString &line, const StatusReportPtr &report);
     void attach(ConnectionImpl *transport);
     // Runs the call on the link's thread (at once without one).
     void onLink(std::function<void()> call);

@@ -474,8 +474,8 @@ void TestCncStatus::changesAreLoggedAndRepeatsAreNot()
 
 void TestCncStatus::helpers()
 {
-    QCOMPARE(CncStatus::parseDoubleList("1,,2.5,x", ","), (QList<double>{1.0, 0.0, 2.5, 0.0}));
-    QCOMPARE(CncStatus::parseDoubleList("", ","), QList<double>{0.0});
+    QCOMPARE(parseDoubleList("1,,2.5,x", ","), (QList<double>{1.0, 0.0, 2.5, 0.0}));
+    QCOMPARE(parseDoubleList("", ","), QList<double>{0.0});
     QCOMPARE(parseVector6("1,2,3,4,5,6,7")[5], 6.0f);
     QCOMPARE(parseVector6("1,2"), Vector6D());
     QCOMPARE(parseVector6("1,,3")[1], 0.0f);

@@ -1,6 +1,7 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/SendQueue.h"
+#include "controller/connection/Connection.h"
 #include "controller/run/ControllerExecutionContext.h"
 #include "controller/run/StringExecutor.h"
 #include "core/SharedPtrDelayedDelete.h"
@@ -10,8 +11,11 @@
 #include "tests/support/WaitFor.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
 
 using testsupport::BoardThread;
 
@@ -71,12 +75,13 @@ struct ThreadedBoard
 
 // The link runs on a thread of its own: the status poll and the lines the
 // send queue handed on go on while the controller's thread runs no event
-// loop, every line once and in order.
+// loop, every line once and in order; each status report arrives parsed.
 class TestLinkThread : public QObject
 {
     Q_OBJECT
 private slots:
     void pollAndLinesGoOnWhileTheControllersThreadIsBusy();
+    void statusReportsArriveParsed();
 };
 
 void TestLinkThread::pollAndLinesGoOnWhileTheControllersThreadIsBusy()
@@ -130,6 +135,57 @@ void TestLinkThread::pollAndLinesGoOnWhileTheControllersThreadIsBusy()
     QCOMPARE(received, lines);
     const QString overflow = rig.board.overflow();
     QVERIFY2(overflow.isEmpty(), qPrintable(overflow));
+}
+
+void TestLinkThread::statusReportsArriveParsed()
+{
+    ThreadedBoard rig;
+    QVERIFY(rig.open());
+    controller::connection::Connection *link = rig.controller.connection();
+    QVERIFY(link->hasOwnThread());
+    struct Delivery
+    {
+        QString line;
+        controller::StatusReportPtr report;
+    };
+    QList<Delivery> deliveries;
+    QObject receiver;
+    connect(link, &controller::connection::Connection::received, &receiver,
+            [&deliveries](const QString &line, const controller::StatusReportPtr &report) {
+                deliveries.append({line, report});
+            });
+    rig.board.run([&]() {
+        rig.board.fake()->setMachinePosition({12.5, -3.25, 7.0});
+        rig.board.fake()->setStatusField(QStringLiteral("Pn"), QStringLiteral("XZP"));
+    });
+    rig.controller.queue()->send(
+        SharedPtrDelayedDelete::create<controller::command::Command>(QStringLiteral("G4P0"),
+                                                                     controller::command::TCommandContext()));
+    controller::CncStatus *status = rig.controller.cncStatus();
+    // The answer to the line carries its tag, and no report.
+    QVERIFY(testsupport::waitFor([&]() {
+        return status->machinePosition()[0] == 12.5f && status->inputs()->states().value(QStringLiteral("P"))
+            && std::any_of(deliveries.cbegin(), deliveries.cend(),
+                           [](const Delivery &d) { return d.line.startsWith(QLatin1String("ok")); });
+    }));
+
+    bool sawReport = false;
+    for (const Delivery &d : deliveries) {
+        if (!d.line.startsWith(QLatin1Char('<'))) {
+            QVERIFY2(!d.report, qPrintable(d.line));
+            continue;
+        }
+        QVERIFY2(d.report, qPrintable(d.line));
+        QCOMPARE(d.report->line, d.line);
+        if (d.report->inputs.names.contains(QLatin1String("P"))) {
+            sawReport = true;
+            QCOMPARE(d.report->stateName, QStringLiteral("Idle"));
+            QVERIFY(d.report->machinePosition);
+            QCOMPARE((*d.report->machinePosition)[1], -3.25f);
+            QCOMPARE(d.report->inputs.names, (QStringList{"X", "Z", "P"}));
+        }
+    }
+    QVERIFY(sawReport);
 }
 
 QCNC_TEST(TestLinkThread)
