@@ -326,8 +326,7 @@ void TestResumeAgainstFake::killedRunOfAnOpenedFile()
         QVERIFY(testsupport::visibleDialogs(kTitle).isEmpty());
         QStringList windows;
         QTRY_VERIFY_WITH_TIMEOUT(!(windows = testsupport::visibleWindows(kTitle)).isEmpty(), 20000);
-        testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()});
-        testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(!testsupport::pressUntilDialog(windows.first(), QStringLiteral("Return"), kTitle, 30000).isEmpty());
         QVERIFY(Rig::answer({QStringLiteral("alt+y")}));
 
         // The run of the task is recorded while it goes; the program dies in

@@ -123,10 +123,8 @@ void TestToolChangeAgainstFake::programChangesToolsOnTheBoard()
     };
     QTRY_VERIFY_WITH_TIMEOUT(offsetWritten(), longWait);
     const int mark = fake.lines().size();
-    testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleDialogs(title).size() == 1, longWait);
-    const QString question = testsupport::visibleDialogs(title).first();
+    const QString question = testsupport::pressUntilDialog(window, QStringLiteral("Return"), title, longWait);
+    QVERIFY(!question.isEmpty());
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+y")});
     // The program meets the board for the first time: before the first

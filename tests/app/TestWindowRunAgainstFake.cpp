@@ -81,10 +81,8 @@ void TestWindowRunAgainstFake::programFromTheCommandLineRunsToItsEnd()
     // Start (Return, the start key with keyboard control on) asks "Run G
     // code program ...?" first; its default is No, Alt+Y answers Yes.
     // (The task's check of the machine's travel is off: this run is about the lines.)
-    testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::visibleDialogs(title).size() == 1, longWait);
-    const QString question = testsupport::visibleDialogs(title).first();
+    const QString question = testsupport::pressUntilDialog(window, QStringLiteral("Return"), title, longWait);
+    QVERIFY(!question.isEmpty());
     testsupport::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
     testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+y")});
     // Every line reaches the board, in order.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -95,6 +96,27 @@ inline QStringList visibleDialogs(const QString &title)
             dialogs << window;
     }
     return dialogs;
+}
+
+// Presses the key at the window until a question shows over it, and
+// returns the question's window (empty when none came within the limit).
+// A start key pressed while the program still waits for the answers to its
+// own lines of the session starts nothing, and from outside a test cannot
+// see when those are answered: it presses again while no question shows.
+// Should a question come so late that a press lands on it, that press
+// answers its safe button (nothing moves) and the next one asks again.
+inline QString pressUntilDialog(const QString &window, const QString &key, const QString &title, int limitMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < limitMs) {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("key"), key});
+        QStringList dialogs;
+        if (QTest::qWaitFor([&]() { return (dialogs = visibleDialogs(title)).size() == 1; }, 5000))
+            return dialogs.first();
+    }
+    return QString();
 }
 
 // Starts the fake board of the folder bin on a free TCP port of the loopback
