@@ -54,8 +54,11 @@ Connection::Connection(QObject *parent, ThreadMode mode)
         connect(
             m_flow, &LinkFlow::received, m_flow,
             [this](const QString &line) {
-                const QString copy = ownCopy(line);
-                toHost([this, copy, report = parsedReport(copy)]() { deliver(copy, report); });
+                // Parsed here; the text and the report go over whole, this
+                // thread keeping no reference to either.
+                QString copy = ownCopy(line);
+                StatusReportPtr report = parsedReport(copy);
+                toHost([this, copy = std::move(copy), report = std::move(report)]() { deliver(copy, report); });
             },
             Qt::DirectConnection);
         connect(
