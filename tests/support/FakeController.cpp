@@ -53,9 +53,11 @@ void FakeController::stopListening()
 void FakeController::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (m_client) {
-            m_client->abort();
-            m_client->deleteLater();
+        if (QTcpSocket *old = m_client) {
+            // Aborting a connected socket tells its disconnection at once,
+            // which lets go of the client: the old socket is held here.
+            old->abort();
+            old->deleteLater();
         }
         m_client = socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket]() {
