@@ -164,10 +164,11 @@ void TestMacroManager::addReplacesAndRemoveTemporary()
     auto *temporary = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("ZProbe"), QString(), QString());
     temporary->setTemporary(true);
     QPointer<MacroAction> temporaryGuard(temporary);
+    const QUuid temporaryId = temporary->id();
     m_manager->addMacro(temporary);
-    m_manager->removeTemporaryMacro(temporary->id());
+    m_manager->removeTemporaryMacro(temporaryId);
     QVERIFY(!temporaryGuard);
-    QVERIFY(!m_manager->contains(temporary->id()));
+    QVERIFY(!m_manager->contains(temporaryId));
     // Unknown ids do nothing.
     m_manager->removeTemporaryMacro(QUuid::createUuid());
     m_manager->removeMacro(QUuid::createUuid());
