@@ -59,6 +59,10 @@ private:
             window.resize(500, 400);
             window.show();
             QVERIFY2(QTest::qWaitForWindowExposed(&window), "window");
+            // Focus moves only inside the active window: a click elsewhere
+            // ends the edit through the editor's focus leaving it.
+            window.activateWindow();
+            QVERIFY2(QTest::qWaitForWindowActive(&window), "active window");
         }
         ScriptEditorForm *open()
         {
