@@ -215,19 +215,24 @@ void TestCommand::changingTimeoutWhileWaitingCountsFromWriting()
 {
     const TCommand command = textCommand("$$");
     QSignalSpy timeouts(command.data(), &Command::responseTimeout);
-    command->setTimeout(300);
+    // The first time-out is far beyond the short wait, so that a loaded
+    // machine cannot let it fire before it is changed.
+    command->setTimeout(60000);
     QElapsedTimer sinceWritten;
     command->markSent();
     sinceWritten.start();
     QTest::qWait(100);
+    const qint64 waited = sinceWritten.elapsed();
     command->setTimeout(600);
+    QCOMPARE(timeouts.count(), 0);
     QTimer *timer = nullptr;
     for (QTimer *t : command->findChildren<QTimer *>()) {
         if (t->isActive())
             timer = t;
     }
     QVERIFY(timer);
-    QVERIFY2(timer->remainingTime() <= 600 - 100, qPrintable(QString::number(timer->remainingTime())));
+    QVERIFY2(timer->remainingTime() <= qMax<qint64>(0, 600 - waited),
+             qPrintable(QString::number(timer->remainingTime())));
     QVERIFY(timeouts.wait(10000));
     QVERIFY2(sinceWritten.elapsed() >= 590, qPrintable(QString::number(sinceWritten.elapsed())));
     QCOMPARE(timeouts.count(), 1);
