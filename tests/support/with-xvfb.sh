@@ -12,7 +12,10 @@
 #   with-xvfb.sh [-s "server arguments"] command [arguments...]
 set -uo pipefail
 
-server_args=(-screen 0 1280x1024x24)
+# -noreset: a server resets when its last client goes, and a client that
+# connects meanwhile is refused; a program started after another one ended
+# (a restart, the next test class of one executable) must find it there.
+server_args=(-noreset -screen 0 1280x1024x24)
 if [[ "${1:-}" == -s ]]; then
   read -r -a server_args <<<"$2"
   shift 2
