@@ -8,6 +8,7 @@
 #include "tests/support/TestRegistry.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -46,6 +47,8 @@ private slots:
     void boundCommandRunsInPlaceOfLine();
     void runsAgainWithNewExecutor();
     void tapeDelimitersStayButAreNotSent();
+    void noLineFollowsARefusal_data();
+    void noLineFollowsARefusal();
 
 private:
     std::unique_ptr<ControllerBoard> m_rig;
@@ -242,6 +245,64 @@ void TestGCodeExecutor::tapeDelimitersStayButAreNotSent()
     QVERIFY2(f.program.isCompleted(), qPrintable(f.program.error().message()));
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList({"G0 X1", "M2"}));
     QCOMPARE(f.data.lineCount(), 5);
+}
+
+void TestGCodeExecutor::noLineFollowsARefusal_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<int>("code");
+    // A stock board refuses an arc without an end point (error:26).
+    QTest::newRow("arc without axis words") << QStringLiteral("N104 G17 G02 I.5 J.5") << 0;
+    // The units word refused with the rest of its line: what follows would
+    // run in the wrong units.
+    QTest::newRow("units refused") << QStringLiteral("N0090 G43 H1 G20") << 20;
+}
+
+void TestGCodeExecutor::noLineFollowsARefusal()
+{
+    QFETCH(QString, refused);
+    QFETCH(int, code);
+    // Many short lines on either side: the board's buffer holds several of
+    // them at once, so lines after the refused one are in flight and more
+    // wait to be written when its answer comes.
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("G1 X%1 Y1 F500").arg(i % 10);
+    lines << refused;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("G0 X+0.0 Y+%1").arg(i % 10);
+    lines << QStringLiteral("M30");
+    ProgramFixture f(lines.join('\n') + '\n');
+    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(refused) + QLatin1Char('$');
+    if (code)
+        m_rig->fake.failCommands(code, 1, pattern);
+    // The answer to the refused line waits until the program has written
+    // all the board's buffer takes behind it.
+    m_rig->fake.holdReplies(1, pattern);
+    int receivedAtTheError = -1;
+    QObject watch;
+    connect(&m_rig->fake, &testsupport::FakeFirmware::output, &watch, [&](const QByteArray &bytes) {
+        if (receivedAtTheError < 0 && bytes.contains("error:"))
+            receivedAtTheError = m_rig->fake.receivedCommands().size();
+    });
+    bool done = false;
+    connect(f.program.executableSignals(), &ExecutableSignals::done, &watch, [&done]() { done = true; });
+    f.program.start(m_rig->newContext());
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.isHolding(); }));
+    QVERIFY(m_rig->waitPolls(3));
+    const QStringList beforeTheAnswer = m_rig->fake.receivedCommands();
+    QVERIFY2(beforeTheAnswer.last() != refused, "no line in flight behind the refused one");
+
+    m_rig->fake.release();
+    QVERIFY(ControllerBoard::waitFor([&done]() { return done; }));
+    QVERIFY(m_rig->waitPolls(3));
+    QVERIFY(f.program.error().isError());
+    QCOMPARE(receivedAtTheError, beforeTheAnswer.size());
+    // The lines after the refused one that the board had already are the
+    // board's; once it answered, no program line followed.
+    const QStringList after = m_rig->fake.receivedCommands().mid(receivedAtTheError);
+    QVERIFY2(after.filter(QRegularExpression(QStringLiteral("^(G|N|M30)"))).isEmpty(), qPrintable(after.join(',')));
+    m_rig->queue()->removeCommands(true, nullptr);
 }
 
 QCNC_TEST(TestGCodeExecutor)
