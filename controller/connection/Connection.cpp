@@ -53,12 +53,20 @@ Connection::Connection(QObject *parent, ThreadMode mode)
         // On the link's thread: what the flow says is posted to this one.
         connect(
             m_flow, &LinkFlow::received, m_flow,
-            [this](const QString &line) {
+            [this](const QString &line, int number) {
                 // Parsed here; the text and the report go over whole, this
                 // thread keeping no reference to either.
                 QString copy = ownCopy(line);
                 StatusReportPtr report = parsedReport(copy);
-                toHost([this, copy = std::move(copy), report = std::move(report)]() { deliver(copy, report); });
+                toHost([this, copy = std::move(copy), report = std::move(report), number]() {
+                    deliver(copy, report, number);
+                });
+            },
+            Qt::DirectConnection);
+        connect(
+            m_flow, &LinkFlow::written, m_flow,
+            [this](const QVector<int> &numbers) {
+                toHost([this, numbers = ownCopy(numbers)]() { emit linesWritten(numbers); });
             },
             Qt::DirectConnection);
         connect(
@@ -144,7 +152,7 @@ void Connection::attach(ConnectionImpl *transport)
         connect(transport, &ConnectionImpl::closed, this, &Connection::closed);
         connect(transport, &ConnectionImpl::openError, this, &Connection::openError);
         connect(transport, &ConnectionImpl::lineReceived, this,
-                [this](const QString &line) { deliver(line, parsedReport(line)); });
+                [this](const QString &line) { deliver(line, parsedReport(line), -1); });
         return;
     }
     // From here on the transport is touched on the link's thread only.
@@ -204,10 +212,10 @@ void Connection::attach(ConnectionImpl *transport)
     });
 }
 
-void Connection::deliver(const QString &line, const StatusReportPtr &report)
+void Connection::deliver(const QString &line, const StatusReportPtr &report, int number)
 {
     emit onLine(line);
-    emit received(line, report);
+    emit received(line, report, number);
 }
 
 void Connection::setSettings(std::unique_ptr<ConnectionSettings> settings)
@@ -276,6 +284,16 @@ void Connection::write(const QByteArray &data)
     }
     LinkFlow *flow = m_flow;
     onLink([flow, bytes = QByteArray(data.constData(), data.size())]() { flow->enqueue(bytes); });
+}
+
+void Connection::handOn(const QByteArray &line, int number)
+{
+    if (!m_thread) {
+        qWarning().noquote() << "[ctrl]" << "A line handed on to a link without a line flow is not written";
+        return;
+    }
+    LinkFlow *flow = m_flow;
+    onLink([flow, bytes = QByteArray(line.constData(), line.size()), number]() { flow->enqueue(bytes, number); });
 }
 
 void Connection::writeByte(int byte)

@@ -55,8 +55,13 @@ public:
     void recreate();
 
     // With its own thread, through the line flow: after every line handed
-    // before, by character counting.
+    // before, as they are.
     void write(const QByteArray &data);
+    // With its own thread: a line for the flow to tag and write by character
+    // counting (its bytes end in "\r"), with the number the send queue gave
+    // it, by which the link names it from then on (linesWritten, received,
+    // linesWithdrawn, linesInFlightAtError, withdrawLines).
+    void handOn(const QByteArray &line, int number);
     // Bytes written here go out after those already written, never ahead of
     // them, but ahead of the lines the flow still holds back. After a byte
     // that stops the machine (realtime::stopsMotion) the flow writes no line
@@ -109,19 +114,23 @@ signals:
     void openError(const QString &reason);
     void onLine(const QString &line);
     // Every line, right after onLine; a status report ("<...>") with its
-    // values parsed on the link's thread, any other line with none.
-    void received(const QString &line, const controller::StatusReportPtr &report);
-    // Unwritten lines the flow dropped, by their tag numbers.
+    // values parsed on the link's thread, any other line with none. number:
+    // the line handed on that a tagged line belongs to, -1 for none.
+    void received(const QString &line, const controller::StatusReportPtr &report, int number);
+    // Lines the flow just wrote to the board, in order; before anything the
+    // link read after writing them.
+    void linesWritten(const QVector<int> &numbers);
+    // Unwritten lines the flow dropped.
     void linesWithdrawn(const QVector<int> &numbers);
     // Just before the error answer that stopped the flow: the lines then
-    // written and unanswered, by their tag numbers.
+    // written and unanswered.
     void linesInFlightAtError(const QVector<int> &numbers);
     void pollStalled(bool stalled);
 
 private:
     void onTransportError();
     // Emits onLine and received for the line.
-    void deliver(const QString &line, const StatusReportPtr &report);
+    void deliver(const QString &line, const StatusReportPtr &report, int number);
     void attach(ConnectionImpl *transport);
     // Runs the call on the link's thread (at once without one).
     void onLink(std::function<void()> call);

@@ -6,28 +6,22 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <iterator>
+
 namespace controller::connection {
 
 namespace {
 
-constexpr char tagMark = '\xC0';
-
-// The number of a tagged line's bytes ("...", 0xC0, three digits, 0xC0,
-// "\r"); -1 for bytes without a tag.
-int tagNumber(const QByteArray &bytes)
+// A line's bytes with the tag: the bytes without their "\r", 0xC0, the
+// number in three digits, 0xC0, "\r".
+QByteArray tagged(const QByteArray &line, int tag)
 {
-    const int n = bytes.size();
-    if (n < SequenceNumber::tagLength + 1 || bytes.at(n - 1) != '\r' || bytes.at(n - 2) != tagMark
-        || bytes.at(n - 6) != tagMark)
-        return -1;
-    int number = 0;
-    for (int i = n - 5; i <= n - 3; ++i) {
-        const char c = bytes.at(i);
-        if (c < '0' || c > '9')
-            return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number;
+    QByteArray bytes = line;
+    bytes.chop(1);
+    const char suffix[6] = {'\xC0', char('0' + tag / 100), char('0' + tag / 10 % 10), char('0' + tag % 10), '\xC0', '\r'};
+    bytes.append(suffix, 6);
+    return bytes;
 }
 
 bool isCompletion(const QString &line)
@@ -41,6 +35,7 @@ LinkFlow::LinkFlow(QObject *parent)
     : QObject(parent)
     , m_poll(this)
 {
+    forgetTags();
     // Crosses to the host's thread in a queued signal.
     qRegisterMetaType<QVector<int>>("QVector<int>");
     // The poll keeps its pace: a coarse timer may fire 5 % late.
@@ -56,18 +51,16 @@ void LinkFlow::setTransport(ConnectionImpl *transport)
     m_transport = transport;
 }
 
-void LinkFlow::enqueue(const QByteArray &bytes)
+void LinkFlow::enqueue(const QByteArray &bytes, int number)
 {
     if (bytes.isEmpty())
         return;
     Item item;
     item.bytes = bytes;
-    item.number = tagNumber(bytes);
-    if (item.number >= 0) {
-        item.length = bytes.size();
-        QByteArray line = bytes.left(bytes.size() - SequenceNumber::tagLength - 1);
-        line.append('\r');
-        item.storing = command::isStoringLine(line);
+    if (number >= 0 && bytes.endsWith('\r')) {
+        item.number = number;
+        item.length = SequenceNumber::wireLength(bytes);
+        item.storing = command::isStoringLine(bytes);
     }
     m_waiting.push_back(std::move(item));
     pump();
@@ -89,27 +82,61 @@ void LinkFlow::releaseHostHold()
     pump();
 }
 
+int LinkFlow::freeTag()
+{
+    if (m_inFlight.size() >= SequenceNumber::numberCount)
+        return -1;
+    for (int i = 0; i < SequenceNumber::numberCount; ++i) {
+        if (++m_lastTag >= SequenceNumber::numberCount)
+            m_lastTag = 0;
+        if (!m_reserved[m_lastTag] && !m_inFlight.contains(m_lastTag))
+            return m_lastTag;
+    }
+    return -1;
+}
+
+void LinkFlow::forgetTags()
+{
+    std::fill(std::begin(m_numberOfTag), std::end(m_numberOfTag), -1);
+    std::fill(std::begin(m_reserved), std::end(m_reserved), false);
+    m_tagOfNumber.clear();
+}
+
 void LinkFlow::pump()
 {
+    QVector<int> wrote;
     while (!m_waiting.empty()) {
         Item &item = m_waiting.front();
+        QByteArray bytes;
         if (item.number >= 0) {
-            if (m_stopped || m_storingNumber >= 0 || m_hostHolds > 0)
-                return;
+            if (m_stopped || m_storingTag >= 0 || m_hostHolds > 0)
+                break;
             // A line longer than the window went alone under a larger one.
             if (m_bytesInFlight > 0 && m_bytesInFlight + item.length > m_window)
-                return;
-            m_inFlight.insert(item.number, item.length);
+                break;
+            // Every tag held by a line whose answer is still to come.
+            const int tag = freeTag();
+            if (tag < 0)
+                break;
+            bytes = tagged(item.bytes, tag);
+            m_inFlight.insert(tag, {item.number, item.length});
+            m_tagOfNumber.insert(item.number, tag);
+            m_numberOfTag[tag] = item.number;
             m_bytesInFlight += item.length;
             if (item.storing)
-                m_storingNumber = item.number;
+                m_storingTag = tag;
+            wrote.append(item.number);
+        } else {
+            bytes = std::move(item.bytes);
         }
         if (m_transport)
-            m_transport->write(item.bytes);
+            m_transport->write(bytes);
         else
-            qWarning().noquote() << "[ctrl]" << "No link," << item.bytes.size() << "bytes not written";
+            qWarning().noquote() << "[ctrl]" << "No link," << bytes.size() << "bytes not written";
         m_waiting.pop_front();
     }
+    if (!wrote.isEmpty())
+        emit written(wrote);
 }
 
 void LinkFlow::setWindow(int bytes)
@@ -131,13 +158,17 @@ void LinkFlow::withdraw(const QVector<int> &numbers, bool all, bool release)
     }
     if (release) {
         for (int number : numbers) {
-            const auto found = m_inFlight.find(number);
-            if (found != m_inFlight.end()) {
-                m_bytesInFlight -= found.value();
-                m_inFlight.erase(found);
-            }
-            if (number == m_storingNumber)
-                m_storingNumber = -1;
+            const int tag = m_tagOfNumber.value(number, -1);
+            const auto found = tag >= 0 ? m_inFlight.find(tag) : m_inFlight.end();
+            if (found == m_inFlight.end())
+                continue;
+            m_bytesInFlight -= found->length;
+            m_inFlight.erase(found);
+            m_tagOfNumber.remove(number);
+            // Its answer may still come.
+            m_reserved[tag] = true;
+            if (tag == m_storingTag)
+                m_storingTag = -1;
         }
     }
     if (!dropped.isEmpty())
@@ -148,8 +179,9 @@ void LinkFlow::withdraw(const QVector<int> &numbers, bool all, bool release)
 void LinkFlow::forget()
 {
     m_inFlight.clear();
+    forgetTags();
     m_bytesInFlight = 0;
-    m_storingNumber = -1;
+    m_storingTag = -1;
     m_stopped = false;
     pump();
 }
@@ -193,26 +225,45 @@ void LinkFlow::setUnanswered(int count)
 
 void LinkFlow::onLine(const QString &line)
 {
+    int number = -1;
     if (line.startsWith(QLatin1Char('<'))) {
         setUnanswered(0);
-    } else {
-        const int number = SequenceNumber::parse(line);
-        const auto found = number >= 0 ? m_inFlight.find(number) : m_inFlight.end();
-        if (found != m_inFlight.end() && isCompletion(line)) {
-            m_bytesInFlight -= found.value();
-            m_inFlight.erase(found);
-            if (number == m_storingNumber)
-                m_storingNumber = -1;
-            if (line.startsWith(QLatin1String("error:"))) {
-                m_stopped = true;
-                // What the board holds beside the refused line, for the
-                // host to tell what runs after the error.
-                emit stoppedOnError(QVector<int>(m_inFlight.keyBegin(), m_inFlight.keyEnd()));
+    } else if (const int tag = SequenceNumber::parse(line); tag >= 0) {
+        const bool completion = isCompletion(line);
+        const auto found = m_inFlight.find(tag);
+        if (found != m_inFlight.end()) {
+            number = found->number;
+            if (completion) {
+                m_bytesInFlight -= found->length;
+                m_inFlight.erase(found);
+                m_tagOfNumber.remove(number);
+                if (tag == m_storingTag)
+                    m_storingTag = -1;
+                if (line.startsWith(QLatin1String("error:"))) {
+                    m_stopped = true;
+                    // What the board holds beside the refused line, for the
+                    // host to tell what runs after the error.
+                    QVector<int> inFlight;
+                    inFlight.reserve(m_inFlight.size());
+                    for (const Written &w : qAsConst(m_inFlight))
+                        inFlight.append(w.number);
+                    emit stoppedOnError(inFlight);
+                }
+                pump();
             }
-            pump();
+        } else if (m_reserved[tag]) {
+            // The late answer of a line the host let go of.
+            number = m_numberOfTag[tag];
+            if (completion) {
+                m_reserved[tag] = false;
+                pump();
+            }
+        } else if (line.startsWith(QLatin1String("run"))) {
+            // The board starts to move along a line it answered before.
+            number = m_numberOfTag[tag];
         }
     }
-    emit received(line);
+    emit received(line, number);
 }
 
 void LinkFlow::onOpened()
@@ -236,8 +287,9 @@ void LinkFlow::onClosed()
     }
     m_waiting.clear();
     m_inFlight.clear();
+    forgetTags();
     m_bytesInFlight = 0;
-    m_storingNumber = -1;
+    m_storingTag = -1;
     m_stopped = false;
     if (!dropped.isEmpty())
         emit withdrawn(dropped);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/SequenceNumber.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -18,28 +20,36 @@ class ConnectionImpl;
 // transport: it decides when each line handed to the link goes on the wire,
 // and it polls the board's status, so that neither waits for the GUI thread.
 //
-// The send queue hands it tagged lines ahead of the board's buffer (see
-// SendQueue::setLookAhead); here they are written by character counting:
-// a line goes while the tagged bytes written and not yet answered, with it,
-// fit the window (the board's receive buffer as the send queue follows it),
-// or alone when nothing is in flight. An answer ("ok" or "error:" with the
-// tag of a line in flight) frees the line's bytes and writes what fits next,
-// on the same thread, at once.
+// The send queue hands it lines ahead of the board's buffer (see
+// SendQueue::setLookAhead), each with the number the queue gave it, as many
+// as the board takes in a good while: far more than there are sequence tags.
+// So the flow tags each line itself, as it writes it: the tag is one of the
+// 256 numbers that no line on the wire holds (1, 2, ... 255, 0, 1, ...), and
+// it tells the host which line each tagged answer belongs to (received names
+// the queue's number). A line goes by character counting: while the tagged
+// bytes written and not yet answered, with it, fit the window (the board's
+// receive buffer as the send queue follows it), or alone when nothing is in
+// flight. An answer ("ok" or "error:" with the tag of a line in flight) frees
+// the line's bytes and its tag and writes what fits next, on the same thread,
+// at once. What it wrote it reports (written), in order, before anything it
+// reads afterwards.
 //
 // - A storing line (command::isStoringLine) goes alone: nothing is written
 //   after it until its answer came, or until the send queue releases it
 //   (timed out) or the board forgot its buffer (forget).
 // - An error answer stops the lines: nothing more is written until the send
 //   queue, which has seen the answer and let its run react, resumes them.
-// - Bytes without a tag (real-time bytes, byte commands) go when they reach
-//   the head, and take no room: the board does not buffer them.
+// - Bytes without a number (real-time bytes, byte commands) go when they
+//   reach the head, and take no room: the board does not buffer them.
 // - After a byte written at once that stops the machine (a feed hold, a
 //   stop, a jog cancel, a reset), no line goes until the host releases the
 //   hold (releaseHostHold), once the work that wrote the byte is over: the
 //   lines it takes back meanwhile never follow the byte to the board.
-// - Withdrawn numbers that were not written yet are dropped and reported
+// - Withdrawn lines that were not written yet are dropped and reported
 //   (withdrawn); written ones stay counted until their answer, unless the
-//   send queue releases them.
+//   send queue releases them. A released line's tag stays its own until its
+//   late answer came or the board forgot its buffer: another line with that
+//   tag would take the answer for its own.
 //
 // Status: every poll interval "?" is written while the link is open, the
 // poll is not held (from the opening until the host lets it go, and while a
@@ -62,8 +72,10 @@ public:
     // The transport the lines go to; null while there is none.
     void setTransport(ConnectionImpl *transport);
 
-    // Handed on in order, by character counting.
-    void enqueue(const QByteArray &bytes);
+    // Handed on in order: with a number (0 or more), a line, its bytes ending
+    // in "\r" and without a tag, written tagged by character counting; with
+    // -1, bytes that go as they are.
+    void enqueue(const QByteArray &bytes, int number = -1);
     // Straight to the transport, ahead of the lines held back; with
     // holdLines, no line follows until releaseHostHold.
     void writeNow(const QByteArray &bytes, bool holdLines = false);
@@ -71,7 +83,8 @@ public:
     void setWindow(int bytes);
     // Drops the unwritten lines with these numbers (every unwritten line
     // with all) and reports them; with release, written ones are no longer
-    // counted and no longer hold the others either.
+    // counted and no longer hold the others either. Numbers are those the
+    // lines were handed on with, here and in every signal.
     void withdraw(const QVector<int> &numbers, bool all, bool release);
     // The board keeps nothing of what it was sent: nothing is counted in
     // flight any more and no storing line holds the others.
@@ -89,6 +102,9 @@ public:
     // Tagged bytes written and not answered.
     int bytesInFlight() const { return m_bytesInFlight; }
     int waitingCount() const { return int(m_waiting.size()); }
+    // The tag the line with that number went out with while it is on the
+    // wire (written and not answered); -1 otherwise.
+    int tagOf(int number) const { return m_tagOfNumber.value(number, -1); }
 
     // One tick of the poll.
     void poll();
@@ -99,7 +115,11 @@ public:
     void onClosed();
 
 signals:
-    void received(const QString &line);
+    // number: the line the tagged line belongs to, as it was handed on; -1
+    // for a line of none (untagged, or a tag no line written here holds).
+    void received(const QString &line, int number);
+    // Lines just written, in order.
+    void written(const QVector<int> &numbers);
     void withdrawn(const QVector<int> &numbers);
     // An error answer stopped the lines; numbers are the lines written and
     // still unanswered then. Comes before the answer's received.
@@ -115,16 +135,32 @@ private:
         int length = 0;
         bool storing = false;
     };
+    struct Written
+    {
+        int number = -1;
+        int length = 0;
+    };
 
     void pump();
     void setUnanswered(int count);
+    // The next tag no line on the wire holds; -1 when all are held.
+    int freeTag();
+    void forgetTags();
 
     QPointer<ConnectionImpl> m_transport;
     std::deque<Item> m_waiting;
-    QHash<int, int> m_inFlight;
+    // By tag: the lines written and not answered.
+    QHash<int, Written> m_inFlight;
+    QHash<int, int> m_tagOfNumber;
+    // By tag: the number of the line last written with it (the board's
+    // "run" reports name it after its answer), and whether a released line
+    // still holds it.
+    int m_numberOfTag[SequenceNumber::numberCount];
+    bool m_reserved[SequenceNumber::numberCount];
+    int m_lastTag = 0;
     int m_bytesInFlight = 0;
     int m_window = 127;
-    int m_storingNumber = -1;
+    int m_storingTag = -1;
     bool m_stopped = false;
     int m_hostHolds = 0;
     QTimer m_poll;

@@ -1,9 +1,11 @@
 #include "controller/connection/Connection.h"
 #include "controller/connection/LinkFlow.h"
 #include "tests/controller/MemoryDevice.h"
+#include "tests/support/FakeFirmware.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,23 +15,38 @@ using testsupport::drainPostedEvents;
 
 namespace {
 
-// A line as the send queue hands it on: its bytes, 0xC0, the number in
-// three digits, 0xC0, "\r".
-QByteArray tagged(const char *text, int number)
+// A line as the flow writes it: its bytes, 0xC0, the tag in three digits,
+// 0xC0, "\r".
+QByteArray tagged(const char *text, int tag)
 {
     QByteArray bytes(text);
     bytes.append('\xC0');
-    bytes.append(QByteArray::number(number).rightJustified(3, '0'));
+    bytes.append(QByteArray::number(tag).rightJustified(3, '0'));
     bytes.append('\xC0');
     bytes.append('\r');
     return bytes;
 }
 
-// The answer as the transport delivers it: the tag's bytes decoded as U+FFFD.
-QString answer(const char *text, int number)
+// A line as the send queue hands it on: untagged, with its "\r".
+QByteArray line(const char *text)
 {
-    return QString::fromLatin1(text) + QChar(0xFFFD) + QString::number(number).rightJustified(3, QLatin1Char('0'))
+    return QByteArray(text) + '\r';
+}
+
+// The answer as the transport delivers it: the tag's bytes decoded as U+FFFD.
+QString answer(const char *text, int tag)
+{
+    return QString::fromLatin1(text) + QChar(0xFFFD) + QString::number(tag).rightJustified(3, QLatin1Char('0'))
         + QChar(0xFFFD);
+}
+
+// Every number the spy's signals named, in order.
+QVector<int> numbersOf(const QSignalSpy &spy)
+{
+    QVector<int> numbers;
+    for (const QList<QVariant> &signal : spy)
+        numbers += signal.at(0).value<QVector<int>>();
+    return numbers;
 }
 
 // The flow on the test's thread, writing through a bare transport to an
@@ -69,13 +86,15 @@ struct FlowRig
 } // namespace
 
 // The link's own end of the send queue: when each handed line goes on the
-// wire, the hold after a storing line, the stop on an error answer, the
-// lines taken back and the status poll.
+// wire and with which tag, the hold after a storing line, the stop on an
+// error answer, the lines taken back and the status poll.
 class TestLinkFlow : public QObject
 {
     Q_OBJECT
 private slots:
     void linesGoByCharacterCounting();
+    void moreLinesThanTagsGoThrough();
+    void releasedLineKeepsItsTagUntilItsAnswer();
     void lineLongerThanTheWindowGoesAlone();
     void storingLineHoldsTheLinesBehind_data();
     void storingLineHoldsTheLinesBehind();
@@ -89,25 +108,91 @@ void TestLinkFlow::linesGoByCharacterCounting()
 {
     FlowRig rig;
     QSignalSpy received(&rig.flow, &LinkFlow::received);
+    QSignalSpy written(&rig.flow, &LinkFlow::written);
     const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), c = tagged("G1X3", 3);
     rig.flow.setWindow(2 * a.size());
-    rig.flow.enqueue(a);
-    rig.flow.enqueue(b);
-    rig.flow.enqueue(c);
+    // The queue's numbers are its own; the tags are the flow's, in turn.
+    rig.flow.enqueue(line("G1X1"), 40);
+    rig.flow.enqueue(line("G1X2"), 41);
+    rig.flow.enqueue(line("G1X3"), 42);
     QCOMPARE(rig.wire(), a + b);
     QCOMPARE(rig.flow.bytesInFlight(), 2 * a.size());
     QCOMPARE(rig.flow.waitingCount(), 1);
+    QCOMPARE(numbersOf(written), (QVector<int>{40, 41}));
     // An answer of a line not in flight frees nothing.
     rig.flow.onLine(answer("ok", 9));
     QCOMPARE(rig.wire(), QByteArray());
     rig.flow.onLine(answer("ok", 1));
     QCOMPARE(rig.wire(), c);
     QCOMPARE(rig.flow.bytesInFlight(), 2 * a.size());
-    // Every line goes on to the host, counted or not.
+    // Every line goes on to the host, counted or not, named by the line it
+    // belongs to.
     QCOMPARE(received.count(), 2);
+    QCOMPARE(received.at(0).at(1).toInt(), -1);
+    QCOMPARE(received.at(1).at(1).toInt(), 40);
+    QCOMPARE(numbersOf(written), (QVector<int>{40, 41, 42}));
     rig.flow.onLine(answer("ok", 2));
     rig.flow.onLine(answer("ok", 3));
     QCOMPARE(rig.flow.bytesInFlight(), 0);
+    // The board's "run" report after the answer still names the line.
+    rig.flow.onLine(answer("run", 2));
+    QCOMPARE(received.last().at(1).toInt(), 41);
+}
+
+void TestLinkFlow::moreLinesThanTagsGoThrough()
+{
+    // The queue hands on far more lines than there are tags: each goes with
+    // a tag no line on the wire holds, and every answer names its line.
+    FlowRig rig;
+    QSignalSpy received(&rig.flow, &LinkFlow::received);
+    rig.flow.setWindow(1000);
+    constexpr int lines = 600;
+    for (int n = 0; n < lines; ++n)
+        rig.flow.enqueue(line("G1X1"), 1000 + n);
+    QSet<int> onWire;
+    int answered = 0;
+    while (answered < lines) {
+        const QByteArray out = rig.wire();
+        for (const QByteArray &written : out.split('\r')) {
+            if (written.isEmpty())
+                continue;
+            const int tag = testsupport::FakeFirmware::tagOf(written);
+            QVERIFY2(!onWire.contains(tag), qPrintable(QStringLiteral("tag %1 written twice").arg(tag)));
+            onWire.insert(tag);
+        }
+        QVERIFY(!onWire.isEmpty());
+        // The oldest on the wire is answered first, as the board does.
+        const int oldest = rig.flow.tagOf(1000 + answered);
+        QVERIFY(onWire.remove(oldest));
+        rig.flow.onLine(answer("ok", oldest));
+        QCOMPARE(received.last().at(1).toInt(), 1000 + answered);
+        ++answered;
+    }
+    QCOMPARE(rig.flow.waitingCount(), 0);
+    QCOMPARE(rig.flow.bytesInFlight(), 0);
+}
+
+void TestLinkFlow::releasedLineKeepsItsTagUntilItsAnswer()
+{
+    // A line the host let go of (timed out) is still in the board, which
+    // answers it late: its tag goes to no other line until then.
+    FlowRig rig;
+    QSignalSpy received(&rig.flow, &LinkFlow::received);
+    rig.flow.setWindow(100000);
+    rig.flow.enqueue(line("G4P5"), 7);
+    QCOMPARE(rig.wire(), tagged("G4P5", 1));
+    rig.flow.withdraw({7}, false, true);
+    QCOMPARE(rig.flow.bytesInFlight(), 0);
+    for (int n = 0; n < 255; ++n)
+        rig.flow.enqueue(line("G1X1"), 100 + n);
+    const QByteArray out = rig.wire();
+    QVERIFY(!out.contains(tagged("G1X1", 1)));
+    // All the other tags are held now: the next line waits.
+    rig.flow.enqueue(line("G1X2"), 400);
+    QCOMPARE(rig.wire(), QByteArray());
+    rig.flow.onLine(answer("ok", 1));
+    QCOMPARE(received.last().at(1).toInt(), 7);
+    QCOMPARE(rig.wire(), tagged("G1X2", 1));
 }
 
 void TestLinkFlow::lineLongerThanTheWindowGoesAlone()
@@ -115,8 +200,8 @@ void TestLinkFlow::lineLongerThanTheWindowGoesAlone()
     FlowRig rig;
     const QByteArray small = tagged("G4P0", 1), big = tagged("G1X100Y100Z100F1000", 2);
     rig.flow.setWindow(big.size() - 1);
-    rig.flow.enqueue(small);
-    rig.flow.enqueue(big);
+    rig.flow.enqueue(line("G4P0"), 1);
+    rig.flow.enqueue(line("G1X100Y100Z100F1000"), 2);
     QCOMPARE(rig.wire(), small);
     rig.flow.onLine(answer("ok", 1));
     QCOMPARE(rig.wire(), big);
@@ -135,18 +220,17 @@ void TestLinkFlow::storingLineHoldsTheLinesBehind()
 {
     QFETCH(QString, release);
     FlowRig rig;
-    const QByteArray storing = tagged("$110=500", 4), line = tagged("G1X1", 5);
-    rig.flow.enqueue(storing);
-    rig.flow.enqueue(line);
+    rig.flow.enqueue(line("$110=500"), 4);
+    rig.flow.enqueue(line("G1X1"), 5);
     rig.flow.enqueue(QByteArray(1, '\x85'));
-    QCOMPARE(rig.wire(), storing);
+    QCOMPARE(rig.wire(), tagged("$110=500", 1));
     // A byte written at once is no line: it goes ahead of those held back.
     rig.flow.writeNow("!");
     QCOMPARE(rig.wire(), QByteArray("!"));
     if (release == QLatin1String("answer")) {
-        rig.flow.onLine(answer("ok", 4));
+        rig.flow.onLine(answer("ok", 1));
     } else if (release == QLatin1String("error")) {
-        rig.flow.onLine(answer("error:3", 4));
+        rig.flow.onLine(answer("error:3", 1));
         QCOMPARE(rig.wire(), QByteArray());
         rig.flow.resume();
     } else if (release == QLatin1String("timeout")) {
@@ -154,34 +238,41 @@ void TestLinkFlow::storingLineHoldsTheLinesBehind()
     } else {
         rig.flow.forget();
     }
-    QCOMPARE(rig.wire(), line + '\x85');
+    QCOMPARE(rig.wire(), tagged("G1X1", 2) + '\x85');
 }
 
 void TestLinkFlow::errorAnswerStopsLinesUntilResumed()
 {
     FlowRig rig;
-    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2);
-    rig.flow.setWindow(a.size());
-    rig.flow.enqueue(a);
-    rig.flow.enqueue(b);
-    QCOMPARE(rig.wire(), a);
+    QSignalSpy stopped(&rig.flow, &LinkFlow::stoppedOnError);
+    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), c = tagged("G1X3", 3);
+    rig.flow.setWindow(2 * a.size());
+    rig.flow.enqueue(line("G1X1"), 10);
+    rig.flow.enqueue(line("G1X2"), 11);
+    rig.flow.enqueue(line("G1X3"), 12);
+    QCOMPARE(rig.wire(), a + b);
     rig.flow.onLine(answer("error:20", 1));
     QCOMPARE(rig.wire(), QByteArray());
-    // Bytes without a tag are no lines: they are not stopped.
+    // The line the board holds beside the refused one.
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.at(0).at(0).value<QVector<int>>(), QVector<int>{11});
+    // Bytes without a number are no lines: they are not stopped.
     rig.flow.writeNow("~");
     QCOMPARE(rig.wire(), QByteArray("~"));
     rig.flow.resume();
-    QCOMPARE(rig.wire(), b);
+    QCOMPARE(rig.wire(), c);
 }
 
 void TestLinkFlow::withdrawnLinesNeverGoOut()
 {
     FlowRig rig;
     QSignalSpy withdrawn(&rig.flow, &LinkFlow::withdrawn);
-    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), c = tagged("G1X3", 3), d = tagged("G1X4", 4);
+    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2);
     rig.flow.setWindow(a.size());
-    for (const QByteArray &line : {a, b, c, d})
-        rig.flow.enqueue(line);
+    rig.flow.enqueue(line("G1X1"), 1);
+    rig.flow.enqueue(line("G1X2"), 2);
+    rig.flow.enqueue(line("G1X3"), 3);
+    rig.flow.enqueue(line("G1X4"), 4);
     QCOMPARE(rig.wire(), a);
     // The written line is no longer the flow's to take back.
     rig.flow.withdraw({1, 3}, false, false);
@@ -200,10 +291,10 @@ void TestLinkFlow::withdrawnLinesNeverGoOut()
 void TestLinkFlow::stopByteHoldsLinesForTheHost()
 {
     FlowRig rig;
-    const QByteArray a = tagged("$J=G91X1F100", 1), b = tagged("$J=G91X1F100", 2);
+    const QByteArray a = tagged("$J=G91X1F100", 1);
     rig.flow.setWindow(a.size());
-    rig.flow.enqueue(a);
-    rig.flow.enqueue(b);
+    rig.flow.enqueue(line("$J=G91X1F100"), 1);
+    rig.flow.enqueue(line("$J=G91X1F100"), 2);
     QCOMPARE(rig.wire(), a);
     // The jog cancel goes at once; the answer that frees room comes before
     // the host has taken its lines back.
@@ -214,8 +305,8 @@ void TestLinkFlow::stopByteHoldsLinesForTheHost()
     rig.flow.releaseHostHold();
     QCOMPARE(rig.wire(), QByteArray());
     // A line handed on after the release goes as usual.
-    rig.flow.enqueue(tagged("G4P0", 3));
-    QCOMPARE(rig.wire(), tagged("G4P0", 3));
+    rig.flow.enqueue(line("G4P0"), 3);
+    QCOMPARE(rig.wire(), tagged("G4P0", 2));
 }
 
 void TestLinkFlow::pollIsHeldCappedAndAnswered()
