@@ -1117,19 +1117,32 @@ void frmMain::on_actFileExit_triggered()
 
 void frmMain::on_actServiceSettings_triggered()
 {
-    // A new dialog each time; it deletes itself when closed.
-    auto *dialog = new frmSettings(this);
-    connectSettingsDialog(dialog);
-    dialog->open();
+    settingsDialog()->open();
 }
 
 frmSettings *frmMain::openMacroSettings(const QUuid &id)
 {
-    auto *dialog = new frmSettings(this);
-    connectSettingsDialog(dialog);
+    frmSettings *dialog = settingsDialog();
     dialog->showMacro(id);
     dialog->open();
     return dialog;
+}
+
+frmSettings *frmMain::settingsDialog()
+{
+    // Building the dialog's pages (and polishing their widgets with the
+    // style sheet) takes the window's thread a few hundred milliseconds: it
+    // is done once, and every later opening only shows the current values.
+    if (m_settingsDialog && !m_settingsDialog->isVisible()) {
+        m_settingsDialog->reopen();
+        return m_settingsDialog;
+    }
+    if (m_settingsDialog)
+        return m_settingsDialog;
+    m_settingsDialog = new frmSettings(this);
+    m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    connectSettingsDialog(m_settingsDialog);
+    return m_settingsDialog;
 }
 
 void frmMain::connectSettingsDialog(QDialog *dialog)

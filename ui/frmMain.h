@@ -236,6 +236,9 @@ public:
     // Opens the settings dialog on its macros page, window-modal and without
     // blocking; a non-null id selects that user macro on the Common tab.
     frmSettings *openMacroSettings(const QUuid &id);
+    // The settings dialog, built at its first opening and kept (hidden
+    // between openings); shown afresh with the current settings.
+    frmSettings *settingsDialog();
     void updateRecentFilesMenu();
     void backupControllerSettings();
 
@@ -286,6 +289,7 @@ private:
     QToolBar *m_cornerToolBar = nullptr;
     QAction *m_backupAction = nullptr;
     QPointer<QMessageBox> m_lastMessage;
+    QPointer<frmSettings> m_settingsDialog;
     std::unique_ptr<CncSettings> m_cncSettings;
     logger::LogsWidget *m_logViewer = nullptr;
 };
