@@ -1293,12 +1293,18 @@ void frmMain::on_actionCNC_Controller_triggered()
 
 void frmMain::on_action_Properties_triggered()
 {
-    auto *dialog = new frmCncProperties(this);
-    connect(dialog, &frmCncProperties::beforeApply, this, [this](controller::config::Config *difference) {
-        if (m_view)
-            m_view->beforeConfigApply(difference);
-    });
-    dialog->open();
+    if (!m_propertiesDialog) {
+        m_propertiesDialog = new frmCncProperties(this);
+        m_propertiesDialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(m_propertiesDialog, &frmCncProperties::beforeApply, this,
+                [this](controller::config::Config *difference) {
+                    if (m_view)
+                        m_view->beforeConfigApply(difference);
+                });
+    } else if (!m_propertiesDialog->isVisible()) {
+        m_propertiesDialog->reopen();
+    }
+    m_propertiesDialog->open();
 }
 
 void frmMain::on_action_Hot_keys_triggered()
@@ -1345,10 +1351,15 @@ void frmMain::on_actionDocumentation_triggered()
 
 void frmMain::on_actionATC_triggered()
 {
-    auto *dialog = new frmAtc(this, this);
-    if (m_view)
-        connect(dialog, &frmAtc::updateToolChangeSettings, m_view, &MainView::updateToolChangeSettings);
-    dialog->open();
+    if (!m_toolsDialog) {
+        m_toolsDialog = new frmAtc(this, this);
+        m_toolsDialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (m_view)
+            connect(m_toolsDialog, &frmAtc::updateToolChangeSettings, m_view, &MainView::updateToolChangeSettings);
+    } else if (!m_toolsDialog->isVisible()) {
+        m_toolsDialog->reopen();
+    }
+    m_toolsDialog->open();
 }
 
 void frmMain::on_actionJournal_triggered()

@@ -36,6 +36,8 @@ class ProgramTaskList;
 class TaskListHolder;
 class TaskbarProgress;
 class QDialog;
+class frmAtc;
+class frmCncProperties;
 class frmSettings;
 class QToolBar;
 namespace Ui {
@@ -290,6 +292,9 @@ private:
     QAction *m_backupAction = nullptr;
     QPointer<QMessageBox> m_lastMessage;
     QPointer<frmSettings> m_settingsDialog;
+    // Built at their first opening and kept, as the settings dialog.
+    QPointer<frmCncProperties> m_propertiesDialog;
+    QPointer<frmAtc> m_toolsDialog;
     std::unique_ptr<CncSettings> m_cncSettings;
     logger::LogsWidget *m_logViewer = nullptr;
 };
