@@ -1,6 +1,7 @@
 #include "controller/ControllerImpl.h"
 
 #include "controller/Axes.h"
+#include "controller/BoardOwner.h"
 #include "controller/CncGrblParams.h"
 #include "controller/CncInfo.h"
 #include "controller/CncParserState.h"
@@ -94,6 +95,9 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
                      [this, status]() { status->setAnalogChannelCount(cncInfo->adcChannelsCount()); });
     sendQueue = new SendQueue(status, controller);
     set(sendQueueSlot, static_cast<ISendQueue *>(sendQueue));
+    // Every line passes the board's owner: one sequence holds it at a time.
+    boardOwner = new BoardOwner(controller);
+    sendQueue->setOwner(boardOwner);
     set(cncGrblParamsSlot, new CncGrblParams(controller));
     auto *coordinates = new CoordinateSystem(controller);
     set(coordinateSystemSlot, coordinates);
@@ -426,6 +430,8 @@ void Controller::ControllerImpl::onSettingConfirmed(int key, const QString &valu
 
 void Controller::ControllerImpl::clear()
 {
+    // What any sequence held of the board is gone with its state.
+    boardOwner->releaseAll(Controller::tr("the controller was reset or the connection lost"));
     delete session;
     session = nullptr;
     sendQueue->setBlocked(true, false, linkBlockKey);

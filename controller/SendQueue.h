@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/BoardOwner.h"
 #include "controller/CommandProgress.h"
 #include "controller/IResponseHandler.h"
 #include "controller/ISendQueue.h"
@@ -70,6 +71,14 @@ class CncStatus;
 //   came are in the controller's buffer and are noted on the refused
 //   command (Command::linesInBuffer).
 //
+// The board's owner (setOwner, BoardOwner) decides whose lines go: while a
+// sequence holds the board, a line of another sender is refused at send
+// (logged with the reason) and one that waits for the board (a hold within
+// which another was taken, the controller's own queries) stays in the
+// queue, the lines behind it going past it; a waiting line that the owner
+// refuses once its turn comes (the board taken meanwhile by another
+// sequence) is dropped unsent.
+//
 // With a look-ahead (setLookAhead), the queue hands lines to a link that
 // runs its own line flow (connection::LinkFlow) up to that many bytes
 // beyond the window: the flow writes them by character counting and holds
@@ -110,6 +119,9 @@ public:
     // The run was stopped by a refused line and not removed since.
     bool isStopped(const command::CommandContext *run) const;
     QVariantMap activeCommand() const override { return m_progress->activeCommand(); }
+    // Asked about every line; without one every line goes.
+    void setOwner(BoardOwner *owner);
+    BoardOwner *owner() const { return m_owner; }
 
     // Adds (blocked) or removes the key; while any key is present no command is
     // accepted. With clearAll every sent and pending command is dropped.
@@ -157,6 +169,8 @@ signals:
 
 private:
     bool fits(const command::Command &command) const;
+    // A line waits here that the owner lets go now.
+    bool hasPendingToGo() const;
     void write(const command::TCommand &command);
     void sendPending();
     void postSendPending();
@@ -181,6 +195,7 @@ private:
 
     CommandProgress *m_progress;
     CncStatus *m_status;
+    QPointer<BoardOwner> m_owner;
     QList<command::TCommand> m_sent;
     QList<command::TCommand> m_pending;
     const QStringList m_prefixes;

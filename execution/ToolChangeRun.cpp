@@ -225,6 +225,14 @@ TCommand ToolChangeRun::nextCommand()
     return {};
 }
 
+error::Error ToolChangeRun::describeError(const error::Error &error) const
+{
+    error::Error described = error;
+    if (changesTool())
+        described.setDetail(changeErrorDetail, true);
+    return described;
+}
+
 void ToolChangeRun::fail(int code)
 {
     error::Error error = error::CommandCheckCategory::error(code);

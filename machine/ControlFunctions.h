@@ -106,11 +106,12 @@ private:
     bool canHome() const;
     void sendCommand(const QString &text);
     // The lines in millimetres between the board's own modes (modal_frame).
-    void sendInMillimetres(const QStringList &lines);
+    void sendInMillimetres(const QStringList &lines, const QString &name);
     // Reads the board's system first and sends the lines made with its P
     // word ("P2"); nothing when it names none of G54 to G59. In
     // millimetres, or as they are.
-    void sendForSystem(const std::function<QStringList(const QString &p)> &lines, bool millimetres);
+    void sendForSystem(const std::function<QStringList(const QString &p)> &lines, bool millimetres,
+                       const QString &name);
     void sendHomingCommand(const QString &text);
     void runProbeMacro();
     // The Z probe's lines for the current settings and position, the work

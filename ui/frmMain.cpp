@@ -597,11 +597,14 @@ bool frmMain::setCncTool(int number, double length, double radius, int pocket)
                              .arg(pocket);
     // The length and the radius are millimetres: the board takes them after
     // "G21", its own units and modes given back after them (modal_frame).
-    modal_frame::send(c, this, [text](const modal_frame::BoardState &) {
-        modal_frame::Lines made;
-        made.lines << text;
-        return made;
-    });
+    modal_frame::send(
+        c, this,
+        [text](const modal_frame::BoardState &) {
+            modal_frame::Lines made;
+            made.lines << text;
+            return made;
+        },
+        {}, tr("the tool-table write of tool %1").arg(number));
     qDebug() << "setCncTool:" << text;
     return true;
 }

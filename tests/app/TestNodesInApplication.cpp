@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "execution/ModalFrame.h"
 #include "app/Application.h"
 #include "app/Managers.h"
@@ -141,13 +142,13 @@ void TestNodesInApplication::choosingAModeMakesItsFirstHeadActive()
     // The session's last query went out: what it sent is on the board.
     QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$G")); }));
     // The head's offset goes one line after the other; a pick waits for it.
-    QVERIFY(waitFor([&session]() { return !modal_frame::isSending(session.app->controller()); }));
+    QVERIFY(waitFor([&session]() { return testsupport::boardIsFree(session.app->controller()); }));
     fake.clearRecord();
     combo->setCurrentIndex(combo->findText(QStringLiteral("Laser")));
 
     // The mode, then the laser head's range where it differs from the board's.
     QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$30=1000")); }));
-    const controller::command::TCommand fence = session.app->controller()->send(QStringLiteral("G4P0"));
+    const controller::command::TCommand fence = testsupport::sendWhenFree(session.app->controller(), QStringLiteral("G4P0"));
     QVERIFY(waitFor([&fence]() { return fence->isOk() || fence->isError(); }));
     const QStringList lines = fake.receivedCommands();
     const int mode = lines.indexOf(QStringLiteral("$32=1"));
@@ -205,7 +206,7 @@ void TestNodesInApplication::pneumaticHeadSavedOnThePageWorksAndStays()
         ToolBar *drill = panel->form()->w_nodesSelector->rows().at(1);
         QCOMPARE(drill->node()->name(), QStringLiteral("Drill"));
         QVERIFY(drill->form()->chb_activate->isVisible());
-        QVERIFY(waitFor([&session]() { return !modal_frame::isSending(session.app->controller()); }));
+        QVERIFY(waitFor([&session]() { return testsupport::boardIsFree(session.app->controller()); }));
         session.fake->clearRecord();
         drill->form()->chb_activate->click();
         // The head's lines, among the status and speed queries of the window.

@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "controller/config/Config.h"
 #include "core/CompositeExecutable.h"
 #include "execution/ModalFrame.h"
@@ -261,14 +262,14 @@ void TestModalFrame::sendWaitsForEachAnswer()
             reason = why;
         }));
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.isHolding(); }));
-    QVERIFY(modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(!testsupport::boardIsFree(m_rig->controller.get()));
     QVERIFY(m_rig->waitPolls());
     QCOMPARE(m_rig->fake.receivedCommands(), (QStringList{"$G", "G21"}));
     m_rig->fake.release();
     QVERIFY(ControllerBoard::waitFor([&result]() { return result.has_value(); }));
     QCOMPARE(*result, ok);
     QCOMPARE(reason.isEmpty(), ok);
-    QVERIFY(!modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(testsupport::boardIsFree(m_rig->controller.get()));
     QVERIFY(m_rig->waitPolls());
     QCOMPARE(m_rig->fake.receivedCommands(), sent);
     // Whatever went, the board is in its own units and distance mode again.
@@ -281,17 +282,17 @@ void TestModalFrame::sendHoldsOffOtherStarts()
 {
     m_rig->fake.holdReplies(1, QStringLiteral("^G0X5$"));
     auto guard = std::make_unique<QObject>();
-    QVERIFY(!modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(testsupport::boardIsFree(m_rig->controller.get()));
     QVERIFY(modal_frame::send(m_rig->controller.get(), guard.get(), [](const modal_frame::BoardState &) {
         modal_frame::Lines made;
         made.lines = QStringList{"G90", "G0X5"};
         return made;
     }));
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.isHolding(); }));
-    QVERIFY(modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(!testsupport::boardIsFree(m_rig->controller.get()));
     guard.reset();
     m_rig->fake.release();
-    QVERIFY(ControllerBoard::waitFor([this]() { return !modal_frame::isSending(m_rig->controller.get()); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->controller.get()); }));
     QVERIFY(m_rig->waitPolls());
     QCOMPARE(m_rig->fake.receivedCommands(), (QStringList{"$G", "G21", "G90", "G0X5", "G21G90G0"}));
 }

@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "execution/ModalFrame.h"
 #include "controller/AdvancedMode.h"
 #include "controller/CncInfo.h"
@@ -85,7 +86,7 @@ void TestTaskProgram::initTestCase()
     // The spindle is the active head: a task of it changes no range or offset.
     m_rig->nodes.setActiveNode(node);
     // Its offset goes one line after the other: all of them before a test.
-    QVERIFY(ControllerBoard::waitFor([this]() { return !modal_frame::isSending(m_rig->board.controller.get()); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
     QVERIFY(m_rig->board.waitPolls());
 }
 
@@ -189,24 +190,26 @@ void TestTaskProgram::stepOrder_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList fromLine = {"G1 Y5", "M30"};
     const QStringList whole = QStringList{"G0 X100000", "G1 X5 F100"} + fromLine;
+    // The start-line commands read the board's modes first ("$G"): a
+    // refusal among them gives those back.
     QTest::newRow("task alone") << "alone" << false << "G21"
-                                << QStringList{"$#", "? limits", "$G", "? start line", "preamble"} + fromLine;
+                                << QStringList{"$#", "? limits", "$G", "? start line", "$G", "preamble"} + fromLine;
     const QString rate = QStringLiteral("$110=4321.000000");
     QTest::newRow("task alone, advanced")
         << "alone" << true << "G21"
-        << QStringList{"$#", rate, "$G", "F1500", "? limits", "$G", "? start line", "preamble"} + fromLine;
+        << QStringList{"$#", rate, "$G", "F1500", "? limits", "$G", "? start line", "$G", "preamble"} + fromLine;
     // An inch program left the board in G20: 1500 mm/min is F59.0551 there.
     QTest::newRow("task alone, advanced, a board in G20")
         << "alone" << true << "G20"
-        << QStringList{"$#", rate, "$G", "F59.0551", "? limits", "$G", "? start line", "preamble"} + fromLine;
+        << QStringList{"$#", rate, "$G", "F59.0551", "? limits", "$G", "? start line", "$G", "preamble"} + fromLine;
     QTest::newRow("list run") << "list" << false << "G21"
                               << QStringList{"$#", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
     QTest::newRow("list run, advanced")
         << "list" << true << "G21"
         << QStringList{"$#", rate, "$G", "F1500", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
-    QTest::newRow("restore run") << "restore" << false << "G21" << QStringList{"$#", "$G", "preamble"} + fromLine;
+    QTest::newRow("restore run") << "restore" << false << "G21" << QStringList{"$#", "$G", "$G", "preamble"} + fromLine;
     QTest::newRow("restore run, advanced: profile without its feed")
-        << "restore" << true << "G21" << QStringList{"$#", rate, "$G", "preamble"} + fromLine;
+        << "restore" << true << "G21" << QStringList{"$#", rate, "$G", "$G", "preamble"} + fromLine;
 }
 
 void TestTaskProgram::stepOrder()

@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "execution/ModalFrame.h"
 #include "controller/config/Config.h"
 #include "macros/CommandBinding.h"
@@ -211,7 +212,7 @@ void TestTaskWorkProfile::headEnabledByAMacro()
         // The head's offset goes one line after the other; nothing starts
         // before it is written.
         QVERIFY(testsupport::ControllerBoard::waitFor(
-            [this]() { return !modal_frame::isSending(m_rig->board.controller.get()); }));
+            [this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
     }
     QVERIFY(m_rig->nodes.activeNode());
     QCOMPARE(m_rig->nodes.activeNode()->id(), 3);

@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
 
@@ -265,7 +266,7 @@ void TestMainWindowEvents::dismissedAlarmBoxSendsNothing()
     else
         QCOMPARE(rig.boxes(), QList<QMessageBox *>{box});
     // Whatever the dismissal sent has reached the board before this line.
-    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    const controller::command::TCommand fence = testsupport::sendWhenFree(rig.board.controller.get(), QStringLiteral("G4P0"));
     QVERIFY(rig.waitFor([&]() { return fence->isOk() || fence->isError(); }));
     QVERIFY2(rig.board.fake.receivedCommands() == QStringList{"G4P0"},
              qPrintable(rig.board.fake.receivedCommands().join(", ")));
@@ -313,7 +314,7 @@ void TestMainWindowEvents::toolTableEntry()
     QCOMPARE(w->setCncTool(number, 12.5, 1.5, 4), !sent.isEmpty());
     if (!sent.isEmpty())
         QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G20G90G0")); }));
-    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    const controller::command::TCommand fence = testsupport::sendWhenFree(rig.board.controller.get(), QStringLiteral("G4P0"));
     QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
     QStringList lines = rig.board.fake.receivedCommands();
     lines.removeAll(QStringLiteral("G4P0"));
@@ -815,7 +816,7 @@ void TestMainWindowEvents::linkLostDuringRunIsShownOnce()
     // and no second box follows.
     rig.board.fake.clearRecord();
     QVERIFY(rig.waitFor([&]() { return !sessions.isEmpty() && rig.board.controller->isConnected(); }, 30000));
-    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    const controller::command::TCommand fence = testsupport::sendWhenFree(rig.board.controller.get(), QStringLiteral("G4P0"));
     QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
     rig.drain();
     const QStringList after = rig.board.fake.receivedCommands();

@@ -7,7 +7,7 @@
 #include "ui/Console.h"
 #include "ui/MainView.h"
 #include "ui/properties/AxesCoordTable.h"
-#include "ui/properties/ConfigApplyChain.h"
+#include "controller/config/ConfigApplyChain.h"
 #include "ui/properties/frmCncProperties.h"
 #include "ui_Console.h"
 #include "ui_frmCncProperties.h"
