@@ -1,5 +1,7 @@
 #include "ui/frmMain.h"
 
+#include "controller/BoardOwner.h"
+
 #include "tools/ui/frmAtc.h"
 
 #include "ui_frmMain.h"
@@ -946,8 +948,12 @@ void frmMain::onMainExecutorChanged()
         connect(command.data(), &controller::command::Command::sent, this,
                 [this](controller::command::TCommand sent) { m_follower->onProgramLineSent(sent); });
     });
-    connect(raw->executableSignals(), &ExecutableSignals::done, context,
-            [this, raw]() { m_follower->onProgramRunDone(raw->isCompleted()); });
+    connect(raw->executableSignals(), &ExecutableSignals::done, context, [this, raw]() {
+        // The system the program's end put back is the run's own line: it
+        // goes while the run holds the board.
+        controller::BoardOwner::Acting acting(qobject_cast<controller::BoardHold *>(raw->sequenceHold()));
+        m_follower->onProgramRunDone(raw->isCompleted());
+    });
     connect(raw->executableSignals(), &ExecutableSignals::errorOccurred, context,
             [this, raw](error::Error error) { onExecutorError(raw, error); });
 }

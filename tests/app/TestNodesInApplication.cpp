@@ -153,7 +153,10 @@ void TestNodesInApplication::choosingAModeMakesItsFirstHeadActive()
     const QStringList lines = fake.receivedCommands();
     const int mode = lines.indexOf(QStringLiteral("$32=1"));
     QVERIFY2(mode >= 0, qPrintable(lines.join('|')));
-    QCOMPARE(lines.mid(mode + 1, 1), QStringList{"$30=1000"});
+    // The laser's speed may follow the mode at once; the head's range comes
+    // with the head's switch, before its offset.
+    const int range = lines.indexOf(QStringLiteral("$30=1000"));
+    QVERIFY2(range > mode && range < lines.indexOf(QStringLiteral("G92X0Y0Z0")), qPrintable(lines.join('|')));
     QVERIFY2(lines.filter(QStringLiteral("$31=")).isEmpty(), qPrintable(lines.join('|')));
     QCOMPARE(nodes->activeNode()->toolType(), controller::Tool::Laser);
     QCOMPARE(nodes->activeNode(), nodes->nodesByToolType(controller::Tool::Laser).first());
