@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -59,6 +60,7 @@ private slots:
     void manualToolChange();
     void automaticToolChangeRunsItsMacros();
     void toolModeChangeWritesSetting32();
+    void headSwitchGoesWholeBeforeTheProgram();
 
 private:
     // A file in the temporary folder with the text.
@@ -788,6 +790,47 @@ void TestTaskProgram::toolModeChangeWritesSetting32()
     QCOMPARE(sent.size(), mode + 5);
     QVERIFY2(sent.last().startsWith(QLatin1String("G21G90")), qPrintable(sent.last()));
     QCOMPARE(config->toolMode(), controller::Tool::Laser);
+}
+
+// A task whose first step selects another head: the switch's frame (the
+// work zero moved by the heads' offsets, between the board's "$G" answer,
+// "G21" and its modes given back) holds the board within the run, and the
+// program's lines go only after its last line was answered. None of them
+// comes between the program's lines, where its give-back ("G21G90G0") would
+// turn every later move into a rapid at cutting depth.
+void TestTaskProgram::headSwitchGoesWholeBeforeTheProgram()
+{
+    auto *other = new executivenode::ExecutiveNode(QStringLiteral("second spindle"), controller::Tool::Milling);
+    other->setId(2);
+    other->zeroOffset().setX(10);
+    m_rig->nodes.addNode(other);
+    const auto back = qScopeGuard([this]() {
+        m_rig->nodes.setActiveNode(m_rig->nodes.nodeById(1));
+        QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
+        m_rig->nodes.removeNode(2);
+    });
+    ProgramTask *task = newTask(QStringLiteral("G21 G90\nG1 Z-1 F600\nX0 Y0\nX20 Y1\nX0 Y2\nM30\n"));
+    task->setSelectedExecutors(QList<int>{2});
+    // The frame's offset line is answered late: meanwhile nothing of the
+    // program may go.
+    m_rig->board.fake.holdReplies(1, QStringLiteral("^G92"));
+    m_rig->executor.start(task->executable());
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
+    QVERIFY(m_rig->board.waitPolls());
+    QVERIFY2(!m_rig->board.fake.receivedCommands().contains(QStringLiteral("G21 G90")),
+             qPrintable(m_rig->board.fake.receivedCommands().join('|')));
+    m_rig->board.fake.release();
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(task->executable()->isCompleted());
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    const int offset = sent.indexOf(QRegularExpression(QStringLiteral("^G92")));
+    const int first = sent.indexOf(QStringLiteral("G21 G90"));
+    QVERIFY2(offset >= 0 && first > offset, qPrintable(sent.join('|')));
+    // The frame ended (its modes given back) before the program began, and
+    // the program's lines follow one another with nothing between them.
+    QVERIFY2(sent.mid(offset + 1, first - offset - 1).contains(QStringLiteral("G21G90G0")), qPrintable(sent.join('|')));
+    QCOMPARE(sent.mid(first), (QStringList{"G21 G90", "G1 Z-1 F600", "X0 Y0", "X20 Y1", "X0 Y2", "M30"}));
+    QCOMPARE(m_rig->nodes.activeNode(), other);
 }
 
 QCNC_TEST(TestTaskProgram)
