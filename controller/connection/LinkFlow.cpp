@@ -75,8 +75,12 @@ void LinkFlow::writeNow(const QByteArray &bytes, bool holdLines)
         qDebug().noquote() << "[ctrl]" << bytes.size() << "byte(s) not written: the board has not answered its reset yet";
         return;
     }
-    if (m_transport)
-        writeToTransport(bytes);
+    if (!m_transport)
+        return;
+    writeToTransport(bytes);
+    // The room the board's emptied buffer gave.
+    if (emptiesBoard(bytes))
+        pump();
 }
 
 void LinkFlow::writeToTransport(const QByteArray &bytes)
@@ -262,18 +266,18 @@ void LinkFlow::onLine(const QString &line)
         m_pollsOutstanding = std::max(0, m_pollsOutstanding - 1);
         if (!m_forgotten.isEmpty() && --m_reportsToSettle <= 0)
             settleForgotten();
-    } else if (isFirmwareBanner(line)) {
-        // The board started afresh: what it held is gone, and everything it
-        // said before came before this line.
-        boardForgot();
-        settleForgotten();
-        m_pollsOutstanding = 0;
-        if (m_handshake == Handshake::AwaitingBanner)
-            m_handshake = Handshake::Done;
     } else {
         const int number = sequence_tag::numberOfReceived(line);
         const auto found = number >= 0 ? m_inFlight.find(number) : m_inFlight.end();
-        if (found != m_inFlight.end() && isCompletion(line)) {
+        if (number < 0 && isFirmwareBanner(line)) {
+            // The board started afresh: what it held is gone, and everything
+            // it said before came before this line.
+            boardForgot();
+            settleForgotten();
+            m_pollsOutstanding = 0;
+            if (m_handshake == Handshake::AwaitingBanner)
+                m_handshake = Handshake::Done;
+        } else if (found != m_inFlight.end() && isCompletion(line)) {
             m_bytesInFlight -= found.value();
             m_inFlight.erase(found);
             if (number == m_storingNumber)

@@ -69,6 +69,7 @@ private slots:
     void refusedLineIsTheLastOfItsRunWritten();
     void secondStopReachesTheBoard();
     void linkLostDuringRunIsShownOnce();
+    void connectionSettingsChangedDuringRun();
     void unidentifiedBoardOpensNoBox_data();
     void unidentifiedBoardOpensNoBox();
     void leavingCheckModeSelectsTheSystemAgain();
@@ -822,6 +823,59 @@ void TestMainWindowEvents::linkLostDuringRunIsShownOnce()
     for (const char *line : {"G0 X1", "G0 X2", "G4 P9", "G0 X3", "M30"})
         QVERIFY2(!after.contains(QString::fromLatin1(line)), qPrintable(after.join(QLatin1Char(' '))));
     QCOMPARE(rig.boxes().size(), 1);
+}
+
+// The operator points the connection at another board while a program runs
+// and the first board answers its lines as fast as they come: the run stops
+// as on a lost link, and the new board receives its reset and nothing else
+// until it has answered it, and none of the old run's lines after that.
+void TestMainWindowEvents::connectionSettingsChangedDuringRun()
+{
+    testsupport::TempDir dir;
+    QStringList lines;
+    for (int x = 1; x <= 200; ++x)
+        lines << QStringLiteral("G1 X%1 F1000").arg(x);
+    lines << QStringLiteral("M30");
+    QVERIFY(dir.write(QStringLiteral("long.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("long.nc"))));
+    testsupport::FakeController next;
+    QVERIFY(next.listenTcp());
+    // The new board answers its reset only when the test lets it.
+    const QString banner = next.banner();
+    next.setBanner(QString());
+    controller::Controller *c = rig.board.controller.get();
+    c->setResetTimeout(testsupport::eventWaitLimitMs);
+    auto cut = std::make_unique<QObject>();
+    connect(&rig.board.fake, &testsupport::FakeFirmware::commandReceived, cut.get(), [&](const QString &line) {
+        if (line != QLatin1String("G1 X20 F1000"))
+            return;
+        c->setTcpSettings(QStringLiteral("127.0.0.1"), next.tcpPort());
+        cut.release()->deleteLater();
+    });
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return next.realTimeBytes().contains(char(0x18)); }));
+    QVERIFY(rig.waitFor([&]() { return !rig.boxes().isEmpty(); }));
+    QVERIFY2(rig.boxes().first()->text().startsWith(QStringLiteral("Job interrupted: link lost at line")),
+             qPrintable(rig.boxes().first()->text()));
+    QVERIFY(rig.waitFor([&]() { return !w->executor()->isRunning(); }));
+    rig.drain();
+    QCOMPARE(next.receivedBytes(), QByteArray("\x18"));
+    WindowRig::closeBoxes();
+
+    QSignalSpy sessions(c, &controller::Controller::newSession);
+    next.setBanner(banner);
+    next.sendBanner();
+    QVERIFY(rig.waitFor([&]() { return !sessions.isEmpty() && c->isConnected(); }));
+    const controller::command::TCommand fence = c->send(QStringLiteral("G4P0"));
+    QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
+    rig.drain();
+    const QStringList received = next.receivedCommands();
+    for (const QString &line : lines)
+        QVERIFY2(!received.contains(line), qPrintable(line));
+    QVERIFY(!w->executor()->isRunning());
 }
 
 void TestMainWindowEvents::unidentifiedBoardOpensNoBox_data()
