@@ -84,10 +84,11 @@ class CncStatus;
 //
 // The link also tells what the board forgot: after a stop or reset byte the
 // lines written and unanswered are no longer in its buffer (takeForgotten).
-// They leave the queue at once and no longer count or hold the others;
-// their commands are not answered (a late answer the board sent before it
-// forgot still completes a command that lives); their numbers stay held
-// until the link knows no late answer can come (settleForgotten).
+// They leave the queue at once and no longer count or hold the others, as
+// removed commands do: their clients get no answer from the board, and an
+// answer it sent before it forgot is taken as a late one. Their numbers
+// stay held until the link knows no late answer can come
+// (settleForgotten).
 class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
 {
     Q_OBJECT
