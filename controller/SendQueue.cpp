@@ -386,11 +386,53 @@ void SendQueue::postResume(const QString &reply)
 {
     if (m_lookAhead == 0 || !reply.startsWith(QLatin1String("error:")))
         return;
+    const int number = parse(reply);
     QPointer<SendQueue> self(this);
-    post([self]() {
+    post([self, number]() {
         if (self)
-            emit self->resumeOnLink();
+            emit self->resumeOnLink(number);
     });
+}
+
+void SendQueue::takeForgotten(const QVector<int> &numbers)
+{
+    bool freed = false;
+    QList<TCommand> dropped;
+    for (int number : numbers) {
+        for (int i = 0; i < m_sent.size(); ++i) {
+            if (numberOf(m_sent.at(i).data()) != number)
+                continue;
+            // Released once the list is consistent again, at the end of this call.
+            dropped.append(m_sent.takeAt(i));
+            abandon(number);
+            m_withdrawing.remove(number);
+            freed = true;
+            break;
+        }
+        // One the host let go of already is marked all the same; one it
+        // forgot itself (the link closed, the board reset) is none of its
+        // own any more.
+        markForgotten(number);
+        if (number == m_storingNumber) {
+            m_storingNumber = -1;
+            freed = true;
+        }
+    }
+    if (!dropped.isEmpty()) {
+        QStringList texts;
+        for (const TCommand &command : qAsConst(dropped))
+            texts << Command::elided(command->text());
+        qDebug().noquote() << "[queue]" << "The controller emptied its buffer; not answered:"
+                           << texts.join(QStringLiteral(", "));
+    }
+    if (freed)
+        postSendPending();
+}
+
+void SendQueue::settleForgotten(const QVector<int> &numbers)
+{
+    if (SequenceNumber::settleForgotten(numbers))
+        postSendPending();
 }
 
 namespace {

@@ -87,8 +87,17 @@ class CncStatus;
 // what the queue decides: the window (windowChanged), lines removed or
 // timed out (withdrawFromLink), a board that forgot its buffer
 // (forgetOnLink) and, once an error answer has been handled here, that the
-// lines the flow stopped on it may go on (resumeOnLink). Lines the flow
-// dropped unwritten come back through takeWithdrawn.
+// lines the flow stopped on it may go on (resumeOnLink, with the answer's
+// tag number). Lines the flow dropped unwritten come back through
+// takeWithdrawn.
+//
+// The link also tells what the board forgot: after a stop or reset byte the
+// lines written and unanswered are no longer in its buffer (takeForgotten).
+// They leave the queue at once and no longer count or hold the others, as
+// removed commands do: their clients get no answer from the board, and an
+// answer it sent before it forgot is taken as a late one. Their numbers
+// stay held until the link knows no late answer can come
+// (settleForgotten).
 class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
 {
     Q_OBJECT
@@ -149,6 +158,10 @@ public:
     // From the link's flow, just before the error answer that stopped it:
     // the lines it had written and the board had not answered.
     void noteLinesInFlight(const QVector<int> &numbers);
+    // The board forgot these written lines; and later: no answer to them can
+    // come any more (see above).
+    void takeForgotten(const QVector<int> &numbers);
+    void settleForgotten(const QVector<int> &numbers);
     CommandProgress *progress() const { return m_progress; }
     // Oldest first.
     const QList<command::TCommand> &sentCommands() const { return m_sent; }
@@ -165,7 +178,7 @@ signals:
     void windowChanged(int bytes);
     void withdrawFromLink(const QVector<int> &numbers, bool all, bool release);
     void forgetOnLink();
-    void resumeOnLink();
+    void resumeOnLink(int number);
 
 private:
     bool fits(const command::Command &command) const;

@@ -5,11 +5,11 @@
 #include "controller/ControllerSession.h"
 #include "controller/command/Command.h"
 #include "controller/config/ConfigTypes.h"
+#include "controller/config/SettingLine.h"
 #include "core/Postable.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -30,14 +30,12 @@ bool sameValue(int key, const QString &a, const QString &b)
 
 bool ConfigApplyChain::settingOf(const QString &line, int *key, QString *value)
 {
-    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.*)$"));
-    const QRegularExpressionMatch m = setting.match(line);
-    if (!m.hasMatch())
+    const auto setting = controller::config::parseSettingLine(line, controller::config::SettingValue::MayBeEmpty);
+    if (!setting || setting->key < 0)
         return false;
-    bool ok = false;
-    *key = m.captured(1).toInt(&ok);
-    *value = m.captured(2);
-    return ok;
+    *key = setting->key;
+    *value = setting->value;
+    return true;
 }
 
 QString ConfigApplyChain::Report::text() const

@@ -247,6 +247,9 @@ void FakeFirmware::onRealTime(uchar byte)
     case 0x18:
         reset();
         break;
+    case 0x19:
+        forgetReceiveBuffer();
+        break;
     case jogCancel:
         if (m_state != QLatin1String("Jog"))
             break;
@@ -859,6 +862,23 @@ QStringList FakeFirmware::stockReply(const QString &command)
     if (command == QLatin1String("$458") || command == QLatin1String("$459") || command.startsWith(QLatin1String("$MPG")))
         return {QStringLiteral("error:3")};
     return builtInReply(command);
+}
+
+void FakeFirmware::forgetReceiveBuffer()
+{
+    // Nothing of what waits is answered; the line being answered is among it.
+    m_queue.clear();
+    m_current.clear();
+    m_currentLost = false;
+    m_used = 0;
+    m_storing = 0;
+    m_busy = false;
+    m_holding = false;
+    m_dwellWaiting = false;
+    m_waitingPlanner = false;
+    m_waitingBlock.clear();
+    m_delayTimer->stop();
+    m_dwellTimer->stop();
 }
 
 void FakeFirmware::reset()

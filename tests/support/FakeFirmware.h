@@ -41,6 +41,9 @@ namespace testsupport {
 // - real-time bytes ("?", "!", "~", 0x18, 0x19 and every byte from 0x80 except the
 //   tag marker 0xC0) act at once, wherever they stand in a line, and never
 //   enter the buffer; 0x18 empties the buffer and answers with the banner;
+//   the stop 0x19 empties the buffer: nothing waiting in it is answered, the
+//   line it was answering (held, waiting for the planner or a dwell, or
+//   delayed) included;
 // - it answers "$458", "$459", "$I", "$$", "$G", "$#", "$BT", "$n=v", "$X",
 //   "$H" (also per axis, "$HZ") and "$MPG=n"; other "$" commands get "error:3";
 //   every other line "ok";
@@ -380,6 +383,8 @@ private:
     QStringList builtInReply(const QString &command);
     QStringList stockReply(const QString &command);
     void reset();
+    // The stop 0x19.
+    void forgetReceiveBuffer();
     void emitLine(const QString &line, const QByteArray &tag = QByteArray());
     // The "run" line of a line answered now, after the lag.
     void reportRun(const QString &command, const QByteArray &tag);
