@@ -814,16 +814,17 @@ void TestTaskProgram::headSwitchGoesWholeBeforeTheProgram()
     // The frame's offset line is answered late: meanwhile nothing of the
     // program may go.
     m_rig->board.fake.holdReplies(1, QStringLiteral("^G92"));
-    m_rig->executor.start(task->executable());
+    // A list's run: each task selects its head first.
+    m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
     QVERIFY(m_rig->board.waitPolls());
     QVERIFY2(!m_rig->board.fake.receivedCommands().contains(QStringLiteral("G21 G90")),
              qPrintable(m_rig->board.fake.receivedCommands().join('|')));
     m_rig->board.fake.release();
     QVERIFY(m_rig->waitDone());
-    QVERIFY(task->executable()->isCompleted());
+    QVERIFY(qobject_cast<ProgramTaskList *>(task->parent())->work()->isCompleted());
     const QStringList sent = m_rig->board.fake.receivedCommands();
-    const int offset = sent.indexOf(QRegularExpression(QStringLiteral("^G92")));
+    const int offset = sent.indexOf(QRegularExpression(QStringLiteral("G92.*")));
     const int first = sent.indexOf(QStringLiteral("G21 G90"));
     QVERIFY2(offset >= 0 && first > offset, qPrintable(sent.join('|')));
     // The frame ended (its modes given back) before the program began, and
