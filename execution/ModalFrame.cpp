@@ -162,13 +162,15 @@ void watchAnswer(const std::shared_ptr<Turn> &turn)
                     .arg(Command::elided(line));
             if (t->reason.isEmpty())
                 t->reason = text;
-            qWarning().noquote() << kTag << text;
             tell(text);
-            // Nobody waits for the line any more: the queue lets it go.
-            if (controller::Controller *ctl = t->controller; ctl && ctl->sendQueue() && t->hold)
-                ctl->sendQueue()->removeCommands(true, t->hold->context().data());
+            // Nobody waits for the line any more: the queue lets it go once
+            // the frame has ended.
+            const controller::command::TCommandContext context =
+                t->hold ? t->hold->context() : controller::command::TCommandContext();
             t->current.reset();
             endTurn(t);
+            if (controller::Controller *ctl = t->controller; ctl && ctl->sendQueue() && context)
+                ctl->sendQueue()->removeCommands(true, context.data());
         });
         std::weak_ptr<Turn> weakStatus = turn;
         turn->statusConnection = QObject::connect(status, &controller::CncStatus::statusChanged, turn->idleTimer,

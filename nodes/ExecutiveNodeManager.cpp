@@ -9,6 +9,7 @@
 #include "controller/WorkPosition.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "controller/config/SettingLine.h"
 #include "core/Format.h"
 #include "core/MainProvider.h"
 #include "core/machine/MachineDescriptor.h"
@@ -336,7 +337,7 @@ void ExecutiveNodeManager::sendSpindleRange()
         if (config && config->contains(entry.first))
             config->setValue(entry.first, entry.second);
         else
-            sendCommand(QStringLiteral("$%1=%2").arg(entry.first).arg(entry.second));
+            sendCommand(controller::config::settingLine(entry.first, QString::number(entry.second)));
     }
 }
 

@@ -44,6 +44,7 @@ private slots:
     void startLineQuestion_data();
     void startLineQuestion();
     void startFromALineNeedsTheToolpath();
+    void refusedStartLineCommandsGiveTheModesBack();
     void startFromALineUnderRadiusCorrection_data();
     void startFromALineUnderRadiusCorrection();
     void ignoredToolChangesLookPastComments();
@@ -393,6 +394,36 @@ void TestTaskProgram::startLineQuestion()
     QCOMPARE(sent.contains("G1 Y5"), runs);
     // The program starts at the selected line.
     QVERIFY(!sent.contains("G1 X5 F300"));
+}
+
+// The lines before the start line set the line's own units and modes: a
+// refusal among them ends the run, and the board gets back the modes it
+// had before them, not the half the refused lines left it in.
+void TestTaskProgram::refusedStartLineCommandsGiveTheModesBack()
+{
+    m_rig->board.fake.setParserState(QStringLiteral("[GC:G1 G54 G17 G20 G91 G94 M5 M9 T0 F254 S0]"));
+    const auto back = qScopeGuard(
+        [this]() { m_rig->board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]")); });
+    m_rig->settings->autoLine.setValue(true);
+    ProgramTask *task = newTask(QStringLiteral("G21 G90\nG0 X1 Y1\nG1 X5 F300\nG1 Y5\nM30\n"));
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    task->taskProgram()->setStartIndex(3);
+    // The line's own modes ("G21 G90 G1 F300"), the last of the commands.
+    m_rig->board.fake.failCommands(20, 1, QStringLiteral("^G21 G90 G1 "));
+    m_rig->executor.start(task->executable());
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(!task->executable()->isCompleted());
+    QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
+    QVERIFY(m_rig->board.waitPolls());
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QVERIFY2(!sent.contains(QStringLiteral("G1 Y5")), qPrintable(sent.join('|')));
+    // The board's own units, distance mode, motion mode and feed again.
+    QVERIFY2(m_rig->board.fake.parserState().contains(QLatin1String(" G20 G91 ")),
+             qPrintable(m_rig->board.fake.parserState() + QLatin1Char(' ') + sent.join('|')));
+    QVERIFY2(m_rig->board.fake.parserState().startsWith(QLatin1String("[GC:G1 ")), qPrintable(m_rig->board.fake.parserState()));
 }
 
 // The toolpath build of the program was cancelled: a start from a line
