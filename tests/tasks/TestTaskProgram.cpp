@@ -831,17 +831,20 @@ void TestTaskProgram::toolModeChangeWritesSetting32()
 // turn every later move into a rapid at cutting depth.
 void TestTaskProgram::headSwitchGoesWholeBeforeTheProgram()
 {
+    // A board in the milling mode offers its milling heads.
+    m_rig->board.controller->config()->setToolMode(controller::Tool::Milling);
+    QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
     auto *other = new executivenode::ExecutiveNode(QStringLiteral("second spindle"), controller::Tool::Milling);
-    other->setId(2);
+    other->setId(42);
     other->zeroOffset().setX(10);
     m_rig->nodes.addNode(other);
     const auto back = qScopeGuard([this]() {
         m_rig->nodes.setActiveNode(m_rig->nodes.nodeById(1));
         QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
-        m_rig->nodes.removeNode(2);
+        m_rig->nodes.removeNode(42);
     });
     ProgramTask *task = newTask(QStringLiteral("G21 G90\nG1 Z-1 F600\nX0 Y0\nX20 Y1\nX0 Y2\nM30\n"));
-    task->setSelectedExecutors(QList<int>{2});
+    task->setSelectedExecutors(QList<int>{42});
     // The frame's offset line is answered late: meanwhile nothing of the
     // program may go.
     m_rig->board.fake.holdReplies(1, QStringLiteral("^G92"));
@@ -860,7 +863,8 @@ void TestTaskProgram::headSwitchGoesWholeBeforeTheProgram()
     QVERIFY2(offset >= 0 && first > offset, qPrintable(sent.join('|')));
     // The frame ended (its modes given back) before the program began, and
     // the program's lines follow one another with nothing between them.
-    QVERIFY2(sent.mid(offset + 1, first - offset - 1).contains(QStringLiteral("G21G90G0")), qPrintable(sent.join('|')));
+    const QStringList between = sent.mid(offset + 1, first - offset - 1);
+    QVERIFY2(!between.isEmpty() && between.first().startsWith(QLatin1String("G21G90")), qPrintable(sent.join('|')));
     QCOMPARE(sent.mid(first), (QStringList{"G21 G90", "G1 Z-1 F600", "X0 Y0", "X20 Y1", "X0 Y2", "M30"}));
     QCOMPARE(m_rig->nodes.activeNode(), other);
 }

@@ -139,7 +139,9 @@ void TestProbingPanelRun::stopEndsTheRunThatTheBoardNeverAnswers()
     testsupport::drainPostedEvents();
     QVERIFY(!m_rig->executor.isRunning());
     QVERIFY(!cancel->isEnabled());
-    QVERIFY(outside->isEnabled());
+    // The board's modes are given back once the macro is over: the forms
+    // are offered again when that has been answered.
+    QVERIFY(ControllerBoard::waitFor([outside]() { return outside->isEnabled(); }));
     QVERIFY(!hasStyleClass(left, QStringLiteral("danger")));
     QVERIFY(!fake.receivedCommands().contains(QStringLiteral("G0 Y1")));
     QVERIFY(!fake.isHolding());
