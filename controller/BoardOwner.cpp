@@ -94,6 +94,15 @@ void BoardHold::addLine(command::Command *command)
     connect(command, &command::Command::done, this, check);
 }
 
+void BoardHold::stop()
+{
+    if (m_released || !m_stop)
+        return;
+    const std::function<void()> stop = std::exchange(m_stop, {});
+    qDebug().noquote() << kTag << m_name << "stopped by the operator";
+    stop();
+}
+
 void BoardHold::releaseWhenDone()
 {
     m_releaseWhenDone = true;
@@ -146,6 +155,12 @@ BoardHold *BoardOwner::makeHold(const QString &name, BoardHold *enclosing)
     qDebug().noquote() << kTag << name << "holds the controller" << (enclosing ? QStringLiteral("within ") + enclosing->name() : QString());
     emit changed();
     return hold;
+}
+
+BoardHold *BoardOwner::stoppable() const
+{
+    BoardHold *outer = m_holds.isEmpty() ? nullptr : m_holds.first().data();
+    return outer && outer->isStoppable() ? outer : nullptr;
 }
 
 BoardHold *BoardOwner::acting() const

@@ -51,6 +51,14 @@ public:
     // Calls the function once the hold is on top again, at once when it is;
     // never once it ended or the guard is gone.
     void whenOnTop(QObject *guard, std::function<void()> function);
+    // How the operator's Abort stops the sequence (a frame that moves the
+    // machine: the stop byte, its lines dropped, the board's modes given
+    // back once it is at rest). A hold without one is not stopped by Abort.
+    void setStopHandler(std::function<void()> handler) { m_stop = std::move(handler); }
+    bool isStoppable() const { return !m_released && bool(m_stop); }
+    // Runs the stop handler once; nothing without one.
+    void stop();
+
     // Ends the hold once every line bound to it was answered (or let go)
     // and no hold taken within it holds the board: for a sequence whose
     // lines others write for it (the settings a head switch changes).
@@ -80,6 +88,7 @@ private:
     QList<Waiter> m_onTop;
     QList<QPointer<command::Command>> m_lines;
     bool m_releaseWhenDone = false;
+    std::function<void()> m_stop;
 };
 
 // Decides who may send lines to the board. A sequence (a run, a frame of the
@@ -136,6 +145,10 @@ public:
     BoardHold *top() const { return m_holds.isEmpty() ? nullptr : m_holds.last().data(); }
     bool isHeld() const { return top() != nullptr; }
     int waitingCount() const { return m_waiting.size(); }
+    // The outermost hold, when the operator's Abort can stop it (see
+    // BoardHold::setStopHandler); null otherwise.
+    BoardHold *stoppable() const;
+
     // The hold the running code acts for; null outside every Acting, and in
     // an event loop entered inside one (a question's, a nested wait's): the
     // events it handles are not the sequence's.

@@ -3,7 +3,9 @@
 #include "controller/BoardOwner.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "controller/RealTimeCommand.h"
 #include "controller/SendQueue.h"
+#include "controller/connection/Connection.h"
 #include "controller/command/Command.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
@@ -118,6 +120,12 @@ struct Turn
     TCommand current;
     QTimer *idleTimer = nullptr;
     QMetaObject::Connection statusConnection;
+    // The operator stopped the frame: its modes are given back once the
+    // board is at rest.
+    bool stopped = false;
+    QMetaObject::Connection restConnection;
+    // The line the stop cut off: the board forgot it, its answer never comes.
+    const Command *cutOff = nullptr;
 };
 
 void sendNext(const std::shared_ptr<Turn> &turn);
@@ -127,6 +135,7 @@ void endTurn(const std::shared_ptr<Turn> &turn)
     if (std::exchange(turn->ended, true))
         return;
     QObject::disconnect(turn->statusConnection);
+    QObject::disconnect(turn->restConnection);
     delete std::exchange(turn->idleTimer, nullptr);
     turn->current.reset();
     // The board is free before the one that asked is told: what it does
@@ -211,6 +220,26 @@ void sendNext(const std::shared_ptr<Turn> &turn)
             endTurn(turn);
             return;
         }
+        // Stopped: the board takes the give-back once it is at rest (Alarm
+        // keeps it for later, below).
+        controller::CncStatus *status = c->cncStatus();
+        if (turn->stopped && status && !status->isIdle() && !status->isAlarm()) {
+            if (!turn->restConnection) {
+                // Holds the frame until then: nothing else does while no
+                // line of it is on its way. Let go at the frame's end.
+                turn->restConnection =
+                    QObject::connect(status, &controller::CncStatus::statusChanged, c, [t = turn, status]() {
+                        if (t->ended || (!status->isIdle() && !status->isAlarm()))
+                            return;
+                        // Kept here: the disconnection lets the lambda go.
+                        const std::shared_ptr<Turn> frame = t;
+                        QObject::disconnect(frame->restConnection);
+                        frame->restConnection = QMetaObject::Connection();
+                        sendNext(frame);
+                    });
+            }
+            return;
+        }
         if (c->cncStatus() && c->cncStatus()->isAlarm()) {
             const QStringList lines = turn->giveBack.mid(turn->next);
             if (turn->reason.isEmpty())
@@ -229,7 +258,8 @@ void sendNext(const std::shared_ptr<Turn> &turn)
     // after its answer.
     auto answered = std::make_shared<bool>(false);
     const auto onAnswer = [turn, sent, answered, c]() {
-        if (std::exchange(*answered, true) || turn->ended)
+        // A line the stop cut off: the give-back goes on from the stop.
+        if (std::exchange(*answered, true) || turn->ended || turn->cutOff == sent)
             return;
         if (turn->current.data() == sent)
             turn->current.reset();
@@ -270,6 +300,36 @@ void sendInTurn(controller::Controller *c, const Made &made, Done done, controll
         turn->lines.erase(turn->lines.end() - made.giveBack.size(), turn->lines.end());
     turn->giveBack = made.giveBack;
     turn->done = std::move(done);
+    // The operator's Abort: the stop byte ends the motion at once and
+    // empties the board's buffer, so nothing of the frame after it runs; the
+    // board's modes are given back once it is at rest.
+    std::weak_ptr<Turn> stoppable = turn;
+    hold->setStopHandler([stoppable]() {
+        const std::shared_ptr<Turn> t = stoppable.lock();
+        if (!t || t->ended)
+            return;
+        controller::Controller *ctl = t->controller;
+        if (t->reason.isEmpty())
+            t->reason = tr("stopped by the operator");
+        t->stopped = true;
+        if (ctl && ctl->connection())
+            ctl->connection()->writeByte(realtime::Stop);
+        if (!t->givingBack)
+            qWarning().noquote() << kTag << "Stopped by the operator; not sent:" << t->lines.mid(t->next);
+        t->givingBack = true;
+        t->next = 0;
+        if (t->idleTimer)
+            t->idleTimer->stop();
+        // The line on its way was forgotten by the board: nobody waits for it.
+        const controller::command::TCommandContext context =
+            t->hold ? t->hold->context() : controller::command::TCommandContext();
+        t->cutOff = t->current.data();
+        t->current.reset();
+        if (ctl && ctl->sendQueue() && context)
+            ctl->sendQueue()->removeCommands(true, context.data());
+        if (ctl)
+            QMetaObject::invokeMethod(ctl, [t]() { sendNext(t); }, Qt::QueuedConnection);
+    });
     // A reset or a lost link ends the hold: the frame ends with it.
     std::weak_ptr<Turn> weak = turn;
     QObject::connect(hold, &controller::BoardHold::released, c, [weak](const QString &reason) {
@@ -399,6 +459,14 @@ bool send(controller::Controller *controller, QObject *guard, Builder builder, D
                 if (h)
                     h->release();
             };
+            // Stopped while the board's state is read: nothing has moved.
+            hold->setStopHandler([h, done]() {
+                if (!h)
+                    return;
+                h->release();
+                if (done)
+                    done(false, tr("stopped by the operator"));
+            });
             if (!c || !alive) {
                 leave();
                 return;
@@ -415,7 +483,7 @@ bool send(controller::Controller *controller, QObject *guard, Builder builder, D
                     Command *raw = query.data();
                     QObject::connect(raw, &Command::done, h.data(), [c, alive, h, raw, inches, builder, done, refuse,
                                                                      leave]() {
-                        if (!c || !alive || h->isReleased()) {
+                        if (!c || !alive || !h || h->isReleased()) {
                             leave();
                             return;
                         }

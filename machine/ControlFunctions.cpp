@@ -192,7 +192,8 @@ void ControlFunctions::reset()
 void ControlFunctions::stop()
 {
     IMainExecutor *executor = mainExecutor();
-    if (executor && executor->isProgramRunning())
+    // A program, or a probe or move of the program's own lines outside a run.
+    if (executor && (executor->isProgramRunning() || (!executor->isRunning() && executor->canStop())))
         executor->stop(false);
     else if (m_jogController)
         m_jogController->stop();

@@ -177,10 +177,26 @@ bool MainExecutor::isMacroRunning() const
     return m_current && m_current->isRunning() && isMacro(m_current);
 }
 
+controller::BoardHold *MainExecutor::stoppableSequence() const
+{
+    if (isRunning())
+        return nullptr;
+    controller::Controller *c = controller();
+    controller::BoardOwner *owner = c ? c->boardOwner() : nullptr;
+    return owner ? owner->stoppable() : nullptr;
+}
+
+bool MainExecutor::canStop() const
+{
+    return isRunning() || stoppableSequence();
+}
+
 bool MainExecutor::canTogglePause() const
 {
-    // A macro's moves are held and resumed as a program's are.
-    if (!isConnected() || !isRunning())
+    // A macro's moves are held and resumed as a program's are, and so are
+    // the moves of a frame of the program's own lines (a probe, a move to
+    // zero).
+    if (!isConnected() || (!isRunning() && !stoppableSequence()))
         return false;
     const controller::CncStatus *status = controller()->cncStatus();
     return status && !status->isCheck();
@@ -204,7 +220,7 @@ bool MainExecutor::isProgramRunning() const
 
 bool MainExecutor::isPaused() const
 {
-    if (!isRunning())
+    if (!isRunning() && !stoppableSequence())
         return false;
     controller::Controller *c = controller();
     const controller::CncStatus *status = c ? c->cncStatus() : nullptr;
@@ -367,6 +383,12 @@ void MainExecutor::releaseHold()
 
 void MainExecutor::stop(bool restoreOnAbort)
 {
+    // No run of its own: a frame of the program's own lines that moves the
+    // machine (the Z probe, a move to zero) stops as a run does.
+    if (controller::BoardHold *sequence = stoppableSequence()) {
+        sequence->stop();
+        return;
+    }
     if (!m_current)
         return;
     if (m_current->isAborted()) {
@@ -417,7 +439,7 @@ bool MainExecutor::canStart() const
 
 void MainExecutor::startOrTogglePause()
 {
-    if (isRunning()) {
+    if (isRunning() || stoppableSequence()) {
         if (canTogglePause())
             toggleHold();
         return;
@@ -428,7 +450,7 @@ void MainExecutor::startOrTogglePause()
 
 void MainExecutor::requestStart()
 {
-    if (isRunning()) {
+    if (isRunning() || stoppableSequence()) {
         // A resume of our own run: the operator started it already.
         if (canTogglePause())
             toggleHold();

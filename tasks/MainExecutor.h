@@ -68,6 +68,7 @@ public:
     bool isMacroRunning() const override;
 
     bool canTogglePause() const override;
+    bool canStop() const override;
     bool isRunning() const override;
     bool isProgramRunning() const override;
     bool isPaused() const override;
@@ -123,6 +124,9 @@ private:
     void waitForBoard(Executable *executable);
     void runMacroProgram(const QString &id);
     void releaseHold();
+    // No run of its own, and a sequence that the operator's Abort stops
+    // holds the board.
+    controller::BoardHold *stoppableSequence() const;
 
     MainExecutorEvents *m_events;
     TaskListHolder *m_taskListHolder;

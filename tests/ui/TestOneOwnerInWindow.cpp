@@ -8,6 +8,9 @@
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
+#include "input/Actions.h"
+#include "input/HotKey.h"
+#include "input/HotKeys.h"
 #include "tests/ui/WindowRig.h"
 #include "ui/Console.h"
 #include "ui/MainView.h"
@@ -18,10 +21,12 @@
 #include "ui_ProgramControlPanel.h"
 
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
+using hotkey::HotKeys;
 using uitest::WindowRig;
 
 namespace {
@@ -32,6 +37,14 @@ void typeIntoConsole(WindowRig &rig, const QString &text)
     form->cboCommand->setFocus();
     form->cboCommand->setEditText(text);
     QTest::keyClick(form->cboCommand, Qt::Key_Return);
+}
+
+void tap(hotkey::Actions &actions, int id)
+{
+    hotkey::HotKey *key = actions.action(id)->hotKeys().first();
+    emit key->pressed(false);
+    emit key->released(false);
+    testsupport::drainPostedEvents();
 }
 
 QString consoleText(WindowRig &rig)
@@ -55,6 +68,8 @@ private slots:
     void typedLineWhileAFrameHoldsTheBoard();
     void unansweredFrameLineLetsTheBoardGo();
     void giveBackSkippedInAlarmFollowsTheUnlock();
+    void motionOutsideARunIsHeldAndStopped_data();
+    void motionOutsideARunIsHeldAndStopped();
 };
 
 // Zero XY sends "$G" and waits for its answer before the "G10 L20": a jog
@@ -176,6 +191,87 @@ void TestOneOwnerInWindow::giveBackSkippedInAlarmFollowsTheUnlock()
     QVERIFY(rig.waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("G20G90G0")); }));
     QVERIFY(rig.framesWritten());
     QVERIFY2(fake.parserState().contains(QLatin1String(" G20 ")), qPrintable(fake.parserState()));
+}
+
+// Every motion the program starts outside a run is held by Pause ("!") and
+// stopped by Abort (the stop byte 0x19, what the frame had not sent yet
+// dropped, the board's modes given back once it is at rest), from the
+// program panel's buttons and from their keys, as a run's are.
+void TestOneOwnerInWindow::motionOutsideARunIsHeldAndStopped_data()
+{
+    QTest::addColumn<QString>("motion");
+    QTest::addColumn<QString>("held");      // the line the board is still moving on
+    QTest::addColumn<QString>("never");     // a line after it that must not reach the board (whole)
+    QTest::addColumn<bool>("keys");
+    const struct
+    {
+        const char *name;
+        const char *held;
+        const char *never;
+    } motions[] = {
+        {"the Z probe", "^G38\\.2Z-", "G10 L20 P1 Z.*"},
+        {"the move to the work zero", "^G0X0Y0$", "G0Z0"},
+        {"the move to the safe position", "^G53G0Z0$", ""},
+        {"a typed position", "^G90G0X5$", ""},
+    };
+    for (const auto &m : motions) {
+        for (const bool keys : {false, true}) {
+            QTest::addRow("%s, %s", m.name, keys ? "keys" : "buttons")
+                << QString::fromLatin1(m.name) << QString::fromLatin1(m.held) << QString::fromLatin1(m.never) << keys;
+        }
+    }
+}
+
+void TestOneOwnerInWindow::motionOutsideARunIsHeldAndStopped()
+{
+    QFETCH(QString, motion);
+    QFETCH(QString, held);
+    QFETCH(QString, never);
+    QFETCH(bool, keys);
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    // A board left in inches: the give-back is its own line.
+    fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G20 G90 G94 M5 M9 T0 F0 S0]"));
+    fake.clearRecord();
+    fake.holdReplies(1, held);
+    IControlFunctions *functions = w->controlFunctions();
+    if (motion == QLatin1String("the Z probe"))
+        functions->probeZ();
+    else if (motion == QLatin1String("the move to the work zero"))
+        functions->goToWorkZero();
+    else if (motion == QLatin1String("the move to the safe position"))
+        functions->goToSafePosition();
+    else
+        functions->moveTo(QStringLiteral("G90G0X5"));
+    QVERIFY(rig.waitFor([&fake]() { return fake.isHolding(); }));
+    QVERIFY(rig.board.report(QStringLiteral("Run")));
+
+    Ui::ProgramControlPanel *panel = w->centralView()->programControlPanel()->form();
+    QVERIFY(rig.waitFor([panel]() { return panel->cmdFilePause->isEnabled() && panel->cmdFileAbort->isEnabled(); }));
+    if (keys)
+        tap(rig.actions, HotKeys::GCODE_PAUSE);
+    else
+        panel->cmdFilePause->click();
+    QVERIFY(rig.waitFor([&fake]() { return fake.realTimeBytes().contains('!'); }));
+    QVERIFY(rig.board.report(QStringLiteral("Hold:0")));
+    if (keys)
+        tap(rig.actions, HotKeys::GCODE_ABORT);
+    else
+        panel->cmdFileAbort->click();
+    QVERIFY(rig.waitFor([&fake]() { return fake.realTimeBytes().contains(char(0x19)); }));
+    // The board stopped: its modes come back once it reports Idle.
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY2(rig.framesWritten(), qPrintable(fake.receivedCommands().join('|')));
+    QVERIFY(rig.board.waitPolls());
+    const QStringList lines = fake.receivedCommands();
+    if (!never.isEmpty())
+        QVERIFY2(lines.indexOf(QRegularExpression(never)) < 0, qPrintable(lines.join('|')));
+    QVERIFY2(lines.last() == QLatin1String("G20G90G0"), qPrintable(lines.join('|')));
+    QVERIFY2(fake.parserState().contains(QLatin1String(" G20 ")), qPrintable(fake.parserState()));
+    QVERIFY(!fake.isHolding());
+    QVERIFY(rig.waitFor([panel]() { return !panel->cmdFileAbort->isEnabled(); }));
 }
 
 QCNC_TEST(TestOneOwnerInWindow)
