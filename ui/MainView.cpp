@@ -65,6 +65,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -73,7 +74,42 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+// The program table's columns: the command takes the room the others leave
+// (a CAM file's lines are long), the line number, the state and the answer
+// keep widths of their own, which the operator may change. Widths saved
+// with the table's earlier layout, in which the answer took the rest, are
+// not taken: the answer would still take nearly all of it.
+void arrangeProgramColumns(QTableView *table, bool savedWidths)
+{
+    QHeaderView *header = table->horizontalHeader();
+    if (header->count() <= GCodeTableModel::ResponseColumn)
+        return;
+    const bool earlierLayout = header->stretchLastSection();
+    header->setStretchLastSection(false);
+    for (int column = 0; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+    header->setSectionResizeMode(GCodeTableModel::CommandColumn, QHeaderView::Stretch);
+    if (savedWidths && !earlierLayout)
+        return;
+    const QFontMetrics metrics(table->font());
+    const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
+    int state = 0;
+    for (int value = TableProgramData::InQueue; value <= TableProgramData::Replaced; ++value)
+        state = std::max(state, metrics.horizontalAdvance(GCodeTableModel::stateText(value)));
+    const int minimum = header->minimumSectionSize();
+    header->resizeSection(GCodeTableModel::NumberColumn,
+                          std::max(minimum, metrics.horizontalAdvance(QStringLiteral("000000")) + padding));
+    header->resizeSection(GCodeTableModel::StateColumn, std::max(minimum, state + padding));
+    header->resizeSection(GCodeTableModel::ResponseColumn,
+                          std::max(minimum, metrics.horizontalAdvance(QStringLiteral("error:20")) + padding));
+}
+
+} // namespace
 
 ProgramControlPanel *MainView::programControlPanel() const
 {
@@ -125,7 +161,11 @@ QList<ui_binders::UIBinder *> settings_adapter::MainView::getBinders(Ui::MainVie
         return {};
     QWidget *console = form->console;
     auto *history = dynamic_cast<Console *>(console);
+    QTableView *table = form->tblProgram;
     return {new ui_binders::State<QHeaderView>(form->tblProgram->horizontalHeader(), &settings->header),
+            (new ui_binders::UIBinder)->setAfterLoad([table, settings]() {
+                arrangeProgramColumns(table, !settings->header.value().isEmpty());
+            }),
             (new ui_binders::UIBinder)->setAfterLoad([console, settings]() {
                 console->setVisible(settings->panelConsoleVisible.value());
             }),

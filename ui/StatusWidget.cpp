@@ -3,10 +3,16 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/ControllerSession.h"
+#include "controller/DeviceStatus.h"
 #include "controller/connection/Connection.h"
 #include "ui/StatusColors.h"
 
+#include <QFontMetrics>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,6 +107,27 @@ private:
 
 StatusWidget::StatusWidget(QWidget *parent) : QLineEdit(parent), m_impl(new Impl(this))
 {
+}
+
+QSize StatusWidget::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    QStringList words{Impl::tr("Disconnected"), Impl::tr("Connected")};
+    for (int state = controller::DeviceStatus::UNKNOWN; state <= controller::DeviceStatus::DISCONECTED; ++state)
+        words << controller::DeviceStatus::statusText(controller::DeviceStatus::Status(state));
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (const QString &word : qAsConst(words))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    // As QLineEdit measures its contents: the text margins, the field's
+    // own margin of two pixels a side and the cursor, then the frame.
+    const QMargins margins = textMargins();
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QSize contents(widest + margins.left() + margins.right() + 2 * 2 + 1, size.height());
+    const QSize framed = style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, this);
+    size.setWidth(std::max(size.width(), framed.width()));
+    return size;
 }
 
 StatusWidget::~StatusWidget()

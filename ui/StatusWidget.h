@@ -27,6 +27,11 @@ public:
 
     void setController(controller::Controller *controller);
 
+    // Wide enough for every word it shows but the identification problem
+    // (whose start shows, the rest in the tool tip): a panel squeezed by a
+    // small screen or an opened console never cuts "Disconnected" short.
+    QSize minimumSizeHint() const override;
+
     class Impl;
 
 private:

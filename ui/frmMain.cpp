@@ -78,6 +78,7 @@
 #include "widgets/LogsWidget.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/MotionQuestion.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/ThemeManager.h"
 
 #include <QApplication>
@@ -467,7 +468,8 @@ void frmMain::relayoutView()
         delete m_view;
         m_view = nullptr;
     } else {
-        resize(portrait ? QSize(768, 1024) : QSize(1024, 768));
+        // The first size, on a screen that has room for it.
+        resize(screen_fit::fitted(this, portrait ? QSize(768, 1024) : QSize(1024, 768)));
     }
     if (portrait)
         m_view = new MainViewVertical(this);
@@ -481,7 +483,15 @@ void frmMain::relayoutView()
     loadSettingsState();
     m_view->applySettings();
     m_view->updateState();
-    setCentralWidget(m_view);
+    // The view in a holder that scrolls it only where the screen is smaller
+    // than the view's minimum (a small screen, a scaled desktop, the console
+    // opened beside the panels): the window never reaches past the screen,
+    // and no panel is squeezed below the width of its texts.
+    if (!m_viewArea) {
+        m_viewArea = new ScreenFitArea(this);
+        setCentralWidget(m_viewArea);
+    }
+    m_viewArea->setContent(m_view);
     updateMenuCornerWidget(portrait);
 }
 

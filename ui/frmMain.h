@@ -29,6 +29,7 @@ class MainExecutor;
 class MainSettings;
 class MainView;
 class RestoreProgramState;
+class ScreenFitArea;
 class ScriptVars;
 class ProgramTask;
 class ProgramWithData;
@@ -283,6 +284,8 @@ private:
     QAction *m_moveToAction = nullptr;
     QAction *m_moveAroundAction = nullptr;
     MainView *m_view = nullptr;
+    // The window's central widget, holding the view.
+    ScreenFitArea *m_viewArea = nullptr;
     QToolBar *m_cornerToolBar = nullptr;
     QAction *m_backupAction = nullptr;
     QPointer<QMessageBox> m_lastMessage;

@@ -19,6 +19,7 @@
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/SoftwareKeyboardEnvironment.h"
 #include "widgets/SwipeScroller.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/Swiper.h"
 #include "widgets/VirtualKeyboard.h"
 
@@ -147,8 +148,14 @@ void TestApplication::startUpAndShutDownOrder()
 
     // The main window's central view shows the 3D view, which turns with the
     // application's octant; without a display it simply has drawn nothing yet.
-    auto *central = qobject_cast<MainView *>(app->mainWindow()->centralWidget());
+    // It lies in the holder that keeps the window on its screen, which never
+    // takes a finger's touches from the view.
+    auto *holder = qobject_cast<ScreenFitArea *>(app->mainWindow()->centralWidget());
+    QVERIFY(holder);
+    auto *central = qobject_cast<MainView *>(holder->widget());
     QVERIFY(central);
+    QCOMPARE(central, app->mainWindow()->centralView());
+    QVERIFY(!holder->findChild<SwipeScroller *>(QString(), Qt::FindDirectChildrenOnly));
     VisualizerWidget *view = central->visualizer();
     QVERIFY(view);
     QCOMPARE(view->renderer()->octantView(), app->octantView());
