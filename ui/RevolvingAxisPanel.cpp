@@ -7,6 +7,7 @@
 #include "core/ObjectHelpers.h"
 #include "execution/IMainExecutor.h"
 #include "settings/MainSettings.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/DoubleValidator.h"
 #include "widgets/WidgetUtils.h"
 
@@ -119,6 +120,7 @@ RevolvingAxisPanel::RevolvingAxisPanel(QWidget *parent)
     blockWheelEvents({ui->cboAxisToRevolve});
     m_refusal = new QMessageBox(QMessageBox::Warning, tr("Revolving axis"), QString(), QMessageBox::Ok, this,
                                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    giveButtonMnemonics(m_refusal);
     hide();
 }
 

@@ -5,6 +5,7 @@
 #include "controller/ControllerSession.h"
 #include "controller/DeviceStatus.h"
 #include "controller/connection/Connection.h"
+#include "ui/LinkTrouble.h"
 #include "ui/StatusColors.h"
 
 #include <QFontMetrics>
@@ -35,6 +36,7 @@ public:
     {
         delete m_context;
         m_context = new QObject(this);
+        m_trouble = nullptr;
         m_controller = controller;
         if (!controller) {
             updateConnectionState();
@@ -42,6 +44,9 @@ public:
         }
         const auto update = [this]() { updateConnectionState(); };
         if (controller::connection::Connection *link = controller->connection()) {
+            // Why there is no board, for the tool tip.
+            m_trouble = new LinkTrouble(link, LinkTrouble::Log::Off, m_context);
+            connect(m_trouble, &LinkTrouble::changed, m_context, update);
             connect(link, &controller::connection::Connection::opened, m_context, update);
             connect(link, &controller::connection::Connection::closed, m_context, update);
             connect(link, &controller::connection::Connection::openError, m_context, update);
@@ -64,7 +69,9 @@ public:
     {
         controller::connection::Connection *link = m_controller ? m_controller->connection() : nullptr;
         if (!link || !link->isConnected()) {
-            show(tr("Disconnected"), paletteStyleSheet());
+            // The address and the reason show where the pointer rests; the
+            // window's status bar says it too.
+            show(tr("Disconnected"), paletteStyleSheet(), m_trouble ? m_trouble->text() : QString());
             return;
         }
         controller::ControllerSession *session = m_controller->session();
@@ -102,6 +109,8 @@ private:
 
     StatusWidget *m_owner;
     QObject *m_context = nullptr;
+    // A child of the context, made with it.
+    LinkTrouble *m_trouble = nullptr;
     QPointer<controller::Controller> m_controller;
 };
 

@@ -236,7 +236,8 @@ void TestMotionQuestion::widgetsQuestion()
     const QMessageBox::StandardButton chosen =
         FileDialog::askBeforeMotion(&window, QMessageBox::Question, QStringLiteral("Title"), QStringLiteral("Go?"), buttons);
     releaseY(&window);
-    QCOMPARE(defaultText, buttons.testFlag(QMessageBox::Cancel) ? QStringLiteral("Cancel") : QStringLiteral("&No"));
+    // Every answer has its Alt and letter.
+    QCOMPARE(defaultText, buttons.testFlag(QMessageBox::Cancel) ? QStringLiteral("&Cancel") : QStringLiteral("&No"));
     if (answer == 0)
         QVERIFY(stillOpen);
     else
@@ -258,15 +259,15 @@ void TestMotionQuestion::questionOfCodeWithoutWidgets_data()
     QTest::newRow("hard limits, fresh Alt+Y") << Actions({A::Yes, A::No}) << "alt+y" << int(A::Yes) << "&No";
     QTest::newRow("hard limits, Tab and Space") << Actions({A::Yes, A::No}) << "Tab Space" << int(A::No) << "&No";
     // No answer keeps still: a Close of its own does, and holds the keys.
-    QTest::newRow("no safe answer, Return") << Actions({A::Ok, A::Skip}) << "Return" << int(A::None) << "Close";
-    QTest::newRow("no safe answer, Space") << Actions({A::Ok, A::Skip}) << "Space" << int(A::None) << "Close";
+    QTest::newRow("no safe answer, Return") << Actions({A::Ok, A::Skip}) << "Return" << int(A::None) << "&Close";
+    QTest::newRow("no safe answer, Space") << Actions({A::Ok, A::Skip}) << "Space" << int(A::None) << "&Close";
     QTest::newRow("no safe answer, Tab and Space") << Actions({A::Ok, A::Skip}) << "Tab Space" << int(A::None)
-                                                   << "Close";
+                                                   << "&Close";
     QTest::newRow("resume offer, Return") << Actions({A::Yes, A::Cancel, A::Forget}) << "Return" << int(A::Cancel)
-                                          << "Cancel";
+                                          << "&Cancel";
     QTest::newRow("resume offer, Space") << Actions({A::Yes, A::Cancel, A::Forget}) << "Space" << int(A::Cancel)
-                                         << "Cancel";
-    QTest::newRow("pause after a pass, Return") << Actions({A::Ok, A::Abort}) << "Return" << int(A::Abort) << "Abort";
+                                         << "&Cancel";
+    QTest::newRow("pause after a pass, Return") << Actions({A::Ok, A::Abort}) << "Return" << int(A::Abort) << "&Abort";
 }
 
 void TestMotionQuestion::questionOfCodeWithoutWidgets()

@@ -370,7 +370,7 @@ void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue()
             buttons << b->text();
         if (answer == QLatin1String("continue")) {
             for (QAbstractButton *b : box->buttons()) {
-                if (b->text() == QLatin1String("Continue"))
+                if (QString(b->text()).remove(QLatin1Char('&')) == QLatin1String("Continue"))
                     b->click();
             }
         } else if (answer == QLatin1String("cancel")) {
@@ -389,7 +389,8 @@ void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue()
     QCOMPARE(text, QStringLiteral("Install tool 2"));
     QCOMPARE(icon, QMessageBox::Question);
     buttons.sort();
-    QCOMPARE(buttons, (QStringList{"Cancel", "Continue"}));
+    // Each with its Alt and letter, Cancel's its own.
+    QCOMPARE(buttons, (QStringList{"&Cancel", "C&ontinue"}));
 }
 
 QCNC_TEST(TestWidgetsDialog)
