@@ -80,9 +80,9 @@ QString check(QStringView line)
             continue;
         }
         int j = i + 1;
-        if (j < n && (words.at(j) == QLatin1Char('-') || words.at(j) == QLatin1Char('+')))
+        const bool negative = j < n && words.at(j) == QLatin1Char('-');
+        if (j < n && (negative || words.at(j) == QLatin1Char('+')))
             ++j;
-        const int numberStart = j;
         int digits = 0;
         int integer = 0;
         bool integerTooLarge = false;
@@ -120,7 +120,7 @@ QString check(QStringView line)
             continue;
         }
         if ((letter == QLatin1Char('G') || letter == QLatin1Char('M'))
-            && (integerTooLarge || words.at(numberStart) == QLatin1Char('-')))
+            && (integerTooLarge || negative))
             problems << tr("%1: no such code").arg(word);
         i = j;
     }

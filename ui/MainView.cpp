@@ -499,6 +499,11 @@ void MainView::followRefusedWords()
         if (loaded && guarded)
             reportRefusedWords(guarded);
     });
+    // A file opened into the program hands its lines over in one reset.
+    connect(data, &ProgramData::resetEnd, m_refusedWordsWatch, [this, guarded]() {
+        if (guarded && guarded->isLoaded())
+            reportRefusedWords(guarded);
+    });
     if (data->isLoaded())
         reportRefusedWords(data);
 }

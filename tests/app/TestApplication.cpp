@@ -13,6 +13,7 @@
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 #include "ui/MainView.h"
+#include "ui/frmAbout.h"
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
@@ -23,7 +24,10 @@
 #include "widgets/Swiper.h"
 #include "widgets/VirtualKeyboard.h"
 
+#include <QDir>
 #include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -132,6 +136,28 @@ void TestApplication::startUpAndShutDownOrder()
     QCOMPARE(appGamepadManager(), app->managers()->gamepadManager());
     QVERIFY(appUserInterface() != nullptr);
     QVERIFY(app->controller()->sessionFactories().isRegistered<controller::ControllerSession>());
+
+    // The About box names the build: the version with the number of the
+    // build, and the revision it was built from (a commit of the source's
+    // history, when it was built from a git work tree).
+    {
+        frmAbout about;
+        const frmAbout::BuildInfo build = frmAbout::buildInfo();
+        QProcess git;
+        git.setWorkingDirectory(QStringLiteral(QCNC_SOURCE_DIR));
+        git.start(QStringLiteral("git"), {QStringLiteral("cat-file"), QStringLiteral("-t"), build.revision});
+        QVERIFY(git.waitForFinished(30000));
+        const bool workTree = QDir(QStringLiteral(QCNC_SOURCE_DIR)).exists(QStringLiteral(".git"));
+        if (workTree) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+$")).match(build.buildNumber).hasMatch(),
+                     qPrintable(build.buildNumber));
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{7}$")).match(build.revision).hasMatch(),
+                     qPrintable(build.revision));
+            QCOMPARE(QString::fromLatin1(git.readAllStandardOutput()).trimmed(), QStringLiteral("commit"));
+            QVERIFY(about.aboutText().contains(QStringLiteral("Version: 4.4.%1<br/>Revision: %2").arg(build.buildNumber, build.revision)));
+        }
+        QVERIFY2(!about.aboutText().contains(QStringLiteral("Undefined")) || !workTree, qPrintable(about.aboutText()));
+    }
 
     // Every scroll area the program shows swipes by finger: the filter sits on
     // the application object, put there before the on-screen keyboard.

@@ -339,6 +339,9 @@ void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue_data()
     QTest::addColumn<bool>("continues");
     QTest::newRow("Continue") << "continue" << true;
     QTest::newRow("Cancel") << "cancel" << false;
+    // "Install tool N" from the keyboard: Alt and Continue's letter.
+    QTest::newRow("Alt+O") << "alt+o" << true;
+    QTest::newRow("a plain o, then Escape") << "o" << false;
     QTest::newRow("Escape") << "escape" << false;
     QTest::newRow("Return") << "return" << false;
     QTest::newRow("closed") << "close" << false;
@@ -375,6 +378,15 @@ void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue()
             }
         } else if (answer == QLatin1String("cancel")) {
             box->button(QMessageBox::Cancel)->click();
+        } else if (answer == QLatin1String("alt+o")) {
+            // A button's letter works in the active window; the key is a
+            // fresh one, pressed after the box opened.
+            box->activateWindow();
+            QTest::keyClick(box, Qt::Key_O, Qt::AltModifier);
+        } else if (answer == QLatin1String("o")) {
+            // Typed on, meant for a field: it answers nothing.
+            QTest::keyClick(box, Qt::Key_O);
+            QTest::keyClick(box, Qt::Key_Escape);
         } else if (answer == QLatin1String("escape")) {
             QTest::keyClick(box, Qt::Key_Escape);
         } else if (answer == QLatin1String("return")) {
