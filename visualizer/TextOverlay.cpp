@@ -84,9 +84,9 @@ QStringList wrapped(const QString &text, const QFontMetrics &metrics, int width)
     return lines;
 }
 
-// The largest rectangle of the view that meets none of the blocks, a gap
-// kept from each: its edges are the view's or a block's (whichever the
-// blocks allow), tried in every combination.
+// The largest rectangle of the view that meets none of the rectangles, a gap
+// kept from each: its edges are the view's or those of the rectangles,
+// tried in every combination (a few dozen texts, once per fit).
 QRect freeArea(const QSize &view, const QVector<QRect> &blocks)
 {
     QVector<int> lefts{0}, rights{view.width()}, tops{0}, bottoms{view.height()};
@@ -204,7 +204,6 @@ TextOverlay::Layout TextOverlay::layout(const QFontMetrics &metrics, int width, 
 
     // Left column, top: the status lines, the keyboard line, the analog
     // inputs and the tool.
-    const int upperStart = result.texts.size();
     QVector<Line> lines;
     for (const QString &line : m_statusLines)
         lines.append(Line{line, QColor(), true});
@@ -248,22 +247,22 @@ TextOverlay::Layout TextOverlay::layout(const QFontMetrics &metrics, int width, 
         if (packed && bottomOf(y) > limit)
             break;
     }
-    // The blocks the texts form: the bounds (the first four texts), the right
-    // column (then up to the first upper text) and the upper lines.
-    const auto blockOf = [&](int from, int to) {
-        QRect block;
-        for (int i = from; i < to; ++i) {
-            const Text &text = result.texts.at(i);
-            if (!text.text.isEmpty())
-                block |= QRect(text.position.x(), topOf(text.position.y()), metrics.horizontalAdvance(text.text), lh);
-        }
-        return block;
-    };
-    QRect rightBlock = blockOf(4, upperStart);
-    if (result.progressBar)
-        rightBlock |= result.barOutline;
-    result.freeArea = freeArea(QSize(width, height), {blockOf(0, 4), rightBlock, blockOf(upperStart, result.texts.size()), reserved});
     return result;
+}
+
+QRect TextOverlay::freeArea(const QFontMetrics &metrics, int width, int height) const
+{
+    const Layout texts = layout(metrics, width, height);
+    // Each text, the progress bar and the buttons: the drawing keeps clear of them.
+    QVector<QRect> covered{m_reserved.intersected(QRect(0, 0, width, height))};
+    for (const Text &text : texts.texts) {
+        if (!text.text.isEmpty())
+            covered << QRect(text.position.x(), text.position.y() - metrics.ascent(),
+                             metrics.horizontalAdvance(text.text), metrics.height());
+    }
+    if (texts.progressBar)
+        covered << texts.barOutline;
+    return ::freeArea(QSize(width, height), covered);
 }
 
 void TextOverlay::paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit)

@@ -53,10 +53,6 @@ public:
         bool progressBar = false;
         QRect barOutline;
         QRect barFill;
-        // The largest rectangle of the view that no text, the progress bar
-        // nor the reserved area covers (a few pixels kept around them): where
-        // a fit may put the drawing so that no text lies over it.
-        QRect freeArea;
     };
 
     TextOverlay(Renderer *renderer, QObject *parent = nullptr);
@@ -96,6 +92,11 @@ public:
     // Where every text goes in a view of the given size, with the font's
     // metrics; paint() draws exactly this.
     Layout layout(const QFontMetrics &metrics, int width, int height) const;
+    // The largest rectangle of that view that no text, the progress bar nor
+    // the reserved area covers (a few pixels kept around them): where a fit
+    // may put the drawing so that no text lies over it. Asked at a fit, not
+    // at every frame.
+    QRect freeArea(const QFontMetrics &metrics, int width, int height) const;
 
     void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) override;
 

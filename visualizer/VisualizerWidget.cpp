@@ -194,7 +194,7 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
     // A fit keeps the drawable clear of the texts and the buttons.
     renderer->setFitArea([this](int width, int height) {
         const QFontMetrics metrics(glWidget ? glWidget->font() : owner->font());
-        return overlay->layout(metrics, width, height).freeArea;
+        return overlay->freeArea(metrics, width, height);
     });
     connect(scene, &MainScene::taskListIteration, this,
             [this](int iteration, int total) { overlay->setTaskListIteration(iteration, total); });

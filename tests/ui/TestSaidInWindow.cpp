@@ -90,6 +90,9 @@ void TestSaidInWindow::connectionRefusedIsSaidWithItsAddress()
     QLineEdit *state = w->centralView()->statePanel()->form()->txtStatus;
     QCOMPARE(state->text(), QStringLiteral("Disconnected"));
     QCOMPARE(state->toolTip(), said);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    w->grab().save(folder + QStringLiteral("/connection-refused.png"));
     // In the log once, not at every attempt.
     QCOMPARE(log.startingWith(QStringLiteral("[ctrl] No connection to")),
              QStringList{QStringLiteral("[ctrl] ") + said});
