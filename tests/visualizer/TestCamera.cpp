@@ -30,6 +30,8 @@ private slots:
     void paintingBeforeInitialisationDoesNothing();
     void fitWithoutDrawableCentresOnTheOrigin();
     void fitComputesTheDistanceFromTheNarrowerFieldOfView();
+    void fitToADrawableOfNoPointsLooksAtTheOrigin_data();
+    void fitToADrawableOfNoPointsLooksAtTheOrigin();
     void fitPlacesTheDrawableInTheFitArea_data();
     void fitPlacesTheDrawableInTheFitArea();
     void orthographicViewShowsTheFocusTimesOnePointThree_data();
@@ -131,6 +133,28 @@ void TestCamera::fitComputesTheDistanceFromTheNarrowerFieldOfView()
     m_renderer->fitTo(&box);
     const double a = 2 * std::atan(0.25 * 300 / 600);
     QVERIFY(near(m_renderer->distance(), 58.6968 / std::tan(a / 2), 0.01));
+}
+
+void TestCamera::fitToADrawableOfNoPointsLooksAtTheOrigin_data()
+{
+    QTest::addColumn<bool>("perspective");
+    QTest::newRow("perspective") << true;
+    QTest::newRow("orthographic") << false;
+}
+
+void TestCamera::fitToADrawableOfNoPointsLooksAtTheOrigin()
+{
+    // A program of nothing the parser can draw: its bounds are no numbers.
+    QFETCH(bool, perspective);
+    m_renderer->setPerspective(perspective);
+    BoxDrawable nothing(BoundingBox::empty());
+    m_renderer->fitTo(&nothing);
+    QCOMPARE(m_renderer->centre(), Vector3D());
+    QCOMPARE(m_renderer->distance(), 200.0);
+    const TMatrix toWindow = m_renderer->worldToWindow();
+    const Vector3D origin = toWindow.mapPoint(Vector3D());
+    QVERIFY(std::isfinite(origin[0]) && std::isfinite(origin[1]));
+    QVERIFY(std::isfinite(m_renderer->viewScale()));
 }
 
 void TestCamera::fitPlacesTheDrawableInTheFitArea_data()
