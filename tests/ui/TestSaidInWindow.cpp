@@ -188,9 +188,12 @@ void TestSaidInWindow::programHeldAtItsM0SaysSo()
     w->grab().save(folder + QStringLiteral("/program-held-at-m0.png"));
 
     // Start goes on: the board resumes, the note goes, the run ends.
+    // The panel shows the hold as the window's next refresh gives it: Pause
+    // down, Start up and ready to go on.
     ProgramControlPanel *panel = w->centralView()->programControlPanel();
-    QVERIFY(rig.waitFor([&]() { return panel->form()->cmdFileSend->isEnabled(); }));
-    panel->form()->cmdFileSend->click();
+    QToolButton *start = panel->form()->cmdFileSend;
+    QVERIFY(rig.waitFor([&]() { return start->isEnabled() && !start->isChecked(); }));
+    start->click();
     QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains('~'); }));
     QVERIFY(rig.waitFor([&]() { return w->noteText().isEmpty(); }));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
