@@ -262,9 +262,9 @@ QString LocalScriptVars::num(const QScriptValue &value)
             number = read;
     }
     auto *executor = qobject_cast<EvaluableExecutor *>(m_owner);
-    if (std::isfinite(number))
+    if (isGcodeNumber(number))
         return formatGcodeNumber(number, executor ? executor->lineUnits() : GcodeUnits::Millimetres);
-    const QString text = tr("$.num(%1): no finite number to write into a line").arg(value.toString());
+    const QString text = tr("$.num(%1): no finite number within what the controller reads, to write into a line").arg(value.toString());
     if (executor)
         executor->failScript(text);
     else if (QScriptContext *script = context())

@@ -19,6 +19,8 @@
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskProgram.h"
+#include "program/ProgramData.h"
+#include "program/ProgramModes.h"
 
 #include <QDebug>
 #include <QDateTime>
@@ -50,6 +52,7 @@ RestoreProgramState::RestoreProgramState(controller::CncDataProvider *dataProvid
     , m_dataDir(appDataLocation())
     , m_statePath(pathIn(m_dataDir, QStringLiteral("state.dat")))
     , m_unsavedListPath(pathIn(m_dataDir, QStringLiteral("tasklist_unsaved.ini")))
+    , m_modes(std::make_unique<ProgramModesReader>())
 {
     g_instance = this;
     m_saveTimer.setInterval(1000);
@@ -110,6 +113,7 @@ void RestoreProgramState::loadState()
         qWarning().noquote() << kTag << problem + QStringLiteral("; no interrupted program is offered from it");
     if (result.damaged)
         m_fileGuard.setUnread(m_statePath);
+    m_refused = result.refused;
     for (const QString &key : result.keys) {
         m_states[key] = result.states.value(key);
         for (const QString &line : ProgramStateFile::describe(key, m_states.value(key)))
@@ -161,7 +165,6 @@ void RestoreProgramState::periodicSave()
         for (int i = 0; i < 4; ++i)
             record.wco[i] = offset[i];
     }
-    recordOffsets(record);
     if (controller::config::Config *config = m_dataProvider ? m_dataProvider->config() : nullptr) {
         // Before the board's configuration is read there is no tool mode.
         try {
@@ -182,6 +185,8 @@ void RestoreProgramState::periodicSave()
         if (ProgramTaskList *list = program ? program->taskList() : nullptr)
             record.cloneCurrentStep = list->iteration();
     }
+    // At the line just recorded.
+    recordOffsets(record);
     saveState();
 }
 
@@ -210,13 +215,23 @@ void RestoreProgramState::onExecutionStarted(Executable *executable)
     collectIdentity();
 }
 
-void RestoreProgramState::recordOffsets(ProgramState &record) const
+void RestoreProgramState::recordOffsets(ProgramState &record)
 {
-    // The system from the last "$G", the shifts from the last "$#" (read
-    // before every task run): with them the system's own offset can be told
-    // apart from the work offset the board reports.
+    // The system in effect at the remembered line: the program's own words
+    // before it, as its lines say (no "$G" is read while a run streams, so
+    // the parser state may be the one from before the run); where the
+    // program named none, the board's "$G" answer read before the run. The
+    // shifts come from the last "$#" (read before every task run): with them
+    // the system's own offset can be told apart from the work offset the
+    // board reports.
+    auto *program = dynamic_cast<TaskProgram *>(followed());
+    const ProgramData *data = program ? program->programData() : nullptr;
+    const QString programSystem = data ? m_modes->before(*data, record.lastLine).system : QString();
     const controller::CoordinateSystem *system = m_dataProvider ? m_dataProvider->coordinateSystem() : nullptr;
-    record.coordSystem = system ? system->currentCode() : QString();
+    if (!programSystem.isEmpty())
+        record.coordSystem = programSystem;
+    else if (program || record.coordSystem.isEmpty())
+        record.coordSystem = system ? system->currentCode() : QString();
     const controller::CncGrblParams *params = m_dataProvider ? m_dataProvider->cncGrblParams() : nullptr;
     const std::optional<QList<double>> g92 = params ? params->offset(QStringLiteral("G92")) : std::nullopt;
     const std::optional<QList<double>> tlo = params ? params->offset(QStringLiteral("TLO")) : std::nullopt;
@@ -328,6 +343,10 @@ bool RestoreProgramState::hasUnfinishedProgram() const
 
 void RestoreProgramState::checkOnStartup()
 {
+    if (m_refused.contains(m_key)) {
+        tellRefused();
+        return;
+    }
     const ProgramState record = currentState();
     if (record.file.isEmpty() || !record.isUnfinished() || m_offer)
         return;
@@ -349,6 +368,19 @@ void RestoreProgramState::checkOnStartup()
         else if (action == ADialog::Forget)
             forget();
     });
+}
+
+void RestoreProgramState::tellRefused()
+{
+    // Once per record: the file loses it at its next write.
+    const QString problem = m_refused.take(m_key);
+    const QString text =
+        tr("An interrupted G code program was found, but its record in %1 cannot be used: %2.\nIt is not continued, "
+           "and nothing was sent to the controller. Start the program again from the line it needs.")
+            .arg(QDir::toNativeSeparators(m_statePath), problem);
+    qWarning().noquote() << kTag << text;
+    if (AUserInterface *ui = AUserInterface::instance())
+        ui->createDialog(this, ADialog::Warning, QString(), text, {ADialog::Ok});
 }
 
 bool RestoreProgramState::fileChangedSince(const ProgramState &record)

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ActiveProgramHolder;
@@ -18,6 +19,7 @@ class Executable;
 class MainExecutor;
 class ScriptVars;
 class ExecutableSignals;
+class ProgramModesReader;
 class ProgramTaskList;
 class TaskListHolder;
 
@@ -30,15 +32,18 @@ class Controller;
 // its state once a second in "state.dat" in the application's data folder
 // (one record per controller connection, see ProgramStateFile), and when a
 // controller session starts it offers to continue a run that did not end
-// normally. Continuing reloads the run's task list, marks the task's next
+// normally (a record whose fields cannot be trusted is not offered: the
+// operator is told which field). Continuing reloads the run's task list, marks the task's next
 // run as a resume carrying the record ("restored", "state_data" on its run
 // object) and has the main executor start it; the resume's own step
 // (RestoreExecutable) then homes the machine, puts back the tool, the
 // coordinate system and the offsets the board lost, and sets the start line.
 //
-// Besides the line and the work offset a record holds the run's coordinate
-// system (from the last "$G"), its G92 and tool length shifts apart (from the
-// last "$#"), and the program file's size and time at the run's start. The
+// Besides the line and the work offset a record holds the coordinate system
+// in effect at the line (the program's own G54 to G59.3 before it, else the
+// board's "$G" answer from before the run: none is read while a run
+// streams), its G92 and tool length shifts apart (from the last "$#"), and
+// the program file's size and time at the run's start. The
 // line is the one the controller last reported running; until a line of the
 // run has run, it stays the line the run started from (a resume keeps its
 // remembered line while the moves before it are worked off).
@@ -135,8 +140,11 @@ private:
     void periodicSave();
     void onFollowedDone();
     void collectIdentity();
-    void recordOffsets(ProgramState &record) const;
+    void recordOffsets(ProgramState &record);
     void resumeRecord();
+    // The record of this connection could not be used: the operator is told
+    // which field, in the window.
+    void tellRefused();
     static bool fileChangedSince(const ProgramState &record);
 
     controller::CncDataProvider *m_dataProvider;
@@ -145,6 +153,9 @@ private:
     QString m_unsavedListPath;
     ProgramStates m_states;
     ProgramStates m_snapshot;
+    // The records left out of the file that would have been offered, with
+    // why (ProgramStateFile::ReadResult::refused); told once each.
+    QMap<QString, QString> m_refused;
     QString m_endStatus;
     QTimer m_saveTimer;
     QString m_key;
@@ -154,6 +165,8 @@ private:
     QPointer<TaskListHolder> m_taskListHolder;
     QPointer<ADialog> m_offer;
     SettingsFileGuard m_fileGuard{"[restore_prog]"};
+    // The followed program's modes at its remembered line.
+    std::unique_ptr<ProgramModesReader> m_modes;
 };
 
 // The main window's wiring of the keeper: the task lists it resumes in; the
