@@ -158,14 +158,19 @@ void RestoreProgramState::periodicSave()
     ProgramState &record = currentState();
     if (m_collector)
         m_collector(record);
+    // What the board tells counts only while it is the board the run ran
+    // on: once it reset or the link went during the run, its work offset,
+    // shifts, parser state and settings are those of a board started again
+    // (G54's offset, no G92 shift), not the run's.
     controller::CncStatus *status = m_dataProvider ? m_dataProvider->cncStatus() : nullptr;
-    if (status && status->isValid()) {
+    if (!m_boardLost && status && status->isValid()) {
         record.bufSize = status->maxPlannerBlocksCount();
         const Vector6D &offset = status->workOffset();
         for (int i = 0; i < 4; ++i)
             record.wco[i] = offset[i];
     }
-    if (controller::config::Config *config = m_dataProvider ? m_dataProvider->config() : nullptr) {
+    controller::config::Config *config = m_dataProvider ? m_dataProvider->config() : nullptr;
+    if (config && !m_boardLost) {
         // Before the board's configuration is read there is no tool mode.
         try {
             record.mode = controller::Tool::typeId(config->toolMode());
@@ -196,10 +201,13 @@ void RestoreProgramState::onExecutionStarted(Executable *executable)
     // run's first step (see PreExecutable).
     if (!executable)
         return;
+    if (m_finishAfterReset)
+        finishFollowed();
     const bool newRun = followed() != executable;
     if (Executable *previous = followed())
         QObject::disconnect(previous->executableSignals(), nullptr, this, nullptr);
     m_endStatus.clear();
+    m_boardLost = false;
     m_followed = executable;
     m_followedAlive = executable->executableSignals();
     m_saveTimer.start();
@@ -213,6 +221,9 @@ void RestoreProgramState::onExecutionStarted(Executable *executable)
         currentState().lastLine = start > 0 ? start : -1;
     }
     collectIdentity();
+    // The board's offsets, shifts and system as the run starts: a board
+    // lost before the first tick has left the run's own behind.
+    periodicSave();
 }
 
 void RestoreProgramState::recordOffsets(ProgramState &record)
@@ -230,8 +241,10 @@ void RestoreProgramState::recordOffsets(ProgramState &record)
     const controller::CoordinateSystem *system = m_dataProvider ? m_dataProvider->coordinateSystem() : nullptr;
     if (!programSystem.isEmpty())
         record.coordSystem = programSystem;
-    else if (program || record.coordSystem.isEmpty())
+    else if (!m_boardLost && (program || record.coordSystem.isEmpty()))
         record.coordSystem = system ? system->currentCode() : QString();
+    if (m_boardLost)
+        return;
     const controller::CncGrblParams *params = m_dataProvider ? m_dataProvider->cncGrblParams() : nullptr;
     const std::optional<QList<double>> g92 = params ? params->offset(QStringLiteral("G92")) : std::nullopt;
     const std::optional<QList<double>> tlo = params ? params->offset(QStringLiteral("TLO")) : std::nullopt;
@@ -246,9 +259,31 @@ void RestoreProgramState::recordOffsets(ProgramState &record)
     record.tlo = float(tlo->first());
 }
 
+void RestoreProgramState::setResetPending(bool pending)
+{
+    if (pending && followed())
+        m_boardLost = true;
+    m_resetPending = pending;
+    if (!pending && m_finishAfterReset)
+        finishFollowed();
+}
+
 void RestoreProgramState::onFollowedDone()
 {
     m_saveTimer.stop();
+    // A reset dropped the run: the board's reports of the lines it started
+    // before the reset reached it come until its banner; the record takes
+    // the last of them.
+    if (m_resetPending) {
+        m_finishAfterReset = true;
+        return;
+    }
+    finishFollowed();
+}
+
+void RestoreProgramState::finishFollowed()
+{
+    m_finishAfterReset = false;
     periodicSave();
     if (Executable *run = followed())
         QObject::disconnect(run->executableSignals(), nullptr, this, nullptr);
@@ -552,5 +587,14 @@ void connectRestoreProgramState(RestoreProgramState *keeper, MainExecutor *execu
         }
         QObject::connect(controller, &controller::Controller::newSession, keeper,
                          [keeper]() { keeper->post([keeper]() { keeper->checkOnStartup(); }); });
+        QObject::connect(controller, &controller::Controller::reseting, keeper,
+                         [keeper]() { keeper->setResetPending(true); });
+        QObject::connect(controller, &controller::Controller::reseted, keeper,
+                         [keeper]() { keeper->setResetPending(false); });
+        if (link)
+            QObject::connect(link, &controller::connection::Connection::closed, keeper, [keeper]() {
+                keeper->setResetPending(true);
+                keeper->setResetPending(false);
+            });
     }
 }

@@ -46,7 +46,9 @@ class Controller;
 // the program file's size and time at the run's start. The
 // line is the one the controller last reported running; until a line of the
 // run has run, it stays the line the run started from (a resume keeps its
-// remembered line while the moves before it are worked off).
+// remembered line while the moves before it are worked off). A run that a
+// reset of the controller drops is recorded once the reset is over: the
+// reports the board sent before the reset reached it count.
 //
 // Status of the followed run: "completed" once it completed cleanly; the
 // operator's stop says "terminatedRemembered" or "completed"; otherwise
@@ -97,6 +99,11 @@ public:
 
     // A task program's run has its main executor: follow it.
     void onExecutionStarted(Executable *executable);
+    // A reset of the controller is under way (until its banner, or the link
+    // closed): a run it drops is recorded once it is over, and from then on
+    // the run's record takes nothing more from the board (its offsets,
+    // shifts, system and settings are those of a board started again).
+    void setResetPending(bool pending);
     // The operator stopped the run asking to remember it, or not.
     void markRemembered() { m_endStatus = ProgramState::TerminatedRemembered; }
     void markCompleted() { m_endStatus = ProgramState::Completed; }
@@ -139,6 +146,7 @@ private:
     void onTick();
     void periodicSave();
     void onFollowedDone();
+    void finishFollowed();
     void collectIdentity();
     void recordOffsets(ProgramState &record);
     void resumeRecord();
@@ -160,6 +168,11 @@ private:
     QTimer m_saveTimer;
     QString m_key;
     Executable *m_followed = nullptr;
+    bool m_resetPending = false;
+    // The board reset or the link went while the run was followed.
+    bool m_boardLost = false;
+    // The followed run ended while a reset was pending: its last save waits.
+    bool m_finishAfterReset = false;
     QPointer<ExecutableSignals> m_followedAlive;
     Collector m_collector;
     QPointer<TaskListHolder> m_taskListHolder;
