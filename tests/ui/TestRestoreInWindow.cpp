@@ -181,7 +181,7 @@ void TestRestoreInWindow::resumedRunShowsEarlierLinesDone()
                       QStringLiteral("[task0000]\ngcodeFile=%1\nselectedExecutors=1\npauseBeforeTaskStart=false\n")
                           .arg(job)
                           .toUtf8()));
-    ProgramState &record = keeper()->currentState();
+    ProgramState record;
     record.file = job;
     record.lastLine = 6;
     record.coordSystem = QStringLiteral("G54");
@@ -190,6 +190,7 @@ void TestRestoreInWindow::resumedRunShowsEarlierLinesDone()
     record.tasklistIndex = 0;
     record.standaloneRun = true;
     record.toolNumber = 1;
+    keeper()->currentState() = record;
 
     QSignalSpy done(m_rig->window->executor()->events(), &MainExecutorEvents::executionDone);
     keeper()->resume();
@@ -342,7 +343,7 @@ void TestRestoreInWindow::runFromALineOnAnArcGoesToItsEnd()
                           QStringLiteral("[task0000]\ngcodeFile=%1\nselectedExecutors=1\npauseBeforeTaskStart=false\n")
                               .arg(job)
                               .toUtf8()));
-        ProgramState &record = keeper()->currentState();
+        ProgramState record;
         record.file = job;
         record.lastLine = start;
         record.coordSystem = QStringLiteral("G54");
@@ -351,6 +352,7 @@ void TestRestoreInWindow::runFromALineOnAnArcGoesToItsEnd()
         record.tasklistIndex = 0;
         record.standaloneRun = true;
         record.toolNumber = 1;
+        keeper()->currentState() = record;
         keeper()->resume();
     } else {
         QVERIFY(openAsTask(job));
@@ -470,7 +472,12 @@ void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
     QVERIFY(WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }));
     const int started = lines.indexOf(lastRun);
     QVERIFY(started > 3);
-    QVERIFY(WindowRig::waitFor([this]() { return !m_rig->window->executor()->isRunning(); }));
+    // The lines that reached the board after it came back were refused
+    // (Alarm): their message boxes are closed as they come.
+    QVERIFY(WindowRig::waitFor([this]() {
+        WindowRig::closeBoxes();
+        return !m_rig->window->executor()->isRunning();
+    }));
     // The record: the line the board last started, and the program's G55.
     QVERIFY2(WindowRig::waitFor([this, started]() { return keeper()->currentState().lastLine == started; }),
              qPrintable(QStringLiteral("%1, not %2").arg(keeper()->currentState().lastLine).arg(started)));
@@ -555,7 +562,10 @@ void TestRestoreInWindow::resetCountsTheReportsBeforeTheBanner()
     // Lines were reported started after the reset was written.
     QVERIFY2(lines.indexOf(lastRun) > lines.indexOf(reportedBefore), qPrintable(reportedBefore + " " + lastRun));
     const int started = lines.indexOf(lastRun);
-    QVERIFY(WindowRig::waitFor([this]() { return !m_rig->window->executor()->isRunning(); }));
+    QVERIFY(WindowRig::waitFor([this]() {
+        WindowRig::closeBoxes();
+        return !m_rig->window->executor()->isRunning();
+    }));
     QVERIFY(WindowRig::waitFor([this]() { return m_rig->board.controller->session() != nullptr; }));
     QCOMPARE(keeper()->currentState().lastLine, started);
 
