@@ -4,8 +4,6 @@
 #include "program/ProgramData.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 ProgramModesReader::ProgramModesReader()
     : m_lexer(std::make_unique<GcodeLineLexer>())
@@ -16,26 +14,20 @@ ProgramModesReader::~ProgramModesReader() = default;
 
 void ProgramModesReader::follow(QStringView line, GcodeLineLexer &lexer, ProgramModes &modes)
 {
-    // Without a G, M or T the line changes none of these modes (most lines
-    // of a long program are moves in the mode before).
+    // Without a G or M the line changes no system (most lines of a long
+    // program are moves in the mode before).
     bool any = false;
     for (const QChar c : line) {
         const char16_t u = c.toUpper().unicode();
-        if (u == u'G' || u == u'M' || u == u'T') {
+        if (u == u'G' || u == u'M') {
             any = true;
             break;
         }
     }
     if (!any || !lexer.parse(line))
         return;
-    bool toolTable = false;
     for (const quint16 code : lexer.gCodes()) {
         switch (code) {
-        case gcode(20): modes.metric = false; break;
-        case gcode(21): modes.metric = true; break;
-        case gcode(90): modes.absolute = true; break;
-        case gcode(91): modes.absolute = false; break;
-        case gcode(10): toolTable = true; break;
         case gcode(54): case gcode(55): case gcode(56): case gcode(57): case gcode(58): case gcode(59):
             modes.system = QStringLiteral("G%1").arg(code / 256);
             break;
@@ -46,19 +38,9 @@ void ProgramModesReader::follow(QStringView line, GcodeLineLexer &lexer, Program
             break;
         }
     }
-    if (!toolTable) {
-        for (const GcodeLineLexer::ScalarWord &word : lexer.scalarWords()) {
-            if (word.kind != GcodeLineLexer::T || !std::isfinite(word.value) || word.value < 0
-                || word.value > double(std::numeric_limits<int>::max()))
-                continue;
-            modes.tool = int(word.value);
-        }
-    }
     for (const quint16 code : lexer.mCodes()) {
-        if (code == gcode(2) || code == gcode(30)) {
+        if (code == gcode(2) || code == gcode(30))
             modes.system = QStringLiteral("G54");
-            modes.absolute = true;
-        }
     }
 }
 

@@ -3,27 +3,22 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 class GcodeLineLexer;
 class ProgramData;
 
 // The modal words a program has given before one of its lines, as the
 // board's parser holds them once it has taken the lines before that one:
-// the work coordinate system (G54 to G59.3), the units (G20, G21), the
-// distance mode (G90, G91) and the tool selected (T; the T of a tool table
-// line, G10, selects none). A program end (M2, M30) selects G54 and G90, as
-// the board's own end does, and keeps the units and the tool. Words in
-// comments do not count. A mode is none (empty) until the program gives it:
-// then the board's own state holds. The lines are taken in the order of the
+// the work coordinate system (G54 to G59.3; a program end, M2 or M30,
+// selects G54, as the board's own end does). The units and the distance
+// mode at a line are the toolpath's (its segments carry them). Words in
+// comments do not count. None (empty) until the program gives one: then
+// the board's own state holds. The lines are taken in the order of the
 // text.
 struct ProgramModes
 {
     // "G54" .. "G59.3"; empty when none was given.
     QString system;
-    std::optional<bool> metric;
-    std::optional<bool> absolute;
-    std::optional<int> tool;
 };
 
 // Reads the modes of one program's lines in order: asked for a later line it

@@ -20,25 +20,17 @@ void TestProgramModes::modesBeforeALine_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("system"); // empty: none given
-    QTest::addColumn<int>("metric");     // -1 none, 0 inches, 1 millimetres
-    QTest::addColumn<int>("absolute");   // -1 none, 0 G91, 1 G90
-    QTest::addColumn<int>("tool");       // -1 none
 
-    QTest::newRow("nothing given") << "G0 X1\nG1 X2 F100" << 2 << QString() << -1 << -1 << -1;
-    QTest::newRow("a system on a line of its own") << "G55\nG0 X1\nG1 X2" << 2 << "G55" << -1 << -1 << -1;
-    QTest::newRow("with other words, in lower case") << "g21 g90 g56 g0 x1\nG1 X2" << 1 << "G56" << 1 << 1 << -1;
+    QTest::newRow("nothing given") << "G0 X1\nG1 X2 F100" << 2 << QString();
+    QTest::newRow("a system on a line of its own") << "G55\nG0 X1\nG1 X2" << 2 << "G55";
+    QTest::newRow("with other words, in lower case") << "g21 g90 g56 g0 x1\nG1 X2" << 1 << "G56";
     // The line itself sets its own words when it runs.
-    QTest::newRow("the line's own words are not yet in effect") << "G0 X1\nG57 G1 X2" << 1 << QString() << -1 << -1
-                                                                  << -1;
-    QTest::newRow("the last word wins") << "G54\nG20\nG91\nG59.1\nG1 X1" << 4 << "G59.1" << 0 << 0 << -1;
-    QTest::newRow("a comment says nothing") << "G55\n(G56 G20) G0 X1 ; G57\nG1 X2" << 2 << "G55" << -1 << -1 << -1;
-    QTest::newRow("the tool selected") << "T3 M6\nG0 X1\nT5\nG1 X2" << 3 << QString() << -1 << -1 << 5;
-    // A tool table line names an entry's tool: no selection.
-    QTest::newRow("a tool table line selects none") << "T2\nG10 L1 P1 Z-5 R2 T7\nG0 X1" << 2 << QString() << -1 << -1
-                                                     << 2;
-    // The board's program end: G54 and G90, the units and the tool kept.
-    QTest::newRow("a program end") << "G56 G20 G91 T4\nG0 X1\nM30\nG0 X2" << 3 << "G54" << 0 << 1 << 4;
-    QTest::newRow("past the end") << "G58\nG0 X1" << 10 << "G58" << -1 << -1 << -1;
+    QTest::newRow("the line's own words are not yet in effect") << "G0 X1\nG57 G1 X2" << 1 << QString();
+    QTest::newRow("the last word wins") << "G54\nG20\nG91\nG59.1\nG1 X1" << 4 << "G59.1";
+    QTest::newRow("a comment says nothing") << "G55\n(G56 G20) G0 X1 ; G57\nG1 X2" << 2 << "G55";
+    // The board's program end selects G54.
+    QTest::newRow("a program end") << "G56 G20 G91 T4\nG0 X1\nM30\nG0 X2" << 3 << "G54";
+    QTest::newRow("past the end") << "G58\nG0 X1" << 10 << "G58";
 }
 
 void TestProgramModes::modesBeforeALine()
@@ -46,17 +38,10 @@ void TestProgramModes::modesBeforeALine()
     QFETCH(QString, program);
     QFETCH(int, line);
     QFETCH(QString, system);
-    QFETCH(int, metric);
-    QFETCH(int, absolute);
-    QFETCH(int, tool);
     ProgramData data;
     QVERIFY(data.setText(program).isNull());
     ProgramModesReader reader;
-    const ProgramModes modes = reader.before(data, line);
-    QCOMPARE(modes.system, system);
-    QCOMPARE(modes.metric ? int(*modes.metric) : -1, metric);
-    QCOMPARE(modes.absolute ? int(*modes.absolute) : -1, absolute);
-    QCOMPARE(modes.tool ? *modes.tool : -1, tool);
+    QCOMPARE(reader.before(data, line).system, system);
 }
 
 // Asked every second while a run goes on, for a line further on each time:
