@@ -102,7 +102,7 @@ public:
         m_endHeight = startHeight;
         // Raising millions of pieces takes longer than cutting them: an
         // Abort that stopped the cutting is not kept waiting for it.
-        if (stopped())
+        if (stopped() || exceeded())
             return m_pieces;
         Vector3D previousEnd;
         bool hasPrevious = false;
@@ -133,6 +133,10 @@ public:
 
     // The height in the machine's Z at the end of the last line processed.
     double endHeight() const { return m_endHeight; }
+    // The lines would be cut into more pieces than a rewrite may write: the
+    // last line processed was not cut.
+    bool exceeded() const { return m_splitter.exceeded(); }
+    qint64 pieceLimit() const { return m_splitter.pieceLimit(); }
 
     void release() { m_splitter.releaseSegmentList(); }
 
@@ -624,6 +628,17 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                                 incremental ? shiftY : 0.0);
         if (isCancelled(task))
             break;
+        if (transformer.exceeded()) {
+            if (refusal)
+                *refusal = tr("at line %1 (\"%2\") its interpolation step of %3 x %4 mm cuts the program into more "
+                              "than %5 pieces. Choose fewer interpolation points.")
+                               .arg(i + 1)
+                               .arg(line.trimmed().left(80).toString())
+                               .arg(double(stepX), 0, 'g', 6)
+                               .arg(double(stepY), 0, 'g', 6)
+                               .arg(transformer.pieceLimit());
+            return QString();
+        }
         place.added = transformer.endHeight();
         place.parked = false;
         leaveLine();

@@ -50,6 +50,7 @@ private slots:
     void machineMapFollowsTheWorkOffset();
     void heightsFollowCatmullRom();
     void abortStopsInsideALine();
+    void piecesBeyondTheBoundAreRefusedBeforeTheyAreMade();
     void copyIsBuiltOnceAndSwapped();
     void editedLines_data();
     void editedLines();
@@ -893,6 +894,57 @@ void TestProgramRewrite::abortStopsInsideALine()
     // Besides the look before the line and the two after its cutting, the
     // cutting itself asked: it stopped at the first look after the Abort.
     QVERIFY2(task.looks() > 6, qPrintable(QString::number(task.looks())));
+}
+
+void TestProgramRewrite::piecesBeyondTheBoundAreRefusedBeforeTheyAreMade()
+{
+    // An area of 0.001 x 0.001 mm interpolated at 1000 x 1000 points under
+    // one 141 mm move: 141 million pieces of a millionth of a millimetre,
+    // which took 5.8 GB before the allocation failed.
+    const QString program = QStringLiteral("G0X0Y0Z0\nG1X100Y100F100");
+    const auto fineMap = [](HeightMapData &map) {
+        ProbeSettings &s = map.probeSettings();
+        s.area.setValue(QRectF(0, 0, 0.001, 0.001));
+        s.gridX.setValue(3);
+        s.gridY.setValue(3);
+        map.drawSettings().interpolationStepX.setValue(1000);
+        map.drawSettings().interpolationStepY.setValue(1000);
+        testsupport::drainPostedEvents();
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                map.setValue(r, c, 0.0);
+        }
+        testsupport::drainPostedEvents();
+    };
+    HeightMapData map;
+    fineMap(map);
+    QCOMPARE(ProgramHeightMapModifier::unusableReason(map), QString());
+    visfixture::Fixture f;
+    QVERIFY(f.data.setText(program).isNull() && f.vis->isLoaded());
+    // Never cancelled; it counts how often the work asks.
+    CancelledAtLook task(std::numeric_limits<int>::max());
+    QString refusal;
+    const QString text = ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, QPointF(), &task, &refusal);
+    QVERIFY2(text.isEmpty(), qPrintable(text.left(200)));
+    QVERIFY2(refusal.startsWith(QStringLiteral("at line 2 (\"G1X100Y100F100\") its interpolation step of 1.001e-06 x "
+                                               "1.001e-06 mm cuts the program into more than 5000000 pieces.")),
+             qPrintable(refusal));
+    // Counted before any was made: the cutting, which asks every 65536
+    // pieces, never asked.
+    QVERIFY2(task.looks() < 8, qPrintable(QString::number(task.looks())));
+
+    // Applied as the panel applies it, the program keeps its own lines and
+    // the reason goes to whoever asked.
+    ModifierRig rig(program);
+    fineMap(*rig.probe->heightMapData());
+    ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(nullptr, &rig.holder);
+    QVERIFY(modifier);
+    QSignalSpy refused(modifier, &ProgramHeightMapModifier::notApplied);
+    modifier->apply(true);
+    QVERIFY(!modifier->isApplied());
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), refusal);
+    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1X100Y100F100"));
 }
 
 void TestProgramRewrite::copyIsBuiltOnceAndSwapped()
