@@ -765,8 +765,12 @@ void frmMain::onNewSession(controller::ControllerSession *session)
     // selection (0 after a reset), never the tool in the spindle.
     const CncSettings::SpindleTool spindle = m_cncSettings->currentConfig().spindleTool;
     m_scriptVars->setToolState(spindle.tool, spindle.known);
-    if (controller::Controller *c = appController())
+    // The board's offsets (its stored positions of G28 and G30 among them,
+    // which a height map follows) and its parser state.
+    if (controller::Controller *c = appController()) {
+        c->requestGrblParams();
         c->requestParserState();
+    }
     updateControlsState();
 }
 
