@@ -1,5 +1,7 @@
 #include "ui/RevolvingAxisPanel.h"
 
+#include "execution/ModalFrame.h"
+
 #include "ui_RevolvingAxisPanel.h"
 
 #include "controller/ControllerAccessors.h"
@@ -253,10 +255,12 @@ void RevolvingAxisPanel::uploadPendingValues()
         return;
     const QStringList commands = m_pendingCommands;
     m_pendingCommands.clear();
-    for (const QString &command : commands) {
-        qDebug() << "Upload new revolving axis value: " << command;
-        c->send(command, controller::command::TCommandContext());
-    }
+    if (commands.isEmpty())
+        return;
+    qDebug() << "Upload new revolving axis values: " << commands;
+    // Settings the board stores: one after the answer to the other, in their
+    // turn when another sequence (the session's head switch) holds the board.
+    modal_frame::sendLines(c, commands, {}, tr("the rotary axis' resolutions"));
 }
 
 void RevolvingAxisPanel::beforeConfigApply(controller::config::Config *difference)

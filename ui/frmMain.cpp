@@ -1,5 +1,7 @@
 #include "ui/frmMain.h"
 
+#include "controller/BoardOwner.h"
+
 #include "tools/ui/frmAtc.h"
 
 #include "ui_frmMain.h"
@@ -639,11 +641,14 @@ bool frmMain::setCncTool(int number, double length, double radius, int pocket)
                              .arg(pocket);
     // The length and the radius are millimetres: the board takes them after
     // "G21", its own units and modes given back after them (modal_frame).
-    modal_frame::send(c, this, [text](const modal_frame::BoardState &) {
-        modal_frame::Lines made;
-        made.lines << text;
-        return made;
-    });
+    modal_frame::send(
+        c, this,
+        [text](const modal_frame::BoardState &) {
+            modal_frame::Lines made;
+            made.lines << text;
+            return made;
+        },
+        {}, tr("the tool-table write of tool %1").arg(number));
     qDebug() << "setCncTool:" << text;
     return true;
 }
@@ -803,8 +808,12 @@ void frmMain::onNewSession(controller::ControllerSession *session)
     // selection (0 after a reset), never the tool in the spindle.
     const CncSettings::SpindleTool spindle = m_cncSettings->currentConfig().spindleTool;
     m_scriptVars->setToolState(spindle.tool, spindle.known);
-    if (controller::Controller *c = appController())
+    // The board's offsets (its stored positions of G28 and G30 among them,
+    // which a height map follows) and its parser state.
+    if (controller::Controller *c = appController()) {
+        c->requestGrblParams();
         c->requestParserState();
+    }
     updateControlsState();
 }
 
@@ -987,8 +996,12 @@ void frmMain::onMainExecutorChanged()
         connect(command.data(), &controller::command::Command::sent, this,
                 [this](controller::command::TCommand sent) { m_follower->onProgramLineSent(sent); });
     });
-    connect(raw->executableSignals(), &ExecutableSignals::done, context,
-            [this, raw]() { m_follower->onProgramRunDone(raw->isCompleted()); });
+    connect(raw->executableSignals(), &ExecutableSignals::done, context, [this, raw]() {
+        // The system the program's end put back is the run's own line: it
+        // goes while the run holds the board.
+        controller::BoardOwner::Acting acting(qobject_cast<controller::BoardHold *>(raw->sequenceHold()));
+        m_follower->onProgramRunDone(raw->isCompleted());
+    });
     connect(raw->executableSignals(), &ExecutableSignals::errorOccurred, context,
             [this, raw](error::Error error) { onExecutorError(raw, error); });
 }

@@ -1,33 +1,28 @@
 #include "controller/connection/LinkFlow.h"
 
-#include "controller/SequenceNumber.h"
+#include "controller/FirmwareBanner.h"
+#include "controller/RealTimeCommand.h"
+#include "controller/SequenceTag.h"
 #include "controller/command/StoringLine.h"
 #include "controller/connection/ConnectionImpl.h"
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace controller::connection {
 
 namespace {
 
-constexpr char tagMark = '\xC0';
-
-// The number of a tagged line's bytes ("...", 0xC0, three digits, 0xC0,
-// "\r"); -1 for bytes without a tag.
-int tagNumber(const QByteArray &bytes)
+// Bytes after which the board holds nothing of the lines it was sent.
+bool emptiesBoard(const QByteArray &bytes)
 {
-    const int n = bytes.size();
-    if (n < SequenceNumber::tagLength + 1 || bytes.at(n - 1) != '\r' || bytes.at(n - 2) != tagMark
-        || bytes.at(n - 6) != tagMark)
-        return -1;
-    int number = 0;
-    for (int i = n - 5; i <= n - 3; ++i) {
-        const char c = bytes.at(i);
-        if (c < '0' || c > '9')
-            return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number;
+    return bytes.contains(char(realtime::Stop)) || bytes.contains(char(realtime::Reset));
+}
+
+bool isReset(const QByteArray &bytes)
+{
+    return bytes.size() == 1 && uchar(bytes.at(0)) == realtime::Reset;
 }
 
 bool isCompletion(const QString &line)
@@ -62,11 +57,10 @@ void LinkFlow::enqueue(const QByteArray &bytes)
         return;
     Item item;
     item.bytes = bytes;
-    item.number = tagNumber(bytes);
+    QByteArray line;
+    item.number = sequence_tag::numberOfWritten(bytes, &line);
     if (item.number >= 0) {
         item.length = bytes.size();
-        QByteArray line = bytes.left(bytes.size() - SequenceNumber::tagLength - 1);
-        line.append('\r');
         item.storing = command::isStoringLine(line);
     }
     m_waiting.push_back(std::move(item));
@@ -77,8 +71,60 @@ void LinkFlow::writeNow(const QByteArray &bytes, bool holdLines)
 {
     if (holdLines)
         ++m_hostHolds;
-    if (m_transport)
-        m_transport->write(bytes);
+    if (m_handshake != Handshake::Done && !isReset(bytes)) {
+        qDebug().noquote() << "[ctrl]" << bytes.size() << "byte(s) not written: the board has not answered its reset yet";
+        return;
+    }
+    if (!m_transport)
+        return;
+    writeToTransport(bytes);
+    // The room the board's emptied buffer gave.
+    if (emptiesBoard(bytes))
+        pump();
+}
+
+void LinkFlow::writeToTransport(const QByteArray &bytes)
+{
+    m_transport->write(bytes);
+    m_pollsOutstanding += int(std::count(bytes.cbegin(), bytes.cend(), '?'));
+    if (m_handshake == Handshake::AwaitingReset && isReset(bytes))
+        m_handshake = Handshake::AwaitingBanner;
+    if (emptiesBoard(bytes))
+        boardForgot();
+}
+
+void LinkFlow::boardForgot()
+{
+    m_storingNumber = -1;
+    if (m_inFlight.isEmpty())
+        return;
+    const QVector<int> numbers(m_inFlight.keyBegin(), m_inFlight.keyEnd());
+    m_inFlight.clear();
+    m_bytesInFlight = 0;
+    m_forgotten += numbers;
+    // Counted from this byte on: a settling point of an earlier one may
+    // come before answers to these.
+    m_reportsToSettle = m_pollsOutstanding + 1;
+    emit forgotten(numbers);
+}
+
+void LinkFlow::settleForgotten()
+{
+    if (m_forgotten.isEmpty())
+        return;
+    const QVector<int> numbers = std::exchange(m_forgotten, {});
+    m_reportsToSettle = 0;
+    emit forgottenSettled(numbers);
+}
+
+void LinkFlow::awaitHandshake()
+{
+    m_handshake = Handshake::AwaitingReset;
+}
+
+bool LinkFlow::answersUnread() const
+{
+    return m_transport && m_transport->hasUnreadLines();
 }
 
 void LinkFlow::releaseHostHold()
@@ -91,10 +137,28 @@ void LinkFlow::releaseHostHold()
 
 void LinkFlow::pump()
 {
+    if (m_handshake != Handshake::Done) {
+        // The reset goes, wherever it waits; everything else waits for the
+        // board's answer to it.
+        if (m_handshake == Handshake::AwaitingBanner)
+            return;
+        const auto reset = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                        [](const Item &item) { return isReset(item.bytes); });
+        if (reset == m_waiting.end())
+            return;
+        const QByteArray bytes = reset->bytes;
+        m_waiting.erase(reset);
+        if (m_transport)
+            writeToTransport(bytes);
+        return;
+    }
     while (!m_waiting.empty()) {
         Item &item = m_waiting.front();
         if (item.number >= 0) {
-            if (m_stopped || m_storingNumber >= 0 || m_hostHolds > 0)
+            if (!m_stops.isEmpty() || m_storingNumber >= 0 || m_hostHolds > 0)
+                return;
+            // Answers read and not yet seen here may stop the lines.
+            if (answersUnread())
                 return;
             // A line longer than the window went alone under a larger one.
             if (m_bytesInFlight > 0 && m_bytesInFlight + item.length > m_window)
@@ -104,11 +168,13 @@ void LinkFlow::pump()
             if (item.storing)
                 m_storingNumber = item.number;
         }
-        if (m_transport)
-            m_transport->write(item.bytes);
-        else
-            qWarning().noquote() << "[ctrl]" << "No link," << item.bytes.size() << "bytes not written";
+        // Taken out first: what the bytes do to the board may report it.
+        const QByteArray bytes = std::move(item.bytes);
         m_waiting.pop_front();
+        if (m_transport)
+            writeToTransport(bytes);
+        else
+            qWarning().noquote() << "[ctrl]" << "No link," << bytes.size() << "bytes not written";
     }
 }
 
@@ -150,15 +216,16 @@ void LinkFlow::forget()
     m_inFlight.clear();
     m_bytesInFlight = 0;
     m_storingNumber = -1;
-    m_stopped = false;
+    m_stops.clear();
+    m_forgotten.clear();
+    m_reportsToSettle = 0;
     pump();
 }
 
-void LinkFlow::resume()
+void LinkFlow::resume(int number)
 {
-    if (!m_stopped)
+    if (!m_stops.remove(number) || !m_stops.isEmpty())
         return;
-    m_stopped = false;
     pump();
 }
 
@@ -176,9 +243,10 @@ void LinkFlow::holdPoll(bool held)
 
 void LinkFlow::poll()
 {
-    if (!m_open || m_pollHeld || !m_transport || m_unanswered >= m_maxUnanswered)
+    if (!m_open || m_pollHeld || !m_transport || m_unanswered >= m_maxUnanswered
+        || m_handshake != Handshake::Done)
         return;
-    m_transport->write("?", 1);
+    writeToTransport(QByteArray(1, '?'));
     setUnanswered(m_unanswered + 1);
 }
 
@@ -195,29 +263,47 @@ void LinkFlow::onLine(const QString &line)
 {
     if (line.startsWith(QLatin1Char('<'))) {
         setUnanswered(0);
+        m_pollsOutstanding = std::max(0, m_pollsOutstanding - 1);
+        if (!m_forgotten.isEmpty() && --m_reportsToSettle <= 0)
+            settleForgotten();
     } else {
-        const int number = SequenceNumber::parse(line);
+        const int number = sequence_tag::numberOfReceived(line);
         const auto found = number >= 0 ? m_inFlight.find(number) : m_inFlight.end();
-        if (found != m_inFlight.end() && isCompletion(line)) {
+        if (number < 0 && isFirmwareBanner(line)) {
+            // The board started afresh: what it held is gone, and everything
+            // it said before came before this line.
+            boardForgot();
+            settleForgotten();
+            m_pollsOutstanding = 0;
+            if (m_handshake == Handshake::AwaitingBanner)
+                m_handshake = Handshake::Done;
+        } else if (found != m_inFlight.end() && isCompletion(line)) {
             m_bytesInFlight -= found.value();
             m_inFlight.erase(found);
             if (number == m_storingNumber)
                 m_storingNumber = -1;
+            // Every line in flight was written after the last byte that
+            // emptied the board: the board answers in order, so nothing of
+            // what it forgot can still come.
+            settleForgotten();
             if (line.startsWith(QLatin1String("error:"))) {
-                m_stopped = true;
+                m_stops.insert(number);
                 // What the board holds beside the refused line, for the
                 // host to tell what runs after the error.
                 emit stoppedOnError(QVector<int>(m_inFlight.keyBegin(), m_inFlight.keyEnd()));
             }
-            pump();
         }
     }
+    // Also after a line that freed nothing: room an earlier line of the
+    // same read freed waited for it.
+    pump();
     emit received(line);
 }
 
 void LinkFlow::onOpened()
 {
     m_open = true;
+    m_pollsOutstanding = 0;
     // Until the host has reset the board and lets the poll go.
     m_pollHeld = true;
     setUnanswered(0);
@@ -238,7 +324,11 @@ void LinkFlow::onClosed()
     m_inFlight.clear();
     m_bytesInFlight = 0;
     m_storingNumber = -1;
-    m_stopped = false;
+    m_stops.clear();
+    // The host forgets everything of a closed link itself.
+    m_forgotten.clear();
+    m_reportsToSettle = 0;
+    m_pollsOutstanding = 0;
     if (!dropped.isEmpty())
         emit withdrawn(dropped);
 }

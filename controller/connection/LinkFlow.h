@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -24,13 +25,17 @@ class ConnectionImpl;
 // fit the window (the board's receive buffer as the send queue follows it),
 // or alone when nothing is in flight. An answer ("ok" or "error:" with the
 // tag of a line in flight) frees the line's bytes and writes what fits next,
-// on the same thread, at once.
+// on the same thread, once the transport has passed on every whole line it
+// had read: an "ok" and an "error:" that came together are both seen before
+// the next line goes.
 //
 // - A storing line (command::isStoringLine) goes alone: nothing is written
 //   after it until its answer came, or until the send queue releases it
 //   (timed out) or the board forgot its buffer (forget).
 // - An error answer stops the lines: nothing more is written until the send
 //   queue, which has seen the answer and let its run react, resumes them.
+//   The stop is named by the answer's tag number, and so is its resume: a
+//   resume of one error's stop leaves the stop of another in place.
 // - Bytes without a tag (real-time bytes, byte commands) go when they reach
 //   the head, and take no room: the board does not buffer them.
 // - After a byte written at once that stops the machine (a feed hold, a
@@ -40,6 +45,22 @@ class ConnectionImpl;
 // - Withdrawn numbers that were not written yet are dropped and reported
 //   (withdrawn); written ones stay counted until their answer, unless the
 //   send queue releases them.
+// - The stop byte 0x19 and the reset 0x18 empty the board's receive buffer,
+//   and a board that starts afresh (its banner) holds nothing either: the
+//   lines then written and unanswered are no longer counted, hold nothing
+//   back and are reported (forgotten). The board never answers them, but an
+//   answer it gave before the byte may still be on its way; once none can
+//   come any more, they are reported again (forgottenSettled). That point
+//   is the first answer to something written after the byte: an answer to
+//   a line written after it, or the status report that answers a poll
+//   written after it. Reports answer polls in order, each at least one, so
+//   the report that follows as many reports as polls were unanswered at the
+//   byte answers a later poll. A banner is such a point too.
+// - A transport attached afresh (awaitHandshake) receives the reset byte
+//   first and nothing else, no line, no other byte and no poll, until the
+//   board's banner has answered that reset: nothing the host meant for the
+//   board before reaches the new one ahead of its handshake. Other bytes
+//   written meanwhile are dropped; lines wait.
 //
 // Status: every poll interval "?" is written while the link is open, the
 // poll is not held (from the opening until the host lets it go, and while a
@@ -74,10 +95,16 @@ public:
     // counted and no longer hold the others either.
     void withdraw(const QVector<int> &numbers, bool all, bool release);
     // The board keeps nothing of what it was sent: nothing is counted in
-    // flight any more and no storing line holds the others.
+    // flight any more and no storing line holds the others. The host knows:
+    // nothing is reported.
     void forget();
-    // The lines stopped by an error answer go on.
-    void resume();
+    // Ends the stop of the error answer tagged with the number; the lines go
+    // on when no other error's stop remains.
+    void resume(int number);
+    bool isStopped() const { return !m_stops.isEmpty(); }
+    // The transport was just attached: see above.
+    void awaitHandshake();
+    bool isAwaitingHandshake() const { return m_handshake != Handshake::Done; }
 
     void setPollInterval(int ms);
     // How many requests may go unanswered before the poll waits for a
@@ -88,6 +115,8 @@ public:
 
     // Tagged bytes written and not answered.
     int bytesInFlight() const { return m_bytesInFlight; }
+    // Forgotten lines whose late answers may still come.
+    int forgottenCount() const { return int(m_forgotten.size()); }
     int waitingCount() const { return int(m_waiting.size()); }
 
     // One tick of the poll.
@@ -104,6 +133,10 @@ signals:
     // An error answer stopped the lines; numbers are the lines written and
     // still unanswered then. Comes before the answer's received.
     void stoppedOnError(const QVector<int> &numbers);
+    // Written lines the board will not answer (see above), and later the
+    // same lines once no answer to them can come any more.
+    void forgotten(const QVector<int> &numbers);
+    void forgottenSettled(const QVector<int> &numbers);
     // Polls go unanswered (maxUnansweredPolls reached), or answered again.
     void pollStalled(bool stalled);
 
@@ -116,7 +149,16 @@ private:
         bool storing = false;
     };
 
+    enum class Handshake { Done, AwaitingReset, AwaitingBanner };
+
     void pump();
+    // Writes the bytes and follows what they do to the board.
+    void writeToTransport(const QByteArray &bytes);
+    // The board emptied its receive buffer.
+    void boardForgot();
+    void settleForgotten();
+    // Whole lines read and not yet passed on by the transport.
+    bool answersUnread() const;
     void setUnanswered(int count);
 
     QPointer<ConnectionImpl> m_transport;
@@ -125,7 +167,14 @@ private:
     int m_bytesInFlight = 0;
     int m_window = 127;
     int m_storingNumber = -1;
-    bool m_stopped = false;
+    // The tag numbers of the error answers whose stops were not resumed.
+    QSet<int> m_stops;
+    QVector<int> m_forgotten;
+    // Status reports still to come before the one that settles them.
+    int m_reportsToSettle = 0;
+    // Polls written and not matched by a report, one report each.
+    int m_pollsOutstanding = 0;
+    Handshake m_handshake = Handshake::Done;
     int m_hostHolds = 0;
     QTimer m_poll;
     bool m_pollHeld = false;

@@ -7,6 +7,7 @@
 // test (FileDialog's functions); the desktop's URL handler records instead of
 // launching.
 
+#include "tests/support/BoardFree.h"
 #include "tests/support/WaitFor.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
@@ -127,7 +128,7 @@ public:
         // program's own framed lines, which go one after the other.
         if (!framesWritten())
             return false;
-        const controller::command::TCommand fence = board.controller->send(QStringLiteral("G4P0"));
+        const controller::command::TCommand fence = testsupport::sendWhenFree(board.controller.get(), QStringLiteral("G4P0"));
         if (!waitFor([fence]() { return fence->isOk() || fence->isError(); }))
             return false;
         drain();
@@ -140,7 +141,7 @@ public:
     // the board while they do: true once the last of them is answered.
     bool framesWritten()
     {
-        return waitFor([this]() { return !modal_frame::isSending(board.controller.get()); });
+        return waitFor([this]() { return testsupport::boardIsFree(board.controller.get()); });
     }
 
     // The message boxes open now, oldest first.
