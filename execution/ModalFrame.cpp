@@ -11,6 +11,7 @@
 #include "controller/config/ConfigKeys.h"
 #include "controller/run/ControllerExecutionContext.h"
 #include "core/CompositeExecutable.h"
+#include "core/Format.h"
 #include "core/UserInterface.h"
 #include "execution/CommandListProgram.h"
 #include "settings/MainSettings.h"
@@ -89,8 +90,15 @@ Made make(bool reportInches, bool answered, const QString &answer, const Builder
     // An empty part of a setting split at ";" is no line for the board.
     QStringList lines;
     for (const QString &line : built.lines) {
-        if (!line.trimmed().isEmpty())
-            lines << line;
+        if (line.trimmed().isEmpty())
+            continue;
+        // A number that could not be written: nothing of the frame goes,
+        // rather than the lines before it alone.
+        if (holdsUnwritableNumber(line)) {
+            made.refusal = unwritableNumberRefusal(line);
+            return made;
+        }
+        lines << line;
     }
     if (lines.isEmpty() || !built.units) {
         made.lines = lines;

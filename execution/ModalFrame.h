@@ -68,6 +68,9 @@ struct BoardState
     // The board reports positions, offsets and feeds in inches ($13 = 1);
     // the frame reads the setting before the builder runs.
     bool reportInches = false;
+    // A position or offset the board reported ("MPos", "WPos", "WCO",
+    // "PRB", "$#") in millimetres, for a line of a frame in millimetres.
+    double millimetres(double reported) const { return reportInches ? reported * 25.4 : reported; }
 };
 
 // Empty when the answer lacks the units, the distance or the motion mode.

@@ -324,8 +324,22 @@ void ControlFunctions::probeZ()
         runProbeMacro();
         return;
     }
-    // The work offset goes to the system the board has selected, read from it first.
-    sendForSystem([this](const QString &p) { return probeZSequence(p); }, true, tr("the Z probe"));
+    // The work offset goes to the system the board has selected, read from
+    // it first; the retract to the machine Z it starts at, reported in the
+    // board's report units, goes in millimetres.
+    controller::Controller *c = appController();
+    if (!canSendCommands() || !c)
+        return;
+    modal_frame::send(
+        c, this,
+        [this](const modal_frame::BoardState &state) {
+            modal_frame::Lines made;
+            const QString p = modal_frame::systemWord(state, &made.refusal);
+            if (!p.isEmpty() && canSendCommands())
+                made.lines = probeZSequence(p, state.reportInches);
+            return made;
+        },
+        {}, tr("the Z probe"));
 }
 
 void ControlFunctions::runProbeMacro()
@@ -353,12 +367,13 @@ void ControlFunctions::runProbeMacro()
     });
 }
 
-QStringList ControlFunctions::probeZSequence(const QString &system) const
+QStringList ControlFunctions::probeZSequence(const QString &system, bool reportInches) const
 {
     const MainSettings &s = *appMainSettings();
     const QString axis = verticalAxisName(activeExecutiveNode());
     controller::CncStatus *status = appCncStatus();
-    const float machineZ = status ? status->machinePosition()[2] : 0.0f;
+    const double reportedZ = status ? double(status->machinePosition()[2]) : 0.0;
+    const double machineZ = reportInches ? reportedZ * 25.4 : reportedZ;
     const bool fixed = s.probeFixedPositionXY.value();
 
     QStringList lines;
@@ -375,7 +390,7 @@ QStringList ControlFunctions::probeZSequence(const QString &system) const
           << QStringLiteral("G38.2%1-%2F%3").arg(axis, number(2 * pulloff)).arg(s.probeLocateRate.value())
           << QStringLiteral("G10 L20 %1 %2%3").arg(system, axis, number(s.probePlateThickness.value()))
           << QStringLiteral("G90");
-    const double returnHeight = fixed ? double(float(s.probeStartPositionZ.value())) : double(machineZ);
+    const double returnHeight = fixed ? double(float(s.probeStartPositionZ.value())) : machineZ;
     lines << QStringLiteral("G53G0%1%2").arg(axis, number(returnHeight));
     return lines;
 }

@@ -278,7 +278,7 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateBlock()
                     break;
                 }
                 engine->clearExceptions();
-                if (value.isNumber() && !std::isfinite(value.toNumber())) {
+                if (value.isNumber() && !isGcodeNumber(value.toNumber())) {
                     // Written as a number it would move the machine to 0.
                     failed = true;
                     error = QStringLiteral("%1 is %2, no number to write into a line")

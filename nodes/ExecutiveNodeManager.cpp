@@ -407,19 +407,21 @@ void ExecutiveNodeManager::sendPendingOffset()
     if (!workPosition || !c)
         return;
     // In millimetres whatever units a program left the board in: after its
-    // "$G" answer, between "G21" and its own units and modes given back.
+    // "$G" answer, between "G21" and its own units and modes given back. The
+    // work position is the board's, in its report units ($13): converted to
+    // millimetres before the head's offset (millimetres) is added.
     QPointer<controller::WorkPosition> guarded(workPosition);
     modal_frame::send(
         c, this,
-        [guarded, difference](const modal_frame::BoardState &) {
+        [guarded, difference](const modal_frame::BoardState &state) {
             modal_frame::Lines made;
             if (!guarded)
                 return made;
             const Vector6D &position = guarded->position();
             made.lines << QStringLiteral("G92X%1Y%2Z%3")
-                              .arg(formatGcodeNumber(position[0] + difference.x()),
-                                   formatGcodeNumber(position[1] + difference.y()),
-                                   formatGcodeNumber(position[2] + difference.z()));
+                              .arg(formatGcodeNumber(state.millimetres(position[0]) + difference.x()),
+                                   formatGcodeNumber(state.millimetres(position[1]) + difference.y()),
+                                   formatGcodeNumber(state.millimetres(position[2]) + difference.z()));
             return made;
         },
         {}, tr("the work offset of the head"));

@@ -240,6 +240,7 @@ void MainView::onActiveProgramChanged()
     }
     attachExecutor();
     updateState();
+    followRefusedWords();
     // The height map follows the program that became active.
     if (HeightmapPanel *heightmap = heightMapPanel()) {
         ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();

@@ -9,6 +9,7 @@
 #include "core/ObjectHelpers.h"
 #include "execution/IMainExecutor.h"
 #include "settings/MainSettings.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/DoubleValidator.h"
 #include "widgets/WidgetUtils.h"
 
@@ -121,6 +122,7 @@ RevolvingAxisPanel::RevolvingAxisPanel(QWidget *parent)
     blockWheelEvents({ui->cboAxisToRevolve});
     m_refusal = new QMessageBox(QMessageBox::Warning, tr("Revolving axis"), QString(), QMessageBox::Ok, this,
                                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    giveButtonMnemonics(m_refusal);
     hide();
 }
 

@@ -74,6 +74,13 @@ Command::Encoded Command::encodeText(const QString &text)
         if (kind != CharKind::Plain) {
             if (comment != None)
                 continue; // dropped from the comment, which the firmware ignores anyway
+            if (c == QChar(unwritableNumberMark)) {
+                // A number the program could not write: the line goes whole or not at all.
+                result.refusal = tr("Command \"%1\" refused: a number of it is not finite or is beyond what the "
+                                    "controller reads (%2 stands in its place).")
+                                     .arg(elided(upper), QString(c));
+                break;
+            }
             result.refusal = kind == CharKind::RealTime
                                  ? tr("Command \"%1\" refused: \"%2\" (%3) outside a comment is a real-time "
                                       "command for the controller.")

@@ -1,5 +1,6 @@
 #include "controller/CncStatus.h"
 #include "controller/SendQueue.h"
+#include "core/Format.h"
 #include "tests/support/CommandReplies.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/MessageCapture.h"
@@ -417,6 +418,9 @@ void TestSendQueue::refusedCommands_data()
     QTest::addColumn<QString>("logged");
     QTest::newRow("empty") << "" << "";
     QTest::newRow("real-time byte outside a comment") << "G0 X1 !" << "refused: \"!\" (0x21)";
+    // A number the formatter could not write: the line goes whole or not at all.
+    QTest::newRow("a number that is not finite")
+        << QStringLiteral("G10 L2 P1 X%1Y0").arg(formatGcodeNumber(qInf())) << "a number of it is not finite";
     QTest::newRow("setting of the wrong type") << "$110=fast" << "a decimal number is expected";
     QTest::newRow("integer setting with a fraction") << "$32=1.5" << "an integer is expected";
     QTest::newRow("setting number out of range") << "$99999999999=1" << "Invalid setting number";

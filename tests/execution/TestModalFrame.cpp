@@ -1,6 +1,7 @@
 #include "tests/support/BoardFree.h"
 #include "controller/config/Config.h"
 #include "core/CompositeExecutable.h"
+#include "core/Format.h"
 #include "execution/ModalFrame.h"
 #include "settings/MainSettings.h"
 #include "tests/support/ControllerBoard.h"
@@ -36,6 +37,7 @@ private slots:
     void refusedLineStillGivesTheStateBack();
     void unreadStateSendsNothing_data();
     void unreadStateSendsNothing();
+    void unwritableNumberSendsNothing();
     void sendOutsideARun_data();
     void sendOutsideARun();
     void sendWaitsForEachAnswer_data();
@@ -172,6 +174,40 @@ void TestModalFrame::unreadStateSendsNothing()
         m_rig->fake.setParserState(answer);
     MainSettings settings;
     std::unique_ptr<CompositeExecutable> step(modal_frame::step(QStringList{"G0 X5"}, &settings));
+    QVERIFY(m_rig->runToEnd(*step));
+    QVERIFY(!step->isCompleted());
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList{"$G"});
+}
+
+// A number the formatter could not write (an offset of 1e39, a NaN): not
+// one line of the frame goes, not even those before it, and the reason is
+// the frame's refusal.
+void TestModalFrame::unwritableNumberSendsNothing()
+{
+    QObject guard;
+    std::optional<bool> result;
+    QString reason;
+    QVERIFY(modal_frame::send(
+        m_rig->controller.get(), &guard,
+        [](const modal_frame::BoardState &) {
+            modal_frame::Lines made;
+            made.lines << QStringLiteral("G0 Z5") << QStringLiteral("G10 L2 P1 X") + formatGcodeNumber(1e39);
+            return made;
+        },
+        [&result, &reason](bool answered, const QString &why) {
+            result = answered;
+            reason = why;
+        }));
+    QVERIFY(ControllerBoard::waitFor([&result]() { return result.has_value(); }));
+    QVERIFY(!*result);
+    QVERIFY2(reason.contains(QLatin1String("is not sent: a number of it is not finite")), qPrintable(reason));
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList{"$G"});
+
+    // As a step of a run too.
+    m_rig->fake.clearRecord();
+    MainSettings settings;
+    std::unique_ptr<CompositeExecutable> step(
+        modal_frame::step(QStringList{"G0 Z5", QStringLiteral("G1 X") + formatGcodeNumber(qQNaN())}, &settings));
     QVERIFY(m_rig->runToEnd(*step));
     QVERIFY(!step->isCompleted());
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList{"$G"});

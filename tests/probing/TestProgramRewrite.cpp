@@ -1,4 +1,5 @@
 #include "core/AsyncTask.h"
+#include "core/Format.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/ProgramWithData.h"
 #include "probing/ProbeProgram.h"
@@ -40,6 +41,8 @@ private slots:
     void parkedZStaysUntilAMoveNamesIt();
     void originMovesAreRefused_data();
     void originMovesAreRefused();
+    void unknownPlacesAndNumbersAreRefused_data();
+    void unknownPlacesAndNumbersAreRefused();
     void unprobedPointsAreRefused_data();
     void unprobedPointsAreRefused();
     void unusableMapsAreNotApplied_data();
@@ -72,12 +75,13 @@ void defineMap(HeightMapData &map, const QRectF &area, int coordType, const std:
     }
 }
 
-QString rewrite(const QString &program, const HeightMapData &map, const QPointF &workOffset = QPointF())
+QString rewrite(const QString &program, const HeightMapData &map, const QPointF &workOffset = QPointF(),
+                const ProgramHeightMapModifier::StoredPlaces &stored = {}, QString *refusal = nullptr)
 {
     visfixture::Fixture f;
     if (!f.data.setText(program).isNull() || !f.vis->isLoaded())
         return QStringLiteral("<not loaded>");
-    return ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, workOffset, nullptr);
+    return ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, workOffset, nullptr, refusal, stored);
 }
 
 QString lineOf(const ProgramData &data, int index)
@@ -546,6 +550,19 @@ void TestProgramRewrite::parkedZStaysUntilAMoveNamesIt_data()
     QTest::newRow("G28 of every axis, then a plunge in G91")
         << "G28\nG91 G1 X40 Y30 Z-1 F100\nG1 X-10\nG90" << QList<QVector3D>{{0, 0, 0}}
         << QList<QVector3D>{{40, 30, -1}, {30, 30, -1}};
+    // The toolpath stays at X40 through the return: the heights of the
+    // moves after it are those at the stored position's X and Y, where the
+    // tool is, not at the toolpath's.
+    const QString cutToX40 = QStringLiteral("G0 Z5\nG0 X0 Y0\nG1 Z-1 F100\nG1 X40\n");
+    QTest::newRow("a move before G28, then a plunge in G91")
+        << cutToX40 + "G28\nG91 G1 X40 Y30 Z-1\nG1 X-10\nG90" << QList<QVector3D>{{0, 0, 0}}
+        << QList<QVector3D>{{40, 30, -1}, {30, 30, -1}};
+    QTest::newRow("a move before G30, then a plunge in G91")
+        << cutToX40 + "G30\nG91 G1 X20 Y15 Z-3\nG90" << QList<QVector3D>{{0, 0, -2}}
+        << QList<QVector3D>{{20, 15, -5}};
+    QTest::newRow("a move before G28, a plunge, then a move in G91")
+        << cutToX40 + "G28\nG91 G1 Z-1\nG1 X20 Y10\nG90" << QList<QVector3D>{{0, 0, 0}}
+        << QList<QVector3D>{{0, 0, -1}, {20, 10, -1}};
     QTest::newRow("G30 of every axis, then a plunge in G91")
         << "G30\nG91 G1 X20 Y15 Z-3 F100\nG90" << QList<QVector3D>{{0, 0, -2}} << QList<QVector3D>{{20, 15, -5}};
     QTest::newRow("G28 of every axis, a rapid, then a plunge")
@@ -567,7 +584,11 @@ void TestProgramRewrite::parkedZStaysUntilAMoveNamesIt()
     QFETCH(QList<QVector3D>, cut);
     HeightMapData map;
     defineTiltedMap(map);
-    const QString text = rewrite(program, map);
+    // The board's stored positions, in work coordinates.
+    ProgramHeightMapModifier::StoredPlaces stored;
+    stored.g28 = ProgramHeightMapModifier::Place{0, 0, 20};
+    stored.g30 = ProgramHeightMapModifier::Place{0, 0, 18};
+    const QString text = rewrite(program, map, QPointF(), stored);
     BoardModel board(QVector3D(0, 0, -20), QVector3D(0, 0, 0), QVector3D(0, 0, -2));
     board.run(text);
     QVERIFY2(board.highestZ() <= 1e-6, qPrintable(QStringLiteral("the tip rose to Z%1\n%2").arg(board.highestZ()).arg(text)));
@@ -637,6 +658,64 @@ void TestProgramRewrite::originMovesAreRefused()
     QCOMPARE(refused.count(), 1);
     QCOMPARE(refused.first().first().toString(), refusal);
     QCOMPARE(lineOf(*rig.data, line - 1), named);
+}
+
+void TestProgramRewrite::unknownPlacesAndNumbersAreRefused_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("storedKnown");
+    QTest::addColumn<double>("height"); // of every point of the map
+    // The line named, 1 first; 0: the program is rewritten.
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("why");
+    const QString cut = QStringLiteral("G0 Z5\nG0 X0 Y0\nG1 Z-1 F100\nG1 X10\n");
+    const QString where = QStringLiteral("takes Z down while X and Y stand where line 5 (\"%1\") took them");
+    // The board has not answered "$#": where the return took X and Y is not
+    // known, so the heights of the plunge after it are not.
+    QTest::newRow("G28 without its stored position, then a plunge")
+        << cut + "G28\nG91 G1 X5 Y5 Z-1\nG90" << false << 0.1 << 6 << where.arg("G28");
+    QTest::newRow("G30 without its stored position, then a plunge")
+        << cut + "G30\nG91 G1 Z-1\nG90" << false << 0.1 << 6 << where.arg("G30");
+    QTest::newRow("G53 in X and Y, then a plunge in G91")
+        << cut + "G53 G0 X5 Y5 Z0\nG91 G1 Z-1\nG90" << true << 0.1 << 6 << where.arg("G53 G0 X5 Y5 Z0");
+    QTest::newRow("the stored position known") << cut + "G28\nG91 G1 X5 Y5 Z-1\nG90" << true << 0.1 << 0 << QString();
+    // Down from a park on a map that rises faster than the move goes down:
+    // the first pieces would climb towards the top of the travel.
+    QTest::newRow("a plunge that would climb") << "G28\nG91 G1 X20 Z-0.5\nG90" << true << -1.0 << 2
+                                               << QStringLiteral("goes down from where Z stands parked");
+    // Once written as "Z0" on every line, rapids included.
+    QTest::newRow("a height of 1e308") << QStringLiteral("G0 X0 Y0 Z5\nG0 X5\nG1 Z-1 F100") << true << 1e308 << 1
+                                       << QStringLiteral("would get a coordinate under the map that is not a finite "
+                                                         "number");
+}
+
+void TestProgramRewrite::unknownPlacesAndNumbersAreRefused()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, storedKnown);
+    QFETCH(double, height);
+    QFETCH(int, line);
+    QFETCH(QString, why);
+    HeightMapData map;
+    // A negative height: a map that rises to the right, from 0 at X 0 to
+    // that much above it at X 20.
+    defineMap(map, QRectF(0, 0, 20, 20), 0, [height](int, int c) { return height < 0 ? -height * c / 2.0 : height; });
+    ProgramHeightMapModifier::StoredPlaces stored;
+    if (storedKnown) {
+        stored.g28 = ProgramHeightMapModifier::Place{0, 0, 10};
+        stored.g30 = ProgramHeightMapModifier::Place{0, 0, 8};
+    }
+    QString refusal = QStringLiteral("<none>");
+    const QString text = rewrite(program, map, QPointF(), stored, &refusal);
+    if (line == 0) {
+        QCOMPARE(refusal, QStringLiteral("<none>"));
+        QVERIFY(!text.isEmpty());
+        return;
+    }
+    const QString named = program.split(QLatin1Char('\n')).at(line - 1);
+    QVERIFY2(refusal.startsWith(QStringLiteral("line %1 (\"%2\") %3").arg(line).arg(named, why)), qPrintable(refusal));
+    QVERIFY2(text.isEmpty(), qPrintable(text));
+    QVERIFY(!text.contains(QChar(unwritableNumberMark)));
 }
 
 void TestProgramRewrite::unprobedPointsAreRefused_data()

@@ -69,8 +69,20 @@ namespace testsupport {
 //   nothing and is taken);
 // - with setCoordinateSystems(true) it keeps the offsets of G54 .. G59 in
 //   its "$#" answer: "G10 L2 P<n>" sets them (coordinateOffset, in
-//   millimetres whatever units the line was in), and a line "G54" .. "G59"
-//   alone selects the system its "$G" answer reports;
+//   millimetres whatever units the line was in), and a word "G54" .. "G59"
+//   of a line it takes (alone or among others, "G21 G90 G55") selects the
+//   system its "$G" answer reports;
+// - it reports positions and offsets in the units of setting $13, as GRBL
+//   does: with "$13=1" the lengths (X, Y, Z) of "MPos", "WPos" and "WCO"
+//   of its status report and of the "$#" lines (the systems, G28, G30,
+//   G92, TLO, PRB) are in inches, four decimals; they are kept (and set by
+//   tests) in millimetres;
+// - powerLoss() is the board losing its power and starting again: its
+//   non-volatile memory (settings, the offsets of G54 .. G59, G28 and G30,
+//   the tool table) stays, the rest is gone (the lines in its buffer, with
+//   no answer; the G92 shift and the tool length offset; the parser state,
+//   back to G54, G21, G90; the spindle), and it comes up in Alarm when
+//   homing is on ($22=1), then sends its banner;
 // - M2 and M30 select G54, as a board's program end does, and keep the units;
 // - jog lines ("$J=" with G90 or G91, G53, G20 or G21, axis words and F) are
 //   taken in Idle and Jog (else "error:8"; a line it cannot read gets
@@ -269,6 +281,9 @@ public:
     // link gone, reports none of those still waiting. 0 (the default)
     // reports every line right before its answer.
     void setRunReportLag(int lines) { m_runLag = lines; }
+    // Its planner moves on to every line it took: the "run" lines still
+    // waiting behind the lag are sent now, in order.
+    void startWaitingRuns();
     // The line (without its tag) of the last "run" line sent; empty when
     // none was sent since the last clearRecord.
     QString lastRunLine() const { return m_lastRunLine; }
@@ -299,6 +314,11 @@ public:
     // Puts the machine at the position at once, X to C (missing axes 0); the
     // report's "MPos:" follows.
     void setMachinePosition(const QList<double> &position);
+
+    // The board loses its power and starts again (see above).
+    void powerLoss();
+    // Positions and offsets are reported in inches ($13 = 1).
+    bool reportsInches() const;
 
     // Unsolicited output.
     void sendLine(const QString &line);

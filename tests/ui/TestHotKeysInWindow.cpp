@@ -716,7 +716,7 @@ void TestHotKeysInWindow::heldSpaceNeverHomesFromTheAlarmBox()
         WindowRig::closeBoxes();
     }
     QVERIFY(finished);
-    QCOMPARE(focused, QStringLiteral("Close"));
+    QCOMPARE(focused, QStringLiteral("&Close"));
     QVERIFY2(openAfterRelease, qPrintable(sentBeforeFreshPress.join(QStringLiteral(", "))));
     QVERIFY2(!sentBeforeFreshPress.contains(QStringLiteral("$H")), qPrintable(sentBeforeFreshPress.join(", ")));
     // The fresh press has closed the box: nothing homes.

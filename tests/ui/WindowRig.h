@@ -20,6 +20,7 @@
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/WindowServices.h"
 #include "widgets/FileDialog.h"
+#include "widgets/ScreenFit.h"
 #include "ui/UrlOpener.h"
 #include "ui/frmMain.h"
 
@@ -56,6 +57,8 @@ public:
     QStringList saveNames;
     QStringList openNames;
     QList<QUrl> openedUrls;
+    // As the application does: every window no larger than its screen.
+    std::unique_ptr<QObject> screenFit{screen_fit::keepWindowsOnScreen(qApp)};
 
     WindowRig() : WindowServices(board.controller.get(), std::unique_ptr<MainSettings>(MainSettings::create()))
     {
