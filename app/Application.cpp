@@ -29,6 +29,7 @@
 #include "visualizer/Renderer.h"
 #include "widgets/KeyboardLayoutChanger.h"
 #include "widgets/Swiper.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/TouchMouseFilter.h"
 #include "widgets/VirtualKeyboard.h"
 #include "widgets/WinTouchFixer.h"
@@ -99,6 +100,8 @@ Application::Application(int &argc, char **argv)
 
     software_keyboard::KeyboardLayoutChanger::install();
     installTouchFilters();
+    // Every window and dialog no larger than the screen it opens on.
+    screen_fit::keepWindowsOnScreen(this);
 }
 
 Application::~Application()

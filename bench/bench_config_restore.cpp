@@ -8,6 +8,7 @@
 // waited beyond its interval) and the lines the board refused or never got.
 // The aim: at most 10 % above 300 x 50 ms, nothing lost, no stall over 50 ms.
 //   build/bench/bench_config_restore [lines]
+#include "controller/config/SettingLine.h"
 #include "bench/BenchEventLoop.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
@@ -45,10 +46,10 @@ QStringList settingLines(int count)
     const QMetaEnum keys = QMetaEnum::fromType<ConfigKeys::Keys>();
     for (int i = 0; i < keys.keyCount() && lines.size() < count; ++i) {
         const int key = keys.value(i);
-        lines << QStringLiteral("$%1=%2").arg(key).arg(formatValue(key, 1 + i % 7));
+        lines << controller::config::settingLine(key, formatValue(key, 1 + i % 7));
     }
     for (int key = 1000; lines.size() < count; ++key)
-        lines << QStringLiteral("$%1=%2").arg(key).arg(key % 10);
+        lines << controller::config::settingLine(key, QString::number(key % 10));
     return lines;
 }
 

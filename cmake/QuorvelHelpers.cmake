@@ -96,13 +96,17 @@ function(qcnc_check_headers library)
   endif()
 endfunction()
 
-# qcnc_tests(<folder> SOURCES ... [LINKS ...] [XVFB] [XVFB_CLASSES ...] [LOCK <resource>])
+# qcnc_tests(<folder> SOURCES ... [LINKS ...] [XVFB] [XVFB_CLASSES ...] [LOCK <resource>]
+#            [SCREEN_CLASSES ... SCREENS <width>x<height>@<scale> ...])
 # All test classes of one folder link into one executable "tst_<folder>"; every
 # source named Test*.cpp holds one Qt Test class of the same name, registered
 # with CTest as "<folder>/<class>" so that each class runs and reports alone.
 # XVFB runs every class under Xvfb; XVFB_CLASSES only the classes named.
+# SCREEN_CLASSES run once on each of the SCREENS instead, each an X server of
+# that size with the desktop scaled that many times (QT_SCALE_FACTOR), as
+# "<folder>/<class>@<screen>".
 function(qcnc_tests folder)
-  cmake_parse_arguments(A "XVFB;GUI" "LOCK" "SOURCES;LINKS;XVFB_CLASSES" ${ARGN})
+  cmake_parse_arguments(A "XVFB;GUI" "LOCK" "SOURCES;LINKS;XVFB_CLASSES;SCREEN_CLASSES;SCREENS" ${ARGN})
   set(target tst_${folder})
   qcnc_check_links(${folder} "The tests of ${folder}" ${A_LINKS})
   add_executable(${target} ${A_SOURCES})
@@ -115,7 +119,23 @@ function(qcnc_tests folder)
   endif()
   foreach(src IN LISTS A_SOURCES)
     get_filename_component(cls ${src} NAME_WE)
-    if(cls MATCHES "^Test")
+    if(cls MATCHES "^Test" AND cls IN_LIST A_SCREEN_CLASSES)
+      foreach(screen IN LISTS A_SCREENS)
+        string(REGEX MATCH "^([0-9]+x[0-9]+)@([0-9.]+)$" parsed ${screen})
+        if(NOT parsed)
+          message(FATAL_ERROR "The tests of ${folder}: screen \"${screen}\" is not <width>x<height>@<scale>")
+        endif()
+        set(size ${CMAKE_MATCH_1})
+        set(scale ${CMAKE_MATCH_2})
+        add_test(NAME ${folder}/${cls}@${screen} COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb.sh
+                 -s "-noreset -screen 0 ${size}x24" $<TARGET_FILE:${target}> ${cls})
+        set_tests_properties(${folder}/${cls}@${screen} PROPERTIES LABELS ${folder}
+                             ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QT_SCALE_FACTOR=${scale}")
+        if(A_LOCK)
+          set_tests_properties(${folder}/${cls}@${screen} PROPERTIES RESOURCE_LOCK ${A_LOCK})
+        endif()
+      endforeach()
+    elseif(cls MATCHES "^Test")
       if(A_XVFB OR cls IN_LIST A_XVFB_CLASSES)
         # A server of its own on a display it chose: see tests/support/with-xvfb.sh.
         add_test(NAME ${folder}/${cls} COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb.sh

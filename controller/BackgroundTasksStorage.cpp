@@ -35,7 +35,19 @@ BackgroundTaskList BackgroundTasksStorage::load(SettingsBase *db) const
         BackgroundTaskAttributes task;
         task.id.setValue(query->value(0).toInt());
         task.uuid.setValue(query->value(1).toString());
-        task.frequency.setValue(query->value(2).toInt());
+        // Runs a second, as the page offers them: a stored 1000 would run
+        // the task every millisecond and flood the link. Beyond the range
+        // the task keeps the default, 0, and does not run.
+        const int frequency = query->value(2).toInt();
+        if (frequency >= 0 && frequency <= maxFrequency)
+            task.frequency.setValue(frequency);
+        else
+            qWarning().noquote() << "[settings]"
+                                 << QStringLiteral("Background task %1 runs %2 times a second, outside 1 to %3: it does "
+                                                   "not run")
+                                        .arg(query->value(1).toString())
+                                        .arg(frequency)
+                                        .arg(maxFrequency);
         task.enabled.setValue(query->value(3).toInt() != 0);
         task.description.setValue(query->value(4).toString());
         tasks << task;

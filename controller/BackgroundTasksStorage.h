@@ -14,8 +14,13 @@ public:
     BackgroundTasksStorage() = default;
 
     // Every row, of every controller, in the order of the result. Without a
-    // database (none passed and none open) the list is empty.
+    // database (none passed and none open) the list is empty. A frequency
+    // beyond maxFrequency (or below 0) is read as 0, a task that does not
+    // run, with a warning.
     controller::BackgroundTaskList load(SettingsBase *db = nullptr) const;
+
+    // The most runs a second the background tasks page offers.
+    static constexpr int maxFrequency = 100;
 
     // Inserts the entries without a row and writes the new row id back into
     // them; updates the others by id; then deletes the rows of the removed

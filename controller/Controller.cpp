@@ -1,5 +1,7 @@
 #include "controller/Controller.h"
 
+#include "controller/BoardOwner.h"
+
 #include "controller/CncStatus.h"
 #include "controller/ControllerImpl.h"
 #include "controller/SendQueue.h"
@@ -163,6 +165,11 @@ MainResponseHandler *Controller::responseHandler() const
 SendQueue *Controller::queue() const
 {
     return impl->sendQueue;
+}
+
+BoardOwner *Controller::boardOwner() const
+{
+    return impl->boardOwner;
 }
 
 } // namespace controller

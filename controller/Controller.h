@@ -16,6 +16,7 @@
 
 namespace controller {
 
+class BoardOwner;
 class MainResponseHandler;
 class SendQueue;
 namespace config {
@@ -123,6 +124,8 @@ public:
 
     MainResponseHandler *responseHandler() const;
     SendQueue *queue() const;
+    // Who may send lines to the board now (one sequence at a time).
+    BoardOwner *boardOwner() const;
 
 signals:
     // A reset starts: spontaneous when the board announced it by itself.

@@ -1,6 +1,7 @@
 #include "controller/ControllerImpl.h"
 
 #include "controller/Axes.h"
+#include "controller/BoardOwner.h"
 #include "controller/CncGrblParams.h"
 #include "controller/CncInfo.h"
 #include "controller/CncParserState.h"
@@ -15,6 +16,7 @@
 #include "controller/config/ConfigKeys.h"
 #include "controller/config/ConfigTypes.h"
 #include "controller/config/DefaultConfig.h"
+#include "controller/config/SettingLine.h"
 #include "controller/connection/Connection.h"
 #include "controller/run/CncInfoExecutor.h"
 #include "controller/run/ControllerExecutionContext.h"
@@ -95,6 +97,9 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
                      [this, status]() { status->setAnalogChannelCount(cncInfo->adcChannelsCount()); });
     sendQueue = new SendQueue(status, controller);
     set(sendQueueSlot, static_cast<ISendQueue *>(sendQueue));
+    // Every line passes the board's owner: one sequence holds it at a time.
+    boardOwner = new BoardOwner(controller);
+    sendQueue->setOwner(boardOwner);
     set(cncGrblParamsSlot, new CncGrblParams(controller));
     auto *coordinates = new CoordinateSystem(controller);
     set(coordinateSystemSlot, coordinates);
@@ -119,6 +124,13 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     QObject::connect(connection, &connection::Connection::linesWithdrawn, sendQueue, &SendQueue::takeWithdrawn);
     QObject::connect(connection, &connection::Connection::linesInFlightAtError, sendQueue,
                      &SendQueue::noteLinesInFlight);
+    // A stop or reset byte emptied the board's buffer: what it held leaves
+    // the queue at once, before any late answer to it is handled.
+    QObject::connect(connection, &connection::Connection::linesForgotten, sendQueue, &SendQueue::takeForgotten);
+    // Queued as the lines are: the late answers the link read before this
+    // are handled first.
+    QObject::connect(connection, &connection::Connection::forgottenLinesSettled, sendQueue,
+                     &SendQueue::settleForgotten, Qt::QueuedConnection);
     // Whoever writes a setting (the properties dialog, the console, a macro,
     // a program line), the board's answer tells what it holds: followed as
     // the line goes to the link, before anyone hears of its answer.
@@ -333,19 +345,17 @@ const char *const followedProperty = "qcnc_setting_followed";
 
 bool settingWrite(const QString &text, int *key, QString *value, bool *restore)
 {
-    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.+)$"));
     static const QRegularExpression reset(QStringLiteral("^\\$RST="), QRegularExpression::CaseInsensitiveOption);
     const QString line = text.trimmed();
     *restore = reset.match(line).hasMatch();
     if (*restore)
         return true;
-    const QRegularExpressionMatch m = setting.match(line);
-    if (!m.hasMatch())
+    const auto setting = config::parseSettingLine(line);
+    if (!setting || setting->key < 0)
         return false;
-    bool ok = false;
-    *key = m.captured(1).toInt(&ok);
-    *value = m.captured(2).trimmed();
-    return ok;
+    *key = setting->key;
+    *value = setting->value.trimmed();
+    return true;
 }
 
 bool sameSettingValue(int key, const QString &a, const QString &b)
@@ -433,6 +443,8 @@ void Controller::ControllerImpl::onSettingConfirmed(int key, const QString &valu
 
 void Controller::ControllerImpl::clear()
 {
+    // What any sequence held of the board is gone with its state.
+    boardOwner->releaseAll(Controller::tr("the controller was reset or the connection lost"));
     delete session;
     session = nullptr;
     sendQueue->setBlocked(true, false, linkBlockKey);

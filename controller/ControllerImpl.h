@@ -24,6 +24,7 @@ class ReadConfigExecutor;
 
 namespace controller {
 
+class BoardOwner;
 class CncInfo;
 class MainResponseHandler;
 class SendQueue;
@@ -113,6 +114,7 @@ public:
     Controller *controller;
     QSharedPointer<CncInfo> cncInfo;
     SendQueue *sendQueue = nullptr;
+    BoardOwner *boardOwner = nullptr;
     connection::Connection *connection = nullptr;
     QSharedPointer<command::InternalContext> grblParamsContext;
     QSharedPointer<command::InternalContext> parserStateContext;

@@ -1,5 +1,6 @@
 #include "controller/SendQueue.h"
 
+#include "controller/BoardOwner.h"
 #include "controller/CncStatus.h"
 #include "controller/command/StoringLine.h"
 
@@ -67,11 +68,45 @@ bool SendQueue::send(const TCommand &command)
                            << runStop(command->context().data()).reason;
         return false;
     }
-    if (m_pending.isEmpty() && fits(*command))
+    BoardOwner::Admission admission = BoardOwner::Admission::Go;
+    if (m_owner) {
+        m_owner->bind(*command);
+        admission = m_owner->admission(*command);
+        if (admission == BoardOwner::Admission::Refuse) {
+            qWarning().noquote() << "[queue]"
+                                 << QStringLiteral("Not sent: \"%1\": %2.")
+                                        .arg(Command::elided(command->text()), m_owner->busyReason());
+            return false;
+        }
+    }
+    // Only lines that go now pass the queue's own: the others wait for the
+    // board, and the lines behind them may go first.
+    if (admission == BoardOwner::Admission::Go && !hasPendingToGo() && fits(*command))
         write(command);
     else
         m_pending.append(command);
     return true;
+}
+
+void SendQueue::setOwner(BoardOwner *owner)
+{
+    if (m_owner)
+        disconnect(m_owner, nullptr, this, nullptr);
+    m_owner = owner;
+    // The board passes to another sequence: its waiting lines go now.
+    if (m_owner)
+        connect(m_owner, &BoardOwner::changed, this, &SendQueue::postSendPending);
+}
+
+bool SendQueue::hasPendingToGo() const
+{
+    if (!m_owner)
+        return !m_pending.isEmpty();
+    for (const TCommand &command : m_pending) {
+        if (m_owner->admission(*command) != BoardOwner::Admission::Wait)
+            return true;
+    }
+    return false;
 }
 
 QString SendQueue::refusal(const Command &command) const
@@ -253,8 +288,29 @@ void SendQueue::postSendPending()
 void SendQueue::sendPending()
 {
     m_sendPosted = false;
-    while (!m_pending.isEmpty() && fits(*m_pending.first())) {
-        const TCommand command = m_pending.takeFirst();
+    // Released once the list is consistent again, at the end of this call.
+    QList<TCommand> refused;
+    for (int i = 0; i < m_pending.size();) {
+        const TCommand command = m_pending.at(i);
+        const BoardOwner::Admission admission =
+            m_owner ? m_owner->admission(*command) : BoardOwner::Admission::Go;
+        if (admission == BoardOwner::Admission::Wait) {
+            ++i;
+            continue;
+        }
+        if (admission == BoardOwner::Admission::Refuse) {
+            // Taken before the board was held by another sequence: it never
+            // goes between that sequence's lines.
+            qWarning().noquote() << "[queue]"
+                                 << QStringLiteral("Not sent: \"%1\": %2.")
+                                        .arg(Command::elided(command->text()), m_owner->busyReason());
+            refused.append(m_pending.takeAt(i));
+            continue;
+        }
+        // The lines that go keep their order: none passes one that does not fit.
+        if (!fits(*command))
+            break;
+        m_pending.removeAt(i);
         write(command);
     }
 }
@@ -313,7 +369,7 @@ bool SendQueue::handleLinkLine(const QString &line, int number)
     // The link's flow stops its lines on every error answer to a line it
     // wrote; once this one is handled (its run has failed and taken its
     // lines back) they may go on, whoever the line belonged to.
-    postResume(line);
+    postResume(line, number);
     return handleTagged(line, line.chopped(tagLength), number, handedOn(number));
 }
 
@@ -473,15 +529,61 @@ void SendQueue::noteLinesInFlight(const QVector<int> &numbers)
     m_inFlightAtError = QSet<int>(numbers.cbegin(), numbers.cend());
 }
 
-void SendQueue::postResume(const QString &reply)
+void SendQueue::postResume(const QString &reply, int number)
 {
     if (m_lookAhead == 0 || !reply.startsWith(QLatin1String("error:")))
         return;
     QPointer<SendQueue> self(this);
-    post([self]() {
+    post([self, number]() {
         if (self)
-            emit self->resumeOnLink();
+            emit self->resumeOnLink(number);
     });
+}
+
+void SendQueue::takeForgotten(const QVector<int> &numbers)
+{
+    bool freed = false;
+    QList<TCommand> dropped;
+    for (int number : numbers) {
+        for (int i = 0; i < m_sent.size(); ++i) {
+            if (lineNumber(m_sent.at(i).data()) != number)
+                continue;
+            // Released once the list is consistent again, at the end of this call.
+            dropped.append(m_sent.takeAt(i));
+            takenFromSent(*dropped.last());
+            // With a look-ahead the link keeps the tag held till then.
+            if (m_lookAhead == 0)
+                abandon(number);
+            m_withdrawing.remove(number);
+            freed = true;
+            break;
+        }
+        // One the host let go of already is marked all the same; one it
+        // forgot itself (the link closed, the board reset) is none of its
+        // own any more.
+        if (m_lookAhead == 0)
+            markForgotten(number);
+        if (number == m_storingNumber) {
+            m_storingNumber = -1;
+            freed = true;
+        }
+    }
+    if (!dropped.isEmpty()) {
+        QStringList texts;
+        for (const TCommand &command : qAsConst(dropped))
+            texts << Command::elided(command->text());
+        qDebug().noquote() << "[queue]" << "The controller emptied its buffer; not answered:"
+                           << texts.join(QStringLiteral(", "));
+    }
+    if (freed)
+        postSendPending();
+}
+
+void SendQueue::settleForgotten(const QVector<int> &numbers)
+{
+    // With a look-ahead the numbers are no tags: the link frees its own.
+    if (m_lookAhead == 0 && SequenceNumber::settleForgotten(numbers))
+        postSendPending();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/BoardOwner.h"
 #include "controller/CommandProgress.h"
 #include "controller/IResponseHandler.h"
 #include "controller/ISendQueue.h"
@@ -71,6 +72,14 @@ class CncStatus;
 //   came are in the controller's buffer and are noted on the refused
 //   command (Command::linesInBuffer).
 //
+// The board's owner (setOwner, BoardOwner) decides whose lines go: while a
+// sequence holds the board, a line of another sender is refused at send
+// (logged with the reason) and one that waits for the board (a hold within
+// which another was taken, the controller's own queries) stays in the
+// queue, the lines behind it going past it; a waiting line that the owner
+// refuses once its turn comes (the board taken meanwhile by another
+// sequence) is dropped unsent.
+//
 // With a look-ahead (setLookAhead), the queue hands lines to a link that
 // runs its own line flow (connection::LinkFlow) beyond the window, as far
 // as the board takes in lookAheadTime (its answers measured over the last
@@ -87,8 +96,17 @@ class CncStatus;
 // decides: the window (windowChanged), lines removed or timed out
 // (withdrawFromLink), a board that forgot its buffer (forgetOnLink) and,
 // once an error answer has been handled here, that the lines the flow
-// stopped on it may go on (resumeOnLink). Lines the flow dropped unwritten
+// stopped on it may go on (resumeOnLink, with the number of the answered
+// line: its tag without a look-ahead). Lines the flow dropped unwritten
 // come back through takeWithdrawn.
+//
+// The link also tells what the board forgot: after a stop or reset byte the
+// lines written and unanswered are no longer in its buffer (takeForgotten).
+// They leave the queue at once and no longer count or hold the others, as
+// removed commands do: their clients get no answer from the board, and an
+// answer it sent before it forgot is taken as a late one. Their numbers
+// stay held until the link knows no late answer can come
+// (settleForgotten); with a look-ahead the link holds their tags itself.
 class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
 {
     Q_OBJECT
@@ -127,6 +145,9 @@ public:
     // The run was stopped by a refused line and not removed since.
     bool isStopped(const command::CommandContext *run) const;
     QVariantMap activeCommand() const override { return m_progress->activeCommand(); }
+    // Asked about every line; without one every line goes.
+    void setOwner(BoardOwner *owner);
+    BoardOwner *owner() const { return m_owner; }
 
     // Adds (blocked) or removes the key; while any key is present no command is
     // accepted. With clearAll every sent and pending command is dropped.
@@ -167,6 +188,10 @@ public:
     // From the link's flow, just before the error answer that stopped it:
     // the lines it had written and the board had not answered.
     void noteLinesInFlight(const QVector<int> &numbers);
+    // The board forgot these written lines; and later: no answer to them can
+    // come any more (see above).
+    void takeForgotten(const QVector<int> &numbers);
+    void settleForgotten(const QVector<int> &numbers);
     CommandProgress *progress() const { return m_progress; }
     // Oldest first.
     const QList<command::TCommand> &sentCommands() const { return m_sent; }
@@ -189,7 +214,7 @@ signals:
     void windowChanged(int bytes);
     void withdrawFromLink(const QVector<int> &numbers, bool all, bool release);
     void forgetOnLink();
-    void resumeOnLink();
+    void resumeOnLink(int number);
 
 private:
     // The number of a command written or handed on: its tag, or with a
@@ -200,6 +225,8 @@ private:
     // With a look-ahead: the live command handed on with the number.
     command::TCommand handedOn(int number) const;
     bool fits(const command::Command &command) const;
+    // A line waits here that the owner lets go now.
+    bool hasPendingToGo() const;
     void write(const command::TCommand &command);
     void sendPending();
     void postSendPending();
@@ -219,7 +246,8 @@ private:
     // Forgets the run's stop (with null every stop), and those of runs gone.
     void removeStopped(const command::CommandContext *run);
     // After an error answer, on a later turn: the run it failed has reacted.
-    void postResume(const QString &reply);
+    // number: the answered line's, as the link named it.
+    void postResume(const QString &reply, int number);
     void withdrawBehind(const command::TCommand &failed);
     // A tagged line for the command (null when it is gone) whose number it
     // carries; the reply is the line without its tag.
@@ -228,6 +256,7 @@ private:
 
     CommandProgress *m_progress;
     CncStatus *m_status;
+    QPointer<BoardOwner> m_owner;
     QList<command::TCommand> m_sent;
     QList<command::TCommand> m_pending;
     const QStringList m_prefixes;

@@ -2,10 +2,6 @@
 
 namespace controller {
 
-namespace {
-constexpr QChar replacement(0xFFFD);
-}
-
 SequenceNumber::SequenceNumber(QObject *parent)
     : QObject(parent)
 {
@@ -46,6 +42,38 @@ void SequenceNumber::abandon(int number)
         m_abandoned.insert(number);
 }
 
+void SequenceNumber::answered(int number)
+{
+    m_abandoned.remove(number);
+    m_forgotten.remove(number);
+}
+
+void SequenceNumber::forgetAbandoned()
+{
+    m_abandoned.clear();
+    m_forgotten.clear();
+}
+
+void SequenceNumber::markForgotten(int number)
+{
+    if (m_abandoned.contains(number))
+        m_forgotten.insert(number);
+}
+
+bool SequenceNumber::settleForgotten(const QVector<int> &numbers)
+{
+    bool freed = false;
+    for (int number : numbers) {
+        // Only a number still marked: one answered since may have been
+        // handed out again, to a line the controller does answer.
+        if (m_forgotten.remove(number)) {
+            m_abandoned.remove(number);
+            freed = true;
+        }
+    }
+    return freed;
+}
+
 QByteArray SequenceNumber::tag(const command::TCommand &command, int *number)
 {
     *number = -1;
@@ -55,31 +83,15 @@ QByteArray SequenceNumber::tag(const command::TCommand &command, int *number)
     const int n = allocate();
     if (n < 0)
         return QByteArray();
-    bytes.chop(1);
     m_table.insert(n, command.toWeakRef());
     connect(command.data(), &command::Command::done, this, [this, n]() { m_table.remove(n); });
-    char suffix[6] = {'\xC0', char('0' + n / 100), char('0' + n / 10 % 10), char('0' + n % 10), '\xC0', '\r'};
-    bytes.append(suffix, 6);
     *number = n;
-    return bytes;
+    return sequence_tag::tagged(bytes, n);
 }
 
 int SequenceNumber::parse(const QString &line)
 {
-    const int n = line.size();
-    if (n < tagLength)
-        return -1;
-    const QChar *end = line.constData() + n;
-    if (end[-1] != replacement || end[-5] != replacement)
-        return -1;
-    int number = 0;
-    for (int i = -4; i <= -2; ++i) {
-        const ushort c = end[i].unicode();
-        if (c < '0' || c > '9')
-            return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number;
+    return sequence_tag::numberOfReceived(line);
 }
 
 command::TCommand SequenceNumber::untag(QString &line) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/SequenceTag.h"
 #include "controller/command/Command.h"
 
 #include <QByteArray>
@@ -7,14 +8,16 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QVector>
 #include <QWeakPointer>
 
 namespace controller {
 
-// The sequence tags of text commands. A command line goes out as its bytes
-// without the final "\r", then 0xC0, the number as three decimal digits and
-// 0xC0, then "\r"; every line the controller sends back for it ends with the
-// same five bytes, which arrive decoded as U+FFFD, three digits, U+FFFD.
+// The sequence numbers of text commands, written in their tags
+// (sequence_tag: the line's bytes without the final "\r", 0xC0, the number
+// as three decimal digits, 0xC0, "\r"; every line the controller sends back
+// for it ends with the same five bytes, which arrive decoded as U+FFFD,
+// three digits, U+FFFD).
 //
 // Numbers run 1, 2, ... 255, 0, 1, ...; a number stays held while its
 // command lives, and held numbers are skipped.
@@ -26,12 +29,18 @@ namespace controller {
 // the controller forgot its buffer (a reset, the link closed). Otherwise the
 // number could go to a new command, which that late answer would complete
 // before the controller even read it.
+//
+// A stop or a reset byte makes the controller forget the lines in its
+// buffer: those it had not answered yet are never answered. Their numbers
+// are marked forgotten (markForgotten) and stay held all the same, since an
+// answer sent before the byte may still be on its way; once the link knows
+// that no answer to them can come any more (settleForgotten), they are free.
 class SequenceNumber : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int numberCount = 256;
-    static constexpr int tagLength = 5;
+    static constexpr int numberCount = sequence_tag::count;
+    static constexpr int tagLength = sequence_tag::length;
 
     explicit SequenceNumber(QObject *parent = nullptr);
 
@@ -49,9 +58,17 @@ public:
     int abandonedCount() const { return m_abandoned.size(); }
     // The answer with that number came: the number is free once its command
     // (if it still lives) is released.
-    void answered(int number) { m_abandoned.remove(number); }
+    void answered(int number);
     // The controller keeps nothing of what it was sent.
-    virtual void forgetAbandoned() { m_abandoned.clear(); }
+    virtual void forgetAbandoned();
+    // The controller forgot the abandoned number's line: it answers it only
+    // if it did so before it forgot. Does nothing for a number not abandoned.
+    void markForgotten(int number);
+    bool isForgotten(int number) const { return m_forgotten.contains(number); }
+    // No answer to these forgotten lines can come any more: the numbers still
+    // marked are free (once their commands, if they still live, are
+    // released). Returns whether any was freed.
+    bool settleForgotten(const QVector<int> &numbers);
 
     // The bytes to write for the command. A text command (its bytes end in
     // "\r") gets a number, held until the command is released, and number
@@ -74,6 +91,8 @@ private:
     int m_last = 0;
     QHash<int, QWeakPointer<command::Command>> m_table;
     QSet<int> m_abandoned;
+    // A subset of the abandoned numbers.
+    QSet<int> m_forgotten;
 };
 
 } // namespace controller

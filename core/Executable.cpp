@@ -59,7 +59,10 @@ void Executable::begin()
     m_workTime->start();
     QSharedPointer<ExecutionContext> context = m_context;
     QPointer<ExecutableSignals> alive(m_signals);
-    doStart(context.data());
+    if (context)
+        context->runStep([this, &context]() { doStart(context.data()); });
+    else
+        doStart(nullptr);
     if (alive)
         emit m_signals->started(context.data());
 }

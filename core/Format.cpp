@@ -1,5 +1,6 @@
 #include "core/Format.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -15,14 +16,30 @@ QString formatDuration(qint64 msec)
         .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+bool isGcodeNumber(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= gcodeNumberLimit;
+}
+
+bool holdsUnwritableNumber(QStringView line)
+{
+    return line.contains(QChar(unwritableNumberMark));
+}
+
+QString unwritableNumberRefusal(const QString &line)
+{
+    return QCoreApplication::translate("Format",
+                                       "The line \"%1\" is not sent: a number of it is not finite or is beyond what "
+                                       "the controller reads (%2 stands in its place).")
+        .arg(line, QString(QChar(unwritableNumberMark)));
+}
+
 int writeGcodeNumber(char *buffer, double value, GcodeUnits units)
 {
-    if (!std::isfinite(value)) {
-        buffer[0] = '0';
-        return 1;
-    }
-    // The largest double has 309 digits before the point: with a sign, the
-    // point and four decimals the text fits the capacity.
+    if (!isGcodeNumber(value))
+        return -1;
+    // The largest number written has 39 digits before the point: with a
+    // sign, the point and four decimals the text fits the capacity.
     const int decimals = units == GcodeUnits::Inches ? 4 : 3;
     // std::to_chars rounds a value exactly halfway between two texts to the
     // even one; the program writes it away from zero, as a person rounds
@@ -33,10 +50,8 @@ int writeGcodeNumber(char *buffer, double value, GcodeUnits units)
         value = std::nextafter(value, value > 0 ? HUGE_VAL : -HUGE_VAL);
     const std::to_chars_result written =
         std::to_chars(buffer, buffer + gcodeNumberCapacity, value, std::chars_format::fixed, decimals);
-    if (written.ec != std::errc()) {
-        buffer[0] = '0';
-        return 1;
-    }
+    if (written.ec != std::errc())
+        return -1;
     int end = int(written.ptr - buffer);
     while (buffer[end - 1] == '0')
         --end;
@@ -52,7 +67,10 @@ int writeGcodeNumber(char *buffer, double value, GcodeUnits units)
 QString formatGcodeNumber(double value, GcodeUnits units)
 {
     char buffer[gcodeNumberCapacity];
-    return QString::fromLatin1(buffer, writeGcodeNumber(buffer, value, units));
+    const int length = writeGcodeNumber(buffer, value, units);
+    if (length < 0)
+        return QString(QChar(unwritableNumberMark));
+    return QString::fromLatin1(buffer, length);
 }
 
 QString formatByteSize(int bytes)

@@ -111,6 +111,17 @@ double DxfElement::optional(const DxfGroups &groups, int code, double fallback, 
     return it == groups.values.constEnd() ? fallback : number(*it, code, what);
 }
 
+double DxfElement::optionalAngle(const DxfGroups &groups, int code, double fallback, double turn, const QString &what)
+{
+    const double value = optional(groups, code, fallback, what);
+    if (std::abs(value) > dxf::maxAngleTurns * turn)
+        setDefect(tr("%1 (group %2) is %3, more than a million turns, which no drawing holds")
+                      .arg(what)
+                      .arg(code)
+                      .arg(groups.values.value(code).left(40)));
+    return value;
+}
+
 int DxfElement::optionalInt(const DxfGroups &groups, int code, int fallback, const QString &what)
 {
     const auto it = groups.values.constFind(code);

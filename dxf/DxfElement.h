@@ -14,6 +14,11 @@ namespace dxf {
 // megabytes. A drawing that needs more (a tiny arc tolerance, a curve of a
 // huge radius) is refused before its segments are made.
 constexpr qint64 maxDrawingSegments = 2000000;
+// The farthest an angle of an arc or a parameter of an ellipse may lie from
+// 0, in turns. Drawings hold angles of a turn or two; beyond this a double
+// no longer tells the start of an arc from its end, and no count of
+// segments says anything about the curve.
+constexpr double maxAngleTurns = 1000000;
 // Why such a drawing is refused, for the tolerance it was read with.
 QString tooManySegments(double tolerance);
 } // namespace dxf
@@ -113,6 +118,10 @@ protected:
     double optional(const DxfGroups &groups, int code, double fallback, const QString &what);
     // The whole number of a group the entity may leave out, as above.
     int optionalInt(const DxfGroups &groups, int code, int fallback, const QString &what);
+    // An angle (turn 360, degrees) or a curve parameter (turn 2 pi,
+    // radians) the entity may leave out, as optional(); beyond
+    // dxf::maxAngleTurns turns from 0 it is a defect.
+    double optionalAngle(const DxfGroups &groups, int code, double fallback, double turn, const QString &what);
     // A group's text read as a finite number (a vertex, a knot); a defect
     // otherwise, reading 0.
     double number(const QString &text, int code, const QString &what);

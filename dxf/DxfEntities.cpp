@@ -190,8 +190,8 @@ void DxfCircle::read(const DxfGroups &groups)
     m_centre = QPointF(x, y);
     m_radius = required(groups, 40, tr("its radius"));
     if (kind() == Arc) {
-        m_startAngle = optional(groups, 50, 0, tr("its start angle"));
-        m_endAngle = optional(groups, 51, 360, tr("its end angle"));
+        m_startAngle = optionalAngle(groups, 50, 0, 360, tr("its start angle"));
+        m_endAngle = optionalAngle(groups, 51, 360, 360, tr("its end angle"));
     }
     const int side = planeSign(groups);
     if (m_radius < 0)
@@ -246,8 +246,8 @@ void DxfEllipse::read(const DxfGroups &groups)
     const double ay = required(groups, 21, tr("the Y of its major axis"));
     m_majorAxis = QPointF(ax, ay);
     m_ratio = required(groups, 40, tr("its ratio of minor to major axis"));
-    m_startParameter = optional(groups, 41, 0, tr("its start parameter"));
-    m_endParameter = optional(groups, 42, fullTurn, tr("its end parameter"));
+    m_startParameter = optionalAngle(groups, 41, 0, fullTurn, tr("its start parameter"));
+    m_endParameter = optionalAngle(groups, 42, fullTurn, fullTurn, tr("its end parameter"));
     m_side = planeSign(groups);
     if (hasDefect())
         return;

@@ -87,6 +87,11 @@ DxfElementList DxfParser::parse(QIODevice *device, double tolerance)
     while (!stream.atEnd()) {
         m_line += 1;
         const int code = stream.readLine().trimmed().toInt(nullptr, 10);
+        // A code the file ends after has no value: the file was cut there,
+        // which the missing end marker tells. Handled, the empty value would
+        // speak of the drawing instead (a unit code of nothing).
+        if (stream.atEnd())
+            break;
         const QString value = stream.readLine().simplified();
         const bool more = handle(code, value);
         m_line += 1;
@@ -203,6 +208,10 @@ void DxfParser::readUnits(const QString &value)
         m_scale = 1000;
         return;
     default:
+        if (value.isEmpty()) {
+            m_problem = tr("the drawing's unit (header variable $INSUNITS) has no value: the file is damaged");
+            return;
+        }
         m_problem = tr("the drawing's unit (header variable $INSUNITS, code %1) is not one that is converted; "
                        "save the drawing in millimetres, centimetres, metres, inches or feet, or without units")
                         .arg(value.left(20));

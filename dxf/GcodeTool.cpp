@@ -44,7 +44,9 @@ void GcodeTool::number(double value)
     // Such a program is refused; what it holds is never sent.
     if (!std::isfinite(value) || std::abs(value) >= 1e17)
         setProblem(translated("a coordinate is not a finite number"));
-    m_out += formatGcodeNumber(value, GcodeUnits::Millimetres).toLatin1();
+    // UTF-8 as the rest of the text: the mark of a number that could not be
+    // written stays what it is (in Latin-1 it would be "?", the status request).
+    m_out += formatGcodeNumber(value, GcodeUnits::Millimetres).toUtf8();
 }
 
 void GcodeTool::feedWord(double feed, const char *kind)

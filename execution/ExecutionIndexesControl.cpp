@@ -2,6 +2,7 @@
 
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
+#include "controller/connection/Connection.h"
 #include "execution/BindableExecutor.h"
 #include "execution/ProgramCommand.h"
 #include "execution/ProgramExecutionState.h"
@@ -31,6 +32,10 @@ public:
     }
 
     void onStarted(ExecutionContext *context);
+    // The executor is gone; while a reset of the controller is pending this
+    // stays to count the board's reports of lines it started before the
+    // reset reached it, and goes once the reset is over.
+    void outliveExecutor();
     void onCommand(const TCommand &command);
     void onReplaced(const ProgramExecutor::SPtr &replacing);
     void onRunning();
@@ -44,6 +49,8 @@ public:
     ProgramExecutor *executor;
     QPointer<QObject> queueEvents;
     controller::ISendQueue *queue = nullptr;
+    QPointer<controller::Controller> controller;
+    bool resetPending = false;
     QVector<int> doneCandidates;
 };
 
@@ -57,6 +64,24 @@ void ExecutionIndexesControl::Impl::onStarted(ExecutionContext *context)
     queue = q;
     queueEvents = q->events();
     connect(q->events(), &controller::QueueEvents::activeCommandChanged, this, &Impl::onRunning);
+    controller = c;
+    connect(c, &controller::Controller::reseting, this, [this]() { resetPending = true; });
+    connect(c, &controller::Controller::reseted, this, [this]() { resetPending = false; });
+}
+
+void ExecutionIndexesControl::Impl::outliveExecutor()
+{
+    executor = nullptr;
+    if (!resetPending || !controller || !queueEvents) {
+        delete this;
+        return;
+    }
+    const auto leave = [this]() { deleteLater(); };
+    connect(controller, &controller::Controller::reseted, this, leave);
+    if (controller::connection::Connection *link = controller->connection())
+        connect(link, &controller::connection::Connection::closed, this, leave);
+    connect(controller, &QObject::destroyed, this, leave);
+    connect(queueEvents, &QObject::destroyed, this, leave);
 }
 
 void ExecutionIndexesControl::Impl::label(const TCommand &command, int line)
@@ -135,7 +160,7 @@ void ExecutionIndexesControl::Impl::updateDone()
 
 void ExecutionIndexesControl::Impl::onExecutorDone()
 {
-    if (!state)
+    if (!state || !executor)
         return;
     state->setFinished(true);
     updateDone();
@@ -154,19 +179,21 @@ ExecutionIndexesControl::ExecutionIndexesControl(const ProgramExecutor::SPtr &ex
         state->resetIndexes();
     // The state is its program's; a run can end after the program is gone
     // (a window closed while it ran), and then nothing is marked.
-    connect(state->events(), &QObject::destroyed, d, [this]() { d->state = nullptr; });
+    Impl *impl = d;
+    connect(state->events(), &QObject::destroyed, impl, [impl]() { impl->state = nullptr; });
     ProgramExecutor *e = executor.data();
-    connect(e->executableSignals(), &ExecutableSignals::started, d, [this](ExecutionContext *c) { d->onStarted(c); });
-    connect(e->executableSignals(), &ExecutableSignals::done, d, [this]() { d->onExecutorDone(); });
-    connect(e, &ProgramExecutor::cmdCreated, d, [this](const TCommand &c) { d->onCommand(c); });
+    connect(e->executableSignals(), &ExecutableSignals::started, impl,
+            [impl](ExecutionContext *c) { impl->onStarted(c); });
+    connect(e->executableSignals(), &ExecutableSignals::done, impl, [impl]() { impl->onExecutorDone(); });
+    connect(e, &ProgramExecutor::cmdCreated, impl, [impl](const TCommand &c) { impl->onCommand(c); });
     if (auto *bindable = qobject_cast<BindableExecutor *>(e))
-        connect(bindable, &BindableExecutor::cmdReplaced, d,
-                [this](const ProgramExecutor::SPtr &r) { d->onReplaced(r); });
+        connect(bindable, &BindableExecutor::cmdReplaced, impl,
+                [impl](const ProgramExecutor::SPtr &r) { impl->onReplaced(r); });
 }
 
 ExecutionIndexesControl::~ExecutionIndexesControl()
 {
-    delete d;
+    d->outliveExecutor();
 }
 
 int ExecutionIndexesControl::id() const

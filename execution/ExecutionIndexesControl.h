@@ -20,7 +20,11 @@ class ProgramExecutionState;
 // the replacing run and is done only after that run has ended.
 //
 // A child of the executor: it goes with it, and its labels stay in the
-// commands. Attaching to a state whose last run ended resets the indexes.
+// commands; but while a reset of the controller is pending (the run was
+// dropped by it) its following of the "run" reports stays until the reset
+// is over, so that the lines the board reported started before the reset
+// reached it are the running ones still. Attaching to a state whose last
+// run ended resets the indexes.
 class ExecutionIndexesControl : public QObject
 {
     Q_OBJECT

@@ -59,6 +59,9 @@ public:
     // Connected, a program or a macro runs (a macro runs until the machine is
     // at rest), and the controller is not in check mode.
     virtual bool canTogglePause() const = 0;
+    // Abort stops something: a run, or a sequence of the program's own
+    // lines that moves the machine outside a run.
+    virtual bool canStop() const { return isRunning(); }
     virtual bool isRunning() const = 0;
     virtual bool isProgramRunning() const = 0;
     // A program or a macro runs and the controller holds (Hold:0, Hold:1 or Queue).

@@ -43,10 +43,18 @@ class Controller;
 // a reset, a lost link, a failed read) the frame reads the settings first
 // and sends nothing when that read fails.
 //
-// Two ways to send: outside a run (send: each line without a context, after
-// the "$G" answer; such frames go one at a time in the order asked, and
-// while one goes or waits, isSending holds and nothing else may start on the
-// board), and as a step of a run (step: the lines as one command program).
+// Two ways to send: outside a run (send: a sequence of its own that holds
+// the board, controller::BoardOwner, from its "$G" request to the answer to
+// the last line that gives the board's state back; frames asked for while
+// the board is held wait their turn in the order asked, and one asked for
+// by the code of the sequence on top, a run's step, goes at once within
+// it), and as a step of a run (step: the lines as one command program).
+//
+// A line of a frame outside a run that the board leaves unanswered while it
+// stands idle (BoardOwner::idleAnswerTimeout; a board that moves may take
+// minutes for a probe) ends the frame with a message naming the line. A
+// give-back that the board in Alarm cannot take is sent once the alarm is
+// cleared; a reset before that tells the operator the modes instead.
 namespace modal_frame {
 
 // What a "$G" answer says about the board before the program's lines.
@@ -60,6 +68,9 @@ struct BoardState
     // The board reports positions, offsets and feeds in inches ($13 = 1);
     // the frame reads the setting before the builder runs.
     bool reportInches = false;
+    // A position or offset the board reported ("MPos", "WPos", "WCO",
+    // "PRB", "$#") in millimetres, for a line of a frame in millimetres.
+    double millimetres(double reported) const { return reportInches ? reported * 25.4 : reported; }
 };
 
 // Empty when the answer lacks the units, the distance or the motion mode.
@@ -81,25 +92,6 @@ std::optional<bool> reportsInches(const controller::Controller *controller);
 // operator instead. Nothing is called after the guard is gone.
 void withReportUnits(controller::Controller *controller, QObject *guard, std::function<void(bool inches)> next,
                      std::function<void(const QString &reason)> failed);
-// A frame sent outside a run waits for its turn, reads the board's state or
-// has lines on their way to it (until its last line was answered). False
-// inside a builder, which asks whether the board takes commands for its own
-// lines.
-bool isSending(const controller::Controller *controller);
-// Tells when isSending may have changed for a controller (a frame queued,
-// or the last one gone), so that what offers commands to the operator
-// follows.
-class FrameEvents : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-signals:
-    void sendingChanged();
-};
-FrameEvents *events();
-
 // What the program sends, made from the board's state.
 struct Lines
 {
@@ -119,13 +111,20 @@ using Done = std::function<void(bool ok, const QString &reason)>;
 // operator) when the board names no system of G54 to G59.
 QString systemWord(const BoardState &state, QString *refusal);
 
-// Outside a run: reads "$G", then sends what the builder makes of the
-// answer, one line after the answer to the other, without a command
-// context; a refused line ends them and the state is given back. Nothing
-// is made after the guard is gone; lines once made go on to their end.
-// False, nothing sent, without a controller. A refusal (of the frame, the
-// builder or the board) is told to the operator, unless done takes it.
-bool send(controller::Controller *controller, QObject *guard, Builder builder, Done done = {});
+// Outside a run: takes the board (or waits its turn), reads "$G", then
+// sends what the builder makes of the answer, one line after the answer to
+// the other, in the hold's context; a refused line ends them and the state
+// is given back. Nothing is made after the guard is gone; lines once made
+// go on to their end. False, nothing sent, without a controller. A refusal
+// (of the frame, the builder or the board) is told to the operator, unless
+// done takes it. The name is the operator's word for the frame ("The move
+// to the safe position") in what another sender is told meanwhile.
+bool send(controller::Controller *controller, QObject *guard, Builder builder, Done done = {},
+          const QString &name = QString());
+// The lines as they are, with no "$G" read: a sequence of its own, each line
+// after the answer to the one before.
+bool sendLines(controller::Controller *controller, const QStringList &lines, Done done = {},
+               const QString &name = QString());
 // A step of a run (its context bound to a controller): the same, the lines
 // as one command program built from the settings; a refusal, or a state
 // that could not be read, fails the step.
@@ -137,11 +136,26 @@ CompositeExecutable *step(const QStringList &lines, MainSettings *settings);
 // probing program): reads "$G" and calls next with the lines that give the
 // board's state back once the run is over (giveBack). An answer without the
 // state calls failed instead (with the reason, which the operator is told).
-// False, nothing sent, without a controller.
+// False, nothing sent, without a controller. Outside a run the read holds
+// the board until its answer, and next runs once it is free again.
 bool readState(controller::Controller *controller, QObject *guard,
                std::function<void(const QStringList &giveBack)> next, std::function<void()> failed = {});
-// Sends the lines without a command context; nothing while the board is in
-// Alarm, which takes no G-code (logged).
+// A step of a run whose lines set the board's modes for what follows (the
+// lines before a program's start line): reads "$G" first, then runs the
+// program; when the program does not complete (a refused line, a stop) the
+// board's units, distance mode, motion mode and feed are given back
+// (giveBack), and when it completes the board keeps what its lines set.
+// Takes the program; a state that cannot be read fails the step before
+// anything of the program is sent.
+CompositeExecutable *givingBackOnFailure(CompositeExecutable *program);
+
+// Sends the lines as a sequence of their own (sendLines), once the board is
+// free; while the board is in Alarm, which takes no G-code, they are kept
+// for the end of the alarm (deferGiveBack).
 void giveBack(controller::Controller *controller, const QStringList &lines);
+// Keeps the lines until the board leaves its Alarm for Idle, then sends
+// them; a reset or a lost link meanwhile drops them and tells the operator
+// the modes. The operator is told at once as well.
+void deferGiveBack(controller::Controller *controller, const QStringList &lines);
 
 } // namespace modal_frame

@@ -1,5 +1,6 @@
 #include "execution/ToolChangeRun.h"
 
+#include "controller/CncParserState.h"
 #include "controller/Controller.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
@@ -181,8 +182,15 @@ TCommand ToolChangeRun::nextCommand()
         }
         m_stage = Stage::Metric;
         const TCommand query = makeCommand(QStringLiteral("$G"));
-        connect(query.data(), &Command::receivedResponse, this,
-                [this](const TCommand &answered) { m_parserState = answered->responsesText(); });
+        connect(query.data(), &Command::receivedResponse, this, [this](const TCommand &answered) {
+            m_parserState = answered->responsesText();
+            // The board's state as the change meets it, for the change's
+            // macros too ($.gc.cs names the system a work zero goes to): no
+            // other "$G" is read while a run streams, and the one before the
+            // run does not know the program's own system words.
+            if (controller::CncParserState *model = m_controller ? m_controller->cncParserState() : nullptr)
+                model->parseParserState(m_parserState);
+        });
         return query;
     }
     case Stage::Metric: {
@@ -223,6 +231,14 @@ TCommand ToolChangeRun::nextCommand()
         break;
     }
     return {};
+}
+
+error::Error ToolChangeRun::describeError(const error::Error &error) const
+{
+    error::Error described = error;
+    if (changesTool())
+        described.setDetail(changeErrorDetail, true);
+    return described;
 }
 
 void ToolChangeRun::fail(int code)

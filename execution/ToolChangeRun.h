@@ -119,6 +119,10 @@ protected:
     bool canSendNext() const override;
     void doStart(ExecutionContext *context) override;
     void doAbort(bool immediate) override;
+    // A refusal of the frame's own lines (its "$G", its "G21", its modes
+    // given back) is the change's failure: the board and its spindle stop
+    // as they stop when a line of the change itself is refused.
+    error::Error describeError(const error::Error &error) const override;
 
 private:
     enum class Stage { Confirm, ReadState, Metric, Change, Restore, Done };

@@ -5,6 +5,7 @@
 #include "controller/SendQueue.h"
 #include "controller/RealTimeCommand.h"
 #include "controller/config/Config.h"
+#include "controller/config/SettingLine.h"
 #include "controller/connection/Connection.h"
 #include "core/Format.h"
 #include "machine/IJogController.h"
@@ -275,7 +276,7 @@ bool AxisCalibration::recalculate()
         return false;
     }
     m_recalculatedValue = value;
-    send(QStringLiteral("$%1=%2").arg(100 + axis).arg(text));
+    send(controller::config::settingLine(100 + axis, text));
     return true;
 }
 

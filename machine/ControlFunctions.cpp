@@ -118,34 +118,41 @@ void ControlFunctions::sendCommand(const QString &text)
         c->send(text, controller::command::TCommandContext());
 }
 
-void ControlFunctions::sendInMillimetres(const QStringList &lines)
+void ControlFunctions::sendInMillimetres(const QStringList &lines, const QString &name)
 {
     controller::Controller *c = appController();
     if (lines.isEmpty() || !canSendCommands() || !c)
         return;
-    modal_frame::send(c, this, [this, lines](const modal_frame::BoardState &) {
-        modal_frame::Lines made;
-        // The answer came later: the machine may have been started meanwhile.
-        if (canSendCommands())
-            made.lines = lines;
-        return made;
-    });
+    modal_frame::send(
+        c, this,
+        [this, lines](const modal_frame::BoardState &) {
+            modal_frame::Lines made;
+            // The answer came later: the machine may have been started meanwhile.
+            if (canSendCommands())
+                made.lines = lines;
+            return made;
+        },
+        {}, name);
 }
 
-void ControlFunctions::sendForSystem(const std::function<QStringList(const QString &p)> &lines, bool millimetres)
+void ControlFunctions::sendForSystem(const std::function<QStringList(const QString &p)> &lines, bool millimetres,
+                                     const QString &name)
 {
     controller::Controller *c = appController();
     if (!canSendCommands() || !c)
         return;
-    modal_frame::send(c, this, [this, lines, millimetres](const modal_frame::BoardState &state) {
-        modal_frame::Lines made;
-        if (!millimetres)
-            made.units.reset();
-        const QString p = modal_frame::systemWord(state, &made.refusal);
-        if (!p.isEmpty() && canSendCommands())
-            made.lines = lines(p);
-        return made;
-    });
+    modal_frame::send(
+        c, this,
+        [this, lines, millimetres](const modal_frame::BoardState &state) {
+            modal_frame::Lines made;
+            if (!millimetres)
+                made.units.reset();
+            const QString p = modal_frame::systemWord(state, &made.refusal);
+            if (!p.isEmpty() && canSendCommands())
+                made.lines = lines(p);
+            return made;
+        },
+        {}, name);
 }
 
 void ControlFunctions::sendHomingCommand(const QString &text)
@@ -185,7 +192,8 @@ void ControlFunctions::reset()
 void ControlFunctions::stop()
 {
     IMainExecutor *executor = mainExecutor();
-    if (executor && executor->isProgramRunning())
+    // A program, or a probe or move of the program's own lines outside a run.
+    if (executor && (executor->isProgramRunning() || (!executor->isRunning() && executor->canStop())))
         executor->stop(false);
     else if (m_jogController)
         m_jogController->stop();
@@ -198,13 +206,15 @@ void ControlFunctions::zeroXY()
     // The offset of the system the board has selected, read from it first.
     MainSettings *settings = appMainSettings();
     const QString axes = settings && isLathe(*settings) ? QStringLiteral("X0Z0") : QStringLiteral("X0Y0");
-    sendForSystem([axes](const QString &p) { return QStringList{QStringLiteral("G10 L20 %1 %2").arg(p, axes)}; }, false);
+    sendForSystem([axes](const QString &p) { return QStringList{QStringLiteral("G10 L20 %1 %2").arg(p, axes)}; }, false,
+                  tr("the work zero of %1 and %2").arg(axes.at(0)).arg(axes.at(2)));
 }
 
 void ControlFunctions::zeroAxis(controller::AxisId axis)
 {
     const QString word = controller::axisIdName(axis) + QLatin1Char('0');
-    sendForSystem([word](const QString &p) { return QStringList{QStringLiteral("G10 L20 %1 %2").arg(p, word)}; }, false);
+    sendForSystem([word](const QString &p) { return QStringList{QStringLiteral("G10 L20 %1 %2").arg(p, word)}; }, false,
+                  tr("the work zero of %1").arg(controller::axisIdName(axis)));
 }
 
 // Moves ------------------------------------------------------------------------------
@@ -226,13 +236,13 @@ void ControlFunctions::moveTo(const QString &command)
     if (command.isEmpty())
         return;
     qDebug() << "ControlFunctions::moveTo" << command;
-    sendInMillimetres({command});
+    sendInMillimetres({command}, tr("the move to %1").arg(command));
 }
 
 void ControlFunctions::goToSafePosition()
 {
     if (canGoToSafePosition())
-        sendInMillimetres(appMainSettings()->safePositionCommands());
+        sendInMillimetres(appMainSettings()->safePositionCommands(), tr("the move to the safe position"));
 }
 
 void ControlFunctions::goToWorkXYZero()
@@ -283,7 +293,7 @@ void ControlFunctions::goToWorkZero()
         lines << appMainSettings()->safePositionCommands();
     lines << withRotaryZero({QStringLiteral("G90"), QStringLiteral("G0X0Y0"), QStringLiteral("G0Z0")},
                             QStringLiteral("G0"));
-    sendInMillimetres(lines);
+    sendInMillimetres(lines, tr("the move to the work zero"));
 }
 
 void ControlFunctions::goToMachineZero()
@@ -299,7 +309,8 @@ void ControlFunctions::goToMachineZero()
     if (!canSendCommands())
         return;
     sendInMillimetres(withRotaryZero({QStringLiteral("G90"), QStringLiteral("G53G0Z0"), QStringLiteral("G53G0X0Y0")},
-                                     QStringLiteral("G53G0")));
+                                     QStringLiteral("G53G0")),
+                      tr("the move to the machine zero"));
 }
 
 // Z probe --------------------------------------------------------------------------
@@ -313,8 +324,22 @@ void ControlFunctions::probeZ()
         runProbeMacro();
         return;
     }
-    // The work offset goes to the system the board has selected, read from it first.
-    sendForSystem([this](const QString &p) { return probeZSequence(p); }, true);
+    // The work offset goes to the system the board has selected, read from
+    // it first; the retract to the machine Z it starts at, reported in the
+    // board's report units, goes in millimetres.
+    controller::Controller *c = appController();
+    if (!canSendCommands() || !c)
+        return;
+    modal_frame::send(
+        c, this,
+        [this](const modal_frame::BoardState &state) {
+            modal_frame::Lines made;
+            const QString p = modal_frame::systemWord(state, &made.refusal);
+            if (!p.isEmpty() && canSendCommands())
+                made.lines = probeZSequence(p, state.reportInches);
+            return made;
+        },
+        {}, tr("the Z probe"));
 }
 
 void ControlFunctions::runProbeMacro()
@@ -342,12 +367,13 @@ void ControlFunctions::runProbeMacro()
     });
 }
 
-QStringList ControlFunctions::probeZSequence(const QString &system) const
+QStringList ControlFunctions::probeZSequence(const QString &system, bool reportInches) const
 {
     const MainSettings &s = *appMainSettings();
     const QString axis = verticalAxisName(activeExecutiveNode());
     controller::CncStatus *status = appCncStatus();
-    const float machineZ = status ? status->machinePosition()[2] : 0.0f;
+    const double reportedZ = status ? double(status->machinePosition()[2]) : 0.0;
+    const double machineZ = reportInches ? reportedZ * 25.4 : reportedZ;
     const bool fixed = s.probeFixedPositionXY.value();
 
     QStringList lines;
@@ -364,7 +390,7 @@ QStringList ControlFunctions::probeZSequence(const QString &system) const
           << QStringLiteral("G38.2%1-%2F%3").arg(axis, number(2 * pulloff)).arg(s.probeLocateRate.value())
           << QStringLiteral("G10 L20 %1 %2%3").arg(system, axis, number(s.probePlateThickness.value()))
           << QStringLiteral("G90");
-    const double returnHeight = fixed ? double(float(s.probeStartPositionZ.value())) : double(machineZ);
+    const double returnHeight = fixed ? double(float(s.probeStartPositionZ.value())) : machineZ;
     lines << QStringLiteral("G53G0%1%2").arg(axis, number(returnHeight));
     return lines;
 }

@@ -54,7 +54,8 @@ class ToolControl;
 // "G0L<pull-off>", "G38.2L-<2 pull-off>F<locate rate>",
 // "G10 L20 %P L<plate thickness>", "G90" and "G53G0L<height>", the height
 // being the start position with a fixed position, else the machine Z read
-// when the probe starts. Distances go through formatGcodeNumber.
+// when the probe starts (the board reports it in its report units, $13; it
+// is written in millimetres). Distances go through formatGcodeNumber.
 // With "useProbeMacro" the probe is the user's macro instead, which needs
 // the macro manager.
 //
@@ -106,16 +107,18 @@ private:
     bool canHome() const;
     void sendCommand(const QString &text);
     // The lines in millimetres between the board's own modes (modal_frame).
-    void sendInMillimetres(const QStringList &lines);
+    void sendInMillimetres(const QStringList &lines, const QString &name);
     // Reads the board's system first and sends the lines made with its P
     // word ("P2"); nothing when it names none of G54 to G59. In
     // millimetres, or as they are.
-    void sendForSystem(const std::function<QStringList(const QString &p)> &lines, bool millimetres);
+    void sendForSystem(const std::function<QStringList(const QString &p)> &lines, bool millimetres,
+                       const QString &name);
     void sendHomingCommand(const QString &text);
     void runProbeMacro();
     // The Z probe's lines for the current settings and position, the work
-    // offset written to the system of the P word.
-    QStringList probeZSequence(const QString &system) const;
+    // offset written to the system of the P word, in millimetres: the
+    // machine position the board reports in inches when reportInches.
+    QStringList probeZSequence(const QString &system, bool reportInches) const;
     // The words of the shown rotary axes (A, B, C in that order) for the
     // three values; empty when none is shown.
     QString rotaryAxesText(float a, float b, float c) const;

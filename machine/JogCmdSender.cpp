@@ -1,5 +1,6 @@
 #include "machine/JogCmdSender.h"
 
+#include "controller/BoardOwner.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
@@ -33,7 +34,10 @@ bool JogCmdSender::canJog() const
 {
     controller::Controller *c = controller();
     controller::CncStatus *status = c ? c->cncStatus() : nullptr;
-    return status && c->isConnected() && status->isJogOrIdle() && !isExecutorRunning();
+    // A jog between the lines of a sequence (a zero read from "$G" and
+    // written after it) would move the machine under it.
+    controller::BoardOwner *owner = c ? c->boardOwner() : nullptr;
+    return status && c->isConnected() && status->isJogOrIdle() && !isExecutorRunning() && owner && owner->mayStart();
 }
 
 bool JogCmdSender::canStop() const

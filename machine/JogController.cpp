@@ -516,6 +516,12 @@ void JogController::stop()
         if (trace)
             trace->stop();
     }
+    // A probe or a move of the program's own lines: stopped as a run is,
+    // which gives the board its modes back once it is at rest.
+    if (IMainExecutor *runs = executor(); runs && !runs->isRunning() && runs->canStop()) {
+        runs->stop(false);
+        return;
+    }
     if (!canStop())
         return;
     if (canJog()) {

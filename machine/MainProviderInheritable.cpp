@@ -1,9 +1,11 @@
 #include "machine/MainProviderInheritable.h"
 
-#include "controller/ControllerAccessors.h"
+#include "controller/BoardOwner.h"
 #include "controller/CncStatus.h"
+#include "controller/Controller.h"
+#include "controller/ControllerAccessors.h"
+#include "core/MainProvider.h"
 #include "execution/IMainExecutor.h"
-#include "execution/ModalFrame.h"
 #include "machine/IControlFunctions.h"
 #include "machine/IJogController.h"
 
@@ -41,9 +43,11 @@ bool MainProviderInheritable::canRunCommands() const
     if (IJogController *jog = jogOf(m_controlFunctions); jog && jog->isJogging())
         return false;
     controller::Controller *c = appController();
-    // A frame of the program's own lines waits for each answer: nothing
-    // else goes between them.
-    return c && c->isConnected() && !modal_frame::isSending(c);
+    // One sequence holds the board at a time (a frame of the program's own
+    // lines, the settings chain, a head switch): nothing else goes between
+    // its lines. The code of the sequence itself may.
+    controller::BoardOwner *owner = c ? c->boardOwner() : nullptr;
+    return c && c->isConnected() && owner && owner->mayStart();
 }
 
 bool MainProviderInheritable::canSendCommands() const
@@ -56,7 +60,10 @@ bool MainProviderInheritable::canSendCommands() const
 
 void MainProviderInheritable::connectAvailability(QObject *context, const std::function<void()> &function) const
 {
-    QObject::connect(modal_frame::events(), &modal_frame::FrameEvents::sendingChanged, context, function);
+    if (controller::Controller *c = MainProvider::instance() ? appController() : nullptr) {
+        if (controller::BoardOwner *owner = c->boardOwner())
+            QObject::connect(owner, &controller::BoardOwner::changed, context, function);
+    }
     if (controller::CncStatus *status = appCncStatus())
         QObject::connect(status, &controller::CncStatus::statusChanged, context, function);
     if (m_mainExecutor) {

@@ -1,5 +1,7 @@
 #include "machine/ToolControl.h"
 
+#include "controller/BoardOwner.h"
+
 #include "controller/ControllerAccessors.h"
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
@@ -141,7 +143,11 @@ bool ToolControl::canSyncSpeed(bool fromToolChange) const
     const bool homing = controlFunctions() && controlFunctions()->isHoming();
     controller::CncStatus *status = appCncStatus();
     const bool jogOrAlarm = status && (status->isJog() || status->isAlarm());
-    return (!running && !homing && !jogOrAlarm) || (fromToolChange && running);
+    // A frame of the program's own lines holds the board: the speed waits
+    // for the next tick.
+    controller::BoardOwner *owner = c->boardOwner();
+    const bool boardFree = owner && owner->mayStart();
+    return (!running && !homing && !jogOrAlarm && boardFree) || (fromToolChange && running);
 }
 
 // Switching ----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "macros/EvaluableExecutor.h"
 
+#include "controller/BoardOwner.h"
 #include "controller/DeviceStatus.h"
 #include "core/ExecutableSignals.h"
 #include "core/Format.h"
@@ -251,6 +252,10 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateBlock()
     }
     const QString text = blockLines.join(QLatin1Char('\n'));
     resultText = QString();
+    // What the script asks of others while it runs (a head enabled, a work
+    // profile written) is its run's: it goes within the run's hold of the
+    // board, before the script's next line.
+    controller::BoardOwner::Acting acting(qobject_cast<controller::BoardHold *>(owner->sequenceHold()));
     QString out;
     QString error;
     bool failed = false;
@@ -273,7 +278,7 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateBlock()
                     break;
                 }
                 engine->clearExceptions();
-                if (value.isNumber() && !std::isfinite(value.toNumber())) {
+                if (value.isNumber() && !isGcodeNumber(value.toNumber())) {
                     // Written as a number it would move the machine to 0.
                     failed = true;
                     error = QStringLiteral("%1 is %2, no number to write into a line")

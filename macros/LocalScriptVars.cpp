@@ -15,6 +15,7 @@
 #include "execution/ATaskListHolder.h"
 #include "execution/IMainExecutor.h"
 #include "execution/ProgramExecutionContext.h"
+#include "execution/ReportUnits.h"
 #include "machine/IExecutiveNodeManager.h"
 #include "macros/EvaluableExecutor.h"
 #include "macros/script/DatabaseScriptProvider.h"
@@ -73,14 +74,18 @@ LocalScriptVars::LocalScriptVars(ScriptVars *vars, QObject *owner, controller::C
     m_toolDatabase = new ToolDatabaseFacade(this);
     m_dbtable = new DatabaseScriptProvider(this);
     m_user = new User(this);
+    // In millimetres, whatever the board reports in ($13): the macros write
+    // them into lines after "G21".
     if (status) {
-        connect(status, &controller::CncStatus::machinePosChanged, this,
-                [this, status]() { m_mc.set(status->machinePosition()); });
-        m_mc.set(status->machinePosition());
+        connect(status, &controller::CncStatus::machinePosChanged, this, [this, status, provider]() {
+            m_mc.set(report_units::millimetres(status->machinePosition(), provider));
+        });
+        m_mc.set(report_units::millimetres(status->machinePosition(), provider));
     }
     if (controller::WorkPosition *work = provider ? provider->workPosition() : nullptr) {
-        connect(work, &controller::WorkPosition::changed, this, [this, work]() { m_wc.set(work->position()); });
-        m_wc.set(work->position());
+        connect(work, &controller::WorkPosition::changed, this,
+                [this, work, provider]() { m_wc.set(report_units::millimetres(work->position(), provider)); });
+        m_wc.set(report_units::millimetres(work->position(), provider));
     }
     m_ext = new ExtBoardScript(status, provider ? provider->connection() : nullptr, this);
     qRegisterMetaType<FileObj *>("FileObj*");
@@ -262,9 +267,9 @@ QString LocalScriptVars::num(const QScriptValue &value)
             number = read;
     }
     auto *executor = qobject_cast<EvaluableExecutor *>(m_owner);
-    if (std::isfinite(number))
+    if (isGcodeNumber(number))
         return formatGcodeNumber(number, executor ? executor->lineUnits() : GcodeUnits::Millimetres);
-    const QString text = tr("$.num(%1): no finite number to write into a line").arg(value.toString());
+    const QString text = tr("$.num(%1): no finite number within what the controller reads, to write into a line").arg(value.toString());
     if (executor)
         executor->failScript(text);
     else if (QScriptContext *script = context())

@@ -1,5 +1,7 @@
 #include "nodes/ExecutiveNodeManager.h"
 
+#include "controller/BoardOwner.h"
+
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
@@ -7,6 +9,7 @@
 #include "controller/WorkPosition.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "controller/config/SettingLine.h"
 #include "core/Format.h"
 #include "core/MainProvider.h"
 #include "core/machine/MachineDescriptor.h"
@@ -263,14 +266,30 @@ void ExecutiveNodeManager::changeActiveNode(ExecutiveNode *node, bool applyOffse
         return;
     qDebug() << "[e_node]"
              << "Active executive node changed to" << node->name() << "(" << node->toolType() << node->id() << ")";
-    ExecutiveNode *previous = m_activeNode;
+    QPointer<ExecutiveNode> previous = m_activeNode;
     m_activeNode = node;
-    sendSpindleRange();
     if (MainSettings *settings = hasServices() ? appMainSettings() : nullptr)
         settings->executorActiveOffset.setValue(node->id());
-    correctToolMode();
-    if (applyOffset)
-        applyZeroOffsetChange(previous);
+    // The switch is a sequence of its own: its settings and the frame that
+    // moves the work zero by the heads' offsets hold the board together, so
+    // that no other line goes between them. Asked for by a run's step (a
+    // task's head) or a macro, it holds the board within that run and goes
+    // before the run's next line; asked for by the operator while something
+    // else holds the board, it waits its turn.
+    const auto apply = [this, previous, applyOffset](controller::BoardHold *hold) {
+        sendSpindleRange();
+        correctToolMode();
+        if (applyOffset)
+            applyZeroOffsetChange(previous);
+        if (hold)
+            hold->releaseWhenDone();
+    };
+    controller::Controller *c = hasServices() ? appController() : nullptr;
+    controller::BoardOwner *owner = c ? c->boardOwner() : nullptr;
+    if (owner)
+        owner->queue(tr("the switch to the head %1").arg(node->name()), this, apply);
+    else
+        apply(nullptr);
     emit activeNodeChanged();
 }
 
@@ -318,7 +337,7 @@ void ExecutiveNodeManager::sendSpindleRange()
         if (config && config->contains(entry.first))
             config->setValue(entry.first, entry.second);
         else
-            sendCommand(QStringLiteral("$%1=%2").arg(entry.first).arg(entry.second));
+            sendCommand(controller::config::settingLine(entry.first, QString::number(entry.second)));
     }
 }
 
@@ -388,19 +407,24 @@ void ExecutiveNodeManager::sendPendingOffset()
     if (!workPosition || !c)
         return;
     // In millimetres whatever units a program left the board in: after its
-    // "$G" answer, between "G21" and its own units and modes given back.
+    // "$G" answer, between "G21" and its own units and modes given back. The
+    // work position is the board's, in its report units ($13): converted to
+    // millimetres before the head's offset (millimetres) is added.
     QPointer<controller::WorkPosition> guarded(workPosition);
-    modal_frame::send(c, this, [guarded, difference](const modal_frame::BoardState &) {
-        modal_frame::Lines made;
-        if (!guarded)
+    modal_frame::send(
+        c, this,
+        [guarded, difference](const modal_frame::BoardState &state) {
+            modal_frame::Lines made;
+            if (!guarded)
+                return made;
+            const Vector6D &position = guarded->position();
+            made.lines << QStringLiteral("G92X%1Y%2Z%3")
+                              .arg(formatGcodeNumber(state.millimetres(position[0]) + difference.x()),
+                                   formatGcodeNumber(state.millimetres(position[1]) + difference.y()),
+                                   formatGcodeNumber(state.millimetres(position[2]) + difference.z()));
             return made;
-        const Vector6D &position = guarded->position();
-        made.lines << QStringLiteral("G92X%1Y%2Z%3")
-                          .arg(formatGcodeNumber(position[0] + difference.x()),
-                               formatGcodeNumber(position[1] + difference.y()),
-                               formatGcodeNumber(position[2] + difference.z()));
-        return made;
-    });
+        },
+        {}, tr("the work offset of the head"));
 }
 
 void ExecutiveNodeManager::sendCommand(const QString &text)

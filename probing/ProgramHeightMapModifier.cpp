@@ -1,6 +1,8 @@
 #include "probing/ProgramHeightMapModifier.h"
 
+#include "controller/CncGrblParams.h"
 #include "controller/CncStatus.h"
+#include "controller/Controller.h"
 #include "controller/ControllerAccessors.h"
 #include "core/AsyncTask.h"
 #include "core/Format.h"
@@ -8,6 +10,7 @@
 #include "core/ObjectHelpers.h"
 #include "core/TaskProgressDialog.h"
 #include "execution/ActiveProgramHolder.h"
+#include "execution/ModalFrame.h"
 #include "execution/ProgramWithData.h"
 #include "probing/ProbeProgram.h"
 #include "program/GCodeModel.h"
@@ -25,6 +28,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -85,15 +89,20 @@ public:
     // piece: the machine is not where the toolpath thinks, so no point
     // between its ends is one the program named. startHeight is the height
     // already in the machine's Z where the line starts.
+    // The heights are those at the pieces' X and Y moved by shiftX, shiftY:
+    // where the tool is when the machine stands apart from the toolpath by
+    // that much (after a return to a stored position).
     const std::vector<LineSegment> &process(const GeometryLines &lines, const SegmentRange &range, bool firstWhole,
-                                            double startHeight)
+                                            double startHeight, double shiftX = 0.0, double shiftY = 0.0)
     {
+        m_shift[0] = shiftX;
+        m_shift[1] = shiftY;
         m_splitter.loadRange(lines, range, firstWhole);
         m_pieces.clear();
         m_endHeight = startHeight;
         // Raising millions of pieces takes longer than cutting them: an
         // Abort that stopped the cutting is not kept waiting for it.
-        if (stopped())
+        if (stopped() || exceeded())
             return m_pieces;
         Vector3D previousEnd;
         bool hasPrevious = false;
@@ -124,11 +133,18 @@ public:
 
     // The height in the machine's Z at the end of the last line processed.
     double endHeight() const { return m_endHeight; }
+    // The lines would be cut into more pieces than a rewrite may write: the
+    // last line processed was not cut.
+    bool exceeded() const { return m_splitter.exceeded(); }
+    qint64 pieceLimit() const { return m_splitter.pieceLimit(); }
 
     void release() { m_splitter.releaseSegmentList(); }
 
 private:
-    double height(const Vector3D &p) const { return m_interpolator.value(p[0], p[1]); }
+    double height(const Vector3D &p) const
+    {
+        return m_interpolator.value(double(p[0]) + m_shift[0], double(p[1]) + m_shift[1]);
+    }
     bool stopped() const { return m_stopCheck && m_stopCheck(); }
 
     double m_origin[2];
@@ -137,6 +153,7 @@ private:
     std::vector<LineSegment> m_pieces;
     std::function<bool()> m_stopCheck;
     double m_endHeight = 0.0;
+    double m_shift[2] = {0.0, 0.0};
 };
 
 bool isCancelled(const AsyncTask *task)
@@ -166,6 +183,8 @@ struct LineWords
     // G28 or G30: a return to a stored position, of the named axes or, with
     // none named, of all.
     bool returnsHome = false;
+    // ... and the stored position is G30's, not G28's.
+    bool returnsToG30 = false;
     // G92 (with its decimals), G10 L2 or G10 L20: the work origin moves.
     bool originMove = false;
     // G54 to G59.3: the line's coordinates are those of this system.
@@ -182,7 +201,8 @@ void classifyWords(const GcodeLineLexer &lexer, bool *motionSeen, LineWords &w)
 {
     w.kept.clear();
     w.keptWithoutDistance.clear();
-    w.hasMotion = w.hasOther = w.otherG = w.coordinateWord = w.returnsHome = w.originMove = w.systemWord = false;
+    w.hasMotion = w.hasOther = w.otherG = w.coordinateWord = w.returnsHome = w.returnsToG30 = w.originMove =
+        w.systemWord = false;
     w.system = 0;
     w.named[0] = w.named[1] = w.named[2] = false;
     bool g10 = false;
@@ -240,6 +260,7 @@ void classifyWords(const GcodeLineLexer &lexer, bool *motionSeen, LineWords &w)
             case gcode(28): case gcode(30):
                 w.coordinateWord = true;
                 w.returnsHome = true;
+                w.returnsToG30 = code == gcode(30);
                 continue;
             case gcode(92): case gcode(92, 1): case gcode(92, 2): case gcode(92, 3):
                 w.originMove = true;
@@ -295,21 +316,40 @@ struct MachinePlace
     // a stored position, a probe): the map's heights at the toolpath's X
     // and Y are not those under the tool until a line names both again.
     bool lostXY = false;
+    // Where the machine's X and Y stand apart from the toolpath's, when that
+    // is known: after a return to a stored position the board reported, the
+    // stored place less the toolpath's; the moves after it (incremental
+    // ones, and those that do not name the axis) keep the distance. An
+    // axis the program placed again stands where the toolpath has it.
+    bool shiftKnown[2] = {false, false};
+    double shift[2] = {0.0, 0.0};
     // The map's height in the machine's Z now.
     double added = 0.0;
     bool parked = true;
 
     bool all() const { return known[0] && known[1] && known[2]; }
     bool xy() const { return known[0] && known[1]; }
+    // The heights under the tool can be told from the toolpath's X and Y.
+    bool heightsKnown() const { return !lostXY || (shiftKnown[0] && shiftKnown[1]); }
     // The coordinates changed their meaning under the machine.
-    void forget() { known[0] = known[1] = known[2] = false; }
+    void forget()
+    {
+        known[0] = known[1] = known[2] = false;
+        shiftKnown[0] = shiftKnown[1] = false;
+    }
     // After a line that named some axes: an absolute one is known when the
     // line took it where it said; an incremental one when it was known.
     void follow(const LineWords &w, bool absolute, bool toNamedPlace)
     {
         for (int i = 0; i < 3; ++i) {
-            if (w.named[i])
-                known[i] = toNamedPlace && (absolute || known[i]);
+            if (!w.named[i])
+                continue;
+            known[i] = toNamedPlace && (absolute || known[i]);
+            if (i < 2 && (known[i] || !toNamedPlace)) {
+                // Where the program put it, or a place of its own.
+                shiftKnown[i] = known[i];
+                shift[i] = 0.0;
+            }
         }
         if (!toNamedPlace && (w.named[0] || w.named[1]))
             lostXY = true;
@@ -333,13 +373,21 @@ struct MachinePlace
         }
     }
     // G28 or G30: the axes it names, all when it names none, go to the
-    // stored position (through the named point); the others stay.
-    void returned(const LineWords &w)
+    // stored position (through the named point); the others stay. The
+    // stored place, when known, in work coordinates, and the toolpath's
+    // place there, tell how far the machine stands from the toolpath.
+    void returned(const LineWords &w, const std::optional<ProgramHeightMapModifier::Place> &stored,
+                  const double toolpath[3])
     {
         const bool all = !w.namesAxis();
         for (int i = 0; i < 3; ++i) {
-            if (all || w.named[i])
-                known[i] = false;
+            if (!all && !w.named[i])
+                continue;
+            known[i] = false;
+            if (i < 2) {
+                shiftKnown[i] = stored && std::isfinite(toolpath[i]);
+                shift[i] = shiftKnown[i] ? (*stored)[i] - toolpath[i] : 0.0;
+            }
         }
         if (all || w.named[0] || w.named[1])
             lostXY = true;
@@ -356,7 +404,8 @@ enum class Writing { Copy, Absolute, Incremental, IncrementalInAbsolute };
 } // namespace
 
 QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeModel &model, const HeightMapData &map,
-                                         const QPointF &workOffset, AsyncTask *task, QString *refusal)
+                                         const QPointF &workOffset, AsyncTask *task, QString *refusal,
+                                         const StoredPlaces &stored)
 {
     QString result;
     const int lineCount = source.lineCount();
@@ -399,6 +448,17 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                 residue[a] = 0.0;
         }
     };
+    // Where the toolpath stands after the lines so far (it starts at 0 and
+    // does not follow G28 and G30).
+    double toolpath[3] = {0.0, 0.0, 0.0};
+    // The last line that took X or Y where the toolpath does not follow.
+    int lostAt = -1;
+    const auto refuse = [&](const QString &why) {
+        if (refusal)
+            *refusal = why;
+        return QString();
+    };
+    const auto lineText = [&source](int i) { return source.line(i)->trimmed().toString(); };
     QString words;
     char number[gcodeNumberCapacity];
     const auto copyLine = [&](int i, QStringView line) {
@@ -442,8 +502,10 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                 if (!keepsOrigin(i, line))
                     return QString();
                 if (w.returnsHome) {
-                    place.returned(w);
+                    place.returned(w, w.returnsToG30 ? stored.g30 : stored.g28, toolpath);
                     residue[0] = residue[1] = residue[2] = 0.0;
+                    if (place.lostXY)
+                        lostAt = i;
                 }
                 if (systemChanged)
                     place.forget();
@@ -451,6 +513,11 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             copyLine(i, line);
             continue;
         }
+        const Vector3D toolpathEnd = lines.at(range.last)->end();
+        const auto leaveLine = [&toolpath, &toolpathEnd]() {
+            for (int a = 0; a < 3; ++a)
+                toolpath[a] = double(toolpathEnd[a]);
+        };
         if (lexer.tokenize(line))
             classifyWords(lexer, &motionSeen, w);
         else
@@ -462,14 +529,21 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
         if (w.coordinateWord) {
             // Copied as it stands; the axes it moves are no longer where the
             // toolpath has them.
+            const bool wasLost = place.lostXY;
             if (w.returnsHome) {
-                place.returned(w);
+                // The toolpath takes the words of the line for a move (the
+                // intermediate point): the return starts from there.
+                leaveLine();
+                place.returned(w, w.returnsToG30 ? stored.g30 : stored.g28, toolpath);
                 residue[0] = residue[1] = residue[2] = 0.0;
             } else {
                 place.follow(w, absolute, false);
                 place.copied(w, absolute, false);
                 placedAbsolutely(w);
+                leaveLine();
             }
+            if (place.lostXY && (!wasLost || w.named[0] || w.named[1] || w.returnsHome))
+                lostAt = i;
             copyLine(i, line);
             continue;
         }
@@ -478,15 +552,25 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
         const bool startXY = place.xy();
         const bool startAll = place.all();
         const bool lostBefore = place.lostXY;
+        // How far the machine stands from the toolpath as the line starts:
+        // an incremental line keeps it to its end.
+        const bool heightsBefore = place.heightsKnown();
+        const double shiftX = lostBefore && place.shiftKnown[0] ? place.shift[0] : 0.0;
+        const double shiftY = lostBefore && place.shiftKnown[1] ? place.shift[1] : 0.0;
+        const bool parkedBefore = place.parked;
         const Vector3D firstEnd = first.end();
         const bool undefined = std::isnan(firstEnd[0]) || std::isnan(firstEnd[1]) || std::isnan(firstEnd[2]);
         // Probing moves, dwells, tool and spindle lines and the moves before
         // the first G0 or G1 stay as they are; modal continuations do not.
         if (undefined || (!w.hasMotion && (w.hasOther || !motionSeen))) {
+            const bool wasLost = place.lostXY;
             place.follow(w, absolute, !w.otherG);
             place.copied(w, absolute, !w.otherG);
             if (absolute || w.otherG)
                 placedAbsolutely(w);
+            if (place.lostXY && !wasLost)
+                lostAt = i;
+            leaveLine();
             copyLine(i, line);
             continue;
         }
@@ -516,29 +600,57 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             } else if (startXY) {
                 writing = Writing::IncrementalInAbsolute;
             }
-        } else if (!lostBefore || place.parked) {
+        } else if (heightsBefore) {
             writing = Writing::Incremental;
+        } else if (place.parked) {
+            // Taken down from a park where X and Y stand at a place the
+            // rewrite cannot tell: the heights of the toolpath's X and Y are
+            // those of another place, and the first piece may climb.
+            return refuse(tr("line %1 (\"%2\") takes Z down while X and Y stand where line %3 (\"%4\") took them, a "
+                             "place the controller has not reported (the stored positions of G28 and G30 come "
+                             "from its \"$#\" answer): the map's heights under the tool are not known.")
+                              .arg(i + 1)
+                              .arg(lineText(i))
+                              .arg(lostAt + 1)
+                              .arg(lostAt >= 0 ? lineText(lostAt) : QString()));
         }
         if (writing == Writing::Copy) {
             place.copied(w, absolute, true);
             if (absolute)
                 placedAbsolutely(w);
+            leaveLine();
             copyLine(i, line);
             continue;
         }
-        const std::vector<LineSegment> &pieces = transformer.process(lines, range, firstWhole, place.added);
+        const bool incremental = writing != Writing::Absolute;
+        const std::vector<LineSegment> &pieces =
+            transformer.process(lines, range, firstWhole, place.added, incremental ? shiftX : 0.0,
+                                incremental ? shiftY : 0.0);
         if (isCancelled(task))
             break;
+        if (transformer.exceeded()) {
+            if (refusal)
+                *refusal = tr("at line %1 (\"%2\") its interpolation step of %3 x %4 mm cuts the program into more "
+                              "than %5 pieces. Choose fewer interpolation points.")
+                               .arg(i + 1)
+                               .arg(line.trimmed().left(80).toString())
+                               .arg(double(stepX), 0, 'g', 6)
+                               .arg(double(stepY), 0, 'g', 6)
+                               .arg(transformer.pieceLimit());
+            return QString();
+        }
         place.added = transformer.endHeight();
-        // Taken down from a park by the heights of the toolpath's X and Y,
-        // Z goes on under the map by them.
-        if (place.parked)
-            place.lostXY = false;
         place.parked = false;
+        leaveLine();
         compensated = true;
-        const bool incremental = writing != Writing::Absolute;
         if (!incremental)
             residue[0] = residue[1] = residue[2] = 0.0;
+        // A move down from a park (Z perhaps at the top of its travel) whose
+        // pieces would climb above where it starts on a rising map: the
+        // machine would run into its limit.
+        const bool downFromPark = parkedBefore && incremental
+            && double(toolpathEnd[2]) < double(lines.at(range.first)->start()[2]);
+        double climbed = 0.0;
         int written = 0;
         for (const LineSegment &piece : pieces) {
             if (++written % cancelCheckPieces == 0 && isCancelled(task))
@@ -547,6 +659,18 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             if (incremental)
                 p = p - piece.start();
             double v[3] = {p[0], p[1], p[2]};
+            if (downFromPark) {
+                climbed += v[2];
+                if (climbed > 1e-6) {
+                    return refuse(tr("line %1 (\"%2\") goes down from where Z stands parked (perhaps at the top of "
+                                     "its travel), but under the map its piece %3 would end %4 mm above where the "
+                                     "move starts.")
+                                      .arg(i + 1)
+                                      .arg(lineText(i))
+                                      .arg(written)
+                                      .arg(climbed, 0, 'f', 3));
+                }
+            }
             const bool metric = piece.attrs().isMetric();
             words.clear();
             for (int a = 0; a < 3; ++a) {
@@ -557,6 +681,14 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                 // In the piece's own units: four decimals in inches.
                 const int length =
                     writeGcodeNumber(number, v[a], metric ? GcodeUnits::Millimetres : GcodeUnits::Inches);
+                if (length < 0) {
+                    // Never a guess such as "0" in its place, on a rapid either.
+                    return refuse(tr("line %1 (\"%2\") would get a coordinate under the map that is not a finite "
+                                     "number, or is beyond what the controller reads: a height of the map is too "
+                                     "large.")
+                                      .arg(i + 1)
+                                      .arg(lineText(i)));
+                }
                 words += QLatin1Char("XYZ"[a]);
                 words += QLatin1String(number, length);
                 if (incremental) {
@@ -631,7 +763,8 @@ public:
     QObject visualizerReceiver;
     Condition condition;
     qint64 showDialogAfter = TaskProgressDialog::kShowDialogAfterMs;
-    Rewrite rewrite = &ProgramHeightMapModifier::modify;
+    // None: modify() with the stored places.
+    Rewrite rewrite;
 };
 
 void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::watchVisualizerData(AProgramData *child)
@@ -693,6 +826,35 @@ QString unprobedPoints(const HeightMapData &map)
 }
 
 } // namespace
+
+ProgramHeightMapModifier::StoredPlaces ProgramHeightMapModifier::storedPlaces()
+{
+    StoredPlaces places;
+    controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
+    const controller::CncStatus *status = c ? c->cncStatus() : nullptr;
+    const controller::CncGrblParams *params = c ? c->cncGrblParams() : nullptr;
+    const std::optional<bool> inches = modal_frame::reportsInches(c);
+    if (!status || !status->isValid() || !params || !inches)
+        return places;
+    // Machine coordinates less the work offset, both in the report units.
+    const double scale = *inches ? 25.4 : 1.0;
+    const Vector6D wco = status->workOffset();
+    const auto place = [&](const QString &name) -> std::optional<Place> {
+        const std::optional<QList<double>> machine = params->offset(name);
+        if (!machine || machine->size() < 3)
+            return std::nullopt;
+        Place work;
+        for (int a = 0; a < 3; ++a) {
+            work[a] = (machine->at(a) - double(wco[a])) * scale;
+            if (!std::isfinite(work[a]))
+                return std::nullopt;
+        }
+        return work;
+    };
+    places.g28 = place(QStringLiteral("G28"));
+    places.g30 = place(QStringLiteral("G30"));
+    return places;
+}
 
 QString ProgramHeightMapModifier::unusableReason(const HeightMapData &map)
 {
@@ -778,10 +940,21 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::build(VisualizerPro
     // Read here: status reports change it on this thread while the worker runs.
     QPointF workOffset;
     controller::CncStatus *status = MainProvider::instance() ? appCncStatus() : nullptr;
-    if (status) {
+    if (status && status->isValid()) {
+        // In the board's report units: millimetres for the map and the toolpath.
+        const std::optional<bool> inches = modal_frame::reportsInches(appController());
         const Vector6D wco = status->workOffset();
-        workOffset = QPointF(wco[0], wco[1]);
+        if (!inches && mapCopy.probeSettings().coordType.value() == 1 && (wco[0] != 0.0f || wco[1] != 0.0f)) {
+            emit owner->notApplied(ProgramHeightMapModifier::tr(
+                "the controller's report units (setting $13) are not known, so its work offset cannot place the map, "
+                "probed in machine coordinates, under the program. Connect to the controller, or read its "
+                "settings again."));
+            return;
+        }
+        const double scale = inches && *inches ? 25.4 : 1.0;
+        workOffset = QPointF(double(wco[0]) * scale, double(wco[1]) * scale);
     }
+    const StoredPlaces stored = ProgramHeightMapModifier::storedPlaces();
     QString result;
     QString refusal;
     {
@@ -792,11 +965,12 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::build(VisualizerPro
         const HeightMapData *map = &mapCopy;
         TaskProgressDialog *progress = &dialog;
         const Rewrite work = rewrite;
-        task.start([&result, &refusal, source, model, map, workOffset, progress, work](AsyncTask *self) {
+        task.start([&result, &refusal, source, model, map, workOffset, progress, work, stored](AsyncTask *self) {
             progress->setText(ProgramHeightMapModifier::tr("Modifying G-code program...."));
             QElapsedTimer timer;
             timer.start();
-            result = work(*source, *model, *map, workOffset, self, &refusal);
+            result = work ? work(*source, *model, *map, workOffset, self, &refusal)
+                          : ProgramHeightMapModifier::modify(*source, *model, *map, workOffset, self, &refusal, stored);
             qDebug() << "[hmap_mod]"
                      << "Program modification time: " << timer.elapsed();
         });
@@ -918,7 +1092,7 @@ ProgramData *ProgramHeightMapModifier::modifiedData() const
 
 void ProgramHeightMapModifier::setRewrite(Rewrite rewrite)
 {
-    d->rewrite = rewrite ? std::move(rewrite) : Rewrite(&ProgramHeightMapModifier::modify);
+    d->rewrite = std::move(rewrite);
 }
 
 void ProgramHeightMapModifier::setShowDialogAfter(qint64 ms)

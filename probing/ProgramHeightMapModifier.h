@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ActiveProgramHolder;
 class AsyncTask;
@@ -73,6 +75,16 @@ public:
     // height, which it names); empty when it can.
     static QString unusableReason(const HeightMapData &map);
 
+    // A place in the program's work coordinates: X, Y, Z in millimetres.
+    using Place = std::array<double, 3>;
+    // Where G28 and G30 take the axes: the board's stored positions ("$#",
+    // machine coordinates) less the work offset. Unknown without an answer.
+    struct StoredPlaces
+    {
+        std::optional<Place> g28;
+        std::optional<Place> g30;
+    };
+
     // The rewriting itself, as the worker runs it: the lines of the source
     // under the map, given the parsed toolpath of those lines. The work
     // offset (X, Y) turns a map probed in machine coordinates into work
@@ -104,15 +116,31 @@ public:
     // pieces between G91 and G90. Incremental pieces carry their rounding
     // into the next piece.
     //
+    // G28 and G30 take the axes to the board's stored positions: with those
+    // known (stored), the machine's X and Y stand apart from the toolpath's
+    // by a known distance until the program places them again, and the
+    // heights of the moves after the return are those under the tool. A
+    // move that takes Z down from a park while X and Y stand at a place not
+    // known that way (a return without its stored position, a G53 or a
+    // probe in X or Y) is refused, and so is a move down from a park whose
+    // pieces would climb above where it starts on a rising map.
+    //
     // A program that moves the work origin under the map (G92, G10 L2,
     // G10 L20, or another work coordinate system after moves under the map)
-    // is not rewritten: the result is empty and refusal, when given, names
-    // the line.
+    // is not rewritten, nor one whose coordinates under the map would be no
+    // G-code number (a height of 1e308): the result is empty and refusal,
+    // when given, names the line.
     static QString modify(const ProgramData &source, const GCodeModel &model, const HeightMapData &map,
-                          const QPointF &workOffset, AsyncTask *task, QString *refusal = nullptr);
+                          const QPointF &workOffset, AsyncTask *task, QString *refusal = nullptr,
+                          const StoredPlaces &stored = {});
+    // The stored places from the controller's "$#" answer and its work
+    // offset, in millimetres whatever its report units; each unknown while
+    // the answer or the report units are.
+    static StoredPlaces storedPlaces();
 
-    // The work the worker thread runs for a build: modify() unless replaced
-    // (a test holds the worker in it until the build was aborted).
+    // The work the worker thread runs for a build: modify() with the stored
+    // places read when the build starts, unless replaced (a test holds the
+    // worker in it until the build was aborted).
     using Rewrite = std::function<QString(const ProgramData &, const GCodeModel &, const HeightMapData &,
                                           const QPointF &, AsyncTask *, QString *refusal)>;
     void setRewrite(Rewrite rewrite);

@@ -69,11 +69,16 @@ GridSize gridSize(const ProbeSettings &settings)
 }
 
 // A field of a ".map" line: a double with a decimal point whatever the
-// user's locale; nan and inf in any case; anything else unreadable is 0.
-double parseNumber(const QString &field)
+// user's locale; nan and inf in any case. An empty field is 0 (a missing
+// one); *readable is false for text that is no number ("0,5", "abc").
+double parseNumber(const QString &field, bool *readable = nullptr)
 {
     const QString text = field.trimmed();
     const QString lower = text.toLower();
+    if (readable)
+        *readable = true;
+    if (text.isEmpty())
+        return 0.0;
     if (lower == QLatin1String("nan") || lower == QLatin1String("+nan") || lower == QLatin1String("-nan"))
         return std::numeric_limits<double>::quiet_NaN();
     if (lower == QLatin1String("inf") || lower == QLatin1String("+inf"))
@@ -84,14 +89,24 @@ double parseNumber(const QString &field)
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const double value = c.toDouble(text, &ok);
+    if (!ok && readable)
+        *readable = false;
     return ok ? value : 0.0;
 }
 
-// A whole decimal number, else 0 ("1.0" too).
-int parseInteger(const QString &field)
+// A whole decimal number, else 0; *readable is false for a field that is
+// neither empty nor a whole number ("1.0" too).
+int parseInteger(const QString &field, bool *readable = nullptr)
 {
+    const QString text = field.trimmed();
+    if (readable)
+        *readable = true;
+    if (text.isEmpty())
+        return 0;
     bool ok = false;
-    const int value = field.trimmed().toInt(&ok, 10);
+    const int value = text.toInt(&ok, 10);
+    if (!ok && readable)
+        *readable = false;
     return ok ? value : 0;
 }
 
@@ -492,7 +507,29 @@ QString notFinite(int line, const QString &field)
 {
     return HeightMapData::tr("line %1 holds \"%2\", which is not a finite number.").arg(line).arg(field.trimmed());
 }
+
+QString notANumber(int line, int field, const QString &text)
+{
+    return HeightMapData::tr("line %1, field %2 holds \"%3\", which is not a number.")
+        .arg(line)
+        .arg(field)
+        .arg(text.trimmed().left(40));
+}
+
+QString beyondMachine(int line, int field, const QString &text)
+{
+    return HeightMapData::tr("line %1, field %2 holds %3, beyond the %4 mm that a machine can reach.")
+        .arg(line)
+        .arg(field)
+        .arg(text.trimmed().left(40))
+        .arg(HeightMapData::maxCoordinate, 0, 'f', 3);
+}
 } // namespace
+
+bool HeightMapData::isReachable(double value)
+{
+    return std::fabs(value) <= maxCoordinate;
+}
 
 QString HeightMapData::MapFileContent::read(QTextStream &stream)
 {
@@ -504,17 +541,39 @@ QString HeightMapData::MapFileContent::read(QTextStream &stream)
     };
     // Every number of the file but an unmeasured height must be finite: a NaN
     // or infinite corner, limit or step would end up in the probing program
-    // and in the rewritten program.
+    // and in the rewritten program. A field that is no number is not taken
+    // for 0 either: a height of "0,5" read as 0 would cut 0.5 mm deeper.
     const auto finite = [&](const QStringList &fields, int i) {
-        const double value = parseNumber(fields.value(i));
-        if (problem.isEmpty() && !std::isfinite(value))
+        bool readable = true;
+        const double value = parseNumber(fields.value(i), &readable);
+        if (!problem.isEmpty())
+            return value;
+        if (!readable)
+            problem = notANumber(lineNumber, i + 1, fields.value(i));
+        else if (!std::isfinite(value))
             problem = notFinite(lineNumber, fields.value(i));
         return value;
     };
-    const auto integer = [](const QStringList &fields, int i) { return parseInteger(fields.value(i)); };
+    // A place or a length of the machine: within its reach.
+    const auto coordinate = [&](const QStringList &fields, int i) {
+        const double value = finite(fields, i);
+        if (problem.isEmpty() && !isReachable(value))
+            problem = beyondMachine(lineNumber, i + 1, fields.value(i));
+        return value;
+    };
+    const auto integer = [&](const QStringList &fields, int i) {
+        bool readable = true;
+        const int value = parseInteger(fields.value(i), &readable);
+        if (problem.isEmpty() && !readable)
+            problem = HeightMapData::tr("line %1, field %2 holds \"%3\", which is not a whole number.")
+                          .arg(lineNumber)
+                          .arg(i + 1)
+                          .arg(fields.value(i).trimmed().left(40));
+        return value;
+    };
 
     QStringList fields = nextFields();
-    area = QRectF(finite(fields, 0), finite(fields, 1), finite(fields, 2), finite(fields, 3));
+    area = QRectF(coordinate(fields, 0), coordinate(fields, 1), coordinate(fields, 2), coordinate(fields, 3));
     if (!problem.isEmpty())
         return problem;
     // Cut by a step of 0 the moves of a program would never end, and a
@@ -525,13 +584,27 @@ QString HeightMapData::MapFileContent::read(QTextStream &stream)
     fields = nextFields();
     gridX = finite(fields, 0);
     gridY = finite(fields, 1);
-    zBottom = finite(fields, 2);
-    zTop = finite(fields, 3);
+    zBottom = coordinate(fields, 2);
+    zTop = coordinate(fields, 3);
     coordType = integer(fields, 4);
-    refPointX = finite(fields, 5);
-    refPointY = finite(fields, 6);
+    refPointX = coordinate(fields, 5);
+    refPointY = coordinate(fields, 6);
     if (!problem.isEmpty())
         return problem;
+    // 0 is a map in work coordinates, 1 one in machine coordinates: another
+    // number would put the map at a place nobody chose.
+    if (coordType != 0 && coordType != 1)
+        return HeightMapData::tr("line 2, field 5 holds %1; the coordinates are 0 (work) or 1 (machine).")
+            .arg(coordType);
+    // A grid the editor cannot show is one it would cut down, dropping the
+    // heights, at the first edit; no grid at all is no map.
+    const qint64 columns = gridCount(gridX);
+    const qint64 rows = gridCount(gridY);
+    if (columns < 1 || rows < 1 || columns > maxGridCount || rows > maxGridCount)
+        return HeightMapData::tr("line 2: a grid of %1 x %2 points; a map has 1 to %3 points along X and along Y.")
+            .arg(QString::number(gridX, 'g', QLocale::FloatingPointShortest),
+                 QString::number(gridY, 'g', QLocale::FloatingPointShortest))
+            .arg(maxGridCount);
 
     fields = nextFields();
     interpolationType = integer(fields, 0);
@@ -543,14 +616,31 @@ QString HeightMapData::MapFileContent::read(QTextStream &stream)
 
     const GridSize size = gridSize(gridX, gridY);
     values.resize(size.rows, size.columns);
-    // Missing lines and fields leave their points unmeasured; "nan" is an
-    // unmeasured point, an infinite height is no height.
+    const double stepX = size.columns > 1 ? area.width() / (size.columns - 1) : 0.0;
+    const double stepY = size.rows > 1 ? area.height() / (size.rows - 1) : 0.0;
+    // Missing lines and fields (and empty ones) leave their points
+    // unmeasured; "nan" is an unmeasured point. A height that is no number
+    // or beyond the machine is refused, naming its point.
     for (int row = 0; row < size.rows && !stream.atEnd(); ++row) {
         fields = nextFields();
         for (int column = 0; column < size.columns && column < fields.size(); ++column) {
-            const double value = parseNumber(fields.at(column));
+            const QString &field = fields.at(column);
+            if (field.trimmed().isEmpty())
+                continue;
+            bool readable = true;
+            const double value = parseNumber(field, &readable);
+            const auto point = [&](const QString &why) {
+                return HeightMapData::tr("%1 It is the height at X %2 Y %3.")
+                    .arg(why)
+                    .arg(area.x() + column * stepX, 0, 'f', 3)
+                    .arg(area.y() + row * stepY, 0, 'f', 3);
+            };
+            if (!readable)
+                return point(notANumber(lineNumber, column + 1, field));
             if (std::isinf(value))
-                return notFinite(lineNumber, fields.at(column));
+                return point(notFinite(lineNumber, field));
+            if (!std::isnan(value) && !isReachable(value))
+                return point(beyondMachine(lineNumber, column + 1, field));
             values.setValue(row, column, value);
         }
     }

@@ -211,14 +211,24 @@ public:
     bool save(const QString &fileName);
     // Reads a ".map" file between resetStart and resetEnd and takes its name;
     // the map is then saved. Returns the error text, with the map unchanged,
-    // when the file cannot be opened, when a number of it is not finite (NaN
-    // or infinite; "nan" stays the mark of an unmeasured height), naming the
-    // line, and when its probe area is no area (isUsableArea); else an empty
-    // text. Other bad content is no error: a missing or unreadable field
-    // reads as 0, a missing height as NaN, fields or lines beyond the grid
-    // are ignored, grid counts that are no grid give an empty map, and the
-    // interpolation steps are kept within the editor's range.
+    // naming the line and the field (and for a height its point), when the
+    // file cannot be opened, when a field holds text that is no number
+    // ("0,5"), when a number is not finite (NaN or infinite; "nan" stays the
+    // mark of an unmeasured height), when a place, a length or a height lies
+    // beyond maxCoordinate, when the coordinate kind is neither 0 nor 1,
+    // when a grid count is below 1 or above maxGridCount, and when its probe
+    // area is no area (isUsableArea); else an empty text. What is missing is
+    // no error: a missing or empty header field reads as 0, a missing or
+    // empty height as NaN; fields or lines beyond the grid are ignored, and
+    // the interpolation steps are kept within the editor's range.
     QString load(const QString &fileName);
+
+    // The farthest a place, a length or a height of a map may lie from 0
+    // (mm): the editor's range, beyond any machine's travel.
+    static constexpr double maxCoordinate = 99999.999;
+    static bool isReachable(double value);
+    // The most points along X or along Y: the editor's range.
+    static constexpr int maxGridCount = 1000;
 
     // An area a map can be probed over and applied with: finite, its width
     // and its height above 0.

@@ -45,6 +45,19 @@ public:
     // make millions of pieces.
     void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
 
+    // The most pieces the list makes from the set-up on, over all the
+    // ranges loaded: a few bytes of program under a fine grid can ask for
+    // any number (a 141 mm move at steps of a millionth of a millimetre,
+    // 141 million pieces). A segment that would pass it is counted before
+    // anything is made for it and left whole; exceeded() then tells, and the
+    // caller refuses the rewrite.
+    static constexpr qint64 defaultPieceLimit = 5000000;
+    void setPieceLimit(qint64 limit) { m_pieceLimit = limit; }
+    qint64 pieceLimit() const { return m_pieceLimit; }
+    bool exceeded() const { return m_exceeded; }
+    // Pieces made since the set-up.
+    qint64 piecesMade() const { return m_piecesMade; }
+
     const block_storage<LineSegment> &segments() const { return m_segments; }
     // The segment added last; null when the list was just set up.
     const LineSegment *last() const { return m_last; }
@@ -57,4 +70,7 @@ private:
     float m_stepX = 0.0f;
     float m_stepY = 0.0f;
     std::function<bool()> m_stopCheck;
+    qint64 m_pieceLimit = defaultPieceLimit;
+    qint64 m_piecesMade = 0;
+    bool m_exceeded = false;
 };

@@ -6,6 +6,10 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
 namespace {
 
 const QString kToolsGroup = QStringLiteral("ToolsTable");
@@ -23,40 +27,54 @@ bool isAxisKey(const QString &text)
     return axes.contains(text, Qt::CaseSensitive);
 }
 
+// The values a number of the file may take: what its widget offers, or,
+// where the widget takes its range from the machine, the widest range it
+// can have. Without a range a decimal must still be a finite number.
+struct Range
+{
+    double minimum = -std::numeric_limits<double>::infinity();
+    double maximum = std::numeric_limits<double>::infinity();
+};
+constexpr double kMaxPosition = 100000.0;
+const Range kAnyNumber{};
+const Range kPosition{-kMaxPosition, kMaxPosition};
+const Range kRate{0.001, 100000.0};
+
 // Every stored field of the two parameter groups, in file order, but the
 // rotary axis and the macro ids, which have rules of their own.
 template<typename Settings, typename Visitor>
 void visitAtc(Settings &s, Visitor &&visit)
 {
-    visit(QStringLiteral("AtcSettings/atcEnable"), s.atcEnable);
-    visit(QStringLiteral("AtcSettings/atcType"), s.atcType);
-    visit(QStringLiteral("AtcSettings/atcToolUnloadOffsetX"), s.atcToolUnloadOffsetX);
-    visit(QStringLiteral("AtcSettings/atcToolUnloadOffsetY"), s.atcToolUnloadOffsetY);
-    visit(QStringLiteral("AtcSettings/atcToolUnloadOffsetZ"), s.atcToolUnloadOffsetZ);
-    visit(QStringLiteral("AtcSettings/atcFastRateXY"), s.atcFastRateXY);
-    visit(QStringLiteral("AtcSettings/atcSlowRateXY"), s.atcSlowRateXY);
-    visit(QStringLiteral("AtcSettings/atcFastRateZ"), s.atcFastRateZ);
-    visit(QStringLiteral("AtcSettings/atcSlowRateZ"), s.atcSlowRateZ);
-    visit(QStringLiteral("AtcSettings/atcRotaryRate"), s.atcRotaryRate);
-    visit(QStringLiteral("AtcSettings/atcReleaseToolCommands"), s.atcReleaseToolCommands);
-    visit(QStringLiteral("AtcSettings/atcGrabToolCommands"), s.atcGrabToolCommands);
-    visit(QStringLiteral("AtcSettings/atcMacroName"), s.atcMacroName);
+    visit(QStringLiteral("AtcSettings/atcEnable"), s.atcEnable, kAnyNumber);
+    visit(QStringLiteral("AtcSettings/atcType"), s.atcType, Range{0, 1});
+    visit(QStringLiteral("AtcSettings/atcToolUnloadOffsetX"), s.atcToolUnloadOffsetX, kPosition);
+    visit(QStringLiteral("AtcSettings/atcToolUnloadOffsetY"), s.atcToolUnloadOffsetY, kPosition);
+    visit(QStringLiteral("AtcSettings/atcToolUnloadOffsetZ"), s.atcToolUnloadOffsetZ, kPosition);
+    visit(QStringLiteral("AtcSettings/atcFastRateXY"), s.atcFastRateXY, kRate);
+    visit(QStringLiteral("AtcSettings/atcSlowRateXY"), s.atcSlowRateXY, kRate);
+    visit(QStringLiteral("AtcSettings/atcFastRateZ"), s.atcFastRateZ, kRate);
+    visit(QStringLiteral("AtcSettings/atcSlowRateZ"), s.atcSlowRateZ, kRate);
+    visit(QStringLiteral("AtcSettings/atcRotaryRate"), s.atcRotaryRate, kRate);
+    visit(QStringLiteral("AtcSettings/atcReleaseToolCommands"), s.atcReleaseToolCommands, kAnyNumber);
+    visit(QStringLiteral("AtcSettings/atcGrabToolCommands"), s.atcGrabToolCommands, kAnyNumber);
+    visit(QStringLiteral("AtcSettings/atcMacroName"), s.atcMacroName, kAnyNumber);
 }
 
 template<typename Measure, typename Visitor>
 void visitMeasure(Measure &m, Visitor &&visit)
 {
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureEnable"), m.atcToolMeasureEnable);
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureXPos"), m.atcToolMeasureXPos);
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureYPos"), m.atcToolMeasureYPos);
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureZPos"), m.atcToolMeasureZPos);
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeXYSpeed"), m.atcToolMeasureProbeXYSpeed);
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeZSpeed"), m.atcToolMeasureProbeZSpeed);
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureAxis"), m.atcToolMeasureAxis);
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeSearchRate"), m.atcToolMeasureProbeSearchRate);
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbePulloff"), m.atcToolMeasureProbePulloff);
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeLocateRate"), m.atcToolMeasureProbeLocateRate);
-    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureMacroName"), m.atcToolMeasureMacroName);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureEnable"), m.atcToolMeasureEnable, kAnyNumber);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureXPos"), m.atcToolMeasureXPos, kPosition);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureYPos"), m.atcToolMeasureYPos, kPosition);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureZPos"), m.atcToolMeasureZPos, kPosition);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeXYSpeed"), m.atcToolMeasureProbeXYSpeed, kRate);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeZSpeed"), m.atcToolMeasureProbeZSpeed, kRate);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureAxis"), m.atcToolMeasureAxis, Range{0, 2});
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeSearchRate"), m.atcToolMeasureProbeSearchRate, kRate);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbePulloff"), m.atcToolMeasureProbePulloff,
+          Range{0.001, 99.999});
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureProbeLocateRate"), m.atcToolMeasureProbeLocateRate, kRate);
+    visit(QStringLiteral("AtcToolMeasure/atcToolMeasureMacroName"), m.atcToolMeasureMacroName, kAnyNumber);
 }
 
 // The keys of tool entry n (from 1): length, radius, X, Y, Z, A, description.
@@ -163,17 +181,43 @@ CncSettings::CncConfig &CncSettings::currentConfig()
 template<typename T>
 void CncSettings::read(const QString &key, T &field)
 {
+    readInRange(key, field, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+}
+
+template<typename T>
+void CncSettings::readInRange(const QString &key, T &field, double minimum, double maximum)
+{
     const QVariant stored = value(key, QVariant());
     if (!stored.isValid())
         return;
+    const QString path = group() + QLatin1Char('/') + key;
     T converted;
-    if (settings_detail::convertVariant(stored, converted)) {
-        field = converted;
+    if (!settings_detail::convertVariant(stored, converted)) {
+        // Told to the operator with the file's other faults.
+        SettingsFileGuard::noteUnreadable(path, stored.toString());
+        qWarning().noquote() << "[cnc_cfg]"
+                             << QStringLiteral("Value \"%1\" can't be read, keeping its default; stored:").arg(path)
+                             << stored.toString();
         return;
     }
-    qWarning().noquote() << "[cnc_cfg]"
-                         << QStringLiteral("Value \"%1/%2\" can't be read, keeping its default; stored:").arg(group(), key)
-                         << stored.toString();
+    if constexpr (std::is_arithmetic<T>::value && !std::is_same<T, bool>::value) {
+        const double number = double(converted);
+        if (!std::isfinite(number) || number < minimum || number > maximum) {
+            QString allowed = QStringLiteral("a finite number");
+            if (std::isfinite(minimum) && std::isfinite(maximum))
+                allowed = settings_detail::rangeText(minimum, maximum);
+            else if (std::isfinite(maximum))
+                allowed = QStringLiteral("at most %1").arg(settings_detail::valueText(maximum));
+            else if (std::isfinite(minimum))
+                allowed = QStringLiteral("at least %1").arg(settings_detail::valueText(minimum));
+            SettingsFileGuard::noteOutOfRange(path, stored.toString(), allowed);
+            qWarning().noquote() << "[cnc_cfg]"
+                                 << QStringLiteral("Value \"%1\" holds \"%2\", outside its range (%3); keeping its default")
+                                        .arg(path, stored.toString().left(40), allowed);
+            return;
+        }
+    }
+    field = converted;
 }
 
 void CncSettings::load()
@@ -200,7 +244,9 @@ void CncSettings::load()
 
 void CncSettings::loadGroup(CncConfig &config)
 {
-    const auto reader = [this](const QString &key, auto &field) { read(key, field); };
+    const auto reader = [this](const QString &key, auto &field, const Range &range) {
+        readInRange(key, field, range.minimum, range.maximum);
+    };
     visitAtc(config.atcSettings, reader);
     visitMeasure(config.atcToolMeasure, reader);
 
@@ -230,7 +276,9 @@ void CncSettings::loadGroup(CncConfig &config)
 
 void CncSettings::loadTools(ToolsTable &table)
 {
-    read(kToolTableSize, table.toolTableSize);
+    // A negative size is no table and stays as it is; beyond the bound the
+    // file is damaged, and its size is not a count to loop over.
+    readInRange(kToolTableSize, table.toolTableSize, -std::numeric_limits<double>::infinity(), double(maxTools));
     table.tools.clear();
     if (table.toolTableSize <= 0)
         return;
@@ -245,8 +293,12 @@ void CncSettings::loadTools(ToolsTable &table)
     endGroup();
     for (const QString &key : keys) {
         const QRegularExpressionMatch match = entryKey.match(key);
-        if (match.hasMatch())
-            highest = qMax(highest, match.captured(1).toInt());
+        if (!match.hasMatch())
+            continue;
+        // Entries beyond the size are not read: they do not count.
+        const int n = match.captured(1).toInt();
+        if (n <= table.toolTableSize)
+            highest = qMax(highest, n);
     }
     if (table.toolTableSize > highest) {
         qWarning().noquote() << "[cnc_cfg]"
@@ -260,11 +312,12 @@ void CncSettings::loadTools(ToolsTable &table)
     for (int n = 1; n <= table.toolTableSize; ++n) {
         const QStringList keys = toolKeys(n);
         ToolEntry entry;
-        read(keys.at(0), entry.length);
-        read(keys.at(1), entry.radius);
+        // Positions are kept as floats: a finite double may not be one.
+        readInRange(keys.at(0), entry.length, kPosition.minimum, kPosition.maximum);
+        readInRange(keys.at(1), entry.radius, kPosition.minimum, kPosition.maximum);
         for (int axis = 0; axis < 4; ++axis) {
             double coordinate = 0;
-            read(keys.at(2 + axis), coordinate);
+            readInRange(keys.at(2 + axis), coordinate, kPosition.minimum, kPosition.maximum);
             entry.position[axis] = float(coordinate);
         }
         read(keys.at(6), entry.description);
@@ -293,7 +346,7 @@ bool CncSettings::save()
 
 void CncSettings::saveGroup(const CncConfig &config)
 {
-    const auto writer = [this](const QString &key, const auto &field) { setValue(key, field); };
+    const auto writer = [this](const QString &key, const auto &field, const Range &) { setValue(key, field); };
     visitAtc(config.atcSettings, writer);
     visitMeasure(config.atcToolMeasure, writer);
 

@@ -19,9 +19,9 @@
 // object goes), which rewrites it whole: groups and keys that no record holds
 // are dropped.
 //
-// A value that cannot be read keeps its default, with a warning; a file that
-// could not be read completely is kept as "cnc_cfg.ini.bak" before the first
-// rewrite.
+// A value that cannot be read, or a number outside the range its widget
+// offers, keeps its default, with a warning; the file is then kept as
+// "cnc_cfg.ini.bak" at once and the operator is told (SettingsFileGuard).
 class CncSettings : public Settings
 {
 public:
@@ -143,12 +143,20 @@ public:
     // Reads every group of the file into the records (done when the object is made).
     void load();
 
+    // The most tools a table holds: more than any tool changer has. A larger
+    // size in the file marks it damaged.
+    static constexpr int maxTools = 1000;
+
 private:
     void loadGroup(CncConfig &config);
     void loadTools(ToolsTable &table);
     void saveGroup(const CncConfig &config);
     template<typename T>
     void read(const QString &key, T &field);
+    // A value that cannot be read, or a number outside the range (or not
+    // finite), keeps the field as it is and is reported with the file.
+    template<typename T>
+    void readInRange(const QString &key, T &field, double minimum, double maximum);
 
     QString m_currentKey;
     QMap<QString, CncConfig> m_records;

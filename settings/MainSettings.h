@@ -9,7 +9,9 @@
 
 // The configuration of the desktop program: every user setting as a typed,
 // observable attribute with a compiled-in default, kept in "settings.ini"
-// beside the program. Each member is named after its key; the two gantry
+// beside the program. A number carries the range its widget offers (the
+// two last arguments); a stored value outside it is read as the default and
+// reported. Each member is named after its key; the two gantry
 // command members carry "Gantry" in their names only because the accessors
 // that choose between gantry and lathe hold the plain names.
 class MainSettings : public QObject, public MainStates
@@ -26,6 +28,11 @@ public:
     // Machine type argument of the accessors that choose by machine: the
     // current value of machineType.
     static constexpr int CurrentMachineType = 2;
+    // The shortest status query period: shorter ones flood the link with
+    // requests and starve everything else the board must answer.
+    static constexpr int kMinStatusInterval = 20;
+    // The mask of every axis, X to C.
+    static constexpr int kAllAxes = 63;
 
     MainSettings();
     // A copy with the values and the key bindings of the other object.
@@ -77,11 +84,11 @@ public:
     // The name resolved against lastFolder; lastFolder itself for a blank name.
     QString lastFolderPath(const QString &fileName) const;
 
-    SettingsAttribute<ConnectionType> connProtocol{this, Serial};
+    SettingsAttribute<ConnectionType> connProtocol{this, Serial, Serial, TCP};
     SettingsAttribute<QString> port{this, QStringLiteral("COM1")};
-    SettingsAttribute<int> baud{this, 115200};
+    SettingsAttribute<int> baud{this, 115200, 1, 90000000};
     SettingsAttribute<QString> tcpIP{this, QString()};
-    SettingsAttribute<int> tcpPort{this, 1030};
+    SettingsAttribute<int> tcpPort{this, 1030, 1, 65535};
     SettingsAttribute<bool> advancedMode{this, false};
     SettingsAttribute<bool> gamepadControlWhenCollapsed{this, false};
     // The name of the chosen gamepad ("No" when none was chosen).
@@ -101,41 +108,41 @@ public:
     SettingsAttribute<QString> macroBefore{this, QString()};
     SettingsAttribute<QString> macroAfter{this, QString()};
     SettingsAttribute<bool> syslogEnable{this, true};
-    SettingsAttribute<int> syslogMaxSize{this, 50};
-    SettingsAttribute<int> syslogSeverity{this, 1};
-    SettingsAttribute<int> queryStateTime{this, 40};
-    SettingsAttribute<int> units{this, 0};
-    SettingsAttribute<machine::MachineType> machineType{this, machine::Gantry};
-    SettingsAttribute<int> machineFunction{this, 0};
-    SettingsAttribute<machine::LatheSpindleType> latheSpindleType{this, machine::VariableFrequencyDriver};
+    SettingsAttribute<int> syslogMaxSize{this, 50, 0, 200};
+    SettingsAttribute<int> syslogSeverity{this, 1, 0, 4};
+    SettingsAttribute<int> queryStateTime{this, 40, kMinStatusInterval, 9999};
+    SettingsAttribute<int> units{this, 0, 0, 1};
+    SettingsAttribute<machine::MachineType> machineType{this, machine::Gantry, machine::Gantry, machine::Lathe};
+    SettingsAttribute<int> machineFunction{this, 0, 0, 1};
+    SettingsAttribute<machine::LatheSpindleType> latheSpindleType{this, machine::VariableFrequencyDriver, machine::VariableFrequencyDriver, machine::StepMotor};
     SettingsAttribute<QString> latheRotaryAxis{this, QStringLiteral("A")};
     SettingsAttribute<QString> latheTailstockAxis{this, QString()};
     SettingsAttribute<bool> latheCutterOppositeSide{this, false};
-    SettingsAttribute<LinearTypeAxisA> linearAAxisType{this, DUP_Z_OFFSET_X};
-    SettingsAttribute<double> linearDistanceAFromZAxis{this, 100.0};
-    SettingsAttribute<RotaryAxisType> aAxisType{this, RotaryByX};
-    SettingsAttribute<RotaryAxisType> bAxisType{this, NoFunction};
-    SettingsAttribute<RotaryAxisType> cAxisType{this, NoFunction};
-    SettingsAttribute<double> rotationHeightAxisA{this, 65.0};
-    SettingsAttribute<double> rotationLengthAxisA{this, 200.0};
-    SettingsAttribute<double> manualToolChangePositionX{this, 0.0};
-    SettingsAttribute<double> manualToolChangePositionY{this, 0.0};
-    SettingsAttribute<double> manualToolChangePositionZ{this, 0.0};
+    SettingsAttribute<LinearTypeAxisA> linearAAxisType{this, DUP_Z_OFFSET_X, DUP_Z_OFFSET_X, DUP_Z_OFFSET_Y};
+    SettingsAttribute<double> linearDistanceAFromZAxis{this, 100.0, 0.0, 100000.0};
+    SettingsAttribute<RotaryAxisType> aAxisType{this, RotaryByX, RotaryByX, RotaryTanBlade};
+    SettingsAttribute<RotaryAxisType> bAxisType{this, NoFunction, RotaryTanBlade, NoFunction};
+    SettingsAttribute<RotaryAxisType> cAxisType{this, NoFunction, RotaryTanBlade, NoFunction};
+    SettingsAttribute<double> rotationHeightAxisA{this, 65.0, 0.0, 100000.0};
+    SettingsAttribute<double> rotationLengthAxisA{this, 200.0, 0.0, 100000.0};
+    SettingsAttribute<double> manualToolChangePositionX{this, 0.0, -100000.0, 100000.0};
+    SettingsAttribute<double> manualToolChangePositionY{this, 0.0, -100000.0, 100000.0};
+    SettingsAttribute<double> manualToolChangePositionZ{this, 0.0, -100000.0, 100000.0};
     SettingsAttribute<bool> setSpindleRpmLimits{this, false};
     SettingsAttribute<bool> setLaserPowerLimits{this, false};
-    SettingsAttribute<int> spindleSpeedMin{this, 0};
-    SettingsAttribute<int> spindleSpeedMax{this, 24000};
-    SettingsAttribute<int> laserPowerMin{this, 0};
-    SettingsAttribute<int> laserPowerMax{this, 1000};
-    SettingsAttribute<int> probeSearchRate{this, 150};
-    SettingsAttribute<double> probeSearchDistance{this, 50.0};
-    SettingsAttribute<double> probePulloffDistance{this, 0.7};
-    SettingsAttribute<int> probeLocateRate{this, 10};
-    SettingsAttribute<double> probePlateThickness{this, 19.35};
+    SettingsAttribute<int> spindleSpeedMin{this, 0, 0, 24000};
+    SettingsAttribute<int> spindleSpeedMax{this, 24000, 0, 100000};
+    SettingsAttribute<int> laserPowerMin{this, 0, 0, 24000};
+    SettingsAttribute<int> laserPowerMax{this, 1000, 0, 100000};
+    SettingsAttribute<int> probeSearchRate{this, 150, 0, 500};
+    SettingsAttribute<double> probeSearchDistance{this, 50.0, 0.0, 300.0};
+    SettingsAttribute<double> probePulloffDistance{this, 0.7, 0.0, 5.0};
+    SettingsAttribute<int> probeLocateRate{this, 10, 0, 50};
+    SettingsAttribute<double> probePlateThickness{this, 19.35, -100.0, 100.0};
     SettingsAttribute<bool> probeFixedPositionXY{this, false};
-    SettingsAttribute<double> probeMachinePositionX{this, 0.0};
-    SettingsAttribute<double> probeMachinePositionY{this, 0.0};
-    SettingsAttribute<double> probeStartPositionZ{this, 0.0};
+    SettingsAttribute<double> probeMachinePositionX{this, 0.0, -10000.0, 10000.0};
+    SettingsAttribute<double> probeMachinePositionY{this, 0.0, -10000.0, 10000.0};
+    SettingsAttribute<double> probeStartPositionZ{this, 0.0, -1000.0, 1000.0};
     SettingsAttribute<bool> useProbeMacro{this, false};
     SettingsAttribute<QString> probeMacro{this, QString()};
     SettingsAttribute<QString> safePositionGantryCommand{this, QStringLiteral("G21G90;G53G0Z0")};
@@ -146,12 +153,12 @@ public:
     SettingsAttribute<bool> useToolHeightLimit{this, true};
     SettingsAttribute<bool> safePositionOnGcodeAbort{this, false};
     SettingsAttribute<bool> confirmZeroWork{this, false};
-    SettingsAttribute<int> heightmapProbingFeed{this, 50};
-    SettingsAttribute<double> arcLength{this, 0.0};
-    SettingsAttribute<double> arcDegree{this, 5.0};
+    SettingsAttribute<int> heightmapProbingFeed{this, 50, 0, 99999};
+    SettingsAttribute<double> arcLength{this, 0.0, 0.0, 99.0};
+    SettingsAttribute<double> arcDegree{this, 5.0, 0.0, 180.0};
     SettingsAttribute<bool> arcDegreeMode{this, true};
-    SettingsAttribute<int> fps{this, 60};
-    SettingsAttribute<double> lineWidth{this, 1.0};
+    SettingsAttribute<int> fps{this, 60, 1, 999};
+    SettingsAttribute<double> lineWidth{this, 1.0, 0.0, 9.0};
     SettingsAttribute<bool> useDeprecatedGLWidget{this, true};
     SettingsAttribute<bool> antialiasing{this, true};
     SettingsAttribute<bool> msaa{this, true};
@@ -161,25 +168,25 @@ public:
     SettingsAttribute<bool> showG0Path{this, true};
     SettingsAttribute<bool> showWorkpieceBounds{this, false};
     SettingsAttribute<bool> showLatheRotaryPath{this, false};
-    SettingsAttribute<double> simplifyPrecision{this, 5.0};
+    SettingsAttribute<double> simplifyPrecision{this, 5.0, 0.0, 99.0};
     SettingsAttribute<bool> grayscaleSegments{this, true};
     SettingsAttribute<bool> grayscaleSCode{this, true};
     SettingsAttribute<bool> drawModeVectors{this, true};
     SettingsAttribute<bool> axesSizeRelative{this, false};
-    SettingsAttribute<double> axesLengthAbsolute{this, 30.0};
-    SettingsAttribute<int> axesLengthRelative{this, 10};
+    SettingsAttribute<double> axesLengthAbsolute{this, 30.0, 0.0, 1000.0};
+    SettingsAttribute<int> axesLengthRelative{this, 10, 0, 100};
     SettingsAttribute<bool> axesFontSizeRelative{this, true};
-    SettingsAttribute<int> axesFontHeightAbsolute{this, 12};
-    SettingsAttribute<int> axesFontHeightRelative{this, 30};
+    SettingsAttribute<int> axesFontHeightAbsolute{this, 12, 0, 100};
+    SettingsAttribute<int> axesFontHeightRelative{this, 30, 0, 100};
     SettingsAttribute<QString> axesFontFamily{this, QStringLiteral("Verdana")};
     SettingsAttribute<bool> axesAxisASizeAuto{this, false};
-    SettingsAttribute<int> millType{this, 1};
-    SettingsAttribute<double> toolMIllAngle{this, 19.0};
-    SettingsAttribute<double> toolMillDiameter{this, 3.0};
-    SettingsAttribute<double> toolMillLength{this, 17.0};
-    SettingsAttribute<double> toolLaserSize{this, 10.0};
-    SettingsAttribute<double> toolTangBladeSize{this, 10.0};
-    SettingsAttribute<double> toolPlasmaSize{this, 10.0};
+    SettingsAttribute<int> millType{this, 1, 0, 1};
+    SettingsAttribute<double> toolMIllAngle{this, 19.0, 0.0, 180.0};
+    SettingsAttribute<double> toolMillDiameter{this, 3.0, 0.0, 99.0};
+    SettingsAttribute<double> toolMillLength{this, 17.0, 0.0, 999.0};
+    SettingsAttribute<double> toolLaserSize{this, 10.0, 1.0, 99.0};
+    SettingsAttribute<double> toolTangBladeSize{this, 10.0, 1.0, 99.0};
+    SettingsAttribute<double> toolPlasmaSize{this, 10.0, 1.0, 99.0};
     SettingsAttribute<bool> showProgramCommands{this, true};
     SettingsAttribute<bool> showUICommands{this, true};
     SettingsAttribute<bool> autoCompletion{this, true};
@@ -190,18 +197,18 @@ public:
     SettingsAttribute<bool> panelRevolvingAxisVisible{this, false};
     SettingsAttribute<bool> panelMacrosVisible{this, true};
     SettingsAttribute<bool> panelCoordSystemsVisible{this, false};
-    SettingsAttribute<int> panelJogButtons{this, 0};
+    SettingsAttribute<int> panelJogButtons{this, 0, 0, 1};
     SettingsAttribute<bool> panelProbeVisible{this, false};
     SettingsAttribute<bool> jogDiagonalButtonsVisible{this, true};
     SettingsAttribute<bool> jogLatheSeparateXZStepFeed{this, false};
     SettingsAttribute<QString> theme{this, QStringLiteral("Dark Teal")};
-    SettingsAttribute<int> fontSize{this, 11};
-    SettingsAttribute<int> fontSizeCoordinates{this, 12};
+    SettingsAttribute<int> fontSize{this, 11, 1, 999};
+    SettingsAttribute<int> fontSizeCoordinates{this, 12, 1, 999};
     SettingsAttribute<QString> fontFamily{this, QStringLiteral("Verdana")};
     SettingsAttribute<QMap<QString, QString>> Colors{this, defaultColors()};
     SettingsAttribute<bool> keyboardControl{this, false};
-    SettingsAttribute<int> gantryShowAxis{this, 7};
-    SettingsAttribute<int> latheShowAxis{this, 5};
+    SettingsAttribute<int> gantryShowAxis{this, 7, 0, kAllAxes};
+    SettingsAttribute<int> latheShowAxis{this, 5, 0, kAllAxes};
     SettingsAttribute<bool> moveBordersOnSafeHeight{this, true};
     SettingsAttribute<int> moveBordersFeedRate{this, 0};
 

@@ -90,7 +90,8 @@ bool convertVariant<bool>(const QVariant &variant, bool &out)
     return true;
 }
 
-void warnUnreadable(const QStringList &groups, const QString &key, const QVariant &stored, const char *typeName)
+namespace {
+QString keyPath(const QStringList &groups, const QString &key)
 {
     QStringList path;
     for (const QString &group : groups) {
@@ -98,11 +99,28 @@ void warnUnreadable(const QStringList &groups, const QString &key, const QVarian
             path << group;
     }
     path << key;
-    SettingsFileGuard::noteUnreadable(path.join(QLatin1Char('/')), stored.toString());
+    return path.join(QLatin1Char('/'));
+}
+} // namespace
+
+void warnUnreadable(const QStringList &groups, const QString &key, const QVariant &stored, const char *typeName)
+{
+    const QString path = keyPath(groups, key);
+    SettingsFileGuard::noteUnreadable(path, stored.toString());
     qWarning().noquote() << "[settings]"
                          << QStringLiteral("Setting \"%1\" can't be read as %2, keeping its current value; stored:")
-                                .arg(path.join(QLatin1Char('/')), QString::fromLatin1(typeName))
+                                .arg(path, QString::fromLatin1(typeName))
                          << stored.toString();
+}
+
+void warnOutOfRange(const QStringList &groups, const QString &key, const QVariant &stored, const QString &allowed,
+                    const QString &defaultText)
+{
+    const QString path = keyPath(groups, key);
+    SettingsFileGuard::noteOutOfRange(path, stored.toString(), allowed);
+    qWarning().noquote() << "[settings]"
+                         << QStringLiteral("Setting \"%1\" holds \"%2\", outside its range (%3); it takes its default %4")
+                                .arg(path, stored.toString().left(40), allowed, defaultText);
 }
 
 } // namespace settings_detail

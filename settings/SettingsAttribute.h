@@ -5,11 +5,13 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QLocale>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <cmath>
 #include <type_traits>
 
 // The place of an attribute in a settings file: a group path and a key.
@@ -71,6 +73,29 @@ template<>
 bool convertVariant<bool>(const QVariant &variant, bool &out);
 
 void warnUnreadable(const QStringList &groups, const QString &key, const QVariant &stored, const char *typeName);
+// A stored value that reads but lies outside the setting's range (or is no
+// finite number): the setting takes its default.
+void warnOutOfRange(const QStringList &groups, const QString &key, const QVariant &stored, const QString &allowed,
+                    const QString &defaultText);
+
+// A number as the operator reads it, every digit it has ("99999.999").
+template<typename T>
+QString valueText(const T &value)
+{
+    if constexpr (std::is_enum<T>::value)
+        return QString::number(int(value));
+    else if constexpr (std::is_floating_point<T>::value)
+        return QString::number(double(value), 'g', QLocale::FloatingPointShortest);
+    else
+        return QString::number(value);
+}
+
+// The text of a range ("20 to 9999").
+template<typename T>
+QString rangeText(const T &minimum, const T &maximum)
+{
+    return QStringLiteral("%1 to %2").arg(valueText(minimum), valueText(maximum));
+}
 
 // How a value type is written to a storage and read back.
 template<typename T, typename = void>
@@ -111,6 +136,14 @@ struct IsStringMap<QMap<QString, V>> : std::true_type
 
 // A typed attribute bound to a key of a settings file. Maps are kept as a
 // group named by the key with one entry per element.
+//
+// A number or an enumeration may carry the range of values the program runs
+// with, the same range its widget offers. A stored value outside it (and a
+// decimal that is no finite number, with or without a range) is no choice
+// anybody made through the program: it is taken as the default, with the
+// warning of a damaged file (SettingsFileGuard), so that the operator is
+// told which file and which value. Setting a value in code is not checked:
+// the widgets keep to the range.
 template<typename T>
 class SettingsAttribute : public BaseAttribute<T>, public SavedAttribute
 {
@@ -118,6 +151,35 @@ public:
     SettingsAttribute(AttributeStorage *owner, const T &value)
         : BaseAttribute<T>(owner, value)
     {
+    }
+    SettingsAttribute(AttributeStorage *owner, const T &value, const T &minimum, const T &maximum)
+        : BaseAttribute<T>(owner, value)
+        , m_ranged(true)
+        , m_minimum(minimum)
+        , m_maximum(maximum)
+    {
+        static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value, "a range needs a number");
+    }
+
+    bool hasRange() const { return m_ranged; }
+    const T &minimum() const { return m_minimum; }
+    const T &maximum() const { return m_maximum; }
+    // Whether a value read from a file may be taken. The default always
+    // may: it is what the program runs with when nothing is stored, and what
+    // it wrote itself (a few defaults predate their widget's range).
+    bool accepts(const T &value) const
+    {
+        if (value == this->defaultValue())
+            return true;
+        if constexpr (std::is_floating_point<T>::value) {
+            if (!std::isfinite(value))
+                return false;
+        }
+        if constexpr (std::is_arithmetic<T>::value || std::is_enum<T>::value) {
+            if (m_ranged && (value < m_minimum || m_maximum < value))
+                return false;
+        }
+        return true;
     }
 
     // Takes the key binding with the value, so that a copied settings object
@@ -182,9 +244,24 @@ public:
                 settings_detail::warnUnreadable(groups(), key, stored, ValueCodec::typeName());
                 return;
             }
+            if constexpr (std::is_arithmetic<T>::value || std::is_enum<T>::value) {
+                if (!accepts(converted)) {
+                    const QString allowed = m_ranged ? settings_detail::rangeText(m_minimum, m_maximum)
+                                                     : QStringLiteral("a finite number");
+                    settings_detail::warnOutOfRange(groups(), key, stored, allowed,
+                                                    settings_detail::valueText(this->defaultValue()));
+                    this->reset();
+                    return;
+                }
+            }
             this->setValue(converted);
         }
     }
+
+private:
+    bool m_ranged = false;
+    T m_minimum{};
+    T m_maximum{};
 };
 
 // A storage that saves its persisted members in one walk.

@@ -376,6 +376,7 @@ void SettingsFileGuard::beginRead(const SettingsStorage &storage)
 {
     checkRead(storage);
     m_unreadable.clear();
+    m_outOfRange.clear();
     m_readFailure.clear();
     QStringList failures;
     const QSettings::Status status = storage.status();
@@ -403,6 +404,13 @@ void SettingsFileGuard::noteUnreadable(const QString &keyPath, const QString &st
         t_reading->m_unreadable << QStringLiteral("%1 (\"%2\")").arg(keyPath, stored.left(40));
 }
 
+void SettingsFileGuard::noteOutOfRange(const QString &keyPath, const QString &stored, const QString &allowed)
+{
+    if (t_reading)
+        t_reading->m_outOfRange << QCoreApplication::translate("SettingsDamage", "%1 (\"%2\", allowed: %3)")
+                                       .arg(keyPath, stored.left(40), allowed);
+}
+
 void SettingsFileGuard::finishRead(const SettingsStorage &storage, const QStringList &savedKeys)
 {
     if (m_reading) {
@@ -412,7 +420,7 @@ void SettingsFileGuard::finishRead(const SettingsStorage &storage, const QString
         m_reading = false;
     }
     const QString fileName = storage.fileName();
-    if (fileName.isEmpty() || (m_readFailure.isEmpty() && m_unreadable.isEmpty()))
+    if (fileName.isEmpty() || (m_readFailure.isEmpty() && m_unreadable.isEmpty() && m_outOfRange.isEmpty()))
         return;
     SettingsDamage damage;
     damage.file = fileName;
@@ -421,8 +429,10 @@ void SettingsFileGuard::finishRead(const SettingsStorage &storage, const QString
         reasons << m_readFailure;
     if (!m_unreadable.isEmpty())
         reasons << QCoreApplication::translate("SettingsDamage", "values of the wrong kind");
+    if (!m_outOfRange.isEmpty())
+        reasons << QCoreApplication::translate("SettingsDamage", "values outside their range");
     damage.reason = reasons.join(QStringLiteral("; "));
-    damage.reset = m_unreadable;
+    damage.reset = m_unreadable + m_outOfRange;
     if (!m_readFailure.isEmpty()) {
         // What a complete file holds and this one lacks has its default now.
         const QStringList stored = storage.allKeys();
@@ -450,6 +460,7 @@ void SettingsFileGuard::finishRead(const SettingsStorage &storage, const QString
                                     .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(damage.keptAs));
     }
     m_unreadable.clear();
+    m_outOfRange.clear();
     m_readFailure.clear();
     SettingsDamage::report(damage);
 }

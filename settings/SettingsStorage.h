@@ -156,8 +156,9 @@ struct SettingsDamage
 // copy. The messages begin with the tag ("[settings]").
 //
 // Damaged means: QSettings could not read it (a garbage file), it ends in
-// the middle of a line (it was cut short while written), or one of its
-// values does not read as its setting's type ("tcpPort=notaport"). Between
+// the middle of a line (it was cut short while written), one of its values
+// does not read as its setting's type ("tcpPort=notaport"), or one reads but
+// lies outside the setting's range ("queryStateTime=0"). Between
 // beginRead and finishRead the values that cannot be read are collected;
 // finishRead keeps the file aside at once and reports what was reset
 // (SettingsDamage).
@@ -182,6 +183,8 @@ public:
     // Called for a value that cannot be read, with its key path and the text
     // stored; noted by the guard whose read is open on this thread.
     static void noteUnreadable(const QString &keyPath, const QString &stored);
+    // The same for a value outside its range; allowed is the range's text.
+    static void noteOutOfRange(const QString &keyPath, const QString &stored, const QString &allowed);
 
     // Remembers a file whose content the reader found damaged (it warns
     // itself), so that the next rewrite keeps the original aside.
@@ -201,6 +204,7 @@ private:
     QString m_unreadFile;
     QString m_readFailure;
     QStringList m_unreadable;
+    QStringList m_outOfRange;
     SettingsFileGuard *m_outerRead = nullptr;
     bool m_reading = false;
 };

@@ -8,6 +8,7 @@
 #include "controller/connection/Connection.h"
 #include "controller/run/ProgramExecutor.h"
 #include "execution/IMainExecutor.h"
+#include "execution/ReportUnits.h"
 #include "execution/ScriptVars.h"
 #include "machine/IControlFunctions.h"
 #include "macros/MacroExecutor.h"
@@ -128,8 +129,10 @@ void CommandFollower::onCommandResponse(const TCommand &command)
         if (!dynamic_cast<ProgramExecutor *>(context.data()) || macroExecutorOfCommand(command)) {
             static const QRegularExpression probe(QStringLiteral(".*PRB:([^:]*)"));
             const QRegularExpressionMatch match = probe.match(responses);
+            // In millimetres, as the macros write it after "G21".
             if (match.hasMatch())
-                m_vars->setProbeCoordinates(controller::parseVector6(match.captured(1)));
+                m_vars->setProbeCoordinates(
+                    report_units::millimetres(controller::parseVector6(match.captured(1)), m_controller.data()));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "tasks/MainExecutor.h"
 
+#include "controller/BoardOwner.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
@@ -63,9 +64,9 @@ bool MainExecutor::isConnected() const
 
 bool MainExecutor::canSendCommands() const
 {
-    // A frame of the program's own lines waits for each answer: nothing
-    // else goes between them.
-    if (isRunning() || !isConnected() || modal_frame::isSending(controller()))
+    // One sequence holds the board at a time: nothing else goes between its
+    // lines.
+    if (isRunning() || !isConnected() || !boardIsFree())
         return false;
     // The jog controller is the main window's; without one nothing jogs.
     if (IControlFunctions *functions = controlFunctions()) {
@@ -168,6 +169,7 @@ void MainExecutor::stopMacro()
     if (controller::ISendQueue *queue = c ? c->sendQueue() : nullptr)
         queue->removeCommands(true, nullptr);
     m_current->abort(true);
+    releaseHold();
 }
 
 bool MainExecutor::isMacroRunning() const
@@ -175,10 +177,26 @@ bool MainExecutor::isMacroRunning() const
     return m_current && m_current->isRunning() && isMacro(m_current);
 }
 
+controller::BoardHold *MainExecutor::stoppableSequence() const
+{
+    if (isRunning())
+        return nullptr;
+    controller::Controller *c = controller();
+    controller::BoardOwner *owner = c ? c->boardOwner() : nullptr;
+    return owner ? owner->stoppable() : nullptr;
+}
+
+bool MainExecutor::canStop() const
+{
+    return isRunning() || stoppableSequence();
+}
+
 bool MainExecutor::canTogglePause() const
 {
-    // A macro's moves are held and resumed as a program's are.
-    if (!isConnected() || !isRunning())
+    // A macro's moves are held and resumed as a program's are, and so are
+    // the moves of a frame of the program's own lines (a probe, a move to
+    // zero).
+    if (!isConnected() || (!isRunning() && !stoppableSequence()))
         return false;
     const controller::CncStatus *status = controller()->cncStatus();
     return status && !status->isCheck();
@@ -202,7 +220,7 @@ bool MainExecutor::isProgramRunning() const
 
 bool MainExecutor::isPaused() const
 {
-    if (!isRunning())
+    if (!isRunning() && !stoppableSequence())
         return false;
     controller::Controller *c = controller();
     const controller::CncStatus *status = c ? c->cncStatus() : nullptr;
@@ -242,7 +260,7 @@ void MainExecutor::queueStart(Executable *executable, bool atRest)
     // and a button) would both pass the check of their posted step: the
     // first one's run has only asked for its begin step by then. The second
     // is refused here, so two programs never share the wire.
-    if (m_startPending)
+    if (m_startPending || m_waitingStart)
         return;
     m_startPending = true;
     // The executable may go before the posted step runs (a task list
@@ -256,10 +274,39 @@ void MainExecutor::queueStart(Executable *executable, bool atRest)
         // otherwise be followed by a run nobody asked for any more.
         if (atRest && !isAtRest())
             return;
+        if (!boardIsFree()) {
+            // A frame of the program's own lines (a head switch, a tool-table
+            // write) holds the board: the run takes it once that one ended.
+            waitForBoard(executable);
+            return;
+        }
         detachCurrent();
         m_current = executable;
         attach(executable, true);
     });
+}
+
+void MainExecutor::waitForBoard(Executable *executable)
+{
+    controller::Controller *c = controller();
+    controller::BoardOwner *owner = c ? c->boardOwner() : nullptr;
+    if (!owner)
+        return;
+    m_waitingStart = executable->executableSignals();
+    QPointer<ExecutableSignals> alive(executable->executableSignals());
+    owner->queue(
+        tr("a run"), executable->executableSignals(),
+        [this, executable, alive](controller::BoardHold *hold) {
+            m_waitingStart.clear();
+            if (!alive || !isConnected() || isRunning() || isStarting()) {
+                hold->release();
+                return;
+            }
+            detachCurrent();
+            m_current = executable;
+            attach(executable, true, hold);
+        },
+        [this](const QString &) { m_waitingStart.clear(); });
 }
 
 void MainExecutor::detachCurrent()
@@ -268,9 +315,36 @@ void MainExecutor::detachCurrent()
         QObject::disconnect(m_current->executableSignals(), nullptr, m_connectionContext, nullptr);
 }
 
-void MainExecutor::attach(Executable *executable, bool workReport)
+bool MainExecutor::boardIsFree() const
 {
+    controller::Controller *c = controller();
+    controller::BoardOwner *owner = c ? c->boardOwner() : nullptr;
+    return owner && owner->mayStart();
+}
+
+void MainExecutor::attach(Executable *executable, bool workReport, controller::BoardHold *given)
+{
+    controller::Controller *c = controller();
+    controller::BoardOwner *owner = c ? c->boardOwner() : nullptr;
+    QString busy;
+    // The run holds the board from its first line to its end: nothing of
+    // another sender goes between its lines.
+    controller::BoardHold *hold = given;
+    if (!hold && owner)
+        hold = owner->take(isMacro(executable) ? tr("a macro") : tr("a run"), &busy);
+    if (!hold) {
+        qWarning().noquote() << "[main_executor]" << "Not started:" << (busy.isEmpty() ? tr("no controller") : busy);
+        return;
+    }
     ExecutableSignals *signals_ = executable->executableSignals();
+    QPointer<controller::BoardHold> guardedHold(hold);
+    m_hold = hold;
+    const auto releaseHold = [guardedHold]() {
+        if (guardedHold)
+            guardedHold->release();
+    };
+    connect(signals_, &ExecutableSignals::done, hold, releaseHold);
+    connect(signals_, &QObject::destroyed, hold, releaseHold);
     connect(signals_, &ExecutableSignals::started, m_connectionContext,
             [this, executable]() { emit m_events->executionStarted(executable); });
     connect(signals_, &ExecutableSignals::done, m_connectionContext,
@@ -283,17 +357,38 @@ void MainExecutor::attach(Executable *executable, bool workReport)
         if (m_current == executable)
             m_current = nullptr;
     });
-    executable->start(createExecutionContext());
+    ProgramExecutionContext *context = createExecutionContext();
+    context->setBoardHold(hold);
+    executable->start(context);
+    // A start that the executable refused (it runs already, or is disabled)
+    // holds nothing.
+    if (!executable->context() || executable->context() != context)
+        releaseHold();
 }
 
 void MainExecutor::abortImmediately()
 {
     if (m_current)
         m_current->abort(true);
+    releaseHold();
+}
+
+void MainExecutor::releaseHold()
+{
+    // An immediate stop ends the run now, whatever it still owes: what is
+    // sent after it (the spindle stopped after a hang) goes on a free board.
+    if (controller::BoardHold *hold = m_hold.data())
+        hold->release();
 }
 
 void MainExecutor::stop(bool restoreOnAbort)
 {
+    // No run of its own: a frame of the program's own lines that moves the
+    // machine (the Z probe, a move to zero) stops as a run does.
+    if (controller::BoardHold *sequence = stoppableSequence()) {
+        sequence->stop();
+        return;
+    }
     if (!m_current)
         return;
     if (m_current->isAborted()) {
@@ -327,7 +422,7 @@ void MainExecutor::togglePause()
 
 bool MainExecutor::isAtRest() const
 {
-    if (!isConnected() || modal_frame::isSending(controller()))
+    if (!isConnected() || !boardIsFree())
         return false;
     if (IControlFunctions *functions = controlFunctions()) {
         if (IJogController *jog = functions->jogController(); jog && jog->isJogging())
@@ -344,7 +439,7 @@ bool MainExecutor::canStart() const
 
 void MainExecutor::startOrTogglePause()
 {
-    if (isRunning()) {
+    if (isRunning() || stoppableSequence()) {
         if (canTogglePause())
             toggleHold();
         return;
@@ -355,7 +450,7 @@ void MainExecutor::startOrTogglePause()
 
 void MainExecutor::requestStart()
 {
-    if (isRunning()) {
+    if (isRunning() || stoppableSequence()) {
         // A resume of our own run: the operator started it already.
         if (canTogglePause())
             toggleHold();

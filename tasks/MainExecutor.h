@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/BoardOwner.h"
 #include "core/Postable.h"
 #include "core/UserInterface.h"
 #include "execution/IMainExecutor.h"
@@ -67,6 +68,7 @@ public:
     bool isMacroRunning() const override;
 
     bool canTogglePause() const override;
+    bool canStop() const override;
     bool isRunning() const override;
     bool isProgramRunning() const override;
     bool isPaused() const override;
@@ -106,14 +108,25 @@ private:
     QString programToStart() const;
     QString heightMapToProbe() const;
     bool isConnected() const;
+    // No sequence holds the board or waits for it, or the caller acts for
+    // the one on top.
+    bool boardIsFree() const;
     // No run, no jog, connected and idle.
     bool canSendCommands() const;
     bool isMacro(const Executable *executable) const;
     // The current executable was started and waits for its first step.
     bool isStarting() const;
     void detachCurrent();
-    void attach(Executable *executable, bool workReport);
+    // With a hold the run was given the board already; else it takes it.
+    void attach(Executable *executable, bool workReport, controller::BoardHold *given = nullptr);
+    // The board is held by another sequence: the run starts once it is its
+    // turn.
+    void waitForBoard(Executable *executable);
     void runMacroProgram(const QString &id);
+    void releaseHold();
+    // No run of its own, and a sequence that the operator's Abort stops
+    // holds the board.
+    controller::BoardHold *stoppableSequence() const;
 
     MainExecutorEvents *m_events;
     TaskListHolder *m_taskListHolder;
@@ -126,4 +139,8 @@ private:
     bool m_startPending = false;
     // The open question in front of an operator's start.
     QPointer<ADialog> m_startQuestion;
+    // The current run's hold of the board.
+    QPointer<controller::BoardHold> m_hold;
+    // A start that waits for the board.
+    QPointer<ExecutableSignals> m_waitingStart;
 };

@@ -1,6 +1,8 @@
 #include "tasks/ModeChange.h"
 
+#include "controller/BoardOwner.h"
 #include "controller/ControllerAccessors.h"
+#include "controller/run/ControllerExecutionContext.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "core/Format.h"
@@ -32,7 +34,7 @@ void ModeChange::doStart(ExecutionContext *context)
 void ModeChange::createModeChange()
 {
     auto *holder = new CompositeExecutable();
-    addStep([this, holder](const Completion &complete, Executable *) {
+    addStep([this, holder](const Completion &complete, Executable *step) {
         const ProgramTask *t = task();
         if (!t) {
             complete(false);
@@ -60,6 +62,19 @@ void ModeChange::createModeChange()
         if (a.mode() == controller::Tool::Laser && a.setLaserHeight())
             holder->adoptExecutable(
                 modal_frame::step(QStringList{QStringLiteral("G0Z") + formatGcodeNumber(a.laserHeight())}, mainSettings()));
+        // The head switch's own lines (its settings, the frame that moves
+        // the work zero by the heads' offsets) hold the board within the
+        // run: the run goes on once they are all answered and the board's
+        // modes given back, so that none of them comes between the
+        // program's lines.
+        auto *context = qobject_cast<ControllerExecutionContext *>(step->context());
+        auto *hold = context ? qobject_cast<controller::BoardHold *>(context->boardHold()) : nullptr;
+        if (hold && !hold->isOnTop()) {
+            connect(hold, &controller::BoardHold::released, step->executableSignals(),
+                    [complete]() { complete(false); });
+            hold->whenOnTop(step->executableSignals(), [complete]() { complete(true); });
+            return;
+        }
         complete(true);
     });
     adoptExecutable(holder);

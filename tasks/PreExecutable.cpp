@@ -278,7 +278,9 @@ void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
         // The approach leans on the move's units and distance mode, the
         // line on the modes set before it: each waits for the answer to the
         // one before, and a refused one ends them.
-        holder->adoptExecutable(commandsProgram(result.commands, true));
+        // They set the line's own modes for the program: a refusal among
+        // them gives the board the modes it had back.
+        holder->adoptExecutable(modal_frame::givingBackOnFailure(commandsProgram(result.commands, true)));
         if (restoreRun) {
             complete(true);
             return;

@@ -1,5 +1,7 @@
 #include "tasks/ProgramState.h"
 
+#include "controller/CoordinateSystem.h"
+#include "core/Format.h"
 #include "core/FuzzyCompare.h"
 #include "settings/SettingsStorage.h"
 
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <limits>
 
 const QString ProgramState::InProgress = QStringLiteral("inProgress");
 const QString ProgramState::Paused = QStringLiteral("paused");
@@ -42,42 +45,127 @@ const QString kTlo = QStringLiteral("gcodeProgramValueTlo");
 const QString kFileSize = QStringLiteral("gcodeProgramFileSize");
 const QString kFileModified = QStringLiteral("gcodeProgramFileModified");
 
-// A present value that does not convert gives the type's empty value.
-int intOf(const SettingsStorage &s, const QString &key, int fallback, bool *ok = nullptr)
+// Each field is read against what it may hold; a value that is not one of
+// those names its key and what it holds (Field::problem), since a resume
+// sends the record's system, tool and offsets to the board and cuts from
+// its line.
+class FieldReader
 {
-    bool converted = true;
-    int value = fallback;
-    if (s.contains(key))
-        value = s.value(key).toInt(&converted);
-    if (ok)
-        *ok = converted;
-    return converted ? value : 0;
+public:
+    explicit FieldReader(const SettingsStorage &s) : m_s(s) {}
+
+    bool failed() const { return !m_problem.isEmpty(); }
+    const QString &problem() const { return m_problem; }
+    void fail(const QString &key, const QString &why)
+    {
+        if (!m_problem.isEmpty())
+            return;
+        m_problem = m_s.contains(key) ? QStringLiteral("%1 is \"%2\": %3").arg(key, text(key), why)
+                                      : QStringLiteral("%1 %2").arg(key, why);
+    }
+    bool contains(const QString &key) const { return m_s.contains(key); }
+
+    QString text(const QString &key, const QString &fallback = QString()) const
+    {
+        if (!m_s.contains(key))
+            return fallback;
+        const QVariant value = m_s.value(key);
+        // A list of one empty text is how the INI storage reads "".
+        if (value.type() == QVariant::StringList)
+            return value.toStringList().join(QLatin1Char(','));
+        return value.toString();
+    }
+
+    // A whole number within min..max, written in decimal; a missing key
+    // reads fallback.
+    qint64 integer(const QString &key, qint64 fallback, qint64 min, qint64 max)
+    {
+        if (!m_s.contains(key))
+            return fallback;
+        bool ok = false;
+        const qint64 value = text(key).trimmed().toLongLong(&ok, 10);
+        if (!ok) {
+            fail(key, QStringLiteral("not a whole number"));
+            return fallback;
+        }
+        if (value < min || value > max) {
+            fail(key, QStringLiteral("outside %1 to %2").arg(min).arg(max));
+            return fallback;
+        }
+        return value;
+    }
+    int integer32(const QString &key, int fallback, int min, int max = std::numeric_limits<int>::max())
+    {
+        return int(integer(key, fallback, min, max));
+    }
+
+    // A finite number the board reads, kept as a float: one beyond a float's
+    // range would be infinite, and written into a line as no number at all.
+    float number(const QString &key)
+    {
+        bool ok = false;
+        const double value = text(key).trimmed().toDouble(&ok);
+        if (!ok) {
+            fail(key, QStringLiteral("not a number"));
+            return 0.0f;
+        }
+        if (!isGcodeNumber(value) || !std::isfinite(float(value))) {
+            fail(key, QStringLiteral("not a finite number within what the controller reads"));
+            return 0.0f;
+        }
+        return float(value);
+    }
+
+    bool boolean(const QString &key)
+    {
+        if (!m_s.contains(key))
+            return false;
+        const QString value = text(key).trimmed().toLower();
+        if (value == QLatin1String("true"))
+            return true;
+        if (value != QLatin1String("false"))
+            fail(key, QStringLiteral("neither true nor false"));
+        return false;
+    }
+
+    // One of the texts given (an empty one among them when it may be empty).
+    QString oneOf(const QString &key, const QString &fallback, const QStringList &allowed)
+    {
+        const QString value = text(key, fallback);
+        if (allowed.contains(value))
+            return value;
+        QStringList named = allowed;
+        const bool mayBeEmpty = named.removeAll(QString()) > 0;
+        fail(key, QStringLiteral("none of %1%2")
+                      .arg(named.join(QStringLiteral(", ")), mayBeEmpty ? QStringLiteral(" (or empty)") : QString()));
+        return value;
+    }
+
+private:
+    const SettingsStorage &m_s;
+    QString m_problem;
+};
+
+// The modes a record may name: the tool modes' ids, "not set", and none (a
+// record never filled).
+const QStringList &modeIds()
+{
+    static const QStringList ids{QString(), QStringLiteral("milling"), QStringLiteral("laser"), QStringLiteral("lathe"),
+                                 QStringLiteral("tanblade"), QStringLiteral("plasma"), QStringLiteral("not set")};
+    return ids;
 }
 
-qint64 longOf(const SettingsStorage &s, const QString &key)
+// The work coordinate systems' codes, "G54" to "G59.2", and none.
+const QStringList &systemCodes()
 {
-    bool converted = true;
-    const qint64 value = s.value(key, 0).toLongLong(&converted);
-    return converted ? value : 0;
-}
-
-// "nan" and "inf" read as numbers but are none: written into an offset line
-// they would be 0.
-double doubleOf(const SettingsStorage &s, const QString &key, bool *ok)
-{
-    const double value = s.value(key, 0.0).toDouble(ok);
-    *ok = *ok && std::isfinite(value);
-    return *ok ? value : 0.0;
-}
-
-QString textOf(const SettingsStorage &s, const QString &key, const QString &fallback = QString())
-{
-    return s.value(key, fallback).toString();
-}
-
-bool boolOf(const SettingsStorage &s, const QString &key)
-{
-    return s.value(key, false).toBool();
+    static const QStringList codes = []() {
+        QStringList list{QString()};
+        controller::CoordinateSystem::forEachType([&list](controller::CoordinateSystem::Type type, int) {
+            list << controller::CoordinateSystem::typeCode(type);
+        });
+        return list;
+    }();
+    return codes;
 }
 
 // The keys a resume moves the machine or picks the program by.
@@ -87,80 +175,73 @@ const QStringList &requiredKeys()
     return keys;
 }
 
-// Reads the open group; false, with the reason, when a resume could not
-// rely on it.
+// Reads the open group; false, with the field and what is wrong with it,
+// when a resume could not rely on it.
 bool readGroup(const SettingsStorage &s, ProgramState *state, QString *problem)
 {
     for (const QString &key : requiredKeys()) {
         if (!s.contains(key)) {
-            *problem = QStringLiteral("the key %1 is missing").arg(key);
+            *problem = QStringLiteral("%1 is missing").arg(key);
             return false;
         }
     }
-    state->file = textOf(s, kFile);
-    bool lineOk = true;
-    state->lastLine = intOf(s, kLastLine, 0, &lineOk);
-    if (!lineOk) {
-        // The line a resume starts from: a guess would cut elsewhere.
-        *problem = QStringLiteral("%1 is not a number").arg(kLastLine);
-        return false;
-    }
-    state->bufSize = intOf(s, kBufSize, 0);
-    state->mode = textOf(s, kMode, QStringLiteral("milling"));
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        state->wco[i] = float(doubleOf(s, kWco[i], &ok));
-        if (!ok) {
-            *problem = QStringLiteral("%1 is not a number").arg(kWco[i]);
-            return false;
-        }
-    }
-    state->coordSystem = textOf(s, kCoordSystem);
-    state->timeSpent = longOf(s, kTimeSpent);
-    state->status = textOf(s, kStatus, ProgramState::Completed);
-    state->tasklist = textOf(s, kTasklist);
-    state->standaloneRun = boolOf(s, kStandaloneRun);
-    state->tasklistIndex = intOf(s, kTasklistIndex, 0);
+    constexpr int intMax = std::numeric_limits<int>::max();
+    FieldReader f(s);
+    state->file = f.text(kFile);
+    // The line a resume starts from: a guess would cut elsewhere.
+    state->lastLine = f.integer32(kLastLine, 0, -1);
+    state->bufSize = f.integer32(kBufSize, 0, 0);
+    state->mode = f.oneOf(kMode, QStringLiteral("milling"), modeIds());
+    for (int i = 0; i < 4; ++i)
+        state->wco[i] = f.number(kWco[i]);
+    state->coordSystem = f.oneOf(kCoordSystem, QString(), systemCodes());
+    state->timeSpent = f.integer(kTimeSpent, 0, 0, std::numeric_limits<qint64>::max());
+    state->status = f.oneOf(kStatus, ProgramState::Completed,
+                            {QString(), ProgramState::InProgress, ProgramState::Paused,
+                             ProgramState::TerminatedRemembered, ProgramState::Completed});
+    state->tasklist = f.text(kTasklist);
+    state->standaloneRun = f.boolean(kStandaloneRun);
+    state->tasklistIndex = f.integer32(kTasklistIndex, 0, -1);
     state->tasksSpentTime = s.value(kTasksSpentTime, QStringList()).toStringList();
-    state->tasklistEnableStates = s.value(kTasklistEnableStates, QByteArray()).toByteArray();
-    bool toolOk = true;
-    state->toolNumber = intOf(s, kToolNumber, 0, &toolOk);
-    if (!toolOk) {
-        *problem = QStringLiteral("%1 is not a number").arg(kToolNumber);
-        return false;
+    for (const QString &time : state->tasksSpentTime) {
+        bool ok = false;
+        if (time.toLongLong(&ok, 10) < 0 || !ok) {
+            f.fail(kTasksSpentTime, QStringLiteral("not a list of whole numbers of milliseconds"));
+            break;
+        }
     }
-    state->cloneCurrentStep = intOf(s, kCloneCurrentStep, 0);
-    state->useHeightMap = boolOf(s, kUseHeightMap);
-    state->heightMapFile = textOf(s, kHeightMapFile);
+    // Any byte is a flag: not 0 is enabled.
+    state->tasklistEnableStates = s.value(kTasklistEnableStates, QByteArray()).toByteArray();
+    state->toolNumber = f.integer32(kToolNumber, 0, -1, intMax);
+    // A counter the resume steps back by one, below 0 too.
+    state->cloneCurrentStep = f.integer32(kCloneCurrentStep, 0, std::numeric_limits<int>::min());
+    state->useHeightMap = f.boolean(kUseHeightMap);
+    state->heightMapFile = f.text(kHeightMapFile);
     // The shifts go together: some without the others tell nothing apart.
     state->shiftsKnown = s.contains(kTlo);
     for (const QString &key : kG92)
         state->shiftsKnown = state->shiftsKnown && s.contains(key);
     if (state->shiftsKnown) {
-        bool ok = false;
-        for (int i = 0; i < 4; ++i) {
-            state->g92[i] = float(doubleOf(s, kG92[i], &ok));
-            if (!ok) {
-                *problem = QStringLiteral("%1 is not a number").arg(kG92[i]);
-                return false;
-            }
-        }
-        state->tlo = float(doubleOf(s, kTlo, &ok));
-        if (!ok) {
-            *problem = QStringLiteral("%1 is not a number").arg(kTlo);
-            return false;
-        }
+        for (int i = 0; i < 4; ++i)
+            state->g92[i] = f.number(kG92[i]);
+        state->tlo = f.number(kTlo);
     }
-    if (s.contains(kFileSize) && s.contains(kFileModified)) {
-        bool sizeOk = false;
-        bool timeOk = false;
-        state->fileSize = s.value(kFileSize).toLongLong(&sizeOk);
-        state->fileModified = s.value(kFileModified).toLongLong(&timeOk);
-        if (!sizeOk || !timeOk) {
-            // Unknown is asked about like a changed file.
-            state->fileSize = -2;
-            state->fileModified = -2;
-        }
+    // The file's identity goes together too; one that cannot be read is
+    // no reason to skip the question whether the file changed.
+    if (s.contains(kFileSize) || s.contains(kFileModified)) {
+        if (!s.contains(kFileSize) || !s.contains(kFileModified))
+            f.fail(s.contains(kFileSize) ? kFileModified : kFileSize,
+                   QStringLiteral("is missing while %1 is there").arg(s.contains(kFileSize) ? kFileSize : kFileModified));
+        state->fileSize = f.integer(kFileSize, -1, 0, std::numeric_limits<qint64>::max());
+        state->fileModified =
+            f.integer(kFileModified, -1, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    }
+    // A run that may be resumed names the system its offsets were taken in.
+    if (!f.failed() && state->isUnfinished() && state->coordSystem.isEmpty())
+        f.fail(kCoordSystem, QStringLiteral("the run's work coordinate system is not known"));
+    if (f.failed()) {
+        *problem = f.problem();
+        return false;
     }
     return true;
 }
@@ -277,10 +358,19 @@ ProgramStateFile::ReadResult ProgramStateFile::read(const QString &path)
         ProgramState state;
         QString problem;
         const bool ok = readGroup(settings, &state, &problem);
+        // A run that would have been offered, but for a field: its status
+        // says it is unfinished, or cannot say anything.
+        ProgramState shownState;
+        shownState.status = settings.value(kStatus).toString();
+        const bool offered = !settings.value(kFile).toString().isEmpty()
+            && (!settings.contains(kStatus) || shownState.isUnfinished()
+                || (shownState.status != ProgramState::Completed && !shownState.status.isEmpty()));
         settings.endGroup();
         if (!ok) {
             result.damaged = true;
             result.problems << QStringLiteral("The record %1 of the state file %2 is left out: %3").arg(key, shown, problem);
+            if (offered)
+                result.refused.insert(key, problem);
             continue;
         }
         result.states.insert(key, state);

@@ -30,8 +30,9 @@ struct ProgramState
     Vector4D wco;
     // The most free planner blocks the controller reported.
     int bufSize = 0;
-    // The coordinate system the run had active ("G55", from the parser
-    // state); empty when it was not known.
+    // The work coordinate system in effect at the remembered line ("G55"):
+    // the program's own G54 to G59.3 before that line, else the board's
+    // "$G" answer before the run; empty when neither named one.
     QString coordSystem;
     // The shifts the controller added to the system's offset in wco: the
     // G92 offset (X, Y, Z, A) and the tool length offset (Z), as its last
@@ -56,7 +57,8 @@ struct ProgramState
     bool useHeightMap = false;
     QString heightMapFile;
     // The program file as it was when the run started: its size in bytes and
-    // its modification time (ms since the epoch, UTC); -1 when not recorded.
+    // its modification time (ms since the epoch, UTC); -1 when not recorded
+    // (a record of an older version).
     // A file that differs at the resume was edited: the remembered line may
     // be elsewhere in it.
     qint64 fileSize = -1;
@@ -89,11 +91,16 @@ using ProgramStates = QMap<QString, ProgramState>;
 // Reading is careful, since a resume moves the machine by what it reads: a
 // file that is empty, does not end with a line end (cut short), or that the
 // INI reader finds malformed gives no record at all; a group without one of
-// the keys a resume relies on (program, line, status, tool, offsets) or with
-// an offset, line or tool that is not a number is left out. Each case is a
-// warning in problems. Any other missing key takes its load default (a
-// missing mode reads "milling", a missing status "completed"), and a value
-// that does not convert reads 0, false or empty.
+// the keys a resume relies on (program, line, status, tool, offsets) is left
+// out, and so is one with a field that holds what it may not: a mode or a
+// status that is none of theirs, a coordinate system that is none of "G54"
+// to "G59.2" (and none at all for a run that may be resumed), an offset that
+// is not a finite number within what the board reads as a float, a whole
+// number (line, tool, times, indexes, the file's size and time) that is not
+// one or is beyond its field's range, a flag that is neither true nor false.
+// Each case is a warning in problems, naming the field. Any other missing
+// key takes its load default (a missing mode reads "milling", a missing
+// status "completed").
 class ProgramStateFile
 {
 public:
@@ -104,6 +111,9 @@ public:
         QStringList keys;
         // Warnings: what of the file was left out and why.
         QStringList problems;
+        // The records left out that would have been offered for a resume,
+        // by key: the field that could not be used and what it holds.
+        QMap<QString, QString> refused;
         // The file exists but not all of it could be used.
         bool damaged = false;
     };

@@ -124,16 +124,27 @@ QStringList RestoreExecutable::prepareCommands(const ProgramState &state, const 
         && !config->homingEnabled();
     QStringList commands{homingOff ? QStringLiteral("$X") : QStringLiteral("$H"),
                          QStringLiteral("T%1").arg(state.toolNumber)};
-    if (!state.coordSystem.isEmpty())
-        commands << state.coordSystem;
+    // The system's code, never the record's text as it stands: only one the
+    // board takes goes.
+    const controller::CoordinateSystem::Type type = systemOf(state, nullptr);
+    if (isResumableSystem(type))
+        commands << controller::CoordinateSystem::typeCode(type);
     return commands;
 }
 
 controller::CoordinateSystem::Type RestoreExecutable::systemOf(const ProgramState &state,
                                                                  const controller::CoordinateSystem *system)
 {
+    // Never the board's current system in place of the record's: after a
+    // power loss that is G54, whatever system the run was in.
+    Q_UNUSED(system)
     const controller::CoordinateSystem none;
-    return (system ? system : &none)->typeOf(state.coordSystem);
+    return none.typeOf(state.coordSystem);
+}
+
+bool RestoreExecutable::isResumableSystem(controller::CoordinateSystem::Type type)
+{
+    return type >= controller::CoordinateSystem::G54 && type <= controller::CoordinateSystem::G59;
 }
 
 bool RestoreExecutable::needsMachinePosition(const ProgramState &state, const controller::CncGrblParams *params,
@@ -155,7 +166,7 @@ QStringList RestoreExecutable::offsetCommands(const ProgramState &state, const c
     const QString p = QString::number(int(type));
     // P0 would write whatever system the board has active, and G59.1 has no
     // P word on the board: no system offset without one of G54 to G59.
-    const bool named = type >= controller::CoordinateSystem::G54 && type <= controller::CoordinateSystem::G59;
+    const bool named = isResumableSystem(type);
 
     if (!state.shiftsKnown) {
         if (!named)
@@ -221,6 +232,17 @@ void RestoreExecutable::restoreStep(const Completion &complete, Executable *step
         askDuringRun(this, step, ADialog::Critical, QString(), error, {}, [complete](int) { complete(false); });
         return;
     }
+    if (!isResumableSystem(systemOf(*state, nullptr))) {
+        // Its offsets would go into a system the run was not in, or into
+        // none: the resume stops before anything is sent.
+        const QString text =
+            tr("The work coordinate system of the interrupted run (%1) is none of G54 to G59; its work offset cannot "
+               "be written and the run is not resumed. Nothing was sent.")
+                .arg(state->coordSystem.isEmpty() ? tr("none") : state->coordSystem);
+        qWarning().noquote() << kTag << text;
+        askDuringRun(this, step, ADialog::Critical, QString(), text, {}, [complete](int) { complete(false); });
+        return;
+    }
     m_record = state;
     controller::Controller *controller = controllerOf(step->context());
     restoreToolMode(*state, controller ? controller->config() : nullptr);
@@ -273,8 +295,7 @@ void RestoreExecutable::offsetsStep(const Completion &complete, Executable *step
                 modal_frame::Lines made;
                 made.units = modal_frame::Units::Reported;
                 made.lines = offsetCommands(state, system, params, settings, at ? &*at : nullptr);
-                const controller::CoordinateSystem::Type type = systemOf(state, system);
-                if (type < controller::CoordinateSystem::G54 || type > controller::CoordinateSystem::G59) {
+                if (!isResumableSystem(systemOf(state, system))) {
                     made.lines.clear();
                     made.refusal =
                         tr("The work coordinate system of the interrupted run (%1) is none of G54 to G59; its work "

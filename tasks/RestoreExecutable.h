@@ -37,9 +37,11 @@ class Config;
 //   configuration has homing off), which also takes a board out of Alarm
 //   after a power loss; "T<tool>" (the board's selection only: the tool in
 //   the spindle stays what the program knows, the record's tool only its
-//   guess when it knows none); the record's coordinate system code when it
-//   has one;
-//   then the offsets (offsetCommands).
+//   guess when it knows none); the record's coordinate system code, so that
+//   the run goes on in the system it was in;
+//   then the offsets (offsetCommands), only into that system.
+// A record whose system is none of G54 to G59 is not resumed: the step
+// fails with a message before anything is sent.
 // Without a record (not a resume) it does nothing.
 class RestoreExecutable : public QObject, public CompositeExecutable, public TaskProgramBase
 {
@@ -59,7 +61,7 @@ public:
     //   "G92 X..Y..Z.." setting the G92 shift again when it differs, from the
     //     machine position (needsMachinePosition; "G92.1" when it was none).
     // A record without them gives "G10 L2 P<n> X..Y..Z.." with wco as it is.
-    // P is the record's system, else the controller's current one; without
+    // P is the record's system, never the controller's current one; without
     // one of G54 to G59 there is no G10 line (P0 would write whatever system
     // the board has active). A goes with the others when axis A is shown.
     // The run sends them after the board's "$G" answer, in the units the
@@ -67,9 +69,12 @@ public:
     static QStringList offsetCommands(const ProgramState &state, const controller::CoordinateSystem *system,
                                       const controller::CncGrblParams *params, const MainSettings *settings,
                                       const Vector6D *machinePosition = nullptr);
-    // The record's system, else the controller's current one.
+    // The record's system; CURRENT for a record that names none the
+    // controller knows (never the controller's current one in its place).
     static controller::CoordinateSystem::Type systemOf(const ProgramState &state,
                                                        const controller::CoordinateSystem *system);
+    // G54 to G59: a system whose offset the board stores (P1 to P6).
+    static bool isResumableSystem(controller::CoordinateSystem::Type type);
     // The G92 shift has to be set again, which takes the machine position.
     static bool needsMachinePosition(const ProgramState &state, const controller::CncGrblParams *params,
                                      const MainSettings *settings);

@@ -19,6 +19,8 @@
 #include "tasks/ProgramTaskList.h"
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskProgram.h"
+#include "program/ProgramData.h"
+#include "program/ProgramModes.h"
 
 #include <QDebug>
 #include <QDateTime>
@@ -50,6 +52,7 @@ RestoreProgramState::RestoreProgramState(controller::CncDataProvider *dataProvid
     , m_dataDir(appDataLocation())
     , m_statePath(pathIn(m_dataDir, QStringLiteral("state.dat")))
     , m_unsavedListPath(pathIn(m_dataDir, QStringLiteral("tasklist_unsaved.ini")))
+    , m_modes(std::make_unique<ProgramModesReader>())
 {
     g_instance = this;
     m_saveTimer.setInterval(1000);
@@ -110,6 +113,7 @@ void RestoreProgramState::loadState()
         qWarning().noquote() << kTag << problem + QStringLiteral("; no interrupted program is offered from it");
     if (result.damaged)
         m_fileGuard.setUnread(m_statePath);
+    m_refused = result.refused;
     for (const QString &key : result.keys) {
         m_states[key] = result.states.value(key);
         for (const QString &line : ProgramStateFile::describe(key, m_states.value(key)))
@@ -154,15 +158,19 @@ void RestoreProgramState::periodicSave()
     ProgramState &record = currentState();
     if (m_collector)
         m_collector(record);
+    // What the board tells counts only while it is the board the run ran
+    // on: once it reset or the link went during the run, its work offset,
+    // shifts, parser state and settings are those of a board started again
+    // (G54's offset, no G92 shift), not the run's.
     controller::CncStatus *status = m_dataProvider ? m_dataProvider->cncStatus() : nullptr;
-    if (status && status->isValid()) {
+    if (!m_boardLost && status && status->isValid()) {
         record.bufSize = status->maxPlannerBlocksCount();
         const Vector6D &offset = status->workOffset();
         for (int i = 0; i < 4; ++i)
             record.wco[i] = offset[i];
     }
-    recordOffsets(record);
-    if (controller::config::Config *config = m_dataProvider ? m_dataProvider->config() : nullptr) {
+    controller::config::Config *config = m_dataProvider ? m_dataProvider->config() : nullptr;
+    if (config && !m_boardLost) {
         // Before the board's configuration is read there is no tool mode.
         try {
             record.mode = controller::Tool::typeId(config->toolMode());
@@ -182,6 +190,8 @@ void RestoreProgramState::periodicSave()
         if (ProgramTaskList *list = program ? program->taskList() : nullptr)
             record.cloneCurrentStep = list->iteration();
     }
+    // At the line just recorded.
+    recordOffsets(record);
     saveState();
 }
 
@@ -191,10 +201,13 @@ void RestoreProgramState::onExecutionStarted(Executable *executable)
     // run's first step (see PreExecutable).
     if (!executable)
         return;
+    if (m_finishAfterReset)
+        finishFollowed();
     const bool newRun = followed() != executable;
     if (Executable *previous = followed())
         QObject::disconnect(previous->executableSignals(), nullptr, this, nullptr);
     m_endStatus.clear();
+    m_boardLost = false;
     m_followed = executable;
     m_followedAlive = executable->executableSignals();
     m_saveTimer.start();
@@ -208,15 +221,30 @@ void RestoreProgramState::onExecutionStarted(Executable *executable)
         currentState().lastLine = start > 0 ? start : -1;
     }
     collectIdentity();
+    // The board's offsets, shifts and system as the run starts: a board
+    // lost before the first tick has left the run's own behind.
+    periodicSave();
 }
 
-void RestoreProgramState::recordOffsets(ProgramState &record) const
+void RestoreProgramState::recordOffsets(ProgramState &record)
 {
-    // The system from the last "$G", the shifts from the last "$#" (read
-    // before every task run): with them the system's own offset can be told
-    // apart from the work offset the board reports.
+    // The system in effect at the remembered line: the program's own words
+    // before it, as its lines say (no "$G" is read while a run streams, so
+    // the parser state may be the one from before the run); where the
+    // program named none, the board's "$G" answer read before the run. The
+    // shifts come from the last "$#" (read before every task run): with them
+    // the system's own offset can be told apart from the work offset the
+    // board reports.
+    auto *program = dynamic_cast<TaskProgram *>(followed());
+    const ProgramData *data = program ? program->programData() : nullptr;
+    const QString programSystem = data ? m_modes->before(*data, record.lastLine).system : QString();
     const controller::CoordinateSystem *system = m_dataProvider ? m_dataProvider->coordinateSystem() : nullptr;
-    record.coordSystem = system ? system->currentCode() : QString();
+    if (!programSystem.isEmpty())
+        record.coordSystem = programSystem;
+    else if (!m_boardLost && (program || record.coordSystem.isEmpty()))
+        record.coordSystem = system ? system->currentCode() : QString();
+    if (m_boardLost)
+        return;
     const controller::CncGrblParams *params = m_dataProvider ? m_dataProvider->cncGrblParams() : nullptr;
     const std::optional<QList<double>> g92 = params ? params->offset(QStringLiteral("G92")) : std::nullopt;
     const std::optional<QList<double>> tlo = params ? params->offset(QStringLiteral("TLO")) : std::nullopt;
@@ -231,9 +259,31 @@ void RestoreProgramState::recordOffsets(ProgramState &record) const
     record.tlo = float(tlo->first());
 }
 
+void RestoreProgramState::setResetPending(bool pending)
+{
+    if (pending && followed())
+        m_boardLost = true;
+    m_resetPending = pending;
+    if (!pending && m_finishAfterReset)
+        finishFollowed();
+}
+
 void RestoreProgramState::onFollowedDone()
 {
     m_saveTimer.stop();
+    // A reset dropped the run: the board's reports of the lines it started
+    // before the reset reached it come until its banner; the record takes
+    // the last of them.
+    if (m_resetPending) {
+        m_finishAfterReset = true;
+        return;
+    }
+    finishFollowed();
+}
+
+void RestoreProgramState::finishFollowed()
+{
+    m_finishAfterReset = false;
     periodicSave();
     if (Executable *run = followed())
         QObject::disconnect(run->executableSignals(), nullptr, this, nullptr);
@@ -328,6 +378,10 @@ bool RestoreProgramState::hasUnfinishedProgram() const
 
 void RestoreProgramState::checkOnStartup()
 {
+    if (m_refused.contains(m_key)) {
+        tellRefused();
+        return;
+    }
     const ProgramState record = currentState();
     if (record.file.isEmpty() || !record.isUnfinished() || m_offer)
         return;
@@ -349,6 +403,19 @@ void RestoreProgramState::checkOnStartup()
         else if (action == ADialog::Forget)
             forget();
     });
+}
+
+void RestoreProgramState::tellRefused()
+{
+    // Once per record: the file loses it at its next write.
+    const QString problem = m_refused.take(m_key);
+    const QString text =
+        tr("An interrupted G code program was found, but its record in %1 cannot be used: %2.\nIt is not continued, "
+           "and nothing was sent to the controller. Start the program again from the line it needs.")
+            .arg(QDir::toNativeSeparators(m_statePath), problem);
+    qWarning().noquote() << kTag << text;
+    if (AUserInterface *ui = AUserInterface::instance())
+        ui->createDialog(this, ADialog::Warning, QString(), text, {ADialog::Ok});
 }
 
 bool RestoreProgramState::fileChangedSince(const ProgramState &record)
@@ -520,5 +587,14 @@ void connectRestoreProgramState(RestoreProgramState *keeper, MainExecutor *execu
         }
         QObject::connect(controller, &controller::Controller::newSession, keeper,
                          [keeper]() { keeper->post([keeper]() { keeper->checkOnStartup(); }); });
+        QObject::connect(controller, &controller::Controller::reseting, keeper,
+                         [keeper]() { keeper->setResetPending(true); });
+        QObject::connect(controller, &controller::Controller::reseted, keeper,
+                         [keeper]() { keeper->setResetPending(false); });
+        if (link)
+            QObject::connect(link, &controller::connection::Connection::closed, keeper, [keeper]() {
+                keeper->setResetPending(true);
+                keeper->setResetPending(false);
+            });
     }
 }

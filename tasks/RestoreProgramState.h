@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ActiveProgramHolder;
@@ -18,6 +19,7 @@ class Executable;
 class MainExecutor;
 class ScriptVars;
 class ExecutableSignals;
+class ProgramModesReader;
 class ProgramTaskList;
 class TaskListHolder;
 
@@ -30,18 +32,23 @@ class Controller;
 // its state once a second in "state.dat" in the application's data folder
 // (one record per controller connection, see ProgramStateFile), and when a
 // controller session starts it offers to continue a run that did not end
-// normally. Continuing reloads the run's task list, marks the task's next
+// normally (a record whose fields cannot be trusted is not offered: the
+// operator is told which field). Continuing reloads the run's task list, marks the task's next
 // run as a resume carrying the record ("restored", "state_data" on its run
 // object) and has the main executor start it; the resume's own step
 // (RestoreExecutable) then homes the machine, puts back the tool, the
 // coordinate system and the offsets the board lost, and sets the start line.
 //
-// Besides the line and the work offset a record holds the run's coordinate
-// system (from the last "$G"), its G92 and tool length shifts apart (from the
-// last "$#"), and the program file's size and time at the run's start. The
+// Besides the line and the work offset a record holds the coordinate system
+// in effect at the line (the program's own G54 to G59.3 before it, else the
+// board's "$G" answer from before the run: none is read while a run
+// streams), its G92 and tool length shifts apart (from the last "$#"), and
+// the program file's size and time at the run's start. The
 // line is the one the controller last reported running; until a line of the
 // run has run, it stays the line the run started from (a resume keeps its
-// remembered line while the moves before it are worked off).
+// remembered line while the moves before it are worked off). A run that a
+// reset of the controller drops is recorded once the reset is over: the
+// reports the board sent before the reset reached it count.
 //
 // Status of the followed run: "completed" once it completed cleanly; the
 // operator's stop says "terminatedRemembered" or "completed"; otherwise
@@ -92,6 +99,11 @@ public:
 
     // A task program's run has its main executor: follow it.
     void onExecutionStarted(Executable *executable);
+    // A reset of the controller is under way (until its banner, or the link
+    // closed): a run it drops is recorded once it is over, and from then on
+    // the run's record takes nothing more from the board (its offsets,
+    // shifts, system and settings are those of a board started again).
+    void setResetPending(bool pending);
     // The operator stopped the run asking to remember it, or not.
     void markRemembered() { m_endStatus = ProgramState::TerminatedRemembered; }
     void markCompleted() { m_endStatus = ProgramState::Completed; }
@@ -134,9 +146,13 @@ private:
     void onTick();
     void periodicSave();
     void onFollowedDone();
+    void finishFollowed();
     void collectIdentity();
-    void recordOffsets(ProgramState &record) const;
+    void recordOffsets(ProgramState &record);
     void resumeRecord();
+    // The record of this connection could not be used: the operator is told
+    // which field, in the window.
+    void tellRefused();
     static bool fileChangedSince(const ProgramState &record);
 
     controller::CncDataProvider *m_dataProvider;
@@ -145,15 +161,25 @@ private:
     QString m_unsavedListPath;
     ProgramStates m_states;
     ProgramStates m_snapshot;
+    // The records left out of the file that would have been offered, with
+    // why (ProgramStateFile::ReadResult::refused); told once each.
+    QMap<QString, QString> m_refused;
     QString m_endStatus;
     QTimer m_saveTimer;
     QString m_key;
     Executable *m_followed = nullptr;
+    bool m_resetPending = false;
+    // The board reset or the link went while the run was followed.
+    bool m_boardLost = false;
+    // The followed run ended while a reset was pending: its last save waits.
+    bool m_finishAfterReset = false;
     QPointer<ExecutableSignals> m_followedAlive;
     Collector m_collector;
     QPointer<TaskListHolder> m_taskListHolder;
     QPointer<ADialog> m_offer;
     SettingsFileGuard m_fileGuard{"[restore_prog]"};
+    // The followed program's modes at its remembered line.
+    std::unique_ptr<ProgramModesReader> m_modes;
 };
 
 // The main window's wiring of the keeper: the task lists it resumes in; the

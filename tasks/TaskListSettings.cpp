@@ -29,14 +29,50 @@ QList<int> idsOf(const QString &text)
     return toIntList(text.split(QLatin1Char(','), Qt::SkipEmptyParts));
 }
 
-int intOf(const SettingsStorage &s, const QString &key, int fallback)
+// The faults a load found in the file, for the operator: values that do
+// not read as numbers, keys a damaged file lacks.
+struct ReadFaults
 {
-    return s.value(key, fallback).toInt();
+    // "task 2: toolNumber (\"abc\")"; the list-wide keys without a task.
+    QStringList unreadable;
+    // Where the keys being read lie ("task 2"), empty for the list's own.
+    QString where;
+
+    void note(const QString &key, const QVariant &stored)
+    {
+        const QString entry = QStringLiteral("%1 (\"%2\")").arg(key, stored.toString().left(40));
+        unreadable << (where.isEmpty() ? entry : QStringLiteral("%1: %2").arg(where, entry));
+    }
+};
+
+// What is no number, and what is written with a decimal comma, keeps the
+// fallback rather than reading as 0; it is noted.
+int intOf(const SettingsStorage &s, const QString &key, int fallback, ReadFaults *faults = nullptr)
+{
+    if (!s.contains(key))
+        return fallback;
+    const QVariant stored = s.value(key, fallback);
+    bool ok = false;
+    const int value = stored.toInt(&ok);
+    if (ok)
+        return value;
+    if (faults)
+        faults->note(key, stored);
+    return fallback;
 }
 
-double doubleOf(const SettingsStorage &s, const QString &key, double fallback)
+double doubleOf(const SettingsStorage &s, const QString &key, double fallback, ReadFaults *faults = nullptr)
 {
-    return s.value(key, fallback).toDouble();
+    if (!s.contains(key))
+        return fallback;
+    const QVariant stored = s.value(key, fallback);
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    if (ok && std::isfinite(value))
+        return value;
+    if (faults)
+        faults->note(key, stored);
+    return fallback;
 }
 
 // The ranges of the fields that edit the numbers (the repeat settings and
@@ -51,16 +87,16 @@ constexpr double kMaxRate = 1000000.0;
 constexpr double kRateNotSet = -1.0;
 
 // A whole number of the file within [low, high]: a value beyond is taken to
-// the nearer end, as the field takes it; what is no number reads 0 first.
-int boundedInt(const SettingsStorage &s, const QString &key, int fallback, int low, int high)
+// the nearer end, as the field takes it; what is no number is the fallback.
+int boundedInt(const SettingsStorage &s, const QString &key, int fallback, int low, int high, ReadFaults *faults)
 {
-    return std::clamp(intOf(s, key, fallback), low, high);
+    return std::clamp(intOf(s, key, fallback, faults), low, high);
 }
 
 // A choice of a combo box: a value outside [0, last] is the fallback.
-int choiceOf(const SettingsStorage &s, const QString &key, int fallback, int last)
+int choiceOf(const SettingsStorage &s, const QString &key, int fallback, int last, ReadFaults *faults)
 {
-    const int value = intOf(s, key, fallback);
+    const int value = intOf(s, key, fallback, faults);
     return value < 0 || value > last ? fallback : value;
 }
 
@@ -68,29 +104,35 @@ int choiceOf(const SettingsStorage &s, const QString &key, int fallback, int las
 // ("nan", "inf") is the fallback, as a missing key is: it would otherwise
 // reach the controller ("G10 L2 P0 XNAN") and make the list differ from its
 // own file for ever.
-double boundedReal(const SettingsStorage &s, const QString &key, double fallback, double low, double high)
+double boundedReal(const SettingsStorage &s, const QString &key, double fallback, double low, double high,
+                   ReadFaults *faults)
 {
     if (!s.contains(key))
         return fallback;
-    const double value = doubleOf(s, key, fallback);
-    if (!std::isfinite(value))
-        return fallback;
-    return std::clamp(value, low, high);
+    return std::clamp(doubleOf(s, key, fallback, faults), low, high);
 }
 
 // A rate of the blade that may be "not set": a negative value is that, 0
 // is what a missing key gives; anything else lies within [low, high].
-double rateOf(const SettingsStorage &s, const QString &key, double low, double high)
+double rateOf(const SettingsStorage &s, const QString &key, double low, double high, ReadFaults *faults)
 {
-    const double value = boundedReal(s, key, 0.0, kRateNotSet, high);
+    const double value = boundedReal(s, key, 0.0, kRateNotSet, high, faults);
     if (value < 0.0)
         return kRateNotSet;
     return value == 0.0 ? value : std::max(value, low);
 }
 
-bool boolOf(const SettingsStorage &s, const QString &key, bool fallback)
+bool boolOf(const SettingsStorage &s, const QString &key, bool fallback, ReadFaults *faults = nullptr)
 {
-    return s.value(key, fallback).toBool();
+    if (!s.contains(key))
+        return fallback;
+    const QVariant stored = s.value(key, fallback);
+    bool value = fallback;
+    if (settings_detail::convertVariant(stored, value))
+        return value;
+    if (faults)
+        faults->note(key, stored);
+    return fallback;
 }
 
 void writeTask(SettingsStorage &s, const TaskAttributes &a)
@@ -126,36 +168,55 @@ void writeTask(SettingsStorage &s, const TaskAttributes &a)
     s.setValue(QStringLiteral("XYFeedRate"), a.xyFeedRate());
 }
 
-void readTask(const SettingsStorage &s, TaskAttributes &a)
+// The keys of a task group, as writeTask writes them.
+const QStringList &taskKeys()
 {
-    a.setToolNumber(boundedInt(s, QStringLiteral("toolNumber"), 1, 1, 100));
-    a.setMode(controller::Tool::toToolType(intOf(s, QStringLiteral("mode"), 0)));
-    a.setSetLaserHeight(boolOf(s, QStringLiteral("setLaserHeight"), false));
-    a.setLaserHeightValue(boundedReal(s, QStringLiteral("laserHeight"), 0.0, -1000.0, 1000.0));
-    a.setPauseBeforeTaskStart(boolOf(s, QStringLiteral("pauseBeforeTaskStart"), true));
-    a.setMacroCallBefore(boolOf(s, QStringLiteral("macroCallBefore"), false));
-    a.setMacroCallAfter(boolOf(s, QStringLiteral("macroCallAfter"), false));
+    static const QStringList keys{
+        QStringLiteral("gcodeFile"), QStringLiteral("toolChange"), QStringLiteral("toolNumber"), QStringLiteral("mode"),
+        QStringLiteral("setLaserHeight"), QStringLiteral("laserHeight"), QStringLiteral("pauseBeforeTaskStart"),
+        QStringLiteral("macroCallBefore"), QStringLiteral("macroCallAfter"), QStringLiteral("macroAfter"),
+        QStringLiteral("macroBefore"), QStringLiteral("toolChangeType"), QStringLiteral("moveToToolChangePosition"),
+        QStringLiteral("toolChangeMacro"), QStringLiteral("toolMeasureMacro"), QStringLiteral("selectedExecutors"),
+        QStringLiteral("tanBlade"), QStringLiteral("tanBladeFeedRate"), QStringLiteral("tanBladeTurnRate"),
+        QStringLiteral("tanBladeActivationAngle"), QStringLiteral("workpieceSurfaceZCoord"), QStringLiteral("cutDepth"),
+        QStringLiteral("divingRate"), QStringLiteral("safeZ"), QStringLiteral("arcTollerance"),
+        QStringLiteral("overrideWorkProfile"), QStringLiteral("workProfile"), QStringLiteral("overrideXYFeedRate"),
+        QStringLiteral("XYFeedRate")};
+    return keys;
+}
+
+void readTask(const SettingsStorage &s, TaskAttributes &a, ReadFaults *f)
+{
+    a.setToolNumber(boundedInt(s, QStringLiteral("toolNumber"), 1, 1, 100, f));
+    a.setMode(controller::Tool::toToolType(intOf(s, QStringLiteral("mode"), 0, f)));
+    a.setSetLaserHeight(boolOf(s, QStringLiteral("setLaserHeight"), false, f));
+    a.setLaserHeightValue(boundedReal(s, QStringLiteral("laserHeight"), 0.0, -1000.0, 1000.0, f));
+    a.setPauseBeforeTaskStart(boolOf(s, QStringLiteral("pauseBeforeTaskStart"), true, f));
+    a.setMacroCallBefore(boolOf(s, QStringLiteral("macroCallBefore"), false, f));
+    a.setMacroCallAfter(boolOf(s, QStringLiteral("macroCallAfter"), false, f));
     a.setMacroAfter(valueAsStringList(&s, QStringLiteral("macroAfter"), QStringList()));
     a.setMacroBefore(valueAsStringList(&s, QStringLiteral("macroBefore"), QStringList()));
-    a.setToolChange(boolOf(s, QStringLiteral("toolChange"), false));
-    a.setToolChangeType(intOf(s, QStringLiteral("toolChangeType"), 0) == TaskAttributes::Auto ? TaskAttributes::Auto
-                                                                                          : TaskAttributes::Manual);
-    a.setMoveToToolChangePosition(boolOf(s, QStringLiteral("moveToToolChangePosition"), true));
+    a.setToolChange(boolOf(s, QStringLiteral("toolChange"), false, f));
+    a.setToolChangeType(intOf(s, QStringLiteral("toolChangeType"), 0, f) == TaskAttributes::Auto ? TaskAttributes::Auto
+                                                                                             : TaskAttributes::Manual);
+    a.setMoveToToolChangePosition(boolOf(s, QStringLiteral("moveToToolChangePosition"), true, f));
     a.setToolChangeMacro(s.value(QStringLiteral("toolChangeMacro"), QString()).toString());
     a.setToolMeasureMacro(s.value(QStringLiteral("toolMeasureMacro"), QString()).toString());
     a.setSelectedExecutors(idsOf(s.value(QStringLiteral("selectedExecutors"), QString()).toString()));
-    a.setTanBladeFeedRate(rateOf(s, QStringLiteral("tanBladeFeedRate"), 1.0, kMaxRate));
-    a.setTanBladeTurnRate(rateOf(s, QStringLiteral("tanBladeTurnRate"), 0.0, kMaxRate));
-    a.setTanBladeActivationAngle(boundedReal(s, QStringLiteral("tanBladeActivationAngle"), 0.0, 0.0, 360.0));
-    a.setWorkpieceSurfaceZCoord(boundedReal(s, QStringLiteral("workpieceSurfaceZCoord"), 0.0, -100.0, 100.0));
-    a.setCutDepth(boundedReal(s, QStringLiteral("cutDepth"), 0.0, 0.0, 100.0));
-    a.setDivingRate(boundedReal(s, QStringLiteral("divingRate"), 0.0, 0.0, 500.0));
-    a.setSafeZ(boundedReal(s, QStringLiteral("safeZ"), 0.0, -100.0, 100.0));
-    a.setArcTollerance(boundedReal(s, QStringLiteral("arcTollerance"), 0.0, 0.001, 10.0));
-    a.setOverrideWorkProfile(boolOf(s, QStringLiteral("overrideWorkProfile"), false));
-    a.setWorkProfile(intOf(s, QStringLiteral("workProfile"), 0));
-    a.setOverrideXYFeedRate(boolOf(s, QStringLiteral("overrideXYFeedRate"), false));
-    const int xyFeed = intOf(s, QStringLiteral("XYFeedRate"), 1000);
+    a.setTanBladeFeedRate(rateOf(s, QStringLiteral("tanBladeFeedRate"), 1.0, kMaxRate, f));
+    a.setTanBladeTurnRate(rateOf(s, QStringLiteral("tanBladeTurnRate"), 0.0, kMaxRate, f));
+    a.setTanBladeActivationAngle(boundedReal(s, QStringLiteral("tanBladeActivationAngle"), 0.0, 0.0, 360.0, f));
+    a.setWorkpieceSurfaceZCoord(boundedReal(s, QStringLiteral("workpieceSurfaceZCoord"), 0.0, -100.0, 100.0, f));
+    a.setCutDepth(boundedReal(s, QStringLiteral("cutDepth"), 0.0, 0.0, 100.0, f));
+    a.setDivingRate(boundedReal(s, QStringLiteral("divingRate"), 0.0, 0.0, 500.0, f));
+    a.setSafeZ(boundedReal(s, QStringLiteral("safeZ"), 0.0, -100.0, 100.0, f));
+    // Without the key, the task's own tolerance: 0 lies outside the field's
+    // range and gives the conversion no step.
+    a.setArcTollerance(boundedReal(s, QStringLiteral("arcTollerance"), a.arcTollerance(), 0.001, 10.0, f));
+    a.setOverrideWorkProfile(boolOf(s, QStringLiteral("overrideWorkProfile"), false, f));
+    a.setWorkProfile(intOf(s, QStringLiteral("workProfile"), 0, f));
+    a.setOverrideXYFeedRate(boolOf(s, QStringLiteral("overrideXYFeedRate"), false, f));
+    const int xyFeed = intOf(s, QStringLiteral("XYFeedRate"), 1000, f);
     a.setXyFeedRate(xyFeed == int(kRateNotSet) ? xyFeed : std::clamp(xyFeed, 0, int(kMaxRate)));
 }
 
@@ -250,26 +311,85 @@ bool TaskListSettings::saveAs(ProgramTaskList *list, const std::function<QString
     return save(list);
 }
 
+namespace {
+
+// The keys of the list's own section, as write writes them.
+const QStringList &listKeys()
+{
+    static const QStringList keys{QStringLiteral("ignoreM6TCommand"), QStringLiteral("repeatTaskListMode"),
+                                  QStringLiteral("repeatCount"),      QStringLiteral("pauseAfterIteration"),
+                                  QStringLiteral("gridSizeX"),        QStringLiteral("gridSizeY"),
+                                  QStringLiteral("cellSizeX"),        QStringLiteral("cellSizeY"),
+                                  QStringLiteral("gridOriginXMpos"),  QStringLiteral("gridOriginYMpos"),
+                                  QStringLiteral("strategy"),         QStringLiteral("gcodeProgramCloneGridOrder")};
+    return keys;
+}
+
+QStringList missingKeys(const SettingsStorage &s, const QStringList &keys)
+{
+    QStringList missing;
+    for (const QString &key : keys) {
+        if (!s.contains(key))
+            missing << key;
+    }
+    return missing;
+}
+
+// A long list of names is cut, so that the message stays readable.
+QString listText(const QStringList &names)
+{
+    constexpr int shown = 12;
+    if (names.size() <= shown)
+        return names.join(QStringLiteral(", "));
+    return QCoreApplication::translate("TaskListSettings", "%1 and %2 more")
+        .arg(names.mid(0, shown).join(QStringLiteral(", ")))
+        .arg(names.size() - shown);
+}
+
+} // namespace
+
 bool TaskListSettings::load(ProgramTaskList *list, QStringList *changes)
 {
     if (list->fileName().isEmpty() || !QFileInfo::exists(list->fileName()))
         return false;
     Settings settings(list->fileName());
-    list->setIgnoreM6TCommand(boolOf(settings, QStringLiteral("ignoreM6TCommand"), false));
-    list->setRepeatTaskListMode(choiceOf(settings, QStringLiteral("repeatTaskListMode"), 0, RepeatTaskListAttributes::ByGrid));
-    list->setRepeatCount(boundedInt(settings, QStringLiteral("repeatCount"), 1, 0, 100000));
-    list->setPauseAfterIteration(boolOf(settings, QStringLiteral("pauseAfterIteration"), false));
-    list->setGridSizeX(boundedInt(settings, QStringLiteral("gridSizeX"), 1, 1, 10000));
-    list->setGridSizeY(boundedInt(settings, QStringLiteral("gridSizeY"), 1, 1, 10000));
+    // A file that QSettings could not read whole, or that ends in the
+    // middle of a line (cut short while it was written), lacks what came
+    // after the fault: the tasks and keys read are used, what is missing
+    // is named to the operator.
+    QStringList readFailures;
+    if (settings.status() != QSettings::NoError)
+        readFailures << QCoreApplication::translate("TaskListSettings", "it could not be read completely");
+    if (SettingsFileGuard::isCutShort(list->fileName()))
+        readFailures << QCoreApplication::translate("TaskListSettings", "it ends in the middle of a line: it was cut short");
+    const bool damaged = !readFailures.isEmpty();
+    ReadFaults faults;
+    QStringList missing;
+    if (damaged) {
+        for (const QString &key : missingKeys(settings, listKeys()))
+            missing << key;
+    }
+
+    ReadFaults *f = &faults;
+    list->setIgnoreM6TCommand(boolOf(settings, QStringLiteral("ignoreM6TCommand"), false, f));
+    list->setRepeatTaskListMode(
+        choiceOf(settings, QStringLiteral("repeatTaskListMode"), 0, RepeatTaskListAttributes::ByGrid, f));
+    list->setRepeatCount(boundedInt(settings, QStringLiteral("repeatCount"), 1, 0, 100000, f));
+    list->setPauseAfterIteration(boolOf(settings, QStringLiteral("pauseAfterIteration"), false, f));
+    list->setGridSizeX(boundedInt(settings, QStringLiteral("gridSizeX"), 1, 1, 10000, f));
+    list->setGridSizeY(boundedInt(settings, QStringLiteral("gridSizeY"), 1, 1, 10000, f));
     // A negative cell size runs the grid the other way; the field offers
     // none, but lists made otherwise keep theirs.
-    list->setCellSizeX(boundedReal(settings, QStringLiteral("cellSizeX"), 100.0, -kMaxGridLength, kMaxGridLength));
-    list->setCellSizeY(boundedReal(settings, QStringLiteral("cellSizeY"), 100.0, -kMaxGridLength, kMaxGridLength));
-    list->setGridOriginXMpos(boundedReal(settings, QStringLiteral("gridOriginXMpos"), 0.0, -kMaxGridLength, kMaxGridLength));
-    list->setGridOriginYMpos(boundedReal(settings, QStringLiteral("gridOriginYMpos"), 0.0, -kMaxGridLength, kMaxGridLength));
+    list->setCellSizeX(boundedReal(settings, QStringLiteral("cellSizeX"), 100.0, -kMaxGridLength, kMaxGridLength, f));
+    list->setCellSizeY(boundedReal(settings, QStringLiteral("cellSizeY"), 100.0, -kMaxGridLength, kMaxGridLength, f));
+    list->setGridOriginXMpos(
+        boundedReal(settings, QStringLiteral("gridOriginXMpos"), 0.0, -kMaxGridLength, kMaxGridLength, f));
+    list->setGridOriginYMpos(
+        boundedReal(settings, QStringLiteral("gridOriginYMpos"), 0.0, -kMaxGridLength, kMaxGridLength, f));
     // The strategy rebuilds the cells and draws an order; the saved order
     // then takes its place, so that a random order survives.
-    list->setStrategy(choiceOf(settings, QStringLiteral("strategy"), 0, RepeatTaskListAttributes::VerticalSerpentine));
+    list->setStrategy(
+        choiceOf(settings, QStringLiteral("strategy"), 0, RepeatTaskListAttributes::VerticalSerpentine, f));
     const QString order = settings.value(QStringLiteral("gcodeProgramCloneGridOrder"), QStringLiteral("0")).toString();
     list->setGridOrderText(order);
     // An order of another grid (edited by hand, or saved before the grid
@@ -299,11 +419,69 @@ bool TaskListSettings::load(ProgramTaskList *list, QStringList *changes)
     std::stable_sort(groups.begin(), groups.end(), [](const QString &a, const QString &b) {
         return a.midRef(kTaskPrefix.size()).toLongLong() < b.midRef(kTaskPrefix.size()).toLongLong();
     });
-    for (const QString &group : groups) {
-        settings.beginGroup(group);
+    // A task that lacks keys the file's other tasks have was cut off, even
+    // where the cut fell at the end of a line; in a damaged file every key
+    // the format has is looked for. Files of older versions, whose tasks
+    // all lack the same newer keys, are complete.
+    QStringList expected;
+    if (damaged) {
+        expected = taskKeys();
+    } else {
+        for (const QString &group : groups) {
+            settings.beginGroup(group);
+            for (const QString &key : taskKeys()) {
+                if (!expected.contains(key) && settings.contains(key))
+                    expected << key;
+            }
+            settings.endGroup();
+        }
+    }
+    bool incomplete = false;
+    for (int i = 0; i < groups.size(); ++i) {
+        settings.beginGroup(groups.at(i));
+        faults.where = QCoreApplication::translate("TaskListSettings", "task %1").arg(i + 1);
         ProgramTask *task = list->addTask(settings.value(QStringLiteral("gcodeFile"), QString()).toString());
-        readTask(settings, *task);
+        readTask(settings, *task, f);
+        const QStringList lacking = missingKeys(settings, expected);
+        if (!lacking.isEmpty()) {
+            incomplete = true;
+            missing << QStringLiteral("%1: %2").arg(faults.where, lacking.join(QStringLiteral(", ")));
+        }
         settings.endGroup();
+    }
+    if (incomplete && !damaged)
+        readFailures << QCoreApplication::translate("TaskListSettings",
+                                                    "some of its tasks lack what the others have: it was cut short or "
+                                                    "edited by hand");
+
+    if (!readFailures.isEmpty() || !faults.unreadable.isEmpty()) {
+        // The list is saved over its file later (at the latest when the
+        // program closes): what the file held is kept beside it first.
+        const QString kept = SettingsDamage::keepAside(list->fileName());
+        const QString file = QDir::toNativeSeparators(list->fileName());
+        QStringList parts;
+        if (!readFailures.isEmpty()) {
+            parts << QCoreApplication::translate("TaskListSettings",
+                                                 "The task list file %1 is damaged: %2. %n task(s) could be read; any "
+                                                 "after the damage are lost.",
+                                                 nullptr, groups.size())
+                         .arg(file, readFailures.join(QStringLiteral("; ")));
+            if (!missing.isEmpty())
+                parts << QCoreApplication::translate("TaskListSettings", "Missing, and set to their defaults: %1.")
+                             .arg(listText(missing));
+        }
+        if (!faults.unreadable.isEmpty())
+            parts << QCoreApplication::translate("TaskListSettings",
+                                                 "Values in %1 that are no numbers, set to their defaults: %2.")
+                         .arg(file, listText(faults.unreadable));
+        parts << (kept.isEmpty() ? QCoreApplication::translate("TaskListSettings", "The file could not be kept as it was.")
+                                 : QCoreApplication::translate("TaskListSettings", "The file as it was is kept as %1.")
+                                       .arg(QDir::toNativeSeparators(kept)));
+        parts << QCoreApplication::translate("TaskListSettings", "Check the tasks before running them.");
+        const QString text = parts.join(QLatin1Char(' '));
+        qWarning().noquote() << "[tasklist]" << text;
+        if (changes)
+            *changes << text;
     }
     return true;
 }

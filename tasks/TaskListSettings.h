@@ -17,7 +17,11 @@ class ProgramTaskList;
 //
 // A load reads only groups whose name begins with "task", in the order of
 // their numbers, and takes what a key lacks or holds in a wrong form as the
-// format's fallback; it adds to the tasks already in the list.
+// format's fallback; it adds to the tasks already in the list. A file that
+// could not be read whole or ends in the middle of a line (cut short), and
+// values that are no numbers, are told to the operator, naming the file, the
+// tasks and the keys; such a file is kept beside itself ("<file>.bak")
+// before anything saves the list over it.
 class TaskListSettings
 {
 public:
@@ -36,8 +40,8 @@ public:
     // Adds the tasks of the list's file to the list; false, touching
     // nothing, when the list has no file name or the file does not exist.
     // What the load had to change in the list read (a visiting order that
-    // does not fit the grid, replaced by its strategy's) is logged and, for
-    // the operator, added to `changes`.
+    // does not fit the grid, replaced by its strategy's; a damaged file) is
+    // logged and, for the operator, added to `changes`.
     static bool load(ProgramTaskList *list, QStringList *changes = nullptr);
 
     // "task0007"; from 10000 on the number in full.

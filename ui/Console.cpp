@@ -2,6 +2,8 @@
 
 #include "ui_Console.h"
 
+#include "controller/BoardOwner.h"
+#include "controller/Controller.h"
 #include "controller/ControllerAccessors.h"
 #include "controller/ISendQueue.h"
 #include "controller/command/BluetoothCommand.h"
@@ -76,6 +78,11 @@ QString Console::busyReason() const
 {
     if (IMainExecutor *executor = mainExecutor(); executor && executor->isRunning())
         return tr("a run is active");
+    // A typed "G20" between a frame's lines would turn its millimetres into
+    // inches.
+    controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
+    if (controller::BoardOwner *owner = c ? c->boardOwner() : nullptr; owner && !owner->mayStart())
+        return owner->busyReason();
     IControlFunctions *functions = controlFunctions();
     if (IJogController *jog = functions ? functions->jogController() : nullptr; jog && jog->isJogging())
         return tr("the machine jogs");

@@ -4,6 +4,7 @@
 
 #include "controller/ControllerAccessors.h"
 #include "controller/ISendQueue.h"
+#include "controller/command/Command.h"
 #include "controller/connection/Connection.h"
 #include "controller/AdvancedMode.h"
 #include "execution/ActiveProgramHolder.h"
@@ -38,6 +39,7 @@
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
 #include "program/ProgramTextCheck.h"
+#include "program/RefusedWords.h"
 #include "program/TableProgramData.h"
 #include "settings/MainSettings.h"
 #include "ui/Console.h"
@@ -65,6 +67,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -73,7 +76,42 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+// The program table's columns: the command takes the room the others leave
+// (a CAM file's lines are long), the line number, the state and the answer
+// keep widths of their own, which the operator may change. Widths saved
+// with the table's earlier layout, in which the answer took the rest, are
+// not taken: the answer would still take nearly all of it.
+void arrangeProgramColumns(QTableView *table, bool savedWidths)
+{
+    QHeaderView *header = table->horizontalHeader();
+    if (header->count() <= GCodeTableModel::ResponseColumn)
+        return;
+    const bool earlierLayout = header->stretchLastSection();
+    header->setStretchLastSection(false);
+    for (int column = 0; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+    header->setSectionResizeMode(GCodeTableModel::CommandColumn, QHeaderView::Stretch);
+    if (savedWidths && !earlierLayout)
+        return;
+    const QFontMetrics metrics(table->font());
+    const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
+    int state = 0;
+    for (int value = TableProgramData::InQueue; value <= TableProgramData::Replaced; ++value)
+        state = std::max(state, metrics.horizontalAdvance(GCodeTableModel::stateText(value)));
+    const int minimum = header->minimumSectionSize();
+    header->resizeSection(GCodeTableModel::NumberColumn,
+                          std::max(minimum, metrics.horizontalAdvance(QStringLiteral("000000")) + padding));
+    header->resizeSection(GCodeTableModel::StateColumn, std::max(minimum, state + padding));
+    header->resizeSection(GCodeTableModel::ResponseColumn,
+                          std::max(minimum, metrics.horizontalAdvance(QStringLiteral("error:20")) + padding));
+}
+
+} // namespace
 
 ProgramControlPanel *MainView::programControlPanel() const
 {
@@ -125,7 +163,11 @@ QList<ui_binders::UIBinder *> settings_adapter::MainView::getBinders(Ui::MainVie
         return {};
     QWidget *console = form->console;
     auto *history = dynamic_cast<Console *>(console);
+    QTableView *table = form->tblProgram;
     return {new ui_binders::State<QHeaderView>(form->tblProgram->horizontalHeader(), &settings->header),
+            (new ui_binders::UIBinder)->setAfterLoad([table, settings]() {
+                arrangeProgramColumns(table, !settings->header.value().isEmpty());
+            }),
             (new ui_binders::UIBinder)->setAfterLoad([console, settings]() {
                 console->setVisible(settings->panelConsoleVisible.value());
             }),
@@ -441,6 +483,73 @@ void MainView::watchProgramData(ProgramData *data)
 MacroPanel *MainView::macroPanel() const
 {
     return ui ? qobject_cast<MacroPanel *>(ui->macroPanel) : nullptr;
+}
+
+void MainView::followRefusedWords()
+{
+    delete m_refusedWordsWatch.data();
+    ActiveProgramHolder *holder = activeProgramHolder();
+    ProgramWithData *program = holder && !holder->isProbeMode() ? holder->activeProgram() : nullptr;
+    ProgramData *data = program ? program->programData() : nullptr;
+    if (!data)
+        return;
+    m_refusedWordsWatch = new QObject(this);
+    QPointer<ProgramData> guarded(data);
+    connect(data, &AProgramData::loadEnd, m_refusedWordsWatch, [this, guarded](bool loaded) {
+        if (loaded && guarded)
+            reportRefusedWords(guarded);
+    });
+    // A file opened into the program hands its lines over in one reset.
+    connect(data, &ProgramData::resetEnd, m_refusedWordsWatch, [this, guarded]() {
+        if (guarded && guarded->isLoaded())
+            reportRefusedWords(guarded);
+    });
+    if (data->isLoaded())
+        reportRefusedWords(data);
+}
+
+void MainView::reportRefusedWords(ProgramData *data)
+{
+    // Once for each load of the text, however often it becomes active.
+    constexpr const char *checkedProperty = "refusedWordsChecked";
+    const QVariant revision = QVariant::fromValue(data->revision());
+    if (data->property(checkedProperty) == revision || data->lineCount() == 0)
+        return;
+    data->setProperty(checkedProperty, revision);
+    const refused_words::Report report = refused_words::checkProgram(*data);
+    if (report.count == 0)
+        return;
+    const QString file = QFileInfo(data->fileName()).fileName();
+    QStringList lines;
+    for (int i = 0; i < report.lines.size(); ++i) {
+        const QStringView *text = data->line(report.lines.at(i) - 1);
+        lines << QStringLiteral("%1: %2 (%3)")
+                     .arg(report.lines.at(i))
+                     .arg(controller::command::Command::elided(text ? text->toString().trimmed() : QString(), 60),
+                          report.problems.at(i));
+    }
+    if (report.count > report.lines.size())
+        lines << tr("and %n more", "", report.count - report.lines.size());
+    const QString text = tr("%n line(s) of %1 hold words the controller refuses: a run stops at the first of them.",
+                            "", report.count)
+                             .arg(file.isEmpty() ? tr("the program") : file)
+        + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+    qWarning().noquote() << "[main]" << text;
+    showWarningMessage(window(), window()->windowTitle(), text, QMessageBox::Ok);
+}
+
+void MainView::showStoppingLine(int row)
+{
+    if (!ui || row < 0)
+        return;
+    // The run's marks first; then no running line shown later takes the
+    // table away from it.
+    flushRunMarks();
+    m_pendingRunningLine = -1;
+    QTableView *table = ui->tblProgram;
+    selectLine(row);
+    table->setCurrentIndex(m_model->index(row, GCodeTableModel::CommandColumn));
+    table->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtCenter);
 }
 
 void MainView::showMessage(const QString &text)

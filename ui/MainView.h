@@ -181,6 +181,10 @@ public:
     void resetLineStates();
     // Row -1 is the active program's next line.
     void selectLine(int row);
+    // The line of the program that stopped a run (the line the board refused,
+    // or that could not be sent): selected and scrolled to, whatever the
+    // following of the run had still to show.
+    void showStoppingLine(int row);
     void scrollToRunningLine(int line);
     void insertLine();
     void deleteLines();
@@ -324,6 +328,11 @@ private:
     void watchProgramData(ProgramData *data);
     bool mayUnloadTaskProgram(ProgramWithData *program);
     void onActiveProgramChanged();
+    // The lines of the active program that the controller will refuse are
+    // named once its text has loaded (once per load): in a warning and the
+    // log, before a run stops at the first of them.
+    void followRefusedWords();
+    void reportRefusedWords(ProgramData *data);
     void attachExecutor();
     void connectExecutorSignals();
     void setUpProgramTable();
@@ -357,6 +366,8 @@ private:
     QPointer<QObject> m_attachedProgram;
     // The context of each watched program data's connections.
     QHash<const ProgramData *, QPointer<QObject>> m_dataWatches;
+    // Carries the connection to the active program's loads.
+    QPointer<QObject> m_refusedWordsWatch;
     // While a file is opened into the task list: the program whose changes
     // were asked about just before (its unload for the open asks no more).
     QPointer<ProgramWithData> m_unloadAnswered;

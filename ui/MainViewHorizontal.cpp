@@ -7,7 +7,9 @@
 #include "execution/ActiveProgramHolder.h"
 #include "input/Actions.h"
 #include "settings/MainSettings.h"
+#include "widgets/ScreenFit.h"
 
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 
@@ -26,6 +28,10 @@ MainViewHorizontal::MainViewHorizontal(QWidget *parent) : MainView(parent), m_fo
     m_form->splitConsole->setContentsMargins(margins);
 
     setUi(placesOf(m_form));
+    // The left panel is as wide as its current tab needs, not as its widest
+    // one: on a small screen the console still finds room beside it.
+    screen_fit::sizeToCurrentPage(
+        m_form->scaPanelLeft->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly));
     // The first split until a saved one is restored: the program column
     // splits evenly; the console keeps its natural width (stretch 0).
     splitByStretchFactors(m_form->splitProgram);

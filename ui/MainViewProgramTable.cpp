@@ -240,6 +240,7 @@ void MainView::onActiveProgramChanged()
     }
     attachExecutor();
     updateState();
+    followRefusedWords();
     // The height map follows the program that became active.
     if (HeightmapPanel *heightmap = heightMapPanel()) {
         ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
@@ -438,8 +439,18 @@ void MainView::moveToCurrentLine()
     // The question waited: the machine may have been started meanwhile.
     if ((answer != QMessageBox::Yes && answer != QMessageBox::No) || !canSendCommands())
         return;
-    if (answer == QMessageBox::Yes && controlFunctions())
-        controlFunctions()->goToSafePosition();
+    // Yes: the safe position first, in the same frame as the move, so that a
+    // refusal of the way up ends the frame before the move across the work.
+    QStringList safe;
+    if (answer == QMessageBox::Yes) {
+        IControlFunctions *functions = controlFunctions();
+        MainSettings *mainSettings = appMainSettings();
+        if (!functions || !mainSettings || !functions->canGoToSafePosition()) {
+            qWarning() << "Move to line" << row << "not made: the safe position cannot be reached now";
+            return;
+        }
+        safe = mainSettings->safePositionCommands();
+    }
     ActiveProgramHolder *holder = activeProgramHolder();
     ProgramData *data = holder ? holder->activeProgramData() : nullptr;
     controller::Controller *c = appController();
@@ -454,14 +465,17 @@ void MainView::moveToCurrentLine()
     }
     // The move is in millimetres ("G21 G90 G0 X.. Y.."): the board's units
     // and modes, read first, are given back after it (modal_frame).
-    const QStringList lines = move.commands;
-    modal_frame::send(c, this, [this, lines](const modal_frame::BoardState &) {
-        modal_frame::Lines made;
-        // The answer came later: the machine may have been started meanwhile.
-        if (canSendCommands())
-            made.lines = lines;
-        return made;
-    });
+    const QStringList lines = safe + move.commands;
+    modal_frame::send(
+        c, this,
+        [this, lines](const modal_frame::BoardState &) {
+            modal_frame::Lines made;
+            // The answer came later: the machine may have been started meanwhile.
+            if (canSendCommands())
+                made.lines = lines;
+            return made;
+        },
+        {}, tr("the move to program line %1").arg(row + 1));
 }
 
 void MainView::jumpToLine()

@@ -146,7 +146,9 @@ void ProgramControlPanel::updateControlsState()
     ui->cmdFileOpen->setEnabled(!running);
     ui->cmdFileReset->setEnabled(rewindable);
     // A macro runs until the machine is at rest: it is stopped as a program is.
-    const bool abortable = running && host;
+    // So is a probe, a move to zero or to a line: whatever the program sends
+    // outside a run that moves the machine.
+    const bool abortable = executor && executor->canStop() && host;
     QString caption;
     if (canRunCommands() && probe) {
         ui->cmdMoveAroundBorders->setEnabled(loaded && idle);
@@ -180,7 +182,9 @@ void ProgramControlPanel::updateStartEnabled()
     // While a macro runs, Start only resumes it from a pause; a new run
     // needs the machine at rest, so Start is greyed while it jogs or homes.
     const bool fresh = executor && executor->canStart() && hasWork();
-    ui->cmdFileSend->setEnabled(connected && (macroRunning ? executor->isPaused() : (running || fresh)));
+    // A held frame of the program's own lines: Start resumes it.
+    const bool heldFrame = executor && !running && executor->canStop() && executor->isPaused();
+    ui->cmdFileSend->setEnabled(connected && (macroRunning ? executor->isPaused() : (running || fresh || heldFrame)));
 }
 
 bool ProgramControlPanel::hasWork() const

@@ -1,5 +1,7 @@
 #include "ui/RevolvingAxisPanel.h"
 
+#include "execution/ModalFrame.h"
+
 #include "ui_RevolvingAxisPanel.h"
 
 #include "controller/ControllerAccessors.h"
@@ -7,6 +9,7 @@
 #include "core/ObjectHelpers.h"
 #include "execution/IMainExecutor.h"
 #include "settings/MainSettings.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/DoubleValidator.h"
 #include "widgets/WidgetUtils.h"
 
@@ -119,6 +122,7 @@ RevolvingAxisPanel::RevolvingAxisPanel(QWidget *parent)
     blockWheelEvents({ui->cboAxisToRevolve});
     m_refusal = new QMessageBox(QMessageBox::Warning, tr("Revolving axis"), QString(), QMessageBox::Ok, this,
                                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    giveButtonMnemonics(m_refusal);
     hide();
 }
 
@@ -251,10 +255,12 @@ void RevolvingAxisPanel::uploadPendingValues()
         return;
     const QStringList commands = m_pendingCommands;
     m_pendingCommands.clear();
-    for (const QString &command : commands) {
-        qDebug() << "Upload new revolving axis value: " << command;
-        c->send(command, controller::command::TCommandContext());
-    }
+    if (commands.isEmpty())
+        return;
+    qDebug() << "Upload new revolving axis values: " << commands;
+    // Settings the board stores: one after the answer to the other, in their
+    // turn when another sequence (the session's head switch) holds the board.
+    modal_frame::sendLines(c, commands, {}, tr("the rotary axis' resolutions"));
 }
 
 void RevolvingAxisPanel::beforeConfigApply(controller::config::Config *difference)

@@ -301,7 +301,7 @@ void StatePanel::applyWorkPosition(int axis, double current, QString text, Relat
                                    formatGcodeNumber(value, state.reportInches ? GcodeUnits::Inches
                                                                                : GcodeUnits::Millimetres));
         return made;
-    });
+    }, {}, tr("the work offset of %1").arg(name));
 }
 
 void StatePanel::updateCoordinatesPage()

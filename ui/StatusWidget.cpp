@@ -3,10 +3,17 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/ControllerSession.h"
+#include "controller/DeviceStatus.h"
 #include "controller/connection/Connection.h"
+#include "ui/LinkTrouble.h"
 #include "ui/StatusColors.h"
 
+#include <QFontMetrics>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +36,7 @@ public:
     {
         delete m_context;
         m_context = new QObject(this);
+        m_trouble = nullptr;
         m_controller = controller;
         if (!controller) {
             updateConnectionState();
@@ -36,6 +44,9 @@ public:
         }
         const auto update = [this]() { updateConnectionState(); };
         if (controller::connection::Connection *link = controller->connection()) {
+            // Why there is no board, for the tool tip.
+            m_trouble = new LinkTrouble(link, LinkTrouble::Log::Off, m_context);
+            connect(m_trouble, &LinkTrouble::changed, m_context, update);
             connect(link, &controller::connection::Connection::opened, m_context, update);
             connect(link, &controller::connection::Connection::closed, m_context, update);
             connect(link, &controller::connection::Connection::openError, m_context, update);
@@ -58,7 +69,9 @@ public:
     {
         controller::connection::Connection *link = m_controller ? m_controller->connection() : nullptr;
         if (!link || !link->isConnected()) {
-            show(tr("Disconnected"), paletteStyleSheet());
+            // The address and the reason show where the pointer rests; the
+            // window's status bar says it too.
+            show(tr("Disconnected"), paletteStyleSheet(), m_trouble ? m_trouble->text() : QString());
             return;
         }
         controller::ControllerSession *session = m_controller->session();
@@ -96,11 +109,34 @@ private:
 
     StatusWidget *m_owner;
     QObject *m_context = nullptr;
+    // A child of the context, made with it.
+    LinkTrouble *m_trouble = nullptr;
     QPointer<controller::Controller> m_controller;
 };
 
 StatusWidget::StatusWidget(QWidget *parent) : QLineEdit(parent), m_impl(new Impl(this))
 {
+}
+
+QSize StatusWidget::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    QStringList words{Impl::tr("Disconnected"), Impl::tr("Connected")};
+    for (int state = controller::DeviceStatus::UNKNOWN; state <= controller::DeviceStatus::DISCONECTED; ++state)
+        words << controller::DeviceStatus::statusText(controller::DeviceStatus::Status(state));
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (const QString &word : qAsConst(words))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    // As QLineEdit measures its contents: the text margins, the field's
+    // own margin of two pixels a side and the cursor, then the frame.
+    const QMargins margins = textMargins();
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QSize contents(widest + margins.left() + margins.right() + 2 * 2 + 1, size.height());
+    const QSize framed = style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, this);
+    size.setWidth(std::max(size.width(), framed.width()));
+    return size;
 }
 
 StatusWidget::~StatusWidget()

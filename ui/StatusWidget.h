@@ -11,7 +11,9 @@ class Controller;
 // board is being identified ("Not identified: " and the reason, with the
 // board's answer, once an attempt failed), and then the machine state's text
 // in the state's colours (ui/StatusColors.h), updated on every state change.
-// The first two use the palette's button and text colours.
+// The first two use the palette's button and text colours. While the link is
+// down for a reason (a connection refused, a port that does not exist, a
+// link lost), the tool tip of "Disconnected" gives the address and the reason.
 //
 // Every update sets both the text and the style sheet from the controller
 // as it is now: the field keeps nothing of its own. A field attached again
@@ -26,6 +28,11 @@ public:
     ~StatusWidget() override;
 
     void setController(controller::Controller *controller);
+
+    // Wide enough for every word it shows but the identification problem
+    // (whose start shows, the rest in the tool tip): a panel squeezed by a
+    // small screen or an opened console never cuts "Disconnected" short.
+    QSize minimumSizeHint() const override;
 
     class Impl;
 

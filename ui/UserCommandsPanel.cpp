@@ -7,6 +7,7 @@
 #include "controller/connection/Connection.h"
 #include "settings/MainSettings.h"
 #include "ui/UiResources.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/WidgetUtils.h"
 
 #include <QDebug>
@@ -29,6 +30,7 @@ UserCommandsPanel::UserCommandsPanel(QWidget *parent)
     ui->setupUi(this);
     m_busyMessage = new QMessageBox(QMessageBox::Critical, windowTitle(), tr("Action forbidden, controller is busy."),
                                     QMessageBox::Ok, this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    giveButtonMnemonics(m_busyMessage);
     hide();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/frmMain.h"
 
+#include "controller/BoardOwner.h"
+
 #include "tools/ui/frmAtc.h"
 
 #include "ui_frmMain.h"
@@ -65,10 +67,12 @@
 #include "settings/SettingsBase.h"
 #include "settings/WindowGeometryManager.h"
 #include "widgets/FileDialog.h"
+#include "ui/LinkTrouble.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui/MainViewVertical.h"
 #include "ui/MenuCornerWidget.h"
 #include "ui/ProgramControlPanel.h"
+#include "ui/ProgramPauseNote.h"
 #include "ui/TaskbarProgress.h"
 #include "ui/UrlOpener.h"
 #include "ui/frmAbout.h"
@@ -78,6 +82,7 @@
 #include "widgets/LogsWidget.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/MotionQuestion.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/ThemeManager.h"
 
 #include <QApplication>
@@ -93,6 +98,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include <exception>
@@ -244,6 +250,14 @@ frmMain::frmMain(QWidget *parent)
         }
     }
 
+    // What keeps the board from the window (a connection refused, a link
+    // lost), and a program that holds at its own M0, said in the status bar.
+    m_linkTrouble = new LinkTrouble(c ? connection() : nullptr, LinkTrouble::Log::On, this);
+    connect(m_linkTrouble, &LinkTrouble::changed, this, &frmMain::showNotes);
+    m_pauseNote = new ProgramPauseNote(m_activeProgramHolder, c ? cncStatus() : nullptr, this);
+    connect(m_pauseNote, &ProgramPauseNote::changed, this, &frmMain::showNotes);
+    statusBar()->setVisible(false);
+
     // The window's G-code program, empty until a file is opened.
     m_activeProgramHolder->setMainProgram(new GCodeProgram);
     connect(m_activeProgramHolder->events(), &ActiveProgramEvents::activeProgramChanged, this,
@@ -293,6 +307,13 @@ frmMain::frmMain(QWidget *parent)
             profiles->setBasicConfigRates();
     });
     connect(m_mainExecutor, &MainExecutor::showWorkReport, this, &frmMain::showWorkReport);
+    // The line that stopped a run is shown in the table once the run is over
+    // (its messages may still be open).
+    connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, [this]() {
+        const int line = std::exchange(m_stoppingLine, -1);
+        if (m_view && line >= 0)
+            m_view->showStoppingLine(line);
+    });
 
     m_restoreState = new RestoreProgramState(c, this);
     connectRestoreProgramState(m_restoreState, m_mainExecutor, m_activeProgramHolder, m_taskListHolder, m_scriptVars, c);
@@ -467,7 +488,8 @@ void frmMain::relayoutView()
         delete m_view;
         m_view = nullptr;
     } else {
-        resize(portrait ? QSize(768, 1024) : QSize(1024, 768));
+        // The first size, on a screen that has room for it.
+        resize(screen_fit::fitted(this, portrait ? QSize(768, 1024) : QSize(1024, 768)));
     }
     if (portrait)
         m_view = new MainViewVertical(this);
@@ -481,7 +503,15 @@ void frmMain::relayoutView()
     loadSettingsState();
     m_view->applySettings();
     m_view->updateState();
-    setCentralWidget(m_view);
+    // The view in a holder that scrolls it only where the screen is smaller
+    // than the view's minimum (a small screen, a scaled desktop, the console
+    // opened beside the panels): the window never reaches past the screen,
+    // and no panel is squeezed below the width of its texts.
+    if (!m_viewArea) {
+        m_viewArea = new ScreenFitArea(this);
+        setCentralWidget(m_viewArea);
+    }
+    m_viewArea->setContent(m_view);
     updateMenuCornerWidget(portrait);
 }
 
@@ -567,6 +597,20 @@ void frmMain::refreshControls()
         m_view->updateState();
 }
 
+void frmMain::showNotes()
+{
+    // The program's pause first: it is what the operator acts on now.
+    const QString text = !m_pauseNote->text().isEmpty() ? m_pauseNote->text() : m_linkTrouble->text();
+    // The bar takes room from the view only while it has something to say.
+    statusBar()->setVisible(!text.isEmpty());
+    statusBar()->showMessage(text);
+}
+
+QString frmMain::noteText() const
+{
+    return statusBar()->currentMessage();
+}
+
 void frmMain::updateWindowTitle()
 {
     ProgramData *data = m_activeProgramHolder->activeProgramData();
@@ -597,11 +641,14 @@ bool frmMain::setCncTool(int number, double length, double radius, int pocket)
                              .arg(pocket);
     // The length and the radius are millimetres: the board takes them after
     // "G21", its own units and modes given back after them (modal_frame).
-    modal_frame::send(c, this, [text](const modal_frame::BoardState &) {
-        modal_frame::Lines made;
-        made.lines << text;
-        return made;
-    });
+    modal_frame::send(
+        c, this,
+        [text](const modal_frame::BoardState &) {
+            modal_frame::Lines made;
+            made.lines << text;
+            return made;
+        },
+        {}, tr("the tool-table write of tool %1").arg(number));
     qDebug() << "setCncTool:" << text;
     return true;
 }
@@ -703,6 +750,7 @@ void frmMain::onBadFwVersion(int major, int minor, int micro)
                                     .arg(40),
                                 QMessageBox::NoButton, this);
     box->addButton(tr("Exit"), QMessageBox::AcceptRole);
+    giveButtonMnemonics(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::quit(); });
     m_lastMessage = box;
@@ -760,8 +808,12 @@ void frmMain::onNewSession(controller::ControllerSession *session)
     // selection (0 after a reset), never the tool in the spindle.
     const CncSettings::SpindleTool spindle = m_cncSettings->currentConfig().spindleTool;
     m_scriptVars->setToolState(spindle.tool, spindle.known);
-    if (controller::Controller *c = appController())
+    // The board's offsets (its stored positions of G28 and G30 among them,
+    // which a height map follows) and its parser state.
+    if (controller::Controller *c = appController()) {
+        c->requestGrblParams();
         c->requestParserState();
+    }
     updateControlsState();
 }
 
@@ -787,6 +839,7 @@ QMessageBox *frmMain::openBox(QMessageBox *box)
 {
     box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box->setWindowModality(Qt::WindowModal);
+    giveButtonMnemonics(box);
     m_lastMessage = box;
     box->open();
     return box;
@@ -943,8 +996,12 @@ void frmMain::onMainExecutorChanged()
         connect(command.data(), &controller::command::Command::sent, this,
                 [this](controller::command::TCommand sent) { m_follower->onProgramLineSent(sent); });
     });
-    connect(raw->executableSignals(), &ExecutableSignals::done, context,
-            [this, raw]() { m_follower->onProgramRunDone(raw->isCompleted()); });
+    connect(raw->executableSignals(), &ExecutableSignals::done, context, [this, raw]() {
+        // The system the program's end put back is the run's own line: it
+        // goes while the run holds the board.
+        controller::BoardOwner::Acting acting(qobject_cast<controller::BoardHold *>(raw->sequenceHold()));
+        m_follower->onProgramRunDone(raw->isCompleted());
+    });
     connect(raw->executableSignals(), &ExecutableSignals::errorOccurred, context,
             [this, raw](error::Error error) { onExecutorError(raw, error); });
 }
@@ -968,6 +1025,7 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
         if (!command || !command->isError())
             return;
         const int line = ProgramCommand(command.data()).lineIndex() + 1;
+        m_stoppingLine = line - 1;
         const QString detail = QStringLiteral("%1: %2 < %3\n").arg(line).arg(command->text(), command->responsesText());
         text = tr("Error message(s) received:\n") + detail + QStringLiteral("\n\n")
             + tr("Some errors caught in executed G code program. Please fix the errors and repeat the program.");
@@ -993,6 +1051,7 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
         const controller::command::TCommand command = error::CommandCategory::command(error);
         const int commandLine = command ? ProgramCommand(command.data()).lineIndex() : -1;
         const int next = commandLine >= 0 ? commandLine + 1 : program ? program->nextIndex() : 0;
+        m_stoppingLine = next - 1;
         const QString lineText = data && next > 0 && next <= data->lineCount() ? data->line(next - 1)->toString() : QString();
         text = tr("Error") + QStringLiteral(":\n%1: %2\n").arg(next).arg(controller::command::Command::elided(lineText, 80))
             + error.message();

@@ -29,7 +29,10 @@ class MainExecutor;
 class MainSettings;
 class MainView;
 class RestoreProgramState;
+class ScreenFitArea;
 class ScriptVars;
+class LinkTrouble;
+class ProgramPauseNote;
 class ProgramTask;
 class ProgramWithData;
 class ProgramTaskList;
@@ -193,6 +196,7 @@ public:
     void onExecutorError(Executable *executable, const error::Error &error);
     void onHangDetected();
     void showWorkReport(Executable *executable);
+    void showNotes();
 
     // The file named last on the command line, when it is of a kind the open
     // dialog offers: a G-code program or a DXF drawing.
@@ -203,6 +207,9 @@ public:
     TaskbarProgress *taskbarProgress() const { return m_taskbarProgress; }
     // The last message box the window opened (errors, alarms, reports).
     QMessageBox *lastMessage() const { return m_lastMessage; }
+    // What the status bar says: a program held at its M0, else why there is
+    // no board; empty (and the bar hidden) when there is nothing to say.
+    QString noteText() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -288,6 +295,8 @@ private:
     QAction *m_moveToAction = nullptr;
     QAction *m_moveAroundAction = nullptr;
     MainView *m_view = nullptr;
+    // The window's central widget, holding the view.
+    ScreenFitArea *m_viewArea = nullptr;
     QToolBar *m_cornerToolBar = nullptr;
     QAction *m_backupAction = nullptr;
     QPointer<QMessageBox> m_lastMessage;
@@ -295,6 +304,10 @@ private:
     // Built at their first opening and kept, as the settings dialog.
     QPointer<frmCncProperties> m_propertiesDialog;
     QPointer<frmAtc> m_toolsDialog;
+    LinkTrouble *m_linkTrouble = nullptr;
+    // The program line (from 0) that stopped the running program; -1 when none.
+    int m_stoppingLine = -1;
+    ProgramPauseNote *m_pauseNote = nullptr;
     std::unique_ptr<CncSettings> m_cncSettings;
     logger::LogsWidget *m_logViewer = nullptr;
 };

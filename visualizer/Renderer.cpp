@@ -351,13 +351,16 @@ void Renderer::updateProjection()
         const double far = m_distance * 10.0;
         m_projectionMatrix.frustum(float(aspect * (panX - 0.5)), float(aspect * (panX + 0.5)), float(panY - 0.5),
                                    float(panY + 0.5), float(kNear), float(far));
-        const double z = (double(m_focusBounds.min()[2]) + double(m_focusBounds.max()[2])) / 2.0;
+        double z = (double(m_focusBounds.min()[2]) + double(m_focusBounds.max()[2])) / 2.0;
+        if (!std::isfinite(z))
+            z = 0.0;
         m_focusDepth = ((1.0 / (m_distance + z * zoom) - 1.0 / kNear) / (1.0 / far - 1.0 / kNear)) * 2.0 - 1.0;
     } else {
         Vector3D size = m_focusBounds.size();
-        if (size.length() <= 1e-5f)
+        // No extent, or bounds that are no numbers: the empty view's size.
+        if (!(size.length() > 1e-5f))
             size = Vector3D(kEmptyOrthoSize, kEmptyOrthoSize, 0.0f);
-        const double k = 1.3 * std::max(double(size[1]) / h, double(size[0]) / w);
+        const double k = 1.3 * m_fitScale * std::max(double(size[1]) / h, double(size[0]) / w);
         const double depth = std::max(double(size.length()), 1000.0);
         const int w2 = w / 2;
         const int h2 = h / 2;
@@ -406,6 +409,12 @@ void Renderer::fitTo(ADrawable *drawable)
         setFocusBounds(drawable);
         fitDistance();
         m_centre = m_focusBounds.center();
+        // A drawable of no points (a program of nothing but refused words)
+        // has bounds that are no numbers: the camera looks at the origin then.
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!std::isfinite(m_centre[axis]))
+                m_centre[axis] = 0.0f;
+        }
     } else {
         m_centre = Vector3D();
         m_distance = 200.0;
@@ -413,8 +422,29 @@ void Renderer::fitTo(ADrawable *drawable)
         m_focusLocalBounds.clear();
     }
     resetZoomAndPan();
+    fitIntoArea();
     updateProjection();
     updateView();
+}
+
+void Renderer::fitIntoArea()
+{
+    m_fitScale = 1.0;
+    const int w = width();
+    const int h = height();
+    if (!m_fitArea || w <= 0 || h <= 0)
+        return;
+    const QRect area = m_fitArea(w, h).intersected(QRect(0, 0, w, h));
+    if (area.isEmpty() || 6 * qint64(area.width()) * area.height() < qint64(w) * h)
+        return;
+    // The drawing filled the smaller side of the view; it fills the smaller
+    // side of the area now.
+    m_fitScale = double(std::min(w, h)) / std::min(area.width(), area.height());
+    if (m_perspective)
+        m_distance *= m_fitScale;
+    // A pan of x moves the picture left by x widths, of y down by y heights.
+    const QPointF offset = QRectF(area).center() - QRectF(0, 0, w, h).center();
+    setPan(QPointF(-offset.x() / w, offset.y() / h));
 }
 
 void Renderer::setFocusBounds(ADrawable *drawable)

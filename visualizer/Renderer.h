@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QRect>
+
+#include <functional>
+#include <utility>
+
 #include "core/Matrix.h"
 #include "program/BoundingBox.h"
 #include "visualizer/FramePacer.h"
@@ -156,6 +161,12 @@ public:
     // Camera. fitTo() centres on the drawable's bounds and resets zoom and
     // pan; without a drawable it centres on the origin at distance 200.
     void fitTo(ADrawable *drawable);
+    // The part of the view no text or button covers, asked at each fit for
+    // the view's size: the fit places the drawable in it (smaller, and moved
+    // there with the pan), so that no text lies over it. Where that part is
+    // less than a sixth of the view, the whole view is used. None by default.
+    using FitArea = std::function<QRect(int width, int height)>;
+    void setFitArea(FitArea area) { m_fitArea = std::move(area); }
     // Takes the drawable's bounds as the focus without moving the camera.
     void setFocusBounds(ADrawable *drawable);
     void setPerspective(bool perspective);
@@ -212,6 +223,9 @@ private:
     void startAnimation(double pitch, double yaw);
     void animationStep();
     void fitDistance();
+    // Into the fit area: the scale the drawable is made smaller by and the
+    // pan that centres it there.
+    void fitIntoArea();
 
     bool m_initialized = false;
     Rotation m_animationStart;
@@ -220,6 +234,9 @@ private:
     BoundingBox m_focusBounds;
     BoundingBox m_focusLocalBounds;
     double m_distance = 100.0;
+    FitArea m_fitArea;
+    // How much smaller than the whole view the last fit made the drawable.
+    double m_fitScale = 1.0;
     int m_frameCounter = 0;
     int m_measuredFps = 0;
     int m_targetFps = defaultFps;

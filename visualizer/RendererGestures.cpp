@@ -210,6 +210,11 @@ void RendererGestures::resetZoomAndPan()
     m_impl->m_pan = QPointF();
 }
 
+void RendererGestures::setPan(const QPointF &pan)
+{
+    m_impl->m_pan = pan;
+}
+
 void RendererGestures::setGestureWidget(QWidget *widget)
 {
     m_impl->setWidget(widget);

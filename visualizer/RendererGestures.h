@@ -39,6 +39,8 @@ public:
     QPointF pan() const;
     double zoom() const;
     void resetZoomAndPan();
+    // Stores the pan without calling a hook (a fit places the scene with it).
+    void setPan(const QPointF &pan);
 
     static constexpr double minZoom = 0.1;
     static constexpr double maxZoom = 10.0;

@@ -22,7 +22,17 @@ class Renderer;
 //
 // The overlay only stores what the view hands it and lays it out in the
 // renderer's painter pass. As a drawable it also shows the default axis
-// tripod of a ShaderDrawable. A progress total of zero shows no bar.
+// tripod of a ShaderDrawable. A progress total of zero shows no bar. A bound
+// that is not a number (no drawable fitted, a box of no extent) reads "-".
+//
+// The view's buttons lie over its top right corner (the reserved area): no
+// text runs under them. Where a view is too small for the texts at their
+// places (a small screen, a scaled desktop), they are packed instead of
+// overlapping: the empty status lines give up their places, a line too
+// long for the room beside the buttons is wrapped at its blanks, the right
+// column leaves out the vertex count, the frame rate and the task-list
+// counter (in that order) to stay below the buttons, and the left column's
+// upper lines that would reach the bounds at the bottom are left out.
 class TextOverlay : public ShaderDrawable
 {
     Q_OBJECT
@@ -66,6 +76,9 @@ public:
     void setToolPair(int first, int second);
     void setTextColor(const QColor &color) { assign(m_color, color); }
     void setAnalogInputs(const QList<double> &values);
+    // The part of the view the buttons cover, in the view's pixels; none by default.
+    void setReservedArea(const QRect &area) { m_reserved = area; }
+    QRect reservedArea() const { return m_reserved; }
 
     qint64 elapsed() const { return m_elapsed; }
     qint64 estimate() const { return m_estimate; }
@@ -79,6 +92,11 @@ public:
     // Where every text goes in a view of the given size, with the font's
     // metrics; paint() draws exactly this.
     Layout layout(const QFontMetrics &metrics, int width, int height) const;
+    // The largest rectangle of that view that no text, the progress bar nor
+    // the reserved area covers (a few pixels kept around them): where a fit
+    // may put the drawing so that no text lies over it. Asked at a fit, not
+    // at every frame.
+    QRect freeArea(const QFontMetrics &metrics, int width, int height) const;
 
     void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) override;
 
@@ -106,4 +124,5 @@ private:
     QStringList m_analogLines;
     int m_toolPair[2] = {0, 0};
     QColor m_color;
+    QRect m_reserved;
 };

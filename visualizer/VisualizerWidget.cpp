@@ -21,6 +21,7 @@
 #include "visualizer/GLWidgets.h"
 #include "visualizer/MainScene.h"
 #include "visualizer/OctantView.h"
+#include "visualizer/ProgramDrawer.h"
 #include "visualizer/ProgramsDrawer.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/TextOverlay.h"
@@ -29,6 +30,7 @@
 
 #include "ui_VisualizerWidget.h"
 
+#include <QFontMetrics>
 #include <QPointer>
 #include <QTimer>
 
@@ -153,6 +155,12 @@ public:
     void updateBuffer();
     void refreshAfterConfigChange(const controller::config::Config::SPtr &difference);
     void followExecutor();
+    // The view is fitted to the active program's drawing whenever it comes
+    // with other bounds than the view was last fitted to, or for another
+    // program: a program loaded, another one shown, an edit that moved its
+    // extent. A drawing rebuilt with the same bounds (a settings change, a
+    // thinner toolpath) keeps the camera the operator chose.
+    void fitWhenDrawn();
 
     QList<QToolButton *> buttons() const
     {
@@ -170,6 +178,9 @@ public:
     QTimer bufferTimer;
     // Alive while the executor whose run the overlay shows is alive.
     QPointer<ObjectsTracker> executorTracker;
+    // What the view was last fitted to.
+    QPointer<ProgramWithData> fittedProgram;
+    BoundingBox fittedBounds = BoundingBox::empty();
 };
 
 void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
@@ -180,9 +191,15 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
 
     connect(renderer, &Renderer::resizedGL, this, [this]() { layoutButtons(); });
     connect(scene, &MainScene::focusChanged, renderer, &Renderer::fitTo);
+    // A fit keeps the drawable clear of the texts and the buttons.
+    renderer->setFitArea([this](int width, int height) {
+        const QFontMetrics metrics(glWidget ? glWidget->font() : owner->font());
+        return overlay->freeArea(metrics, width, height);
+    });
     connect(scene, &MainScene::taskListIteration, this,
             [this](int iteration, int total) { overlay->setTaskListIteration(iteration, total); });
     connect(scene, &MainScene::activeProgramDrawableChanged, renderer, &Renderer::setFocusBounds);
+    connect(scene, &MainScene::activeProgramDrawableChanged, this, [this]() { fitWhenDrawn(); });
     // The toolpaths keep to what this machine draws in time, from the first
     // program shown on.
     scene->programs()->setVertexBudget(renderer->vertexBudget());
@@ -287,6 +304,23 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
     renderer->setTopView();
 
     followExecutor();
+    if (ActiveProgramHolder *holder = activeProgramHolder())
+        connect(holder->events(), &ActiveProgramEvents::activeProgramChanged, this, [this]() { fitWhenDrawn(); });
+}
+
+void VisualizerWidget::VisualizerWidgetImpl::fitWhenDrawn()
+{
+    ActiveProgramHolder *holder = activeProgramHolder();
+    ProgramWithData *program = holder ? holder->activeProgram() : nullptr;
+    ProgramDrawer *drawer = scene->programs()->activeDrawable();
+    if (!drawer || !program || drawer->program() != program)
+        return;
+    const BoundingBox bounds = drawer->bounds();
+    if (program == fittedProgram && bounds == fittedBounds)
+        return;
+    fittedProgram = program;
+    fittedBounds = bounds;
+    scene->fitModel();
 }
 
 void VisualizerWidget::VisualizerWidgetImpl::followExecutor()
@@ -366,6 +400,11 @@ void VisualizerWidget::VisualizerWidgetImpl::layoutButtons()
     leftOf(ui->cmdFront, ui->cmdLeft);
     atRight(ui->cmdFit, below(ui->cmdLeft));
     leftOf(ui->cmdFitModel, ui->cmdFit);
+    // No text of the overlay runs under them.
+    QRect covered;
+    for (QToolButton *button : buttons())
+        covered |= button->geometry();
+    overlay->setReservedArea(covered);
 }
 
 void VisualizerWidget::VisualizerWidgetImpl::applySettings()

@@ -1,6 +1,12 @@
 #include "widgets/ComboBoxKey.h"
 
+#include <QAbstractItemModel>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 #include <QLocale>
 
 namespace {
@@ -10,6 +16,12 @@ constexpr int customMark = 1;
 ComboBoxKey::ComboBoxKey(QWidget *parent)
     : QComboBox(parent)
 {
+    // The widest entry may change with the entries: the layout asks again.
+    const auto entriesChanged = [this]() { updateGeometry(); };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, entriesChanged);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, entriesChanged);
+    connect(model(), &QAbstractItemModel::dataChanged, this, entriesChanged);
+    connect(model(), &QAbstractItemModel::modelReset, this, entriesChanged);
 }
 
 void ComboBoxKey::setEditable(bool editable)
@@ -64,6 +76,22 @@ double ComboBoxKey::currentNumber() const
     bool ok = false;
     const double number = QLocale::c().toDouble(text, &ok);
     return ok ? number : 0.0;
+}
+
+QSize ComboBoxKey::minimumSizeHint() const
+{
+    QSize size = QComboBox::minimumSizeHint();
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // As the size hint measures: the text, then the box's frame and arrow.
+    const QSize framed =
+        style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest + 4, size.height()), this);
+    size.setWidth(std::max(size.width(), framed.width()));
+    return size;
 }
 
 QSize ComboBoxKey::sizeHint() const

@@ -28,6 +28,9 @@ public:
     double currentNumber() const;
 
     QSize sizeHint() const override;
+    // Wide enough for its widest entry ("Continuously"): a panel squeezed by
+    // a small screen shows the step whole, never its end cut off.
+    QSize minimumSizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

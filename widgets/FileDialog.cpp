@@ -1,6 +1,7 @@
 #include "widgets/FileDialog.h"
 
 #include "settings/MainSettings.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/MotionQuestion.h"
 
 #include <QFileInfo>
@@ -83,6 +84,7 @@ QMessageBox::StandardButton FileDialog::ask(QWidget *parent, QMessageBox::Icon i
         return askFunction()(parent, icon, title, text, buttons);
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    giveButtonMnemonics(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

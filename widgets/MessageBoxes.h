@@ -21,6 +21,15 @@ QMessageBox *showWarningMessage(QWidget *parent, const QString &title, const QSt
 QMessageBox *showCriticalMessage(QWidget *parent, const QString &title, const QString &text,
                                  QMessageBox::StandardButtons buttons);
 
+// Gives every button of the box that has none a mnemonic, so that Alt and
+// a letter answers it from the keyboard (a pendant's keys, a keyboard
+// without a mouse): the first letter of one of its words that no other
+// button of the box uses, else any such letter of it; the standard buttons
+// choose first ("OK" becomes "&OK", "Cancel" "&Cancel", a "Continue" beside
+// it "C&ontinue"). Buttons that have one keep it. Call it once the box has
+// all its buttons.
+void giveButtonMnemonics(QMessageBox *box);
+
 // Asks for an integer in a window-modal dialog; accepted is called with the
 // value only when the user accepts.
 void showIntInputDialog(QWidget *parent, const QString &title, const QString &label, int value, int minimum,

@@ -1,6 +1,7 @@
 #include "widgets/MotionQuestion.h"
 
 #include "widgets/FreshKeys.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -100,6 +101,8 @@ QAbstractButton *prepare(QMessageBox *box, QAbstractButton *safe)
     // one that only closes it, for the keys to land on.
     if (!safe)
         safe = box->addButton(QCoreApplication::translate("motion_question", "Close"), QMessageBox::RejectRole);
+    // Every answer has its Alt and letter.
+    giveButtonMnemonics(box);
     if (auto *push = qobject_cast<QPushButton *>(safe))
         box->setDefaultButton(push);
     box->setEscapeButton(safe);

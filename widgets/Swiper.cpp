@@ -41,6 +41,10 @@ SwipeScroller *installSwipeScroller(QAbstractScrollArea *area)
         return nullptr;
     if (area->property(scrollerProperty).value<void *>())
         return nullptr;
+    // An area whose content takes the touches itself (ScreenFitArea).
+    const QVariant finger = area->property("fingerScroll");
+    if (finger.isValid() && !finger.toBool())
+        return nullptr;
     auto *scroller = new SwipeScroller(area);
     area->setProperty(scrollerProperty, QVariant::fromValue<void *>(scroller));
     return scroller;

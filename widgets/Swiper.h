@@ -25,7 +25,8 @@ Swiper *installSwiper(QObject *object);
 
 // Equips the area with a scroller, a child of the area remembered in its
 // property "scroller_ptr", unless the area already has one, both its scroll
-// bars are always off (nothing to scroll), or it lies in a popup, tool
+// bars are always off (nothing to scroll), its property "fingerScroll" is
+// false (its content takes every touch itself), or it lies in a popup, tool
 // window, tooltip or splash screen (a combo box's drop-down among them,
 // where a finger picks rather than scrolls). Returns the new scroller or null.
 SwipeScroller *installSwipeScroller(QAbstractScrollArea *area);

@@ -1,5 +1,6 @@
 #include "widgets/WidgetsDialog.h"
 
+#include "widgets/MessageBoxes.h"
 #include "widgets/MotionQuestion.h"
 
 #include <QAbstractButton>
@@ -97,6 +98,8 @@ void WidgetsDialog::show()
 
     if (guardsMotion())
         motion_question::prepare(box);
+    else
+        giveButtonMnemonics(box);
 
     connect(box, &QMessageBox::finished, this, [this, box]() {
         QAbstractButton *clicked = box->clickedButton();

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "widgets/MessageBoxes.h"
 #include "widgets/MotionQuestion.h"
 #include "widgets/WidgetsDialog.h"
 #include "widgets/WidgetsProgressDialog.h"
@@ -35,6 +36,7 @@ void WidgetsInterface::showMessage(const QString &title, const QString &text)
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    giveButtonMnemonics(&box);
     box.exec();
 }
 

@@ -1,9 +1,9 @@
 #include "controller/command/Command.h"
 
 #include "controller/config/Config.h"
+#include "controller/config/SettingLine.h"
 #include "core/Format.h"
 
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace controller::command {
@@ -74,6 +74,13 @@ Command::Encoded Command::encodeText(const QString &text)
         if (kind != CharKind::Plain) {
             if (comment != None)
                 continue; // dropped from the comment, which the firmware ignores anyway
+            if (c == QChar(unwritableNumberMark)) {
+                // A number the program could not write: the line goes whole or not at all.
+                result.refusal = tr("Command \"%1\" refused: a number of it is not finite or is beyond what the "
+                                    "controller reads (%2 stands in its place).")
+                                     .arg(elided(upper), QString(c));
+                break;
+            }
             result.refusal = kind == CharKind::RealTime
                                  ? tr("Command \"%1\" refused: \"%2\" (%3) outside a comment is a real-time "
                                       "command for the controller.")
@@ -96,14 +103,9 @@ Command::Encoded Command::encodeText(const QString &text)
         return result;
     }
     // A configuration write goes out only with a value of the setting's type.
-    static const QRegularExpression settingWrite(QStringLiteral("^\\$(\\d+)=(.*)$"));
-    const QRegularExpressionMatch write =
-        clean.startsWith(QLatin1Char('$')) ? settingWrite.match(clean) : QRegularExpressionMatch();
-    if (write.hasMatch()) {
-        bool ok = false;
-        const int key = write.capturedRef(1).toInt(&ok);
-        const QString problem = ok ? config::valueError(key, write.captured(2))
-                                   : QStringLiteral("Invalid setting number %1").arg(write.captured(1));
+    if (const auto write = config::parseSettingLine(clean, config::SettingValue::MayBeEmpty)) {
+        const QString problem = write->key >= 0 ? config::valueError(write->key, write->value)
+                                                : QStringLiteral("Invalid setting number %1").arg(write->number);
         if (!problem.isEmpty()) {
             result.text = clean;
             result.refusal = tr("Command \"%1\" refused: %2.").arg(elided(clean), problem);

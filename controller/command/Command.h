@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEnableSharedFromThis>
 #include <QMetaType>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,16 @@ public:
     const QStringList &linesInBuffer() const { return m_linesInBuffer; }
     void setLinesInBuffer(const QStringList &lines) { m_linesInBuffer = lines; }
 
+    // The sequence holding the board the line belongs to
+    // (controller::BoardOwner::bind, when the send queue takes it).
+    bool isBoundToHold() const { return m_holdBound; }
+    void bindToHold(QObject *hold)
+    {
+        m_holdBound = true;
+        m_boardHold = hold;
+    }
+    QObject *boardHold() const { return m_boardHold.data(); }
+
     // Milliseconds without the completing line after writing; 0 for none.
     void setTimeout(int ms);
     QString debugString() const;
@@ -123,6 +134,8 @@ private:
     QTimer *m_timer = nullptr;
     QString m_refusal;
     QStringList m_linesInBuffer;
+    bool m_holdBound = false;
+    QPointer<QObject> m_boardHold;
 };
 
 } // namespace controller::command

@@ -18,6 +18,15 @@ CommandContext::~CommandContext()
         m_owner->removeChild();
 }
 
+QObject *CommandContext::sequenceHold() const
+{
+    for (const CommandContext *c = this; c; c = c->m_owner.data()) {
+        if (QObject *hold = c->boardHold())
+            return hold;
+    }
+    return nullptr;
+}
+
 void CommandContext::addCommand(Command *command)
 {
     m_commands.append(command);

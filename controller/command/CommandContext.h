@@ -4,6 +4,7 @@
 #include "core/SharedPtrDelayedDelete.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSharedPointer>
 
 namespace controller::command {
@@ -34,6 +35,14 @@ public:
     bool isEmptyNow() const { return m_childCount == 0 && m_commands.isEmpty(); }
     const QList<Command *> &commands() const { return m_commands; }
 
+    // The sequence holding the board (controller::BoardHold) whose lines
+    // this context's commands, and those of the contexts it owns, are;
+    // null for a context of no sequence.
+    void setBoardHold(QObject *hold) { m_boardHold = hold; }
+    QObject *boardHold() const { return m_boardHold.data(); }
+    // The hold of this context or of the nearest context that owns it.
+    QObject *sequenceHold() const;
+
     // Called by the command's constructor; the command leaves the list when it is done.
     void addCommand(Command *command);
     void addChild();
@@ -59,6 +68,7 @@ private:
     int m_childCount = 0;
     QList<Command *> m_commands;
     bool m_empty = true;
+    QPointer<QObject> m_boardHold;
 };
 
 // The contexts of the controller itself, of command senders and of the

@@ -2,6 +2,7 @@
 
 #include "controller/FirmwareBanner.h"
 #include "controller/MainResponseHandler.h"
+#include "controller/SequenceNumber.h"
 
 #include <QDebug>
 
@@ -28,7 +29,12 @@ bool ResetCommand::handleResponseLine(const QString &line)
         qDebug() << "ResetCommand::handleResponseLine" << this << line;
         leaveDispatcher();
         addResponse(line);
+        return true;
     }
+    // The board sent its reports of the lines it started before the reset
+    // reached it: they still say how far the run went.
+    if (line.startsWith(QLatin1String("run")) && SequenceNumber::parse(line) >= 0)
+        return false;
     return true;
 }
 

@@ -12,7 +12,9 @@ namespace controller::command {
 // The reset: the byte 0x18, complete when the firmware's start-up banner
 // arrives. From its construction it is bound first in the dispatcher and
 // consumes every received line, so that nothing the board said before it
-// restarted reaches anyone; the banner is its response and unbinds it.
+// restarted reaches anyone, but its "run" reports with a sequence tag: sent
+// before the reset reached it, they tell which lines it had started, and go
+// on to the other handlers. The banner is its response and unbinds it.
 //
 // A board that never sends the banner is a dead link, not a reset in
 // progress: after the time-out (5 s unless set otherwise) the command leaves

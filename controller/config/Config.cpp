@@ -1,6 +1,7 @@
 #include "controller/config/Config.h"
 
 #include "controller/config/DefaultConfig.h"
+#include "controller/config/SettingLine.h"
 #include "core/FuzzyCompare.h"
 
 #include <QDebug>
@@ -144,22 +145,17 @@ QString configCommand(int key, const QString &text, QString *error)
         *error = problem;
     if (!problem.isEmpty())
         return QString();
-    return QStringLiteral("$%1=%2").arg(key).arg(text);
+    return settingLine(key, text);
 }
 
 ConfigValues parseConfigLines(const QStringList &lines)
 {
-    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.+)$"));
     ConfigValues values;
     for (const QString &line : lines) {
-        const QRegularExpressionMatch m = setting.match(line.trimmed());
-        if (!m.hasMatch())
-            continue;
-        bool ok = false;
-        const int key = m.captured(1).toInt(&ok, 10);
-        if (!ok)
-            continue; // a number too large for any setting
-        values.insert(key, m.captured(2));
+        const auto setting = parseSettingLine(line.trimmed());
+        // A number too large for any setting is none.
+        if (setting && setting->key >= 0)
+            values.insert(setting->key, setting->value);
     }
     return values;
 }

@@ -55,10 +55,12 @@ Connection::Connection(QObject *parent, ThreadMode mode)
             m_flow, &LinkFlow::received, m_flow,
             [this](const QString &line, int number) {
                 // Parsed here; the text and the report go over whole, this
-                // thread keeping no reference to either.
+                // thread keeping no reference to either. A line that finds
+                // another transport attached when it arrives was read on the
+                // old one: dropped.
                 QString copy = ownCopy(line);
                 StatusReportPtr report = parsedReport(copy);
-                toHost([this, copy = std::move(copy), report = std::move(report), number]() {
+                toHostOf(m_linkGeneration, [this, copy = std::move(copy), report = std::move(report), number]() {
                     deliver(copy, report, number);
                 });
             },
@@ -66,7 +68,9 @@ Connection::Connection(QObject *parent, ThreadMode mode)
         connect(
             m_flow, &LinkFlow::written, m_flow,
             [this](const QVector<int> &numbers) {
-                toHost([this, numbers = ownCopy(numbers)]() { emit linesWritten(numbers); });
+                // As the lines read: what the flow wrote to an older
+                // transport is no news of the board now attached.
+                toHostOf(m_linkGeneration, [this, numbers = ownCopy(numbers)]() { emit linesWritten(numbers); });
             },
             Qt::DirectConnection);
         connect(
@@ -79,6 +83,19 @@ Connection::Connection(QObject *parent, ThreadMode mode)
             m_flow, &LinkFlow::stoppedOnError, m_flow,
             [this](const QVector<int> &numbers) {
                 toHost([this, numbers = ownCopy(numbers)]() { emit linesInFlightAtError(numbers); });
+            },
+            Qt::DirectConnection);
+        connect(
+            m_flow, &LinkFlow::forgotten, m_flow,
+            [this](const QVector<int> &numbers) {
+                toHostOf(m_linkGeneration, [this, numbers = ownCopy(numbers)]() { emit linesForgotten(numbers); });
+            },
+            Qt::DirectConnection);
+        connect(
+            m_flow, &LinkFlow::forgottenSettled, m_flow,
+            [this](const QVector<int> &numbers) {
+                toHostOf(m_linkGeneration,
+                         [this, numbers = ownCopy(numbers)]() { emit forgottenLinesSettled(numbers); });
             },
             Qt::DirectConnection);
         connect(
@@ -199,16 +216,18 @@ void Connection::attach(ConnectionImpl *transport)
         Qt::DirectConnection);
     ConnectionImpl *old = m_transport.release();
     m_transport.reset(transport);
-    onLink([flow, old, transport]() {
+    onLink([this, flow, old, transport, generation]() {
         flow->setTransport(nullptr);
         if (old) {
             // It has let its port go before the new one opens it; nothing
-            // is emitted for it.
+            // is emitted for it (the host tells its loss itself).
             QObject::disconnect(old, nullptr, nullptr, nullptr);
             delete old;
             flow->onClosed();
         }
+        m_linkGeneration = generation;
         flow->setTransport(transport);
+        flow->awaitHandshake();
     });
 }
 
@@ -248,6 +267,9 @@ void Connection::recreate()
 {
     if (!isRegistered<ConnectionImpl>())
         throw std::runtime_error("Type does not registered");
+    // The board of an open link is lost to whoever used it: the controller
+    // clears and a run stops, before anything can reach the new one.
+    const bool wasOpen = isConnected();
     if (!m_thread) {
         // The old transport goes first, so that it has let its port go
         // before the new one opens it; nothing is emitted for it.
@@ -256,6 +278,8 @@ void Connection::recreate()
     QObject *created = create<ConnectionImpl, Connection *>(this);
     auto *transport = static_cast<ConnectionImpl *>(created);
     attach(transport);
+    if (wasOpen)
+        emit closed(QString());
     transport->open();
 }
 
@@ -342,10 +366,10 @@ void Connection::forgetLinesInFlight()
         onLink([flow]() { flow->forget(); });
 }
 
-void Connection::resumeLines()
+void Connection::resumeLines(int number)
 {
     if (LinkFlow *flow = m_flow)
-        onLink([flow]() { flow->resume(); });
+        onLink([flow, number]() { flow->resume(number); });
 }
 
 void Connection::setPollInterval(int ms)

@@ -25,6 +25,12 @@ class LinkFlow;
 // link closes and a fresh transport opens after the reopen delay (1000 ms
 // unless set), for as long as the settings stay.
 //
+// A transport replaced by a settings change is a link lost: when it was open,
+// closed is emitted for it before the new one opens, and nothing it read
+// comes after that. The new transport receives the reset byte first and
+// nothing else until the board's banner has answered it (LinkFlow, with its
+// own thread).
+//
 // Made with its own thread, the link runs the transport, the line flow
 // (LinkFlow: when each line handed to write() goes on the wire, and the
 // status poll) on a thread named "link", so that nothing the GUI thread does
@@ -51,7 +57,8 @@ public:
     void postSettings(std::unique_ptr<ConnectionSettings> settings);
     // Replaces the transport when the settings differ from the current ones.
     void applySettings(const ConnectionSettings &settings);
-    // Deletes the transport, makes a new one of the registered kind and opens it.
+    // Closes the transport (closed, when it was open), makes a new one of
+    // the registered kind and opens it.
     void recreate();
 
     // With its own thread, through the line flow: after every line handed
@@ -60,7 +67,8 @@ public:
     // With its own thread: a line for the flow to tag and write by character
     // counting (its bytes end in "\r"), with the number the send queue gave
     // it, by which the link names it from then on (linesWritten, received,
-    // linesWithdrawn, linesInFlightAtError, withdrawLines).
+    // linesWithdrawn, linesInFlightAtError, linesForgotten,
+    // forgottenLinesSettled, withdrawLines, resumeLines).
     void handOn(const QByteArray &line, int number);
     // Bytes written here go out after those already written, never ahead of
     // them, but ahead of the lines the flow still holds back. After a byte
@@ -77,7 +85,8 @@ public:
     void setFlowWindow(int bytes);
     void withdrawLines(const QVector<int> &numbers, bool all, bool release);
     void forgetLinesInFlight();
-    void resumeLines();
+    // Ends the stop of the error answer to the line handed on with that number.
+    void resumeLines(int number);
     void setPollInterval(int ms);
     int pollInterval() const { return m_pollIntervalMs; }
     void holdPoll(bool held);
@@ -125,12 +134,19 @@ signals:
     // Just before the error answer that stopped the flow: the lines then
     // written and unanswered.
     void linesInFlightAtError(const QVector<int> &numbers);
+    // A stop or reset byte, or the board's own reset, emptied its buffer:
+    // the lines then written and unanswered. Later, the
+    // same lines once no late answer to them can come any more (after every
+    // line the link read before that point).
+    void linesForgotten(const QVector<int> &numbers);
+    void forgottenLinesSettled(const QVector<int> &numbers);
     void pollStalled(bool stalled);
 
 private:
     void onTransportError();
     // Emits onLine and received for the line.
     void deliver(const QString &line, const StatusReportPtr &report, int number);
+    // The old transport goes, as a link lost when it was open.
     void attach(ConnectionImpl *transport);
     // Runs the call on the link's thread (at once without one).
     void onLink(std::function<void()> call);
@@ -151,6 +167,8 @@ private:
     int m_pollIntervalMs = 100;
     // Counts the transports made: a reopen scheduled for an older one is void.
     quint64 m_generation = 0;
+    // The generation of the flow's transport, touched on the link's thread only.
+    quint64 m_linkGeneration = 0;
     std::unique_ptr<ConnectionSettings> m_settings;
     int m_reopenDelayMs = 1000;
 };

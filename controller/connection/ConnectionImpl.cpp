@@ -215,6 +215,16 @@ void ConnectionImpl::deliverReadLines()
     m_discardCr = false;
 }
 
+bool ConnectionImpl::hasUnreadLines()
+{
+    if (m_wasOpen && m_device && m_device->isOpen() && m_device->bytesAvailable() > 0)
+        appendInput(m_device->readAll());
+    if (m_input.indexOf(m_separator, m_inputPos) < 0)
+        return false;
+    postReadLines();
+    return true;
+}
+
 void ConnectionImpl::postReadLines()
 {
     if (m_readPosted)

@@ -56,6 +56,10 @@ public:
     bool isWriteInFlight() const { return m_writeInFlight; }
     // Received bytes not yet delivered as lines, and bytes not yet confirmed as written.
     int pendingInputSize() const { return m_input.size() - m_inputPos; }
+    // Whether whole lines have arrived that were not delivered yet, what the
+    // device holds unread included (taken in now, and delivered on a later
+    // turn as usual).
+    bool hasUnreadLines();
     int pendingOutputSize() const { return m_output.size(); }
 
 signals:

@@ -1,6 +1,8 @@
 #include "controller/connection/LinkFlow.h"
 
-#include "controller/SequenceNumber.h"
+#include "controller/FirmwareBanner.h"
+#include "controller/RealTimeCommand.h"
+#include "controller/SequenceTag.h"
 #include "controller/command/StoringLine.h"
 #include "controller/connection/ConnectionImpl.h"
 
@@ -13,15 +15,15 @@ namespace controller::connection {
 
 namespace {
 
-// A line's bytes with the tag: the bytes without their "\r", 0xC0, the
-// number in three digits, 0xC0, "\r".
-QByteArray tagged(const QByteArray &line, int tag)
+// Bytes after which the board holds nothing of the lines it was sent.
+bool emptiesBoard(const QByteArray &bytes)
 {
-    QByteArray bytes = line;
-    bytes.chop(1);
-    const char suffix[6] = {'\xC0', char('0' + tag / 100), char('0' + tag / 10 % 10), char('0' + tag % 10), '\xC0', '\r'};
-    bytes.append(suffix, 6);
-    return bytes;
+    return bytes.contains(char(realtime::Stop)) || bytes.contains(char(realtime::Reset));
+}
+
+bool isReset(const QByteArray &bytes)
+{
+    return bytes.size() == 1 && uchar(bytes.at(0)) == realtime::Reset;
 }
 
 bool isCompletion(const QString &line)
@@ -70,8 +72,71 @@ void LinkFlow::writeNow(const QByteArray &bytes, bool holdLines)
 {
     if (holdLines)
         ++m_hostHolds;
-    if (m_transport)
-        m_transport->write(bytes);
+    if (m_handshake != Handshake::Done && !isReset(bytes)) {
+        qDebug().noquote() << "[ctrl]" << bytes.size() << "byte(s) not written: the board has not answered its reset yet";
+        return;
+    }
+    if (!m_transport)
+        return;
+    writeToTransport(bytes);
+    // The room the board's emptied buffer gave.
+    if (emptiesBoard(bytes))
+        pump();
+}
+
+void LinkFlow::writeToTransport(const QByteArray &bytes)
+{
+    m_transport->write(bytes);
+    m_pollsOutstanding += int(std::count(bytes.cbegin(), bytes.cend(), '?'));
+    if (m_handshake == Handshake::AwaitingReset && isReset(bytes))
+        m_handshake = Handshake::AwaitingBanner;
+    if (emptiesBoard(bytes))
+        boardForgot();
+}
+
+void LinkFlow::boardForgot()
+{
+    m_storingTag = -1;
+    if (m_inFlight.isEmpty())
+        return;
+    QVector<int> numbers;
+    numbers.reserve(m_inFlight.size());
+    for (auto it = m_inFlight.cbegin(); it != m_inFlight.cend(); ++it) {
+        numbers.append(it->number);
+        // A late answer sent before the byte may still come: the tag is
+        // nobody else's till then.
+        m_reserved[it.key()] = true;
+        m_forgottenTags.append(it.key());
+        m_tagOfNumber.remove(it->number);
+    }
+    m_inFlight.clear();
+    m_bytesInFlight = 0;
+    m_forgotten += numbers;
+    // Counted from this byte on: a settling point of an earlier one may
+    // come before answers to these.
+    m_reportsToSettle = m_pollsOutstanding + 1;
+    emit forgotten(numbers);
+}
+
+void LinkFlow::settleForgotten()
+{
+    if (m_forgotten.isEmpty())
+        return;
+    const QVector<int> numbers = std::exchange(m_forgotten, {});
+    for (int tag : std::exchange(m_forgottenTags, {}))
+        m_reserved[tag] = false;
+    m_reportsToSettle = 0;
+    emit forgottenSettled(numbers);
+}
+
+void LinkFlow::awaitHandshake()
+{
+    m_handshake = Handshake::AwaitingReset;
+}
+
+bool LinkFlow::answersUnread() const
+{
+    return m_transport && m_transport->hasUnreadLines();
 }
 
 void LinkFlow::releaseHostHold()
@@ -95,21 +160,41 @@ int LinkFlow::freeTag()
     return -1;
 }
 
-void LinkFlow::forgetTags()
+void LinkFlow::forgetTags(bool keepNames)
 {
-    std::fill(std::begin(m_numberOfTag), std::end(m_numberOfTag), -1);
+    if (!keepNames)
+        std::fill(std::begin(m_numberOfTag), std::end(m_numberOfTag), -1);
     std::fill(std::begin(m_reserved), std::end(m_reserved), false);
     m_tagOfNumber.clear();
+    m_forgottenTags.clear();
 }
 
 void LinkFlow::pump()
 {
+    if (m_handshake != Handshake::Done) {
+        // The reset goes, wherever it waits; everything else waits for the
+        // board's answer to it.
+        if (m_handshake == Handshake::AwaitingBanner)
+            return;
+        const auto reset = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                        [](const Item &item) { return isReset(item.bytes); });
+        if (reset == m_waiting.end())
+            return;
+        const QByteArray bytes = reset->bytes;
+        m_waiting.erase(reset);
+        if (m_transport)
+            writeToTransport(bytes);
+        return;
+    }
     QVector<int> wrote;
     while (!m_waiting.empty()) {
         Item &item = m_waiting.front();
         QByteArray bytes;
         if (item.number >= 0) {
-            if (m_stopped || m_storingTag >= 0 || m_hostHolds > 0)
+            if (!m_stops.isEmpty() || m_storingTag >= 0 || m_hostHolds > 0)
+                break;
+            // Answers read and not yet seen here may stop the lines.
+            if (answersUnread())
                 break;
             // A line longer than the window went alone under a larger one.
             if (m_bytesInFlight > 0 && m_bytesInFlight + item.length > m_window)
@@ -118,7 +203,7 @@ void LinkFlow::pump()
             const int tag = freeTag();
             if (tag < 0)
                 break;
-            bytes = tagged(item.bytes, tag);
+            bytes = sequence_tag::tagged(item.bytes, tag);
             m_inFlight.insert(tag, {item.number, item.length});
             m_tagOfNumber.insert(item.number, tag);
             m_numberOfTag[tag] = item.number;
@@ -129,11 +214,12 @@ void LinkFlow::pump()
         } else {
             bytes = std::move(item.bytes);
         }
+        // Taken out first: what the bytes do to the board may report it.
+        m_waiting.pop_front();
         if (m_transport)
-            m_transport->write(bytes);
+            writeToTransport(bytes);
         else
             qWarning().noquote() << "[ctrl]" << "No link," << bytes.size() << "bytes not written";
-        m_waiting.pop_front();
     }
     if (!wrote.isEmpty())
         emit written(wrote);
@@ -179,18 +265,21 @@ void LinkFlow::withdraw(const QVector<int> &numbers, bool all, bool release)
 void LinkFlow::forget()
 {
     m_inFlight.clear();
-    forgetTags();
+    // The board may still report the lines it took before it forgot its
+    // buffer as they start: their tags keep naming them.
+    forgetTags(true);
     m_bytesInFlight = 0;
     m_storingTag = -1;
-    m_stopped = false;
+    m_stops.clear();
+    m_forgotten.clear();
+    m_reportsToSettle = 0;
     pump();
 }
 
-void LinkFlow::resume()
+void LinkFlow::resume(int number)
 {
-    if (!m_stopped)
+    if (!m_stops.remove(number) || !m_stops.isEmpty())
         return;
-    m_stopped = false;
     pump();
 }
 
@@ -208,9 +297,10 @@ void LinkFlow::holdPoll(bool held)
 
 void LinkFlow::poll()
 {
-    if (!m_open || m_pollHeld || !m_transport || m_unanswered >= m_maxUnanswered)
+    if (!m_open || m_pollHeld || !m_transport || m_unanswered >= m_maxUnanswered
+        || m_handshake != Handshake::Done)
         return;
-    m_transport->write("?", 1);
+    writeToTransport(QByteArray(1, '?'));
     setUnanswered(m_unanswered + 1);
 }
 
@@ -228,7 +318,20 @@ void LinkFlow::onLine(const QString &line)
     int number = -1;
     if (line.startsWith(QLatin1Char('<'))) {
         setUnanswered(0);
-    } else if (const int tag = SequenceNumber::parse(line); tag >= 0) {
+        m_pollsOutstanding = std::max(0, m_pollsOutstanding - 1);
+        if (!m_forgotten.isEmpty() && --m_reportsToSettle <= 0)
+            settleForgotten();
+    } else if (const int tag = sequence_tag::numberOfReceived(line); tag < 0) {
+        if (isFirmwareBanner(line)) {
+            // The board started afresh: what it held is gone, and everything
+            // it said before came before this line.
+            boardForgot();
+            settleForgotten();
+            m_pollsOutstanding = 0;
+            if (m_handshake == Handshake::AwaitingBanner)
+                m_handshake = Handshake::Done;
+        }
+    } else {
         const bool completion = isCompletion(line);
         const auto found = m_inFlight.find(tag);
         if (found != m_inFlight.end()) {
@@ -239,8 +342,12 @@ void LinkFlow::onLine(const QString &line)
                 m_tagOfNumber.remove(number);
                 if (tag == m_storingTag)
                     m_storingTag = -1;
+                // Every line in flight was written after the last byte that
+                // emptied the board: the board answers in order, so nothing
+                // of what it forgot can still come.
+                settleForgotten();
                 if (line.startsWith(QLatin1String("error:"))) {
-                    m_stopped = true;
+                    m_stops.insert(number);
                     // What the board holds beside the refused line, for the
                     // host to tell what runs after the error.
                     QVector<int> inFlight;
@@ -249,26 +356,28 @@ void LinkFlow::onLine(const QString &line)
                         inFlight.append(w.number);
                     emit stoppedOnError(inFlight);
                 }
-                pump();
             }
         } else if (m_reserved[tag]) {
-            // The late answer of a line the host let go of.
+            // The late answer of a line the host let go of, or of one the
+            // board forgot that it had answered before.
             number = m_numberOfTag[tag];
-            if (completion) {
+            if (completion)
                 m_reserved[tag] = false;
-                pump();
-            }
         } else if (line.startsWith(QLatin1String("run"))) {
             // The board starts to move along a line it answered before.
             number = m_numberOfTag[tag];
         }
     }
+    // Also after a line that freed nothing: room an earlier line of the
+    // same read freed waited for it.
+    pump();
     emit received(line, number);
 }
 
 void LinkFlow::onOpened()
 {
     m_open = true;
+    m_pollsOutstanding = 0;
     // Until the host has reset the board and lets the poll go.
     m_pollHeld = true;
     setUnanswered(0);
@@ -290,7 +399,11 @@ void LinkFlow::onClosed()
     forgetTags();
     m_bytesInFlight = 0;
     m_storingTag = -1;
-    m_stopped = false;
+    m_stops.clear();
+    // The host forgets everything of a closed link itself.
+    m_forgotten.clear();
+    m_reportsToSettle = 0;
+    m_pollsOutstanding = 0;
     if (!dropped.isEmpty())
         emit withdrawn(dropped);
 }

@@ -2,6 +2,7 @@
 
 #include "core/ExecutionContext.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -36,11 +37,25 @@ public:
     // Empty without a gate or when the gate lets the machine move.
     QString motionRefusal() const { return m_motionGate ? m_motionGate() : QString(); }
 
+    // The sequence holding the board (controller::BoardHold) that the run's
+    // lines belong to: every executor started in the context sends as that
+    // sequence. Null for a run that holds nothing, whose lines go only
+    // while the board is free.
+    void setBoardHold(QObject *hold) { m_boardHold = hold; }
+    QObject *boardHold() const { return m_boardHold.data(); }
+    // Acts for the hold (controller::BoardOwner::Acting) while a step of
+    // the run begins: the lines its code sends, and the sequences it asks
+    // for (a head switch, a read of the settings), are the run's.
+    void runStep(const std::function<void()> &step) override;
+
 private:
     controller::Controller *m_controller;
     MotionGate m_motionGate;
+    QPointer<QObject> m_boardHold;
 };
 
 // Makes the executor, when started without a context, run in a context bound
-// to the controller, and so send through the controller's send queue.
+// to the controller, and so send through the controller's send queue; its
+// lines are those of the sequence the caller acts for now
+// (controller::BoardOwner::Acting), if any.
 void registerExecutionContext(ProgramExecutor *executor, controller::Controller *controller);

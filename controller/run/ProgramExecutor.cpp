@@ -1,5 +1,6 @@
 #include "controller/run/ProgramExecutor.h"
 
+#include "controller/BoardOwner.h"
 #include "controller/CommandCategory.h"
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
@@ -125,6 +126,10 @@ void ProgramExecutor::setControllerContext(ControllerExecutionContext *context)
 {
     controller::Controller *c = context ? context->controller() : nullptr;
     m_sendQueue = c ? c->sendQueue() : nullptr;
+    m_owner = c ? c->boardOwner() : nullptr;
+    // Its lines are those of the sequence its run holds the board for.
+    if (context && context->boardHold())
+        setBoardHold(context->boardHold());
 }
 
 void ProgramExecutor::doStart(ExecutionContext *context)
@@ -198,6 +203,15 @@ void ProgramExecutor::doSendNext()
         failRefused(m_pendingCommand, refusal);
         return;
     }
+    // Another sequence holds the board: the line would never go between its
+    // lines, and the run would wait for nothing.
+    if (m_owner) {
+        m_owner->bind(*m_pendingCommand);
+        if (m_owner->admission(*m_pendingCommand) == controller::BoardOwner::Admission::Refuse) {
+            failRefused(m_pendingCommand, m_owner->busyReason());
+            return;
+        }
+    }
     if (!m_sendQueue->send(m_pendingCommand))
         return;
     const TCommand command = std::move(m_pendingCommand);
@@ -223,7 +237,7 @@ bool ProgramExecutor::stoppedByRefusal()
         if (unsent)
             error.setDetail(QStringLiteral("command"), QVariant::fromValue(unsent.toWeakRef()));
         error.setDetail(QStringLiteral("refusal"), stop.reason);
-        setError(error);
+        setError(describeError(error));
     }
     return true;
 }
@@ -252,7 +266,7 @@ void ProgramExecutor::failRefused(const TCommand &command, const QString &refusa
     // command (and its program line).
     const TCommand refused = command;
     m_pendingCommand.reset();
-    setError(error);
+    setError(describeError(error));
 }
 
 void ProgramExecutor::watchCommand(const TCommand &command)
@@ -260,7 +274,7 @@ void ProgramExecutor::watchCommand(const TCommand &command)
     connect(command.data(), &controller::command::Command::receivedResponse, this, [this](const TCommand &c) {
         if (c->isOk() || error().isError())
             return;
-        setError(error::CommandCategory::fromCommand(c));
+        setError(describeError(error::CommandCategory::fromCommand(c)));
     });
     connect(command.data(), &controller::command::Command::done, this, [this]() { postNextStep(); });
     checkProgramEnd(command);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/BoardOwner.h"
 #include "controller/command/Command.h"
 #include "controller/command/CommandContext.h"
 #include "core/Executable.h"
@@ -96,6 +97,9 @@ protected:
     void beforeAbort(bool immediate) override;
 
     void watchCommand(const controller::command::TCommand &command);
+    // The error a line of the run gives the run (refused by the board or
+    // by the queue): a frame marks the errors of its own lines as its own.
+    virtual error::Error describeError(const error::Error &error) const { return error; }
     void checkProgramEnd(const controller::command::TCommand &command);
 
 private:
@@ -114,6 +118,7 @@ private:
     bool m_waitForCompletion = false;
     bool m_checkProgramEnd = false;
     controller::ISendQueue *m_sendQueue = nullptr;
+    QPointer<controller::BoardOwner> m_owner;
     bool m_busy = false;
     controller::command::TCommand m_pendingCommand;
     ExecutorLifecycleHelper *m_lifecycleHelper = nullptr;

@@ -9,6 +9,7 @@
 #include "machine/IJogController.h"
 #include "machine/ui/JogWidget.h"
 #include "settings/MainSettings.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/MotionQuestion.h"
 #include "widgets/ThemeManager.h"
 
@@ -89,6 +90,7 @@ void frmAxis::showCalibrationModeWarning(QWidget *parent)
     auto *box = new QMessageBox(QMessageBox::Warning, tr("Attention!"),
                                 tr("CNC controller is now in calibration mode!"), QMessageBox::NoButton, parent);
     box->addButton(tr("Leave calibration"), QMessageBox::AcceptRole);
+    giveButtonMnemonics(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

@@ -80,13 +80,13 @@ bool HeightMapTableModel::setData(const QModelIndex &index, const QVariant &valu
     const QString text = value.toString().trimmed();
     double z = std::numeric_limits<double>::quiet_NaN();
     if (text != unprobedMark) {
-        // A height or nothing: "1,5" or letters are no height, and the
-        // point keeps what it had.
+        // A height or nothing: "1,5" or letters are no height, nor is one
+        // beyond any machine's reach, and the point keeps what it had.
         QLocale c = QLocale::c();
         c.setNumberOptions(QLocale::RejectGroupSeparator);
         bool ok = false;
         z = c.toDouble(text, &ok);
-        if (!ok || !std::isfinite(z))
+        if (!ok || !std::isfinite(z) || !HeightMapData::isReachable(z))
             return false;
     }
     m_map->setValue(gridRow(index.row()), index.column(), z);

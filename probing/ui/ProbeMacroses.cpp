@@ -1,5 +1,8 @@
 #include "probing/ui/ProbeMacroses.h"
 
+#include "controller/BoardOwner.h"
+#include "controller/Controller.h"
+
 #include "ui_ProbeMacroses.h"
 
 #include "controller/CncStatus.h"
@@ -111,6 +114,11 @@ void ProbeMacroses::connectAll(controller::CncStatus *status)
     }
     if (status)
         connect(status, &controller::CncStatus::statusChanged, this, &ProbeMacroses::updateButtonsEnabled);
+    // A sequence of the program's own lines (the board's modes given back
+    // after a probe) holds the board: the forms follow its end.
+    controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
+    if (controller::BoardOwner *owner = c ? c->boardOwner() : nullptr)
+        connect(owner, &controller::BoardOwner::changed, this, &ProbeMacroses::updateButtonsEnabled);
 }
 
 void ProbeMacroses::updateButtonsEnabled()

@@ -5,6 +5,11 @@
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "core/MainProvider.h"
+#include "execution/ModalFrame.h"
+
+#include <QDebug>
+
+#include <optional>
 
 #include <cmath>
 
@@ -94,26 +99,46 @@ void RepeatSettingsWidget::onMainConfigChanged(const controller::config::Config 
     }
 }
 
+namespace {
+
+// How many millimetres one unit of the board's reports is ($13): the grid's
+// origin is in millimetres, its cells' offsets are written so. None while
+// the setting is not known.
+std::optional<double> reportedMillimetres(controller::Controller *c)
+{
+    const std::optional<bool> inches = modal_frame::reportsInches(c);
+    if (!inches) {
+        qWarning() << "[repeat]"
+                   << "The controller's report units ($13) are not known: its position is not taken as the origin";
+        return std::nullopt;
+    }
+    return *inches ? 25.4 : 1.0;
+}
+
+} // namespace
+
 void RepeatSettingsWidget::on_btn_current_clicked()
 {
     controller::Controller *c = currentController();
     controller::CncStatus *status = c ? c->cncStatus() : nullptr;
-    if (!status)
+    const std::optional<double> scale = status ? reportedMillimetres(c) : std::nullopt;
+    if (!scale)
         return;
     const auto &position = status->machinePosition();
-    ui->dsb_originX->setValue(position[0]);
-    ui->dsb_originY->setValue(position[1]);
+    ui->dsb_originX->setValue(double(position[0]) * *scale);
+    ui->dsb_originY->setValue(double(position[1]) * *scale);
 }
 
 void RepeatSettingsWidget::on_btn_workZero_clicked()
 {
     controller::Controller *c = currentController();
     controller::CncStatus *status = c ? c->cncStatus() : nullptr;
-    if (!status)
+    const std::optional<double> scale = status ? reportedMillimetres(c) : std::nullopt;
+    if (!scale)
         return;
     const auto &offset = status->workOffset();
-    ui->dsb_originX->setValue(offset[0]);
-    ui->dsb_originY->setValue(offset[1]);
+    ui->dsb_originX->setValue(double(offset[0]) * *scale);
+    ui->dsb_originY->setValue(double(offset[1]) * *scale);
 }
 
 int RepeatSettingsWidget::repeatMode() const

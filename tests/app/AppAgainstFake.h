@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/BoardFree.h"
 #include "app/Application.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
@@ -81,7 +82,7 @@ struct AppAgainstFake
             return false;
         // What the first report set off (the head's offset) is queued now.
         testsupport::drainPostedEvents();
-        return testsupport::waitFor([c]() { return !modal_frame::isSending(c); });
+        return testsupport::waitFor([c]() { return testsupport::boardIsFree(c); });
     }
 };
 

@@ -13,16 +13,21 @@
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
 #include "ui/MainView.h"
+#include "ui/frmAbout.h"
 #include "ui/frmMain.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/Renderer.h"
 #include "visualizer/VisualizerWidget.h"
 #include "widgets/SoftwareKeyboardEnvironment.h"
 #include "widgets/SwipeScroller.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/Swiper.h"
 #include "widgets/VirtualKeyboard.h"
 
+#include <QDir>
 #include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -132,6 +137,28 @@ void TestApplication::startUpAndShutDownOrder()
     QVERIFY(appUserInterface() != nullptr);
     QVERIFY(app->controller()->sessionFactories().isRegistered<controller::ControllerSession>());
 
+    // The About box names the build: the version with the number of the
+    // build, and the revision it was built from (a commit of the source's
+    // history, when it was built from a git work tree).
+    {
+        frmAbout about;
+        const frmAbout::BuildInfo build = frmAbout::buildInfo();
+        QProcess git;
+        git.setWorkingDirectory(QStringLiteral(QCNC_SOURCE_DIR));
+        git.start(QStringLiteral("git"), {QStringLiteral("cat-file"), QStringLiteral("-t"), build.revision});
+        QVERIFY(git.waitForFinished(30000));
+        const bool workTree = QDir(QStringLiteral(QCNC_SOURCE_DIR)).exists(QStringLiteral(".git"));
+        if (workTree) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+$")).match(build.buildNumber).hasMatch(),
+                     qPrintable(build.buildNumber));
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{7}$")).match(build.revision).hasMatch(),
+                     qPrintable(build.revision));
+            QCOMPARE(QString::fromLatin1(git.readAllStandardOutput()).trimmed(), QStringLiteral("commit"));
+            QVERIFY(about.aboutText().contains(QStringLiteral("Version: 4.4.%1<br/>Revision: %2").arg(build.buildNumber, build.revision)));
+        }
+        QVERIFY2(!about.aboutText().contains(QStringLiteral("Undefined")) || !workTree, qPrintable(about.aboutText()));
+    }
+
     // Every scroll area the program shows swipes by finger: the filter sits on
     // the application object, put there before the on-screen keyboard.
     const QObjectList children = app->children();
@@ -147,8 +174,14 @@ void TestApplication::startUpAndShutDownOrder()
 
     // The main window's central view shows the 3D view, which turns with the
     // application's octant; without a display it simply has drawn nothing yet.
-    auto *central = qobject_cast<MainView *>(app->mainWindow()->centralWidget());
+    // It lies in the holder that keeps the window on its screen, which never
+    // takes a finger's touches from the view.
+    auto *holder = qobject_cast<ScreenFitArea *>(app->mainWindow()->centralWidget());
+    QVERIFY(holder);
+    auto *central = qobject_cast<MainView *>(holder->widget());
     QVERIFY(central);
+    QCOMPARE(central, app->mainWindow()->centralView());
+    QVERIFY(!holder->findChild<SwipeScroller *>(QString(), Qt::FindDirectChildrenOnly));
     VisualizerWidget *view = central->visualizer();
     QVERIFY(view);
     QCOMPARE(view->renderer()->octantView(), app->octantView());

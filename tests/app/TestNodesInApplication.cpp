@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "execution/ModalFrame.h"
 #include "app/Application.h"
 #include "app/Managers.h"
@@ -141,18 +142,21 @@ void TestNodesInApplication::choosingAModeMakesItsFirstHeadActive()
     // The session's last query went out: what it sent is on the board.
     QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$G")); }));
     // The head's offset goes one line after the other; a pick waits for it.
-    QVERIFY(waitFor([&session]() { return !modal_frame::isSending(session.app->controller()); }));
+    QVERIFY(waitFor([&session]() { return testsupport::boardIsFree(session.app->controller()); }));
     fake.clearRecord();
     combo->setCurrentIndex(combo->findText(QStringLiteral("Laser")));
 
     // The mode, then the laser head's range where it differs from the board's.
     QVERIFY(waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$30=1000")); }));
-    const controller::command::TCommand fence = session.app->controller()->send(QStringLiteral("G4P0"));
+    const controller::command::TCommand fence = testsupport::sendWhenFree(session.app->controller(), QStringLiteral("G4P0"));
     QVERIFY(waitFor([&fence]() { return fence->isOk() || fence->isError(); }));
     const QStringList lines = fake.receivedCommands();
     const int mode = lines.indexOf(QStringLiteral("$32=1"));
     QVERIFY2(mode >= 0, qPrintable(lines.join('|')));
-    QCOMPARE(lines.mid(mode + 1, 1), QStringList{"$30=1000"});
+    // The laser's speed may follow the mode at once; the head's range comes
+    // with the head's switch, before its offset.
+    const int range = lines.indexOf(QStringLiteral("$30=1000"));
+    QVERIFY2(range > mode && range < lines.indexOf(QStringLiteral("G92X0Y0Z0")), qPrintable(lines.join('|')));
     QVERIFY2(lines.filter(QStringLiteral("$31=")).isEmpty(), qPrintable(lines.join('|')));
     QCOMPARE(nodes->activeNode()->toolType(), controller::Tool::Laser);
     QCOMPARE(nodes->activeNode(), nodes->nodesByToolType(controller::Tool::Laser).first());
@@ -205,7 +209,7 @@ void TestNodesInApplication::pneumaticHeadSavedOnThePageWorksAndStays()
         ToolBar *drill = panel->form()->w_nodesSelector->rows().at(1);
         QCOMPARE(drill->node()->name(), QStringLiteral("Drill"));
         QVERIFY(drill->form()->chb_activate->isVisible());
-        QVERIFY(waitFor([&session]() { return !modal_frame::isSending(session.app->controller()); }));
+        QVERIFY(waitFor([&session]() { return testsupport::boardIsFree(session.app->controller()); }));
         session.fake->clearRecord();
         drill->form()->chb_activate->click();
         // The head's lines, among the status and speed queries of the window.

@@ -118,6 +118,7 @@ struct Rig
         record.tasklistIndex = 0;
         record.tasklistEnableStates = QByteArray(1, '\x01');
         record.standaloneRun = true;
+        record.coordSystem = QStringLiteral("G54");
         return record;
     }
 

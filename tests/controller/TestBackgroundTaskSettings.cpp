@@ -63,6 +63,7 @@ private slots:
     void newEntryWithDefaultIdIsInserted();
     void failedSaveStoresNothing();
     void loadReadsEveryRow();
+    void frequencyBeyondThePageDoesNotRun();
     void loadWithoutDatabaseIsEmpty();
     void controllerAnnouncesOnlyRealChanges();
 
@@ -189,6 +190,22 @@ void TestBackgroundTaskSettings::loadReadsEveryRow()
     QVERIFY(!tasks[1].enabled.value());
     QCOMPARE(tasks[1].description.value(), QString());
     QCOMPARE(tasks[2].uuid.value(), QStringLiteral("c"));
+}
+
+void TestBackgroundTaskSettings::frequencyBeyondThePageDoesNotRun()
+{
+    // A thousand runs a second would run the task every millisecond.
+    m_db->execute(QStringLiteral("INSERT INTO background_tasks (controller_id, uuid, frequency, enabled, description) "
+                                 "VALUES (1, 'fast', 1000, 1, ''), (1, 'back', -5, 1, ''), (1, 'top', 100, 1, '')"));
+    QTest::ignoreMessage(QtWarningMsg, "[settings] Background task fast runs 1000 times a second, outside 1 to 100: "
+                                       "it does not run");
+    QTest::ignoreMessage(QtWarningMsg, "[settings] Background task back runs -5 times a second, outside 1 to 100: "
+                                       "it does not run");
+    const BackgroundTaskList tasks = BackgroundTasksStorage().load();
+    QCOMPARE(tasks.size(), 3);
+    QCOMPARE(tasks[0].frequency.value(), 0);
+    QCOMPARE(tasks[1].frequency.value(), 0);
+    QCOMPARE(tasks[2].frequency.value(), 100);
 }
 
 void TestBackgroundTaskSettings::loadWithoutDatabaseIsEmpty()

@@ -48,6 +48,9 @@ private slots:
     void reopensAfterPeerClosesWhileSettingsStay_data();
     void reopensAfterPeerClosesWhileSettingsStay();
     void settingsChangeCancelsPendingReopen();
+    void replacedTransportIsALostLink_data();
+    void replacedTransportIsALostLink();
+    void linesReadOnTheReplacedTransportAreDropped();
     void lastOfSeveralPostedSettingsWins();
     void identicalSettingsKeepTheTransport();
     void switchingKindReplacesTransportUnlessDefaultValues();
@@ -91,12 +94,16 @@ void TestConnectionLifecycle::opensOverTcpAndNamesTheLink()
     QCOMPARE(openError.count(), 0);
     QCOMPARE(link.name(), QStringLiteral("127.0.0.1_%1").arg(fake.tcpPort()));
 
-    // Bytes reach the board, and its lines come back.
+    // Bytes reach the board, and its lines come back: the reset first, which
+    // a link on a thread of its own lets alone through until the board's
+    // banner has answered it.
     LineLog log(link);
+    link.writeByte(0x18);
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 1, 10000);
     link.write("$G\r");
-    QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 2, 10000);
-    QCOMPARE(log.lines, (QStringList{"[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok"}));
-    QCOMPARE(fake.receivedBytes(), QByteArray("$G\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), 3, 10000);
+    QCOMPARE(log.lines, (QStringList{fake.banner(), "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok"}));
+    QCOMPARE(fake.receivedBytes(), QByteArray("\x18$G\r"));
 }
 
 void TestConnectionLifecycle::refusedPortReportsOpenErrorAndRetries_data()
@@ -183,6 +190,68 @@ void TestConnectionLifecycle::settingsChangeCancelsPendingReopen()
     QCOMPARE(created, 2);
     QCOMPARE(opened.count(), 1);
     QVERIFY(link.isConnected());
+}
+
+void TestConnectionLifecycle::replacedTransportIsALostLink_data()
+{
+    addThreadModes();
+}
+
+// The settings change while the link is open: whoever used the old board
+// hears that it is gone before the new transport opens.
+void TestConnectionLifecycle::replacedTransportIsALostLink()
+{
+    QFETCH(int, mode);
+    testsupport::FakeController first, second;
+    QVERIFY(first.listenTcp());
+    QVERIFY(second.listenTcp());
+    Connection link(nullptr, Connection::ThreadMode(mode));
+    testsupport::SignalRecorder recorder;
+    recorder.watch(&link, &Connection::opened, "opened");
+    recorder.watch(&link, &Connection::closed, "closed");
+    bool connectedAtClose = true;
+    QObject::connect(&link, &Connection::closed, &link, [&]() { connectedAtClose = link.isConnected(); });
+    useTcp(link, QStringLiteral("127.0.0.1"), first.tcpPort());
+    QVERIFY(QTest::qWaitFor([&]() { return recorder.events().size() == 1; }, 10000));
+    useTcp(link, QStringLiteral("127.0.0.1"), second.tcpPort());
+    QVERIFY(QTest::qWaitFor([&]() { return recorder.events().size() == 3; }, 10000));
+    QCOMPARE(recorder.events(), (QStringList{"opened", "closed", "opened"}));
+    QVERIFY(!connectedAtClose);
+    QTRY_VERIFY_WITH_TIMEOUT(second.hasTcpClient(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!first.hasTcpClient(), 10000);
+    // Closed once: the old transport says nothing of its own end.
+    drainPostedEvents();
+    QCOMPARE(recorder.events().count(QStringLiteral("closed")), 1);
+}
+
+// Lines the link's thread read on the old transport and had not passed on
+// when the settings changed never reach the host: they would meet the
+// session of the new board.
+void TestConnectionLifecycle::linesReadOnTheReplacedTransportAreDropped()
+{
+    testsupport::FakeController old, next;
+    if (!old.openPty())
+        QSKIP("no pseudo-terminal available");
+    QVERIFY(next.openPty());
+    Connection link(nullptr, Connection::OwnThread);
+    QSignalSpy opened(&link, &Connection::opened);
+    useSerial(link, old.ptyPath());
+    QVERIFY(opened.wait(10000));
+    LineLog log(link);
+    int atClose = -1;
+    QObject::connect(&link, &Connection::closed, &link, [&]() { atClose = log.lines.size(); });
+    // Written to the terminal at once; the link's thread reads them while
+    // this thread turns no event loop, so that they wait here to be passed on.
+    for (int i = 0; i < 20; ++i)
+        old.sendLine(QStringLiteral("[MSG:old %1]").arg(i));
+    for (int turn = 0; turn < 40; ++turn)
+        QMetaObject::invokeMethod(link.transport(), []() {}, Qt::BlockingQueuedConnection);
+    link.applySettings(controller::connection::SerialSettings(next.ptyPath(), 115200));
+    QCOMPARE(atClose, 0);
+    QVERIFY(opened.wait(10000));
+    next.sendLine(QStringLiteral("[MSG:new]"));
+    QTRY_VERIFY_WITH_TIMEOUT(!log.lines.isEmpty(), 10000);
+    QCOMPARE(log.lines, QStringList{"[MSG:new]"});
 }
 
 void TestConnectionLifecycle::lastOfSeveralPostedSettingsWins()

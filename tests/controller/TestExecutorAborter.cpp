@@ -58,6 +58,7 @@ private slots:
     void extremeStopDelayIsCut();
     void unknownRatesWaitForTheHold_data();
     void unknownRatesWaitForTheHold();
+    void abortLeavesNothingCountedForTheNextRun();
 
 private:
     // Starts a slow program with an aborter and waits until its first lines
@@ -327,6 +328,68 @@ void TestExecutorAborter::unknownRatesWaitForTheHold()
     QVERIFY(ControllerBoard::waitFor([this]() { return m_recorder.events().contains(QStringLiteral("done")); }));
     QCOMPARE(m_bytes.bytes.size(), 2);
     QVERIFY(!m_rig->queue()->isBlocked());
+}
+
+// An abort while the board holds two lines of a run: the stop byte empties
+// its buffer, and those lines are never answered. The link counts nothing of
+// them afterwards: the next run's lines of 65 bytes fill the board's buffer
+// as the first run's did, and the run goes to its end.
+void TestExecutorAborter::abortLeavesNothingCountedForTheNextRun()
+{
+    testsupport::FakeFirmware &fake = m_rig->fake;
+    // A buffer of 256 bytes: a window of 192, two lines of 65 bytes.
+    fake.setBufferCapacity(256);
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->queue()->window() == 192; }));
+    const auto lines = [](const char *name) {
+        QStringList lines;
+        for (int i = 0; i < 10; ++i) {
+            QString line = QStringLiteral("G1 X%1 Y0 F100 (%2 ").arg(i).arg(QLatin1String(name));
+            line += QString(58 - line.size(), QLatin1Char('.')) + QLatin1Char(')');
+            lines << line;
+        }
+        return lines;
+    };
+    const QStringList first = lines("FIRST"), second = lines("SECOND");
+    QCOMPARE(controller::SendQueue::wireLength(first.first().toLatin1() + '\r'), 65);
+    // What the board holds while a line of the run waits for its answer.
+    const auto heldAt = [&](const QString &line, const QString &next) {
+        return ControllerBoard::waitFor([&]() {
+            return fake.isHolding() && fake.receivedCommands().contains(next)
+                && fake.receivedCommands().contains(line);
+        }) && m_rig->waitPolls() ? fake.bufferUsed() : -1;
+    };
+
+    QVERIFY(m_rig->report(QStringLiteral("Run")));
+    fake.holdReplies(1, QStringLiteral("^G1 X0 "));
+    auto executor = m_rig->stringExecutor(first);
+    executor->setAborter(new ExecutorAborter({}));
+    QSignalSpy firstDone(executor->executableSignals(), &ExecutableSignals::done);
+    executor->start(m_rig->newContext());
+    QPointer<StringExecutor> running = executor.data();
+    executor.reset();
+    QCOMPARE(heldAt(first.at(0), first.at(1)), 130);
+    QVERIFY(running);
+    running->abort(false);
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_bytes.has(0x19); }));
+    QCOMPARE(fake.bufferUsed(), 0);
+    QVERIFY(m_rig->report(QStringLiteral("Idle")));
+    QVERIFY(ControllerBoard::waitFor([&]() { return !firstDone.isEmpty(); }));
+    QCOMPARE(m_rig->queue()->bytesInFlight(), 0);
+    // Their numbers are free once no late answer can come.
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->queue()->abandonedCount() == 0; }));
+
+    fake.holdReplies(1, QStringLiteral("^G1 X3 "));
+    auto next = m_rig->stringExecutor(second);
+    QSignalSpy secondOk(next->executableSignals(), &ExecutableSignals::doneSuccessfully);
+    next->start(m_rig->newContext());
+    // From here on only its commands and steps hold it, as a run's owner lets it go.
+    next.reset();
+    QCOMPARE(heldAt(second.at(3), second.at(4)), 130);
+    fake.release();
+    QVERIFY(ControllerBoard::waitFor([&]() { return !secondOk.isEmpty(); }));
+    for (const QString &line : second)
+        QVERIFY2(fake.receivedCommands().contains(line), qPrintable(line));
 }
 
 QCNC_TEST(TestExecutorAborter)

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using controller::connection::Connection;
 using controller::connection::LinkFlow;
 using testsupport::drainPostedEvents;
@@ -65,6 +67,20 @@ struct FlowRig
         flow.setWindow(127);
     }
 
+    // The board's bytes reach the flow as the transport reads them.
+    void readThroughTransport()
+    {
+        QObject::connect(link.transport(), &controller::connection::ConnectionImpl::lineReceived, &flow,
+                         &LinkFlow::onLine);
+    }
+
+    // The link opened and the host let the poll go.
+    void openForPolls()
+    {
+        flow.onOpened();
+        flow.holdPoll(false);
+    }
+
     // What went out since the last call.
     QByteArray wire()
     {
@@ -102,7 +118,19 @@ private slots:
     void withdrawnLinesNeverGoOut();
     void stopByteHoldsLinesForTheHost();
     void pollIsHeldCappedAndAnswered();
+    void emptiedBoardCountsNothing_data();
+    void emptiedBoardCountsNothing();
+    void forgottenLinesSettleOnceNoAnswerCanCome_data();
+    void forgottenLinesSettleOnceNoAnswerCanCome();
+    void answersReadTogetherAreSeenBeforeTheNextLine_data();
+    void answersReadTogetherAreSeenBeforeTheNextLine();
+    void resumeEndsOnlyTheStopItNames();
+    void freshTransportGetsItsHandshakeFirst();
 };
+
+namespace {
+const QString banner = QStringLiteral("Grbl 1.1h ['$' for help]");
+}
 
 void TestLinkFlow::linesGoByCharacterCounting()
 {
@@ -232,7 +260,8 @@ void TestLinkFlow::storingLineHoldsTheLinesBehind()
     } else if (release == QLatin1String("error")) {
         rig.flow.onLine(answer("error:3", 1));
         QCOMPARE(rig.wire(), QByteArray());
-        rig.flow.resume();
+        // Named by the line's own number, not its tag.
+        rig.flow.resume(4);
     } else if (release == QLatin1String("timeout")) {
         rig.flow.withdraw({4}, false, true);
     } else {
@@ -259,7 +288,7 @@ void TestLinkFlow::errorAnswerStopsLinesUntilResumed()
     // Bytes without a number are no lines: they are not stopped.
     rig.flow.writeNow("~");
     QCOMPARE(rig.wire(), QByteArray("~"));
-    rig.flow.resume();
+    rig.flow.resume(10);
     QCOMPARE(rig.wire(), c);
 }
 
@@ -339,6 +368,204 @@ void TestLinkFlow::pollIsHeldCappedAndAnswered()
     rig.flow.holdPoll(false);
     rig.flow.poll();
     QCOMPARE(rig.wire(), QByteArray());
+}
+
+void TestLinkFlow::emptiedBoardCountsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("stop byte") << "stop";
+    QTest::newRow("reset byte") << "reset";
+    QTest::newRow("reset as a byte command") << "reset command";
+    QTest::newRow("the board's own reset") << "banner";
+}
+
+// The board emptied its buffer: the setting it was storing holds nothing
+// back, its bytes and those of the line before it no longer count, and a
+// late answer to either frees nothing twice.
+void TestLinkFlow::emptiedBoardCountsNothing()
+{
+    QFETCH(QString, how);
+    FlowRig rig;
+    QSignalSpy forgotten(&rig.flow, &LinkFlow::forgotten);
+    QSignalSpy settled(&rig.flow, &LinkFlow::forgottenSettled);
+    const QByteArray a = tagged("G1X1", 1), storing = tagged("$110=500", 2), b = tagged("G1X2", 3);
+    rig.flow.enqueue(line("G1X1"), 1);
+    rig.flow.enqueue(line("$110=500"), 2);
+    QCOMPARE(rig.wire(), a + storing);
+    QCOMPARE(rig.flow.bytesInFlight(), a.size() + storing.size());
+    if (how == QLatin1String("stop"))
+        rig.flow.writeNow("\x19");
+    else if (how == QLatin1String("reset"))
+        rig.flow.writeNow("\x18");
+    else if (how == QLatin1String("reset command"))
+        rig.flow.enqueue("\x18");
+    else
+        rig.flow.onLine(banner);
+    QCOMPARE(forgotten.count(), 1);
+    QVector<int> numbers = forgotten.at(0).at(0).value<QVector<int>>();
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(numbers, (QVector<int>{1, 2}));
+    rig.wire();
+    // The setting the board was storing holds nothing back: the next line
+    // goes, alone in the board's buffer, with a tag no late answer can take.
+    rig.flow.enqueue(line("G1X2"), 3);
+    QCOMPARE(rig.wire(), b);
+    QCOMPARE(rig.flow.bytesInFlight(), b.size());
+    rig.flow.onLine(answer("ok", 1));
+    rig.flow.onLine(answer("ok", 2));
+    QCOMPARE(rig.flow.bytesInFlight(), b.size());
+    // A banner is itself the board's word that nothing of before can come.
+    QCOMPARE(settled.count(), how == QLatin1String("banner") ? 1 : 0);
+}
+
+void TestLinkFlow::forgottenLinesSettleOnceNoAnswerCanCome_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::newRow("the answer to a later line") << "answer";
+    QTest::newRow("the report answering a later poll") << "report";
+    QTest::newRow("a banner") << "banner";
+}
+
+// After the stop byte the board may still send answers it gave before it:
+// the forgotten lines settle only at the first answer to something written
+// after the byte.
+void TestLinkFlow::forgottenLinesSettleOnceNoAnswerCanCome()
+{
+    QFETCH(QString, point);
+    FlowRig rig;
+    QSignalSpy settled(&rig.flow, &LinkFlow::forgottenSettled);
+    rig.openForPolls();
+    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), later = tagged("G1X3", 3);
+    rig.flow.enqueue(line("G1X1"), 1);
+    rig.flow.enqueue(line("G1X2"), 2);
+    // Two polls unanswered when the stop goes.
+    rig.flow.poll();
+    rig.flow.poll();
+    QCOMPARE(rig.wire(), a + b + "??");
+    rig.flow.writeNow("\x19");
+    QCOMPARE(rig.wire(), QByteArray("\x19"));
+    // The board answered a before the byte; the answer comes late.
+    rig.flow.onLine(answer("ok", 1));
+    QCOMPARE(settled.count(), 0);
+    if (point == QLatin1String("answer")) {
+        rig.flow.enqueue(line("G1X3"), 3);
+        QCOMPARE(rig.wire(), later);
+        rig.flow.onLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
+        rig.flow.onLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
+        QCOMPARE(settled.count(), 0);
+        rig.flow.onLine(answer("ok", 3));
+    } else if (point == QLatin1String("report")) {
+        rig.flow.poll();
+        QCOMPARE(rig.wire(), QByteArray("?"));
+        // Those two answer the polls written before the byte.
+        rig.flow.onLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
+        rig.flow.onLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
+        QCOMPARE(settled.count(), 0);
+        rig.flow.onLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
+    } else {
+        rig.flow.onLine(banner);
+    }
+    QCOMPARE(settled.count(), 1);
+    QVector<int> numbers = settled.at(0).at(0).value<QVector<int>>();
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(numbers, (QVector<int>{1, 2}));
+    QCOMPARE(rig.flow.forgottenCount(), 0);
+}
+
+void TestLinkFlow::answersReadTogetherAreSeenBeforeTheNextLine_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<bool>("nextGoes");
+    const QByteArray ok = "ok\xC0" "001\xC0\r\n", error = "error:20\xC0" "002\xC0\r\n";
+    const QByteArray report = "<Idle|MPos:0.000,0.000,0.000>\r\n";
+    QTest::newRow("ok and error in one read") << QList<QByteArray>{ok + error} << false;
+    QTest::newRow("ok, the error in a later read") << QList<QByteArray>{ok, error} << true;
+    QTest::newRow("ok and a report in one read") << QList<QByteArray>{ok + report} << true;
+}
+
+void TestLinkFlow::answersReadTogetherAreSeenBeforeTheNextLine()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(bool, nextGoes);
+    FlowRig rig;
+    rig.readThroughTransport();
+    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), c = tagged("G1X3", 3);
+    rig.flow.setWindow(2 * a.size());
+    rig.flow.enqueue(line("G1X1"), 1);
+    rig.flow.enqueue(line("G1X2"), 2);
+    rig.flow.enqueue(line("G1X3"), 3);
+    QCOMPARE(rig.wire(), a + b);
+    QByteArray out;
+    for (const QByteArray &read : reads) {
+        rig.device->feed(read);
+        out += rig.wire();
+    }
+    QCOMPARE(out, nextGoes ? c : QByteArray());
+    if (!nextGoes) {
+        QVERIFY(rig.flow.isStopped());
+        rig.flow.resume(2);
+        QCOMPARE(rig.wire(), c);
+    }
+}
+
+// A console line's error stops the lines, and a program line's error comes
+// before the resume posted for the first: that resume must not let the
+// program's waiting lines go before the host has taken them back.
+void TestLinkFlow::resumeEndsOnlyTheStopItNames()
+{
+    FlowRig rig;
+    QSignalSpy withdrawn(&rig.flow, &LinkFlow::withdrawn);
+    // Handed on as 5, 7 and 8; on the wire with the tags 1, 2 and 3.
+    const QByteArray console = tagged("G4P0", 1), program = tagged("G1X1", 2);
+    rig.flow.setWindow(2 * program.size());
+    rig.flow.enqueue(line("G4P0"), 5);
+    rig.flow.enqueue(line("G1X1"), 7);
+    rig.flow.enqueue(line("G1X2"), 8);
+    QCOMPARE(rig.wire(), console + program);
+    rig.flow.onLine(answer("error:20", 1));
+    rig.flow.onLine(answer("error:33", 2));
+    rig.flow.resume(5);
+    // A resume of a number that stops nothing ends nothing either.
+    rig.flow.resume(9);
+    QCOMPARE(rig.wire(), QByteArray());
+    QVERIFY(rig.flow.isStopped());
+    // The run that failed takes its line back, then resumes.
+    rig.flow.withdraw({8}, false, false);
+    QCOMPARE(withdrawn.count(), 1);
+    rig.flow.resume(7);
+    QVERIFY(!rig.flow.isStopped());
+    QCOMPARE(rig.wire(), QByteArray());
+    rig.flow.enqueue(line("G4P0"), 9);
+    QCOMPARE(rig.wire(), tagged("G4P0", 3));
+}
+
+// A transport just attached: the reset goes first, even past a line handed
+// on before it; no other byte, no line and no poll before the banner that
+// answers it.
+void TestLinkFlow::freshTransportGetsItsHandshakeFirst()
+{
+    FlowRig rig;
+    rig.flow.awaitHandshake();
+    rig.openForPolls();
+    const QByteArray info = tagged("$I", 1);
+    rig.flow.writeNow("!");
+    rig.flow.enqueue(line("$I"), 1);
+    rig.flow.poll();
+    // A banner of the board's own, before the reset, answers nothing.
+    rig.flow.onLine(banner);
+    QCOMPARE(rig.wire(), QByteArray());
+    rig.flow.enqueue("\x18");
+    QCOMPARE(rig.wire(), QByteArray("\x18"));
+    rig.flow.writeNow(QByteArray(1, '\x85'));
+    rig.flow.poll();
+    QCOMPARE(rig.wire(), QByteArray());
+    QVERIFY(rig.flow.isAwaitingHandshake());
+    rig.flow.onLine(banner);
+    QVERIFY(!rig.flow.isAwaitingHandshake());
+    QCOMPARE(rig.wire(), info);
+    rig.flow.poll();
+    rig.flow.writeNow("~");
+    QCOMPARE(rig.wire(), QByteArray("?~"));
 }
 
 QCNC_TEST(TestLinkFlow)

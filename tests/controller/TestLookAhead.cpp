@@ -77,6 +77,7 @@ private slots:
     void lookAheadFollowsWhatTheBoardTakes_data();
     void lookAheadFollowsWhatTheBoardTakes();
     void answerOfALineLetGoIsTakenQuietly();
+    void errorAnswerResumesTheLinkUnderItsNumber();
 };
 
 void TestLookAhead::lineIsSentOnceTheLinkWroteIt()
@@ -177,6 +178,24 @@ void TestLookAhead::answerOfALineLetGoIsTakenQuietly()
     // The board answers the line it has: nobody waits for it.
     QVERIFY(rig.answer());
     QCOMPARE(rig.queue.sentCount(), 0);
+}
+
+void TestLookAhead::errorAnswerResumesTheLinkUnderItsNumber()
+{
+    HandOnRig rig;
+    QSignalSpy resumed(&rig.queue, &SendQueue::resumeOnLink);
+    QVERIFY(rig.queue.send(textCommand("G4P0")));
+    QVERIFY(rig.queue.send(textCommand("G1X1")));
+    rig.write(2);
+    const int refused = rig.handed.at(0).number;
+    QVERIFY(rig.answer(QStringLiteral("error:20")));
+    // Only once the refused line's run has reacted, on a later turn, and
+    // under the number the link knows the refused line by.
+    QCOMPARE(resumed.count(), 0);
+    testsupport::drainPostedEvents();
+    QCOMPARE(resumed.count(), 1);
+    QCOMPARE(resumed.at(0).at(0).toInt(), refused);
+    rig.queue.removeCommands(true);
 }
 
 QCNC_TEST(TestLookAhead)

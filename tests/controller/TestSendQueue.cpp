@@ -1,5 +1,6 @@
 #include "controller/CncStatus.h"
 #include "controller/SendQueue.h"
+#include "core/Format.h"
 #include "tests/support/CommandReplies.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/MessageCapture.h"
@@ -96,6 +97,7 @@ private slots:
     void runStopsAtItsFirstRefusedLine_data();
     void runStopsAtItsFirstRefusedLine();
     void refusedLineOfNoRunStopsNothing();
+    void forgottenLinesLeaveTheQueue();
 };
 
 void TestSendQueue::taggedBytesOnTheWire()
@@ -415,6 +417,9 @@ void TestSendQueue::refusedCommands_data()
     QTest::addColumn<QString>("logged");
     QTest::newRow("empty") << "" << "";
     QTest::newRow("real-time byte outside a comment") << "G0 X1 !" << "refused: \"!\" (0x21)";
+    // A number the formatter could not write: the line goes whole or not at all.
+    QTest::newRow("a number that is not finite")
+        << QStringLiteral("G10 L2 P1 X%1Y0").arg(formatGcodeNumber(qInf())) << "a number of it is not finite";
     QTest::newRow("setting of the wrong type") << "$110=fast" << "a decimal number is expected";
     QTest::newRow("integer setting with a fraction") << "$32=1.5" << "an integer is expected";
     QTest::newRow("setting number out of range") << "$99999999999=1" << "Invalid setting number";
@@ -811,5 +816,61 @@ void TestSendQueue::refusedLineOfNoRunStopsNothing()
     QVERIFY(next->isSent());
 }
 
+// The board emptied its buffer (a stop byte): the lines it held never get
+// an answer, so they stop counting and holding the others at once; their
+// numbers stay held until the link knows no late answer can come.
+void TestSendQueue::forgottenLinesLeaveTheQueue()
+{
+    Fixture f;
+    auto run = SharedPtrDelayedDelete::create<Run>();
+    // One line the host let go of already, a line and a setting on the
+    // board, and a line held back behind the setting.
+    QVERIFY(f.queue.send(textCommand("G1X0", run)));
+    const int letGo = tagOf(f.written.last());
+    f.queue.removeCommands(true, run.data());
+    TCommand line = textCommand(ofLength(40));
+    TCommand setting = textCommand("$110=500");
+    const TCommand behind = textCommand("G1X3");
+    for (const TCommand &c : {line, setting, behind})
+        QVERIFY(f.queue.send(c));
+    QCOMPARE(f.written.size(), 3);
+    const int lineNumber = tagOf(f.written.at(1)), settingNumber = tagOf(f.written.at(2));
+    QCOMPARE(f.queue.storingNumber(), settingNumber);
+
+    f.queue.takeForgotten({letGo, lineNumber, settingNumber});
+    QCOMPARE(f.queue.sentCount(), 0);
+    QCOMPARE(f.queue.storingNumber(), -1);
+    testsupport::drainPostedEvents();
+    QCOMPARE(f.written.size(), 4);
+    QCOMPARE(f.queue.bytesInFlight(), SendQueue::wireLength(behind->data()));
+    // Never answered; the clients let go of them.
+    QVERIFY(line->responses().isEmpty() && setting->responses().isEmpty());
+    line.reset();
+    setting.reset();
+    testsupport::drainPostedEvents();
+    for (int number : {letGo, lineNumber, settingNumber})
+        QVERIFY(f.queue.isHeld(number));
+
+    // An answer the board gave before it forgot arrives late: taken quietly.
+    testsupport::MessageCapture messages;
+    QVERIFY(f.queue.handleResponseLine(taggedReply("ok", lineNumber)));
+    QVERIFY(messages.messages(QtWarningMsg).isEmpty());
+    QVERIFY(!f.queue.isHeld(lineNumber));
+    // No answer can come any more: the others are free. A number answered
+    // since is none of the forgotten ones, whatever holds it now.
+    f.queue.abandon(lineNumber);
+    f.queue.settleForgotten({letGo, lineNumber, settingNumber});
+    QVERIFY(!f.queue.isHeld(letGo) && !f.queue.isHeld(settingNumber));
+    QVERIFY(f.queue.isHeld(lineNumber));
+
+    // Numbers the queue forgot itself (the link closed) are no longer its own.
+    f.queue.forgetAbandoned();
+    f.queue.takeForgotten({lineNumber});
+    QVERIFY(!f.queue.isHeld(lineNumber));
+    QVERIFY(f.ok());
+}
+
+// The link's flow stops on every tagged error answer; the queue's resume,
+// once the answer was handled, names the answer it ends.
 QCNC_TEST(TestSendQueue)
 #include "TestSendQueue.moc"

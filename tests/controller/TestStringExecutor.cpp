@@ -110,6 +110,7 @@ private slots:
     void programEnd_data();
     void programEnd();
     void errorAnswerEndsRunWithOneError();
+    void errorReadWithAnOkStopsTheLinesAtOnce();
     void waitForCompletion_data();
     void waitForCompletion();
     void carriageReturnsAndDroppedLines();
@@ -246,6 +247,34 @@ void TestStringExecutor::errorAnswerEndsRunWithOneError()
         QVERIFY2(!events.at(i).startsWith(QLatin1String("cmd:")), qPrintable(events.join(", ")));
     QVERIFY(m_rig->fake.receivedCommands().size() < lines.size());
     QVERIFY(error.detail(QStringLiteral("command")).isValid());
+}
+
+// The board answers "ok" to one line and "error:20" to the next in one
+// write: the "ok" frees room, but the link reads the error with it before
+// it writes again, so no line of the run follows the error.
+void TestStringExecutor::errorReadWithAnOkStopsTheLinesAtOnce()
+{
+    // Lines of 40 bytes on the wire: three fill the window of 127.
+    QStringList lines;
+    for (int i = 1; i <= 8; ++i)
+        lines << QStringLiteral("G1 X%1 Y0 F1000 (%2)").arg(i).arg(QString(17, QLatin1Char('P')));
+    QCOMPARE(lines.first().size() + 1 + 5, 40);
+    m_rig->fake.holdReplies(1, QStringLiteral("^G1 X1 "));
+    m_rig->fake.failCommands(20, 1, QStringLiteral("^G1 X2 "));
+    auto executor = m_rig->stringExecutor(lines);
+    RunLog log;
+    log.watch(*executor);
+    run(*m_rig, executor);
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->fake.isHolding(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->fake.receivedCommands().size() == 3; }));
+    QVERIFY(m_rig->waitPolls());
+    QCOMPARE(m_rig->fake.receivedCommands().size(), 3);
+    // The held "ok", the error and the next "ok" go out together.
+    m_rig->fake.release();
+    QVERIFY(ControllerBoard::waitFor([&]() { return log.ended(); }));
+    QVERIFY(m_rig->waitPolls());
+    QCOMPARE(m_rig->fake.receivedCommands(), lines.mid(0, 3));
+    QVERIFY(!log.succeeded());
 }
 
 void TestStringExecutor::waitForCompletion_data()

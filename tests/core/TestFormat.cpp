@@ -113,11 +113,17 @@ void TestFormat::gcodeNumbers_data()
     QTest::newRow("halfway negative rounds down") << -1.0625 << mm << "-1.063";
     QTest::newRow("a 32nd of an inch") << 0.03125 << inch << "0.0313";
     QTest::newRow("just below halfway") << std::nextafter(0.0625, 0.0) << mm << "0.062";
-    QTest::newRow("the largest number, in full")
-        << std::numeric_limits<double>::max() << inch
-        << "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368";
-    QTest::newRow("not a number") << qQNaN() << mm << "0";
-    QTest::newRow("infinite") << qInf() << mm << "0";
+    // The board reads single-precision floats: the largest of them is the
+    // largest number written, in full; beyond it, and for what is no number,
+    // nothing is written (the mark a line holding it is refused for).
+    QTest::newRow("the largest number the board reads, in full")
+        << double(std::numeric_limits<float>::max()) << inch << "340282346638528859811704183484516925440";
+    const QString mark = QString(QChar(unwritableNumberMark));
+    QTest::newRow("beyond what the board reads") << 1e39 << mm << mark;
+    QTest::newRow("the largest double") << std::numeric_limits<double>::max() << mm << mark;
+    QTest::newRow("not a number") << qQNaN() << mm << mark;
+    QTest::newRow("infinite") << qInf() << mm << mark;
+    QTest::newRow("minus infinite") << -qInf() << inch << mark;
 }
 
 void TestFormat::gcodeNumbers()
@@ -128,6 +134,13 @@ void TestFormat::gcodeNumbers()
     const QString written = formatGcodeNumber(value, GcodeUnits(units));
     QCOMPARE(written, text);
     QVERIFY(!written.contains(QLatin1Char('e'), Qt::CaseInsensitive));
+    // The buffer form writes the same, or nothing at all.
+    char buffer[gcodeNumberCapacity];
+    const int length = writeGcodeNumber(buffer, value, GcodeUnits(units));
+    QCOMPARE(length < 0, !isGcodeNumber(value));
+    QCOMPARE(holdsUnwritableNumber(QString(QStringLiteral("G0X") + written)), length < 0);
+    if (length >= 0)
+        QCOMPARE(QString::fromLatin1(buffer, length), text);
 }
 
 void TestFormat::intLists()

@@ -319,6 +319,31 @@ void TestGcodeGenerator::refused_data()
     QTest::newRow("a drawing cut off before its end")
         << QByteArray("0\nSECTION\n2\nENTITIES\n") + line(10, 0, 20, 0) + line(20, 0, 30, 0) << none
         << "the drawing is cut off: the file ends before its end marker (EOF)";
+    // Cut right after the group code of the unit: what the empty value
+    // would say of the unit is not the reason.
+    QTest::newRow("a drawing cut after the code of its unit")
+        << QByteArray("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n") << none
+        << "the drawing is cut off: the file ends before its end marker (EOF)";
+    QTest::newRow("a drawing cut after its unit variable")
+        << QByteArray("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70") << none
+        << "the drawing is cut off: the file ends before its end marker (EOF)";
+    QTest::newRow("a unit of nothing")
+        << QByteArray("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n\n0\nENDSEC\n0\nEOF\n") << none
+        << "the drawing's unit (header variable $INSUNITS) has no value: the file is damaged";
+    // Angles no drawing holds: no count of segments tells of the arc.
+    QTest::newRow("an arc from 1e308 degrees")
+        << drawing(entity("ARC", {{10, "5"}, {20, "5"}, {40, "5"}, {50, "1e308"}, {51, "90"}})) << none
+        << "the ARC at line 5 of the file cannot be cut as drawn: its start angle (group 50) is 1e308, more than a "
+           "million turns, which no drawing holds";
+    QTest::newRow("an arc to -1e308 degrees")
+        << drawing(entity("ARC", {{10, "5"}, {20, "5"}, {40, "5"}, {50, "0"}, {51, "-1e308"}})) << none
+        << "the ARC at line 5 of the file cannot be cut as drawn: its end angle (group 51) is -1e308, more than a "
+           "million turns";
+    QTest::newRow("an elliptic arc to 1e308")
+        << drawing(entity("ELLIPSE", {{10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {40, "0.5"}, {41, "0"}, {42, "1e308"}}))
+        << none
+        << "the ELLIPSE at line 5 of the file cannot be cut as drawn: its end parameter (group 42) is 1e308, more "
+           "than a million turns";
     QTest::newRow("nothing to cut") << drawing(entity("TEXT", {{1, "hello"}, {10, "5"}, {20, "5"}})) << none
                                     << "the drawing holds nothing to cut";
     QTest::newRow("only a zero-radius circle and lines too short to cut")

@@ -1,5 +1,7 @@
+#include "tests/support/BoardFree.h"
 #include "controller/config/Config.h"
 #include "core/CompositeExecutable.h"
+#include "core/Format.h"
 #include "execution/ModalFrame.h"
 #include "settings/MainSettings.h"
 #include "tests/support/ControllerBoard.h"
@@ -35,6 +37,7 @@ private slots:
     void refusedLineStillGivesTheStateBack();
     void unreadStateSendsNothing_data();
     void unreadStateSendsNothing();
+    void unwritableNumberSendsNothing();
     void sendOutsideARun_data();
     void sendOutsideARun();
     void sendWaitsForEachAnswer_data();
@@ -176,6 +179,40 @@ void TestModalFrame::unreadStateSendsNothing()
     QCOMPARE(m_rig->fake.receivedCommands(), QStringList{"$G"});
 }
 
+// A number the formatter could not write (an offset of 1e39, a NaN): not
+// one line of the frame goes, not even those before it, and the reason is
+// the frame's refusal.
+void TestModalFrame::unwritableNumberSendsNothing()
+{
+    QObject guard;
+    std::optional<bool> result;
+    QString reason;
+    QVERIFY(modal_frame::send(
+        m_rig->controller.get(), &guard,
+        [](const modal_frame::BoardState &) {
+            modal_frame::Lines made;
+            made.lines << QStringLiteral("G0 Z5") << QStringLiteral("G10 L2 P1 X") + formatGcodeNumber(1e39);
+            return made;
+        },
+        [&result, &reason](bool answered, const QString &why) {
+            result = answered;
+            reason = why;
+        }));
+    QVERIFY(ControllerBoard::waitFor([&result]() { return result.has_value(); }));
+    QVERIFY(!*result);
+    QVERIFY2(reason.contains(QLatin1String("is not sent: a number of it is not finite")), qPrintable(reason));
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList{"$G"});
+
+    // As a step of a run too.
+    m_rig->fake.clearRecord();
+    MainSettings settings;
+    std::unique_ptr<CompositeExecutable> step(
+        modal_frame::step(QStringList{"G0 Z5", QStringLiteral("G1 X") + formatGcodeNumber(qQNaN())}, &settings));
+    QVERIFY(m_rig->runToEnd(*step));
+    QVERIFY(!step->isCompleted());
+    QCOMPARE(m_rig->fake.receivedCommands(), QStringList{"$G"});
+}
+
 void TestModalFrame::sendOutsideARun_data()
 {
     QTest::addColumn<QString>("answer");
@@ -261,14 +298,14 @@ void TestModalFrame::sendWaitsForEachAnswer()
             reason = why;
         }));
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.isHolding(); }));
-    QVERIFY(modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(!testsupport::boardIsFree(m_rig->controller.get()));
     QVERIFY(m_rig->waitPolls());
     QCOMPARE(m_rig->fake.receivedCommands(), (QStringList{"$G", "G21"}));
     m_rig->fake.release();
     QVERIFY(ControllerBoard::waitFor([&result]() { return result.has_value(); }));
     QCOMPARE(*result, ok);
     QCOMPARE(reason.isEmpty(), ok);
-    QVERIFY(!modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(testsupport::boardIsFree(m_rig->controller.get()));
     QVERIFY(m_rig->waitPolls());
     QCOMPARE(m_rig->fake.receivedCommands(), sent);
     // Whatever went, the board is in its own units and distance mode again.
@@ -281,17 +318,17 @@ void TestModalFrame::sendHoldsOffOtherStarts()
 {
     m_rig->fake.holdReplies(1, QStringLiteral("^G0X5$"));
     auto guard = std::make_unique<QObject>();
-    QVERIFY(!modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(testsupport::boardIsFree(m_rig->controller.get()));
     QVERIFY(modal_frame::send(m_rig->controller.get(), guard.get(), [](const modal_frame::BoardState &) {
         modal_frame::Lines made;
         made.lines = QStringList{"G90", "G0X5"};
         return made;
     }));
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.isHolding(); }));
-    QVERIFY(modal_frame::isSending(m_rig->controller.get()));
+    QVERIFY(!testsupport::boardIsFree(m_rig->controller.get()));
     guard.reset();
     m_rig->fake.release();
-    QVERIFY(ControllerBoard::waitFor([this]() { return !modal_frame::isSending(m_rig->controller.get()); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->controller.get()); }));
     QVERIFY(m_rig->waitPolls());
     QCOMPARE(m_rig->fake.receivedCommands(), (QStringList{"$G", "G21", "G90", "G0X5", "G21G90G0"}));
 }

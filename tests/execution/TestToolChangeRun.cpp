@@ -1,3 +1,5 @@
+#include "controller/CoordinateSystem.h"
+#include "controller/CncParserState.h"
 #include "core/Error.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "execution/ICommandBindings.h"
@@ -69,6 +71,7 @@ private slots:
     void wordsAfterChange();
     void changeIsFramed_data();
     void changeIsFramed();
+    void changeSeesTheSystemTheProgramSelected();
     void m6NeedsARequestedTool_data();
     void m6NeedsARequestedTool();
     void changeDecidesTheToolInTheSpindle_data();
@@ -226,6 +229,33 @@ void TestToolChangeRun::changeIsFramed()
         QCOMPARE(f.program.error().categoryId(), error::CommandCheckCategory::categoryId);
         QCOMPARE(f.program.error().code(), error);
     }
+}
+
+// No "$G" is read while a run streams: the one the change reads tells the
+// controller's parser state (and the change's macros, through $.gc.cs) the
+// system the program selected, so that a work zero the change writes goes
+// into it, not into the operator's G54.
+void TestToolChangeRun::changeSeesTheSystemTheProgramSelected()
+{
+    m_rig->fake.setCoordinateSystems(true);
+    m_rig->controller->requestParserState();
+    QVERIFY(ControllerBoard::waitFor(
+        [this]() { return m_rig->controller->cncParserState()->coordSystem() == QLatin1String("G54"); }));
+    m_rig->fake.clearRecord();
+    QString atChange;
+    QObject watch;
+    QObject::connect(&m_rig->fake, &testsupport::FakeFirmware::commandReceived, &watch, [&](const QString &line) {
+        if (line == QLatin1String("G53 G0 Z0"))
+            atChange = m_rig->controller->cncParserState()->coordSystem();
+    });
+    TwoLineChange bindings;
+    ProgramFixture f(QStringLiteral("G21 G90 G55\nG0 X1\nT2 M6\nG0 X2\nM30"));
+    f.provider.commandBindingsObject = &bindings;
+    ScriptVars vars;
+    QVERIFY(run(f, vars));
+    QVERIFY(f.program.isCompleted());
+    QCOMPARE(atChange, QStringLiteral("G55"));
+    m_rig->fake.setCoordinateSystems(false);
 }
 
 void TestToolChangeRun::m6NeedsARequestedTool_data()

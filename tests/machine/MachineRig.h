@@ -14,6 +14,7 @@
 #include "machine/MainProviderInheritable.h"
 #include "settings/MainSettings.h"
 #include "tests/machine/MachineFakes.h"
+#include "tests/support/BoardFree.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/WaitFor.h"
@@ -91,9 +92,13 @@ public:
     }
 
     // Sends a line behind everything sent so far and waits for its answer:
-    // every earlier line has then reached the board.
+    // every earlier line has then reached the board. A sequence that holds
+    // the board (a frame, its modes given back) ends first: the fence is no
+    // line of it.
     bool fence()
     {
+        if (!waitFor([this]() { return testsupport::boardIsFree(board.controller.get()); }))
+            return false;
         const controller::command::TCommand command =
             board.controller->send(fenceLine(), controller::command::TCommandContext());
         return waitFor([command]() { return command->isOk() || command->isError(); });

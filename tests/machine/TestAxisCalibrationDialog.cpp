@@ -236,7 +236,7 @@ void TestAxisCalibrationDialog::warningWhenLeftInCalibrationMode()
     QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("Attention!"));
     QCOMPARE(boxes.first()->text(), QStringLiteral("CNC controller is now in calibration mode!"));
     QCOMPARE(boxes.first()->buttons().size(), 1);
-    QCOMPARE(boxes.first()->buttons().first()->text(), QStringLiteral("Leave calibration"));
+    QCOMPARE(boxes.first()->buttons().first()->text(), QStringLiteral("&Leave calibration"));
     QVERIFY(m_rig->waitFor([&]() { return m_calibration->state() == AxisCalibration::INIT; }));
     QVERIFY(m_rig->fence());
     QVERIFY(m_rig->lines().contains(QStringLiteral("$M=0")));

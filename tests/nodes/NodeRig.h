@@ -7,6 +7,7 @@
 // session() runs the steps a new controller session runs in the main window,
 // in the same order, and waits for the lines they framed to be answered.
 
+#include "tests/support/BoardFree.h"
 #include "controller/AdvancedMode.h"
 #include "controller/CncInfo.h"
 #include "controller/Controller.h"
@@ -104,7 +105,7 @@ struct NodeRig
     // after the answer to the other: true once the last of them is answered.
     bool framesWritten()
     {
-        return ControllerBoard::waitFor([this]() { return !modal_frame::isSending(board.controller.get()); });
+        return ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(board.controller.get()); });
     }
 
     // A hidden user macro of the script and the binding of the command word

@@ -1,4 +1,5 @@
 #include "core/AsyncTask.h"
+#include "core/Format.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/ProgramWithData.h"
 #include "probing/ProbeProgram.h"
@@ -40,6 +41,8 @@ private slots:
     void parkedZStaysUntilAMoveNamesIt();
     void originMovesAreRefused_data();
     void originMovesAreRefused();
+    void unknownPlacesAndNumbersAreRefused_data();
+    void unknownPlacesAndNumbersAreRefused();
     void unprobedPointsAreRefused_data();
     void unprobedPointsAreRefused();
     void unusableMapsAreNotApplied_data();
@@ -47,6 +50,7 @@ private slots:
     void machineMapFollowsTheWorkOffset();
     void heightsFollowCatmullRom();
     void abortStopsInsideALine();
+    void piecesBeyondTheBoundAreRefusedBeforeTheyAreMade();
     void copyIsBuiltOnceAndSwapped();
     void editedLines_data();
     void editedLines();
@@ -71,12 +75,13 @@ void defineMap(HeightMapData &map, const QRectF &area, int coordType, const std:
     }
 }
 
-QString rewrite(const QString &program, const HeightMapData &map, const QPointF &workOffset = QPointF())
+QString rewrite(const QString &program, const HeightMapData &map, const QPointF &workOffset = QPointF(),
+                const ProgramHeightMapModifier::StoredPlaces &stored = {}, QString *refusal = nullptr)
 {
     visfixture::Fixture f;
     if (!f.data.setText(program).isNull() || !f.vis->isLoaded())
         return QStringLiteral("<not loaded>");
-    return ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, workOffset, nullptr);
+    return ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, workOffset, nullptr, refusal, stored);
 }
 
 QString lineOf(const ProgramData &data, int index)
@@ -545,6 +550,19 @@ void TestProgramRewrite::parkedZStaysUntilAMoveNamesIt_data()
     QTest::newRow("G28 of every axis, then a plunge in G91")
         << "G28\nG91 G1 X40 Y30 Z-1 F100\nG1 X-10\nG90" << QList<QVector3D>{{0, 0, 0}}
         << QList<QVector3D>{{40, 30, -1}, {30, 30, -1}};
+    // The toolpath stays at X40 through the return: the heights of the
+    // moves after it are those at the stored position's X and Y, where the
+    // tool is, not at the toolpath's.
+    const QString cutToX40 = QStringLiteral("G0 Z5\nG0 X0 Y0\nG1 Z-1 F100\nG1 X40\n");
+    QTest::newRow("a move before G28, then a plunge in G91")
+        << cutToX40 + "G28\nG91 G1 X40 Y30 Z-1\nG1 X-10\nG90" << QList<QVector3D>{{0, 0, 0}}
+        << QList<QVector3D>{{40, 30, -1}, {30, 30, -1}};
+    QTest::newRow("a move before G30, then a plunge in G91")
+        << cutToX40 + "G30\nG91 G1 X20 Y15 Z-3\nG90" << QList<QVector3D>{{0, 0, -2}}
+        << QList<QVector3D>{{20, 15, -5}};
+    QTest::newRow("a move before G28, a plunge, then a move in G91")
+        << cutToX40 + "G28\nG91 G1 Z-1\nG1 X20 Y10\nG90" << QList<QVector3D>{{0, 0, 0}}
+        << QList<QVector3D>{{0, 0, -1}, {20, 10, -1}};
     QTest::newRow("G30 of every axis, then a plunge in G91")
         << "G30\nG91 G1 X20 Y15 Z-3 F100\nG90" << QList<QVector3D>{{0, 0, -2}} << QList<QVector3D>{{20, 15, -5}};
     QTest::newRow("G28 of every axis, a rapid, then a plunge")
@@ -566,7 +584,11 @@ void TestProgramRewrite::parkedZStaysUntilAMoveNamesIt()
     QFETCH(QList<QVector3D>, cut);
     HeightMapData map;
     defineTiltedMap(map);
-    const QString text = rewrite(program, map);
+    // The board's stored positions, in work coordinates.
+    ProgramHeightMapModifier::StoredPlaces stored;
+    stored.g28 = ProgramHeightMapModifier::Place{0, 0, 20};
+    stored.g30 = ProgramHeightMapModifier::Place{0, 0, 18};
+    const QString text = rewrite(program, map, QPointF(), stored);
     BoardModel board(QVector3D(0, 0, -20), QVector3D(0, 0, 0), QVector3D(0, 0, -2));
     board.run(text);
     QVERIFY2(board.highestZ() <= 1e-6, qPrintable(QStringLiteral("the tip rose to Z%1\n%2").arg(board.highestZ()).arg(text)));
@@ -636,6 +658,64 @@ void TestProgramRewrite::originMovesAreRefused()
     QCOMPARE(refused.count(), 1);
     QCOMPARE(refused.first().first().toString(), refusal);
     QCOMPARE(lineOf(*rig.data, line - 1), named);
+}
+
+void TestProgramRewrite::unknownPlacesAndNumbersAreRefused_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("storedKnown");
+    QTest::addColumn<double>("height"); // of every point of the map
+    // The line named, 1 first; 0: the program is rewritten.
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("why");
+    const QString cut = QStringLiteral("G0 Z5\nG0 X0 Y0\nG1 Z-1 F100\nG1 X10\n");
+    const QString where = QStringLiteral("takes Z down while X and Y stand where line 5 (\"%1\") took them");
+    // The board has not answered "$#": where the return took X and Y is not
+    // known, so the heights of the plunge after it are not.
+    QTest::newRow("G28 without its stored position, then a plunge")
+        << cut + "G28\nG91 G1 X5 Y5 Z-1\nG90" << false << 0.1 << 6 << where.arg("G28");
+    QTest::newRow("G30 without its stored position, then a plunge")
+        << cut + "G30\nG91 G1 Z-1\nG90" << false << 0.1 << 6 << where.arg("G30");
+    QTest::newRow("G53 in X and Y, then a plunge in G91")
+        << cut + "G53 G0 X5 Y5 Z0\nG91 G1 Z-1\nG90" << true << 0.1 << 6 << where.arg("G53 G0 X5 Y5 Z0");
+    QTest::newRow("the stored position known") << cut + "G28\nG91 G1 X5 Y5 Z-1\nG90" << true << 0.1 << 0 << QString();
+    // Down from a park on a map that rises faster than the move goes down:
+    // the first pieces would climb towards the top of the travel.
+    QTest::newRow("a plunge that would climb") << "G28\nG91 G1 X20 Z-0.5\nG90" << true << -1.0 << 2
+                                               << QStringLiteral("goes down from where Z stands parked");
+    // Once written as "Z0" on every line, rapids included.
+    QTest::newRow("a height of 1e308") << QStringLiteral("G0 X0 Y0 Z5\nG0 X5\nG1 Z-1 F100") << true << 1e308 << 1
+                                       << QStringLiteral("would get a coordinate under the map that is not a finite "
+                                                         "number");
+}
+
+void TestProgramRewrite::unknownPlacesAndNumbersAreRefused()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, storedKnown);
+    QFETCH(double, height);
+    QFETCH(int, line);
+    QFETCH(QString, why);
+    HeightMapData map;
+    // A negative height: a map that rises to the right, from 0 at X 0 to
+    // that much above it at X 20.
+    defineMap(map, QRectF(0, 0, 20, 20), 0, [height](int, int c) { return height < 0 ? -height * c / 2.0 : height; });
+    ProgramHeightMapModifier::StoredPlaces stored;
+    if (storedKnown) {
+        stored.g28 = ProgramHeightMapModifier::Place{0, 0, 10};
+        stored.g30 = ProgramHeightMapModifier::Place{0, 0, 8};
+    }
+    QString refusal = QStringLiteral("<none>");
+    const QString text = rewrite(program, map, QPointF(), stored, &refusal);
+    if (line == 0) {
+        QCOMPARE(refusal, QStringLiteral("<none>"));
+        QVERIFY(!text.isEmpty());
+        return;
+    }
+    const QString named = program.split(QLatin1Char('\n')).at(line - 1);
+    QVERIFY2(refusal.startsWith(QStringLiteral("line %1 (\"%2\") %3").arg(line).arg(named, why)), qPrintable(refusal));
+    QVERIFY2(text.isEmpty(), qPrintable(text));
+    QVERIFY(!text.contains(QChar(unwritableNumberMark)));
 }
 
 void TestProgramRewrite::unprobedPointsAreRefused_data()
@@ -814,6 +894,57 @@ void TestProgramRewrite::abortStopsInsideALine()
     // Besides the look before the line and the two after its cutting, the
     // cutting itself asked: it stopped at the first look after the Abort.
     QVERIFY2(task.looks() > 6, qPrintable(QString::number(task.looks())));
+}
+
+void TestProgramRewrite::piecesBeyondTheBoundAreRefusedBeforeTheyAreMade()
+{
+    // An area of 0.001 x 0.001 mm interpolated at 1000 x 1000 points under
+    // one 141 mm move: 141 million pieces of a millionth of a millimetre,
+    // which took 5.8 GB before the allocation failed.
+    const QString program = QStringLiteral("G0X0Y0Z0\nG1X100Y100F100");
+    const auto fineMap = [](HeightMapData &map) {
+        ProbeSettings &s = map.probeSettings();
+        s.area.setValue(QRectF(0, 0, 0.001, 0.001));
+        s.gridX.setValue(3);
+        s.gridY.setValue(3);
+        map.drawSettings().interpolationStepX.setValue(1000);
+        map.drawSettings().interpolationStepY.setValue(1000);
+        testsupport::drainPostedEvents();
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                map.setValue(r, c, 0.0);
+        }
+        testsupport::drainPostedEvents();
+    };
+    HeightMapData map;
+    fineMap(map);
+    QCOMPARE(ProgramHeightMapModifier::unusableReason(map), QString());
+    visfixture::Fixture f;
+    QVERIFY(f.data.setText(program).isNull() && f.vis->isLoaded());
+    // Never cancelled; it counts how often the work asks.
+    CancelledAtLook task(std::numeric_limits<int>::max());
+    QString refusal;
+    const QString text = ProgramHeightMapModifier::modify(f.data, *f.vis->model(), map, QPointF(), &task, &refusal);
+    QVERIFY2(text.isEmpty(), qPrintable(text.left(200)));
+    QVERIFY2(refusal.startsWith(QStringLiteral("at line 2 (\"G1X100Y100F100\") its interpolation step of 1.001e-06 x "
+                                               "1.001e-06 mm cuts the program into more than 5000000 pieces.")),
+             qPrintable(refusal));
+    // Counted before any was made: the cutting, which asks every 65536
+    // pieces, never asked.
+    QVERIFY2(task.looks() < 8, qPrintable(QString::number(task.looks())));
+
+    // Applied as the panel applies it, the program keeps its own lines and
+    // the reason goes to whoever asked.
+    ModifierRig rig(program);
+    fineMap(*rig.probe->heightMapData());
+    ProgramHeightMapModifier *modifier = ProgramHeightMapModifier::forProgram(nullptr, &rig.holder);
+    QVERIFY(modifier);
+    QSignalSpy refused(modifier, &ProgramHeightMapModifier::notApplied);
+    modifier->apply(true);
+    QVERIFY(!modifier->isApplied());
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), refusal);
+    QCOMPARE(lineOf(*rig.data, 1), QStringLiteral("G1X100Y100F100"));
 }
 
 void TestProgramRewrite::copyIsBuiltOnceAndSwapped()

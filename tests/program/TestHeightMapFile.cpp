@@ -150,13 +150,9 @@ void TestHeightMapFile::headerFieldsRead_data()
     // makes 2.
     QTest::newRow("missing fields are 0") << QByteArray("0;0;5;5\n3;2\n") << QRectF(0, 0, 5, 5)
                                           << L{3, 2, 0, 0, 0, 0, 0} << L{0, 2, 2};
-    QTest::newRow("a fraction is no coordinate type") << QByteArray("0;0;1;1\n1;1;0;0;1.0;0;0\n0;2;2\n")
-                                                      << QRectF(0, 0, 1, 1) << L{1, 1, 0, 0, 0, 0, 0} << L{0, 2, 2};
-    QTest::newRow("blanks, letter case and garbage")
-        << QByteArray(" 1.5 ;x;2.5; 1E1\n2; 3 ;-1E0;abc;7;1e1;-2E-1\n0;;4\n") << QRectF(1.5, 0, 2.5, 10)
-        << L{2, 3, -1, 0, 7, 10, -0.2} << L{0, 2, 4};
-    QTest::newRow("a decimal comma is garbage") << QByteArray("0;0;4;2\n2;2;0;2,5\n0;2;2\n") << QRectF(0, 0, 4, 2)
-                                                << L{2, 2, 0, 0, 0, 0, 0} << L{0, 2, 2};
+    QTest::newRow("blanks, letter case and empty fields")
+        << QByteArray(" 1.5 ;;2.5; 1E1\n2; 3 ;-1E0;;1;1e1;-2E-1\n0;;4\n") << QRectF(1.5, 0, 2.5, 10)
+        << L{2, 3, -1, 0, 1, 10, -0.2} << L{0, 2, 4};
 }
 
 void TestHeightMapFile::headerFieldsRead()
@@ -194,10 +190,10 @@ void TestHeightMapFile::gridRead_data()
     QTest::newRow("a count is truncated") << head + "2.7;1.9\n0;0;0\n1;2;3\n4\n" << "1 2";
     QTest::newRow("fields and lines beyond the grid are ignored") << head + "2;1\n0;0;0\n1;2;3;4\n5;6\n"
                                                                   << "1 2";
-    QTest::newRow("unreadable heights are 0") << head + "3;1\n0;0;0\nx;;1e-3\n" << "0 0 0.001";
+    QTest::newRow("empty heights stay unprobed") << head + "3;1\n0;0;0\n;  ;1e-3\n" << "nan nan 0.001";
     QTest::newRow("missing heights stay unprobed") << head + "3;2\n0;0;0\n1\n" << "1 nan nan | nan nan nan";
-    QTest::newRow("no grid") << head + "0;5\n0;0;0\n1;2\n" << "";
-    QTest::newRow("negative counts give no grid") << head + "-3;-2\n0;0;0\n1;2\n" << "";
+    QTest::newRow("heights at the machine's reach") << head + "2;1\n0;0;0\n-99999.999;99999.999\n"
+                                                    << "-99999.999 99999.999";
 }
 
 void TestHeightMapFile::gridRead()
@@ -265,11 +261,51 @@ void TestHeightMapFile::unusableFilesAreRefused_data()
     QTest::newRow("NaN grid count") << QByteArray("0;0;20;10\nnan;inf\n0;10;10\n1;2\n") << notFinite.arg(2).arg("nan");
     QTest::newRow("NaN interpolation step") << QByteArray("0;0;20;10\n2;1;-1;1;0;0;0\n0;nan;10\n1;2\n")
                                             << notFinite.arg(3).arg("nan");
-    QTest::newRow("infinite height") << "0;0;20;10\n" + lines23 + "1;inf\n" << notFinite.arg(4).arg("inf");
+    QTest::newRow("infinite height") << "0;0;20;10\n" + lines23 + "1;inf\n"
+                                     << notFinite.arg(4).arg("inf") + " It is the height at X 20.000 Y 0.000.";
     QTest::newRow("width 0") << "0;0;0;10\n" + lines23 + "1;2\n" << noArea;
     QTest::newRow("height 0") << "0;0;20;0\n" + lines23 + "1;2\n" << noArea;
     QTest::newRow("negative width") << "20;0;-20;10\n" + lines23 + "1;2\n" << noArea;
     QTest::newRow("empty file") << QByteArray() << noArea;
+    // Text that is no number is not taken for 0: a height of "0,5" read as
+    // 0 cut 0.5 mm deeper there.
+    const QString noNumber = QStringLiteral("line %1, field %2 holds \"%3\", which is not a number.");
+    const QString atPoint = QStringLiteral(" It is the height at X %1 Y %2.");
+    QTest::newRow("height with a decimal comma") << "0;0;20;10\n" + lines23 + "1;0,5\n"
+                                                 << noNumber.arg(4).arg(2).arg("0,5") + atPoint.arg("20.000", "0.000");
+    QTest::newRow("height of letters") << QByteArray("0;0;20;10\n2;2;-1;1;0;0;0\n0;10;10\n1;2\nx;3\n")
+                                       << noNumber.arg(5).arg(1).arg("x") + atPoint.arg("0.000", "10.000");
+    QTest::newRow("corner of letters") << "1;x;20;10\n" + lines23 + "1;2\n" << noNumber.arg(1).arg(2).arg("x");
+    QTest::newRow("Z top with a decimal comma") << QByteArray("0;0;20;10\n2;1;-1;2,5;0;0;0\n0;10;10\n1;2\n")
+                                                << noNumber.arg(2).arg(4).arg("2,5");
+    QTest::newRow("interpolation of letters") << QByteArray("0;0;20;10\n2;1;-1;1;0;0;0\nbicubic;10;10\n1;2\n")
+                                              << QStringLiteral("line 3, field 1 holds \"bicubic\", which is not a "
+                                                                "whole number.");
+    // Heights and places beyond any machine: 1e308 overflowed the sum and
+    // made every Z of the rewritten program "Z0".
+    const QString beyond = QStringLiteral("line %1, field %2 holds %3, beyond the 99999.999 mm that a machine can reach.");
+    QTest::newRow("height of 1e308") << "0;0;20;10\n" + lines23 + "1e308;2\n"
+                                     << beyond.arg(4).arg(1).arg("1e308") + atPoint.arg("0.000", "0.000");
+    QTest::newRow("height just beyond") << "0;0;20;10\n" + lines23 + "1;-100000\n"
+                                        << beyond.arg(4).arg(2).arg("-100000") + atPoint.arg("20.000", "0.000");
+    QTest::newRow("width of 1e308") << "0;0;1e308;10\n" + lines23 + "1;2\n" << beyond.arg(1).arg(3).arg("1e308");
+    QTest::newRow("reference point far away") << QByteArray("0;0;20;10\n2;1;-1;1;0;1e6;0\n0;10;10\n1;2\n")
+                                              << beyond.arg(2).arg(6).arg("1e6");
+    // 1.0 is no kind of coordinates: read as 0 it put a machine map where
+    // the work origin is.
+    QTest::newRow("coordinates of 1.0") << QByteArray("0;0;20;10\n2;1;-1;1;1.0;0;0\n0;10;10\n1;2\n")
+                                        << QStringLiteral("line 2, field 5 holds \"1.0\", which is not a whole number.");
+    QTest::newRow("coordinates of 7") << QByteArray("0;0;20;10\n2;1;-1;1;7;0;0\n0;10;10\n1;2\n")
+                                      << QStringLiteral("line 2, field 5 holds 7; the coordinates are 0 (work) or 1 "
+                                                        "(machine).");
+    // A grid of no points, or of more than the editor can show, gave an
+    // empty map and a line in the log.
+    const QString grid = QStringLiteral("line 2: a grid of %1 x %2 points; a map has 1 to 1000 points along X and along Y.");
+    QTest::newRow("no grid") << QByteArray("0;0;20;10\n0;5\n0;0;0\n1;2\n") << grid.arg("0", "5");
+    QTest::newRow("negative counts") << QByteArray("0;0;20;10\n-3;-2\n0;0;0\n1;2\n") << grid.arg("-3", "-2");
+    QTest::newRow("missing counts") << QByteArray("0;0;20;10\n\n0;0;0\n1;2\n") << grid.arg("0", "0");
+    QTest::newRow("one too many") << QByteArray("0;0;20;10\n1001;2\n0;0;0\n1;2\n") << grid.arg("1001", "2");
+    QTest::newRow("too many for any grid") << QByteArray("0;0;20;10\n1e9;1e9\n0;0;0\n1;2\n") << grid.arg("1e+09", "1e+09");
 }
 
 void TestHeightMapFile::unusableFilesAreRefused()

@@ -184,6 +184,8 @@ void TestCncSettings::damagedValues_data()
     QTest::addColumn<Field>("field");
     QTest::addColumn<QVariant>("expected");
     QTest::addColumn<QString>("warning");
+    // What the operator is told of the file (empty: nothing).
+    QTest::addColumn<QString>("reported");
 
     const Field fastRate = [](const CncSettings::CncConfig &c) { return QVariant(c.atcSettings.atcFastRateXY); };
     const Field enable = [](const CncSettings::CncConfig &c) { return QVariant(c.atcSettings.atcEnable); };
@@ -195,27 +197,59 @@ void TestCncSettings::damagedValues_data()
         return QVariant(QList<QVariant>{tool.length, tool.radius, tool.position[0], tool.description});
     };
     const Field macroId = [](const CncSettings::CncConfig &c) { return QVariant(c.atcSettings.atcMacroId.isNull()); };
+    const Field measureAxis = [](const CncSettings::CncConfig &c) { return QVariant(c.atcToolMeasure.atcToolMeasureAxis); };
+    const Field pulloff = [](const CncSettings::CncConfig &c) {
+        return QVariant(c.atcToolMeasure.atcToolMeasureProbePulloff);
+    };
 
     // A value that is no number keeps the default rather than becoming 0.
     QTest::newRow("rate no number") << QByteArray("[M_1]\nAtcSettings\\atcFastRateXY=fast\n") << fastRate
-                                    << QVariant(1200.0) << "M_1/AtcSettings/atcFastRateXY";
+                                    << QVariant(1200.0) << "M_1/AtcSettings/atcFastRateXY"
+                                    << "M_1/AtcSettings/atcFastRateXY (\"fast\")";
     QTest::newRow("rate empty") << QByteArray("[M_1]\nAtcSettings\\atcFastRateXY=\n") << fastRate << QVariant(1200.0)
-                                << "M_1/AtcSettings/atcFastRateXY";
+                                << "M_1/AtcSettings/atcFastRateXY" << "M_1/AtcSettings/atcFastRateXY (\"\")";
+    QTest::newRow("rate NaN") << QByteArray("[M_1]\nAtcSettings\\atcFastRateXY=nan\n") << fastRate << QVariant(1200.0)
+                              << "outside its range" << "M_1/AtcSettings/atcFastRateXY (\"nan\", allowed: 0.001 to 100000)";
+    QTest::newRow("rate 1e308") << QByteArray("[M_1]\nAtcSettings\\atcFastRateXY=1e308\n") << fastRate
+                                << QVariant(1200.0) << "outside its range"
+                                << "M_1/AtcSettings/atcFastRateXY (\"1e308\", allowed: 0.001 to 100000)";
     QTest::newRow("flag no flag") << QByteArray("[M_1]\nAtcSettings\\atcEnable=maybe\n") << enable << QVariant(false)
-                                  << "M_1/AtcSettings/atcEnable";
+                                  << "M_1/AtcSettings/atcEnable" << "M_1/AtcSettings/atcEnable (\"maybe\")";
+    QTest::newRow("measuring axis beyond Z") << QByteArray("[M_1]\nAtcToolMeasure\\atcToolMeasureAxis=7\n")
+                                             << measureAxis << QVariant(2) << "outside its range"
+                                             << "M_1/AtcToolMeasure/atcToolMeasureAxis (\"7\", allowed: 0 to 2)";
+    QTest::newRow("pull-off 0") << QByteArray("[M_1]\nAtcToolMeasure\\atcToolMeasureProbePulloff=0\n") << pulloff
+                                << QVariant(1.0) << "outside its range"
+                                << "M_1/AtcToolMeasure/atcToolMeasureProbePulloff (\"0\", allowed: 0.001 to 99.999)";
+    // One key named after the highest tool lifted the size check, and a loop
+    // of two billion tools never let the window show.
+    QTest::newRow("size of two billion, one key")
+        << QByteArray("[M_1]\nToolsTable\\toolTableSize=2147483647\nToolsTable\\tool2147483647Length=1\n")
+        << toolCount << QVariant(QList<QVariant>{0, 0}) << "outside its range"
+        << "M_1/ToolsTable/toolTableSize (\"2147483647\", allowed: at most 1000)";
+    QTest::newRow("size beyond the bound")
+        << QByteArray("[M_1]\nToolsTable\\toolTableSize=1001\nToolsTable\\tool1Length=5\n") << toolCount
+        << QVariant(QList<QVariant>{0, 0}) << "outside its range"
+        << "M_1/ToolsTable/toolTableSize (\"1001\", allowed: at most 1000)";
     QTest::newRow("size beyond the entries")
-        << QByteArray("[M_1]\nToolsTable\\toolTableSize=2147483647\nToolsTable\\tool1Length=5\n"
-                      "ToolsTable\\tool2Raduis=1\n")
-        << toolCount << QVariant(QList<QVariant>{2, 2}) << "2147483647 tools but holds 2";
+        << QByteArray("[M_1]\nToolsTable\\toolTableSize=1000\nToolsTable\\tool1Length=5\n"
+                      "ToolsTable\\tool2Raduis=1\nToolsTable\\tool5000Raduis=1\n")
+        << toolCount << QVariant(QList<QVariant>{2, 2}) << "1000 tools but holds 2" << "";
     QTest::newRow("size with a gap") << QByteArray("[M_1]\nToolsTable\\toolTableSize=3\nToolsTable\\tool1Length=5\n"
                                                    "ToolsTable\\tool3Length=7\n")
-                                     << secondTool << QVariant(QList<QVariant>{0.0, 0.0, 0.0f, QString()}) << "";
+                                     << secondTool << QVariant(QList<QVariant>{0.0, 0.0, 0.0f, QString()}) << "" << "";
+    QTest::newRow("tool position beyond a float")
+        << QByteArray("[M_1]\nToolsTable\\toolTableSize=2\nToolsTable\\tool1Length=5\n"
+                      "ToolsTable\\tool2Length=3\nToolsTable\\tool2PositionX=1e308\n")
+        << secondTool << QVariant(QList<QVariant>{3.0, 0.0, 0.0f, QString()}) << "outside its range"
+        << "M_1/ToolsTable/tool2PositionX (\"1e308\", allowed: -100000 to 100000)";
     QTest::newRow("negative size") << QByteArray("[M_1]\nToolsTable\\toolTableSize=-2\nToolsTable\\tool1Length=5\n")
-                                   << toolCount << QVariant(QList<QVariant>{-2, 0}) << "";
+                                   << toolCount << QVariant(QList<QVariant>{-2, 0}) << "" << "";
     QTest::newRow("size no number") << QByteArray("[M_1]\nToolsTable\\toolTableSize=many\nToolsTable\\tool1Length=5\n")
-                                    << toolCount << QVariant(QList<QVariant>{0, 0}) << "toolTableSize";
+                                    << toolCount << QVariant(QList<QVariant>{0, 0}) << "toolTableSize"
+                                    << "M_1/ToolsTable/toolTableSize (\"many\")";
     QTest::newRow("macro id no uuid") << QByteArray("[M_1]\nAtcSettings\\atcMacroId={not-a-uuid}\n") << macroId
-                                      << QVariant(true) << "";
+                                      << QVariant(true) << "" << "";
 }
 
 void TestCncSettings::damagedValues()
@@ -224,19 +258,33 @@ void TestCncSettings::damagedValues()
     QFETCH(Field, field);
     QFETCH(QVariant, expected);
     QFETCH(QString, warning);
+    QFETCH(QString, reported);
     QVERIFY(m_dir->write(QStringLiteral("cnc_cfg.ini"), content));
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*") + QRegularExpression::escape(warning)));
+    SettingsDamage::takeReports();
     {
         CncSettings settings(path());
         settings.cncKey(QStringLiteral("M"), QStringLiteral("1"));
         QCOMPARE(field(settings.currentConfig()), expected);
     }
+    // The operator is told which file and which value, and the file as it
+    // was is kept beside it before the rewrite.
+    const QList<SettingsDamage> reports = SettingsDamage::takeReports();
+    if (reported.isEmpty()) {
+        QVERIFY(reports.isEmpty());
+    } else {
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().file, path());
+        QVERIFY2(reports.first().reset.contains(reported), qPrintable(reports.first().reset.join(QStringLiteral("; "))));
+        QCOMPARE(m_dir->read(QStringLiteral("cnc_cfg.ini.bak")), content);
+    }
     // What was read is what the next run reads: the rewrite lost nothing else.
     CncSettings reread(path());
     reread.cncKey(QStringLiteral("M"), QStringLiteral("1"));
     QCOMPARE(field(reread.currentConfig()), expected);
+    QVERIFY(SettingsDamage::takeReports().isEmpty());
 }
 
 void TestCncSettings::handWrittenGroupIsWrittenBackInFull()
@@ -272,10 +320,10 @@ void TestCncSettings::boardKeyWithSeparatorsIsOneGroup()
     {
         CncSettings settings(path());
         settings.cncKey(QStringLiteral("PAX-16x16"), serial);
-        settings.currentConfig().atcSettings.atcType = 7;
+        settings.currentConfig().atcSettings.atcMacroName = QStringLiteral("M77");
         // A board whose key would read the same unescaped stays apart.
         settings.cncKey(QStringLiteral("PAX-16x16"), QStringLiteral("AB%2F12"));
-        settings.currentConfig().atcSettings.atcType = 3;
+        settings.currentConfig().atcSettings.atcMacroName = QStringLiteral("M33");
     }
     QSettings file(path(), QSettings::IniFormat);
     QCOMPARE(file.childGroups().size(), 2);
@@ -286,9 +334,9 @@ void TestCncSettings::boardKeyWithSeparatorsIsOneGroup()
     }
     CncSettings reread(path());
     reread.cncKey(QStringLiteral("PAX-16x16"), serial);
-    QCOMPARE(reread.currentConfig().atcSettings.atcType, 7);
+    QCOMPARE(reread.currentConfig().atcSettings.atcMacroName, QStringLiteral("M77"));
     reread.cncKey(QStringLiteral("PAX-16x16"), QStringLiteral("AB%2F12"));
-    QCOMPARE(reread.currentConfig().atcSettings.atcType, 3);
+    QCOMPARE(reread.currentConfig().atcSettings.atcMacroName, QStringLiteral("M33"));
 }
 
 void TestCncSettings::sizeBeyondTheListWritesWhatThereIs()

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -94,6 +95,8 @@ private slots:
     void malformedFileKeepsWhatCanBeRead();
     void damagedFileIsKeptAndReported_data();
     void damagedFileIsKeptAndReported();
+    void valuesOutsideTheirRangeTakeTheirDefaults_data();
+    void valuesOutsideTheirRangeTakeTheirDefaults();
     void unwritableFileIsReported();
     void saveTakesWindowGeometryFromManager();
     void cloneSavesSameKeys();
@@ -390,6 +393,96 @@ void TestMainSettings::damagedFileIsKeptAndReported()
     const QString message = SettingsDamage::message(reports);
     for (const QString &part : {QDir::toNativeSeparators(path()), reason, damage.reset.first(), QDir::toNativeSeparators(copy)})
         QVERIFY2(message.contains(part), qPrintable(message));
+}
+
+namespace {
+
+// The number a member of the settings holds, by its key.
+double numberOf(const MainSettings &s, const QString &key)
+{
+    for (Attribute *attribute : s.attributes()) {
+        const auto *saved = dynamic_cast<const SavedAttribute *>(attribute);
+        if (!saved || saved->boundKey() != key)
+            continue;
+        if (auto *i = dynamic_cast<const BaseAttribute<int> *>(attribute))
+            return i->value();
+        if (auto *d = dynamic_cast<const BaseAttribute<double> *>(attribute))
+            return d->value();
+        if (auto *m = dynamic_cast<const BaseAttribute<machine::MachineType> *>(attribute))
+            return m->value();
+        if (auto *a = dynamic_cast<const BaseAttribute<MainSettings::RotaryAxisType> *>(attribute))
+            return a->value();
+        if (auto *c = dynamic_cast<const BaseAttribute<MainSettings::ConnectionType> *>(attribute))
+            return c->value();
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace
+
+void TestMainSettings::valuesOutsideTheirRangeTakeTheirDefaults_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<QString>("allowed"); // empty: taken, nothing reported
+
+    // The values a new user met: a poll period of 0 flooded the board with
+    // status requests, the others were taken without a word.
+    QTest::newRow("status period 0") << "queryStateTime" << "0" << 40.0 << "20 to 9999";
+    QTest::newRow("status period below") << "queryStateTime" << "19" << 40.0 << "20 to 9999";
+    QTest::newRow("status period at its lowest") << "queryStateTime" << "20" << 20.0 << "";
+    QTest::newRow("machine type 999") << "machineType" << "999" << 0.0 << "0 to 1";
+    QTest::newRow("lathe") << "machineType" << "1" << 1.0 << "";
+    QTest::newRow("fps 0") << "fps" << "0" << 60.0 << "1 to 999";
+    QTest::newRow("tcp port 70000") << "tcpPort" << "70000" << 1030.0 << "1 to 65535";
+    QTest::newRow("tcp port at its highest") << "tcpPort" << "65535" << 65535.0 << "";
+    QTest::newRow("axis A type 99") << "aAxisType" << "99" << 0.0 << "0 to 3";
+    QTest::newRow("axis B rotary by X") << "bAxisType" << "0" << 4.0 << "3 to 4";
+    QTest::newRow("negative feed override") << "feedOverrideValue" << "-5" << 100.0 << "10 to 200";
+    QTest::newRow("height map grid of a billion") << "heightmapGridX" << "1e9" << 1.0 << "2 to 1000";
+    // A default older than its widget's range is what the program wrote.
+    QTest::newRow("height map grid at its old default") << "heightmapGridX" << "1" << 1.0 << "";
+    QTest::newRow("probe distance NaN") << "probeSearchDistance" << "nan" << 50.0 << "0 to 300";
+    QTest::newRow("probe distance 1e308") << "probeSearchDistance" << "1e308" << 50.0 << "0 to 300";
+    QTest::newRow("unranged decimal infinite") << "originalGrbl100Value" << "inf" << 0.0 << "a finite number";
+}
+
+void TestMainSettings::valuesOutsideTheirRangeTakeTheirDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(double, expected);
+    QFETCH(QString, allowed);
+
+    const QByteArray content = QStringLiteral("[General]\nport=COM4\n%1=%2\n").arg(key, stored).toUtf8();
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini"), content));
+    SettingsDamage::takeReports();
+    testsupport::MessageCapture log;
+    MainSettings settings;
+    settings.load(path());
+    QCOMPARE(numberOf(settings, key), expected);
+    // The rest of the file is read.
+    QCOMPARE(settings.port.value(), QStringLiteral("COM4"));
+    const QList<SettingsDamage> reports = SettingsDamage::takeReports();
+    const QString copy = m_dir->filePath(QStringLiteral("settings.ini.bak"));
+    if (allowed.isEmpty()) {
+        QVERIFY(reports.isEmpty());
+        QVERIFY(!QFileInfo::exists(copy));
+        return;
+    }
+    QCOMPARE(reports.size(), 1);
+    const SettingsDamage &damage = reports.first();
+    QVERIFY2(damage.reason.contains(QStringLiteral("values outside their range")), qPrintable(damage.reason));
+    // The operator reads which value, as stored, and what may stand there.
+    const QString entry = QStringLiteral("%1 (\"%2\", allowed: %3)").arg(key, stored, allowed);
+    QVERIFY2(damage.reset.contains(entry), qPrintable(damage.reset.join(QStringLiteral(", "))));
+    QCOMPARE(m_dir->read(QStringLiteral("settings.ini.bak")), content);
+    const QString message = SettingsDamage::message(reports);
+    QVERIFY2(message.contains(entry) && message.contains(QDir::toNativeSeparators(path())), qPrintable(message));
+    QVERIFY(log.messages(QtWarningMsg)
+                .join(QLatin1Char('\n'))
+                .contains(QStringLiteral("\"%1\" holds \"%2\", outside its range").arg(key, stored)));
 }
 
 void TestMainSettings::unwritableFileIsReported()

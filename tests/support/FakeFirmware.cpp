@@ -35,6 +35,39 @@ QString wordsOf(const QString &command)
     return text;
 }
 
+// Millimetres as the board reports them with $13 = 1: the lengths (the first
+// three numbers) in inches, four decimals; the rest as they are.
+QString inReportUnits(const QString &values, bool inches)
+{
+    if (!inches)
+        return values;
+    QStringList parts = values.split(QLatin1Char(','));
+    for (int i = 0; i < parts.size() && i < 3; ++i) {
+        bool ok = false;
+        const double mm = parts.at(i).toDouble(&ok);
+        if (ok)
+            parts[i] = QString::number(mm / 25.4, 'f', 4);
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+// A "$#" line ("[G55:x,y,z,a]", "[TLO:z]", "[PRB:x,y,z,a:1]") in the report
+// units; the tool table's lines as they are.
+QString offsetLineInReportUnits(const QString &line, bool inches)
+{
+    const int colon = line.indexOf(QLatin1Char(':'));
+    if (!inches || colon < 0 || !line.endsWith(QLatin1Char(']')) || line.startsWith(QLatin1String("[T:")))
+        return line;
+    QString values = line.mid(colon + 1).chopped(1);
+    QString flag;
+    const int last = values.indexOf(QLatin1Char(':'));
+    if (last >= 0) {
+        flag = values.mid(last);
+        values.truncate(last);
+    }
+    return line.left(colon + 1) + inReportUnits(values, true) + flag + QLatin1Char(']');
+}
+
 // A number written with an exponent, which GRBL cannot read: "1E+06" is the
 // number 1 and a word "E", which no line may hold. Read in the line as it
 // was written, spaces kept: this board's rotation takes a word of its own
@@ -246,6 +279,9 @@ void FakeFirmware::onRealTime(uchar byte)
         break;
     case 0x18:
         reset();
+        break;
+    case 0x19:
+        forgetReceiveBuffer();
         break;
     case jogCancel:
         if (m_state != QLatin1String("Jog"))
@@ -581,7 +617,9 @@ void FakeFirmware::answer(const Line &line)
         emitLine(system ? QStringLiteral("error:3") : QStringLiteral("error:20"), tagBytes);
         return;
     }
-    if (m_runReports && tag >= 0 && !command.startsWith(QLatin1Char('$')) && !refusesArc(command))
+    // In Alarm every G-code line is refused: none runs.
+    if (m_runReports && tag >= 0 && !command.startsWith(QLatin1Char('$')) && !refusesArc(command)
+        && m_state != QLatin1String("Alarm"))
         reportRun(command, tagBytes);
     QStringList reply;
     bool handled = false;
@@ -622,8 +660,13 @@ QStringList FakeFirmware::builtInReply(const QString &command)
     if (command == QLatin1String("$G"))
         return {m_parserState, ok};
     if (command == QLatin1String("$#")) {
-        if (!m_toolChanger)
-            return m_offsets + QStringList{ok};
+        const bool inches = reportsInches();
+        if (!m_toolChanger) {
+            QStringList lines;
+            for (const QString &line : qAsConst(m_offsets))
+                lines << offsetLineInReportUnits(line, inches);
+            return lines << ok;
+        }
         QStringList lines;
         for (const QString &line : qAsConst(m_offsets)) {
             if (line.startsWith(QLatin1String("[PRB:"))) {
@@ -636,7 +679,7 @@ QStringList FakeFirmware::builtInReply(const QString &command)
                                  .arg(table.at(i).tool);
             }
             if (!line.startsWith(QLatin1String("[T:")))
-                lines << line;
+                lines << offsetLineInReportUnits(line, inches);
         }
         return lines << ok;
     }
@@ -754,11 +797,16 @@ QString FakeFirmware::activeCoordinateSystem() const
 
 QStringList FakeFirmware::followCoordinateSystems(const QString &command)
 {
-    static const QRegularExpression select(QStringLiteral("^G5([4-9])$"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch selected = select.match(command.trimmed());
-    if (selected.hasMatch()) {
+    // A system word among the line's words (outside comments) selects it,
+    // as a program's "G21 G90 G55" does; the last one counts.
+    static const QRegularExpression select(QStringLiteral("G0*5([4-9])(?![.0-9])"));
+    QRegularExpressionMatchIterator selections = select.globalMatch(wordsOf(command));
+    QString selected;
+    while (selections.hasNext())
+        selected = QStringLiteral("G5") + selections.next().captured(1);
+    if (!selected.isEmpty()) {
         static const QRegularExpression word(QStringLiteral("\\bG5[4-9]\\b"));
-        m_parserState.replace(word, command.trimmed().toUpper());
+        m_parserState.replace(word, selected);
         return {};
     }
     static const QRegularExpression offset(QStringLiteral("^G10\\s*L2\\s*P(\\d+)((?:\\s*[XYZABC]\\s*-?[0-9.]+)*)\\s*$"),
@@ -895,6 +943,23 @@ QStringList FakeFirmware::stockReply(const QString &command)
     return builtInReply(command);
 }
 
+void FakeFirmware::forgetReceiveBuffer()
+{
+    // Nothing of what waits is answered; the line being answered is among it.
+    m_queue.clear();
+    m_current.clear();
+    m_currentLost = false;
+    m_used = 0;
+    m_storing = 0;
+    m_busy = false;
+    m_holding = false;
+    m_dwellWaiting = false;
+    m_waitingPlanner = false;
+    m_waitingBlock.clear();
+    m_delayTimer->stop();
+    m_dwellTimer->stop();
+}
+
 void FakeFirmware::reset()
 {
     m_storing = 0;
@@ -959,13 +1024,22 @@ void FakeFirmware::removeStatusField(const QString &name)
     }
 }
 
+bool FakeFirmware::reportsInches() const
+{
+    return m_settings.value(13) == QLatin1String("1");
+}
+
 QString FakeFirmware::statusReport() const
 {
     QString report = QLatin1Char('<') + m_state;
+    const bool inches = reportsInches();
     for (const auto &field : m_fields) {
         QString value = field.second;
         if (field.first == QLatin1String("Bf") && value.isEmpty())
             value = QStringLiteral("%1,%2").arg(m_plannerCapacity - m_planner.size()).arg(bufferFree());
+        if (field.first == QLatin1String("MPos") || field.first == QLatin1String("WPos")
+            || field.first == QLatin1String("WCO"))
+            value = inReportUnits(value, inches);
         report += QLatin1Char('|') + field.first + QLatin1Char(':') + value;
     }
     return report + QLatin1Char('>');
@@ -1024,6 +1098,15 @@ void FakeFirmware::reportRun(const QString &command, const QByteArray &tag)
     }
 }
 
+void FakeFirmware::startWaitingRuns()
+{
+    while (!m_waitingRuns.isEmpty()) {
+        const QPair<QByteArray, QString> run = m_waitingRuns.takeFirst();
+        m_lastRunLine = run.second;
+        emitLine(QStringLiteral("run"), run.first);
+    }
+}
+
 void FakeFirmware::emitLine(const QString &line, const QByteArray &tag)
 {
     emit output(line.toLatin1() + tag + QByteArray("\r\n"));
@@ -1037,6 +1120,26 @@ void FakeFirmware::sendLine(const QString &line)
 void FakeFirmware::sendRaw(const QByteArray &bytes)
 {
     emit output(bytes);
+}
+
+void FakeFirmware::powerLoss()
+{
+    // What is not kept in non-volatile memory is gone; the rest of a reset.
+    static const QRegularExpression shift(QStringLiteral("^\\[(G92|TLO):.*\\]$"));
+    for (QString &line : m_offsets) {
+        const QRegularExpressionMatch m = shift.match(line);
+        if (m.hasMatch())
+            line = m.captured(1) == QLatin1String("TLO") ? QStringLiteral("[TLO:0.000]")
+                                                          : QStringLiteral("[G92:0.000,0.000,0.000,0.000]");
+    }
+    m_parserState = QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]");
+    m_inches = false;
+    removeStatusField(QStringLiteral("A"));
+    const QString after = m_stateAfterReset;
+    if (m_settings.value(22) == QLatin1String("1"))
+        m_stateAfterReset = QStringLiteral("Alarm");
+    reset();
+    m_stateAfterReset = after;
 }
 
 void FakeFirmware::sendAlarm(int code)

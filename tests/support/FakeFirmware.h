@@ -41,6 +41,9 @@ namespace testsupport {
 // - real-time bytes ("?", "!", "~", 0x18, 0x19 and every byte from 0x80 except the
 //   tag marker 0xC0) act at once, wherever they stand in a line, and never
 //   enter the buffer; 0x18 empties the buffer and answers with the banner;
+//   the stop 0x19 empties the buffer: nothing waiting in it is answered, the
+//   line it was answering (held, waiting for the planner or a dwell, or
+//   delayed) included;
 // - it answers "$458", "$459", "$I", "$$", "$G", "$#", "$BT", "$n=v", "$X",
 //   "$H" (also per axis, "$HZ") and "$MPG=n"; other "$" commands get "error:3";
 //   every other line "ok";
@@ -66,8 +69,20 @@ namespace testsupport {
 //   nothing and is taken);
 // - with setCoordinateSystems(true) it keeps the offsets of G54 .. G59 in
 //   its "$#" answer: "G10 L2 P<n>" sets them (coordinateOffset, in
-//   millimetres whatever units the line was in), and a line "G54" .. "G59"
-//   alone selects the system its "$G" answer reports;
+//   millimetres whatever units the line was in), and a word "G54" .. "G59"
+//   of a line it takes (alone or among others, "G21 G90 G55") selects the
+//   system its "$G" answer reports;
+// - it reports positions and offsets in the units of setting $13, as GRBL
+//   does: with "$13=1" the lengths (X, Y, Z) of "MPos", "WPos" and "WCO"
+//   of its status report and of the "$#" lines (the systems, G28, G30,
+//   G92, TLO, PRB) are in inches, four decimals; they are kept (and set by
+//   tests) in millimetres;
+// - powerLoss() is the board losing its power and starting again: its
+//   non-volatile memory (settings, the offsets of G54 .. G59, G28 and G30,
+//   the tool table) stays, the rest is gone (the lines in its buffer, with
+//   no answer; the G92 shift and the tool length offset; the parser state,
+//   back to G54, G21, G90; the spindle), and it comes up in Alarm when
+//   homing is on ($22=1), then sends its banner;
 // - M2 and M30 select G54, as a board's program end does, and keep the units;
 // - jog lines ("$J=" with G90 or G91, G53, G20 or G21, axis words and F) are
 //   taken in Idle and Jog (else "error:8"; a line it cannot read gets
@@ -274,6 +289,9 @@ public:
     // link gone, reports none of those still waiting. 0 (the default)
     // reports every line right before its answer.
     void setRunReportLag(int lines) { m_runLag = lines; }
+    // Its planner moves on to every line it took: the "run" lines still
+    // waiting behind the lag are sent now, in order.
+    void startWaitingRuns();
     // The line (without its tag) of the last "run" line sent; empty when
     // none was sent since the last clearRecord.
     QString lastRunLine() const { return m_lastRunLine; }
@@ -304,6 +322,11 @@ public:
     // Puts the machine at the position at once, X to C (missing axes 0); the
     // report's "MPos:" follows.
     void setMachinePosition(const QList<double> &position);
+
+    // The board loses its power and starts again (see above).
+    void powerLoss();
+    // Positions and offsets are reported in inches ($13 = 1).
+    bool reportsInches() const;
 
     // Unsolicited output.
     void sendLine(const QString &line);
@@ -388,6 +411,8 @@ private:
     QStringList builtInReply(const QString &command);
     QStringList stockReply(const QString &command);
     void reset();
+    // The stop 0x19.
+    void forgetReceiveBuffer();
     void emitLine(const QString &line, const QByteArray &tag = QByteArray());
     // The "run" line of a line answered now, after the lag.
     void reportRun(const QString &command, const QByteArray &tag);

@@ -168,6 +168,8 @@ QStringList ProbingFixture::follow(const QString &command)
 
     bool machine = false;
     bool programEnd = false;
+    // G28 or G30: the stored position the "$#" answer names.
+    QString stored;
     int g10 = -1;
     double p = -1;
     std::optional<double> axis[3];
@@ -193,6 +195,8 @@ QStringList ProbingFixture::follow(const QString &command)
                 m_inches = false;
             else if (code == 530)
                 machine = true;
+            else if (code == 280 || code == 300)
+                stored = code == 280 ? QStringLiteral("G28") : QStringLiteral("G30");
             else if (code == 100)
                 g10 = 0;
             break;
@@ -241,6 +245,19 @@ QStringList ProbingFixture::follow(const QString &command)
                 m_offset[i] = g10 == 2 ? *axis[i] : current.at(i) - *axis[i];
         }
         showOffset();
+        return {};
+    }
+    if (!stored.isEmpty()) {
+        // The named axes (all when none is named) end at the stored
+        // position, in machine coordinates; the point on the way is passed.
+        const QList<double> home = m_firmware->coordinateOffset(stored);
+        const bool all = !axis[0] && !axis[1] && !axis[2];
+        QList<double> target = current;
+        for (int i = 0; i < 3; ++i) {
+            if (all || axis[i])
+                target[i] = home.value(i, 0.0);
+        }
+        m_firmware->setMachinePosition(target + m_firmware->position().mid(3));
         return {};
     }
     if (!axis[0] && !axis[1] && !axis[2])

@@ -20,7 +20,10 @@ namespace testsupport {
 // Motion, as the board's parser has it: G0, G1, G38.2 and G38.3 are modal
 // motion words; G90 and G91 choose absolute or incremental distances, G20
 // and G21 inches or millimetres; G53 takes the line's coordinates as
-// machine coordinates; otherwise they are work coordinates of the one work
+// machine coordinates; G28 and G30 take the axes they name (all of them
+// when they name none) to the stored position of the board's "$#" line
+// ("[G28:...]", "[G30:...]", machine coordinates); otherwise they are work
+// coordinates of the one work
 // offset (G54), which "G10 L2 P0|1" sets and "G10 L20 P0|1" computes from
 // the current position. The work offset is shown in the report's "WCO:"
 // field and in the "[G54:...]" line of "$#". M2 and M30 end the program:

@@ -95,19 +95,20 @@ void TestMacroRuns::stopMacroEndsASyncWait()
     const QString id = macro->id().toString();
     QSignalSpy done(m_rig->executor.events(), &MainExecutorEvents::macroDone);
     // The script waits inside its evaluation: the stop comes from there, as
-    // the operator's would, once the board holds the line.
+    // the operator's would, once the board holds the line. The stop empties
+    // the board's buffer: the held line is never answered.
     QObject receiver;
     connect(&m_rig->board.fake, &testsupport::FakeFirmware::replyHeld, &receiver, [this]() {
         QTimer::singleShot(0, [this]() {
             m_rig->executor.stopMacro();
             ControllerBoard::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); });
-            m_rig->board.fake.release();
         });
     });
     m_rig->board.fake.holdReplies(1, QStringLiteral("G4 P7"));
     m_rig->executor.runMacro(id);
     QVERIFY(ControllerBoard::waitFor([&done]() { return done.count() == 1; }));
     QVERIFY(m_rig->board.fake.realTimeBytes().contains(0x19));
+    QVERIFY(!m_rig->board.fake.isHolding());
     QCOMPARE(done.first().first().toString(), id);
     QVERIFY(m_rig->board.waitPolls());
     QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList{"G4 P7"});

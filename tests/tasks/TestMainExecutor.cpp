@@ -386,12 +386,13 @@ void TestMainExecutor::macroRunsAndStopsWithItsId()
     QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.realTimeBytes().count('~') == bytes; }));
 
     // Toggling a running macro stops it: the stop byte, then the immediate
-    // abort, which leaves the line the board is working on to its answer.
+    // abort. The stop empties the board's buffer: the line it was working on
+    // is never answered, and the macro ends without that answer.
     m_rig->executor.toggleMacro(0);
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); }));
     QCOMPARE(m_rig->board.fake.realTimeBytes().count('~'), bytes);
+    QVERIFY(!m_rig->board.fake.isHolding());
     QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
-    releaseHeldLine();
     QVERIFY(ControllerBoard::waitFor([&log]() { return log.names.size() == 4; }));
     QCOMPARE(log.names, (QStringList{"started", "macro started " + id, "done", "macro done " + id}));
     // The macro program deletes itself after its run.

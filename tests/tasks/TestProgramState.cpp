@@ -62,7 +62,7 @@ QByteArray group(const QString &name, const QMap<QString, QString> &changes = {}
                                 {"gcodeProgramValueWcoY", "-2.5"},
                                 {"gcodeProgramValueWcoZ", "-3.5"},
                                 {"gcodeProgramValueWcoA", "0"},
-                                {"gcodeProgramCoordSystem", ""},
+                                {"gcodeProgramCoordSystem", "G54"},
                                 {"gcodeProgramTimeSpent", "1000"},
                                 {"gcodeProgramStatus", "inProgress"},
                                 {"gcodeProgramTasklist", "/lists/l.ini"},
@@ -254,9 +254,13 @@ void TestProgramState::missingOrOddValuesLoad_data()
                         {"gcodeProgramValueG92Z", "3"}, {"gcodeProgramValueG92A", "0"}, {"gcodeProgramValueTlo", "0.5"}})
         << "shiftsKnown" << QVariant(true);
     QTest::newRow("no file identity") << group(link) << "fileSize" << QVariant(qint64(-1));
-    QTest::newRow("a file size that is no number: unknown, asked about")
-        << group(link, {{"gcodeProgramFileSize", "big"}, {"gcodeProgramFileModified", "1700000000000"}}) << "fileSize"
-        << QVariant(qint64(-2));
+    QTest::newRow("the file identity")
+        << group(link, {{"gcodeProgramFileSize", "123456789012"}, {"gcodeProgramFileModified", "1700000000000"}})
+        << "fileSize" << QVariant(qint64(123456789012LL));
+    QTest::newRow("the largest line") << group(link, {{"gcodeProgramLastLine", "2147483647"}}) << "lastLine"
+                                      << QVariant(2147483647);
+    QTest::newRow("a system of the list") << group(link, {{"gcodeProgramCoordSystem", "G59.2"}}) << "coordSystem"
+                                          << QVariant(QStringLiteral("G59.2"));
     QTest::newRow("no list row reads 0") << group(link, {{"gcodeProgramTasklistIndex", QString()}})
                                          << "tasklistIndex" << QVariant(0);
     QTest::newRow("no iteration reads 0") << group(link, {{"gcodeProgramCloneCurrentStep", QString()}})
@@ -281,6 +285,7 @@ void TestProgramState::missingOrOddValuesLoad()
                              {"cloneCurrentStep", s.cloneCurrentStep},
                              {"tasksSpentTime", s.tasksSpentTime},
                              {"shiftsKnown", s.shiftsKnown},
+                             {"coordSystem", s.coordSystem},
                              {"fileSize", s.fileSize}};
     QCOMPARE(fields.value(field), expected);
     // The other values are those of the file.
@@ -294,44 +299,98 @@ void TestProgramState::untrustedFileOffersNothing_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QStringList>("kept");
+    // The field the window names for the record "bad"; empty: the window
+    // says nothing (the file as a whole cannot be read, or the run would not
+    // have been offered anyway).
+    QTest::addColumn<QString>("told");
 
     const QByteArray good = group(QStringLiteral("good"));
-    QTest::newRow("empty") << QByteArray() << "is empty" << QStringList();
-    QTest::newRow("blank lines") << QByteArray("\n\n") << "is empty" << QStringList();
+    const auto bad = [](const QMap<QString, QString> &changes) { return group(QStringLiteral("bad"), changes); };
+    QTest::newRow("empty") << QByteArray() << "is empty" << QStringList() << QString();
+    QTest::newRow("blank lines") << QByteArray("\n\n") << "is empty" << QStringList() << QString();
     QByteArray cut = group(QStringLiteral("bad"));
     cut.chop(cut.size() - cut.indexOf("gcodeProgramValueWcoZ=-3") - int(qstrlen("gcodeProgramValueWcoZ=-3")));
-    QTest::newRow("cut short in a value") << cut << "is cut short" << QStringList();
+    QTest::newRow("cut short in a value") << cut << "is cut short" << QStringList() << QString();
     QTest::newRow("binary") << QByteArray("\x7f\x45\x4c\x46\x02\x01\x01\x00\xff\xfe\n", 11) << "holds no record"
-                            << QStringList();
+                            << QStringList() << QString();
     QTest::newRow("text without keys") << QByteArray("this is not a state file\n") << "holds no record"
-                                       << QStringList();
-    QTest::newRow("group without an offset")
-        << good + group(QStringLiteral("bad"), {{"gcodeProgramValueWcoZ", QString()}})
-        << "record bad .* gcodeProgramValueWcoZ is missing" << QStringList{"good"};
-    QTest::newRow("offset that is no number")
-        << group(QStringLiteral("bad"), {{"gcodeProgramValueWcoY", "-2,5mm"}}) + good
-        << "record bad .* gcodeProgramValueWcoY is not a number" << QStringList{"good"};
-    QTest::newRow("offset that is NaN")
-        << group(QStringLiteral("bad"), {{"gcodeProgramValueWcoX", "nan"}}) + good
-        << "record bad .* gcodeProgramValueWcoX is not a number" << QStringList{"good"};
-    // The line a resume would start from: no guess.
-    QTest::newRow("line that is no number") << group(QStringLiteral("bad"), {{"gcodeProgramLastLine", "abc"}})
-                                            << "record bad .* gcodeProgramLastLine is not a number" << QStringList();
+                                       << QStringList() << QString();
+    QTest::newRow("group without an offset") << good + bad({{"gcodeProgramValueWcoZ", QString()}})
+                                             << "record bad .*: gcodeProgramValueWcoZ is missing" << QStringList{"good"}
+                                             << "gcodeProgramValueWcoZ";
+    QTest::newRow("offset that is no number") << bad({{"gcodeProgramValueWcoY", "-2,5mm"}}) + good
+                                              << "record bad .* gcodeProgramValueWcoY is \"-2,5mm\": not a number"
+                                              << QStringList{"good"} << "gcodeProgramValueWcoY";
+    QTest::newRow("offset that is NaN") << bad({{"gcodeProgramValueWcoX", "nan"}}) + good
+                                        << "record bad .* gcodeProgramValueWcoX is \"nan\": not a finite number"
+                                        << QStringList{"good"} << "gcodeProgramValueWcoX";
+    // Finite as a double, infinite as the float it is kept in: written into
+    // a line it would be no number (once "X0").
+    QTest::newRow("offset beyond a float") << bad({{"gcodeProgramValueWcoX", "1e39"}})
+                                           << "gcodeProgramValueWcoX is \"1e39\": not a finite number within"
+                                           << QStringList() << "gcodeProgramValueWcoX";
+    // The line a resume would start from: no guess, no wrap.
+    QTest::newRow("line that is no number") << bad({{"gcodeProgramLastLine", "abc"}})
+                                            << "record bad .* gcodeProgramLastLine is \"abc\": not a whole number"
+                                            << QStringList() << "gcodeProgramLastLine";
+    QTest::newRow("line beyond its range") << bad({{"gcodeProgramLastLine", "99999999999"}})
+                                           << "gcodeProgramLastLine is \"99999999999\": outside -1 to 2147483647"
+                                           << QStringList() << "gcodeProgramLastLine";
     QTest::newRow("shift that is no number")
-        << group(QStringLiteral("bad"), {{"gcodeProgramValueG92X", "x"}, {"gcodeProgramValueG92Y", "0"},
-                                         {"gcodeProgramValueG92Z", "0"}, {"gcodeProgramValueG92A", "0"},
-                                         {"gcodeProgramValueTlo", "0"}})
-        << "record bad .* gcodeProgramValueG92X is not a number" << QStringList();
+        << bad({{"gcodeProgramValueG92X", "x"}, {"gcodeProgramValueG92Y", "0"}, {"gcodeProgramValueG92Z", "0"},
+                {"gcodeProgramValueG92A", "0"}, {"gcodeProgramValueTlo", "0"}})
+        << "record bad .* gcodeProgramValueG92X is \"x\": not a number" << QStringList() << "gcodeProgramValueG92X";
     QTest::newRow("shift that is infinite")
-        << group(QStringLiteral("bad"), {{"gcodeProgramValueG92X", "0"}, {"gcodeProgramValueG92Y", "inf"},
-                                         {"gcodeProgramValueG92Z", "0"}, {"gcodeProgramValueG92A", "0"},
-                                         {"gcodeProgramValueTlo", "0"}})
-        << "record bad .* gcodeProgramValueG92Y is not a number" << QStringList();
-    QTest::newRow("tool that is no number") << group(QStringLiteral("bad"), {{"gcodeProgramToolNumber", "T3"}})
-                                            << "record bad .* gcodeProgramToolNumber is not a number"
-                                            << QStringList();
-    QTest::newRow("group without a status") << group(QStringLiteral("bad"), {{"gcodeProgramStatus", QString()}})
-                                            << "record bad .* gcodeProgramStatus is missing" << QStringList();
+        << bad({{"gcodeProgramValueG92X", "0"}, {"gcodeProgramValueG92Y", "inf"}, {"gcodeProgramValueG92Z", "0"},
+                {"gcodeProgramValueG92A", "0"}, {"gcodeProgramValueTlo", "0"}})
+        << "record bad .* gcodeProgramValueG92Y is \"inf\": not a finite number" << QStringList()
+        << "gcodeProgramValueG92Y";
+    QTest::newRow("tool that is no number") << bad({{"gcodeProgramToolNumber", "T3"}})
+                                            << "record bad .* gcodeProgramToolNumber is \"T3\": not a whole number"
+                                            << QStringList() << "gcodeProgramToolNumber";
+    // Once read as 1215752191 and sent as "T1215752191".
+    QTest::newRow("tool beyond its range") << bad({{"gcodeProgramToolNumber", "99999999999"}})
+                                           << "gcodeProgramToolNumber is \"99999999999\": outside" << QStringList()
+                                           << "gcodeProgramToolNumber";
+    // Sent to the board after "$H" as they stood.
+    QTest::newRow("system that restores the board's defaults")
+        << bad({{"gcodeProgramCoordSystem", "$RST=*"}}) << "gcodeProgramCoordSystem is \"\\$RST=\\*\": none of G54"
+        << QStringList() << "gcodeProgramCoordSystem";
+    QTest::newRow("system that moves to a stored position")
+        << bad({{"gcodeProgramCoordSystem", "G28"}}) << "gcodeProgramCoordSystem is \"G28\": none of"
+        << QStringList() << "gcodeProgramCoordSystem";
+    QTest::newRow("system torn with the next key")
+        << bad({{"gcodeProgramCoordSystem", "G55ueWcoY=-20.25"}}) << "gcodeProgramCoordSystem is \"G55ueWcoY=-20.25\""
+        << QStringList() << "gcodeProgramCoordSystem";
+    QTest::newRow("unfinished run without its system")
+        << bad({{"gcodeProgramCoordSystem", ""}}) << "gcodeProgramCoordSystem is \"\": the run's work coordinate system"
+        << QStringList() << "gcodeProgramCoordSystem";
+    QTest::newRow("mode of no tool") << bad({{"gcodeProgramMode", "drill"}}) << "gcodeProgramMode is \"drill\": none of"
+                                     << QStringList() << "gcodeProgramMode";
+    QTest::newRow("status of no run") << bad({{"gcodeProgramStatus", "running"}})
+                                      << "gcodeProgramStatus is \"running\": none of" << QStringList()
+                                      << "gcodeProgramStatus";
+    // Dropped at the next write, the question whether the file changed
+    // would no longer be asked.
+    QTest::newRow("file size that is no number")
+        << bad({{"gcodeProgramFileSize", "big"}, {"gcodeProgramFileModified", "1700000000000"}})
+        << "gcodeProgramFileSize is \"big\": not a whole number" << QStringList() << "gcodeProgramFileSize";
+    QTest::newRow("file time without its size") << bad({{"gcodeProgramFileModified", "1700000000000"}})
+                                                << "gcodeProgramFileSize is missing while gcodeProgramFileModified is there"
+                                                << QStringList() << "gcodeProgramFileSize";
+    QTest::newRow("time spent that is negative") << bad({{"gcodeProgramTimeSpent", "-5"}})
+                                                 << "gcodeProgramTimeSpent is \"-5\": outside 0" << QStringList()
+                                                 << "gcodeProgramTimeSpent";
+    QTest::newRow("flag that is no flag") << bad({{"gcodeProgramStandaloneRun", "yes"}})
+                                          << "gcodeProgramStandaloneRun is \"yes\": neither true nor false"
+                                          << QStringList() << "gcodeProgramStandaloneRun";
+    QTest::newRow("group without a status") << bad({{"gcodeProgramStatus", QString()}})
+                                            << "record bad .*: gcodeProgramStatus is missing" << QStringList()
+                                            << "gcodeProgramStatus";
+    // A completed run is never offered: nothing to tell in the window.
+    QTest::newRow("completed run with a bad field")
+        << bad({{"gcodeProgramStatus", "completed"}, {"gcodeProgramValueWcoX", "1e39"}})
+        << "gcodeProgramValueWcoX is \"1e39\"" << QStringList() << QString();
 }
 
 void TestProgramState::untrustedFileOffersNothing()
@@ -339,6 +398,7 @@ void TestProgramState::untrustedFileOffersNothing()
     QFETCH(QByteArray, file);
     QFETCH(QString, warning);
     QFETCH(QStringList, kept);
+    QFETCH(QString, told);
     QVERIFY(m_folder->write(QStringLiteral("state.dat"), file));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[restore_prog\\] .*%1.*; no interrupted "
@@ -348,8 +408,18 @@ void TestProgramState::untrustedFileOffersNothing()
     QCOMPARE(keeper->states().keys(), kept);
     keeper->setKey(QStringLiteral("bad"));
     QVERIFY(!keeper->hasUnfinishedProgram());
+    if (!told.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be used: %1 ").arg(told)));
     keeper->checkOnStartup();
-    QCOMPARE(m_ui.dialogs.size(), 0);
+    // No offer; the field named in the window, once.
+    QCOMPARE(m_ui.dialogs.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
+        QCOMPARE(m_ui.dialogs.first().type, int(ADialog::Warning));
+        QVERIFY2(m_ui.dialogs.first().text.contains(told), qPrintable(m_ui.dialogs.first().text));
+        QVERIFY(m_ui.dialogs.first().text.contains(QLatin1String("It is not continued")));
+    }
+    keeper->checkOnStartup();
+    QCOMPARE(m_ui.dialogs.size(), told.isEmpty() ? 0 : 1);
 
     // The next save replaces the file; what was there stays aside.
     keeper->setKey(QStringLiteral("new"));

@@ -1,3 +1,4 @@
+#include "controller/config/ConfigKeys.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
@@ -9,6 +10,8 @@
 #include "ui_RepeatSettingsWidget.h"
 
 #include <QTest>
+
+#include <cmath>
 
 using testsupport::ControllerBoard;
 
@@ -153,6 +156,24 @@ void TestRepeatSettingsWidget::originFromStatus()
     QVERIFY(ControllerBoard::waitFor([&board]() { return board.controller->cncStatus()->machinePosition()[0] == 500.0f; }));
     widget.form()->btn_current->click();
     QCOMPARE(widget.gridOriginX(), 300.0);
+
+    // A board that reports in inches ($13=1): the origin is millimetres
+    // all the same (the fake board keeps them and reports inches).
+    board.fake.setMachinePosition({25.4, -50.8, 0.0});
+    QVERIFY(config->setValue(controller::config::ConfigKeys::REPORT_INCHES, 1));
+    board.fake.setSetting(controller::config::ConfigKeys::REPORT_INCHES, QStringLiteral("1"));
+    QVERIFY(ControllerBoard::waitFor([&board]() { return board.controller->cncStatus()->machinePosition()[0] == 1.0f; }));
+    widget.form()->btn_current->click();
+    QVERIFY(std::fabs(widget.gridOriginX() - 25.4) < 1e-4);
+    QVERIFY(std::fabs(widget.gridOriginY() + 50.8) < 1e-4);
+    widget.form()->btn_workZero->click();
+    QVERIFY(std::fabs(widget.gridOriginX() + 7.25) < 0.003);
+    QVERIFY(std::fabs(widget.gridOriginY() - 20.5) < 0.003);
+    // Units not known: the origin stays.
+    config->markUnknown({controller::config::ConfigKeys::REPORT_INCHES});
+    widget.form()->btn_current->click();
+    QVERIFY(std::fabs(widget.gridOriginX() + 7.25) < 0.003);
+    board.fake.setSetting(controller::config::ConfigKeys::REPORT_INCHES, QStringLiteral("0"));
 }
 
 void TestRepeatSettingsWidget::scopeCaption()

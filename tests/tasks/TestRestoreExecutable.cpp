@@ -36,6 +36,11 @@ void TestRestoreExecutable::prepareCommands_data()
     QTest::newRow("configuration not read: home") << QString() << -1 << QStringList{"$H", "T3"};
     QTest::newRow("homing off: unlock") << QString() << 0 << QStringList{"$X", "T3"};
     QTest::newRow("the system selected again") << QStringLiteral("G55") << 1 << QStringList{"$H", "T3", "G55"};
+    QTest::newRow("its code, as the board writes it") << QStringLiteral("g56") << 1 << QStringList{"$H", "T3", "G56"};
+    // Never the record's text as it stands.
+    QTest::newRow("no system of the board: none selected") << QStringLiteral("$RST=*") << 1 << QStringList{"$H", "T3"};
+    QTest::newRow("G59.1, which the board has not: none selected") << QStringLiteral("G59.1") << 1
+                                                                   << QStringList{"$H", "T3"};
 }
 
 void TestRestoreExecutable::prepareCommands()
@@ -53,7 +58,7 @@ void TestRestoreExecutable::prepareCommands()
 }
 
 // Records without the shifts apart (every record of an older version):
-// wco as a whole into the record's system, else the active one.
+// wco as a whole into the record's system, never into the active one.
 void TestRestoreExecutable::commands_data()
 {
     QTest::addColumn<QString>("coordSystem");
@@ -66,20 +71,21 @@ void TestRestoreExecutable::commands_data()
     // Without a system the board can name (P0 would write whatever system
     // the board has active; G59.1 has no P on it) no offset is written.
     QTest::newRow("no system known: no offset") << QString() << wco << false << QString() << QStringList();
-    QTest::newRow("active system is G55") << QString() << wco << false << QStringLiteral("G55")
-                                          << QStringList{"G10 L2 P2 X-120.5Y-80.25Z-35"};
+    // After a power loss the board is in G54: the run's G55 is not its.
+    QTest::newRow("no system recorded, the board's G54 is not written") << QString() << wco << false
+                                                                        << QStringLiteral("G54") << QStringList();
     QTest::newRow("remembered G59.1: no offset") << QStringLiteral("G59.1") << wco << false << QStringLiteral("G54")
                                                  << QStringList();
     QTest::newRow("remembered G59") << QStringLiteral("G59") << wco << false << QStringLiteral("G54")
                                     << QStringList{"G10 L2 P6 X-120.5Y-80.25Z-35"};
     QTest::newRow("lower case code") << QStringLiteral("g56") << wco << false << QString()
                                      << QStringList{"G10 L2 P3 X-120.5Y-80.25Z-35"};
-    QTest::newRow("unknown code: the active system")
-        << QStringLiteral("G60") << wco << false << QStringLiteral("G57") << QStringList{"G10 L2 P4 X-120.5Y-80.25Z-35"};
-    QTest::newRow("axis A shown carries A even at 0") << QString() << wco << true << QStringLiteral("G54")
+    QTest::newRow("unknown code: no offset")
+        << QStringLiteral("G60") << wco << false << QStringLiteral("G57") << QStringList();
+    QTest::newRow("axis A shown carries A even at 0") << QStringLiteral("G54") << wco << true << QStringLiteral("G55")
                                                       << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35A0"};
     QTest::newRow("three decimals, never six significant digits")
-        << QString() << Vector4D(1234.5678f, -0.000125f, 1234567.5f, 12.5f) << true << QStringLiteral("G54")
+        << QStringLiteral("G54") << Vector4D(1234.5678f, -0.000125f, 1234567.5f, 12.5f) << true << QString()
         << QStringList{"G10 L2 P1 X1234.568Y0Z1234567.5A12.5"};
 }
 
@@ -146,8 +152,15 @@ void TestRestoreExecutable::offsetsApart_data()
         << QStringLiteral("G55") << Vector4D() << 2.5
         << QStringList{"[G55:-120.500,-80.250,-37.500]", "[G92:0.000,0.000,0.000]", "[TLO:0.000]"} << false
         << QStringList{"G43.1 Z2.5"};
-    QTest::newRow("system not recorded: the active one (G54)")
-        << QString() << Vector4D() << 0.0 << unchanged << false << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35"};
+    // The board is in G54 (as after a power loss): its offset is the
+    // operator's, not the run's.
+    QTest::newRow("system not recorded: none written, G54 least of all")
+        << QString() << Vector4D() << 0.0 << unchanged << false << QStringList();
+    QTest::newRow("the run in G55 while the board's G54 differs: G54 untouched")
+        << QStringLiteral("G55") << Vector4D() << 0.0
+        << QStringList{"[G54:-100.000,-50.000,-20.000]", "[G55:-120.500,-80.250,-35.000]", "[G92:0.000,0.000,0.000]",
+                       "[TLO:0.000]"}
+        << false << QStringList();
 }
 
 void TestRestoreExecutable::offsetsApart()

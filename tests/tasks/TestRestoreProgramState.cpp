@@ -64,6 +64,8 @@ private slots:
     void cleanup();
 
     void followedRunIsRecordedEverySaveTick();
+    void recordedSystemIsTheProgramsAtItsLine_data();
+    void recordedSystemIsTheProgramsAtItsLine();
     void statusLeftByTheEndOfARun_data();
     void statusLeftByTheEndOfARun();
     void failedWriteIsWrittenAtTheNextTick();
@@ -271,6 +273,34 @@ void TestRestoreProgramState::followedRunIsRecordedEverySaveTick()
     QVERIFY(saved().timeSpent >= 0);
 }
 
+void TestRestoreProgramState::recordedSystemIsTheProgramsAtItsLine_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("system");
+    // No "$G" is read while the run streams: the board's answer from before
+    // the run (G54) is not the system the program's own line selected.
+    QTest::newRow("the program's G55") << QStringLiteral("G55\nG0 X1\nG1 X2 F100\nG4 P0.1\nG1 Y3\nM30\n") << "G55";
+    QTest::newRow("the program's G59 with other words")
+        << QStringLiteral("G21 G90 G59 G0 X1\nG0 X1\nG1 X2 F100\nG4 P0.1\nM30\n") << "G59";
+    QTest::newRow("a system after the line does not count")
+        << QStringLiteral("G0 X0\nG0 X1\nG1 X2 F100\nG4 P0.1\nG56\nM30\n") << "G54";
+    QTest::newRow("none named: the board's") << program << "G54";
+}
+
+void TestRestoreProgramState::recordedSystemIsTheProgramsAtItsLine()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, system);
+    ProgramTask *task = newList({program})->task(0);
+    QVERIFY(startHeld(task));
+    // Held at its G4: the board last reported G1 X2 (line 2) running.
+    QVERIFY(waitSaved([](const ProgramState &s) { return s.lastLine == 2; }));
+    QCOMPARE(saved().coordSystem, system);
+    QCOMPARE(m_rig->board.controller->coordinateSystem()->currentCode(), QStringLiteral("G54"));
+    m_rig->board.fake.release();
+    QVERIFY(m_rig->waitDone());
+}
+
 void TestRestoreProgramState::statusLeftByTheEndOfARun_data()
 {
     QTest::addColumn<QString>("end");
@@ -355,6 +385,7 @@ void TestRestoreProgramState::offerAtStartup()
 
     ProgramState record;
     record.file = file(QStringLiteral("job.nc"), program);
+    record.coordSystem = QStringLiteral("G54");
     record.status = status;
     record.standaloneRun = true;
     m_keeper->currentState() = record;
@@ -424,6 +455,7 @@ void TestRestoreProgramState::rememberedRunIsAskedAboutBeforeANewOne()
     QFETCH(bool, runs);
     ProgramState record;
     record.file = QStringLiteral("/jobs/remembered.nc");
+    record.coordSystem = QStringLiteral("G54");
     record.status = ProgramState::TerminatedRemembered;
     m_keeper->currentState() = record;
     QVERIFY(m_keeper->saveState());
@@ -471,6 +503,7 @@ void TestRestoreProgramState::resumedListRunRestoresAndGoesOnFromTheLine()
     record.tasklistIndex = 2;
     record.tasklistEnableStates = QByteArray("\x00\x01\x01\x01", 4);
     record.standaloneRun = false;
+    record.coordSystem = QStringLiteral("G54");
     record.cloneCurrentStep = 2;
     m_keeper->currentState() = record;
     m_rig->board.controller->config()->setToolMode(controller::Tool::Milling);
@@ -568,6 +601,7 @@ ProgramState TestRestoreProgramState::cutRun(const QString &text, int lastLine)
     record.tasklistIndex = 0;
     record.tasklistEnableStates = QByteArray(1, '\x01');
     record.standaloneRun = true;
+    record.coordSystem = QStringLiteral("G54");
     return record;
 }
 

@@ -58,6 +58,8 @@ private slots:
     void drawingOpenedAsTheProgram();
     void drawingLeftOutIsShownBeforeItRuns();
     void drawingWithAnEntityNotCutIsRefused();
+    void brokenDrawingIsRefusedForItsReason_data();
+    void brokenDrawingIsRefusedForItsReason();
     void drawingFarFromTheOriginReachesTheBoardWhole();
 
 private:
@@ -361,6 +363,45 @@ void TestTaskDrawing::drawingWithAnEntityNotCutIsRefused()
     QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
     QVERIFY(!task->taskProgram()->isLoaded());
     QCOMPARE(m_rig->board.fake.receivedCommands().filter(QStringLiteral("X80")), QStringList());
+}
+
+void TestTaskDrawing::brokenDrawingIsRefusedForItsReason_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("cause");
+    // Refused before as needing more than two million segments, or as a
+    // unit "code  not converted": the refusal was right, the reason not.
+    QTest::newRow("an arc from 1e308 degrees")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\nARC\n5\n41\n10\n50\n20\n50\n40\n20\n50\n1e308\n51\n90\n"
+                      "0\nENDSEC\n0\nEOF\n")
+        << "the ARC with handle 41 cannot be cut as drawn: its start angle (group 50) is 1e308, more than a million "
+           "turns, which no drawing holds";
+    QTest::newRow("an ellipse to 1e308")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\nELLIPSE\n5\n42\n10\n50\n20\n50\n11\n20\n21\n0\n40\n0.5\n"
+                      "41\n0\n42\n1e308\n0\nENDSEC\n0\nEOF\n")
+        << "the ELLIPSE with handle 42 cannot be cut as drawn: its end parameter (group 42) is 1e308, more than a "
+           "million turns, which no drawing holds";
+    QTest::newRow("cut right after its unit")
+        << QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n")
+        << "the drawing is cut off: the file ends before its end marker (EOF)";
+}
+
+void TestTaskDrawing::brokenDrawingIsRefusedForItsReason()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, cause);
+    ProgramTask *task = newTask(QStringLiteral("broken.dxf"), bytes, 7);
+    task->setTanBladeFeedRate(1000);
+    task->load();
+    QVERIFY(ControllerBoard::waitFor(
+        [this]() { return !m_rig->ui.dialogs.isEmpty() || TaskProgram::loadsInProgress() == 0; }));
+    QCOMPARE(m_rig->ui.dialogs.size(), 1);
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
+    QCOMPARE(m_rig->ui.dialogs.last().text, QStringLiteral("Can't convert the drawing broken.dxf: ") + cause);
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(ControllerBoard::waitFor([]() { return TaskProgram::loadsInProgress() == 0; }));
+    QVERIFY(!task->taskProgram()->isLoaded());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList());
 }
 
 void TestTaskDrawing::drawingFarFromTheOriginReachesTheBoardWhole()

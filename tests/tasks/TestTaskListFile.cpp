@@ -41,6 +41,8 @@ private slots:
     void numbersLoadWithinTheFormsRanges();
     void gridOrderIsCheckedOnLoad_data();
     void gridOrderIsCheckedOnLoad();
+    void damagedFilesAreToldAndKept_data();
+    void damagedFilesAreToldAndKept();
 };
 
 void TestTaskListFile::groupNames_data()
@@ -466,6 +468,104 @@ void TestTaskListFile::gridOrderIsCheckedOnLoad()
     } else {
         QCOMPARE(ui.texts(), QString());
     }
+}
+
+namespace {
+
+// A list of three tasks as the program writes it: tools 3, 5 and 7.
+QByteArray threeTasks(const testsupport::TempDir &dir)
+{
+    ProgramTaskList list;
+    list.setFileName(dir.filePath(QStringLiteral("three.ini")));
+    for (int tool : {3, 5, 7}) {
+        ProgramTask *task = list.addTask(QStringLiteral("/jobs/part%1.nc").arg(tool));
+        task->setToolChange(true);
+        task->setToolNumber(tool);
+        task->setArcTollerance(0.05);
+    }
+    if (!list.save())
+        return QByteArray();
+    return dir.read(QStringLiteral("three.ini"));
+}
+
+} // namespace
+
+void TestTaskListFile::damagedFilesAreToldAndKept_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("tasks");
+    QTest::addColumn<int>("secondTool"); // 0: no second task
+    QTest::addColumn<double>("arcTolerance"); // of the first task
+    // What the operator's message holds; empty: no message.
+    QTest::addColumn<QStringList>("told");
+
+    testsupport::TempDir source;
+    const QByteArray whole = threeTasks(source);
+    QVERIFY(!whole.isEmpty());
+    const int second = whole.indexOf("[task0001]");
+    const int tool = whole.indexOf("toolNumber=5", second);
+    QVERIFY(second > 0 && tool > second);
+    QTest::newRow("sound") << whole << 3 << 5 << 0.05 << QStringList();
+    // Cut inside the second task: it lost its tool, the third task is gone.
+    QTest::newRow("cut inside a line") << whole.left(tool + 8) << 2 << 1 << 0.05
+                                       << QStringList{"is damaged", "it was cut short", "2 task(s) could be read",
+                                                      "task 2: ", "toolNumber"};
+    // Where the cut falls at the end of a line, the second task lacks what
+    // the first has.
+    QTest::newRow("cut at the end of a line") << whole.left(tool) << 2 << 1 << 0.05
+                                              << QStringList{"is damaged", "lack what the others have",
+                                                             "task 2: toolNumber"};
+    QByteArray letters = whole;
+    letters.replace("toolNumber=5", "toolNumber=five");
+    QTest::newRow("a tool that is no number") << letters << 3 << 1 << 0.05
+                                              << QStringList{"task 2: toolNumber (\"five\")", "no numbers"};
+    QByteArray comma = whole;
+    comma.replace("arcTollerance=0.05", "arcTollerance=\"0,05\"");
+    QTest::newRow("a decimal comma") << comma << 3 << 5 << 0.025
+                                     << QStringList{"task 1: arcTollerance (\"0,05\")"};
+    // Without the key (a file of an older version, all of its tasks alike),
+    // the task's own tolerance, not 0: nothing to tell.
+    QByteArray older = whole;
+    older.replace("arcTollerance=0.05\n", "");
+    QTest::newRow("no tolerance key") << older << 3 << 5 << 0.025 << QStringList();
+}
+
+void TestTaskListFile::damagedFilesAreToldAndKept()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, tasks);
+    QFETCH(int, secondTool);
+    QFETCH(double, arcTolerance);
+    QFETCH(QStringList, told);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("list.ini"), content));
+    testsupport::TestMainProvider provider;
+    testsupport::RecordingUserInterface ui;
+    provider.userInterfaceObject = &ui;
+    TaskListHolder holder;
+    ProgramTaskList *list = holder.createTaskList(dir.filePath(QStringLiteral("list.ini")));
+    QCOMPARE(list->count(), tasks);
+    if (secondTool > 0)
+        QCOMPARE(list->task(1)->toolNumber(), secondTool);
+    QCOMPARE(list->task(0)->arcTollerance(), arcTolerance);
+    const QString copy = dir.filePath(QStringLiteral("list.ini.bak"));
+    if (told.isEmpty()) {
+        QCOMPARE(ui.texts(), QString());
+        QVERIFY(!QFileInfo::exists(copy));
+        return;
+    }
+    // The operator is told which file, which tasks and which keys, before
+    // anything runs; the file as it was stays beside the list's next save.
+    QCOMPARE(ui.dialogs.size(), 1);
+    QCOMPARE(ui.dialogs.first().type, int(ADialog::Warning));
+    const QString text = ui.dialogs.first().text;
+    QVERIFY2(text.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("list.ini")))), qPrintable(text));
+    for (const QString &part : told)
+        QVERIFY2(text.contains(part), qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(copy)), qPrintable(text));
+    QCOMPARE(dir.read(QStringLiteral("list.ini.bak")), content);
+    QVERIFY(list->save());
+    QCOMPARE(dir.read(QStringLiteral("list.ini.bak")), content);
 }
 
 QCNC_TEST(TestTaskListFile)

@@ -4,6 +4,7 @@
 #include "tasks/TaskListRepeaterInfo.h"
 #include "tasks/TaskListSettings.h"
 #include "tasks/TaskProgram.h"
+#include "tests/support/BoardFree.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tasks/TaskRig.h"
 
@@ -142,6 +143,10 @@ ProgramTaskList *TestTaskListRepeater::newGrid(int columns, int rows, const QStr
 bool TestTaskListRepeater::sendLines(const QStringList &lines)
 {
     FakeFirmware &fake = m_rig->board.fake;
+    // Lines of no sequence: they go once the board is free (a grid's work
+    // offset given back at its end holds it until its answer).
+    if (!ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }))
+        return false;
     const int before = fake.receivedCommands().size();
     for (const QString &line : lines)
         m_rig->board.controller->send(line, controller::command::TCommandContext());

@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "execution/ModalFrame.h"
 #include "controller/AdvancedMode.h"
 #include "controller/CncInfo.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -42,6 +44,7 @@ private slots:
     void startLineQuestion_data();
     void startLineQuestion();
     void startFromALineNeedsTheToolpath();
+    void refusedStartLineCommandsGiveTheModesBack();
     void startFromALineUnderRadiusCorrection_data();
     void startFromALineUnderRadiusCorrection();
     void ignoredToolChangesLookPastComments();
@@ -58,6 +61,7 @@ private slots:
     void manualToolChange();
     void automaticToolChangeRunsItsMacros();
     void toolModeChangeWritesSetting32();
+    void headSwitchGoesWholeBeforeTheProgram();
 
 private:
     // A file in the temporary folder with the text.
@@ -85,7 +89,7 @@ void TestTaskProgram::initTestCase()
     // The spindle is the active head: a task of it changes no range or offset.
     m_rig->nodes.setActiveNode(node);
     // Its offset goes one line after the other: all of them before a test.
-    QVERIFY(ControllerBoard::waitFor([this]() { return !modal_frame::isSending(m_rig->board.controller.get()); }));
+    QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
     QVERIFY(m_rig->board.waitPolls());
 }
 
@@ -189,24 +193,26 @@ void TestTaskProgram::stepOrder_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList fromLine = {"G1 Y5", "M30"};
     const QStringList whole = QStringList{"G0 X100000", "G1 X5 F100"} + fromLine;
+    // The start-line commands read the board's modes first ("$G"): a
+    // refusal among them gives those back.
     QTest::newRow("task alone") << "alone" << false << "G21"
-                                << QStringList{"$#", "? limits", "$G", "? start line", "preamble"} + fromLine;
+                                << QStringList{"$#", "? limits", "$G", "? start line", "$G", "preamble"} + fromLine;
     const QString rate = QStringLiteral("$110=4321.000000");
     QTest::newRow("task alone, advanced")
         << "alone" << true << "G21"
-        << QStringList{"$#", rate, "$G", "F1500", "? limits", "$G", "? start line", "preamble"} + fromLine;
+        << QStringList{"$#", rate, "$G", "F1500", "? limits", "$G", "? start line", "$G", "preamble"} + fromLine;
     // An inch program left the board in G20: 1500 mm/min is F59.0551 there.
     QTest::newRow("task alone, advanced, a board in G20")
         << "alone" << true << "G20"
-        << QStringList{"$#", rate, "$G", "F59.0551", "? limits", "$G", "? start line", "preamble"} + fromLine;
+        << QStringList{"$#", rate, "$G", "F59.0551", "? limits", "$G", "? start line", "$G", "preamble"} + fromLine;
     QTest::newRow("list run") << "list" << false << "G21"
                               << QStringList{"$#", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
     QTest::newRow("list run, advanced")
         << "list" << true << "G21"
         << QStringList{"$#", rate, "$G", "F1500", "? limits", "? pause", "M7", "$G"} + whole + QStringList{"M9"};
-    QTest::newRow("restore run") << "restore" << false << "G21" << QStringList{"$#", "$G", "preamble"} + fromLine;
+    QTest::newRow("restore run") << "restore" << false << "G21" << QStringList{"$#", "$G", "$G", "preamble"} + fromLine;
     QTest::newRow("restore run, advanced: profile without its feed")
-        << "restore" << true << "G21" << QStringList{"$#", rate, "$G", "preamble"} + fromLine;
+        << "restore" << true << "G21" << QStringList{"$#", rate, "$G", "$G", "preamble"} + fromLine;
 }
 
 void TestTaskProgram::stepOrder()
@@ -388,6 +394,36 @@ void TestTaskProgram::startLineQuestion()
     QCOMPARE(sent.contains("G1 Y5"), runs);
     // The program starts at the selected line.
     QVERIFY(!sent.contains("G1 X5 F300"));
+}
+
+// The lines before the start line set the line's own units and modes: a
+// refusal among them ends the run, and the board gets back the modes it
+// had before them, not the half the refused lines left it in.
+void TestTaskProgram::refusedStartLineCommandsGiveTheModesBack()
+{
+    m_rig->board.fake.setParserState(QStringLiteral("[GC:G1 G54 G17 G20 G91 G94 M5 M9 T0 F254 S0]"));
+    const auto back = qScopeGuard(
+        [this]() { m_rig->board.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]")); });
+    m_rig->settings->autoLine.setValue(true);
+    ProgramTask *task = newTask(QStringLiteral("G21 G90\nG0 X1 Y1\nG1 X5 F300\nG1 Y5\nM30\n"));
+    task->load();
+    QVERIFY(ControllerBoard::waitFor([task]() { return task->taskProgram()->isLoaded(); }));
+    task->taskProgram()->setStartIndex(3);
+    // The line's own modes ("G21 G90 G1 F300"), the last of the commands.
+    m_rig->board.fake.failCommands(20, 1, QStringLiteral("^G21 G90 G1 "));
+    m_rig->executor.start(task->executable());
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(!task->executable()->isCompleted());
+    QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
+    QVERIFY(m_rig->board.waitPolls());
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QVERIFY2(!sent.contains(QStringLiteral("G1 Y5")), qPrintable(sent.join('|')));
+    // The board's own units, distance mode, motion mode and feed again.
+    QVERIFY2(m_rig->board.fake.parserState().contains(QLatin1String(" G20 G91 ")),
+             qPrintable(m_rig->board.fake.parserState() + QLatin1Char(' ') + sent.join('|')));
+    QVERIFY2(m_rig->board.fake.parserState().startsWith(QLatin1String("[GC:G1 ")), qPrintable(m_rig->board.fake.parserState()));
 }
 
 // The toolpath build of the program was cancelled: a start from a line
@@ -785,6 +821,52 @@ void TestTaskProgram::toolModeChangeWritesSetting32()
     QCOMPARE(sent.size(), mode + 5);
     QVERIFY2(sent.last().startsWith(QLatin1String("G21G90")), qPrintable(sent.last()));
     QCOMPARE(config->toolMode(), controller::Tool::Laser);
+}
+
+// A task whose first step selects another head: the switch's frame (the
+// work zero moved by the heads' offsets, between the board's "$G" answer,
+// "G21" and its modes given back) holds the board within the run, and the
+// program's lines go only after its last line was answered. None of them
+// comes between the program's lines, where its give-back ("G21G90G0") would
+// turn every later move into a rapid at cutting depth.
+void TestTaskProgram::headSwitchGoesWholeBeforeTheProgram()
+{
+    // A board in the milling mode offers its milling heads.
+    m_rig->board.controller->config()->setToolMode(controller::Tool::Milling);
+    QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
+    auto *other = new executivenode::ExecutiveNode(QStringLiteral("second spindle"), controller::Tool::Milling);
+    other->setId(42);
+    other->zeroOffset().setX(10);
+    m_rig->nodes.addNode(other);
+    const auto back = qScopeGuard([this]() {
+        m_rig->nodes.setActiveNode(m_rig->nodes.nodeById(1));
+        QVERIFY(ControllerBoard::waitFor([this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
+        m_rig->nodes.removeNode(42);
+    });
+    ProgramTask *task = newTask(QStringLiteral("G21 G90\nG1 Z-1 F600\nX0 Y0\nX20 Y1\nX0 Y2\nM30\n"));
+    task->setSelectedExecutors(QList<int>{42});
+    // The frame's offset line is answered late: meanwhile nothing of the
+    // program may go.
+    m_rig->board.fake.holdReplies(1, QStringLiteral("^G92"));
+    // A list's run: each task selects its head first.
+    m_rig->executor.start(qobject_cast<ProgramTaskList *>(task->parent())->work());
+    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
+    QVERIFY(m_rig->board.waitPolls());
+    QVERIFY2(!m_rig->board.fake.receivedCommands().contains(QStringLiteral("G21 G90")),
+             qPrintable(m_rig->board.fake.receivedCommands().join('|')));
+    m_rig->board.fake.release();
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(qobject_cast<ProgramTaskList *>(task->parent())->work()->isCompleted());
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    const int offset = sent.indexOf(QRegularExpression(QStringLiteral("G92.*")));
+    const int first = sent.indexOf(QStringLiteral("G21 G90"));
+    QVERIFY2(offset >= 0 && first > offset, qPrintable(sent.join('|')));
+    // The frame ended (its modes given back) before the program began, and
+    // the program's lines follow one another with nothing between them.
+    const QStringList between = sent.mid(offset + 1, first - offset - 1);
+    QVERIFY2(!between.isEmpty() && between.first().startsWith(QLatin1String("G21G90")), qPrintable(sent.join('|')));
+    QCOMPARE(sent.mid(first), (QStringList{"G21 G90", "G1 Z-1 F600", "X0 Y0", "X20 Y1", "X0 Y2", "M30"}));
+    QCOMPARE(m_rig->nodes.activeNode(), other);
 }
 
 QCNC_TEST(TestTaskProgram)

@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "execution/ModalFrame.h"
 #include "controller/config/Config.h"
 #include "macros/CommandBinding.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -33,6 +35,7 @@ private slots:
     void profileEnabledByAMacro_data();
     void profileEnabledByAMacro();
     void headEnabledByAMacro();
+    void headEnabledByAMacroGoesBeforeItsNextLine();
 
 private:
     void addNode(int id, int profileId);
@@ -211,7 +214,7 @@ void TestTaskWorkProfile::headEnabledByAMacro()
         // The head's offset goes one line after the other; nothing starts
         // before it is written.
         QVERIFY(testsupport::ControllerBoard::waitFor(
-            [this]() { return !modal_frame::isSending(m_rig->board.controller.get()); }));
+            [this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
     }
     QVERIFY(m_rig->nodes.activeNode());
     QCOMPARE(m_rig->nodes.activeNode()->id(), 3);
@@ -219,6 +222,34 @@ void TestTaskWorkProfile::headEnabledByAMacro()
     // The second time the head is active already: nothing more is sent.
     QCOMPARE(m_rig->board.fake.receivedCommands().filter(QStringLiteral("$30=")),
              QStringList{QStringLiteral("$30=24000")});
+}
+
+// A macro that enables a head and then moves: the head's switch (its range,
+// the frame that moves the work zero by the heads' offsets, the board's
+// modes given back) holds the board within the macro's run, and the
+// macro's next line goes only after it.
+void TestTaskWorkProfile::headEnabledByAMacroGoesBeforeItsNextLine()
+{
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    m_rig->nodes.setActiveNode(7);
+    QVERIFY(testsupport::ControllerBoard::waitFor(
+        [this]() { return testsupport::boardIsFree(m_rig->board.controller.get()); }));
+    m_rig->board.fake.clearRecord();
+    m_rig->forgetRuns();
+    m_rig->board.fake.holdReplies(1, QStringLiteral("^G92"));
+    m_rig->executor.runTemporaryMacro(QStringLiteral("head"), QStringLiteral("{$.executors[1].enable();}\nG1 X5 F100"));
+    QVERIFY(testsupport::ControllerBoard::waitFor([this]() { return m_rig->board.fake.isHolding(); }));
+    QVERIFY(m_rig->board.waitPolls());
+    QVERIFY2(!m_rig->board.fake.receivedCommands().contains(QStringLiteral("G1 X5 F100")),
+             qPrintable(m_rig->board.fake.receivedCommands().join('|')));
+    m_rig->board.fake.release();
+    QVERIFY(m_rig->waitDone());
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    const int offset = sent.indexOf(QRegularExpression(QStringLiteral("G92.*")));
+    const int giveBack = sent.indexOf(QRegularExpression(QStringLiteral("G21G90.*")), offset);
+    const int move = sent.indexOf(QStringLiteral("G1 X5 F100"));
+    QVERIFY2(offset >= 0 && giveBack > offset && move > giveBack, qPrintable(sent.join('|')));
+    QCOMPARE(m_rig->nodes.activeNode()->id(), 3);
 }
 
 QCNC_TEST(TestTaskWorkProfile)

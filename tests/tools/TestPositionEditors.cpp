@@ -11,6 +11,8 @@
 #include <QDoubleSpinBox>
 #include <QTest>
 
+#include <cmath>
+
 using toolstest::Rig;
 
 namespace {
@@ -128,6 +130,15 @@ void TestPositionEditors::panelTakesTheMachinePosition()
     panel.getPosition(&value, &mask);
     QCOMPARE(value, Vector4D(9, 0, -3.5, 45));
     QCOMPARE(mask, Vector4D(1, 1, 1, 1));
+
+    // Reported in inches ($13=1): the fields are millimetres, degrees stay.
+    rig.board.fake.setSetting(13, "1");
+    QVERIFY(rig.board.controller->config()->setValue(13, 1));
+    QVERIFY(rig.board.waitFor([&]() { return std::fabs(rig.board.status()->machinePosition()[2] + 3.5f / 25.4f) < 1e-4f; }));
+    panel.takeCurrentPosition();
+    QVERIFY(std::fabs(ui->doubleSpinBoxToolChangeZ->value() + 3.5) < 0.003);
+    QCOMPARE(ui->doubleSpinBoxToolChangeA->value(), 45.0);
+    rig.board.fake.setSetting(13, "0");
     panel.setInputsEnabled(false);
     QVERIFY(panel.isEnabled());
     QVERIFY(!ui->checkBoxToolChangeX->isEnabled());

@@ -7,6 +7,7 @@
 // mode reach the board as the window sends them. The panel sits in a
 // host widget that the test may show (under Xvfb) and photograph.
 
+#include "tests/support/BoardFree.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/DeviceStatus.h"
@@ -180,7 +181,7 @@ public:
     bool fence()
     {
         const controller::command::TCommand command =
-            board.controller->send(QStringLiteral("G4P0"), controller::command::TCommandContext());
+            testsupport::sendWhenFree(board.controller.get(), QStringLiteral("G4P0"));
         return waitFor([command]() { return command->isOk() || command->isError(); });
     }
 

@@ -159,8 +159,8 @@ void TestAnswersInWindow::alarmWhileTypingInTheConsole()
         WindowRig::closeBoxes();
     const QStringList sent = settledLines(rig) + rig.board.fake.receivedCommands().filter(QStringLiteral("$H"));
     QVERIFY2(finished, qPrintable(sent.join(", ")));
-    QCOMPARE(buttons, QStringLiteral("&Home/Close"));
-    QCOMPARE(focused, QStringLiteral("Close"));
+    QCOMPARE(buttons, QStringLiteral("&Close/&Home"));
+    QCOMPARE(focused, QStringLiteral("&Close"));
     QVERIFY2(!rig.board.fake.receivedCommands().contains(QStringLiteral("$H")), qPrintable(sent.join(", ")));
 }
 

@@ -51,6 +51,7 @@ private slots:
     void loadingAnotherMapWhileAppliedAppliesIt();
     void abortedApplyClearsUseHeightmap();
     void incrementalPlungeAfterMachineMoveFollowsTheSurface();
+    void plungeAfterG28FollowsTheSurfaceUnderTheTool();
     void refusedMapLeavesTheProgramItsOwnLines_data();
     void refusedMapLeavesTheProgramItsOwnLines();
 };
@@ -546,6 +547,75 @@ void TestHeightMapInWindow::incrementalPlungeAfterMachineMoveFollowsTheSurface()
                             .arg(wire.join(QLatin1Char('|')))));
     QVERIFY(wire.contains(QStringLiteral("G53 G0 Z-5")));
     QVERIFY(wire.contains(QStringLiteral("M30")));
+}
+
+// A program returns to G28 after cutting to X40, then plunges in G91: the
+// board's stored position (machine zero, the work zero there too, the top
+// of Z's travel) is where the heights of the plunge are taken, not the
+// toolpath's X40, and no piece climbs above the top.
+void TestHeightMapInWindow::plungeAfterG28FollowsTheSurfaceUnderTheTool()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G21 G90\n"
+                                                 "G0 X0 Y0 Z-0.5\n"
+                                                 "G1 Z-1 F100\n"
+                                                 "G1 X40\n"
+                                                 "G28\n"
+                                                 "G91 G1 X40 Y30 Z-1\n"
+                                                 "G90\n"
+                                                 "M30\n"));
+    QVERIFY(dir.write(QStringLiteral("tilt.map"), mapFile(7, 6, 60, 50, tilted)));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    testsupport::ProbingFixture fixture(&rig.board.fake);
+    fixture.setWorkOffset(0, 0, 0);
+    fixture.setPosition(0, 0, 0);
+    QCOMPARE(rig.board.fake.coordinateOffset(QStringLiteral("G28")), (QList<double>{0, 0, 0, 0}));
+    QVERIFY(rig.board.waitPolls());
+    MainView *view = w->centralView();
+    PanelControls form(view->heightMapPanel());
+    QVERIFY(form.valid());
+    ActiveProgramHolder *holder = w->programHolder();
+    QVERIFY(loadMap(rig, form, holder, dir.filePath(QStringLiteral("tilt.map"))));
+    QVERIFY(view->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    rig.drain();
+    QVERIFY(rig.waitFor([&form]() { return form.use->isEnabled(); }));
+    form.use->click();
+    rig.drain();
+    QVERIFY2(rig.boxes().isEmpty(), qPrintable(rig.boxes().isEmpty() ? QString() : rig.boxes().first()->text()));
+    QVERIFY(form.use->isChecked());
+
+    // Where the tool is after each line the board got, from the return on.
+    bool returned = false;
+    double highest = -1e9;
+    QList<double> last;
+    const QMetaObject::Connection following =
+        connect(&rig.board.fake, &testsupport::FakeFirmware::commandReceived, this, [&](const QString &command) {
+            if (returned) {
+                last = fixture.position();
+                highest = std::max(highest, last.value(2));
+            }
+            if (command == QLatin1String("G28"))
+                returned = true;
+        });
+    rig.board.fake.clearRecord();
+    QVERIFY(runToEnd(rig, w));
+    disconnect(following);
+    const QStringList wire = rig.board.fake.receivedCommands();
+    QVERIFY2(returned, qPrintable(wire.join(QLatin1Char('|'))));
+    last = fixture.position();
+    highest = std::max(highest, last.value(2));
+    // Nothing above machine Z 0, the top, where G28 left it.
+    QVERIFY2(highest <= 1e-6, qPrintable(QStringLiteral("the tool rose to Z%1; %2").arg(highest).arg(wire.join('|'))));
+    // The plunge ends 1 mm below the surface at X40 Y30, where the tool is.
+    QVERIFY2(std::fabs(last[0] - 40) < 1e-6 && std::fabs(last[1] - 30) < 1e-6
+                 && std::fabs(last[2] - (-1 + tilted(40, 30))) <= 0.001,
+             qPrintable(QStringLiteral("after the plunge the tool is at %1 %2 %3; %4")
+                            .arg(last.value(0))
+                            .arg(last.value(1))
+                            .arg(last.value(2))
+                            .arg(wire.join(QLatin1Char('|')))));
 }
 
 void TestHeightMapInWindow::refusedMapLeavesTheProgramItsOwnLines_data()

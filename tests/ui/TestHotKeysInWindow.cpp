@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
 #include "tests/ui/WindowKeys.h"
@@ -445,7 +446,7 @@ void TestHotKeysInWindow::heldKeyActsOnce()
         // to the other: on a loaded machine they may come after the box has
         // gone, and a fence sent before the last of them would not see it.
         script.steps << [&]() {
-            return !programLines(rig).isEmpty() && !modal_frame::isSending(rig.board.controller.get());
+            return !programLines(rig).isEmpty() && testsupport::boardIsFree(rig.board.controller.get());
         } << [&]() {
             oneMove = settledLines(rig);
             rig.board.fake.clearRecord();
@@ -715,7 +716,7 @@ void TestHotKeysInWindow::heldSpaceNeverHomesFromTheAlarmBox()
         WindowRig::closeBoxes();
     }
     QVERIFY(finished);
-    QCOMPARE(focused, QStringLiteral("Close"));
+    QCOMPARE(focused, QStringLiteral("&Close"));
     QVERIFY2(openAfterRelease, qPrintable(sentBeforeFreshPress.join(QStringLiteral(", "))));
     QVERIFY2(!sentBeforeFreshPress.contains(QStringLiteral("$H")), qPrintable(sentBeforeFreshPress.join(", ")));
     // The fresh press has closed the box: nothing homes.

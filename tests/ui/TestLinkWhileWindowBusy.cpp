@@ -6,6 +6,7 @@
 #include "core/SharedPtrDelayedDelete.h"
 #include "machine/IControlFunctions.h"
 #include "machine/ToolControl.h"
+#include "tests/support/BoardFree.h"
 #include "tests/support/BoardThread.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/FilesBesideProgram.h"
@@ -129,6 +130,9 @@ void TestLinkWhileWindowBusy::linesGoOnWhileTheSettingsDialogOpens()
     controller.setTcpSettings(QStringLiteral("127.0.0.1"), port);
     QVERIFY(testsupport::waitFor([&]() { return session && !controller.isReadingConfig(); }));
     QVERIFY(testsupport::waitFor([&]() { return controller.cncStatus()->isIdle(); }));
+    // The session's head switch holds the board until its frame is
+    // answered; a run that holds nothing of its own goes after it.
+    QVERIFY(testsupport::waitFor([&]() { return testsupport::boardIsFree(&controller); }));
 
     // The first line's answer is held: the queue hands the lines behind it
     // on to the link, which keeps them until the board answers.

@@ -198,7 +198,8 @@ void TestMacroPanel::runMarksItsButtonAndInterruptAsks()
     QVERIFY(box);
     box->button(QMessageBox::Ok)->click();
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); }));
-    m_rig->board.fake.release();
+    // The stop emptied the board's buffer: the held line is never answered.
+    QVERIFY(!m_rig->board.fake.isHolding());
     QVERIFY(ControllerBoard::waitFor([&done]() { return done.count() == 1; }));
     QCOMPARE(done.first().first().toString(), id.toString());
     QCOMPARE(dangerButtons(), QStringList());
@@ -222,7 +223,7 @@ void TestMacroPanel::executeMacroStopsTheRunningMacroWithoutAsking()
     m_panel->executeMacro(other.toString());
     QVERIFY(!question());
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); }));
-    m_rig->board.fake.release();
+    QVERIFY(!m_rig->board.fake.isHolding());
     QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->executor.isRunning(); }));
     QVERIFY(!m_rig->board.fake.receivedCommands().contains(QStringLiteral("G0 X1")));
 

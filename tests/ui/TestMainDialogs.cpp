@@ -8,6 +8,9 @@
 #include "ui/frmCncCtrl.h"
 #include "ui_frmMain.h"
 
+#include <QFrame>
+#include <QPixmap>
+
 using uitest::WindowRig;
 
 // The file dialog's filters and remembered folder, the About box, the
@@ -85,6 +88,12 @@ void TestMainDialogs::aboutBox()
     QVERIFY(about.aboutText().contains(QCoreApplication::applicationName()));
     QVERIFY(about.manufacturerText().isEmpty());
     QVERIFY(about.developerText().contains(frmAbout::makerUrl()));
+    // The frame beside the texts shows the program's icon.
+    auto *frame = about.findChild<QFrame *>(QStringLiteral("frame"));
+    QVERIFY(frame);
+    QVERIFY(frame->styleSheet().contains(QStringLiteral(":/images/icon_256.png")));
+    const QPixmap icon(QStringLiteral(":/images/icon_256.png"));
+    QCOMPARE(icon.size(), QSize(256, 256));
     frmAbout::setBuildInfo(frmAbout::BuildInfo());
 }
 

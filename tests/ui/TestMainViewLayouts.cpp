@@ -16,7 +16,9 @@ using uitest::WindowRig;
 
 // The central view's splitters on a first start, when no state of theirs is
 // saved yet (or what is saved cannot be read): they split by their stretch
-// factors, in the landscape and in the portrait layout.
+// factors, in the landscape and in the portrait layout. On a screen that has
+// room for the window's first size (the X server's 1280 x 1024): a smaller
+// one starts the window smaller.
 class TestMainViewLayouts : public QObject
 {
     Q_OBJECT
@@ -183,7 +185,9 @@ void TestMainViewLayouts::portraitFirstStart()
     QVERIFY2(splitsAsItsFactors(rows, {3, 1, 1}), why(rows, {3, 1, 1}));
     // At points: the control panel stands at the right of the 3D view, the
     // state panel at the right of the program table, the tabs below both.
-    const auto area = [w](const QWidget *widget) { return QRect(widget->mapTo(w, QPoint()), widget->size()); };
+    // In the view's own frame: where the screen is shorter than the view's
+    // minimum, the view scrolls in the window.
+    const auto area = [view](const QWidget *widget) { return QRect(widget->mapTo(view, QPoint()), widget->size()); };
     const QRect viewArea = area(view->panels()->viewWidget);
     const QRect controlArea = area(view->panels()->controlWidget);
     const QRect tableArea = area(view->form()->tblProgram);
@@ -194,7 +198,7 @@ void TestMainViewLayouts::portraitFirstStart()
     QVERIFY(stateArea.left() > tableArea.right());
     QVERIFY(tableArea.top() > viewArea.bottom());
     QVERIFY(tabsArea.top() > tableArea.bottom());
-    QVERIFY(tabsArea.bottom() < w->height());
+    QVERIFY(tabsArea.bottom() < view->height());
 
     // More room: the rows above their minimum share it three to one to one.
     const QList<int> before = rows->sizes();

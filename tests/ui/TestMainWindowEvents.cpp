@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
 
@@ -70,6 +71,8 @@ private slots:
     void refusedLineIsTheLastOfItsRunWritten();
     void secondStopReachesTheBoard();
     void linkLostDuringRunIsShownOnce();
+    void connectionSettingsChangedDuringRun();
+    void abortedRunLeavesTheBufferToTheNext();
     void unidentifiedBoardOpensNoBox_data();
     void unidentifiedBoardOpensNoBox();
     void leavingCheckModeSelectsTheSystemAgain();
@@ -266,7 +269,7 @@ void TestMainWindowEvents::dismissedAlarmBoxSendsNothing()
     else
         QCOMPARE(rig.boxes(), QList<QMessageBox *>{box});
     // Whatever the dismissal sent has reached the board before this line.
-    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    const controller::command::TCommand fence = testsupport::sendWhenFree(rig.board.controller.get(), QStringLiteral("G4P0"));
     QVERIFY(rig.waitFor([&]() { return fence->isOk() || fence->isError(); }));
     QVERIFY2(rig.board.fake.receivedCommands() == QStringList{"G4P0"},
              qPrintable(rig.board.fake.receivedCommands().join(", ")));
@@ -314,7 +317,7 @@ void TestMainWindowEvents::toolTableEntry()
     QCOMPARE(w->setCncTool(number, 12.5, 1.5, 4), !sent.isEmpty());
     if (!sent.isEmpty())
         QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G20G90G0")); }));
-    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    const controller::command::TCommand fence = testsupport::sendWhenFree(rig.board.controller.get(), QStringLiteral("G4P0"));
     QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
     QStringList lines = rig.board.fake.receivedCommands();
     lines.removeAll(QStringLiteral("G4P0"));
@@ -823,13 +826,120 @@ void TestMainWindowEvents::linkLostDuringRunIsShownOnce()
     // and no second box follows.
     rig.board.fake.clearRecord();
     QVERIFY(rig.waitFor([&]() { return !sessions.isEmpty() && rig.board.controller->isConnected(); }, 30000));
-    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    const controller::command::TCommand fence = testsupport::sendWhenFree(rig.board.controller.get(), QStringLiteral("G4P0"));
     QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
     rig.drain();
     const QStringList after = rig.board.fake.receivedCommands();
     for (const char *line : {"G0 X1", "G0 X2", "G4 P9", "G0 X3", "M30"})
         QVERIFY2(!after.contains(QString::fromLatin1(line)), qPrintable(after.join(QLatin1Char(' '))));
     QCOMPARE(rig.boxes().size(), 1);
+}
+
+// The operator points the connection at another board while a program runs
+// and the first board answers its lines as fast as they come: the run stops
+// as on a lost link, and the new board receives its reset and nothing else
+// until it has answered it, and none of the old run's lines after that.
+void TestMainWindowEvents::connectionSettingsChangedDuringRun()
+{
+    testsupport::TempDir dir;
+    QStringList lines;
+    for (int x = 1; x <= 200; ++x)
+        lines << QStringLiteral("G1 X%1 F1000").arg(x);
+    lines << QStringLiteral("M30");
+    QVERIFY(dir.write(QStringLiteral("long.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("long.nc"))));
+    testsupport::FakeController next;
+    QVERIFY(next.listenTcp());
+    // The new board answers its reset only when the test lets it.
+    const QString banner = next.banner();
+    next.setBanner(QString());
+    controller::Controller *c = rig.board.controller.get();
+    c->setResetTimeout(testsupport::eventWaitLimitMs);
+    auto cut = std::make_unique<QObject>();
+    connect(&rig.board.fake, &testsupport::FakeFirmware::commandReceived, cut.get(), [&](const QString &line) {
+        if (line != QLatin1String("G1 X20 F1000"))
+            return;
+        c->setTcpSettings(QStringLiteral("127.0.0.1"), next.tcpPort());
+        cut.release()->deleteLater();
+    });
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return next.realTimeBytes().contains(char(0x18)); }));
+    QVERIFY(rig.waitFor([&]() { return !rig.boxes().isEmpty(); }));
+    QVERIFY2(rig.boxes().first()->text().startsWith(QStringLiteral("Job interrupted: link lost at line")),
+             qPrintable(rig.boxes().first()->text()));
+    QVERIFY(rig.waitFor([&]() { return !w->executor()->isRunning(); }));
+    rig.drain();
+    QCOMPARE(next.receivedBytes(), QByteArray("\x18"));
+    WindowRig::closeBoxes();
+
+    QSignalSpy sessions(c, &controller::Controller::newSession);
+    next.setBanner(banner);
+    next.sendBanner();
+    QVERIFY(rig.waitFor([&]() { return !sessions.isEmpty() && c->isConnected(); }));
+    const controller::command::TCommand fence = c->send(QStringLiteral("G4P0"));
+    QVERIFY(rig.waitFor([&]() { return fence->isOk(); }));
+    rig.drain();
+    const QStringList received = next.receivedCommands();
+    for (const QString &line : lines)
+        QVERIFY2(!received.contains(line), qPrintable(line));
+    QVERIFY(!w->executor()->isRunning());
+}
+
+// A program of 65-byte lines is aborted while the board holds two of them;
+// the stop byte empties the board's buffer. Started again, the program
+// fills the board's buffer as before and runs to its end.
+void TestMainWindowEvents::abortedRunLeavesTheBufferToTheNext()
+{
+    testsupport::TempDir dir;
+    QStringList lines;
+    for (int x = 1; x <= 12; ++x) {
+        QString line = QStringLiteral("G1 X%1.5 Y%2.5 Z-0.5 F1000.").arg(x, 3, 10, QLatin1Char('0')).arg(x + 100);
+        lines << line + QString(59 - line.size(), QLatin1Char('0'));
+    }
+    lines << QStringLiteral("M30");
+    QVERIFY(dir.write(QStringLiteral("long.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
+    WindowRig rig;
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    // A buffer of 256 bytes: a window of 192, two of these lines.
+    fake.setBufferCapacity(256);
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    QVERIFY(rig.waitFor([&]() { return rig.board.queue()->window() == 192; }));
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("long.nc"))));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    // What the board holds while the line it works on waits for its answer.
+    const auto heldAt = [&](int line) {
+        const QString held = lines.at(line), next = lines.at(line + 1);
+        if (!rig.waitFor([&]() { return fake.isHolding() && fake.receivedCommands().contains(next); })
+            || !rig.board.waitPolls())
+            return -1;
+        return fake.receivedCommands().contains(held) ? fake.bufferUsed() : -1;
+    };
+
+    fake.holdReplies(1, QStringLiteral("^G1 X003"));
+    w->executor()->startOrTogglePause();
+    QCOMPARE(heldAt(2), 130);
+    QCOMPARE(fake.receivedLines().last().size() + 1, 65);
+    QVERIFY(rig.board.report(QStringLiteral("Run")));
+    w->executor()->stop(false);
+    QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains(char(0x19)); }));
+    QCOMPARE(fake.bufferUsed(), 0);
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty() && !w->executor()->isRunning(); }));
+    WindowRig::closeBoxes();
+
+    fake.clearRecord();
+    done.clear();
+    fake.holdReplies(1, QStringLiteral("^G1 X006"));
+    w->executor()->startOrTogglePause();
+    QCOMPARE(heldAt(5), 130);
+    fake.release();
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    for (const QString &line : lines)
+        QVERIFY2(fake.receivedCommands().contains(line), qPrintable(line));
 }
 
 void TestMainWindowEvents::unidentifiedBoardOpensNoBox_data()

@@ -89,7 +89,8 @@ void TestProbingPanelRun::stopWhileRunning()
 
     QTest::mouseClick(panel->findChild<QToolButton *>(stopButton), Qt::LeftButton);
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.realTimeBytes().contains(0x19); }));
-    m_rig->board.fake.release();
+    // The stop emptied the board's buffer: the held line is never answered.
+    QVERIFY(!m_rig->board.fake.isHolding());
     QVERIFY(ControllerBoard::waitFor([&done]() { return done.count() == 1; }));
     QCOMPARE(done.first().first().toString(), id.toString());
     // The run is over: no mark, the temporary macro gone, nothing more sent.
@@ -130,7 +131,7 @@ void TestProbingPanelRun::stopEndsTheRunThatTheBoardNeverAnswers()
     auto *cancel = panel->findChild<QToolButton *>(QStringLiteral("btn_cancelOut"));
     QVERIFY(cancel && cancel->isEnabled());
 
-    // Held for good: the board keeps the line and never answers it.
+    // The stop empties the board's buffer: the line is never answered.
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(ControllerBoard::waitFor([&fake]() { return fake.realTimeBytes().contains(char(0x19)); }));
     QVERIFY(ControllerBoard::waitFor([&done]() { return done.count() == 1; }));
@@ -138,11 +139,12 @@ void TestProbingPanelRun::stopEndsTheRunThatTheBoardNeverAnswers()
     testsupport::drainPostedEvents();
     QVERIFY(!m_rig->executor.isRunning());
     QVERIFY(!cancel->isEnabled());
-    QVERIFY(outside->isEnabled());
+    // The board's modes are given back once the macro is over: the forms
+    // are offered again when that has been answered.
+    QVERIFY(ControllerBoard::waitFor([outside]() { return outside->isEnabled(); }));
     QVERIFY(!hasStyleClass(left, QStringLiteral("danger")));
     QVERIFY(!fake.receivedCommands().contains(QStringLiteral("G0 Y1")));
-    QVERIFY(fake.isHolding());
-    fake.release();
+    QVERIFY(!fake.isHolding());
 }
 
 QCNC_TEST(TestProbingPanelRun)

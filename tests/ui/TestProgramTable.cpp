@@ -1,3 +1,4 @@
+#include "tests/support/BoardFree.h"
 #include "execution/ScriptVars.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
@@ -407,15 +408,21 @@ void TestProgramTable::searchLineByNumber()
 void TestProgramTable::moveToLineAsksEveryTime_data()
 {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("refused"); // the line the board refuses; empty for none
     QTest::addColumn<QStringList>("lines");
     // Each move in millimetres between the board's own modes, read first
     // ("$G") and given back after it.
     const QStringList line{"G21", "G21 G90 G0 X10 Y20", "G21G90G0"};
+    // The way up and the move are one frame: a refused way up ends it
+    // before the move across the work.
     QTest::newRow("Yes: the safe position first")
-        << int(QMessageBox::Yes) << QStringList{"G21", "G21G90", "G53G0Z0", "G21G90G0"} + line;
-    QTest::newRow("No: straight to the line") << int(QMessageBox::No) << line;
-    QTest::newRow("Cancel: nothing") << int(QMessageBox::Cancel) << QStringList();
-    QTest::newRow("closed: nothing") << int(QMessageBox::NoButton) << QStringList();
+        << int(QMessageBox::Yes) << QString()
+        << QStringList{"G21", "G21G90", "G53G0Z0", "G21 G90 G0 X10 Y20", "G21G90G0"};
+    QTest::newRow("Yes, the safe position refused: no move")
+        << int(QMessageBox::Yes) << "^G53G0Z0$" << QStringList{"G21", "G21G90", "G53G0Z0", "G21G90G0"};
+    QTest::newRow("No: straight to the line") << int(QMessageBox::No) << QString() << line;
+    QTest::newRow("Cancel: nothing") << int(QMessageBox::Cancel) << QString() << QStringList();
+    QTest::newRow("closed: nothing") << int(QMessageBox::NoButton) << QString() << QStringList();
 }
 
 // Every move to a line asks, naming the line; only Yes and No move, and a
@@ -423,6 +430,7 @@ void TestProgramTable::moveToLineAsksEveryTime_data()
 void TestProgramTable::moveToLineAsksEveryTime()
 {
     QFETCH(int, answer);
+    QFETCH(QString, refused);
     QFETCH(QStringList, lines);
     TableRig t;
     QVERIFY(t.load({"G0 X5 Y6", "G1 X10 Y20 F100", "G1 X30 Y40", "M30"}));
@@ -431,6 +439,8 @@ void TestProgramTable::moveToLineAsksEveryTime()
     t.setCurrentRow(2);
     for (int time = 1; time <= 2; ++time) {
         t.rig.board.fake.clearRecord();
+        if (!refused.isEmpty())
+            t.rig.board.fake.failCommands(20, 1, refused);
         t.rig.answers = {QMessageBox::StandardButton(answer)};
         t.view->moveToCurrentLine();
         QCOMPARE(t.rig.questions.size(), time);
@@ -439,7 +449,10 @@ void TestProgramTable::moveToLineAsksEveryTime()
         // The move's lines follow the board's modes, read first: the
         // fence goes once they are there, and nothing else comes before it.
         QVERIFY2(t.rig.waitFor([&]() { return moves(t).size() >= lines.size(); }), qPrintable(moves(t).join(", ")));
-        const controller::command::TCommand fence = t.rig.board.controller->send(QStringLiteral("G4P0"));
+        // The frame holds the board until its last line is answered.
+        QVERIFY(t.rig.framesWritten());
+        t.rig.closeBoxes();
+        const controller::command::TCommand fence = testsupport::sendWhenFree(t.rig.board.controller.get(), QStringLiteral("G4P0"));
         QVERIFY(t.rig.waitFor([&]() { return fence->isOk() || fence->isError(); }));
         QCOMPARE(moves(t), lines + QStringList{"G4P0"});
     }

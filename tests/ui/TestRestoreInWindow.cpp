@@ -1,8 +1,10 @@
 #include "tests/support/TestRegistry.h"
 #include "tests/ui/WindowRig.h"
 
+#include "controller/CoordinateSystem.h"
 #include "execution/ActiveProgramHolder.h"
 #include "program/ProgramData.h"
+#include "tasks/ProgramState.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/RestoreProgramState.h"
@@ -19,7 +21,10 @@
 #include "execution/ProgramWithData.h"
 #include "ui_frmMain.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -44,12 +49,23 @@ private slots:
     void linkLostWhileAnswersComeFast();
     void runFromALineOnAnArcGoesToItsEnd_data();
     void runFromALineOnAnArcGoesToItsEnd();
+    void powerLossInG55KeepsTheOperatorsG54_data();
+    void powerLossInG55KeepsTheOperatorsG54();
+    void resetCountsTheReportsBeforeTheBanner();
+    void damagedRecordOffersNothing_data();
+    void damagedRecordOffersNothing();
 
 private:
     QAction *restoreAction() const { return m_rig->window->form()->actProgramRestore; }
     // Opens the file through File > Open as the window's task list; null
     // when its task never loaded.
     ProgramTaskList *openAsTask(const QString &path);
+    // A program of cuts along X, from X1 to X<count>, after its setup lines.
+    static QStringList cutLines(const QStringList &setup, int count);
+    // Waits for the offer of the interrupted run and answers it Yes; then
+    // for the resumed run's end. False when no offer came or the run did
+    // not end.
+    bool resumeOnOffer();
 
     RestoreProgramState *keeper() const { return m_rig->window->restoreProgramState(); }
 
@@ -165,14 +181,16 @@ void TestRestoreInWindow::resumedRunShowsEarlierLinesDone()
                       QStringLiteral("[task0000]\ngcodeFile=%1\nselectedExecutors=1\npauseBeforeTaskStart=false\n")
                           .arg(job)
                           .toUtf8()));
-    ProgramState &record = keeper()->currentState();
+    ProgramState record;
     record.file = job;
     record.lastLine = 6;
+    record.coordSystem = QStringLiteral("G54");
     record.status = ProgramState::InProgress;
     record.tasklist = dir.filePath(QStringLiteral("job.ini"));
     record.tasklistIndex = 0;
     record.standaloneRun = true;
     record.toolNumber = 1;
+    keeper()->currentState() = record;
 
     QSignalSpy done(m_rig->window->executor()->events(), &MainExecutorEvents::executionDone);
     keeper()->resume();
@@ -325,14 +343,16 @@ void TestRestoreInWindow::runFromALineOnAnArcGoesToItsEnd()
                           QStringLiteral("[task0000]\ngcodeFile=%1\nselectedExecutors=1\npauseBeforeTaskStart=false\n")
                               .arg(job)
                               .toUtf8()));
-        ProgramState &record = keeper()->currentState();
+        ProgramState record;
         record.file = job;
         record.lastLine = start;
+        record.coordSystem = QStringLiteral("G54");
         record.status = ProgramState::InProgress;
         record.tasklist = dir.filePath(QStringLiteral("arc.ini"));
         record.tasklistIndex = 0;
         record.standaloneRun = true;
         record.toolNumber = 1;
+        keeper()->currentState() = record;
         keeper()->resume();
     } else {
         QVERIFY(openAsTask(job));
@@ -360,6 +380,274 @@ void TestRestoreInWindow::runFromALineOnAnArcGoesToItsEnd()
     QCOMPARE(received.mid(approach + 4),
              QStringList({"G2 X2450.954 Y1.075 I1.000 J0.000", "G0 Z5", "M30"}));
     QVERIFY2(!received.contains(lines.at(3)), qPrintable(received.join('|')));
+}
+
+QStringList TestRestoreInWindow::cutLines(const QStringList &setup, int count)
+{
+    QStringList lines = setup;
+    lines << "G0 Z5"
+          << "G0 X0 Y0"
+          << "G1 Z-0.5 F300";
+    for (int x = 1; x <= count; ++x)
+        lines << QStringLiteral("G1 X%1 F1000").arg(x);
+    lines << "G0 Z5"
+          << "M30";
+    return lines;
+}
+
+bool TestRestoreInWindow::resumeOnOffer()
+{
+    if (!WindowRig::waitFor([this]() {
+            WindowRig::closeBoxes();
+            return !m_ui.dialogs.isEmpty() && m_ui.dialogs.last().text.startsWith(QLatin1String("Attention!"));
+        }, 30000)) {
+        qWarning() << "no offer:" << m_ui.texts();
+        return false;
+    }
+    QSignalSpy done(m_rig->window->executor()->events(), &MainExecutorEvents::executionDone);
+    m_ui.last->answer(ADialog::Yes);
+    if (!WindowRig::waitFor([&done]() { return !done.isEmpty(); }, 30000))
+        return false;
+    WindowRig::drain();
+    return true;
+}
+
+void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54_data()
+{
+    QTest::addColumn<bool>("g55Lost");
+    QTest::addColumn<QStringList>("offsets"); // the lines of the resume that set offsets
+    // The board keeps its systems' offsets across the loss: G55 is selected
+    // again and nothing is written at all.
+    QTest::newRow("the board kept its offsets") << false << QStringList();
+    // Its memory lost G55: only G55 is written, G54 never.
+    QTest::newRow("the board lost G55") << true << QStringList{"G10 L2 P2 X-300Y-200Z-30"};
+}
+
+// A program in G55 (G54 at X-100 Y-50 Z-20, G55 at X-300 Y-200 Z-30) is cut
+// off by a power loss of the board and resumed after homing: no "$G" was
+// read while it streamed, and the record names G55 all the same, the
+// resume selects G55 again, writes no offset into G54, and the rest of the
+// program runs in G55 from the line the board last reported started.
+void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
+{
+    QFETCH(bool, g55Lost);
+    QFETCH(QStringList, offsets);
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    fake.setCoordinateSystems(true);
+    fake.setSetting(22, QStringLiteral("1"));
+    const QList<double> g54{-100, -50, -20, 0};
+    const QList<double> g55{-300, -200, -30, 0};
+    fake.setCoordinateOffset(QStringLiteral("G54"), g54);
+    fake.setCoordinateOffset(QStringLiteral("G55"), g55);
+    // The report's work offset is that of the system the program runs in.
+    fake.setStatusField(QStringLiteral("WCO"), QStringLiteral("-300.000,-200.000,-30.000,0.000"));
+    fake.setRunReports(true);
+    fake.setRunReportLag(3);
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
+
+    testsupport::TempDir dir;
+    const QStringList lines = cutLines({"G21 G90 G55"}, 30);
+    QVERIFY(dir.write(QStringLiteral("g55.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
+    ProgramTaskList *list = openAsTask(dir.filePath(QStringLiteral("g55.nc")));
+    QVERIFY(list);
+    QString lastRun;
+    auto cut = std::make_unique<QObject>();
+    connect(&fake, &testsupport::FakeFirmware::commandReceived, cut.get(), [&](const QString &line) {
+        if (line != QLatin1String("G1 X20 F1000"))
+            return;
+        cut.release()->deleteLater();
+        // The power goes once the board has taken the line.
+        QMetaObject::invokeMethod(
+            &fake,
+            [&]() {
+                lastRun = fake.lastRunLine();
+                fake.powerLoss();
+                if (g55Lost)
+                    fake.setCoordinateOffset(QStringLiteral("G55"), {0, 0, 0, 0});
+            },
+            Qt::QueuedConnection);
+    });
+    fake.clearRecord();
+    m_rig->window->executor()->start(list->work());
+    QVERIFY(WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }));
+    const int started = lines.indexOf(lastRun);
+    QVERIFY(started > 3);
+    // The lines that reached the board after it came back were refused
+    // (Alarm): their message boxes are closed as they come.
+    QVERIFY(WindowRig::waitFor([this]() {
+        WindowRig::closeBoxes();
+        return !m_rig->window->executor()->isRunning();
+    }));
+    // The record: the line the board last started, and the program's G55.
+    QVERIFY2(WindowRig::waitFor([this, started]() { return keeper()->currentState().lastLine == started; }),
+             qPrintable(QStringLiteral("%1, not %2").arg(keeper()->currentState().lastLine).arg(started)));
+    QCOMPARE(keeper()->currentState().coordSystem, QStringLiteral("G55"));
+    QCOMPARE(m_rig->board.controller->coordinateSystem()->currentCode(), QStringLiteral("G54"));
+
+    // The board came back in G54, in Alarm: the offer, and Yes.
+    QString systemAtResume;
+    auto watch = std::make_unique<QObject>();
+    connect(&fake, &testsupport::FakeFirmware::commandReceived, watch.get(), [&](const QString &line) {
+        if (line == lastRun && systemAtResume.isEmpty())
+            systemAtResume = fake.activeCoordinateSystem();
+    });
+    fake.clearRecord();
+    QVERIFY(resumeOnOffer());
+    const QStringList sent = fake.receivedCommands();
+    const int homing = sent.indexOf(QStringLiteral("$H"));
+    QVERIFY2(homing >= 0, qPrintable(sent.join('|')));
+    const int g55Selected = sent.indexOf(QStringLiteral("G55"), homing);
+    QVERIFY2(g55Selected > homing, qPrintable(sent.join('|')));
+    QVERIFY2(!sent.contains(QStringLiteral("G54")), qPrintable(sent.join('|')));
+    QStringList written;
+    for (const QString &line : sent) {
+        if (line.startsWith(QLatin1String("G10")))
+            written << line;
+    }
+    QCOMPARE(written, offsets);
+    // The run goes on in G55 from the line the board last started, once.
+    QCOMPARE(systemAtResume, QStringLiteral("G55"));
+    QCOMPARE(sent.count(lastRun), 1);
+    QVERIFY2(!sent.contains(lines.at(started - 1)), qPrintable(sent.join('|')));
+    QCOMPARE(sent.last(), QStringLiteral("M30"));
+    QCOMPARE(keeper()->currentState().status, ProgramState::Completed);
+    // The operator's G54 is as it was.
+    QCOMPARE(fake.coordinateOffset(QStringLiteral("G54")), g54);
+    QCOMPARE(fake.coordinateOffset(QStringLiteral("G55")), g55);
+}
+
+// The operator resets the board (0x18) while a run streams, the board
+// answering every line as it takes it and reporting it started three lines
+// later. The reports it sent before the reset reached it, read after the
+// program wrote it, still count: the record keeps the last line it started,
+// and the resume goes on from exactly that line, no line twice.
+void TestRestoreInWindow::resetCountsTheReportsBeforeTheBanner()
+{
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    fake.setRunReports(true);
+    fake.setRunReportLag(3);
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    testsupport::TempDir dir;
+    const QStringList lines = cutLines({"G21 G90"}, 30);
+    QVERIFY(dir.write(QStringLiteral("reset.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
+    ProgramTaskList *list = openAsTask(dir.filePath(QStringLiteral("reset.nc")));
+    QVERIFY(list);
+    QString reportedBefore;
+    QString lastRun;
+    auto cut = std::make_unique<QObject>();
+    connect(&fake, &testsupport::FakeFirmware::commandReceived, cut.get(), [&](const QString &line) {
+        if (line != QLatin1String("G1 X20 F1000"))
+            return;
+        QMetaObject::invokeMethod(
+            &fake,
+            [&]() {
+                reportedBefore = fake.lastRunLine();
+                // The reset goes to the link; before it reaches the board,
+                // the board starts the lines it took and says so.
+                m_rig->window->controlFunctions()->reset();
+                fake.startWaitingRuns();
+            },
+            Qt::QueuedConnection);
+    });
+    // The last line the board reported started before it took the reset.
+    connect(&fake, &testsupport::FakeFirmware::realTimeReceived, cut.get(), [&](int byte) {
+        if (byte == 0x18 && !reportedBefore.isEmpty() && lastRun.isEmpty()) {
+            lastRun = fake.lastRunLine();
+            cut.release()->deleteLater();
+        }
+    });
+    fake.clearRecord();
+    m_rig->window->executor()->start(list->work());
+    QVERIFY(WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }));
+    // Lines were reported started after the reset was written.
+    QVERIFY2(lines.indexOf(lastRun) > lines.indexOf(reportedBefore), qPrintable(reportedBefore + " " + lastRun));
+    const int started = lines.indexOf(lastRun);
+    QVERIFY(WindowRig::waitFor([this]() {
+        WindowRig::closeBoxes();
+        return !m_rig->window->executor()->isRunning();
+    }));
+    QVERIFY(WindowRig::waitFor([this]() { return m_rig->board.controller->session() != nullptr; }));
+    QCOMPARE(keeper()->currentState().lastLine, started);
+
+    fake.clearRecord();
+    QVERIFY(resumeOnOffer());
+    const QStringList sent = fake.receivedCommands();
+    QCOMPARE(sent.count(lastRun), 1);
+    QVERIFY2(!sent.contains(lines.at(started - 1)), qPrintable(sent.join('|')));
+    QCOMPARE(sent.last(), QStringLiteral("M30"));
+}
+
+void TestRestoreInWindow::damagedRecordOffersNothing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    // Once sent after "$H" as it stood: the board's defaults restored,
+    // a move to the stored position, a torn text.
+    QTest::newRow("a system that restores the defaults") << "gcodeProgramCoordSystem" << "$RST=*";
+    QTest::newRow("a system that moves to G28") << "gcodeProgramCoordSystem" << "G28";
+    QTest::newRow("a torn system") << "gcodeProgramCoordSystem" << "G55ueWcoY=-20.25";
+    // Once "G10 L2 P1 X0", the operator's zero overwritten.
+    QTest::newRow("an offset beyond a float") << "gcodeProgramValueWcoX" << "1e39";
+    // Once "T1215752191".
+    QTest::newRow("a tool beyond its range") << "gcodeProgramToolNumber" << "99999999999";
+    QTest::newRow("a line beyond its range") << "gcodeProgramLastLine" << "99999999999";
+    // Once dropped at the next write, and the file's change no longer asked about.
+    QTest::newRow("a file size that is no number") << "gcodeProgramFileSize" << "big";
+}
+
+// A state.dat damaged by a disk fault, a torn write or a hand edit: the
+// next session offers no resume, the window names the field, and nothing
+// reaches the board.
+void TestRestoreInWindow::damagedRecordOffersNothing()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("job.nc"), "G0 X1\nG1 X2 F100\nM30\n"));
+    QVERIFY(dir.write(QStringLiteral("job.ini"),
+                      QStringLiteral("[task0000]\ngcodeFile=%1\nselectedExecutors=1\npauseBeforeTaskStart=false\n")
+                          .arg(dir.filePath(QStringLiteral("job.nc")))
+                          .toUtf8()));
+    ProgramState record;
+    record.file = dir.filePath(QStringLiteral("job.nc"));
+    record.lastLine = 1;
+    record.mode = QStringLiteral("milling");
+    record.wco = Vector4D(-120.5, -80.25, -35, 0);
+    record.coordSystem = QStringLiteral("G55");
+    record.toolNumber = 2;
+    record.status = ProgramState::InProgress;
+    record.tasklist = dir.filePath(QStringLiteral("job.ini"));
+    record.tasklistIndex = 0;
+    record.standaloneRun = true;
+    record.fileSize = QFileInfo(record.file).size();
+    record.fileModified = QFileInfo(record.file).lastModified().toMSecsSinceEpoch();
+    QString error;
+    QVERIFY(ProgramStateFile::write(keeper()->statePath(), {{keeper()->key(), record}}, &error));
+    // The field as the damage left it.
+    {
+        QSettings file(keeper()->statePath(), QSettings::IniFormat);
+        file.beginGroup(file.childGroups().value(0));
+        file.setValue(key, value);
+        file.endGroup();
+    }
+    keeper()->loadState();
+    m_ui.dialogs.clear();
+    m_rig->board.fake.clearRecord();
+    // The board restarts: a new session, the time of the offer.
+    m_rig->board.fake.sendBanner();
+    QVERIFY(WindowRig::waitFor([this]() { return !m_ui.dialogs.isEmpty(); }, 30000));
+    WindowRig::drain();
+    QCOMPARE(m_ui.dialogs.size(), 1);
+    QCOMPARE(m_ui.dialogs.first().type, int(ADialog::Warning));
+    QVERIFY2(m_ui.dialogs.first().text.contains(key) && m_ui.dialogs.first().text.contains(value),
+             qPrintable(m_ui.dialogs.first().text));
+    QVERIFY(!keeper()->hasUnfinishedProgram());
+    QVERIFY(!restoreAction()->isEnabled());
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    for (const QString &line : sent)
+        QVERIFY2(!line.startsWith(QLatin1String("$H")) && !line.startsWith(QLatin1String("G10"))
+                     && !line.startsWith(QLatin1String("T")) && line != value,
+                 qPrintable(sent.join('|')));
 }
 
 QCNC_TEST(TestRestoreInWindow)

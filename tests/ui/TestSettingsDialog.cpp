@@ -13,10 +13,15 @@
 #include "ui/settings/SettingsDialogPages.h"
 #include "ui/settings/MacrosTabsPage.h"
 #include "ui/settings/ToolChangeMacrosSettingsPage.h"
+#include "ui/settings/ShownValueBinder.h"
 #include "ui/settings/frmSettings.h"
 #include "ui_ToolChangeMacrosSettingsPage.h"
 #include "ui_MachineSettingsPage.h"
 #include "ui_frmSettings.h"
+#include "widgets/SliderBox.h"
+
+#include <QDoubleSpinBox>
+#include <QIntValidator>
 
 #include "controller/CncInfo.h"
 #include "tests/support/TempDir.h"
@@ -119,6 +124,7 @@ private slots:
     void keyboardControlOutOfReachWhileRunning();
     void incompleteAddressKeepsTheDialogOpen();
     void controllerBackup();
+    void storedRangesAreTheWidgetsRanges();
 };
 
 void TestSettingsDialog::categoriesShowTheirPages()
@@ -305,8 +311,14 @@ void TestSettingsDialog::bindersShowAndStore_data()
     QTest::addColumn<QVariantMap>("shown");
     QTest::addColumn<QVariantMap>("written");
 
+    // A stored value beyond what the field offers is read as the default
+    // (and reported with the file): the field shows what is in force.
     QTest::newRow("probing feed above the maximum")
         << QByteArray("heightmapProbingFeed=123456\n")
+        << QVariantMap{{"txtHeightMapProbingFeed.value", 50}}
+        << QVariantMap{{"heightmapProbingFeed", "50"}};
+    QTest::newRow("probing feed at the maximum")
+        << QByteArray("heightmapProbingFeed=99999\n")
         << QVariantMap{{"txtHeightMapProbingFeed.value", 99999}}
         << QVariantMap{{"heightmapProbingFeed", "99999"}};
     QTest::newRow("arcs by angle")
@@ -649,6 +661,176 @@ void TestSettingsDialog::controllerBackup()
     QVERIFY(dialog);
     QCOMPARE(child<QComboBox>(dialog, "cb_controllers")->count(), 0);
     QVERIFY(!child<QPushButton>(dialog, "pushButtonControllerBackup")->isEnabled());
+}
+
+namespace {
+
+// What the widgets of a tree of forms offer against the ranges their
+// settings are read with, binder by binder.
+struct RangeCheck
+{
+    // Widgets whose range follows the machine once it is known: theirs
+    // lies within the setting's.
+    QStringList followTheMachine;
+    QStringList faults;
+    QSet<const Attribute *> met;
+
+    template<typename T>
+    const SettingsAttribute<T> *ranged(ui_binders::StorageFilter<T> *filter, const QString &widget)
+    {
+        auto *attribute = dynamic_cast<const SettingsAttribute<T> *>(filter->attribute());
+        if (!attribute)
+            return nullptr;
+        met.insert(attribute);
+        if (!attribute->hasRange()) {
+            faults << QStringLiteral("%1 (%2): its setting has no range").arg(widget, attribute->boundKey());
+            return nullptr;
+        }
+        return attribute;
+    }
+
+    template<typename T>
+    void compare(const SettingsAttribute<T> &attribute, const QString &widget, double minimum, double maximum)
+    {
+        const double low = double(attribute.minimum());
+        const double high = double(attribute.maximum());
+        const bool same = followTheMachine.contains(widget) ? (minimum >= low && maximum <= high)
+                                                            : (minimum == low && maximum == high);
+        if (!same)
+            faults << QStringLiteral("%1 offers %2 to %3, %4 is read within %5 to %6")
+                          .arg(widget)
+                          .arg(minimum)
+                          .arg(maximum)
+                          .arg(attribute.boundKey())
+                          .arg(low)
+                          .arg(high);
+    }
+
+    template<typename W, typename T>
+    bool value(ui_binders::UIBinder *binder)
+    {
+        auto *b = dynamic_cast<ui_binders::Value<W, T> *>(binder);
+        if (!b)
+            return false;
+        const QString name = b->widget()->objectName();
+        if (const SettingsAttribute<T> *a = ranged(b->filter(), name))
+            compare(*a, name, double(b->widget()->minimum()), double(b->widget()->maximum()));
+        return true;
+    }
+
+    template<typename W, typename T>
+    bool shown(ui_binders::UIBinder *binder)
+    {
+        auto *b = dynamic_cast<ui_binders::ShownValue<W, T> *>(binder);
+        if (!b)
+            return false;
+        const QString name = b->widget()->objectName();
+        if (const SettingsAttribute<T> *a = ranged(b->filter(), name))
+            compare(*a, name, double(b->widget()->minimum()), double(b->widget()->maximum()));
+        return true;
+    }
+
+    template<typename T>
+    bool index(ui_binders::UIBinder *binder)
+    {
+        auto *b = dynamic_cast<ui_binders::CurrentIndex<T> *>(binder);
+        if (!b)
+            return false;
+        const QString name = b->widget()->objectName();
+        if (const SettingsAttribute<T> *a = ranged(b->filter(), name))
+            compare(*a, name, 0, b->widget()->count() - 1);
+        return true;
+    }
+
+    template<typename T>
+    bool data(ui_binders::UIBinder *binder)
+    {
+        auto *b = dynamic_cast<ui_binders::DataIndex<T> *>(binder);
+        if (!b)
+            return false;
+        const QString name = b->widget()->objectName();
+        if (const SettingsAttribute<T> *a = ranged(b->filter(), name)) {
+            // The items a mode offers (advanced mode adds one) lie within it.
+            for (int i = 0; i < b->widget()->count(); ++i) {
+                const int item = b->widget()->itemData(i).toInt();
+                if (item < int(a->minimum()) || item > int(a->maximum()))
+                    faults << QStringLiteral("%1 offers %2 outside %3").arg(name).arg(item).arg(a->boundKey());
+            }
+        }
+        return true;
+    }
+
+    bool text(ui_binders::UIBinder *binder)
+    {
+        auto *b = dynamic_cast<ui_binders::CurrentText<QComboBox, int> *>(binder);
+        if (!b)
+            return false;
+        const QString name = b->widget()->objectName();
+        if (const SettingsAttribute<int> *a = ranged(b->filter(), name)) {
+            const auto *validator = qobject_cast<const QIntValidator *>(b->widget()->validator());
+            if (!validator)
+                faults << QStringLiteral("%1 takes any text for %2").arg(name, a->boundKey());
+            else
+                compare(*a, name, validator->bottom(), validator->top());
+        }
+        return true;
+    }
+
+    void walk(const SettingsAdapterBase &adapter)
+    {
+        for (ui_binders::UIBinder *binder : adapter.binders()) {
+            value<QSpinBox, int>(binder) || value<QSpinBox, double>(binder) || value<QDoubleSpinBox, double>(binder)
+                || value<SliderBox, int>(binder) || value<SliderBox, double>(binder)
+                || shown<QSpinBox, int>(binder) || shown<QSpinBox, double>(binder) || index<int>(binder)
+                || index<MainSettings::ConnectionType>(binder) || index<machine::MachineType>(binder)
+                || index<machine::LatheSpindleType>(binder) || index<MainSettings::LinearTypeAxisA>(binder)
+                || data<MainSettings::RotaryAxisType>(binder) || text(binder);
+        }
+        for (const SettingsAdapterBase *child : adapter.childAdapters())
+            walk(*child);
+    }
+};
+
+} // namespace
+
+// A value the settings file may hold is one the operator can choose, and
+// the other way round: each widget bound to a number offers exactly the
+// range the file is read with (a value beyond it is taken as its default).
+// The main window's panels and the whole settings dialog, advanced mode on.
+void TestSettingsDialog::storedRangesAreTheWidgetsRanges()
+{
+    WindowRig rig;
+    rig.create();
+    rig.settings->advancedMode.setValue(true);
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    RangeCheck check;
+    check.followTheMachine = QStringList{"slbMinHeight", "slbMaxHeight"};
+    check.walk(*rig.window);
+    check.walk(*dialog);
+    QVERIFY2(check.faults.isEmpty(), qPrintable(check.faults.join(QLatin1Char('\n'))));
+    // Every ranged setting with a widget was met: the walk saw them all.
+    QStringList unmet;
+    for (Attribute *attribute : rig.settings->attributes()) {
+        const auto *saved = dynamic_cast<const SavedAttribute *>(attribute);
+        if (!saved || check.met.contains(attribute))
+            continue;
+        const auto ranged = [attribute]() {
+            if (auto *i = dynamic_cast<const SettingsAttribute<int> *>(attribute))
+                return i->hasRange();
+            if (auto *d = dynamic_cast<const SettingsAttribute<double> *>(attribute))
+                return d->hasRange();
+            return false;
+        };
+        if (ranged())
+            unmet << saved->boundKey();
+    }
+    // The spindle and laser values follow the tool panel's limits, which
+    // the machine page sets; the axis masks are check boxes, a bit each.
+    QVERIFY2(unmet == (QStringList{"spindleSpeed", "laserPower", "gantryShowAxis", "latheShowAxis"}),
+             qPrintable(unmet.join(QLatin1Char(' '))));
+    dialog->form()->cmdCancel->click();
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
 }
 
 QCNC_TEST(TestSettingsDialog)

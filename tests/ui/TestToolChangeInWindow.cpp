@@ -679,6 +679,10 @@ void TestToolChangeInWindow::failedChangeStopsTheBoardAtOnce_data()
     QTest::addColumn<QString>("toolShown");
 
     QTest::newRow("the release of tool 1 refused") << "T2 M6" << "^M64P16$" << "M64P16 < error:20" << "1?";
+    // The change's own first line: refused at cutting depth with the
+    // spindle on, it stops board and spindle as a refused line of the
+    // change itself does, not only holding the feed.
+    QTest::newRow("the opening G21 refused") << "T2 M6" << "^G21$" << "G21 < error:20" << "1";
     QTest::newRow("no holder for tool 7") << "T7 M6" << QString() << "ячейка в магазине с инструментом №7 не найдена"
                                           << "1";
 }

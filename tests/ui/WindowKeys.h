@@ -5,6 +5,7 @@
 // one key's events, steps that go on inside the questions' own event loops,
 // the lines the board took, the open question box and screenshots.
 
+#include "tests/support/BoardFree.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/ui/WindowRig.h"
 
@@ -96,7 +97,7 @@ inline QStringList programLines(const WindowRig &rig)
 // Behind whatever was sent so far, the lines the board took.
 inline QStringList settledLines(WindowRig &rig)
 {
-    const controller::command::TCommand fence = rig.board.controller->send(QStringLiteral("G4P0"));
+    const controller::command::TCommand fence = testsupport::sendWhenFree(rig.board.controller.get(), QStringLiteral("G4P0"));
     if (!rig.waitFor([fence]() { return fence->isOk() || fence->isError(); }))
         return {QStringLiteral("(no answer to the fence)")};
     QStringList lines = programLines(rig);

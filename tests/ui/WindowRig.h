@@ -7,6 +7,7 @@
 // test (FileDialog's functions); the desktop's URL handler records instead of
 // launching.
 
+#include "tests/support/BoardFree.h"
 #include "tests/support/WaitFor.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
@@ -19,6 +20,7 @@
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/WindowServices.h"
 #include "widgets/FileDialog.h"
+#include "widgets/ScreenFit.h"
 #include "ui/UrlOpener.h"
 #include "ui/frmMain.h"
 
@@ -55,6 +57,8 @@ public:
     QStringList saveNames;
     QStringList openNames;
     QList<QUrl> openedUrls;
+    // As the application does: every window no larger than its screen.
+    std::unique_ptr<QObject> screenFit{screen_fit::keepWindowsOnScreen(qApp)};
 
     WindowRig() : WindowServices(board.controller.get(), std::unique_ptr<MainSettings>(MainSettings::create()))
     {
@@ -124,7 +128,7 @@ public:
         // program's own framed lines, which go one after the other.
         if (!framesWritten())
             return false;
-        const controller::command::TCommand fence = board.controller->send(QStringLiteral("G4P0"));
+        const controller::command::TCommand fence = testsupport::sendWhenFree(board.controller.get(), QStringLiteral("G4P0"));
         if (!waitFor([fence]() { return fence->isOk() || fence->isError(); }))
             return false;
         drain();
@@ -137,7 +141,7 @@ public:
     // the board while they do: true once the last of them is answered.
     bool framesWritten()
     {
-        return waitFor([this]() { return !modal_frame::isSending(board.controller.get()); });
+        return waitFor([this]() { return testsupport::boardIsFree(board.controller.get()); });
     }
 
     // The message boxes open now, oldest first.

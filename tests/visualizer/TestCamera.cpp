@@ -30,6 +30,10 @@ private slots:
     void paintingBeforeInitialisationDoesNothing();
     void fitWithoutDrawableCentresOnTheOrigin();
     void fitComputesTheDistanceFromTheNarrowerFieldOfView();
+    void fitToADrawableOfNoPointsLooksAtTheOrigin_data();
+    void fitToADrawableOfNoPointsLooksAtTheOrigin();
+    void fitPlacesTheDrawableInTheFitArea_data();
+    void fitPlacesTheDrawableInTheFitArea();
     void orthographicViewShowsTheFocusTimesOnePointThree_data();
     void orthographicViewShowsTheFocusTimesOnePointThree();
     void perspectiveViewScaleIsTheHeightAtTheFocus();
@@ -129,6 +133,68 @@ void TestCamera::fitComputesTheDistanceFromTheNarrowerFieldOfView()
     m_renderer->fitTo(&box);
     const double a = 2 * std::atan(0.25 * 300 / 600);
     QVERIFY(near(m_renderer->distance(), 58.6968 / std::tan(a / 2), 0.01));
+}
+
+void TestCamera::fitToADrawableOfNoPointsLooksAtTheOrigin_data()
+{
+    QTest::addColumn<bool>("perspective");
+    QTest::newRow("perspective") << true;
+    QTest::newRow("orthographic") << false;
+}
+
+void TestCamera::fitToADrawableOfNoPointsLooksAtTheOrigin()
+{
+    // A program of nothing the parser can draw: its bounds are no numbers.
+    QFETCH(bool, perspective);
+    m_renderer->setPerspective(perspective);
+    BoxDrawable nothing(BoundingBox::empty());
+    m_renderer->fitTo(&nothing);
+    QCOMPARE(m_renderer->centre(), Vector3D());
+    QCOMPARE(m_renderer->distance(), 200.0);
+    const TMatrix toWindow = m_renderer->worldToWindow();
+    const Vector3D origin = toWindow.mapPoint(Vector3D());
+    QVERIFY(std::isfinite(origin[0]) && std::isfinite(origin[1]));
+    QVERIFY(std::isfinite(m_renderer->viewScale()));
+}
+
+void TestCamera::fitPlacesTheDrawableInTheFitArea_data()
+{
+    QTest::addColumn<bool>("perspective");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<bool>("used"); // false: too small, the whole view is taken
+    QTest::newRow("perspective, band between texts") << true << QRect(0, 150, 800, 300) << true;
+    QTest::newRow("perspective, right of a column") << true << QRect(300, 100, 450, 400) << true;
+    QTest::newRow("orthographic, lower right") << false << QRect(350, 250, 400, 300) << true;
+    QTest::newRow("an area too small for a drawing") << true << QRect(600, 500, 100, 60) << false;
+}
+
+void TestCamera::fitPlacesTheDrawableInTheFitArea()
+{
+    QFETCH(bool, perspective);
+    QFETCH(QRect, area);
+    QFETCH(bool, used);
+    m_renderer->setPerspective(perspective);
+    m_renderer->setFitArea([area](int width, int height) {
+        return width == 800 && height == 600 ? area : QRect();
+    });
+    BoxDrawable box(BoundingBox(Vector3D(0, 0, 0), Vector3D(100, 50, 0)));
+    m_renderer->fitTo(&box);
+    // The top view, as the 3D view shows a program.
+    m_renderer->setRotation({90.0, 0.0});
+    m_renderer->updateView();
+    const TMatrix toWindow = m_renderer->worldToWindow();
+    QRectF drawn;
+    for (const Vector3D &corner : {Vector3D(0, 0, 0), Vector3D(100, 0, 0), Vector3D(0, 50, 0), Vector3D(100, 50, 0)}) {
+        const Vector3D at = toWindow.mapPoint(corner);
+        drawn |= QRectF(at[0], at[1], 0.01, 0.01);
+    }
+    const QRectF within = used ? QRectF(area) : QRectF(0, 0, 800, 600);
+    QVERIFY2(within.contains(drawn), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+    // Centred in it, and as large as it allows.
+    QVERIFY(std::abs(drawn.center().x() - within.center().x()) < 2.0);
+    QVERIFY(std::abs(drawn.center().y() - within.center().y()) < 2.0);
+    QVERIFY(drawn.width() > within.width() / 3 || drawn.height() > within.height() / 3);
+    QCOMPARE(m_renderer->zoom(), 1.0);
 }
 
 void TestCamera::orthographicViewShowsTheFocusTimesOnePointThree_data()

@@ -36,6 +36,11 @@ private slots:
     void statusLinesFromTheTopAndBoundsAtTheBottom();
     void keyboardLinePushesTheAnalogAndToolLinesDown();
     void taskListCounterKeepsItsTotal();
+    void boundsThatAreNoNumbersReadAsADash();
+    void textsKeepOffTheButtons();
+    void smallViewPacksTheTextsWithoutOverlap_data();
+    void smallViewPacksTheTextsWithoutOverlap();
+    void freeAreaMeetsNoText();
 
 private:
     TextOverlay::Layout layout() const { return m_overlay->layout(m_metrics, 800, 600); }
@@ -45,6 +50,18 @@ private:
         const TextOverlay::Layout texts = layout();
         const TextOverlay::Text *text = find(texts, QStringLiteral("Tasklist"));
         return text ? text->text : QString();
+    }
+
+    // Where each text of the layout lies (its box from ascent to descent).
+    QList<QRect> boxes(const TextOverlay::Layout &texts) const
+    {
+        QList<QRect> list;
+        for (const TextOverlay::Text &t : texts.texts) {
+            if (!t.text.isEmpty())
+                list << QRect(t.position.x(), t.position.y() - m_metrics.ascent(), m_metrics.horizontalAdvance(t.text),
+                              m_metrics.ascent() + m_metrics.descent());
+        }
+        return list;
     }
 
     std::unique_ptr<QWidget> m_widget;
@@ -201,6 +218,95 @@ void TestTextOverlay::taskListCounterKeepsItsTotal()
     QCOMPARE(taskLine(), QStringLiteral("Tasklist repeat: 3 of 5"));
     m_overlay->setTaskListIteration(0, 0);
     QCOMPARE(taskLine(), QStringLiteral("Tasklist repeat: 0"));
+}
+
+void TestTextOverlay::boundsThatAreNoNumbersReadAsADash()
+{
+    // A drawable of no points has bounds that are no numbers: never "inf" or "nan".
+    BoxDrawable empty(BoundingBox::empty());
+    m_renderer->fitTo(&empty);
+    const TextOverlay::Layout texts = layout();
+    QCOMPARE(find(texts, QStringLiteral("X: "))->text, QStringLiteral("X: - ... -"));
+    QCOMPARE(find(texts, QStringLiteral("Z: "))->text, QStringLiteral("Z: - ... -"));
+    QCOMPARE(find(texts, QStringLiteral("- / "))->text, QStringLiteral("- / - / -"));
+}
+
+void TestTextOverlay::textsKeepOffTheButtons()
+{
+    // The view's buttons in the top right corner; the reply line is long.
+    const QRect buttons(800 - 130, 8, 122, 110);
+    m_overlay->setReservedArea(buttons);
+    m_overlay->setStatusText(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0 and a long tail of words "
+                                            "that runs far across the whole view]"));
+    const TextOverlay::Layout texts = layout();
+    for (const QRect &box : boxes(texts))
+        QVERIFY2(!box.intersects(buttons), qPrintable(QStringLiteral("%1,%2").arg(box.right()).arg(box.top())));
+    // Broken at its blanks, nothing of it lost.
+    QStringList words;
+    for (const TextOverlay::Text &t : texts.texts) {
+        if (t.position.x() == 10 && t.position.y() < 10 + 4 * lh())
+            words << t.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    QVERIFY2(words.join(QLatin1Char(' ')).startsWith(QStringLiteral("[GC:G0 G54 G17")), qPrintable(words.join(' ')));
+    QVERIFY(words.join(QLatin1Char(' ')).contains(QStringLiteral("whole view]")));
+}
+
+void TestTextOverlay::smallViewPacksTheTextsWithoutOverlap_data()
+{
+    // The right column keeps below the buttons the lines a view of that
+    // height has room for, the vertex count, the frame rate, the task-list
+    // counter and the buffer left out in that order; 4 is every line.
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("room for all") << 800 << 4;
+    QTest::newRow("one line short") << 480 << 3;
+    QTest::newRow("the buffer alone") << 480 << 1;
+    QTest::newRow("the time alone") << 700 << 0;
+}
+
+void TestTextOverlay::smallViewPacksTheTextsWithoutOverlap()
+{
+    QFETCH(int, width);
+    QFETCH(int, kept);
+    const QRect buttons(width - 130, 8, 122, 110);
+    // As high as the buttons, the gap of 4 pixels, the time line's ascent,
+    // the kept lines below it and the margin of 10 need, and half a line.
+    const int height = buttons.bottom() + 1 + 4 + m_metrics.ascent() + kept * lh() + 10 + lh() / 2;
+    m_widget->resize(width, height);
+    m_overlay->setReservedArea(buttons);
+    m_overlay->setStatusText(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
+    m_overlay->setFeedLine(QStringLiteral("Feed rate: 0 mm/min"));
+    m_overlay->setSpindleLine(QStringLiteral("Spindle: 0 rpm"));
+    m_overlay->setKeyboardLineShown(true);
+    m_overlay->setBufferLine(QStringLiteral("Buffer: 0 / 0 / 0"));
+    const TextOverlay::Layout texts = m_overlay->layout(m_metrics, width, height);
+    const QList<QRect> all = boxes(texts);
+    for (int i = 0; i < all.size(); ++i) {
+        QVERIFY(QRect(0, 0, width, height).contains(all.at(i)));
+        QVERIFY(!all.at(i).intersects(buttons));
+        for (int j = i + 1; j < all.size(); ++j)
+            QVERIFY2(!all.at(i).intersects(all.at(j)), qPrintable(texts.texts.at(i).text));
+    }
+    // The time and the bounds stay whatever the room.
+    QVERIFY(find(texts, QStringLiteral("00:00:00 / 00:00:00")));
+    QVERIFY(find(texts, QStringLiteral("X: ")));
+    const QStringList dropOrder{"Vertices:", "FPS:", "Tasklist", "Buffer"};
+    for (int i = 0; i < dropOrder.size(); ++i)
+        QVERIFY2((find(texts, dropOrder.at(i)) == nullptr) == (i < 4 - kept), qPrintable(dropOrder.at(i)));
+}
+
+void TestTextOverlay::freeAreaMeetsNoText()
+{
+    m_overlay->setReservedArea(QRect(800 - 130, 8, 122, 110));
+    m_overlay->setFeedLine(QStringLiteral("Feed rate: 0 mm/min"));
+    const QRect area = m_overlay->freeArea(m_metrics, 800, 600);
+    QVERIFY(!area.isEmpty());
+    QVERIFY(QRect(0, 0, 800, 600).contains(area));
+    QVERIFY(!area.intersects(m_overlay->reservedArea()));
+    for (const QRect &box : boxes(layout()))
+        QVERIFY(!area.intersects(box));
+    // Most of a large view is free.
+    QVERIFY(qint64(area.width()) * area.height() > 800 * 600 / 3);
 }
 
 QCNC_TEST(TestTextOverlay)

@@ -94,12 +94,16 @@ void answerBy(QMessageBox *box, const QString &how)
         sendKey(box, QEvent::KeyRelease, Qt::Key_Y, Qt::NoModifier, false);
         sendKey(box, QEvent::KeyPress, Qt::Key_Y, how == QLatin1String("Y") ? Qt::ShiftModifier : Qt::NoModifier,
                 false);
-    } else if (how == QLatin1String("alt+y")) {
+    } else if (how.startsWith(QLatin1String("alt+")) && how.size() == 5) {
         // A button's shortcut works in the active window.
+        const auto key = Qt::Key(Qt::Key_A + (how.at(4).unicode() - u'a'));
         box->activateWindow();
         testsupport::waitFor([box]() { return QApplication::activeWindow() == box; }, 10000);
-        sendKey(box, QEvent::KeyRelease, Qt::Key_Y, Qt::NoModifier, false);
-        sendKey(box, QEvent::KeyPress, Qt::Key_Y, Qt::AltModifier, false);
+        sendKey(box, QEvent::KeyRelease, key, Qt::NoModifier, false);
+        sendKey(box, QEvent::KeyPress, key, Qt::AltModifier, false);
+    } else if (how == QLatin1String("o")) {
+        sendKey(box, QEvent::KeyRelease, Qt::Key_O, Qt::NoModifier, false);
+        sendKey(box, QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, false);
     } else if (how == QLatin1String("Tab Space")) {
         sendKey(box, QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, false);
         sendKey(box, QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, false);
@@ -111,7 +115,7 @@ void answerBy(QMessageBox *box, const QString &how)
 // A click by a button's letter is animated: it ends on a timer.
 bool answersLater(const QString &how)
 {
-    return how == QLatin1String("alt+y");
+    return how.startsWith(QLatin1String("alt+"));
 }
 
 // An animated click shows its button down at once.
@@ -236,7 +240,8 @@ void TestMotionQuestion::widgetsQuestion()
     const QMessageBox::StandardButton chosen =
         FileDialog::askBeforeMotion(&window, QMessageBox::Question, QStringLiteral("Title"), QStringLiteral("Go?"), buttons);
     releaseY(&window);
-    QCOMPARE(defaultText, buttons.testFlag(QMessageBox::Cancel) ? QStringLiteral("Cancel") : QStringLiteral("&No"));
+    // Every answer has its Alt and letter.
+    QCOMPARE(defaultText, buttons.testFlag(QMessageBox::Cancel) ? QStringLiteral("&Cancel") : QStringLiteral("&No"));
     if (answer == 0)
         QVERIFY(stillOpen);
     else
@@ -258,15 +263,22 @@ void TestMotionQuestion::questionOfCodeWithoutWidgets_data()
     QTest::newRow("hard limits, fresh Alt+Y") << Actions({A::Yes, A::No}) << "alt+y" << int(A::Yes) << "&No";
     QTest::newRow("hard limits, Tab and Space") << Actions({A::Yes, A::No}) << "Tab Space" << int(A::No) << "&No";
     // No answer keeps still: a Close of its own does, and holds the keys.
-    QTest::newRow("no safe answer, Return") << Actions({A::Ok, A::Skip}) << "Return" << int(A::None) << "Close";
-    QTest::newRow("no safe answer, Space") << Actions({A::Ok, A::Skip}) << "Space" << int(A::None) << "Close";
+    QTest::newRow("no safe answer, Return") << Actions({A::Ok, A::Skip}) << "Return" << int(A::None) << "&Close";
+    QTest::newRow("no safe answer, Space") << Actions({A::Ok, A::Skip}) << "Space" << int(A::None) << "&Close";
     QTest::newRow("no safe answer, Tab and Space") << Actions({A::Ok, A::Skip}) << "Tab Space" << int(A::None)
-                                                   << "Close";
+                                                   << "&Close";
     QTest::newRow("resume offer, Return") << Actions({A::Yes, A::Cancel, A::Forget}) << "Return" << int(A::Cancel)
-                                          << "Cancel";
+                                          << "&Cancel";
     QTest::newRow("resume offer, Space") << Actions({A::Yes, A::Cancel, A::Forget}) << "Space" << int(A::Cancel)
-                                         << "Cancel";
-    QTest::newRow("pause after a pass, Return") << Actions({A::Ok, A::Abort}) << "Return" << int(A::Abort) << "Abort";
+                                         << "&Cancel";
+    QTest::newRow("pause after a pass, Return") << Actions({A::Ok, A::Abort}) << "Return" << int(A::Abort) << "&Abort";
+    // "Pause before next task": OK goes on, from the keyboard too (Alt+O),
+    // and a plain letter answers nothing.
+    QTest::newRow("pause before next task, fresh Alt+O") << Actions({A::Ok, A::Cancel}) << "alt+o" << int(A::Ok)
+                                                         << "&Cancel";
+    QTest::newRow("pause before next task, a plain o") << Actions({A::Ok, A::Cancel}) << "o" << -1 << "&Cancel";
+    QTest::newRow("pause before next task, fresh Alt+C") << Actions({A::Ok, A::Cancel}) << "alt+c" << int(A::Cancel)
+                                                         << "&Cancel";
 }
 
 void TestMotionQuestion::questionOfCodeWithoutWidgets()

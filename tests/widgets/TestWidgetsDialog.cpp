@@ -339,6 +339,9 @@ void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue_data()
     QTest::addColumn<bool>("continues");
     QTest::newRow("Continue") << "continue" << true;
     QTest::newRow("Cancel") << "cancel" << false;
+    // "Install tool N" from the keyboard: Alt and Continue's letter.
+    QTest::newRow("Alt+O") << "alt+o" << true;
+    QTest::newRow("a plain o, then Escape") << "o" << false;
     QTest::newRow("Escape") << "escape" << false;
     QTest::newRow("Return") << "return" << false;
     QTest::newRow("closed") << "close" << false;
@@ -370,11 +373,20 @@ void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue()
             buttons << b->text();
         if (answer == QLatin1String("continue")) {
             for (QAbstractButton *b : box->buttons()) {
-                if (b->text() == QLatin1String("Continue"))
+                if (QString(b->text()).remove(QLatin1Char('&')) == QLatin1String("Continue"))
                     b->click();
             }
         } else if (answer == QLatin1String("cancel")) {
             box->button(QMessageBox::Cancel)->click();
+        } else if (answer == QLatin1String("alt+o")) {
+            // A button's letter works in the active window; the key is a
+            // fresh one, pressed after the box opened.
+            box->activateWindow();
+            QTest::keyClick(box, Qt::Key_O, Qt::AltModifier);
+        } else if (answer == QLatin1String("o")) {
+            // Typed on, meant for a field: it answers nothing.
+            QTest::keyClick(box, Qt::Key_O);
+            QTest::keyClick(box, Qt::Key_Escape);
         } else if (answer == QLatin1String("escape")) {
             QTest::keyClick(box, Qt::Key_Escape);
         } else if (answer == QLatin1String("return")) {
@@ -389,7 +401,8 @@ void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue()
     QCOMPARE(text, QStringLiteral("Install tool 2"));
     QCOMPARE(icon, QMessageBox::Question);
     buttons.sort();
-    QCOMPARE(buttons, (QStringList{"Cancel", "Continue"}));
+    // Each with its Alt and letter, Cancel's its own.
+    QCOMPARE(buttons, (QStringList{"&Cancel", "C&ontinue"}));
 }
 
 QCNC_TEST(TestWidgetsDialog)

@@ -9,9 +9,11 @@
 #include "ui_DialogToolChangePosition.h"
 #include "ui_WidgetToolChangePosition.h"
 
+#include <QDebug>
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -162,15 +164,25 @@ void WidgetToolChangePosition::updateAxisVisible()
 void WidgetToolChangePosition::takeCurrentPosition()
 {
     controller::CncStatus *status = m_provider ? m_provider->cncStatus() : nullptr;
-    if (!status)
+    controller::config::Config *config = m_provider ? m_provider->config() : nullptr;
+    if (!status || !config)
         return;
+    // The position comes in the board's report units ($13); the fields are
+    // millimetres, which the change's moves are written in. Degrees stay.
+    const std::optional<int> inches = config->knownInt(controller::config::ConfigKeys::REPORT_INCHES);
+    if (!inches) {
+        qWarning() << "[atc]"
+                   << "The controller's report units ($13) are not known: its position is not taken";
+        return;
+    }
+    const double scale = *inches ? 25.4 : 1.0;
     const Vector6D position = status->machinePosition();
     if (m_ui->checkBoxToolChangeX->isChecked())
-        m_ui->doubleSpinBoxToolChangeX->setValue(position[0]);
+        m_ui->doubleSpinBoxToolChangeX->setValue(double(position[0]) * scale);
     if (m_ui->checkBoxToolChangeY->isChecked())
-        m_ui->doubleSpinBoxToolChangeY->setValue(position[1]);
+        m_ui->doubleSpinBoxToolChangeY->setValue(double(position[1]) * scale);
     if (m_ui->checkBoxToolChangeZ->isChecked())
-        m_ui->doubleSpinBoxToolChangeZ->setValue(position[2]);
+        m_ui->doubleSpinBoxToolChangeZ->setValue(double(position[2]) * scale);
     // The rotary field stands for the carousel's own axis.
     controller::Axis *axis = m_atcParams ? m_atcParams->rotaryAxis() : nullptr;
     if (m_atcParams && m_atcParams->isCarousel() && axis && axis->id() >= 0 && axis->id() < 6)

@@ -729,8 +729,11 @@ void frmAtc::showToolMeasureMacro()
     CncSettings::AtcToolMeasure &m = m_mainWindow->cncSettings().atcToolMeasure;
     if (m.atcToolMeasureMacroId.isNull())
         m.atcToolMeasureMacroId = QUuid::createUuid();
+    // Until the measure macro is saved the id is a fresh one that names no
+    // macro: a lookup by it is no fault to log.
     MacroManager *macros = MacroManager::instance();
-    const Macro *macro = macros ? macros->macro(m.atcToolMeasureMacroId) : nullptr;
+    const Macro *macro = macros && macros->contains(m.atcToolMeasureMacroId) ? macros->macro(m.atcToolMeasureMacroId)
+                                                                              : nullptr;
     if (!macro)
         return;
     m_ui->tableWidgetToolMeasureMacro->item(0, 0)->setText(macro->script());

@@ -9,6 +9,7 @@
 #include "controller/ControllerSession.h"
 #include "controller/config/ConfigKeys.h"
 #include "controller/config/DefaultConfig.h"
+#include "controller/config/SettingLine.h"
 #include "core/MainProvider.h"
 #include "core/Postable.h"
 #include "nodes/WorkProfile.h"
@@ -451,7 +452,7 @@ void frmCncProperties::onConfigRead(Config *config)
         QStringList lines;
         if (config) {
             for (auto it = config->values().constBegin(); it != config->values().constEnd(); ++it)
-                lines << QStringLiteral("$%1=%2").arg(it.key()).arg(it.value());
+                lines << controller::config::settingLine(it.key(), it.value());
         }
         if (lines.isEmpty()) {
             qDebug() << "Command queue is empty!";
@@ -582,17 +583,14 @@ bool frmCncProperties::settingLines(const QStringList &lines, int firstLine, QSt
 {
     // Only settings go to the board: a command line in a file ("$H", "G0X10",
     // "!") would move or stop the machine.
-    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.+)$"));
     QStringList refused;
     settings->clear();
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
         if (line.isEmpty())
             continue;
-        const QRegularExpressionMatch m = setting.match(line);
-        bool ok = false;
-        const int key = m.hasMatch() ? m.captured(1).toInt(&ok) : -1;
-        if (!ok || !controller::config::valueError(key, m.captured(2)).isEmpty()) {
+        const auto setting = controller::config::parseSettingLine(line);
+        if (!setting || setting->key < 0 || !controller::config::valueError(setting->key, setting->value).isEmpty()) {
             refused << QString::number(firstLine + i);
             continue;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/config/Config.h"
-#include "ui/properties/ConfigApplyChain.h"
+#include "controller/config/ConfigApplyChain.h"
 
 #include <QDialog>
 #include <QMessageBox>

@@ -46,7 +46,7 @@ ConnectionSettingsPage::ConnectionSettingsPage(QWidget *parent)
     for (int i = 0; i < types.keyCount(); ++i)
         ui->cboConnectionType->addItem(QString::fromLatin1(types.key(i)));
     ui->txtTCPIP->setValidator(new IPValidator(this));
-    ui->cboBaud->setValidator(new QIntValidator(0, 90000000, this));
+    ui->cboBaud->setValidator(new QIntValidator(1, 90000000, this));
     ui->cboBaud->setInputMethodHints(Qt::ImhDigitsOnly);
     ui->serialWidget->setVisible(true);
     ui->tcpWidget->setVisible(false);

@@ -3,6 +3,7 @@
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
 #include "ui_MacroCallsSettingsPage.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/ComboBoxItemDelegate.h"
 #include "widgets/ThemeManager.h"
 #include "widgets/WidgetUtils.h"
@@ -40,6 +41,12 @@ MacroCallsSettingsPage::MacroCallsSettingsPage(QWidget *parent)
     ui->tableBindingsCommands->setColumnHidden(BaseIdColumn, true);
     ui->tableBindingsMacros->setColumnHidden(0, true);
     ui->tableBindingsCommands->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Two rows of four buttons side by side: in the settings dialog's width
+    // only when they may be narrower than the style's push buttons.
+    screen_fit::letButtonsShrinkToText({ui->cmdBindingsCommandsUp, ui->cmdBindingsCommandsDown,
+                                        ui->cmdBindingsCommandsAdd, ui->cmdBindingsCommandsRemove,
+                                        ui->cmdBindingsMacrosUp, ui->cmdBindingsMacrosDown, ui->cmdBindingsMacrosAdd,
+                                        ui->cmdBindingsMacrosRemove});
     connect(ui->tableBindingsCommands->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { onCurrentBindingChanged(current); });
     connectSync();

@@ -15,6 +15,7 @@
 #include "ui/settings/ControllerBackup.h"
 #include "ui/settings/DisplaySettingsBinders.h"
 #include "ui_frmSettings.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/ThemeManager.h"
 #include "widgets/UserInteractionBlocker.h"
 
@@ -66,6 +67,9 @@ frmSettings::frmSettings(QWidget *parent)
 {
     ui->setupUi(this);
     ui->stackedWidget->setCurrentIndex(0);
+    // The pages scroll sideways only when the one shown is wider than the
+    // dialog, not whenever the widest of them is.
+    screen_fit::sizeToCurrentPage(ui->stackedWidget);
     setAttribute(Qt::WA_DeleteOnClose);
 
     MainSettings *settings = applicationSettings();

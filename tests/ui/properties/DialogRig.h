@@ -7,6 +7,7 @@
 // widget as the main window it belongs to, and the questions, message boxes
 // and file dialogs answered by the test.
 
+#include "tests/support/BoardFree.h"
 #include "controller/CncInfo.h"
 #include "controller/Controller.h"
 #include "controller/config/Config.h"
@@ -178,7 +179,7 @@ public:
     {
         if (!testsupport::waitFor([]() { return ConfigApplyChain::running() == 0; }))
             return false;
-        const controller::command::TCommand fence = board.controller->send(QStringLiteral("G4P0"));
+        const controller::command::TCommand fence = testsupport::sendWhenFree(board.controller.get(), QStringLiteral("G4P0"));
         if (!testsupport::waitFor([fence]() { return fence->isOk() || fence->isError(); }))
             return false;
         if (!testsupport::waitFor([]() { return ConfigApplyChain::running() == 0; }))

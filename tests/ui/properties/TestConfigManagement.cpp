@@ -5,7 +5,7 @@
 #include "nodes/WorkProfile.h"
 #include "tests/ui/properties/DialogRig.h"
 #include "ui/properties/AxesCoordTable.h"
-#include "ui/properties/ConfigApplyChain.h"
+#include "controller/config/ConfigApplyChain.h"
 
 #include <QDoubleSpinBox>
 

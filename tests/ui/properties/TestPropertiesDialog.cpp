@@ -6,7 +6,7 @@
 #include "ui/properties/AxesCoordTable.h"
 #include "ui/properties/AxesWidget.h"
 #include "ui/properties/CncIOProperties.h"
-#include "ui/properties/ConfigApplyChain.h"
+#include "controller/config/ConfigApplyChain.h"
 #include "ui/properties/IOSignalsModel.h"
 
 #include <QCheckBox>

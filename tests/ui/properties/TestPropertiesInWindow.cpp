@@ -14,7 +14,7 @@
 #include "ui/MainView.h"
 #include "ui/RevolvingAxisPanel.h"
 #include "ui/properties/AxesCoordTable.h"
-#include "ui/properties/ConfigApplyChain.h"
+#include "controller/config/ConfigApplyChain.h"
 #include "ui/properties/frmCncProperties.h"
 #include "ui_RevolvingAxisPanel.h"
 #include "ui_frmCncProperties.h"

@@ -7,7 +7,7 @@
 #include "ui/Console.h"
 #include "ui/MainView.h"
 #include "ui/properties/AxesCoordTable.h"
-#include "ui/properties/ConfigApplyChain.h"
+#include "controller/config/ConfigApplyChain.h"
 #include "ui/properties/frmCncProperties.h"
 #include "ui_Console.h"
 #include "ui_frmCncProperties.h"
@@ -133,8 +133,21 @@ void TestStoringLinesInWindow::nothingFollowsAStoringLineBeforeItsAnswer()
     QVERIFY(fake.lostLines().isEmpty());
 
     fake.release();
-    QVERIFY2(rig.waitFor([&]() { return fake.receivedCommands().mid(at + 1).contains(otherLine); }),
-             qPrintable(fake.receivedCommands().mid(at + 1).join(QLatin1String(" | "))));
+    // The dialog's settings chain holds the board until its closing read:
+    // a typed line and a program start meanwhile are refused, not kept for
+    // later. The queries of the state and a read of the settings go after.
+    const bool refusedDuringChain = storing == QLatin1String("dialog")
+                                    && (other == QLatin1String("console") || other == QLatin1String("program"));
+    if (refusedDuringChain) {
+        QVERIFY(rig.waitFor([]() { return ConfigApplyChain::running() == 0; }));
+        QVERIFY(rig.board.waitPolls(5));
+        rig.drain();
+        QVERIFY2(!fake.receivedCommands().mid(at + 1).contains(otherLine),
+                 qPrintable(fake.receivedCommands().mid(at + 1).join(QLatin1String(" | "))));
+    } else {
+        QVERIFY2(rig.waitFor([&]() { return fake.receivedCommands().mid(at + 1).contains(otherLine); }),
+                 qPrintable(fake.receivedCommands().mid(at + 1).join(QLatin1String(" | "))));
+    }
     QVERIFY(fake.lostLines().isEmpty());
     // Let the dialog's read and the run end before the window goes.
     QVERIFY(rig.waitFor([]() { return ConfigApplyChain::running() == 0; }));

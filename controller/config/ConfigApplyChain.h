@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/BoardOwner.h"
 #include "controller/command/Command.h"
 #include "controller/config/Config.h"
 
@@ -22,11 +23,11 @@ class ControllerSession;
 //
 // Each line waits for the answer ("ok" or "error:N") to the one before, and
 // goes at least the interval (50 ms unless set) after it: a board that is
-// storing a setting may lose bytes that arrive meanwhile. For the same
-// reason one chain runs at a time per controller: a chain started while
-// another runs on that controller waits until the other has handed on its
-// report (its closing read included). A refused line does not stop the
-// others. The chain belongs to the controller's session,
+// storing a setting may lose bytes that arrive meanwhile. The chain is a
+// sequence that holds the board (controller::BoardOwner) from its first
+// line to its closing read: no other line goes between its lines, and a
+// chain (or any other sequence) started while one holds the board waits its
+// turn. A refused line does not stop the others. The chain belongs to the controller's session,
 // not to the dialog that started it: it goes on when the dialog closes, and
 // it ends, without a read, when the session ends (a reset or a lost link);
 // of the lines not confirmed by then, the one written to the board counts as
@@ -96,9 +97,7 @@ private:
     ConfigApplyChain(controller::Controller *controller, controller::ControllerSession *session,
                      const QStringList &lines, int intervalMs, Finished finished, int replyTimeoutMs);
 
-    void begin();
-    // Begins the oldest chain of the controller when none of its chains runs.
-    static void beginNext(controller::Controller *controller);
+    void begin(controller::BoardHold *hold);
     void sendNext();
     void onAnswer(bool ok, const QString &answer);
     void readBack();
@@ -112,6 +111,7 @@ private:
 
     controller::Controller *m_controller;
     QPointer<controller::ControllerSession> m_session;
+    QPointer<controller::BoardHold> m_hold;
     QStringList m_lines;
     QString m_current;
     controller::command::TCommand m_currentCommand;

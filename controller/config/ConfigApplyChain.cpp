@@ -1,14 +1,15 @@
-#include "ui/properties/ConfigApplyChain.h"
+#include "controller/config/ConfigApplyChain.h"
 
+#include "controller/BoardOwner.h"
 #include "controller/Controller.h"
 #include "controller/ControllerSession.h"
 #include "controller/command/Command.h"
 #include "controller/config/ConfigTypes.h"
+#include "controller/config/SettingLine.h"
 #include "core/Postable.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -16,8 +17,6 @@
 namespace {
 
 int s_running = 0;
-// The chains that have not handed on their report yet, oldest first.
-QList<ConfigApplyChain *> s_chains;
 
 bool sameValue(int key, const QString &a, const QString &b)
 {
@@ -31,14 +30,12 @@ bool sameValue(int key, const QString &a, const QString &b)
 
 bool ConfigApplyChain::settingOf(const QString &line, int *key, QString *value)
 {
-    static const QRegularExpression setting(QStringLiteral("^\\$(\\d+)=(.*)$"));
-    const QRegularExpressionMatch m = setting.match(line);
-    if (!m.hasMatch())
+    const auto setting = controller::config::parseSettingLine(line, controller::config::SettingValue::MayBeEmpty);
+    if (!setting || setting->key < 0)
         return false;
-    bool ok = false;
-    *key = m.captured(1).toInt(&ok);
-    *value = m.captured(2);
-    return ok;
+    *key = setting->key;
+    *value = setting->value;
+    return true;
 }
 
 QString ConfigApplyChain::Report::text() const
@@ -87,32 +84,30 @@ ConfigApplyChain::ConfigApplyChain(controller::Controller *controller, controlle
     m_replyTimer->setInterval(std::max(1, replyTimeoutMs));
     connect(m_replyTimer, &QTimer::timeout, this, &ConfigApplyChain::onNoAnswer);
     connect(session, &QObject::destroyed, this, &ConfigApplyChain::onSessionGone);
-    s_chains.append(this);
-    beginNext(m_controller);
+    // Its turn comes once no other sequence holds the board; a reset or a
+    // lost link drops the wait, as it ends the session.
+    controller::BoardOwner *owner = controller->boardOwner();
+    owner->queue(
+        tr("the settings chain"), this, [this](controller::BoardHold *hold) { begin(hold); },
+        [this](const QString &) { onSessionGone(); });
 }
 
 ConfigApplyChain::~ConfigApplyChain()
 {
     --s_running;
-    s_chains.removeOne(this);
+    if (controller::BoardHold *hold = m_hold.data())
+        hold->release();
 }
 
-void ConfigApplyChain::beginNext(controller::Controller *controller)
+void ConfigApplyChain::begin(controller::BoardHold *hold)
 {
-    for (ConfigApplyChain *chain : qAsConst(s_chains)) {
-        if (chain->m_controller != controller)
-            continue;
-        // The oldest one runs, or is handing on its report.
-        if (chain->m_started || chain->m_done)
-            return;
-        chain->begin();
-        return;
-    }
-}
-
-void ConfigApplyChain::begin()
-{
+    m_hold = hold;
     m_started = true;
+    // The hold ends with the session (a reset, a lost link).
+    connect(hold, &controller::BoardHold::released, this, [this]() {
+        if (!m_done)
+            onSessionGone();
+    });
     if (m_lines.isEmpty()) {
         qDebug() << "commandsApplyChain: Need to read config.";
         postToObject(this, [this]() { readBack(); });
@@ -139,7 +134,9 @@ void ConfigApplyChain::sendNext()
     m_current = m_lines.takeFirst();
     qDebug() << "Send command to console: " << m_current;
     m_lastSent.restart();
-    const controller::command::TCommand command = m_controller->send(m_current);
+    // In the hold's context: the chain's lines go while it holds the board.
+    const controller::command::TCommand command =
+        m_hold ? m_controller->send(m_current, m_hold->context()) : controller::command::TCommand();
     m_currentCommand = command;
     m_replyTimer->start();
     if (!command || command->isRefused()) {
@@ -181,6 +178,8 @@ void ConfigApplyChain::readBack()
         return;
     }
     QPointer<ConfigApplyChain> self(this);
+    // The read is the chain's own: it goes while the chain holds the board.
+    controller::BoardOwner::Acting acting(m_hold.data());
     m_controller->readConfig(
         [self](controller::config::Config *read) {
             if (self)
@@ -256,11 +255,11 @@ void ConfigApplyChain::finish(controller::config::Config *read)
     }
     Finished finished = std::move(m_finished);
     const Report report = m_report;
+    // The next sequence goes on its way first: a message box the finishing
+    // function shows must not hold it.
+    if (controller::BoardHold *hold = m_hold.data())
+        hold->release();
     postToObject(this, [this, finished, report, copy]() {
-        // The next chain of the controller goes on its way first: a message
-        // box the finishing function shows must not hold it.
-        s_chains.removeOne(this);
-        beginNext(m_controller);
         if (finished)
             finished(report, copy.get());
         deleteLater();

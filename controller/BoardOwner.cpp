@@ -1,0 +1,365 @@
+#include "controller/BoardOwner.h"
+
+#include "controller/command/Command.h"
+#include "core/Postable.h"
+#include "core/SharedPtrDelayedDelete.h"
+
+#include <QDebug>
+#include <QThread>
+
+#include <utility>
+
+namespace controller {
+
+namespace {
+const char kTag[] = "[owner]";
+} // namespace
+
+// Hold -----------------------------------------------------------------------
+
+BoardHold::BoardHold(BoardOwner *owner, const QString &name, BoardHold *enclosing)
+    : QObject(owner)
+    , m_owner(owner)
+    , m_name(name)
+    , m_enclosing(enclosing)
+    , m_context(SharedPtrDelayedDelete::create<command::CommandContext>())
+{
+    m_context->setBoardHold(this);
+}
+
+BoardHold::~BoardHold() = default;
+
+bool BoardHold::isOnTop() const
+{
+    return !m_released && m_owner && m_owner->top() == this;
+}
+
+bool BoardHold::encloses(const BoardHold *other) const
+{
+    for (const BoardHold *h = other; h; h = h->m_enclosing.data()) {
+        if (h == this)
+            return true;
+    }
+    return false;
+}
+
+void BoardHold::release()
+{
+    end(QString());
+}
+
+void BoardHold::end(const QString &reason)
+{
+    if (m_released)
+        return;
+    // The holds taken within it end first: theirs is the board only while
+    // this one holds it.
+    if (m_owner) {
+        const QList<QPointer<BoardHold>> holds = m_owner->m_holds;
+        for (int i = holds.size() - 1; i >= 0; --i) {
+            BoardHold *h = holds.at(i).data();
+            if (h && h != this && h->m_enclosing == this)
+                h->end(reason);
+        }
+    }
+    m_released = true;
+    m_onTop.clear();
+    qDebug().noquote() << kTag << m_name << (reason.isEmpty() ? QStringLiteral("ends") : QStringLiteral("ends: ") + reason);
+    if (m_owner)
+        m_owner->onEnded(this);
+    emit released(reason);
+    deleteLater();
+}
+
+void BoardHold::whenOnTop(QObject *guard, std::function<void()> function)
+{
+    if (m_released || !function)
+        return;
+    if (isOnTop()) {
+        function();
+        return;
+    }
+    m_onTop.append({guard, std::move(function)});
+}
+
+void BoardHold::addLine(command::Command *command)
+{
+    m_lines.append(command);
+    QPointer<BoardHold> self(this);
+    const auto check = [self]() {
+        if (self)
+            QMetaObject::invokeMethod(self.data(), &BoardHold::checkDone, Qt::QueuedConnection);
+    };
+    connect(command, &command::Command::receivedResponse, this, check);
+    connect(command, &command::Command::done, this, check);
+}
+
+void BoardHold::stop()
+{
+    if (m_released || !m_stop)
+        return;
+    const std::function<void()> stop = std::exchange(m_stop, {});
+    qDebug().noquote() << kTag << m_name << "stopped by the operator";
+    stop();
+}
+
+void BoardHold::releaseWhenDone()
+{
+    m_releaseWhenDone = true;
+    checkDone();
+}
+
+void BoardHold::checkDone()
+{
+    if (!m_releaseWhenDone || m_released)
+        return;
+    for (int i = m_lines.size() - 1; i >= 0; --i) {
+        const command::Command *line = m_lines.at(i).data();
+        if (!line || line->isOk() || line->isError())
+            m_lines.removeAt(i);
+    }
+    if (!m_lines.isEmpty())
+        return;
+    if (!isOnTop()) {
+        // A hold within it has the board: this one ends after it.
+        QPointer<BoardHold> self(this);
+        whenOnTop(this, [self]() {
+            if (self)
+                self->checkDone();
+        });
+        return;
+    }
+    release();
+}
+
+// Owner ----------------------------------------------------------------------
+
+BoardOwner::BoardOwner(QObject *parent)
+    : QObject(parent)
+{
+}
+
+BoardOwner::~BoardOwner()
+{
+    m_waiting.clear();
+    for (const QPointer<BoardHold> &hold : qAsConst(m_holds)) {
+        if (hold)
+            hold->m_owner = nullptr;
+    }
+}
+
+BoardHold *BoardOwner::makeHold(const QString &name, BoardHold *enclosing)
+{
+    auto *hold = new BoardHold(this, name, enclosing);
+    m_holds.append(hold);
+    qDebug().noquote() << kTag << name << "holds the controller" << (enclosing ? QStringLiteral("within ") + enclosing->name() : QString());
+    emit changed();
+    return hold;
+}
+
+BoardHold *BoardOwner::stoppable() const
+{
+    BoardHold *outer = m_holds.isEmpty() ? nullptr : m_holds.first().data();
+    return outer && outer->isStoppable() ? outer : nullptr;
+}
+
+BoardHold *BoardOwner::acting() const
+{
+    if (!m_acting || QThread::currentThread()->loopLevel() != m_actingLevel)
+        return nullptr;
+    return m_acting.data();
+}
+
+bool BoardOwner::mayStart() const
+{
+    BoardHold *current = top();
+    if (!current)
+        return m_waiting.isEmpty();
+    BoardHold *actor = acting();
+    return actor && actor == current;
+}
+
+QString BoardOwner::busyReason() const
+{
+    if (mayStart())
+        return QString();
+    if (BoardHold *current = top())
+        return tr("%1 holds the controller").arg(current->name());
+    return tr("%1 waits for the controller").arg(m_waiting.first().name);
+}
+
+BoardHold *BoardOwner::take(const QString &name, QString *reason)
+{
+    if (!mayStart()) {
+        if (reason)
+            *reason = busyReason();
+        return nullptr;
+    }
+    return makeHold(name, top());
+}
+
+void BoardOwner::queue(const QString &name, QObject *guard, std::function<void(BoardHold *)> start,
+                       std::function<void(const QString &)> dropped)
+{
+    if (mayStart()) {
+        BoardHold *hold = makeHold(name, top());
+        Acting acting(hold);
+        start(hold);
+        return;
+    }
+    qDebug().noquote() << kTag << name << "waits for the controller:" << busyReason();
+    m_waiting.append({name, guard, guard != nullptr, std::move(start), std::move(dropped)});
+    emit changed();
+}
+
+void BoardOwner::onEnded(BoardHold *hold)
+{
+    m_holds.removeAll(hold);
+    // Holds gone without an end (their owner's children deleted) leave too.
+    m_holds.removeAll(nullptr);
+    if (m_acting == hold)
+        m_acting = nullptr;
+    emit changed();
+    // The hold now on top goes on: its waiting lines (the send queue follows
+    // changed()) and its steps that waited for the board to come back.
+    if (BoardHold *current = top()) {
+        QList<BoardHold::Waiter> waiters = std::move(current->m_onTop);
+        current->m_onTop.clear();
+        for (BoardHold::Waiter &w : waiters) {
+            if (current->isReleased())
+                break;
+            if (!w.guard)
+                continue;
+            if (!current->isOnTop()) {
+                current->m_onTop.append(std::move(w));
+                continue;
+            }
+            w.function();
+        }
+        return;
+    }
+    // A free board: the next sequence that waits takes it, on a later turn,
+    // once the one that ended has left the code that released it.
+    postStartWaiting();
+}
+
+void BoardOwner::postStartWaiting()
+{
+    if (m_startPosted || m_waiting.isEmpty())
+        return;
+    m_startPosted = true;
+    postToObject(this, [this]() {
+        m_startPosted = false;
+        startWaiting();
+    });
+}
+
+void BoardOwner::startWaiting()
+{
+    while (!top() && !m_waiting.isEmpty()) {
+        Waiting next = m_waiting.takeFirst();
+        if (next.hasGuard && !next.guard)
+            continue;
+        BoardHold *hold = makeHold(next.name, nullptr);
+        Acting acting(hold);
+        next.start(hold);
+    }
+    emit changed();
+}
+
+void BoardOwner::bind(command::Command &command) const
+{
+    if (command.isBoundToHold())
+        return;
+    QObject *hold = command.context() ? command.context()->sequenceHold() : nullptr;
+    if (!hold)
+        hold = acting();
+    command.bindToHold(hold);
+    if (auto *h = qobject_cast<BoardHold *>(hold); h && !h->isReleased())
+        h->addLine(&command);
+}
+
+bool BoardOwner::isQuery(const QByteArray &data)
+{
+    // The board's answers to these only tell: its parser state, its offsets,
+    // its settings, its build, its start-up lines, its identification.
+    QByteArray line = data.trimmed().toUpper();
+    // A tagged line's tag is no part of it.
+    const int tag = line.indexOf('\xC0');
+    if (tag >= 0)
+        line.truncate(tag);
+    static const char *const queries[] = {"$G", "$#", "$$", "$I", "$N", "$458", "$459"};
+    for (const char *query : queries) {
+        if (line == query)
+            return true;
+    }
+    return false;
+}
+
+BoardHold *BoardOwner::holdOf(const command::Command &command)
+{
+    return qobject_cast<BoardHold *>(command.boardHold());
+}
+
+BoardOwner::Admission BoardOwner::admission(const command::Command &command) const
+{
+    // Real-time bytes and byte commands act at once and are never held.
+    if (!command.data().endsWith('\r'))
+        return Admission::Go;
+    BoardHold *current = top();
+    if (!current)
+        return Admission::Go;
+    BoardHold *hold = holdOf(command);
+    if (hold && hold->isReleased())
+        hold = nullptr;
+    if (hold == current)
+        return Admission::Go;
+    // A hold that another one was taken within gets the board back later.
+    if (hold && hold->encloses(current))
+        return Admission::Wait;
+    // A query changes nothing on the board: whoever asks it, it goes, and a
+    // sequence whose step reads the state is not left waiting for itself.
+    if (isQuery(command.data()))
+        return Admission::Go;
+    return Admission::Refuse;
+}
+
+void BoardOwner::releaseAll(const QString &reason)
+{
+    QList<Waiting> waiting = std::move(m_waiting);
+    m_waiting.clear();
+    const QList<QPointer<BoardHold>> holds = m_holds;
+    for (int i = holds.size() - 1; i >= 0; --i) {
+        if (BoardHold *hold = holds.at(i).data())
+            hold->end(reason);
+    }
+    m_holds.clear();
+    for (Waiting &w : waiting) {
+        if (w.dropped && (!w.hasGuard || w.guard))
+            w.dropped(reason);
+    }
+    emit changed();
+}
+
+// Acting ---------------------------------------------------------------------
+
+BoardOwner::Acting::Acting(BoardHold *hold)
+    : m_owner(hold ? hold->m_owner : nullptr)
+{
+    if (m_owner) {
+        m_previous = m_owner->m_acting;
+        m_previousLevel = m_owner->m_actingLevel;
+        m_owner->m_acting = hold;
+        m_owner->m_actingLevel = QThread::currentThread()->loopLevel();
+    }
+}
+
+BoardOwner::Acting::~Acting()
+{
+    if (m_owner) {
+        m_owner->m_acting = m_previous;
+        m_owner->m_actingLevel = m_previousLevel;
+    }
+}
+
+} // namespace controller

@@ -1,0 +1,364 @@
+#include "controller/BoardOwner.h"
+#include "controller/CncStatus.h"
+#include "controller/SendQueue.h"
+#include "controller/command/Command.h"
+#include "tests/support/CommandReplies.h"
+#include "tests/support/EventDrain.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TestRegistry.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace controller;
+using command::Command;
+using command::CommandContext;
+using command::TCommand;
+using command::TCommandContext;
+using testsupport::taggedReply;
+
+namespace {
+
+int tagOf(const QByteArray &bytes)
+{
+    const int n = bytes.size();
+    if (n < 6 || uchar(bytes.at(n - 6)) != 0xC0 || uchar(bytes.at(n - 2)) != 0xC0 || !bytes.endsWith('\r'))
+        return -1;
+    return bytes.mid(n - 5, 3).toInt();
+}
+
+QString textOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(tagOf(bytes) >= 0 ? bytes.left(bytes.size() - 6) : bytes.trimmed());
+}
+
+// The owner with a send queue that asks it, as the controller wires them.
+struct Fixture
+{
+    CncStatus status;
+    SendQueue queue{&status};
+    BoardOwner owner;
+    QList<QByteArray> written;
+
+    Fixture()
+    {
+        queue.setOwner(&owner);
+        QObject::connect(&queue, &SendQueue::actualSend, &queue, [this](const QByteArray &b) { written << b; });
+    }
+
+    TCommand send(const QString &text, const TCommandContext &context = TCommandContext())
+    {
+        TCommand command = SharedPtrDelayedDelete::create<Command>(text, context);
+        queue.send(command);
+        return command;
+    }
+    // The texts written so far.
+    QStringList lines() const
+    {
+        QStringList texts;
+        for (const QByteArray &bytes : written)
+            texts << textOf(bytes);
+        return texts;
+    }
+    void answerAll()
+    {
+        for (const QByteArray &bytes : QList<QByteArray>(written)) {
+            if (tagOf(bytes) >= 0)
+                queue.handleResponseLine(taggedReply(QStringLiteral("ok"), tagOf(bytes)));
+        }
+    }
+};
+
+} // namespace
+
+// One sequence holds the board at a time: the owner tells whose lines go,
+// which wait for the board to come back and which are refused, and hands
+// the board on in the order it was asked for.
+class TestBoardOwner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void admission_data();
+    void admission();
+    void waitingLinesGoWhenTheBoardComesBack();
+    void lineTakenBeforeAnotherHoldIsDropped();
+    void sequencesTakeTheBoardInTheOrderAsked();
+    void waitOfAGuardGoneIsSkipped();
+    void releaseAllEndsEveryHoldAndDropsEveryWait();
+    void innerHoldsEndFirst();
+    void actingIsNotInANestedEventLoop();
+    void releaseWhenDoneWaitsForTheLinesAndTheHoldsWithin();
+};
+
+void TestBoardOwner::admission_data()
+{
+    QTest::addColumn<QString>("holds");  // "" free, "A" one hold, "A>B" B taken within A
+    QTest::addColumn<QString>("sender"); // "A", "B", "none", "released"
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("expected");
+    const int go = int(BoardOwner::Admission::Go);
+    const int wait = int(BoardOwner::Admission::Wait);
+    const int refuse = int(BoardOwner::Admission::Refuse);
+    QTest::newRow("a free board takes anyone's line") << "" << "none" << "G0 X1" << go;
+    QTest::newRow("the hold's own line") << "A" << "A" << "G0 X1" << go;
+    QTest::newRow("another sender's line") << "A" << "none" << "G20" << refuse;
+    QTest::newRow("a jog") << "A" << "none" << "$J=G91X1F100" << refuse;
+    QTest::newRow("a line of a hold that ended") << "A" << "released" << "G0 X1" << refuse;
+    QTest::newRow("the inner hold's line") << "A>B" << "B" << "G92X0" << go;
+    QTest::newRow("the outer hold waits for the inner") << "A>B" << "A" << "G1 X5" << wait;
+    QTest::newRow("another sender while nested") << "A>B" << "none" << "G1 X5" << refuse;
+    // Queries change nothing on the board.
+    QTest::newRow("a query of another sender") << "A" << "none" << "$G" << go;
+    QTest::newRow("the offsets") << "A" << "none" << "$#" << go;
+    QTest::newRow("the settings") << "A" << "none" << "$$" << go;
+    QTest::newRow("a setting is no query") << "A" << "none" << "$110=500" << refuse;
+    QTest::newRow("a homing is no query") << "A" << "none" << "$H" << refuse;
+    QTest::newRow("the check mode is no query") << "A" << "none" << "$C" << refuse;
+}
+
+void TestBoardOwner::admission()
+{
+    QFETCH(QString, holds);
+    QFETCH(QString, sender);
+    QFETCH(QString, line);
+    QFETCH(int, expected);
+    BoardOwner owner;
+    QPointer<BoardHold> a;
+    QPointer<BoardHold> b;
+    QPointer<BoardHold> ended = owner.take(QStringLiteral("an earlier frame"));
+    QVERIFY(ended);
+    ended->release();
+    if (!holds.isEmpty()) {
+        a = owner.take(QStringLiteral("a run"));
+        QVERIFY(a);
+        if (holds == QLatin1String("A>B")) {
+            BoardOwner::Acting acting(a);
+            b = owner.take(QStringLiteral("a head switch"));
+            QVERIFY(b);
+            QCOMPARE(b->enclosing(), a.data());
+        }
+    }
+    TCommandContext context;
+    if (sender == QLatin1String("A"))
+        context = a->context();
+    else if (sender == QLatin1String("B"))
+        context = b->context();
+    else if (sender == QLatin1String("released")) {
+        context = SharedPtrDelayedDelete::create<CommandContext>();
+        context->setBoardHold(ended.data());
+    }
+    const TCommand command = SharedPtrDelayedDelete::create<Command>(line, context);
+    owner.bind(*command);
+    QCOMPARE(int(owner.admission(*command)), expected);
+    // Bytes that stop the machine are never held.
+    const TCommand byte = SharedPtrDelayedDelete::create<Command>(char(0x19), QStringLiteral("stop"), TCommandContext());
+    owner.bind(*byte);
+    QCOMPARE(owner.admission(*byte), BoardOwner::Admission::Go);
+    if (a)
+        a->release();
+}
+
+// A run's line sent while a head switch holds the board within it waits in
+// the queue; the switch's lines behind it go first, then the run's.
+void TestBoardOwner::waitingLinesGoWhenTheBoardComesBack()
+{
+    Fixture f;
+    BoardHold *run = f.owner.take(QStringLiteral("a run"));
+    QVERIFY(run);
+    f.send(QStringLiteral("G1 X1"), run->context());
+    QPointer<BoardHold> head;
+    {
+        BoardOwner::Acting acting(run);
+        head = f.owner.take(QStringLiteral("a head switch"));
+    }
+    QVERIFY(head && head->isOnTop());
+    QVERIFY(!run->isOnTop());
+    f.send(QStringLiteral("G1 X2"), run->context());
+    f.send(QStringLiteral("G92X0"), head->context());
+    testsupport::drainPostedEvents();
+    QCOMPARE(f.lines(), (QStringList{"G1 X1", "G92X0"}));
+    QCOMPARE(f.queue.pendingCount(), 1);
+    head->release();
+    testsupport::drainPostedEvents();
+    QCOMPARE(f.lines(), (QStringList{"G1 X1", "G92X0", "G1 X2"}));
+    run->release();
+}
+
+// Accepted while the board was free, still waiting for room when a
+// sequence takes the board: it never goes between that sequence's lines.
+void TestBoardOwner::lineTakenBeforeAnotherHoldIsDropped()
+{
+    Fixture f;
+    f.queue.setLookAhead(0);
+    // Fills the window, so that the next line waits for room.
+    f.send(QStringLiteral("G4P") + QString(110, QLatin1Char('1')));
+    const TCommand waiting = f.send(QStringLiteral("$J=G91X1F100"));
+    QCOMPARE(f.queue.pendingCount(), 1);
+    testsupport::MessageCapture log;
+    BoardHold *frame = f.owner.take(QStringLiteral("the work zero"));
+    QVERIFY(frame);
+    f.send(QStringLiteral("$G"), frame->context());
+    f.answerAll();
+    testsupport::drainPostedEvents();
+    QVERIFY(!f.lines().contains(QStringLiteral("$J=G91X1F100")));
+    QVERIFY(!waiting->isSent());
+    QCOMPARE(f.queue.pendingCount(), 0);
+    QVERIFY2(log.contains(QStringLiteral("the work zero holds the controller")), qPrintable(log.all()));
+    QVERIFY(f.lines().contains(QStringLiteral("$G")));
+    frame->release();
+}
+
+void TestBoardOwner::sequencesTakeTheBoardInTheOrderAsked()
+{
+    BoardOwner owner;
+    QStringList started;
+    QList<QPointer<BoardHold>> holds;
+    for (const char *name : {"first", "second", "third"}) {
+        owner.queue(QLatin1String(name), nullptr, [&started, &holds, name](BoardHold *hold) {
+            started << QLatin1String(name);
+            holds << hold;
+        });
+    }
+    // The first takes the free board at once; the others wait.
+    QCOMPARE(started, QStringList{"first"});
+    QCOMPARE(owner.waitingCount(), 2);
+    QVERIFY(!owner.mayStart());
+    QCOMPARE(owner.busyReason(), QStringLiteral("first holds the controller"));
+    holds.last()->release();
+    // The next one goes on a later turn, one at a time.
+    QCOMPARE(started, QStringList{"first"});
+    testsupport::drainPostedEvents();
+    QCOMPARE(started, (QStringList{"first", "second"}));
+    holds.last()->release();
+    testsupport::drainPostedEvents();
+    QCOMPARE(started, (QStringList{"first", "second", "third"}));
+    holds.last()->release();
+    testsupport::drainPostedEvents();
+    QVERIFY(owner.mayStart());
+    QVERIFY(!owner.isHeld());
+}
+
+void TestBoardOwner::waitOfAGuardGoneIsSkipped()
+{
+    BoardOwner owner;
+    BoardHold *first = owner.take(QStringLiteral("first"));
+    auto guard = std::make_unique<QObject>();
+    bool started = false;
+    owner.queue(QStringLiteral("gone"), guard.get(), [&started](BoardHold *) { started = true; });
+    guard.reset();
+    first->release();
+    testsupport::drainPostedEvents();
+    QVERIFY(!started);
+    QVERIFY(!owner.isHeld());
+}
+
+void TestBoardOwner::releaseAllEndsEveryHoldAndDropsEveryWait()
+{
+    BoardOwner owner;
+    QPointer<BoardHold> run = owner.take(QStringLiteral("a run"));
+    QPointer<BoardHold> inner;
+    {
+        BoardOwner::Acting acting(run);
+        inner = owner.take(QStringLiteral("a frame within"));
+    }
+    QStringList ends;
+    connect(run, &BoardHold::released, this, [&ends](const QString &why) { ends << QStringLiteral("run: ") + why; });
+    connect(inner, &BoardHold::released, this, [&ends](const QString &why) { ends << QStringLiteral("inner: ") + why; });
+    bool started = false;
+    QString dropped;
+    owner.queue(
+        QStringLiteral("a chain"), nullptr, [&started](BoardHold *) { started = true; },
+        [&dropped](const QString &why) { dropped = why; });
+    owner.releaseAll(QStringLiteral("reset"));
+    QCOMPARE(ends, (QStringList{"inner: reset", "run: reset"}));
+    QCOMPARE(dropped, QStringLiteral("reset"));
+    testsupport::drainPostedEvents();
+    QVERIFY(!started);
+    QVERIFY(!owner.isHeld());
+    QVERIFY(owner.mayStart());
+}
+
+// Releasing the outer hold ends the ones within it first; the outer one
+// hears that it is on top again once the inner one ends.
+void TestBoardOwner::innerHoldsEndFirst()
+{
+    BoardOwner owner;
+    QPointer<BoardHold> run = owner.take(QStringLiteral("a run"));
+    QPointer<BoardHold> inner;
+    {
+        BoardOwner::Acting acting(run);
+        QVERIFY(owner.mayStart());
+        inner = owner.take(QStringLiteral("a head switch"));
+    }
+    bool back = false;
+    run->whenOnTop(this, [&back]() { back = true; });
+    QVERIFY(!back);
+    // Outside every Acting nothing starts while the run holds the board.
+    QVERIFY(!owner.mayStart());
+    QVERIFY(!owner.take(QStringLiteral("the operator's frame")));
+    inner->release();
+    QVERIFY(back);
+    QVERIFY(run->isOnTop());
+    {
+        BoardOwner::Acting acting(run);
+        inner = owner.take(QStringLiteral("another within"));
+    }
+    run->release();
+    QVERIFY(inner.isNull() || inner->isReleased());
+    QVERIFY(!owner.isHeld());
+}
+
+// A question's event loop (or a script's wait) inside the code of a
+// sequence handles the operator's events: they are not the sequence's.
+void TestBoardOwner::actingIsNotInANestedEventLoop()
+{
+    BoardOwner owner;
+    BoardHold *run = owner.take(QStringLiteral("a run"));
+    BoardOwner::Acting acting(run);
+    QCOMPARE(owner.acting(), run);
+    BoardHold *inLoop = run;
+    bool mayStartInLoop = true;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&]() {
+        inLoop = owner.acting();
+        mayStartInLoop = owner.mayStart();
+        loop.quit();
+    });
+    loop.exec();
+    QCOMPARE(inLoop, nullptr);
+    QVERIFY(!mayStartInLoop);
+    QCOMPARE(owner.acting(), run);
+    run->release();
+}
+
+void TestBoardOwner::releaseWhenDoneWaitsForTheLinesAndTheHoldsWithin()
+{
+    Fixture f;
+    QPointer<BoardHold> head = f.owner.take(QStringLiteral("a head switch"));
+    QPointer<BoardHold> frame;
+    {
+        BoardOwner::Acting acting(head);
+        // A setting the model writes for the switch: no context of its own.
+        f.send(QStringLiteral("$32=1"));
+        frame = f.owner.take(QStringLiteral("the work offset of the head"));
+    }
+    f.send(QStringLiteral("G92X0"), frame->context());
+    head->releaseWhenDone();
+    testsupport::drainPostedEvents();
+    QVERIFY(!head->isReleased());
+    frame->release();
+    testsupport::drainPostedEvents();
+    // The setting is not answered yet.
+    QVERIFY(head && !head->isReleased());
+    f.answerAll();
+    testsupport::drainPostedEvents();
+    QVERIFY(head.isNull() || head->isReleased());
+    QVERIFY(!f.owner.isHeld());
+}
+
+QCNC_TEST(TestBoardOwner)
+#include "TestBoardOwner.moc"

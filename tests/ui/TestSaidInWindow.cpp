@@ -1,0 +1,270 @@
+#include "tests/support/TestRegistry.h"
+#include "tests/ui/WindowRig.h"
+
+#include "controller/connection/Connection.h"
+#include "execution/ActiveProgramHolder.h"
+#include "program/GCodeTableModel.h"
+#include "tasks/MainExecutor.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/TempDir.h"
+#include "tools/ui/frmAtc.h"
+#include "ui/MainView.h"
+#include "ui/ProgramControlPanel.h"
+#include "ui/StatePanel.h"
+#include "ui_ProgramControlPanel.h"
+#include "ui_StatePanel.h"
+#include "ui_frmMain.h"
+#include "visualizer/TextOverlay.h"
+#include "visualizer/VisualizerWidget.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTcpServer>
+#include <QToolButton>
+
+using uitest::WindowRig;
+
+// What the window says where the operator looks, against the fake board:
+// why there is no board (the address and the reason, in the status bar, the
+// state field's tool tip and once in the log), the line that stopped a run
+// (selected in the program table once the run is over), a program held at
+// its own M0 (its line, its comment, and that Start goes on), the lines of a
+// program the board will refuse (named as it loads, no bound shown as a
+// number that is none), and no critical message when the tools dialog opens.
+class TestSaidInWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void connectionRefusedIsSaidWithItsAddress();
+    void refusedCamLineIsSelectedWhenTheRunStops();
+    void programHeldAtItsM0SaysSo();
+    void refusedWordsAreNamedAtLoad();
+    void toolsDialogOpensWithoutAMissingMacro();
+};
+
+namespace {
+
+// A TCP port of the loopback on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+QTableView *programTable(frmMain *w)
+{
+    return w->centralView()->findChild<QTableView *>(QStringLiteral("tblProgram"));
+}
+
+} // namespace
+
+void TestSaidInWindow::connectionRefusedIsSaidWithItsAddress()
+{
+    testsupport::MessageCapture log;
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // Nothing to say before the first attempt: no bar takes the room.
+    QVERIFY(!w->statusBar()->isVisibleTo(w));
+    controller::connection::Connection *link = rig.board.controller->connection();
+    link->setReopenDelay(10);
+    QSignalSpy failures(link, &controller::connection::Connection::openError);
+    const quint16 port = closedPort();
+    QVERIFY(port != 0);
+    rig.board.controller->setTcpSettings(QStringLiteral("127.0.0.1"), port);
+    // It tries again and again, and fails the same way.
+    QVERIFY(rig.waitFor([&]() { return failures.count() >= 3; }));
+    rig.drain();
+
+    const QString said = QStringLiteral("No connection to 127.0.0.1:%1: Connection refused. Trying again.").arg(port);
+    QCOMPARE(w->noteText(), said);
+    QVERIFY(w->statusBar()->isVisibleTo(w));
+    QLineEdit *state = w->centralView()->statePanel()->form()->txtStatus;
+    QCOMPARE(state->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(state->toolTip(), said);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    w->grab().save(folder + QStringLiteral("/connection-refused.png"));
+    // In the log once, not at every attempt.
+    QCOMPARE(log.startingWith(QStringLiteral("[ctrl] No connection to")),
+             QStringList{QStringLiteral("[ctrl] ") + said});
+
+    // A board at an address that answers: nothing is left to say.
+    QVERIFY(rig.open());
+    rig.drain();
+    QCOMPARE(w->noteText(), QString());
+    QVERIFY(!w->statusBar()->isVisibleTo(w));
+    QCOMPARE(state->toolTip(), QString());
+    QVERIFY(log.contains(QStringLiteral("[ctrl] Connected to 127.0.0.1:%1").arg(rig.board.fake.tcpPort())));
+}
+
+void TestSaidInWindow::refusedCamLineIsSelectedWhenTheRunStops()
+{
+    // A CAM file's head of comments, then the tool's length offset, which
+    // this board refuses, far below the table's first screen.
+    QStringList program;
+    for (int i = 0; i < 60; ++i)
+        program << QStringLiteral("(operation %1 of the job, tool and stock notes)").arg(i + 1);
+    program << QStringLiteral("G21 G90") << QStringLiteral("G43 H1 Z15") << QStringLiteral("G0 X10 Y10")
+            << QStringLiteral("G1 Z-1 F300") << QStringLiteral("M30");
+    const int refused = program.indexOf(QStringLiteral("G43 H1 Z15"));
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("cam.nc"), program.join(QLatin1Char('\n')).toLatin1()));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("cam.nc"))));
+    rig.board.fake.failCommands(20, 1, QStringLiteral("^G43"));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+
+    // The two boxes of the run's error: the board's error and the run's.
+    QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->text().contains(QStringLiteral("G43 H1")); }));
+    QMessageBox *runError = w->lastMessage();
+    QVERIFY(rig.waitFor([&]() { return rig.boxes().size() == 2; }));
+    QMessageBox *boardError = rig.boxes().first() == runError ? rig.boxes().last() : rig.boxes().first();
+    QVERIFY2(boardError->windowTitle().startsWith(QStringLiteral("Error 20")), qPrintable(boardError->windowTitle()));
+
+    // Closing the run's message stops the run; the board, stopped, reports Idle.
+    runError->done(QMessageBox::Abort);
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains(char(0x19)); }));
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    rig.drain();
+
+    // The refused line is the one selected, and on the table's screen.
+    QTableView *table = programTable(w);
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().row(), refused);
+    QCOMPARE(table->currentIndex().row(), refused);
+    const QRect shown = table->visualRect(table->model()->index(refused, GCodeTableModel::CommandColumn));
+    QVERIFY2(table->viewport()->rect().contains(shown), qPrintable(QStringLiteral("%1,%2").arg(shown.top()).arg(shown.bottom())));
+    // The board's error box stays open, as specified.
+    QVERIFY(boardError->isVisible());
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    w->grab().save(folder + QStringLiteral("/refused-cam-line-selected.png"));
+}
+
+void TestSaidInWindow::programHeldAtItsM0SaysSo()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("pause.nc"), "G21 G90\nG0 X1\nM0 (check the clamps)\nG0 X2\nM30\n"));
+    testsupport::MessageCapture log;
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(rig.open());
+    // As a board does: it answers the M0 once the moves before it are done,
+    // and holds.
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    fake.setHandler(QStringLiteral("^M0+(?![0-9.])"), [&fake](const QString &, const QRegularExpressionMatch &) {
+        fake.setState(QStringLiteral("Hold:0"));
+        return QStringList{QStringLiteral("ok")};
+    });
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("pause.nc"))));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+
+    const QString said = QStringLiteral("Program paused at M0, line 3: check the clamps. Press Start to go on.");
+    QVERIFY(rig.waitFor([&]() { return w->noteText() == said; }));
+    QVERIFY(w->statusBar()->isVisibleTo(w));
+    QVERIFY(w->executor()->isRunning());
+    QVERIFY(log.contains(QStringLiteral("[main] ") + said));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    w->grab().save(folder + QStringLiteral("/program-held-at-m0.png"));
+
+    // Start goes on: the board resumes, the note goes, the run ends.
+    // The panel shows the hold as the window's next refresh gives it: Pause
+    // down, Start up and ready to go on.
+    ProgramControlPanel *panel = w->centralView()->programControlPanel();
+    QToolButton *start = panel->form()->cmdFileSend;
+    QVERIFY(rig.waitFor([&]() { return start->isEnabled() && !start->isChecked(); }));
+    start->click();
+    QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains('~'); }));
+    QVERIFY(rig.waitFor([&]() { return w->noteText().isEmpty(); }));
+    QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    QVERIFY(!w->statusBar()->isVisibleTo(w));
+}
+
+void TestSaidInWindow::refusedWordsAreNamedAtLoad()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("odd.nc"), "G21 G90\nG999\nM9999\nX\nG1 X1E3 F100\nG0 X5\nM30\n"));
+    testsupport::MessageCapture log;
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(rig.open());
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("odd.nc"))));
+    // Named as the file loads, before any Start.
+    QVERIFY(rig.waitFor([]() { return !WindowRig::boxes().isEmpty(); }));
+    QMessageBox *box = WindowRig::boxes().last();
+    const QString text = box->text();
+    QVERIFY2(text.startsWith(QStringLiteral("4 line(s) of odd.nc hold words the controller refuses")), qPrintable(text));
+    for (const QString &line : {QStringLiteral("2: G999 (G999: no such code)"), QStringLiteral("3: M9999 (M9999: no such code)"),
+                                QStringLiteral("4: X (X: no number)"),
+                                QStringLiteral("5: G1 X1E3 F100 (X1E3: a number with an exponent)")})
+        QVERIFY2(text.contains(line), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("6: ")));
+    QVERIFY(log.contains(QStringLiteral("[main] 4 line(s) of odd.nc")));
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->buttons().first()->text(), QStringLiteral("&OK"));
+    box->done(QMessageBox::Ok);
+    QVERIFY(!w->executor()->isRunning());
+
+    // The bounds the 3D view shows are numbers, whatever the program held.
+    VisualizerWidget *view = w->centralView()->visualizer();
+    QVERIFY(view);
+    QStringList shown;
+    for (const TextOverlay::Text &t : view->overlay()->layout(QFontMetrics(view->font()), 600, 400).texts)
+        shown << t.text;
+    const QString all = shown.join(QLatin1Char('|'));
+    QVERIFY2(!all.contains(QStringLiteral("inf"), Qt::CaseInsensitive) && !all.contains(QStringLiteral("nan"), Qt::CaseInsensitive),
+             qPrintable(all));
+    // Shown again, the same load is not named again.
+    rig.drain();
+    QVERIFY(WindowRig::boxes().isEmpty());
+    w->programHolder()->setActiveProgram(nullptr);
+    w->programHolder()->setActiveProgram(w->programHolder()->mainProgram());
+    rig.drain();
+    QVERIFY(WindowRig::boxes().isEmpty());
+}
+
+void TestSaidInWindow::toolsDialogOpensWithoutAMissingMacro()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(rig.open());
+    rig.drain();
+    testsupport::MessageCapture log;
+    QVERIFY(rig.waitFor([w]() { return w->form()->actionATC->isEnabled(); }));
+    w->form()->actionATC->trigger();
+    frmAtc *dialog = nullptr;
+    QVERIFY(rig.waitFor([&]() { return (dialog = w->findChild<frmAtc *>()) && dialog->isVisible(); }));
+    rig.drain();
+    // The measure macro was never saved: its id names no macro, and no
+    // lookup of it is a fault.
+    QVERIFY2(log.criticals().isEmpty(), qPrintable(log.criticals().join(QLatin1Char('\n'))));
+    dialog->close();
+    rig.drain();
+}
+
+QCNC_TEST(TestSaidInWindow)
+#include "TestSaidInWindow.moc"
