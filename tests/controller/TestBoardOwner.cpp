@@ -6,6 +6,7 @@
 #include "tests/support/EventDrain.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/WaitFor.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -92,6 +93,7 @@ private slots:
     void innerHoldsEndFirst();
     void actingIsNotInANestedEventLoop();
     void releaseWhenDoneWaitsForTheLinesAndTheHoldsWithin();
+    void lineLeftUnansweredWhileIdleEndsTheHold();
 };
 
 void TestBoardOwner::admission_data()
@@ -357,6 +359,33 @@ void TestBoardOwner::releaseWhenDoneWaitsForTheLinesAndTheHoldsWithin()
     f.answerAll();
     testsupport::drainPostedEvents();
     QVERIFY(head.isNull() || head->isReleased());
+    QVERIFY(!f.owner.isHeld());
+}
+
+// A head switch's setting that the board never answers while it stands
+// idle: the switch gives the board up after the time-out instead of holding
+// it for ever; while the board moves, nothing times out.
+void TestBoardOwner::lineLeftUnansweredWhileIdleEndsTheHold()
+{
+    Fixture f;
+    QCOMPARE(f.owner.idleAnswerTimeout(), BoardOwner::defaultIdleAnswerTimeout);
+    f.owner.setStatus(&f.status);
+    f.owner.setIdleAnswerTimeout(30);
+    QVERIFY(f.status.handleResponseLine(QStringLiteral("<Run|MPos:0.000,0.000,0.000|FS:0,0>")));
+    QPointer<BoardHold> head = f.owner.take(QStringLiteral("the switch to the head laser"));
+    QString why;
+    connect(head, &BoardHold::released, this, [&why](const QString &reason) { why = reason; });
+    {
+        BoardOwner::Acting acting(head);
+        f.send(QStringLiteral("$30=1000"));
+    }
+    head->releaseWhenDone();
+    // Moving: the time does not count.
+    testsupport::drainPostedEvents();
+    QVERIFY(head && !head->isReleased());
+    QVERIFY(f.status.handleResponseLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|FS:0,0>")));
+    QVERIFY(testsupport::waitFor([&head]() { return head.isNull() || head->isReleased(); }));
+    QVERIFY2(why.contains(QStringLiteral("did not answer \"$30=1000\"")), qPrintable(why));
     QVERIFY(!f.owner.isHeld());
 }
 
