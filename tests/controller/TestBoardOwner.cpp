@@ -1,6 +1,7 @@
 #include "controller/BoardOwner.h"
 #include "controller/CncStatus.h"
 #include "controller/SendQueue.h"
+#include "controller/SequenceTag.h"
 #include "controller/command/Command.h"
 #include "tests/support/CommandReplies.h"
 #include "tests/support/EventDrain.h"
@@ -26,15 +27,13 @@ namespace {
 
 int tagOf(const QByteArray &bytes)
 {
-    const int n = bytes.size();
-    if (n < 6 || uchar(bytes.at(n - 6)) != 0xC0 || uchar(bytes.at(n - 2)) != 0xC0 || !bytes.endsWith('\r'))
-        return -1;
-    return bytes.mid(n - 5, 3).toInt();
+    return sequence_tag::numberOfWritten(bytes);
 }
 
 QString textOf(const QByteArray &bytes)
 {
-    return QString::fromLatin1(tagOf(bytes) >= 0 ? bytes.left(bytes.size() - 6) : bytes.trimmed());
+    QByteArray line;
+    return QString::fromLatin1(sequence_tag::numberOfWritten(bytes, &line) >= 0 ? line.trimmed() : bytes.trimmed());
 }
 
 // The owner with a send queue that asks it, as the controller wires them.
