@@ -111,6 +111,7 @@ private slots:
     void linesGoByCharacterCounting();
     void moreLinesThanTagsGoThrough();
     void releasedLineKeepsItsTagUntilItsAnswer();
+    void runReportsAfterTheHostForgotNameTheirLines();
     void lineLongerThanTheWindowGoesAlone();
     void storingLineHoldsTheLinesBehind_data();
     void storingLineHoldsTheLinesBehind();
@@ -221,6 +222,34 @@ void TestLinkFlow::releasedLineKeepsItsTagUntilItsAnswer()
     rig.flow.onLine(answer("ok", 1));
     QCOMPARE(received.last().at(1).toInt(), 7);
     QCOMPARE(rig.wire(), tagged("G1X2", 1));
+}
+
+void TestLinkFlow::runReportsAfterTheHostForgotNameTheirLines()
+{
+    // A reset reaches the board while its planner still holds lines it
+    // answered and lines it did not: it reports them started as it goes on,
+    // after the host has forgotten what the board held. The reports name
+    // the lines they belong to, and the lines after them get free tags.
+    FlowRig rig;
+    QSignalSpy received(&rig.flow, &LinkFlow::received);
+    rig.flow.setWindow(100000);
+    rig.flow.enqueue(line("G1X1"), 40);
+    rig.flow.enqueue(line("G1X2"), 41);
+    QCOMPARE(rig.wire(), tagged("G1X1", 1) + tagged("G1X2", 2));
+    rig.flow.onLine(answer("ok", 1));
+    rig.flow.forget();
+    QCOMPARE(rig.flow.bytesInFlight(), 0);
+    rig.flow.onLine(answer("run", 1));
+    QCOMPARE(received.last().at(1).toInt(), 40);
+    rig.flow.onLine(answer("run", 2));
+    QCOMPARE(received.last().at(1).toInt(), 41);
+    rig.flow.enqueue(line("G1X3"), 42);
+    QCOMPARE(rig.wire(), tagged("G1X3", 3));
+    // A closed link's board is another: nothing it says names a line of
+    // the old one.
+    rig.flow.onClosed();
+    rig.flow.onLine(answer("run", 2));
+    QCOMPARE(received.last().at(1).toInt(), -1);
 }
 
 void TestLinkFlow::lineLongerThanTheWindowGoesAlone()
