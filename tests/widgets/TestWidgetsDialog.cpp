@@ -366,6 +366,13 @@ void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue()
         }
         if (!box)
             return;
+        // A button's letter works only in the active window, and the box's
+        // activation comes as an event of its own that may still be on its
+        // way when the box first shows: the key waits for it.
+        if (answer == QLatin1String("alt+o") && QApplication::activeWindow() != box) {
+            box->activateWindow();
+            return;
+        }
         poll.stop();
         text = box->text();
         icon = box->icon();
@@ -379,9 +386,7 @@ void TestWidgetsDialog::continueQuestionContinuesOnlyOnContinue()
         } else if (answer == QLatin1String("cancel")) {
             box->button(QMessageBox::Cancel)->click();
         } else if (answer == QLatin1String("alt+o")) {
-            // A button's letter works in the active window; the key is a
-            // fresh one, pressed after the box opened.
-            box->activateWindow();
+            // The key is a fresh one, pressed after the box opened.
             QTest::keyClick(box, Qt::Key_O, Qt::AltModifier);
         } else if (answer == QLatin1String("o")) {
             // Typed on, meant for a field: it answers nothing.
