@@ -60,6 +60,9 @@ void FakeController::onNewConnection()
             old->deleteLater();
         }
         m_client = socket;
+        // A board answers each line as it takes it: no answer waits for the
+        // acknowledgement of the one before (Nagle's algorithm).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket]() {
             if (socket == m_client)
                 receive(socket->readAll());
