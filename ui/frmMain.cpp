@@ -31,7 +31,10 @@
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "probing/ProbeProgram.h"
-#include "tasks/CommandFollower.h"
+#include "tasks/ParserStateFollower.h"
+#include "tasks/ProbeAnswerFollower.h"
+#include "tasks/ProgramEndFollower.h"
+#include "tasks/SpindleToolFollower.h"
 #include "tasks/MainExecutor.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
@@ -274,8 +277,11 @@ frmMain::frmMain(QWidget *parent)
     // What the commands sent mean for the machine (the tool in the spindle,
     // a program end, a probe answer, the parser state) is followed beside
     // the executors; the window only shows it.
-    m_follower = new CommandFollower(c, m_scriptVars, m_mainExecutor, m_controlFunctions, this);
-    connect(m_follower, &CommandFollower::parserStateAnswered, this, [this](const QString &state) {
+    m_spindleTool = new SpindleToolFollower(c, m_scriptVars, this);
+    m_programEnds = new ProgramEndFollower(c, this);
+    m_probeAnswers = new ProbeAnswerFollower(c, m_scriptVars, this);
+    m_parserState = new ParserStateFollower(c, m_mainExecutor, m_controlFunctions, m_programEnds, this);
+    connect(m_parserState, &ParserStateFollower::answered, this, [this](const QString &state) {
         if (m_view)
             m_view->setParserState(state);
     });
@@ -414,10 +420,14 @@ frmMain::frmMain(QWidget *parent)
 frmMain::~frmMain()
 {
     saveSettingsState();
-    // It follows the controller, which outlives the window, and refers to
+    // They follow the controller, which outlives the window, and refer to
     // the executor and the machine's functions going below.
-    delete m_follower;
-    m_follower = nullptr;
+    delete m_parserState;
+    m_parserState = nullptr;
+    delete m_probeAnswers;
+    delete m_programEnds;
+    m_programEnds = nullptr;
+    delete m_spindleTool;
     if (m_view)
         removeChildAdapters({m_view});
     delete m_view;
@@ -918,35 +928,15 @@ void frmMain::updateToolKinds()
 
 // --- command observation --------------------------------------------------------------
 
-void frmMain::onCommandSent(const controller::command::TCommand &command)
-{
-    m_follower->onCommandSent(command);
-}
-
-void frmMain::onCommandResponse(const controller::command::TCommand &command)
-{
-    m_follower->onCommandResponse(command);
-}
-
 void frmMain::refreshParserState()
 {
-    m_follower->refresh();
+    m_parserState->refresh();
 }
 
 void frmMain::onCheckModeChanged()
 {
     ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
-    m_follower->toggleCheckMode(orchestrator && !orchestrator->isCheckMode());
-}
-
-void frmMain::setParserStateDirty(bool dirty)
-{
-    m_follower->setParserStateDirty(dirty);
-}
-
-bool frmMain::isParserStateDirty() const
-{
-    return m_follower->isParserStateDirty();
+    m_parserState->toggleCheckMode(orchestrator && !orchestrator->isCheckMode());
 }
 
 // --- program and execution events -----------------------------------------------------
@@ -994,13 +984,13 @@ void frmMain::onMainExecutorChanged()
                 m_taskbarProgress->setValue(guard->nextIndex());
         });
         connect(command.data(), &controller::command::Command::sent, this,
-                [this](controller::command::TCommand sent) { m_follower->onProgramLineSent(sent); });
+                [this](controller::command::TCommand sent) { m_programEnds->onRunLineSent(sent); });
     });
     connect(raw->executableSignals(), &ExecutableSignals::done, context, [this, raw]() {
         // The system the program's end put back is the run's own line: it
         // goes while the run holds the board.
         controller::BoardOwner::Acting acting(qobject_cast<controller::BoardHold *>(raw->sequenceHold()));
-        m_follower->onProgramRunDone(raw->isCompleted());
+        m_programEnds->onRunDone(raw->isCompleted());
     });
     connect(raw->executableSignals(), &ExecutableSignals::errorOccurred, context,
             [this, raw](error::Error error) { onExecutorError(raw, error); });
@@ -1082,8 +1072,8 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
         });
         return;
     }
-    m_follower->holdAfterError();
     if (controller::connection::Connection *link = connection()) {
+        link->writeByte('!');
         // A lost link ends the run at once, as it ends every run.
         connect(link, &controller::connection::Connection::closed, box, [hold]() { hold->reset(); });
     }
@@ -1095,7 +1085,11 @@ void frmMain::onExecutorError(Executable *executable, const error::Error &error)
 
 void frmMain::onHangDetected()
 {
-    m_follower->onHang();
+    if (controller::ISendQueue *queue = sendQueue())
+        queue->dump();
+    m_mainExecutor->abortImmediately();
+    if (controller::Controller *c = MainProvider::instance() ? appController() : nullptr)
+        c->send(QStringLiteral("M5"));
     QApplication::beep();
     m_lastMessage = showCriticalMessage(this, windowTitle(), tr("G code translation unexpectedly stopped."), QMessageBox::Ok);
 }

@@ -19,7 +19,10 @@
 #include <memory>
 
 class ActiveProgramHolder;
-class CommandFollower;
+class ParserStateFollower;
+class ProbeAnswerFollower;
+class ProgramEndFollower;
+class SpindleToolFollower;
 class AxisCalibration;
 class ControlFunctions;
 class JogController;
@@ -153,8 +156,8 @@ public:
     // Posts one refresh of the controls; a burst gives one.
     void updateControlsState();
     void updateWindowTitle();
-    void setParserStateDirty(bool dirty);
-    bool isParserStateDirty() const;
+    // What the window knows of the board's parser state.
+    ParserStateFollower *parserState() const { return m_parserState; }
 
     // The identified board's record in "config.db": its id found or made,
     // stored on the board information and in the settings, the macros,
@@ -184,8 +187,6 @@ public:
     QMessageBox *showErrorMessage(int code);
     bool isErrorShown(int code) const { return m_shownErrors.value(code, false); }
     void updateToolKinds();
-    void onCommandSent(const controller::command::TCommand &command);
-    void onCommandResponse(const controller::command::TCommand &command);
     void refreshParserState();
     void onCheckModeChanged();
     void onActiveProgramChanged();
@@ -272,7 +273,10 @@ private:
     Ui::frmMain *ui;
     TaskbarProgress *m_taskbarProgress = nullptr;
     bool m_taskbarMade = false;
-    CommandFollower *m_follower = nullptr;
+    SpindleToolFollower *m_spindleTool = nullptr;
+    ProgramEndFollower *m_programEnds = nullptr;
+    ProbeAnswerFollower *m_probeAnswers = nullptr;
+    ParserStateFollower *m_parserState = nullptr;
     // One-based line of the program that ran when the link was lost; 0: none.
     // The program that ran when the link went; its line is read once the
     // lines the board sent before have been handled.
