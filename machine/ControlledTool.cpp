@@ -116,44 +116,54 @@ double SpeedControlledTool::fromDevice(double value) const
 
 // Kinds ------------------------------------------------------------------------
 
+SpeedControlledTool::SpeedControlledTool(MainSettings *settings, controller::config::Config *config, const Kind &kind)
+    : ControlledTool(settings, config, settings ? &(settings->*kind.speedSetting) : nullptr)
+    , m_kind(kind)
+{
+}
+
+QString SpeedControlledTool::toggleCommand(bool working) const
+{
+    return working ? QString::fromLatin1(m_kind.offCommand) : QString::fromLatin1(m_kind.onCommand).arg(deviceSpeed());
+}
+
+double SpeedControlledTool::minimum() const
+{
+    return nodeLimit(m_kind.minimumOfNode, 0.0);
+}
+
+double SpeedControlledTool::maximum() const
+{
+    return nodeLimit(m_kind.maximumOfNode, m_kind.maximumWithoutNode);
+}
+
+namespace {
+
+const SpeedControlledTool::Kind spindleKind{&MainSettings::spindleSpeed,
+                                            "M3 S%1",
+                                            "M5",
+                                            &executivenode::IExecutiveNode::minSpindleRpm,
+                                            &executivenode::IExecutiveNode::maxSpindleRpm,
+                                            24000.0,
+                                            false};
+const SpeedControlledTool::Kind laserKind{&MainSettings::laserPower,
+                                          "G1 F500 M3 S%1",
+                                          "M5 G0",
+                                          &executivenode::IExecutiveNode::minLaserPower,
+                                          &executivenode::IExecutiveNode::maxLaserPower,
+                                          1000.0,
+                                          true};
+
+} // namespace
+
 Spindle::Spindle(MainSettings *settings, controller::config::Config *config)
-    : SpeedControlledTool(settings, config, settings ? &settings->spindleSpeed : nullptr)
+    : SpeedControlledTool(settings, config, spindleKind)
 {
-}
-
-QString Spindle::toggleCommand(bool working) const
-{
-    return working ? QStringLiteral("M5") : QStringLiteral("M3 S%1").arg(deviceSpeed());
-}
-
-double Spindle::minimum() const
-{
-    return nodeLimit(&executivenode::IExecutiveNode::minSpindleRpm, 0.0);
-}
-
-double Spindle::maximum() const
-{
-    return nodeLimit(&executivenode::IExecutiveNode::maxSpindleRpm, 24000.0);
 }
 
 Laser::Laser(MainSettings *settings, controller::config::Config *config)
-    : SpeedControlledTool(settings, config, settings ? &settings->laserPower : nullptr)
+    : SpeedControlledTool(settings, config, laserKind)
 {
-}
-
-QString Laser::toggleCommand(bool working) const
-{
-    return working ? QStringLiteral("M5 G0") : QStringLiteral("G1 F500 M3 S%1").arg(deviceSpeed());
-}
-
-double Laser::minimum() const
-{
-    return nodeLimit(&executivenode::IExecutiveNode::minLaserPower, 0.0);
-}
-
-double Laser::maximum() const
-{
-    return nodeLimit(&executivenode::IExecutiveNode::maxLaserPower, 1000.0);
 }
 
 QString Plasma::toggleCommand(bool working) const

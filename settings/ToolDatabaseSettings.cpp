@@ -1,6 +1,7 @@
 #include "settings/ToolDatabaseSettings.h"
 
 #include "settings/SettingsBase.h"
+#include "settings/SettingsRows.h"
 #include "settings/ToolHoldersSettings.h"
 
 #include <QSqlQuery>
@@ -25,13 +26,7 @@ ToolDatabaseRecord readRecord(const QSqlQuery &query)
 
 QList<ToolDatabaseRecord> readAll(SettingsBase *base, const QString &sql, const QVariantMap &bindings)
 {
-    QList<ToolDatabaseRecord> records;
-    if (!base)
-        return records;
-    const auto query = base->executeQuery(sql, bindings);
-    while (query->next())
-        records << readRecord(*query);
-    return records;
+    return readRows(base, sql, bindings, readRecord);
 }
 
 QVariantMap bindingsOf(const ToolDatabaseRecord &r)

@@ -1,6 +1,7 @@
 #include "settings/ToolHoldersSettings.h"
 
 #include "settings/SettingsBase.h"
+#include "settings/SettingsRows.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -35,13 +36,7 @@ ToolHolderRecord readRecord(const QSqlQuery &q)
 
 QList<ToolHolderRecord> readAll(SettingsBase *base, const QString &sql, const QVariantMap &bindings)
 {
-    QList<ToolHolderRecord> records;
-    if (!base)
-        return records;
-    const auto query = base->executeQuery(sql, bindings);
-    while (query->next())
-        records << readRecord(*query);
-    return records;
+    return readRows(base, sql, bindings, readRecord);
 }
 
 QVariantMap bindingsOf(const ToolHolderRecord &r)

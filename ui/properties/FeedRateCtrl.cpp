@@ -6,6 +6,7 @@
 #include "controller/CncInfo.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "ui/properties/PropertyFields.h"
 #include "ui/properties/PropertyValues.h"
 
 using controller::config::Config;
@@ -34,18 +35,8 @@ void FeedRateCtrl::on_cb_controlMode_currentIndexChanged(int index)
 void FeedRateCtrl::attach(controller::CncDataProvider *provider)
 {
     Config *config = provider ? provider->config() : nullptr;
-    if (config) {
-        connect(config, &Config::changed, this, [this](const Config::SPtr &difference) {
-            const Config::SPtr keep = difference;
-            load(keep.data());
-        });
-    }
-    if (controller::CncInfo *info = provider ? provider->cncInfo() : nullptr) {
-        // The board information the provider holds when the signal comes.
-        connect(info, &controller::CncInfo::stateChanged, this,
-                [this, provider]() { updatePorts(provider->cncInfo()); });
-        updatePorts(info);
-    }
+    propfield::followChanges(config, this, [this](const Config *difference) { load(difference); });
+    propfield::followBoard(provider, this, [this](const controller::CncInfo *info) { updatePorts(info); });
     load(config);
 }
 

@@ -51,8 +51,8 @@ bool PasswordForm::confirm(QWidget *parent, const QString &typed)
     SecurityManager *security = MainProvider::instance() ? appSecurityManager() : nullptr;
     const bool right = security && security->checkPassword(typed);
     if (!right)
-        FileDialog::ask(parent, QMessageBox::Critical, tr("Incorrect password"), tr("The current password is incorrect"),
-                        QMessageBox::Ok);
+        FileDialog::ask(parent, QMessageBox::Critical, tr("Incorrect password"),
+                        tr("The current password is incorrect"), QMessageBox::Ok);
     return right;
 }
 

@@ -9,6 +9,7 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "ui/FileDialog.h"
+#include "ui/properties/PropertyFields.h"
 #include "ui/properties/PropertyValues.h"
 
 #include <QMap>
@@ -66,17 +67,8 @@ void PlasmaSettings::attach(controller::CncDataProvider *provider)
     m_provider = provider;
     resetPorts();
     Config *config = controllerConfig();
-    if (config) {
-        connect(config, &Config::changed, this, [this](const Config::SPtr &difference) {
-            const Config::SPtr keep = difference;
-            load(keep.data());
-        });
-    }
-    if (controller::CncInfo *info = provider ? provider->cncInfo() : nullptr) {
-        connect(info, &controller::CncInfo::stateChanged, this,
-                [this, provider]() { updateSignalLists(provider->cncInfo()); });
-        updateSignalLists(info);
-    }
+    propfield::followChanges(config, this, [this](const Config *difference) { load(difference); });
+    propfield::followBoard(provider, this, [this](const controller::CncInfo *info) { updateSignalLists(info); });
     load(config);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/properties/PropertyFields.h"
 
+#include "controller/CncDataProvider.h"
+#include "controller/CncInfo.h"
 #include "controller/config/Config.h"
 #include "ui/properties/PropertyValues.h"
 
@@ -69,6 +71,29 @@ void saveBits(const QList<QCheckBox *> &boxes, Config *target, int key, const in
             value &= ~(1 << bits[i]);
     }
     propvalue::writeInt(target, key, value);
+}
+
+void followChanges(Config *config, QObject *page, std::function<void(const Config *difference)> load)
+{
+    if (!config)
+        return;
+    QObject::connect(config, &Config::changed, page, [load](const Config::SPtr &difference) {
+        // Held for the call: a listener must not outlive its difference.
+        const Config::SPtr keep = difference;
+        load(keep.data());
+    });
+}
+
+void followBoard(controller::CncDataProvider *provider, QObject *page,
+                 std::function<void(const controller::CncInfo *info)> update)
+{
+    controller::CncInfo *info = provider ? provider->cncInfo() : nullptr;
+    if (!info)
+        return;
+    // The board information the provider holds when the signal comes.
+    QObject::connect(info, &controller::CncInfo::stateChanged, page,
+                     [provider, update]() { update(provider->cncInfo()); });
+    update(info);
 }
 
 } // namespace propfield

@@ -755,8 +755,8 @@ void frmCncProperties::buildSavers()
     // what the pages before it wrote.
     m_savers.push_back(
         {PlasmaPage, "Plasma widget is current!", nullptr, [this](Config *t) { return ui->plasma->save(t); }});
-    m_savers.push_back(
-        {FeedRatePage, "Feed rate widget is current!", nullptr, [this](Config *t) { return ui->feedRateCtrl->save(t); }});
+    m_savers.push_back({FeedRatePage, "Feed rate widget is current!", nullptr,
+                        [this](Config *t) { return ui->feedRateCtrl->save(t); }});
     m_savers.push_back(
         {EncodersPage, "Encoders widget is current!", nullptr, [this](Config *t) { return ui->encoders->save(t); }});
 }
