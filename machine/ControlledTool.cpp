@@ -86,7 +86,7 @@ bool SpeedControlledTool::isRangeKnown() const
     return !config() || machine::isSpindleRangeKnown(*config());
 }
 
-double SpeedControlledTool::toDevice(double value) const
+double SpeedControlledTool::mapSpeed(double value, bool ontoDevice) const
 {
     const double a = minimum();
     const double b = maximum();
@@ -95,23 +95,25 @@ double SpeedControlledTool::toDevice(double value) const
     double q = 0.0;
     double p = 0.0;
     deviceRange(&q, &p);
-    if (isZero(b - a))
-        return p;
-    return (p - q) * (value - a) / (b - a) + q;
+    // [from0, from1] onto [to0, to1].
+    const double from0 = ontoDevice ? a : q;
+    const double from1 = ontoDevice ? b : p;
+    const double to0 = ontoDevice ? q : a;
+    const double to1 = ontoDevice ? p : b;
+    // A range of one value: nothing to interpolate, the top of the other.
+    if (isZero(from1 - from0))
+        return to1;
+    return to0 + (value - from0) * (to1 - to0) / (from1 - from0);
+}
+
+double SpeedControlledTool::toDevice(double value) const
+{
+    return mapSpeed(value, true);
 }
 
 double SpeedControlledTool::fromDevice(double value) const
 {
-    const double a = minimum();
-    const double b = maximum();
-    if (isZero(value) || isZero(b))
-        return value;
-    double q = 0.0;
-    double p = 0.0;
-    deviceRange(&q, &p);
-    if (isZero(p - q))
-        return b;
-    return a + (value - q) * (b - a) / (p - q);
+    return mapSpeed(value, false);
 }
 
 // Kinds ------------------------------------------------------------------------

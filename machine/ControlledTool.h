@@ -138,6 +138,8 @@ public:
 private:
     // [q, p]: the active node's range when it drives a spindle or a laser, else $31..$30.
     void deviceRange(double *low, double *high) const;
+    // The program's speed to the controller's, or back.
+    double mapSpeed(double value, bool ontoDevice) const;
 
     const Kind &m_kind;
 };
