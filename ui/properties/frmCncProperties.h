@@ -195,7 +195,8 @@ private:
     struct PageSaver
     {
         int page;
-        const char *current; // logged by Apply
+        // Apply logs the line, with the page object when there is one.
+        const char *current;
         QObject *logged;
         // False: the page refused its values and has told the user.
         std::function<bool(controller::config::Config *)> save;
