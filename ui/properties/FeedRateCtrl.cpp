@@ -56,9 +56,7 @@ void FeedRateCtrl::updatePorts(const controller::CncInfo *info)
 void FeedRateCtrl::load(const Config *source)
 {
     int value = 0;
-    double real = 0.0;
-    if (propvalue::readInt(source, ConfigKeys::FEED_RATE_MODE, &value))
-        ui->cb_controlMode->setCurrentIndex(value >= 0 && value < ui->cb_controlMode->count() ? value : -1);
+    propfield::loadIndex(ui->cb_controlMode, source, ConfigKeys::FEED_RATE_MODE);
     if (propvalue::readInt(source, ConfigKeys::FEED_RATE_FEEDBACK_VOLTAGE_PORT, &value))
         ui->cb_feedbackVoltagePort->setCurrentIndex(ui->cb_feedbackVoltagePort->findData(value));
     const QPair<int, QDoubleSpinBox *> first[] = {{ConfigKeys::FEED_RATE_DELAY, ui->dsb_delay},
@@ -66,19 +64,15 @@ void FeedRateCtrl::load(const Config *source)
                                                   {ConfigKeys::FEED_RATE_GAIN_P, ui->dsb_gainP},
                                                   {ConfigKeys::FEED_RATE_GAIN_I, ui->dsb_gainI},
                                                   {ConfigKeys::FEED_RATE_GAIN_D, ui->dsb_gainD}};
-    for (const auto &field : first) {
-        if (propvalue::readDouble(source, field.first, &real))
-            field.second->setValue(real);
-    }
+    for (const auto &field : first)
+        propfield::loadSpin(field.second, source, field.first);
     if (propvalue::readInt(source, ConfigKeys::FEED_RATE_PERCENT_PER_VOLT, &value))
         ui->sb_percentPerVolt->setValue(value);
     const QPair<int, QDoubleSpinBox *> second[] = {{ConfigKeys::FEED_RATE_IDLE_VOLTAGE, ui->dsb_idleVoltage},
                                                    {ConfigKeys::FEED_RATE_STOP_VOLTAGE, ui->dsb_stopVoltage},
                                                    {ConfigKeys::FEED_RATE_POLL_PERIOD, ui->dsb_pollPeriod}};
-    for (const auto &field : second) {
-        if (propvalue::readDouble(source, field.first, &real))
-            field.second->setValue(real);
-    }
+    for (const auto &field : second)
+        propfield::loadSpin(field.second, source, field.first);
 }
 
 QString FeedRateCtrl::usedPortName(const QString &port) const
