@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
@@ -58,6 +59,13 @@ QString pickFile(QWidget *parent, SettingsAttribute<QString> *folder, const char
     return path;
 }
 
+// The chosen file's path in green.
+QString chosenFileLabel(const QString &path)
+{
+    return QStringLiteral("<html><head/><body><p><span style='color:#008000;'>%1</span></p></body></html>")
+        .arg(path.toHtmlEscaped());
+}
+
 } // namespace
 
 ConfigManagement::ConfigManagement(IConfigManagementHost *host, QObject *parent)
@@ -74,6 +82,12 @@ void ConfigManagement::startReread()
     m_restoreFileName.clear();
     m_grblFileName.clear();
     m_state = Reread;
+}
+
+void ConfigManagement::endOpening()
+{
+    ++m_opening;
+    m_protectionTimer->stop();
 }
 
 void ConfigManagement::onConfigRead(Config *config)
@@ -142,26 +156,28 @@ bool ConfigManagement::writeBackupFile(const QStringList &lines)
     return file.commit();
 }
 
-QString ConfigManagement::browseRestoreFile()
+void ConfigManagement::browseRestoreFile(QLabel *chosen)
 {
     MainSettings *settings = mainSettings();
     const QString path =
         pickFile(m_host->hostWidget(), settings ? &settings->lastFolderRestoreBackup : nullptr,
                  "Browse file to restore settings from folder", false, tr("Backup (*.bkp);;All files (*.*)"));
-    if (!path.isEmpty())
-        m_restoreFileName = path;
-    return path;
+    if (path.isEmpty())
+        return;
+    m_restoreFileName = path;
+    chosen->setText(chosenFileLabel(path));
 }
 
-QString ConfigManagement::browseUploadFile()
+void ConfigManagement::browseUploadFile(QLabel *chosen)
 {
     MainSettings *settings = mainSettings();
     const QString path =
         pickFile(m_host->hostWidget(), settings ? &settings->lastFolderGrbl : nullptr, "Browse GRBL file in folder",
                  false, tr("GRBL settings files (*.txt);;All files (*.*)"));
-    if (!path.isEmpty())
-        m_grblFileName = path;
-    return path;
+    if (path.isEmpty())
+        return;
+    m_grblFileName = path;
+    chosen->setText(chosenFileLabel(path));
 }
 
 bool ConfigManagement::settingLines(const QStringList &lines, int firstLine, QStringList *settings)
@@ -254,9 +270,10 @@ void ConfigManagement::start(const QStringList &lines, int state)
     m_host->setWidgetsEnabled(false);
     m_state = state;
     QPointer<ConfigManagement> self(this);
+    const int opening = m_opening;
     ConfigApplyChain *chain = ConfigApplyChain::start(
         m_host->hostController(), clean, m_host->hostCommandInterval(),
-        [self, state](const ConfigApplyChain::Report &report, Config *read) {
+        [self, state, opening](const ConfigApplyChain::Report &report, Config *read) {
             // After a restore or a reset the base profile takes the board's
             // values, also when the dialog was closed meanwhile.
             if (state == Restore || state == FactoryReset) {
@@ -264,7 +281,7 @@ void ConfigManagement::start(const QStringList &lines, int state)
                     profiles->syncBaseProfileAfterWrites(report.confirmed, read);
             }
             // A dialog closed meanwhile: the settings went all the same, nobody to tell.
-            if (self)
+            if (self && self->m_opening == opening)
                 self->onChainEnd(report);
         },
         m_host->hostReplyTimeout());

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
 class QTimer;
 class QWidget;
 
@@ -66,6 +67,10 @@ public:
     void startReread();
     // The end of a configuration read (null when it failed).
     void onConfigRead(controller::config::Config *config);
+    // The dialog closed: what this opening waited for (a backup's read, the
+    // end of a restore, upload or reset) is nobody's; a chain of settings it
+    // started still goes on.
+    void endOpening();
 
     void setProtectionTime(int ms) { m_protectionTime = ms; }
     int protectionTime() const { return m_protectionTime; }
@@ -74,9 +79,9 @@ public:
     QString grblFileName() const { return m_grblFileName; }
 
     void backup();
-    // The chosen file, empty when the operator cancelled.
-    QString browseRestoreFile();
-    QString browseUploadFile();
+    // The file to restore from or upload; the label shows the one chosen.
+    void browseRestoreFile(QLabel *chosen);
+    void browseUploadFile(QLabel *chosen);
     void restore();
     void upload();
     void reset(const controller::CncInfo *info);
@@ -93,6 +98,8 @@ private:
 
     IConfigManagementHost *m_host;
     int m_state = Idle;
+    // Counts the closings.
+    int m_opening = 0;
     int m_protectionTime = 5000;
     QTimer *m_protectionTimer;
     QString m_backupFileName;

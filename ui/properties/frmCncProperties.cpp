@@ -36,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
+#include <QHideEvent>
 #include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -270,9 +271,29 @@ void frmCncProperties::on_comboBoxParkingAxis_currentIndexChanged(int index)
 
 // --- showing ------------------------------------------------------------------
 
+void frmCncProperties::reopen()
+{
+    ui->listWidgetMenu->setCurrentRow(0);
+}
+
+void frmCncProperties::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // A window minimised with its dialog is no closing.
+    if (event->spontaneous())
+        return;
+    // The read under way, and the backup waiting for it, end with the
+    // opening that asked for them.
+    ++m_readSerial;
+    disconnect(m_readWatch);
+    m_management->endOpening();
+}
+
 void frmCncProperties::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The dialog on screen is the one the reads and the messages are for.
+    s_instance = this;
     controller::CncInfo *info = cncInfo();
     ui->widgetAutosquaring->setVisible(info && info->hasAutosquaring());
     ui->widgetCsIvnertDoor->setVisible(info && info->hasDoorInput());
@@ -351,16 +372,6 @@ void frmCncProperties::onConfigRead(Config *config)
 
 // --- configuration management ---------------------------------------------
 
-namespace {
-
-QString chosenFileLabel(const QString &path)
-{
-    return QStringLiteral("<html><head/><body><p><span style='color:#008000;'>%1</span></p></body></html>")
-        .arg(path.toHtmlEscaped());
-}
-
-} // namespace
-
 void frmCncProperties::message(QMessageBox::Icon icon, const QString &text)
 {
     FileDialog::ask(this, icon, windowTitle(), text, QMessageBox::Ok);
@@ -380,16 +391,12 @@ void frmCncProperties::on_pushButtonConfigBackup_clicked()
 
 void frmCncProperties::on_pushButtonConfigBrowse_clicked()
 {
-    const QString path = m_management->browseRestoreFile();
-    if (!path.isEmpty())
-        ui->labelConfigRestoreSelectedFileName->setText(chosenFileLabel(path));
+    m_management->browseRestoreFile(ui->labelConfigRestoreSelectedFileName);
 }
 
 void frmCncProperties::on_pushButtonGrblBrowse_clicked()
 {
-    const QString path = m_management->browseUploadFile();
-    if (!path.isEmpty())
-        ui->labelGrblSelectedFileName->setText(chosenFileLabel(path));
+    m_management->browseUploadFile(ui->labelGrblSelectedFileName);
 }
 
 void frmCncProperties::on_pushButtonConfigRestore_clicked()
