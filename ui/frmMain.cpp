@@ -41,6 +41,12 @@
 #include "tasks/RestoreProgramState.h"
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskProgram.h"
+#include "tasks/NewTaskDefaults.h"
+#include "tasks/RunErrorPolicy.h"
+#include "tasks/RunInterruptions.h"
+#include "tools/CncToolTable.h"
+#include "widgets/WidgetsDialog.h"
+#include "widgets/WidgetsInterface.h"
 #include "execution/ScriptVars.h"
 #include "execution/ToolChangeRun.h"
 #include "input/Actions.h"
@@ -190,6 +196,7 @@ frmMain::frmMain(QWidget *parent)
     , m_taskListHolder(new TaskListHolder(this))
     , m_activeProgramHolder(new ActiveProgramHolder(new ProbeProgram()))
     , m_mainExecutor(new MainExecutor(m_taskListHolder, m_activeProgramHolder, this))
+    , m_toolTable(new CncToolTable(nullptr, this))
     , m_cncSettings(std::make_unique<CncSettings>())
 {
     controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
@@ -230,19 +237,24 @@ frmMain::frmMain(QWidget *parent)
     ui->mnuService->insertAction(ui->actionRemotes_and_joysticks, m_backupAction);
     connect(m_backupAction, &QAction::triggered, this, &frmMain::backupControllerSettings);
 
+    // A run the board goes from under, and a run that goes wrong, are
+    // decided beside the executor; the window only shows what they tell.
+    m_messages = new WidgetsInterface(this);
+    m_interruptions = new RunInterruptions(m_mainExecutor, m_activeProgramHolder, c, this);
+    m_interruptions->setUserInterface(m_messages);
+    connect(m_interruptions, &RunInterruptions::stateChanged, this, &frmMain::updateControlsState);
+    connect(m_interruptions, &RunInterruptions::dialogShown, this, &frmMain::noteDialog);
+    m_runErrors = new RunErrorPolicy(m_mainExecutor, m_activeProgramHolder, c, this, this);
+    m_runErrors->setUserInterface(m_messages);
+    m_runErrors->setSettings(m_settings);
+    connect(m_runErrors, &RunErrorPolicy::dialogShown, this, &frmMain::noteDialog);
+
     // The controller's signals.
     if (c) {
-        if (controller::connection::Connection *link = connection()) {
-            connect(link, &controller::connection::Connection::opened, this, &frmMain::onConnectionOpened,
+        // The keeper of interrupted programs takes the link's name itself.
+        if (controller::connection::Connection *link = connection())
+            connect(link, &controller::connection::Connection::opened, this, &frmMain::updateControlsState,
                     Qt::QueuedConnection);
-            // Direct: whether a program runs is known only now; the run's
-            // end is still only posted.
-            connect(link, &controller::connection::Connection::closed, this, &frmMain::noteLinkLoss);
-            connect(link, &controller::connection::Connection::closed, this, &frmMain::onConnectionClosed,
-                    Qt::QueuedConnection);
-        }
-        connect(c, &controller::Controller::reseting, this, &frmMain::onReseting);
-        connect(c, &controller::Controller::reseted, this, &frmMain::onReseted);
         connect(c, &controller::Controller::badFwVersion, this, &frmMain::onBadFwVersion);
         connect(c, &controller::Controller::newSession, this, &frmMain::onNewSession);
         connect(c, &controller::Controller::responseError, this, &frmMain::onResponseError);
@@ -316,7 +328,7 @@ frmMain::frmMain(QWidget *parent)
     // The line that stopped a run is shown in the table once the run is over
     // (its messages may still be open).
     connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, [this]() {
-        const int line = std::exchange(m_stoppingLine, -1);
+        const int line = m_runErrors->takeStoppingLine();
         if (m_view && line >= 0)
             m_view->showStoppingLine(line);
     });
@@ -616,6 +628,23 @@ void frmMain::showNotes()
     statusBar()->showMessage(text);
 }
 
+void frmMain::noteMessage(QMessageBox *box)
+{
+    m_lastMessage = box;
+    m_lastDialog = nullptr;
+}
+
+void frmMain::noteDialog(ADialog *dialog)
+{
+    m_lastMessage = nullptr;
+    m_lastDialog = qobject_cast<WidgetsDialog *>(dialog);
+}
+
+QMessageBox *frmMain::lastMessage() const
+{
+    return m_lastDialog ? m_lastDialog->box() : m_lastMessage.data();
+}
+
 QString frmMain::noteText() const
 {
     return statusBar()->currentMessage();
@@ -634,33 +663,12 @@ void frmMain::updateWindowTitle()
 
 int frmMain::maxToolNumber() const
 {
-    controller::CncInfo *info = cncInfo();
-    return info ? info->options() : 0;
+    return m_toolTable->maxToolNumber();
 }
 
 bool frmMain::setCncTool(int number, double length, double radius, int pocket)
 {
-    if (number < 1 || number > maxToolNumber())
-        return false;
-    controller::Controller *c = appController();
-    if (!c)
-        return false;
-    const QString text = QStringLiteral("G10L1P%1Z%2R%3T%4")
-                             .arg(number)
-                             .arg(formatGcodeNumber(length), formatGcodeNumber(radius))
-                             .arg(pocket);
-    // The length and the radius are millimetres: the board takes them after
-    // "G21", its own units and modes given back after them (modal_frame).
-    modal_frame::send(
-        c, this,
-        [text](const modal_frame::BoardState &) {
-            modal_frame::Lines made;
-            made.lines << text;
-            return made;
-        },
-        {}, tr("the tool-table write of tool %1").arg(number));
-    qDebug() << "setCncTool:" << text;
-    return true;
+    return m_toolTable->setCncTool(number, length, radius, pocket);
 }
 
 // --- recent files ------------------------------------------------------------------
@@ -704,49 +712,6 @@ void frmMain::on_actRecentClear_triggered()
 
 // --- controller events --------------------------------------------------------------
 
-void frmMain::onConnectionOpened()
-{
-    // The keeper of interrupted programs takes the link's name itself, when
-    // the link opens (it is wired to the link where it is made).
-    updateControlsState();
-}
-
-void frmMain::noteLinkLoss()
-{
-    m_linkLostProgram = m_mainExecutor->isProgramRunning() ? m_activeProgramHolder->activeProgram() : nullptr;
-}
-
-void frmMain::onConnectionClosed()
-{
-    // Queued behind every line the board sent before the link went: its
-    // last report of a started line has been read.
-    const QPointer<ProgramWithData> program = std::exchange(m_linkLostProgram, nullptr);
-    const int line = program ? interruptedLine(*program) + 1 : 0;
-    m_mainExecutor->abortImmediately();
-    updateControlsState();
-    if (line <= 0)
-        return;
-    // The board may have gone on with what it had buffered, or stopped at
-    // once: the operator must look at the machine. Nothing is sent again
-    // when the link comes back.
-    const QString text = tr("Job interrupted: link lost at line %1").arg(line);
-    qWarning().noquote() << "[main]" << text;
-    QApplication::beep();
-    m_lastMessage = showWarningMessage(this, windowTitle(), text, QMessageBox::Ok);
-}
-
-void frmMain::onReseting()
-{
-    m_mainExecutor->abortImmediately();
-    updateControlsState();
-}
-
-void frmMain::onReseted()
-{
-    // The follower asks for the parser state again; the window has nothing
-    // of its own to do.
-}
-
 void frmMain::onBadFwVersion(int major, int minor, int micro)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, tr("Attention!"),
@@ -763,7 +728,7 @@ void frmMain::onBadFwVersion(int major, int minor, int micro)
     giveButtonMnemonics(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::quit(); });
-    m_lastMessage = box;
+    noteMessage(box);
     box->open();
 }
 
@@ -850,7 +815,7 @@ QMessageBox *frmMain::openBox(QMessageBox *box)
     box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box->setWindowModality(Qt::WindowModal);
     giveButtonMnemonics(box);
-    m_lastMessage = box;
+    noteMessage(box);
     box->open();
     return box;
 }
@@ -959,13 +924,7 @@ void frmMain::onMainExecutorChanged()
     if (!executor)
         return;
     QObject *context = m_activeProgramHolder->activeProgramContext();
-    if (!executor->property("frmmain_tuned").toBool()) {
-        executor->setProperty("frmmain_tuned", true);
-        auto *watcher = new ExecutorWatcher(this, executor);
-        connect(watcher, &ExecutorWatcher::hangDetected, this, &frmMain::onHangDetected);
-        if (m_settings)
-            executor->setAborter(new ExecutorAborter(m_settings->abortSafePositionCommands(), executor.data()));
-    }
+    m_runErrors->follow(executor, context);
     ProgramExecutor *raw = executor.data();
     QPointer<ProgramWithData> guard(program);
     connect(raw->executableSignals(), &ExecutableSignals::started, context, [this, guard]() {
@@ -992,8 +951,6 @@ void frmMain::onMainExecutorChanged()
         controller::BoardOwner::Acting acting(qobject_cast<controller::BoardHold *>(raw->sequenceHold()));
         m_programEnds->onRunDone(raw->isCompleted());
     });
-    connect(raw->executableSignals(), &ExecutableSignals::errorOccurred, context,
-            [this, raw](error::Error error) { onExecutorError(raw, error); });
 }
 
 void frmMain::onStatusChanged()
@@ -1003,106 +960,15 @@ void frmMain::onStatusChanged()
         m_taskbarProgress->setPaused(status->isHoldOrQueue());
 }
 
-void frmMain::onExecutorError(Executable *executable, const error::Error &error)
-{
-    if (!executable || executable->isAborted())
-        return;
-    ProgramWithData *program = m_activeProgramHolder->activeProgram();
-    ProgramData *data = program ? program->programData() : nullptr;
-    QString text;
-    if (error.categoryId() == error::CommandCategory::categoryId) {
-        const controller::command::TCommand command = error::CommandCategory::command(error);
-        if (!command || !command->isError())
-            return;
-        const int line = ProgramCommand(command.data()).lineIndex() + 1;
-        m_stoppingLine = line - 1;
-        const QString detail = QStringLiteral("%1: %2 < %3\n").arg(line).arg(command->text(), command->responsesText());
-        text = tr("Error message(s) received:\n") + detail + QStringLiteral("\n\n")
-            + tr("Some errors caught in executed G code program. Please fix the errors and repeat the program.");
-        // Nothing of the run was written after the answer; what went before
-        // it is the board's, and the operator must know it may still run.
-        const QStringList buffered = command->linesInBuffer();
-        if (!buffered.isEmpty()) {
-            constexpr int shown = 10;
-            QStringList lines;
-            for (const QString &l : buffered.mid(0, shown))
-                lines << controller::command::Command::elided(l, 80);
-            if (buffered.size() > shown)
-                lines << QStringLiteral("...");
-            text += QStringLiteral("\n\n")
-                + tr("%n line(s) written after it had reached the controller's buffer when the error came; the feed "
-                     "is held, and a cycle start would run them:",
-                     "", buffered.size())
-                + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
-        }
-    } else if (error.categoryId() == error::CommandCheckCategory::categoryId) {
-        // The line of the command that failed when the error names one (a
-        // line the link refuses), else the line handed out last.
-        const controller::command::TCommand command = error::CommandCategory::command(error);
-        const int commandLine = command ? ProgramCommand(command.data()).lineIndex() : -1;
-        const int next = commandLine >= 0 ? commandLine + 1 : program ? program->nextIndex() : 0;
-        m_stoppingLine = next - 1;
-        const QString lineText = data && next > 0 && next <= data->lineCount() ? data->line(next - 1)->toString() : QString();
-        text = tr("Error") + QStringLiteral(":\n%1: %2\n").arg(next).arg(controller::command::Command::elided(lineText, 80))
-            + error.message();
-    } else {
-        return;
-    }
-    // The run stays until the message is closed, whatever the board still
-    // answers: the lines it took before the refusal may be queued in its
-    // planner, held by the feed hold below, and a cycle start would run
-    // them. Closing the message stops the run gracefully, which stops the
-    // board, empties what it holds and waits for Idle before the run ends.
-    auto *programExecutor = dynamic_cast<ProgramExecutor *>(executable);
-    auto hold = std::make_shared<ProgramExecutor::SPtr>(programExecutor ? programExecutor->sharedExecutor()
-                                                                         : ProgramExecutor::SPtr());
-    // A tool change that failed or was refused stops the board and its
-    // spindle at once (the stop sends the change's framed lines): the
-    // program is not cutting on, and nothing waits for the operator. The
-    // message only tells.
-    const bool change = error.detail(ToolChangeRun::changeErrorDetail).toBool();
-    QApplication::beep();
-    QMessageBox *box = showWarningMessage(this, windowTitle(), text, change ? QMessageBox::Ok : QMessageBox::Abort);
-    m_lastMessage = box;
-    if (change) {
-        // Posted: the error is still being passed up the run.
-        post([this, hold]() {
-            m_mainExecutor->stop(false);
-            hold->reset();
-        });
-        return;
-    }
-    if (controller::connection::Connection *link = connection()) {
-        link->writeByte('!');
-        // A lost link ends the run at once, as it ends every run.
-        connect(link, &controller::connection::Connection::closed, box, [hold]() { hold->reset(); });
-    }
-    connect(box, &QMessageBox::finished, this, [this, hold]() {
-        m_mainExecutor->stop(false);
-        hold->reset();
-    });
-}
-
-void frmMain::onHangDetected()
-{
-    if (controller::ISendQueue *queue = sendQueue())
-        queue->dump();
-    m_mainExecutor->abortImmediately();
-    if (controller::Controller *c = MainProvider::instance() ? appController() : nullptr)
-        c->send(QStringLiteral("M5"));
-    QApplication::beep();
-    m_lastMessage = showCriticalMessage(this, windowTitle(), tr("G code translation unexpectedly stopped."), QMessageBox::Ok);
-}
-
 void frmMain::showWorkReport(Executable *executable)
 {
     QApplication::beep();
     qInfo().noquote() << "[main] Job done, time elapsed" << (executable ? executable->executionTimeText() : QString());
     if (!m_settings || !m_settings->showGcodeResult.value() || !executable)
         return;
-    m_lastMessage = showInformationMessage(this, windowTitle(),
+    noteMessage(showInformationMessage(this, windowTitle(),
                                            tr("Job done.\nTime elapsed: %1").arg(executable->executionTimeText()),
-                                           QMessageBox::Ok);
+                                           QMessageBox::Ok));
 }
 
 QString frmMain::commandLineProgram(const QStringList &arguments)
@@ -1243,55 +1109,11 @@ void frmMain::on_actProgramRestore_triggered()
     m_restoreState->checkOnStartup();
 }
 
-void frmMain::prepareNewTask(ProgramTaskList *list, ProgramTask *task)
-{
-    // The first task of a list never waits for the operator.
-    task->setPauseBeforeTaskStart(!list->isEmpty() && m_settings && m_settings->gcodePauseBeforeNextTask.value());
-    const bool services = MainProvider::instance() != nullptr;
-    if (controller::config::Config *config = services ? appConfig() : nullptr) {
-        // Before the board's configuration is read there is no tool mode.
-        try {
-            task->setMode(config->toolMode());
-        } catch (const std::runtime_error &) {
-        }
-    }
-    ExecutiveNodeManager *nodes = services ? appExecutiveNodeManager() : nullptr;
-    const executivenode::ExecutiveNode *node = nodes ? nodes->activeNode() : nullptr;
-    if (node && node->toolType() == task->mode())
-        task->setSelectedExecutors(QList<int>{node->id()});
-    if (m_settings && m_settings->macrosBeforeTaskStart.value()) {
-        task->setMacroCallBefore(true);
-        task->setMacroBefore(QStringList{m_settings->macroBefore.value()});
-    }
-    if (m_settings && m_settings->macrosAfterTaskComplete.value()) {
-        task->setMacroCallAfter(true);
-        task->setMacroAfter(QStringList{m_settings->macroAfter.value()});
-    }
-}
-
-void frmMain::selectActiveNodeForTasks()
-{
-    // Until a controller has been seen there is no executive node, so a task
-    // made before (a program named on the command line) has none selected;
-    // it gets the node that becomes active for its tool mode.
-    ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr;
-    const executivenode::ExecutiveNode *node = nodes ? nodes->activeNode() : nullptr;
-    ProgramTaskList *list = m_taskListHolder->taskList();
-    if (!node || !list)
-        return;
-    for (int row = 0; row < list->count(); ++row) {
-        ProgramTask *task = list->task(row);
-        if (task->selectedExecutors().isEmpty() && task->mode() == node->toolType())
-            task->setSelectedExecutors(QList<int>{node->id()});
-    }
-}
-
 void frmMain::setupTaskList()
 {
+    new NewTaskDefaults(m_taskListHolder, m_settings, nullptr, this);
     connect(m_taskListHolder, &TaskListHolder::newCreated, this, [this]() {
         ProgramTaskList *list = m_taskListHolder->taskList();
-        connect(list, &ProgramTaskList::newTaskCreated, this,
-                [this, list](ProgramTask *task) { prepareNewTask(list, task); });
         // Each task program's data is followed from its first load on, by
         // connections made before the data has children: a load shows the
         // program (its table, its toolpath build, the estimate reading that
@@ -1310,8 +1132,6 @@ void frmMain::setupTaskList()
             connect(data, &AProgramData::dataUnload, this, [this]() { m_activeProgramHolder->setActiveProgram(nullptr); });
         });
     });
-    if (ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr)
-        connect(nodes, &ExecutiveNodeManager::activeNodeChanged, this, &frmMain::selectActiveNodeForTasks);
     m_taskListHolder->createTaskList();
     // A program named on the command line is a task of the list.
     const QString program = commandLineProgram(QCoreApplication::arguments());
@@ -1374,13 +1194,13 @@ void frmMain::on_actionDocumentation_triggered()
     const QString canonical = QFileInfo(path).canonicalFilePath();
     qDebug() << "Try to open file" << canonical;
     if (canonical.isEmpty()) {
-        m_lastMessage = showCriticalMessage(this, windowTitle(), tr("Documentation file is not found: %1.").arg(path),
-                                            QMessageBox::Ok);
+        noteMessage(showCriticalMessage(this, windowTitle(), tr("Documentation file is not found: %1.").arg(path),
+                                            QMessageBox::Ok));
         return;
     }
     if (!UrlOpener::open(QUrl::fromLocalFile(canonical)))
-        m_lastMessage = showCriticalMessage(this, windowTitle(), tr("Cannot open documentation file %1.").arg(canonical),
-                                            QMessageBox::Ok);
+        noteMessage(showCriticalMessage(this, windowTitle(), tr("Cannot open documentation file %1.").arg(canonical),
+                                            QMessageBox::Ok));
 }
 
 void frmMain::on_actionATC_triggered()
@@ -1411,5 +1231,5 @@ void frmMain::backupControllerSettings()
     if (id <= 0)
         return;
     if (QMessageBox *box = backupControllerToFile(this, id))
-        m_lastMessage = box;
+        noteMessage(box);
 }

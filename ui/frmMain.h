@@ -19,6 +19,12 @@
 #include <memory>
 
 class ActiveProgramHolder;
+class ADialog;
+class AUserInterface;
+class CncToolTable;
+class RunErrorPolicy;
+class RunInterruptions;
+class WidgetsDialog;
 class ParserStateFollower;
 class ProbeAnswerFollower;
 class ProgramEndFollower;
@@ -172,14 +178,12 @@ public:
     void loadSettingsState();
     void saveSettingsState();
 
+    // What ends a run from outside (a lost link, a reset) and what becomes
+    // of a run that goes wrong.
+    RunInterruptions *runInterruptions() const { return m_interruptions; }
+    RunErrorPolicy *runErrors() const { return m_runErrors; }
+
     // The events of the controller and the programs.
-    void onConnectionOpened();
-    void onConnectionClosed();
-    // At the moment the link closes (before the run's end is posted): the
-    // line a running program had reached, for onConnectionClosed.
-    void noteLinkLoss();
-    void onReseting();
-    void onReseted();
     void onBadFwVersion(int major, int minor, int micro);
     void onNewSession(controller::ControllerSession *session);
     void onResponseError(const error::Error &error);
@@ -192,8 +196,6 @@ public:
     void onActiveProgramChanged();
     void onMainExecutorChanged();
     void onStatusChanged();
-    void onExecutorError(Executable *executable, const error::Error &error);
-    void onHangDetected();
     void showWorkReport(Executable *executable);
     void showNotes();
 
@@ -205,7 +207,7 @@ public:
     void setTaskbarProgress(TaskbarProgress *progress) { m_taskbarProgress = progress; }
     TaskbarProgress *taskbarProgress() const { return m_taskbarProgress; }
     // The last message box the window opened (errors, alarms, reports).
-    QMessageBox *lastMessage() const { return m_lastMessage; }
+    QMessageBox *lastMessage() const;
     // What the status bar says: a program held at its M0, else why there is
     // no board; empty (and the bar hidden) when there is nothing to say.
     QString noteText() const;
@@ -251,14 +253,6 @@ private:
     // The current task list and each new one: a task's program becomes the
     // active program once its file is loaded, until it is unloaded.
     void setupTaskList();
-    // A new task takes the controller's tool mode, the active executive node
-    // of that mode, the macros before and after from the settings, and waits
-    // for the operator only when it is not the list's first and the
-    // "gcodePauseBeforeNextTask" setting says so.
-    void prepareNewTask(ProgramTaskList *list, ProgramTask *task);
-    // Tasks of the current list without an executive node get the node that
-    // became active, when it serves their tool mode.
-    void selectActiveNodeForTasks();
     void refreshControls();
     // The hot keys on the window: the registry installed, the machine
     // commands attached (the start through the program panel's question),
@@ -268,6 +262,10 @@ private:
     void armExecutor();
     void loadScriptVars();
     QWidget *messageParent();
+    // The last message is a box of the window's own, or a dialog told
+    // through the window's user interface.
+    void noteMessage(QMessageBox *box);
+    void noteDialog(ADialog *dialog);
     QMessageBox *openBox(QMessageBox *box);
 
     Ui::frmMain *ui;
@@ -277,15 +275,16 @@ private:
     ProgramEndFollower *m_programEnds = nullptr;
     ProbeAnswerFollower *m_probeAnswers = nullptr;
     ParserStateFollower *m_parserState = nullptr;
-    // One-based line of the program that ran when the link was lost; 0: none.
-    // The program that ran when the link went; its line is read once the
-    // lines the board sent before have been handled.
-    QPointer<ProgramWithData> m_linkLostProgram;
+    AUserInterface *m_messages = nullptr;
+    RunInterruptions *m_interruptions = nullptr;
+    RunErrorPolicy *m_runErrors = nullptr;
+    QPointer<WidgetsDialog> m_lastDialog;
     QMap<int, bool> m_shownErrors;
     MainSettings *m_settings;
     TaskListHolder *m_taskListHolder;
     ActiveProgramHolder *m_activeProgramHolder;
     MainExecutor *m_mainExecutor;
+    CncToolTable *m_toolTable;
     ScriptVars *m_scriptVars = nullptr;
     RestoreProgramState *m_restoreState = nullptr;
     JogController *m_jogController = nullptr;
@@ -300,8 +299,6 @@ private:
     QAction *m_backupAction = nullptr;
     QPointer<QMessageBox> m_lastMessage;
     LinkTrouble *m_linkTrouble = nullptr;
-    // The program line (from 0) that stopped the running program; -1 when none.
-    int m_stoppingLine = -1;
     ProgramPauseNote *m_pauseNote = nullptr;
     std::unique_ptr<CncSettings> m_cncSettings;
     logger::LogsWidget *m_logViewer = nullptr;
