@@ -31,6 +31,12 @@ RunErrorPolicy::RunErrorPolicy(MainExecutor *executor, ActiveProgramHolder *prog
     , m_controller(controller)
     , m_dataProvider(dataProvider)
 {
+    if (!m_programs)
+        return;
+    connect(m_programs->events(), &ActiveProgramEvents::mainExecutorChanged, this, [this]() {
+        ProgramWithData *program = m_programs->activeProgram();
+        follow(program ? program->mainExecutor() : ProgramExecutor::SPtr(), m_programs->activeProgramContext());
+    });
 }
 
 AUserInterface *RunErrorPolicy::userInterface() const

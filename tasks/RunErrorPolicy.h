@@ -47,8 +47,8 @@ class RunErrorPolicy : public QObject, public Postable
 {
     Q_OBJECT
 public:
-    // The user interface is the application's when null; so is the
-    // controller. The data provider (the window's view of the controller)
+    // The user interface is the application's unless set; the controller
+    // is the application's when null. The data provider (the window's view of the controller)
     // is what the hang watcher reads.
     RunErrorPolicy(MainExecutor *executor, ActiveProgramHolder *programs, controller::Controller *controller,
                    controller::CncDataProvider *dataProvider, QObject *parent = nullptr);
@@ -58,7 +58,8 @@ public:
 
     // Follows a run's executor from now on, once per executor: its hang
     // watcher, its aborter (the settings' safe position commands) and its
-    // errors, while the context lives.
+    // errors, while the context lives. The active program's main executor is
+    // followed so as it becomes the holder's.
     void follow(const ProgramExecutor::SPtr &executor, QObject *context);
 
     void onError(Executable *executable, const error::Error &error);

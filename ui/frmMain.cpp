@@ -1,33 +1,23 @@
 #include "ui/frmMain.h"
 
-#include "controller/BoardOwner.h"
 
 #include "tools/ui/frmAtc.h"
 
 #include "ui_frmMain.h"
 
 #include "controller/AdvancedMode.h"
-#include "controller/CncErrors.h"
 #include "controller/CncInfo.h"
 #include "controller/CncParserState.h"
 #include "controller/CncStatus.h"
-#include "controller/CommandCategory.h"
 #include "controller/ControllerAccessors.h"
 #include "controller/ControllerSession.h"
 #include "controller/CoordinateSystem.h"
-#include "controller/ISendQueue.h"
 #include "controller/connection/Connection.h"
-#include "controller/run/ExecutorAborter.h"
 #include "controller/run/ProgramExecutor.h"
-#include "core/Format.h"
 #include "core/LastPostable.h"
 #include "core/ObjectHelpers.h"
-#include "core/machine/MachineDescriptor.h"
 #include "execution/ActiveProgramHolder.h"
-#include "execution/ExecutorWatcher.h"
 #include "execution/GCodeProgram.h"
-#include "execution/ModalFrame.h"
-#include "execution/ProgramCommand.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "probing/ProbeProgram.h"
@@ -36,46 +26,41 @@
 #include "tasks/ProgramEndFollower.h"
 #include "tasks/SpindleToolFollower.h"
 #include "tasks/MainExecutor.h"
-#include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/RestoreProgramState.h"
 #include "tasks/TaskListHolder.h"
-#include "tasks/TaskProgram.h"
 #include "tasks/NewTaskDefaults.h"
+#include "tasks/TaskProgramActivation.h"
 #include "tasks/RunErrorPolicy.h"
 #include "tasks/RunInterruptions.h"
 #include "tools/CncToolTable.h"
 #include "widgets/WidgetsDialog.h"
 #include "widgets/WidgetsInterface.h"
 #include "execution/ScriptVars.h"
-#include "execution/ToolChangeRun.h"
 #include "input/Actions.h"
 #include "input/ControlAttach.h"
+#include "tasks/ControllerRecord.h"
 #include "input/GamepadManager.h"
 #include "input/ui/RemoteControlSettings.h"
-#include "machine/AlarmButtons.h"
+#include "machine/AvailableTools.h"
 #include "machine/AxisCalibration.h"
 #include "machine/ControlFunctions.h"
 #include "machine/JogController.h"
 #include "machine/MachineSetup.h"
 #include "machine/IToolControl.h"
 #include "macros/CommandBindingManager.h"
-#include "macros/MacroExecutor.h"
 #include "macros/MacroManager.h"
 #include "macros/ScriptVarsSettings.h"
 #include "controller/config/Config.h"
-#include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
 #include "ui/settings/ControllerBackup.h"
 #include "ui/settings/frmSettings.h"
-#include "program/GcodeLineLexer.h"
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
-#include "settings/CncBaseSettings.h"
 #include "settings/MainSettings.h"
-#include "settings/SettingsBase.h"
 #include "settings/WindowGeometryManager.h"
 #include "widgets/FileDialog.h"
+#include "ui/ControllerMessages.h"
 #include "ui/LinkTrouble.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui/MainViewVertical.h"
@@ -90,7 +75,6 @@
 #include "widgets/DynamicOrientation.h"
 #include "widgets/LogsWidget.h"
 #include "widgets/MessageBoxes.h"
-#include "widgets/MotionQuestion.h"
 #include "widgets/ScreenFit.h"
 #include "widgets/ThemeManager.h"
 
@@ -98,85 +82,20 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QSet>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QToolBar>
 
-#include <exception>
 #include <memory>
 #include <utility>
-#include <stdexcept>
 
 namespace {
-
-// The alarm box. Qt makes a box's only button its escape button, and its
-// buttons default ones: on the box whose only button is "Home" (or "Reset")
-// Escape, the window's close button or Enter would home (or reset) the
-// machine. Here Escape and the close button only dismiss the box, with no
-// button clicked, and it is made as every question in front of motion
-// (motion_question::prepare): Ok, or a Close where the alarm offers none,
-// is the default and holds the focus, and only keys pressed after the box
-// opened answer it.
-class AlarmMessageBox : public QMessageBox
-{
-public:
-    using QMessageBox::QMessageBox;
-
-    // A button that acts on the machine: only an explicit click (or its
-    // Alt mnemonic) presses it.
-    QPushButton *addMachineButton(const QString &text)
-    {
-        QPushButton *button = addButton(text, QMessageBox::ActionRole);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        return button;
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->matches(QKeySequence::Cancel)) {
-            reject();
-            return;
-        }
-        QMessageBox::keyPressEvent(event);
-    }
-
-    void closeEvent(QCloseEvent *event) override
-    {
-        // QMessageBox would take the close for a click of its escape button.
-        QDialog::closeEvent(event);
-    }
-};
 
 // Channels of the window's coalesced calls.
 constexpr quint64 controlsRefreshId = 0x6a1f3e5d0c2b4a91ULL;
 constexpr quint64 recentMenuId = 0x2d7c91e04b5fa836ULL;
-
-// Runs a step that reads the board's configuration or the database: a key
-// the board has not reported yet raises, and that must never reach the
-// event loop. The step is skipped and logged instead.
-template<typename F>
-bool guarded(const char *what, F &&step)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception &e) {
-        qWarning() << what << "skipped:" << e.what();
-    } catch (...) {
-        qWarning() << what << "skipped";
-    }
-    return false;
-}
 
 } // namespace
 
@@ -249,6 +168,10 @@ frmMain::frmMain(QWidget *parent)
     m_runErrors->setSettings(m_settings);
     connect(m_runErrors, &RunErrorPolicy::dialogShown, this, &frmMain::noteDialog);
 
+    // The board's alarms and errors, each in a box of its own.
+    m_boardMessages = new ControllerMessages(this, m_controlFunctions, this);
+    connect(m_boardMessages, &ControllerMessages::boxOpened, this, &frmMain::noteMessage);
+
     // The controller's signals.
     if (c) {
         // The keeper of interrupted programs takes the link's name itself.
@@ -257,7 +180,7 @@ frmMain::frmMain(QWidget *parent)
                     Qt::QueuedConnection);
         connect(c, &controller::Controller::badFwVersion, this, &frmMain::onBadFwVersion);
         connect(c, &controller::Controller::newSession, this, &frmMain::onNewSession);
-        connect(c, &controller::Controller::responseError, this, &frmMain::onResponseError);
+        connect(c, &controller::Controller::responseError, m_boardMessages, &ControllerMessages::onResponseError);
         if (controller::CncStatus *status = cncStatus()) {
             connect(status, &controller::CncStatus::statusChanged, this, &frmMain::onStatusChanged);
             connect(status, &controller::CncStatus::mpgChanged, this, &frmMain::updateControlsState);
@@ -395,11 +318,6 @@ frmMain::frmMain(QWidget *parent)
         bindings->loadBindings();
 
     setWindowTitle(QCoreApplication::applicationName());
-
-    m_shownErrors.insert(0, false);
-    for (int code = controller::nextCncErrorCode(0); code > 0 && code < 1000 && !m_shownErrors.contains(code);
-         code = controller::nextCncErrorCode(code))
-        m_shownErrors.insert(code, false);
 
     connectAvailability(this, [this]() { updateControlsState(); });
     updateControlsState();
@@ -645,6 +563,11 @@ QMessageBox *frmMain::lastMessage() const
     return m_lastDialog ? m_lastDialog->box() : m_lastMessage.data();
 }
 
+bool frmMain::isErrorShown(int code) const
+{
+    return m_boardMessages->isErrorShown(code);
+}
+
 QString frmMain::noteText() const
 {
     return statusBar()->currentMessage();
@@ -714,70 +637,18 @@ void frmMain::on_actRecentClear_triggered()
 
 void frmMain::onBadFwVersion(int major, int minor, int micro)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Attention!"),
-                                tr("Firmware version of your CNC controller is not supported (%1.%2.%3). "
-                                   "Please upgrade to %4.%5.%6 or newer.")
-                                    .arg(major)
-                                    .arg(minor)
-                                    .arg(micro)
-                                    .arg(4)
-                                    .arg(4)
-                                    .arg(40),
-                                QMessageBox::NoButton, this);
-    box->addButton(tr("Exit"), QMessageBox::AcceptRole);
-    giveButtonMnemonics(box);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::quit(); });
-    noteMessage(box);
-    box->open();
-}
-
-int frmMain::bindControllerRecord(controller::ControllerSession *session)
-{
-    controller::Controller *owner = session ? session->controller() : appController();
-    controller::CncInfo *info = owner ? owner->cncInfo() : nullptr;
-    if (!info)
-        return -1;
-    // The board's own group of "cnc_cfg.ini", also when the database fails.
-    m_cncSettings->cncKey(info->modelName(), info->boardSerial());
-    bool isNew = false;
-    const std::optional<int> id = CncBaseSettings().controllerId(info->boardKey(), isNew);
-    if (!id) {
-        qWarning() << "No controller record for" << info->boardKey();
-        return -1;
-    }
-    info->setControllerId(*id);
-    if (MacroManager *macros = appMacroManager())
-        macros->loadMacros();
-    if (CommandBindingManager *bindings = appCommandBindingManager())
-        bindings->loadBindings();
-    if (WorkProfileManager *profiles = appWorkProfileManager()) {
-        profiles->loadProfiles();
-        profiles->ensureBaseProfile();
-        AdvancedMode *advanced = AdvancedMode::instance();
-        if (advanced && advanced->isEnabled())
-            guarded("Basic configuration rates", [profiles]() { profiles->setBasicConfigRates(); });
-    }
-    if (ExecutiveNodeManager *nodes = appExecutiveNodeManager()) {
-        // A board seen for the first time gets its default heads; the load
-        // brings back the head active last time, or else makes the first
-        // one active.
-        if (isNew) {
-            QList<controller::Tool::ToolType> offered;
-            if (info->hasPlasma())
-                offered << controller::Tool::Plasma;
-            nodes->createDefaultNodes(offered);
-        }
-        nodes->loadNodes();
-    }
-    if (GamepadManager *pads = appGamepadManager())
-        pads->rebindActions();
-    return *id;
+    m_boardMessages->showBadFirmware(major, minor, micro);
 }
 
 void frmMain::onNewSession(controller::ControllerSession *session)
 {
-    guarded("Controller record", [this, session]() { bindControllerRecord(session); });
+    controller::Controller *owner = session ? session->controller() : appController();
+    // The board's own group of "cnc_cfg.ini", also when the database fails.
+    if (controller::CncInfo *info = owner ? owner->cncInfo() : nullptr)
+        m_cncSettings->cncKey(info->modelName(), info->boardSerial());
+    controller_record::bind(owner);
+    if (GamepadManager *pads = MainProvider::instance() ? appGamepadManager() : nullptr)
+        pads->rebindActions();
     // The tool in the spindle is the board's record's, kept across resets
     // and reconnects: the T of the "$G" answer is only the board's last
     // selection (0 after a reset), never the tool in the spindle.
@@ -792,103 +663,9 @@ void frmMain::onNewSession(controller::ControllerSession *session)
     updateControlsState();
 }
 
-void frmMain::onResponseError(const error::Error &error)
-{
-    if (error::CommandCategory::errorType(error) == 1)
-        showAlarmMessage(error.code());
-    else
-        showErrorMessage(error.code());
-}
-
-QWidget *frmMain::messageParent()
-{
-    // Over the properties dialog only while it is on screen: a hidden one
-    // (shown without a session) would hide the box with it.
-    frmCncProperties *properties = frmCncProperties::instance();
-    if (properties && properties->isVisible())
-        return properties;
-    return this;
-}
-
-QMessageBox *frmMain::openBox(QMessageBox *box)
-{
-    box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    box->setWindowModality(Qt::WindowModal);
-    giveButtonMnemonics(box);
-    noteMessage(box);
-    box->open();
-    return box;
-}
-
-QMessageBox *frmMain::showAlarmMessage(int code)
-{
-    const int buttons = alarmMessageButtons(code);
-    auto *box = new AlarmMessageBox(messageParent());
-    box->setIcon(QMessageBox::Critical);
-    box->setWindowTitle(tr("Alarm %1: ").arg(code) + controller::cncAlarmShortText(code));
-    box->setText(controller::cncAlarmText(code));
-    if (buttons & AlarmButton::Ok)
-        box->setDefaultButton(box->addButton(QMessageBox::Ok));
-    QAbstractButton *home = buttons & AlarmButton::Home ? box->addMachineButton(tr("&Home")) : nullptr;
-    QAbstractButton *reset = buttons & AlarmButton::Reset ? box->addMachineButton(tr("&Reset")) : nullptr;
-    connect(box, &QMessageBox::finished, this, [this, box, home, reset]() {
-        QAbstractButton *clicked = box->clickedButton();
-        if (clicked && clicked == home) {
-            qDebug() << "Home button is clicked";
-            m_controlFunctions->homeAll();
-        } else if (clicked && clicked == reset) {
-            qDebug() << "Reset button is clicked";
-            m_controlFunctions->reset();
-        } else if (clicked) {
-            qDebug().noquote() << clicked->text().remove(QLatin1Char('&')) << "button is clicked";
-        } else {
-            qDebug() << "Alarm box dismissed";
-        }
-        box->deleteLater();
-    });
-    // Home moves the machine: the keys land on Ok, or on a Close of its own
-    // where the alarm offers no Ok (alarm 11's lone Home), and only a click
-    // or Alt+H homes; a key held from before the box opened never answers it.
-    motion_question::prepare(box, box->button(QMessageBox::Ok));
-    return openBox(box);
-}
-
-QMessageBox *frmMain::showErrorMessage(int code)
-{
-    const bool known = m_shownErrors.contains(code);
-    qDebug() << "knownError = " << known;
-    qDebug() << "Error displayed is" << m_shownErrors.value(code, false);
-    if (known) {
-        if (m_shownErrors.value(code))
-            return nullptr;
-        m_shownErrors[code] = true;
-    }
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Error %1: ").arg(code) + controller::cncErrorShortText(code),
-                                controller::cncErrorText(code), QMessageBox::Ok, messageParent());
-    connect(box, &QMessageBox::finished, this, [this, box, code, known]() {
-        if (known)
-            m_shownErrors[code] = false;
-        box->deleteLater();
-    });
-    return openBox(box);
-}
-
 void frmMain::updateToolKinds()
 {
-    machine::MachineDescriptor *descriptor = MainProvider::instance() ? appMachineDescriptor() : nullptr;
-    machine::Machine *machine = descriptor ? descriptor->machine() : nullptr;
-    if (!machine)
-        return;
-    controller::CncInfo *info = cncInfo();
-    const bool plasma = m_settings && m_settings->machineFunction.value() == 1 && info && info->isInitialized()
-        && info->hasPlasma();
-    QList<machine::ToolType> tools = machine->availableTools();
-    AdvancedMode *advanced = AdvancedMode::instance();
-    if (!plasma)
-        tools.removeOne(machine::tool::Plasma);
-    else if (!(advanced && advanced->isEnabled()))
-        tools = {machine::tool::Plasma};
-    machine->setAvailableTools(tools);
+    machine_tools::updateAvailableTools(m_settings, cncInfo());
 }
 
 // --- command observation --------------------------------------------------------------
@@ -924,7 +701,6 @@ void frmMain::onMainExecutorChanged()
     if (!executor)
         return;
     QObject *context = m_activeProgramHolder->activeProgramContext();
-    m_runErrors->follow(executor, context);
     ProgramExecutor *raw = executor.data();
     QPointer<ProgramWithData> guard(program);
     connect(raw->executableSignals(), &ExecutableSignals::started, context, [this, guard]() {
@@ -942,15 +718,8 @@ void frmMain::onMainExecutorChanged()
             if (m_taskbarProgress && guard)
                 m_taskbarProgress->setValue(guard->nextIndex());
         });
-        connect(command.data(), &controller::command::Command::sent, this,
-                [this](controller::command::TCommand sent) { m_programEnds->onRunLineSent(sent); });
     });
-    connect(raw->executableSignals(), &ExecutableSignals::done, context, [this, raw]() {
-        // The system the program's end put back is the run's own line: it
-        // goes while the run holds the board.
-        controller::BoardOwner::Acting acting(qobject_cast<controller::BoardHold *>(raw->sequenceHold()));
-        m_programEnds->onRunDone(raw->isCompleted());
-    });
+    m_programEnds->followRun(raw, context);
 }
 
 void frmMain::onStatusChanged()
@@ -1112,26 +881,7 @@ void frmMain::on_actProgramRestore_triggered()
 void frmMain::setupTaskList()
 {
     new NewTaskDefaults(m_taskListHolder, m_settings, nullptr, this);
-    connect(m_taskListHolder, &TaskListHolder::newCreated, this, [this]() {
-        ProgramTaskList *list = m_taskListHolder->taskList();
-        // Each task program's data is followed from its first load on, by
-        // connections made before the data has children: a load shows the
-        // program (its table, its toolpath build, the estimate reading that
-        // build's parse) before the children that the lines load, also when
-        // the task is loaded again.
-        const auto followed = std::make_shared<QSet<QObject *>>();
-        connect(list, &ProgramTaskList::taskAboutToLoad, this, [this, followed](ProgramTask *task) {
-            TaskProgram *program = task->taskProgram();
-            ProgramData *data = program->programData();
-            if (!data || followed->contains(data))
-                return;
-            followed->insert(data);
-            connect(data, &QObject::destroyed, this, [followed, data]() { followed->remove(data); });
-            connect(data, &AProgramData::dataLoad, this,
-                    [this, program]() { m_activeProgramHolder->setActiveProgram(program); });
-            connect(data, &AProgramData::dataUnload, this, [this]() { m_activeProgramHolder->setActiveProgram(nullptr); });
-        });
-    });
+    new TaskProgramActivation(m_taskListHolder, m_activeProgramHolder, this);
     m_taskListHolder->createTaskList();
     // A program named on the command line is a task of the list.
     const QString program = commandLineProgram(QCoreApplication::arguments());

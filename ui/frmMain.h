@@ -22,6 +22,7 @@ class ActiveProgramHolder;
 class ADialog;
 class AUserInterface;
 class CncToolTable;
+class ControllerMessages;
 class RunErrorPolicy;
 class RunInterruptions;
 class WidgetsDialog;
@@ -94,14 +95,15 @@ public:
 // refresh, which enables and renames the actions and ends with the central
 // view's refresh.
 //
-// Controller events: a lost link or a reset aborts the run at once; a
-// too-old firmware shows "Attention!" with "Exit" and quits when closed; an
-// identified board gets its record in "config.db" (bindControllerRecord)
-// and the tool in its spindle from its group of "cnc_cfg.ini", where every
-// change of it is written (not known for a board met the first time); a
-// failed tool change stops the program at once, its message only tells;
-// "ALARM:" replies open one box each with the buttons of their code; an
-// "error:" reply of a known code opens a box unless that code's box is open.
+// Controller events: what a lost link, a reset or a run's error does to the
+// run is decided beside the executor (RunInterruptions, RunErrorPolicy) and
+// told through the window's user interface; a too-old firmware, "ALARM:"
+// and "error:" replies are shown by the board's message boxes
+// (ControllerMessages); an identified board gets its record in "config.db"
+// (controller_record::bind), its gamepads bound again, and the tool in its
+// spindle from its group of "cnc_cfg.ini", where every change of it is
+// written (not known for a board met the first time). The tool table is
+// written by CncToolTable, a new task's defaults given by NewTaskDefaults.
 //
 // Command observation: every command the send queue writes is watched from
 // the moment it is written (a direct connection, so that an answer that
@@ -165,13 +167,6 @@ public:
     // What the window knows of the board's parser state.
     ParserStateFollower *parserState() const { return m_parserState; }
 
-    // The identified board's record in "config.db": its id found or made,
-    // stored on the board information and in the settings, the macros,
-    // bindings, work profiles and executive nodes of that id reloaded, the
-    // default nodes made only for a new record. The id, or -1 when the
-    // database could not give one.
-    int bindControllerRecord(controller::ControllerSession *session);
-
     // Orientation and settings.
     void relayoutView();
     void updateMenuCornerWidget(bool vertical);
@@ -186,10 +181,9 @@ public:
     // The events of the controller and the programs.
     void onBadFwVersion(int major, int minor, int micro);
     void onNewSession(controller::ControllerSession *session);
-    void onResponseError(const error::Error &error);
-    QMessageBox *showAlarmMessage(int code);
-    QMessageBox *showErrorMessage(int code);
-    bool isErrorShown(int code) const { return m_shownErrors.value(code, false); }
+    // The board's alarm and error boxes.
+    ControllerMessages *boardMessages() const { return m_boardMessages; }
+    bool isErrorShown(int code) const;
     void updateToolKinds();
     void refreshParserState();
     void onCheckModeChanged();
@@ -261,12 +255,10 @@ private:
     void postRecentFilesMenu();
     void armExecutor();
     void loadScriptVars();
-    QWidget *messageParent();
     // The last message is a box of the window's own, or a dialog told
     // through the window's user interface.
     void noteMessage(QMessageBox *box);
     void noteDialog(ADialog *dialog);
-    QMessageBox *openBox(QMessageBox *box);
 
     Ui::frmMain *ui;
     TaskbarProgress *m_taskbarProgress = nullptr;
@@ -279,7 +271,7 @@ private:
     RunInterruptions *m_interruptions = nullptr;
     RunErrorPolicy *m_runErrors = nullptr;
     QPointer<WidgetsDialog> m_lastDialog;
-    QMap<int, bool> m_shownErrors;
+    ControllerMessages *m_boardMessages = nullptr;
     MainSettings *m_settings;
     TaskListHolder *m_taskListHolder;
     ActiveProgramHolder *m_activeProgramHolder;
