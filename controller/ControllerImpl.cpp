@@ -98,6 +98,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     set(sendQueueSlot, static_cast<ISendQueue *>(sendQueue));
     // Every line passes the board's owner: one sequence holds it at a time.
     boardOwner = new BoardOwner(controller);
+    boardOwner->setStatus(status);
     sendQueue->setOwner(boardOwner);
     set(cncGrblParamsSlot, new CncGrblParams(controller));
     auto *coordinates = new CoordinateSystem(controller);
