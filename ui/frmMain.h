@@ -253,7 +253,6 @@ private:
     // and the view toggles' menu entries bound to their keys.
     void setUpHotKeys();
     void postRecentFilesMenu();
-    void armExecutor();
     void loadScriptVars();
     // The last message is a box of the window's own, or a dialog told
     // through the window's user interface.
