@@ -11,7 +11,6 @@
 #include "controller/CncStatus.h"
 #include "controller/ControllerAccessors.h"
 #include "controller/ControllerSession.h"
-#include "controller/CoordinateSystem.h"
 #include "controller/connection/Connection.h"
 #include "controller/run/ProgramExecutor.h"
 #include "core/LastPostable.h"
@@ -33,6 +32,7 @@
 #include "tasks/TaskProgramActivation.h"
 #include "tasks/RunErrorPolicy.h"
 #include "tasks/RunInterruptions.h"
+#include "tasks/SpindleToolRecord.h"
 #include "tools/CncToolTable.h"
 #include "widgets/WidgetsDialog.h"
 #include "widgets/WidgetsInterface.h"
@@ -220,18 +220,7 @@ frmMain::frmMain(QWidget *parent)
         if (m_view)
             m_view->setParserState(state);
     });
-    // The tool in the spindle goes into the board's record as it changes
-    // (a change begun and not ended leaves it not known there).
-    connect(m_scriptVars, &ScriptVars::toolChanged, this, [this]() {
-        if (m_cncSettings->currentKey().isEmpty())
-            return;
-        const CncSettings::SpindleTool now{m_scriptVars->isToolKnown(), m_scriptVars->currentTool()};
-        CncSettings::SpindleTool &stored = m_cncSettings->currentConfig().spindleTool;
-        if (stored == now)
-            return;
-        stored = now;
-        m_cncSettings->save();
-    });
+    m_spindleRecord = new SpindleToolRecord(m_scriptVars, m_cncSettings.get(), this);
 
     setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, m_taskListHolder);
     handDownTo(m_mainExecutor);
@@ -366,7 +355,9 @@ frmMain::~frmMain()
     // Made on the controller, which may outlive the window; the facade and
     // the panels that use it go with the window.
     delete m_jogController;
-    // Saves "cnc_cfg.ini" once more as it goes.
+    // It writes to the record, which saves "cnc_cfg.ini" once more as it goes.
+    delete m_spindleRecord;
+    m_spindleRecord = nullptr;
     m_cncSettings.reset();
     // The executor refers to the programs, which the holder owns.
     delete m_mainExecutor;
@@ -645,15 +636,11 @@ void frmMain::onNewSession(controller::ControllerSession *session)
     controller::Controller *owner = session ? session->controller() : appController();
     // The board's own group of "cnc_cfg.ini", also when the database fails.
     if (controller::CncInfo *info = owner ? owner->cncInfo() : nullptr)
-        m_cncSettings->cncKey(info->modelName(), info->boardSerial());
+        m_spindleRecord->selectBoard(*info);
     controller_record::bind(owner);
     if (GamepadManager *pads = MainProvider::instance() ? appGamepadManager() : nullptr)
         pads->rebindActions();
-    // The tool in the spindle is the board's record's, kept across resets
-    // and reconnects: the T of the "$G" answer is only the board's last
-    // selection (0 after a reset), never the tool in the spindle.
-    const CncSettings::SpindleTool spindle = m_cncSettings->currentConfig().spindleTool;
-    m_scriptVars->setToolState(spindle.tool, spindle.known);
+    m_spindleRecord->restore();
     // The board's offsets (its stored positions of G28 and G30 among them,
     // which a height map follows) and its parser state.
     if (controller::Controller *c = appController()) {

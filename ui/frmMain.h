@@ -25,6 +25,7 @@ class CncToolTable;
 class ControllerMessages;
 class RunErrorPolicy;
 class RunInterruptions;
+class SpindleToolRecord;
 class WidgetsDialog;
 class ParserStateFollower;
 class ProbeAnswerFollower;
@@ -103,8 +104,8 @@ public:
 // and "error:" replies are shown by the board's message boxes
 // (ControllerMessages); an identified board gets its record in "config.db"
 // (controller_record::bind), its gamepads bound again, and the tool in its
-// spindle from its group of "cnc_cfg.ini", where every change of it is
-// written (not known for a board met the first time). The tool table is
+// spindle from its group of "cnc_cfg.ini" (SpindleToolRecord, which writes
+// every change of it there). The tool table is
 // written by CncToolTable, a new task's defaults given by NewTaskDefaults.
 //
 // Command observation: every command the send queue writes is watched from
@@ -274,6 +275,7 @@ private:
     AUserInterface *m_messages = nullptr;
     RunInterruptions *m_interruptions = nullptr;
     RunErrorPolicy *m_runErrors = nullptr;
+    SpindleToolRecord *m_spindleRecord = nullptr;
     QPointer<WidgetsDialog> m_lastDialog;
     ControllerMessages *m_boardMessages = nullptr;
     MainSettings *m_settings;
