@@ -7,7 +7,9 @@
 #include "controller/config/Config.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "execution/ActiveProgramHolder.h"
+#include "tasks/ControllerRecord.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/ParserStateFollower.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ScriptVars.h"
 #include "execution/ICommandBindings.h"
@@ -393,7 +395,7 @@ void TestMainWindowEvents::boardRecordMadeOnceAndReused()
     QCOMPARE(rig.nodes.activeNode(), rig.nodes.nodes().first());
     QCOMPARE(rig.nodes.activeNode()->toolType(), controller::Tool::Milling);
     // The same board again: the same record, no further heads.
-    QCOMPARE(rig.window->bindControllerRecord(rig.board.controller->session()), id);
+    QCOMPARE(controller_record::bind(rig.board.controller.get()), id);
     QCOMPARE(rig.nodes.nodes().size(), 3);
 }
 
@@ -463,13 +465,13 @@ void TestMainWindowEvents::programEnd()
     rig.board.fake.setReply(QStringLiteral("^") + QRegularExpression::escape(command.toUpper()) + QStringLiteral("$"), reply);
     // A line behind the end whose answer the board holds back a while.
     rig.board.fake.holdReplies(1, QStringLiteral("^G4P1$"));
-    rig.window->setParserStateDirty(false);
+    rig.window->parserState()->setDirty(false);
     controller::Controller *c = rig.board.controller.get();
     const controller::command::TCommand ending = c->send(command);
     const controller::command::TCommand behind = c->send(QStringLiteral("G4P1"));
     QVERIFY(rig.waitFor([&]() { return ending->isOk(); }));
     rig.drain();
-    QCOMPARE(rig.window->isParserStateDirty(), end);
+    QCOMPARE(rig.window->parserState()->isDirty(), end);
     // An end empties the send queue: the line behind it is no longer waited for.
     QVERIFY(!behind->isOk());
     QCOMPARE(c->sendQueue()->sentCount(), end ? 0 : 1);
@@ -481,13 +483,13 @@ void TestMainWindowEvents::answerInTheTurnOfTheWriteIsSeen()
     // watches the command from the moment it is written.
     WindowRig rig;
     rig.create();
-    rig.window->setParserStateDirty(false);
+    rig.window->parserState()->setDirty(false);
     auto command = SharedPtrDelayedDelete::create<controller::command::Command>(
         QStringLiteral("M30"), controller::command::TCommandContext());
     command->markSent();
     emit rig.board.controller->sendQueue()->events()->commandSent(command);
     command->addResponse(QStringLiteral("ok"));
-    QVERIFY(rig.window->isParserStateDirty());
+    QVERIFY(rig.window->parserState()->isDirty());
     command.reset();
     rig.drain();
 }
@@ -1011,7 +1013,7 @@ void TestMainWindowEvents::leavingCheckModeSelectsTheSystemAgain()
     // "$C" again, and once it is done with, the system that was active before.
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands().contains(QStringLiteral("G55")); }));
     QCOMPARE(rig.board.fake.receivedCommands().first(), QStringLiteral("$C"));
-    QVERIFY(rig.window->isParserStateDirty());
+    QVERIFY(rig.window->parserState()->isDirty());
 }
 
 void TestMainWindowEvents::programEndKeepsTheCoordinateSystem()

@@ -4,6 +4,7 @@
 #include "tests/ui/properties/PropertiesInWindow.h"
 #include "machine/ToolControl.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/ParserStateFollower.h"
 #include "ui/Console.h"
 #include "ui/MainView.h"
 #include "ui/properties/AxesCoordTable.h"
@@ -107,7 +108,7 @@ void TestStoringLinesInWindow::nothingFollowsAStoringLineBeforeItsAnswer()
 
     if (other == QLatin1String("poll")) {
         // The once-a-second parser state query: two ticks of the sync.
-        w->setParserStateDirty(true);
+        w->parserState()->setDirty(true);
         auto *tool = qobject_cast<ToolControl *>(w->controlFunctions()->toolControl());
         QVERIFY(tool);
         tool->tickSync();

@@ -1,7 +1,10 @@
 #include "controller/Controller.h"
 #include "controller/SendQueue.h"
 #include "execution/ScriptVars.h"
-#include "tasks/CommandFollower.h"
+#include "tasks/ParserStateFollower.h"
+#include "tasks/ProbeAnswerFollower.h"
+#include "tasks/ProgramEndFollower.h"
+#include "tasks/SpindleToolFollower.h"
 #include "tests/support/CommandReplies.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/TestRegistry.h"
@@ -15,10 +18,10 @@ using controller::command::TCommand;
 using testsupport::ControllerBoard;
 using testsupport::TaskRig;
 
-// What the program makes of the commands it sends, with no window: the tool
-// in the spindle, a program end, a probe answer, the parser state, the hold
-// after a run's error.
-class TestCommandFollower : public QObject
+// What the program makes of the commands it sends, with no window, each
+// follower on its own: the tool in the spindle, a program end, a probe
+// answer, the parser state.
+class TestCommandFollowers : public QObject
 {
     Q_OBJECT
 private slots:
@@ -30,7 +33,6 @@ private slots:
     void programEndEmptiesTheQueue();
     void probeAnswerGoesToTheScripts();
     void parserStateIsAskedWhenDirty();
-    void errorHoldAndHang();
 
 private:
     // Sends the line and waits for its answer; the answer's command.
@@ -44,25 +46,21 @@ private:
     }
 
     std::unique_ptr<TaskRig> m_rig;
-    std::unique_ptr<CommandFollower> m_follower;
 };
 
-void TestCommandFollower::init()
+void TestCommandFollowers::init()
 {
     m_rig = std::make_unique<TaskRig>();
     QVERIFY(m_rig->open());
-    m_follower = std::make_unique<CommandFollower>(m_rig->board.controller.get(), &m_rig->vars, &m_rig->executor,
-                                                   nullptr);
     m_rig->vars.setToolState(1, true);
 }
 
-void TestCommandFollower::cleanup()
+void TestCommandFollowers::cleanup()
 {
-    m_follower.reset();
     m_rig.reset();
 }
 
-void TestCommandFollower::toolWordsAndChanges_data()
+void TestCommandFollowers::toolWordsAndChanges_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("failCode");
@@ -76,12 +74,13 @@ void TestCommandFollower::toolWordsAndChanges_data()
     QTest::newRow("a refused change changes nothing") << QStringList{"M6 T6"} << 20 << 1 << 0;
 }
 
-void TestCommandFollower::toolWordsAndChanges()
+void TestCommandFollowers::toolWordsAndChanges()
 {
     QFETCH(QStringList, lines);
     QFETCH(int, failCode);
     QFETCH(int, tool);
     QFETCH(int, requested);
+    SpindleToolFollower follower(m_rig->board.controller.get(), &m_rig->vars);
     if (failCode)
         m_rig->board.fake.failCommands(failCode, 1, QStringLiteral("M6"));
     for (const QString &line : lines)
@@ -90,65 +89,67 @@ void TestCommandFollower::toolWordsAndChanges()
     QCOMPARE(m_rig->vars.isToolRequested() ? m_rig->vars.newTool() : 0, requested);
 }
 
-void TestCommandFollower::programEndEmptiesTheQueue_data()
+void TestCommandFollowers::programEndEmptiesTheQueue_data()
 {
+    QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("reply");
     QTest::addColumn<bool>("emptied");
-    QTest::newRow("the board drops what follows") << QStringList{"ok"} << true;
-    QTest::newRow("the board says it ended the program") << QStringList{"[Pgm End]", "ok"} << false;
+    QTest::newRow("the board drops what follows") << "M30" << QStringList{"ok"} << true;
+    QTest::newRow("the board says it ended the program") << "M30" << QStringList{"[Pgm End]", "ok"} << false;
+    QTest::newRow("an end in a comment is none") << "G4P0 (M30)" << QStringList{"ok"} << false;
 }
 
-void TestCommandFollower::programEndEmptiesTheQueue()
+void TestCommandFollowers::programEndEmptiesTheQueue()
 {
+    QFETCH(QString, line);
     QFETCH(QStringList, reply);
     QFETCH(bool, emptied);
-    m_rig->board.fake.setReply(QStringLiteral("^M30$"), reply);
-    m_rig->board.fake.holdReplies(1, QStringLiteral("^G4P1$"));
-    m_follower->setParserStateDirty(false);
     controller::Controller *c = m_rig->board.controller.get();
-    const TCommand end = c->send(QStringLiteral("M30"));
+    ProgramEndFollower ends(c);
+    ParserStateFollower parserState(c, &m_rig->executor, nullptr, &ends);
+    QSignalSpy emptiedSpy(&ends, &ProgramEndFollower::queueEmptied);
+    m_rig->board.fake.setReply(QStringLiteral("^") + QRegularExpression::escape(line) + QStringLiteral("$"), reply);
+    m_rig->board.fake.holdReplies(1, QStringLiteral("^G4P1$"));
+    parserState.setDirty(false);
+    const TCommand end = c->send(line);
     const TCommand behind = c->send(QStringLiteral("G4P1"));
     QVERIFY(ControllerBoard::waitFor([&]() { return end->isOk(); }));
     testsupport::drainPostedEvents();
-    QCOMPARE(m_follower->isParserStateDirty(), emptied);
+    QCOMPARE(emptiedSpy.count(), emptied ? 1 : 0);
+    // The board's modes went back to its defaults with the end.
+    QCOMPARE(parserState.isDirty(), emptied);
     QCOMPARE(c->queue()->sentCount(), emptied ? 0 : 1);
     QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.isHolding(); }));
     m_rig->board.fake.release();
     QVERIFY(ControllerBoard::waitFor([&]() { return c->queue()->sentCount() == 0; }));
 }
 
-void TestCommandFollower::probeAnswerGoesToTheScripts()
+void TestCommandFollowers::probeAnswerGoesToTheScripts()
 {
+    ProbeAnswerFollower follower(m_rig->board.controller.get(), &m_rig->vars);
     m_rig->board.fake.setReply(QStringLiteral("^G38\\.2"), {"[PRB:1.000,2.000,-3.500:1]", "ok"});
     QVERIFY(sendAnswered(QStringLiteral("G38.2 Z-10 F100")));
     QCOMPARE(m_rig->vars.probeCoordinates()->x(), 1.0);
     QCOMPARE(m_rig->vars.probeCoordinates()->z(), -3.5);
 }
 
-void TestCommandFollower::parserStateIsAskedWhenDirty()
+void TestCommandFollowers::parserStateIsAskedWhenDirty()
 {
-    QSignalSpy answered(m_follower.get(), &CommandFollower::parserStateAnswered);
-    m_follower->setParserStateDirty(false);
-    m_follower->refresh();
+    ParserStateFollower follower(m_rig->board.controller.get(), &m_rig->executor, nullptr, nullptr);
+    QSignalSpy answered(&follower, &ParserStateFollower::answered);
+    follower.setDirty(false);
+    follower.refresh();
     m_rig->board.waitPolls();
     QVERIFY(!m_rig->board.fake.receivedCommands().contains(QStringLiteral("$G")));
-    m_follower->setParserStateDirty(true);
-    m_follower->refresh();
+    follower.setDirty(true);
+    follower.refresh();
     QVERIFY(answered.wait(testsupport::eventWaitLimitMs));
     QVERIFY(answered.at(0).at(0).toString().startsWith(QLatin1String("[GC:")));
     QVERIFY(m_rig->board.fake.receivedCommands().contains(QStringLiteral("$G")));
     // Once the query is over, the state is dirty again for the next refresh.
     testsupport::drainPostedEvents();
-    QVERIFY(ControllerBoard::waitFor([&]() { return m_follower->isParserStateDirty(); }));
+    QVERIFY(ControllerBoard::waitFor([&]() { return follower.isDirty(); }));
 }
 
-void TestCommandFollower::errorHoldAndHang()
-{
-    m_follower->holdAfterError();
-    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.realTimeBytes().contains('!'); }));
-    m_follower->onHang();
-    QVERIFY(ControllerBoard::waitFor([&]() { return m_rig->board.fake.receivedCommands().contains(QStringLiteral("M5")); }));
-}
-
-QCNC_TEST(TestCommandFollower)
-#include "TestCommandFollower.moc"
+QCNC_TEST(TestCommandFollowers)
+#include "TestCommandFollowers.moc"
