@@ -571,7 +571,7 @@ int main(int argc, char **argv)
                 framesSinceChange = 0;
             }
             // A view that draws only what changed may draw nothing more.
-            return frames > 1 && sinceChange.elapsed() > 3000;
+            return frames > 0 && sinceChange.elapsed() > 3000;
         },
         600000);
     const double loadSeconds = load.elapsed() / 1000.0;
