@@ -53,6 +53,7 @@
 #include "machine/JogController.h"
 #include "machine/MachineSetup.h"
 #include "machine/IToolControl.h"
+#include "machine/ui/DialogConfirmZeroWork.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroExecutor.h"
 #include "macros/MacroManager.h"
@@ -68,7 +69,7 @@
 #include "settings/CncBaseSettings.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "widgets/FileDialog.h"
 #include "ui/LinkTrouble.h"
 #include "ui/MainViewHorizontal.h"
@@ -1354,10 +1355,13 @@ void frmMain::setUpHotKeys()
     if (!actions || !actions->groups().isEmpty())
         return;
     actions->install(this);
-    hotkey::ControlAttach(actions).attach(m_controlFunctions, m_settings, [this]() {
-        if (ProgramControlPanel *panel = m_view ? m_view->programControlPanel() : nullptr)
-            panel->requestStart();
-    });
+    hotkey::ControlAttach(actions).attach(
+        m_controlFunctions, m_settings,
+        [this]() {
+            if (ProgramControlPanel *panel = m_view ? m_view->programControlPanel() : nullptr)
+                panel->requestStart();
+        },
+        [](const QString &axes) { return DialogConfirmZeroWork::ask(axes); });
     const std::pair<int, QAction *> entries[] = {{hotkey::HotKeys::CONSOLE, ui->actionConsole},
                                                  {hotkey::HotKeys::LEFT_PANEL, ui->actionLeftPanel},
                                                  {hotkey::HotKeys::VISUALIZATION, ui->actionVisualization}};

@@ -4,7 +4,7 @@
 
 #include "input/Actions.h"
 #include "input/ui/KeySequenceEdit.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "widgets/CheckBoxDelegate.h"
 
 #include <QHBoxLayout>

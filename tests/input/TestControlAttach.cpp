@@ -1,6 +1,7 @@
 #include "input/Actions.h"
 #include "input/ControlAttach.h"
 #include "input/HotKey.h"
+#include "machine/ui/DialogConfirmZeroWork.h"
 #include "settings/MainSettings.h"
 #include "tests/input/InputFakes.h"
 #include "tests/support/FilesBesideProgram.h"
@@ -31,10 +32,13 @@ struct AttachRig
     AttachRig()
     {
         actions.install(nullptr);
-        ControlAttach(&actions).attach(&controls, settings.get(), [this]() {
-            ++startRequests;
-            controls.log.add(QStringLiteral("requestStart"));
-        });
+        ControlAttach(&actions).attach(
+            &controls, settings.get(),
+            [this]() {
+                ++startRequests;
+                controls.log.add(QStringLiteral("requestStart"));
+            },
+            [](const QString &axes) { return DialogConfirmZeroWork::ask(axes); });
         controls.log.take();
     }
 

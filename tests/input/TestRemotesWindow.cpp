@@ -9,7 +9,7 @@
 #include "macros/MacroManager.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "tests/input/FakeUsbBackend.h"
 #include "tests/support/EventDrain.h"
 #include "tests/input/FakeGamepadSource.h"

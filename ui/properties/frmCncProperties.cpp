@@ -15,7 +15,7 @@
 #include "nodes/WorkProfile.h"
 #include "nodes/WorkProfileManager.h"
 #include "settings/MainSettings.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
 #include "ui/properties/AxesCoordTable.h"
 #include "ui/properties/AxesWidget.h"
@@ -156,7 +156,7 @@ frmCncProperties::frmCncProperties(QWidget *parent)
     m_protectionTimer->stop();
 
     if (MainProvider::instance()) {
-        if (WindowGeometryManager *geometry = appWindowGeometryManager())
+        if (WindowGeometryManager *geometry = WindowGeometryManager::instance())
             geometry->add(this);
     }
     setLocked(true);
