@@ -47,6 +47,7 @@
 #include "input/ControlAttach.h"
 #include "input/GamepadManager.h"
 #include "input/ui/RemoteControlSettings.h"
+#include "input/ui/WindowActions.h"
 #include "machine/AlarmButtons.h"
 #include "machine/AxisCalibration.h"
 #include "machine/ControlFunctions.h"
@@ -1345,7 +1346,7 @@ void frmMain::on_action_Properties_triggered()
 void frmMain::on_action_Hot_keys_triggered()
 {
     if (hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr)
-        actions->openHotKeysDialog(this);
+        hotkey::openHotKeysDialog(actions, this);
 }
 
 void frmMain::setUpHotKeys()
@@ -1354,7 +1355,7 @@ void frmMain::setUpHotKeys()
     // The registry serves one window: a second window (tests) keeps the first one's keys.
     if (!actions || !actions->groups().isEmpty())
         return;
-    actions->install(this);
+    hotkey::installOnWindow(actions, this);
     hotkey::ControlAttach(actions).attach(
         m_controlFunctions, m_settings,
         [this]() {
@@ -1367,7 +1368,7 @@ void frmMain::setUpHotKeys()
                                                  {hotkey::HotKeys::VISUALIZATION, ui->actionVisualization}};
     for (const auto &entry : entries) {
         if (hotkey::Action *action = actions->action(entry.first))
-            action->associate(entry.second);
+            hotkey::associate(action, entry.second);
     }
 }
 

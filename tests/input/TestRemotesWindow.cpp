@@ -66,7 +66,7 @@ struct WindowRig
     {
         backend.setPresent(plugged);
         database.reset(SettingsBase::open(dir.filePath(QStringLiteral("config.db")), QStringLiteral("window"), false));
-        actions.install(nullptr);
+        actions.install();
         settings->remoteControlDevice.setValue(storedPendant);
         settings->gamepadDevice.setValue(QStringLiteral("Pad"));
         provider.actionsObject = &actions;
