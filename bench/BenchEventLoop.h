@@ -32,6 +32,29 @@ inline bool runUntil(const std::function<bool()> &condition, int timeoutMs, int 
     return true;
 }
 
+// The same, sleeping while there is nothing to do: an event loop that looks
+// at the condition every checkMs. For a measurement of what the thread
+// itself spends, which runUntil's turning would fill up to a whole core.
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs, int checkMs = 5)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer check;
+    bool met = condition();
+    QObject::connect(&check, &QTimer::timeout, &loop, [&]() {
+        met = condition();
+        if (met || timer.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    if (!met) {
+        check.start(checkMs);
+        loop.exec();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return met;
+}
+
 // The longest wait of a 1 ms timer of the GUI thread beyond its interval.
 class StallMeter : public QObject
 {

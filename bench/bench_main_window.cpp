@@ -6,13 +6,17 @@
 // button of the program control panel. Runs with the 3D view shown and
 // hidden take turns (the program table is shown in both), each streaming
 // for its share of the time given (or to its end), then Abort stops it and
-// the program is rewound. Prints the time to load and draw the program, then
-// for the runs with the view shown and hidden: the time from Start to the
-// first program line on the wire, the lines the board answered per second
-// from then on, the status reports (their longest gap and how many gaps
-// passed 100 ms), and the frames the view drew with their cost; last, the
-// rate with the view shown as a share of the rate with it hidden. Run under
-// a display with the software renderer:
+// the program is rewound. Prints what the program costs connected and idle
+// (its share of a core, the fake board's thread included: with the empty
+// view shown, the window minimised, then with the program shown and with
+// the view hidden), the time to load and draw the program, then for the
+// runs with the view shown and hidden: the time from Start to the first
+// program line on the wire, the lines the board answered per second from
+// then on, the window's thread's share of a core while they streamed, the
+// status reports (their longest gap and how many gaps passed 100 ms), and
+// the frames the view drew with their cost; last, the rate with the view
+// shown as a share of the rate with it hidden. Run under a display with the
+// software renderer:
 //   build/bench/gen_gcode /tmp/big.nc 1000000
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_main_window
 //       /tmp/big.nc [seconds of streaming for each of the two, default 30]
@@ -27,7 +31,10 @@
 // on for the runs alone through its control fifo ("perf record -D -1
 // --control fifo:<fifo>"); BENCH_PERF_VIEW=shown or hidden, for those runs
 // alone). BENCH_CONSOLE=1 shows the console panel (hidden by default),
-// which then echoes and paints the lines as they go.
+// which then echoes and paints the lines as they go. BENCH_LINE_RATE=<lines a
+// second> has the board take lines no faster than that, as a fast board
+// takes a raster's short segments (FakeFirmware::setLineRate); by default it
+// takes them as fast as they come, and the window's thread is the limit.
 #include "bench/BenchEventLoop.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
@@ -51,6 +58,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTableView>
@@ -77,6 +85,41 @@ double threadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// The process's share of a core while the window idles for that long, its
+// event loop turning, and the frames the view drew meanwhile.
+struct Idle
+{
+    double share = 0;
+    int frames = 0;
+};
+
+Idle idleFor(int ms, Renderer *renderer)
+{
+    const int frames = renderer ? renderer->frameStatistics().frames : 0;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = processCpuMs();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    Idle idle;
+    idle.share = (processCpuMs() - cpu) / double(wall.elapsed());
+    idle.frames = (renderer ? renderer->frameStatistics().frames : 0) - frames;
+    return idle;
+}
+
+void printIdle(const char *what, const Idle &idle)
+{
+    std::printf("  %-46s %9.1f %% of a core (%d frames drawn)\n", what, idle.share * 100, idle.frames);
 }
 
 // Says "enable" or "disable" to a profiler listening on the fifo named by BENCH_PERF_CTL.
@@ -200,6 +243,8 @@ struct RunFigures
     // Where the first of those gaps ended: ms after Start, and the gap.
     QList<QPair<qint64, qint64>> longGaps;
     int polls = 0;
+    // The window's thread's CPU time while the lines streamed.
+    double guiCpuMs = 0;
     // The same between the status requests as the board received them: the link as served.
     qint64 longestRequestGapMs = 0;
     int requestGapsOver100Ms = 0;
@@ -220,6 +265,7 @@ struct RunFigures
         gapsOver100Ms += o.gapsOver100Ms;
         longGaps += o.longGaps;
         polls += o.polls;
+        guiCpuMs += o.guiCpuMs;
         longestRequestGapMs = std::max(longestRequestGapMs, o.longestRequestGapMs);
         requestGapsOver100Ms += o.requestGapsOver100Ms;
         frames.frames += o.frames.frames;
@@ -333,9 +379,19 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
     measuring(true);
     clock.start();
     click(panel, "cmdFileSend");
-    bench::runUntil([&]() { return done || (firstLineMs >= 0 && clock.elapsed() - firstLineMs >= seconds * 1000); },
-            seconds * 1000 * 20);
+    double cpuAtFirstLine = -1;
+    // Sleeping while the window's thread has nothing to do: its CPU time
+    // is then what the program spends.
+    bench::waitUntil(
+        [&]() {
+            if (firstLineMs >= 0 && cpuAtFirstLine < 0)
+                cpuAtFirstLine = threadCpuMs();
+            return done || (firstLineMs >= 0 && clock.elapsed() - firstLineMs >= seconds * 1000);
+        },
+        seconds * 1000 * 20);
     const qint64 endMs = clock.elapsed();
+    if (cpuAtFirstLine >= 0)
+        figures.guiCpuMs = threadCpuMs() - cpuAtFirstLine;
     // The measurement ends here: what follows is the operator stopping the run.
     measuring(false);
     context.reset();
@@ -389,6 +445,8 @@ void print(const char *title, const RunFigures &f, int statusInterval)
                 f.runs);
     std::printf("  %-46s %10.0f lines/s (%d lines in %.1f s%s)\n", "lines answered", f.linesAnswered / f.streamingSeconds,
                 f.linesAnswered, f.streamingSeconds, f.finished ? ", a run to its end" : "");
+    std::printf("  %-46s %10.1f %% of a core\n", "the window's thread while the lines streamed",
+                100.0 * f.guiCpuMs / (f.streamingSeconds * 1000.0));
     std::printf("  %-46s %10lld ms (%d reports, polled every %d ms)\n", "longest gap between status reports",
                 f.longestStatusGapMs, f.statusReports, statusInterval);
     std::printf("  %-46s %10d\n", "gaps between status reports over 100 ms", f.gapsOver100Ms);
@@ -434,10 +492,17 @@ int main(int argc, char **argv)
     const QString port = board.open(true);
     if (port.isEmpty())
         return 1;
-    board.run([&board]() {
+    const int lineRate = qEnvironmentVariableIntValue("BENCH_LINE_RATE");
+    board.run([&board, lineRate]() {
         testsupport::FakeController *fake = board.fake();
         fake->setState(QStringLiteral("Idle"));
         fake->setRecording(false);
+        if (lineRate > 0)
+            fake->setLineRate(lineRate);
+        // As a board running a program: each line reported as it starts,
+        // its planner's worth behind its answer.
+        fake->setRunReports(true);
+        fake->setRunReportLag(15);
         // The stop byte that ends an abort brings the machine to rest, as a
         // board does once its moves are dropped.
         QObject::connect(fake, &testsupport::FakeFirmware::realTimeReceived, fake, [fake](int byte) {
@@ -468,6 +533,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIntValue("BENCH_CONSOLE") == 1 && view->console())
         view->console()->setVisible(true);
     Renderer *renderer = view->visualizer() ? view->visualizer()->renderer() : nullptr;
+
+    // Connected and idle: the empty view shown, then the window minimised;
+    // first the session's own work after the identification settles.
+    idleFor(3000, renderer);
+    const Idle emptyShown = idleFor(4000, renderer);
+    window.showMinimized();
+    idleFor(500, renderer);
+    const Idle minimized = idleFor(4000, renderer);
+    window.showNormal();
+    window.raise();
+    QTest::qWaitForWindowExposed(&window);
     QElapsedTimer load;
     load.start();
     if (!view->loadProgramFile(path))
@@ -494,16 +570,33 @@ int main(int argc, char **argv)
                 sinceChange.restart();
                 framesSinceChange = 0;
             }
-            return frames > 1 && framesSinceChange > 1 && sinceChange.elapsed() > 3000;
+            // A view that draws only what changed may draw nothing more.
+            return frames > 1 && sinceChange.elapsed() > 3000;
         },
         600000);
     const double loadSeconds = load.elapsed() / 1000.0;
     ProgramData *data = window.programHolder()->activeProgram()->programData();
+    // Idle again with the program shown, and with the view hidden as
+    // another tab hides it.
+    idleFor(2000, renderer);
+    const Idle programShown = idleFor(4000, renderer);
+    Idle hiddenView;
+    if (view->visualizer()) {
+        view->visualizer()->setVisible(false);
+        idleFor(500, renderer);
+        hiddenView = idleFor(4000, renderer);
+        view->visualizer()->setVisible(true);
+    }
 
     std::printf("program of %d lines, status every %d ms, view %dx%d on the %s renderer\n",
                 data ? data->lineCount() : 0, settings->queryStateTime.value(),
                 renderer ? renderer->width() : 0, renderer ? renderer->height() : 0,
                 qgetenv("LIBGL_ALWAYS_SOFTWARE") == "1" ? "software" : "default");
+    std::printf("connected and idle, the program (the fake board's thread with it) takes:\n");
+    printIdle("the empty 3D view shown", emptyShown);
+    printIdle("the window minimised", minimized);
+    printIdle("the program shown in the 3D view", programShown);
+    printIdle("the 3D view hidden", hiddenView);
     std::printf("%-48s %10.3f s\n", "load into the window, toolpath drawn", loadSeconds);
     if (renderer)
         std::printf("%-48s %10d vertices (frames settled on it)\n", "  the view's vertex budget", budget);

@@ -1,9 +1,12 @@
 #include "controller/BoardOwner.h"
 
+#include "controller/CncStatus.h"
 #include "controller/command/Command.h"
+#include "core/UserInterface.h"
 #include "core/Postable.h"
 #include "core/SharedPtrDelayedDelete.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
 
@@ -118,8 +121,12 @@ void BoardHold::checkDone()
         if (!line || line->isOk() || line->isError())
             m_lines.removeAt(i);
     }
-    if (!m_lines.isEmpty())
+    if (!m_lines.isEmpty()) {
+        watchIdle();
         return;
+    }
+    if (m_idleTimer)
+        m_idleTimer->stop();
     if (!isOnTop()) {
         // A hold within it has the board: this one ends after it.
         QPointer<BoardHold> self(this);
@@ -130,6 +137,47 @@ void BoardHold::checkDone()
         return;
     }
     release();
+}
+
+void BoardHold::watchIdle()
+{
+    CncStatus *status = m_owner ? m_owner->status() : nullptr;
+    if (!status || !m_owner || m_owner->idleAnswerTimeout() <= 0)
+        return;
+    if (!m_idleTimer) {
+        m_idleTimer = new QTimer(this);
+        m_idleTimer->setSingleShot(true);
+        connect(m_idleTimer, &QTimer::timeout, this, &BoardHold::onIdleTimeout);
+        // Only the time the board stands idle counts: a board that moves
+        // may take long for a line.
+        connect(status, &CncStatus::statusChanged, this, [this, status]() {
+            if (m_released || m_lines.isEmpty())
+                return;
+            if (!status->isIdle())
+                m_idleTimer->stop();
+            else if (!m_idleTimer->isActive())
+                m_idleTimer->start();
+        });
+    }
+    m_idleTimer->setInterval(m_owner->idleAnswerTimeout());
+    if (status->isIdle() && !m_idleTimer->isActive())
+        m_idleTimer->start();
+}
+
+void BoardHold::onIdleTimeout()
+{
+    if (m_released || m_lines.isEmpty())
+        return;
+    const command::Command *line = m_lines.first().data();
+    const QString text = QCoreApplication::translate("BoardOwner",
+                                                     "The controller did not answer \"%1\" while it stood idle; %2 "
+                                                     "was given up.")
+                             .arg(line ? command::Command::elided(line->text()) : QString(), m_name);
+    qWarning().noquote() << kTag << text;
+    if (AUserInterface *ui = AUserInterface::instance())
+        ui->createDialog(ui, ADialog::Warning, QString(), text, {ADialog::Ok});
+    m_lines.clear();
+    end(text);
 }
 
 // Owner ----------------------------------------------------------------------
@@ -155,6 +203,12 @@ BoardHold *BoardOwner::makeHold(const QString &name, BoardHold *enclosing)
     qDebug().noquote() << kTag << name << "holds the controller" << (enclosing ? QStringLiteral("within ") + enclosing->name() : QString());
     emit changed();
     return hold;
+}
+
+void BoardOwner::setStatus(CncStatus *status)
+{
+    m_status = status;
+    m_statusAlive = status;
 }
 
 BoardHold *BoardOwner::stoppable() const

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -17,6 +18,7 @@ class Command;
 }
 
 class BoardOwner;
+class CncStatus;
 
 // One sequence's hold of the board: from its first line to the line that
 // gives the board its state back, no line of anyone else goes between its
@@ -61,7 +63,10 @@ public:
 
     // Ends the hold once every line bound to it was answered (or let go)
     // and no hold taken within it holds the board: for a sequence whose
-    // lines others write for it (the settings a head switch changes).
+    // lines others write for it (the settings a head switch changes). A line
+    // of it that the board leaves unanswered while it stands idle for the
+    // owner's idleAnswerTimeout ends the hold too, and the operator is told
+    // which line.
     void releaseWhenDone();
 
 signals:
@@ -74,6 +79,9 @@ private:
     void end(const QString &reason);
     void addLine(command::Command *command);
     void checkDone();
+    // Follows the board's idle time while a line of it waits for its answer.
+    void watchIdle();
+    void onIdleTimeout();
 
     BoardOwner *m_owner;
     QString m_name;
@@ -89,6 +97,7 @@ private:
     QList<QPointer<command::Command>> m_lines;
     bool m_releaseWhenDone = false;
     std::function<void()> m_stop;
+    QTimer *m_idleTimer = nullptr;
 };
 
 // Decides who may send lines to the board. A sequence (a run, a frame of the
@@ -175,6 +184,11 @@ public:
     void setIdleAnswerTimeout(int ms) { m_idleAnswerTimeout = ms; }
     int idleAnswerTimeout() const { return m_idleAnswerTimeout; }
 
+    // The state the idle time of unanswered lines is measured by; none
+    // unless set (then nothing times out).
+    void setStatus(CncStatus *status);
+    CncStatus *status() const { return m_statusAlive ? m_status : nullptr; }
+
     // The board was reset or the link lost: every hold ends, every wait is
     // dropped.
     void releaseAll(const QString &reason);
@@ -222,6 +236,8 @@ private:
     QList<Waiting> m_waiting;
     bool m_startPosted = false;
     int m_idleAnswerTimeout = defaultIdleAnswerTimeout;
+    CncStatus *m_status = nullptr;
+    QPointer<QObject> m_statusAlive;
 };
 
 } // namespace controller

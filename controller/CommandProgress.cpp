@@ -50,6 +50,16 @@ bool CommandProgress::handleResponseLine(const QString &line)
     return true;
 }
 
+bool CommandProgress::handleRunLine(const QString &line, int number)
+{
+    if (!line.startsWith(QLatin1String("run")) || SequenceNumber::parse(line) < 0)
+        return false;
+    qDebug() << "[cmd_run]" << "handleResponseLine" << line << number;
+    if (number >= 0)
+        setActiveCommand(number);
+    return true;
+}
+
 void CommandProgress::setActiveCommand(int number)
 {
     for (int i = 0; i < m_entries.size(); ++i) {

@@ -23,11 +23,15 @@ public:
 
     explicit CommandProgress(QObject *parent = nullptr);
 
-    // Called right after the command was tagged with the number. Commands whose
-    // text begins with "$" and commands without properties are not tracked.
+    // Called once the command went out with the number: its tag, or the
+    // number a link with its own line flow names it by. Commands whose text
+    // begins with "$" and commands without properties are not tracked.
     void addSentCommand(const command::TCommand &command, int number);
     // Consumes the tagged "run" lines.
     bool handleResponseLine(const QString &line) override;
+    // The same for a line from such a link, which names the command it
+    // belongs to (number; -1 when it knows none).
+    bool handleRunLine(const QString &line, int number);
     // Selects the entry with the number and drops it and every older one.
     void setActiveCommand(int number);
 

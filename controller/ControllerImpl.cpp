@@ -47,8 +47,9 @@ namespace {
 // banners waiting in the event queue leads to one handling.
 constexpr quint64 hardwareResetChannelId = 0xc7a1b0a4d5e7001ULL;
 
-// How far the queue hands lines on beyond the board's buffer: at 115200
-// baud some 350 ms of lines, more than the GUI thread is ever busy at once.
+// The least the queue hands lines on beyond the board's buffer: at 115200
+// baud some 350 ms of lines; on a faster board the queue hands on as much
+// as the board takes in a while (SendQueue::setLookAheadTime).
 constexpr int lineLookAheadBytes = 4096;
 
 // The unsolicited messages of the firmware, as it writes them.
@@ -98,6 +99,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     set(sendQueueSlot, static_cast<ISendQueue *>(sendQueue));
     // Every line passes the board's owner: one sequence holds it at a time.
     boardOwner = new BoardOwner(controller);
+    boardOwner->setStatus(status);
     sendQueue->setOwner(boardOwner);
     set(cncGrblParamsSlot, new CncGrblParams(controller));
     auto *coordinates = new CoordinateSystem(controller);
@@ -111,8 +113,11 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     QObject::connect(sendQueue, &SendQueue::actualSend, connection, &connection::Connection::write);
     // The link's thread writes the lines by character counting: the queue
     // hands them on ahead of the board's buffer, so that a busy GUI thread
-    // does not leave the board waiting for its next line.
+    // does not leave the board waiting for its next line. The link tags
+    // each line as it writes it and tells which it wrote.
     sendQueue->setLookAhead(lineLookAheadBytes);
+    QObject::connect(sendQueue, &SendQueue::handOn, connection, &connection::Connection::handOn);
+    QObject::connect(connection, &connection::Connection::linesWritten, sendQueue, &SendQueue::takeWritten);
     QObject::connect(sendQueue, &SendQueue::windowChanged, connection, &connection::Connection::setFlowWindow);
     QObject::connect(sendQueue, &SendQueue::withdrawFromLink, connection, &connection::Connection::withdrawLines);
     QObject::connect(sendQueue, &SendQueue::forgetOnLink, connection, &connection::Connection::forgetLinesInFlight);
@@ -128,8 +133,9 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     QObject::connect(connection, &connection::Connection::forgottenLinesSettled, sendQueue,
                      &SendQueue::settleForgotten, Qt::QueuedConnection);
     // Whoever writes a setting (the properties dialog, the console, a macro,
-    // a program line), the board's answer tells what it holds.
-    QObject::connect(sendQueue->events(), &QueueEvents::commandSent, controller,
+    // a program line), the board's answer tells what it holds: followed as
+    // the line goes to the link, before anyone hears of its answer.
+    QObject::connect(sendQueue, &SendQueue::commandHandedOn, controller,
                      [this](const TCommand &command) { followSettingWrite(command); });
     // The link polls the status itself while it is open.
     QObject::connect(connection, &connection::Connection::closed, controller, [this]() { clear(); });
@@ -137,12 +143,12 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     // An error answer stops its run's further lines as soon as the link
     // delivers it, not only at its turn among the lines before it.
     SendQueue *queue = sendQueue;
-    QObject::connect(connection, &connection::Connection::onLine, controller,
-                     [queue](const QString &line) { queue->lineRead(line); });
+    QObject::connect(connection, &connection::Connection::received, controller,
+                     [queue](const QString &line, const StatusReportPtr &, int number) { queue->lineRead(line, number); });
     // Each line is handled in an event of its own.
     QObject::connect(
         connection, &connection::Connection::received, controller,
-        [this](const QString &line, const StatusReportPtr &report) { dispatch(line, report); },
+        [this](const QString &line, const StatusReportPtr &report, int number) { dispatch(line, report, number); },
         Qt::QueuedConnection);
     QObject::connect(coordinates, &CoordinateSystem::sendCommand, controller,
                      [this](const QString &text) { sendCommand(text, TCommandContext()); });
@@ -179,13 +185,15 @@ Controller::ControllerImpl::~ControllerImpl()
 
 // Lines -------------------------------------------------------------------
 
-void Controller::ControllerImpl::dispatch(const QString &line, const StatusReportPtr &report)
+void Controller::ControllerImpl::dispatch(const QString &line, const StatusReportPtr &report, int number)
 {
     // Saved and given back: a handler that waits in an event loop of its
     // own may see further lines dispatched meanwhile.
     const StatusReportPtr outer = std::exchange(parsedReport, report);
+    const int outerNumber = std::exchange(dispatchedNumber, number);
     responseHandler->handleResponseLine(line);
     parsedReport = outer;
+    dispatchedNumber = outerNumber;
 }
 
 bool Controller::ControllerImpl::handleResponseLine(const QString &line)
@@ -215,7 +223,7 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
     }
     // An untagged answer to the identification is known already; the
     // failed attempt reports it.
-    if (!sendQueue->handleResponseLine(line) && !identificationAnswer)
+    if (!sendQueue->handleLinkLine(line, dispatchedNumber) && !identificationAnswer)
         qWarning() << "[ctrl]"
                    << "Unhandled non floating response: " << line;
     return true;

@@ -60,7 +60,7 @@ public:
     bool handleResponseLine(const QString &line) override;
     // Offers a line the link delivered to the handlers, with its parsed
     // status report, if it is one.
-    void dispatch(const QString &line, const StatusReportPtr &report);
+    void dispatch(const QString &line, const StatusReportPtr &report, int number);
     // Emits responseError; true when the line is an error answer to the
     // identification, which is reported by the identification itself.
     bool handleError(const QString &line);
@@ -122,6 +122,9 @@ public:
     // The values of the status report being dispatched, parsed where the
     // link read it; null while another line is.
     StatusReportPtr parsedReport;
+    // The line handed on that the line being dispatched belongs to, as the
+    // link named it; -1 for none.
+    int dispatchedNumber = -1;
     ControllerSession *session = nullptr;
     GenericFactory<ControllerSession> sessionFactories;
     BaseAttribute<BackgroundTaskList> backgroundTasks{nullptr, BackgroundTaskList()};

@@ -5,7 +5,12 @@
 #include "controller/command/StoringLine.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPointer>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
 
 namespace controller {
 
@@ -23,6 +28,7 @@ SendQueue::SendQueue(CncStatus *status, QObject *parent)
     if (m_status)
         connect(m_status, &CncStatus::maxBufferSizeChanged, this, &SendQueue::updateBufferSize);
     connect(m_progress, &CommandProgress::commandChanged, events(), &QueueEvents::activeCommandChanged);
+    setClock(nullptr);
 }
 
 SendQueue::~SendQueue()
@@ -130,21 +136,95 @@ ISendQueue::RunStop SendQueue::runStop(const CommandContext *context) const
     return stop;
 }
 
+int SendQueue::lineNumber(const Command *command) const
+{
+    if (m_lookAhead > 0)
+        return m_handOnNumbers.value(command, -1);
+    return numberOf(command);
+}
+
+TCommand SendQueue::handedOn(int number) const
+{
+    return number < 0 ? TCommand() : m_handedOn.value(number).toStrongRef();
+}
+
+void SendQueue::appendSent(const TCommand &command)
+{
+    m_sent.append(command);
+    m_sentBytes += wireLength(command->data());
+}
+
+void SendQueue::takenFromSent(const Command &command)
+{
+    m_sentBytes -= wireLength(command.data());
+}
+
 bool SendQueue::fits(const Command &command) const
 {
     const QByteArray &data = command.data();
     // Lines wait while a storing line is unanswered, and for a free number.
-    // With a look-ahead the link's flow holds the lines after a storing line.
-    if (data.endsWith('\r') && ((m_storingNumber >= 0 && m_lookAhead == 0) || !hasFreeNumber()))
+    // With a look-ahead the link's flow holds the lines after a storing
+    // line, and tags the lines as it writes them.
+    if (data.endsWith('\r') && m_lookAhead == 0 && (m_storingNumber >= 0 || !hasFreeNumber()))
         return false;
-    // The lines handed on stay fewer than the commands whose progress the
-    // board's "run" reports can still name.
-    if (m_lookAhead > 0 && data.endsWith('\r') && m_sent.size() >= maxLinesHandedOn)
-        return false;
-    const int inFlight = bytesInFlight();
+    const int inFlight = m_sentBytes;
+    const int limit = m_window + (m_lookAhead > 0 ? handOnLimit() : 0);
     // A command accepted under a larger window than the present one goes
     // alone: the controller has shown that its buffer holds it.
-    return inFlight + wireLength(data) <= m_window + m_lookAhead || inFlight == 0;
+    return inFlight + wireLength(data) <= limit || inFlight == 0;
+}
+
+void SendQueue::setClock(std::function<qint64()> clock)
+{
+    if (!clock) {
+        auto steady = std::make_shared<QElapsedTimer>();
+        steady->start();
+        clock = [steady]() { return steady->elapsed(); };
+    }
+    m_clock = std::move(clock);
+    m_rateBucket = m_clock() / rateBucketMs;
+    std::fill(std::begin(m_rateCounts), std::end(m_rateCounts), 0);
+    m_rateTotal = 0;
+}
+
+void SendQueue::advanceRate() const
+{
+    const qint64 bucket = m_clock() / rateBucketMs;
+    if (bucket - m_rateBucket >= rateBuckets) {
+        std::fill(std::begin(m_rateCounts), std::end(m_rateCounts), 0);
+        m_rateTotal = 0;
+    } else {
+        while (m_rateBucket < bucket) {
+            ++m_rateBucket;
+            qint64 &count = m_rateCounts[m_rateBucket % rateBuckets];
+            m_rateTotal -= count;
+            count = 0;
+        }
+    }
+    m_rateBucket = std::max(m_rateBucket, bucket);
+}
+
+void SendQueue::countAnswered(int bytes)
+{
+    advanceRate();
+    m_rateCounts[m_rateBucket % rateBuckets] += bytes;
+    m_rateTotal += bytes;
+}
+
+int SendQueue::answerRate() const
+{
+    advanceRate();
+    return int(m_rateTotal * 1000 / (rateBucketMs * rateBuckets));
+}
+
+int SendQueue::handOnLimit() const
+{
+    if (m_lookAhead <= 0)
+        return 0;
+    // What the board took lately, not what it might take: a board that
+    // takes more shows it within a second, as the lines go.
+    const qint64 measured = qint64(answerRate()) * m_lookAheadMs / 1000;
+    return int(std::clamp<qint64>(measured, m_lookAhead, std::max(m_lookAhead, maxLookAheadBytes)));
 }
 
 void SendQueue::write(const TCommand &command)
@@ -152,9 +232,11 @@ void SendQueue::write(const TCommand &command)
     Command *c = command.data();
     connect(c, &Command::done, this, &SendQueue::postSendPending);
     connect(c, &Command::responseTimeout, this, [this](const TCommand &timedOut) {
-        // A late answer may still come: the number stays its own till then.
-        const int number = numberOf(timedOut.data());
-        abandon(number);
+        // A late answer may still come: the number stays its own till then
+        // (the link's flow keeps the tag of a line it wrote).
+        const int number = lineNumber(timedOut.data());
+        if (m_lookAhead == 0)
+            abandon(number);
         // Nobody waits for its answer any more: it holds the others no longer.
         const bool wasStoring = number >= 0 && number == m_storingNumber;
         if (wasStoring)
@@ -164,7 +246,24 @@ void SendQueue::write(const TCommand &command)
         if (removeSent(timedOut) || wasStoring)
             postSendPending();
     });
-    m_sent.append(command);
+    appendSent(command);
+    emit commandHandedOn(command);
+    if (m_lookAhead > 0 && c->data().endsWith('\r')) {
+        const int number = m_nextHandOn;
+        m_nextHandOn = m_nextHandOn == INT_MAX ? 0 : m_nextHandOn + 1;
+        m_handedOn.insert(number, command.toWeakRef());
+        m_handOnNumbers.insert(c, number);
+        connect(c, &Command::done, this, [this, c, number]() {
+            m_handedOn.remove(number);
+            m_handOnNumbers.remove(c);
+        });
+        if (command::isStoringLine(c->data()))
+            m_storingNumber = number;
+        // Sent once the link wrote it (takeWritten): until then it may
+        // still be taken back, and the board knows nothing of it.
+        emit handOn(c->data(), number);
+        return;
+    }
     int number = -1;
     const QByteArray bytes = tag(command, &number);
     // Handed on to the link's flow, which may still hold it back.
@@ -223,29 +322,66 @@ bool SendQueue::removeSent(const TCommand &command)
         return false;
     // The caller holds the command, so it is not released inside the list.
     m_sent.removeAt(i);
+    takenFromSent(*command);
     return true;
+}
+
+void SendQueue::takeWritten(const QVector<int> &numbers)
+{
+    for (int number : numbers) {
+        // Also a command taken back meanwhile that still lives: the board
+        // has it all the same.
+        const TCommand command = handedOn(number);
+        if (!command)
+            continue;
+        m_progress->addSentCommand(command, number);
+        command->markSent();
+        emit events()->commandSent(command);
+    }
 }
 
 bool SendQueue::handleResponseLine(const QString &line)
 {
+    if (m_lookAhead > 0)
+        return handleLinkLine(line, -1);
     if (m_progress->handleResponseLine(line))
         return true;
     const int number = parse(line);
-    // The link's flow stops its lines on every tagged error answer; once
-    // this one is handled (its run has failed and taken its lines back) they
-    // may go on, whoever the number belonged to.
-    if (number >= 0)
-        postResume(line);
     QString reply = line;
     const TCommand command = m_sent.isEmpty() ? TCommand() : untag(reply);
     if (!command) {
         if (number < 0 || !isAbandoned(number))
             return false;
+        reply.chop(tagLength);
+    }
+    return handleTagged(line, reply, number, command);
+}
+
+bool SendQueue::handleLinkLine(const QString &line, int number)
+{
+    if (m_lookAhead == 0)
+        return handleResponseLine(line);
+    if (m_progress->handleRunLine(line, number))
+        return true;
+    // Untagged, or a tag of no line the link wrote: not the queue's.
+    if (number < 0 || parse(line) < 0)
+        return false;
+    // The link's flow stops its lines on every error answer to a line it
+    // wrote; once this one is handled (its run has failed and taken its
+    // lines back) they may go on, whoever the line belonged to.
+    postResume(line, number);
+    return handleTagged(line, line.chopped(tagLength), number, handedOn(number));
+}
+
+bool SendQueue::handleTagged(const QString &line, QString reply, int number, const TCommand &command)
+{
+    Q_UNUSED(line)
+    if (!command) {
         // The answer to a command the host let go of after writing it: the
         // controller read it all the same; nobody waits for it.
-        reply.chop(tagLength);
         if (isCompletion(reply)) {
-            answered(number);
+            if (m_lookAhead == 0)
+                answered(number);
             if (number == m_storingNumber) {
                 m_storingNumber = -1;
                 postSendPending();
@@ -269,8 +405,13 @@ bool SendQueue::handleResponseLine(const QString &line)
         if (wasStoring)
             m_storingNumber = -1;
         command->addResponse(reply);
-        answered(number);
-        if (removeSent(command) || wasStoring)
+        if (m_lookAhead == 0)
+            answered(number);
+        const bool removed = removeSent(command);
+        // What the board takes is what the look-ahead follows.
+        if (removed && m_lookAhead > 0)
+            countAnswered(wireLength(command->data()));
+        if (removed || wasStoring)
             postSendPending();
         return true;
     }
@@ -278,12 +419,18 @@ bool SendQueue::handleResponseLine(const QString &line)
     return true;
 }
 
-void SendQueue::lineRead(const QString &line)
+void SendQueue::lineRead(const QString &line, int number)
 {
     if (!line.startsWith(QLatin1String("error:")) || m_sent.isEmpty())
         return;
     QString reply = line;
-    const TCommand command = untag(reply);
+    TCommand command;
+    if (m_lookAhead == 0) {
+        command = untag(reply);
+    } else if (parse(line) >= 0) {
+        command = handedOn(number);
+        reply.chop(tagLength);
+    }
     if (!command || !m_sent.contains(command))
         return;
     if (CommandContext *run = runOf(*command))
@@ -356,7 +503,7 @@ void SendQueue::stopRun(const TCommand &refused, const QString &answer, CommandC
         if (c == refused)
             after = true;
         else if (after && ofRun(*c)
-                 && (m_lookAhead == 0 || m_inFlightAtError.contains(numberOf(c.data()))))
+                 && (m_lookAhead == 0 || m_inFlightAtError.contains(lineNumber(c.data()))))
             inBuffer << c->text();
     }
     refused->setLinesInBuffer(inBuffer);
@@ -382,11 +529,10 @@ void SendQueue::noteLinesInFlight(const QVector<int> &numbers)
     m_inFlightAtError = QSet<int>(numbers.cbegin(), numbers.cend());
 }
 
-void SendQueue::postResume(const QString &reply)
+void SendQueue::postResume(const QString &reply, int number)
 {
     if (m_lookAhead == 0 || !reply.startsWith(QLatin1String("error:")))
         return;
-    const int number = parse(reply);
     QPointer<SendQueue> self(this);
     post([self, number]() {
         if (self)
@@ -400,11 +546,14 @@ void SendQueue::takeForgotten(const QVector<int> &numbers)
     QList<TCommand> dropped;
     for (int number : numbers) {
         for (int i = 0; i < m_sent.size(); ++i) {
-            if (numberOf(m_sent.at(i).data()) != number)
+            if (lineNumber(m_sent.at(i).data()) != number)
                 continue;
             // Released once the list is consistent again, at the end of this call.
             dropped.append(m_sent.takeAt(i));
-            abandon(number);
+            takenFromSent(*dropped.last());
+            // With a look-ahead the link keeps the tag held till then.
+            if (m_lookAhead == 0)
+                abandon(number);
             m_withdrawing.remove(number);
             freed = true;
             break;
@@ -412,7 +561,8 @@ void SendQueue::takeForgotten(const QVector<int> &numbers)
         // One the host let go of already is marked all the same; one it
         // forgot itself (the link closed, the board reset) is none of its
         // own any more.
-        markForgotten(number);
+        if (m_lookAhead == 0)
+            markForgotten(number);
         if (number == m_storingNumber) {
             m_storingNumber = -1;
             freed = true;
@@ -431,7 +581,8 @@ void SendQueue::takeForgotten(const QVector<int> &numbers)
 
 void SendQueue::settleForgotten(const QVector<int> &numbers)
 {
-    if (SequenceNumber::settleForgotten(numbers))
+    // With a look-ahead the numbers are no tags: the link frees its own.
+    if (m_lookAhead == 0 && SequenceNumber::settleForgotten(numbers))
         postSendPending();
 }
 
@@ -467,7 +618,7 @@ void SendQueue::withdrawBehind(const TCommand &failed)
             continue;
         }
         if (after && belongsTo(*command, run)) {
-            const int number = numberOf(command.data());
+            const int number = lineNumber(command.data());
             if (number >= 0)
                 behind.append(number);
         }
@@ -482,30 +633,36 @@ void SendQueue::withdrawBehind(const TCommand &failed)
 void SendQueue::takeWithdrawn(const QVector<int> &numbers)
 {
     bool freed = false;
-    QList<TCommand> dropped;
+    // A line handed on and still held by the queue never reached the
+    // board: it leaves the queue unanswered. Only a line this queue asked
+    // back: a report that comes after the queue forgot the number must not
+    // take a newer line.
+    QSet<int> unsent;
     for (int number : numbers) {
-        // A line handed on and still held by the queue never reached the
-        // board: it leaves the queue unanswered.
-        if (!isAbandoned(number)) {
-            // Only a line this queue asked back: a report that comes after
-            // the queue forgot the number must not take a newer line.
-            if (!m_withdrawing.remove(number))
-                continue;
-            for (int i = 0; i < m_sent.size(); ++i) {
-                if (numberOf(m_sent.at(i).data()) == number) {
-                    dropped.append(m_sent.takeAt(i));
-                    if (number == m_storingNumber)
-                        m_storingNumber = -1;
-                    freed = true;
-                    break;
-                }
-            }
+        if (m_lookAhead > 0 || !isAbandoned(number)) {
+            if (m_withdrawing.remove(number))
+                unsent.insert(number);
             continue;
         }
         answered(number);
         if (number == m_storingNumber)
             m_storingNumber = -1;
         freed = true;
+    }
+    QList<TCommand> dropped;
+    if (!unsent.isEmpty()) {
+        for (int i = 0; i < m_sent.size();) {
+            const int number = lineNumber(m_sent.at(i).data());
+            if (!unsent.contains(number)) {
+                ++i;
+                continue;
+            }
+            dropped.append(m_sent.takeAt(i));
+            takenFromSent(*dropped.last());
+            if (number == m_storingNumber)
+                m_storingNumber = -1;
+            freed = true;
+        }
     }
     if (freed)
         postSendPending();
@@ -552,10 +709,21 @@ void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
         if (alsoSent)
             sentDropped = take(m_sent);
     }
+    m_sentBytes = 0;
+    for (const TCommand &command : qAsConst(m_sent))
+        m_sentBytes += wireLength(command->data());
     // Those written are in the controller's buffer and will be answered.
+    // With a look-ahead every line handed on goes back to the link's flow,
+    // which drops those it has not written.
     QVector<int> abandoned;
     for (const TCommand &command : qAsConst(dropped)) {
-        if (command->isSent() && !command->isOk() && !command->isError()) {
+        if (command->isOk() || command->isError())
+            continue;
+        if (m_lookAhead > 0) {
+            const int number = lineNumber(command.data());
+            if (number >= 0)
+                abandoned.append(number);
+        } else if (command->isSent()) {
             const int number = numberOf(command.data());
             abandon(number);
             if (number >= 0)
@@ -570,7 +738,7 @@ void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
         QVector<int> numbers = abandoned;
         if (!alsoSent) {
             for (const TCommand &command : qAsConst(m_sent)) {
-                const int number = numberOf(command.data());
+                const int number = lineNumber(command.data());
                 if (number >= 0 && (!context || command->context().data() == context)) {
                     numbers.append(number);
                     m_withdrawing.insert(number);
@@ -586,10 +754,7 @@ void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
 
 int SendQueue::bytesInFlight() const
 {
-    int bytes = 0;
-    for (const TCommand &command : m_sent)
-        bytes += wireLength(command->data());
-    return bytes;
+    return m_sentBytes;
 }
 
 int SendQueue::pendingCount(const CommandContext *context) const

@@ -8,6 +8,7 @@
 #include "core/Postable.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -80,16 +81,24 @@ class CncStatus;
 // sequence) is dropped unsent.
 //
 // With a look-ahead (setLookAhead), the queue hands lines to a link that
-// runs its own line flow (connection::LinkFlow) up to that many bytes
-// beyond the window: the flow writes them by character counting and holds
-// the lines after a storing line itself, so that no line waits for this
-// thread. Here "written" then means handed to the link. The flow is told
-// what the queue decides: the window (windowChanged), lines removed or
-// timed out (withdrawFromLink), a board that forgot its buffer
-// (forgetOnLink) and, once an error answer has been handled here, that the
-// lines the flow stopped on it may go on (resumeOnLink, with the answer's
-// tag number). Lines the flow dropped unwritten come back through
-// takeWithdrawn.
+// runs its own line flow (connection::LinkFlow) beyond the window, as far
+// as the board takes in lookAheadTime (its answers measured over the last
+// two seconds; never less than the look-ahead set, never more than
+// maxLookAheadBytes), so that no line waits for this thread, however long
+// it is busy. The flow writes them by character counting, tags each one as
+// it writes it and holds the lines after a storing line itself. Here each
+// line handed on gets a number of its own, which the link names it by; the
+// sequence tags are the flow's business, and the handed lines are not
+// bounded by the 256 of them. A line handed on is sent when the link
+// reports it written (takeWritten): only then is it marked sent, does its
+// time-out start and is it announced (commandSent), so that what shows as
+// sent is what the board received. The flow is told what the queue
+// decides: the window (windowChanged), lines removed or timed out
+// (withdrawFromLink), a board that forgot its buffer (forgetOnLink) and,
+// once an error answer has been handled here, that the lines the flow
+// stopped on it may go on (resumeOnLink, with the number of the answered
+// line: its tag without a look-ahead). Lines the flow dropped unwritten
+// come back through takeWithdrawn.
 //
 // The link also tells what the board forgot: after a stop or reset byte the
 // lines written and unanswered are no longer in its buffer (takeForgotten).
@@ -97,15 +106,18 @@ class CncStatus;
 // removed commands do: their clients get no answer from the board, and an
 // answer it sent before it forgot is taken as a late one. Their numbers
 // stay held until the link knows no late answer can come
-// (settleForgotten).
+// (settleForgotten); with a look-ahead the link holds their tags itself.
 class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
 {
     Q_OBJECT
 public:
     static constexpr int defaultWindow = 127;
-    // With a look-ahead, at most this many commands are written and not yet
-    // answered (CommandProgress keeps the properties of the last 255).
-    static constexpr int maxLinesHandedOn = 192;
+    // With a look-ahead: how long the lines handed on ahead last at the rate
+    // the board has been taking them, unless set, and the most bytes of
+    // lines handed on (some 12,000 program lines, whose commands take some
+    // 2 KiB each while they wait).
+    static constexpr int defaultLookAheadMs = 2000;
+    static constexpr int maxLookAheadBytes = 256 * 1024;
 
     explicit SendQueue(CncStatus *status, QObject *parent = nullptr);
     ~SendQueue() override;
@@ -119,9 +131,14 @@ public:
     int pendingCount(const command::CommandContext *context = nullptr) const override;
     void dump() const override;
     bool handleResponseLine(const QString &line) override;
+    // With a look-ahead, a line from the link instead, with the number of
+    // the line handed on it belongs to (-1 for none; see
+    // connection::Connection::received).
+    bool handleLinkLine(const QString &line, int number);
     // Every line the moment the link delivers it, before it waits its turn
     // to be handled: an error answer stops its run at once (see above).
-    void lineRead(const QString &line);
+    // number as for handleLinkLine; without a look-ahead the tag tells.
+    void lineRead(const QString &line, int number = -1);
     // The run the command belongs to (see above); null when its own context
     // is none that ends at its first error.
     static command::CommandContext *runOf(const command::Command &command);
@@ -151,9 +168,22 @@ public:
     int storingNumber() const { return m_storingNumber; }
 
     int window() const { return m_window; }
+    // The least the queue hands on beyond the window; 0 (the default): the
+    // queue writes the lines itself (actualSend), tagged.
     void setLookAhead(int bytes) { m_lookAhead = bytes; }
     int lookAhead() const { return m_lookAhead; }
-    // The link dropped these unwritten lines: their numbers are free.
+    void setLookAheadTime(int ms) { m_lookAheadMs = ms; }
+    int lookAheadTime() const { return m_lookAheadMs; }
+    // The bytes the queue hands on beyond the window now: the look-ahead
+    // time's worth of what the board has been taking, within the bounds.
+    int handOnLimit() const;
+    // Bytes a second of lines the board answered, over the last two seconds.
+    int answerRate() const;
+    // The clock of the measurement (ms, monotonic; a steady clock unless set).
+    void setClock(std::function<qint64()> clock);
+    // The link wrote these lines handed on: they are sent now.
+    void takeWritten(const QVector<int> &numbers);
+    // The link dropped these unwritten lines.
     void takeWithdrawn(const QVector<int> &numbers);
     // From the link's flow, just before the error answer that stopped it:
     // the lines it had written and the board had not answered.
@@ -174,6 +204,12 @@ public slots:
 signals:
     // The bytes to write now.
     void actualSend(const QByteArray &bytes);
+    // With a look-ahead: a line (untagged, ending in "\r") for the link's
+    // flow, with its number.
+    void handOn(const QByteArray &line, int number);
+    // The command is written or handed on now: before its answer can come,
+    // and (with a look-ahead) before it is sent.
+    void commandHandedOn(const controller::command::TCommand &command);
     // For a link with its own line flow (see setLookAhead).
     void windowChanged(int bytes);
     void withdrawFromLink(const QVector<int> &numbers, bool all, bool release);
@@ -181,6 +217,13 @@ signals:
     void resumeOnLink(int number);
 
 private:
+    // The number of a command written or handed on: its tag, or with a
+    // look-ahead the number it was handed on with; -1 for none.
+    int lineNumber(const command::Command *command) const;
+    void appendSent(const command::TCommand &command);
+    void takenFromSent(const command::Command &command);
+    // With a look-ahead: the live command handed on with the number.
+    command::TCommand handedOn(int number) const;
     bool fits(const command::Command &command) const;
     // A line waits here that the owner lets go now.
     bool hasPendingToGo() const;
@@ -203,8 +246,13 @@ private:
     // Forgets the run's stop (with null every stop), and those of runs gone.
     void removeStopped(const command::CommandContext *run);
     // After an error answer, on a later turn: the run it failed has reacted.
-    void postResume(const QString &reply);
+    // number: the answered line's, as the link named it.
+    void postResume(const QString &reply, int number);
     void withdrawBehind(const command::TCommand &failed);
+    // A tagged line for the command (null when it is gone) whose number it
+    // carries; the reply is the line without its tag.
+    bool handleTagged(const QString &line, QString reply, int number, const command::TCommand &command);
+    void countAnswered(int bytes);
 
     CommandProgress *m_progress;
     CncStatus *m_status;
@@ -216,6 +264,23 @@ private:
     std::function<bool(const command::Command &)> m_admission;
     int m_window = defaultWindow;
     int m_lookAhead = 0;
+    int m_lookAheadMs = defaultLookAheadMs;
+    // The wire bytes of the commands in m_sent.
+    int m_sentBytes = 0;
+    // With a look-ahead: the number of the next line handed on, and the
+    // lines handed on while their commands live.
+    int m_nextHandOn = 0;
+    QHash<int, QWeakPointer<command::Command>> m_handedOn;
+    QHash<const command::Command *, int> m_handOnNumbers;
+    // The bytes of lines the board answered, in buckets of 100 ms over the
+    // last two seconds; the newest bucket is the one of m_rateBucket.
+    static constexpr int rateBucketMs = 100;
+    static constexpr int rateBuckets = 20;
+    void advanceRate() const;
+    std::function<qint64()> m_clock;
+    mutable qint64 m_rateBucket = 0;
+    mutable qint64 m_rateCounts[rateBuckets] = {};
+    mutable qint64 m_rateTotal = 0;
     // Lines still held here that the link was asked to give back.
     QSet<int> m_withdrawing;
     // See noteLinesInFlight.

@@ -12,8 +12,9 @@ namespace controller::sequence_tag {
 // of them as U+FFFD.
 //
 // The one reading and writing of the tag: the send queue tags what it
-// writes, the link's flow reads the number back from what it was handed, and
-// everyone who reads the board's answers takes the number from their end.
+// writes itself, the link's flow tags the lines handed on to it as it writes
+// them, and everyone who reads the board's answers takes the number from
+// their end.
 
 // The tag's length on the wire.
 constexpr int length = 5;

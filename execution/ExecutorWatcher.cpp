@@ -51,6 +51,14 @@ int ExecutorWatcher::extraDelay(const Command &command) const
     static const QRegularExpression spindleStart(QStringLiteral("^.*(M0*3|M0*4)(?!\\d)"));
     static const QRegularExpression dwell(QStringLiteral("^(G0*4)(\\s*)(P|X)(\\d+((\\.|\\,)?)\\d*)"));
     const QString &text = command.text();
+    // Asked of every line a run writes: most have neither an M word nor a
+    // dwell at their start, and need no pattern.
+    int word = 1;
+    while (word < text.size() && text.at(word) == QLatin1Char('0'))
+        ++word;
+    const bool mayDwell = text.startsWith(QLatin1Char('G')) && word < text.size() && text.at(word) == QLatin1Char('4');
+    if (!mayDwell && !text.contains(QLatin1Char('M')))
+        return 0;
     if (spindleStart.match(text).hasMatch()) {
         const controller::config::Config *config = m_dataProvider ? m_dataProvider->config() : nullptr;
         if (!config || config->count() == 0)

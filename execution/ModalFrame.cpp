@@ -434,6 +434,16 @@ void withReportUnits(controller::Controller *controller, QObject *guard, std::fu
         guard ? guard : controller);
 }
 
+Builder linesWhile(const QStringList &lines, std::function<bool()> allowed)
+{
+    return [lines, allowed = std::move(allowed)](const BoardState &) {
+        Lines made;
+        if (!allowed || allowed())
+            made.lines = lines;
+        return made;
+    };
+}
+
 QString systemWord(const BoardState &state, QString *refusal)
 {
     if (state.system >= 1 && state.system <= 6)

@@ -107,6 +107,11 @@ using Builder = std::function<Lines(const BoardState &state)>;
 // refused, or a line was refused.
 using Done = std::function<void(bool ok, const QString &reason)>;
 
+// A builder of the lines as they are (in millimetres), made only while
+// allowed() still holds once the board's state has come: the machine may
+// have been started meanwhile.
+Builder linesWhile(const QStringList &lines, std::function<bool()> allowed);
+
 // "P1" to "P6" of the state's system for a G10; a refusal (for the
 // operator) when the board names no system of G54 to G59.
 QString systemWord(const BoardState &state, QString *refusal);

@@ -395,9 +395,12 @@ void ToolChangeRun::sendAfterFailure()
     m_restoreOwed = false;
     if (!m_controller)
         return;
-    // This run takes no more commands: the lines go as the controller's own.
+    // This run takes no more commands: the lines go in a context of their
+    // own, still the lines of the sequence that holds the board for it.
+    const auto context = SharedPtrDelayedDelete::create<controller::command::CommandContext>();
+    context->setBoardHold(sequenceHold());
     for (const QString &line : stopLines())
-        m_controller->send(line);
+        m_controller->send(line, context);
 }
 
 bool ToolChangeRun::canSendNext() const

@@ -123,16 +123,7 @@ void ControlFunctions::sendInMillimetres(const QStringList &lines, const QString
     controller::Controller *c = appController();
     if (lines.isEmpty() || !canSendCommands() || !c)
         return;
-    modal_frame::send(
-        c, this,
-        [this, lines](const modal_frame::BoardState &) {
-            modal_frame::Lines made;
-            // The answer came later: the machine may have been started meanwhile.
-            if (canSendCommands())
-                made.lines = lines;
-            return made;
-        },
-        {}, name);
+    modal_frame::send(c, this, modal_frame::linesWhile(lines, [this]() { return canSendCommands(); }), {}, name);
 }
 
 void ControlFunctions::sendForSystem(const std::function<QStringList(const QString &p)> &lines, bool millimetres,

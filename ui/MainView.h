@@ -203,9 +203,11 @@ public:
     bool isAutoScroll() const;
     void setAutoScroll(bool on);
     // How long a run's line marks and the running line may wait before the
-    // table shows them (40 ms unless set): at thousands of lines a second
-    // the table changes once per interval, not once per line.
-    static constexpr int defaultFollowInterval = 40;
+    // table shows them (100 ms unless set): at thousands of lines a second
+    // the table changes once per interval, not once per line, and its
+    // repaints (each a whole view of rows laid out anew) stay a small part
+    // of what the window's thread does while a program streams.
+    static constexpr int defaultFollowInterval = 100;
     void setFollowInterval(int ms);
     int followInterval() const;
 

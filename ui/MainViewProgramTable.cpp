@@ -467,16 +467,8 @@ void MainView::moveToCurrentLine()
     // The move is in millimetres ("G21 G90 G0 X.. Y.."): the board's units
     // and modes, read first, are given back after it (modal_frame).
     const QStringList lines = safe + move.commands;
-    modal_frame::send(
-        c, this,
-        [this, lines](const modal_frame::BoardState &) {
-            modal_frame::Lines made;
-            // The answer came later: the machine may have been started meanwhile.
-            if (canSendCommands())
-                made.lines = lines;
-            return made;
-        },
-        {}, tr("the move to program line %1").arg(row + 1));
+    modal_frame::send(c, this, modal_frame::linesWhile(lines, [this]() { return canSendCommands(); }), {},
+                      tr("the move to program line %1").arg(row + 1));
 }
 
 void MainView::jumpToLine()

@@ -1172,19 +1172,32 @@ void frmMain::on_actFileExit_triggered()
 
 void frmMain::on_actServiceSettings_triggered()
 {
-    // A new dialog each time; it deletes itself when closed.
-    auto *dialog = new frmSettings(this);
-    connectSettingsDialog(dialog);
-    dialog->open();
+    settingsDialog()->open();
 }
 
 frmSettings *frmMain::openMacroSettings(const QUuid &id)
 {
-    auto *dialog = new frmSettings(this);
-    connectSettingsDialog(dialog);
+    frmSettings *dialog = settingsDialog();
     dialog->showMacro(id);
     dialog->open();
     return dialog;
+}
+
+frmSettings *frmMain::settingsDialog()
+{
+    // Building the dialog's pages (and polishing their widgets with the
+    // style sheet) takes the window's thread a few hundred milliseconds: it
+    // is done once, and every later opening only shows the current values.
+    if (m_settingsDialog && !m_settingsDialog->isVisible()) {
+        m_settingsDialog->reopen();
+        return m_settingsDialog;
+    }
+    if (m_settingsDialog)
+        return m_settingsDialog;
+    m_settingsDialog = new frmSettings(this);
+    m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    connectSettingsDialog(m_settingsDialog);
+    return m_settingsDialog;
 }
 
 void frmMain::connectSettingsDialog(QDialog *dialog)
@@ -1335,12 +1348,18 @@ void frmMain::on_actionCNC_Controller_triggered()
 
 void frmMain::on_action_Properties_triggered()
 {
-    auto *dialog = new frmCncProperties(this);
-    connect(dialog, &frmCncProperties::beforeApply, this, [this](controller::config::Config *difference) {
-        if (m_view)
-            m_view->beforeConfigApply(difference);
-    });
-    dialog->open();
+    if (!m_propertiesDialog) {
+        m_propertiesDialog = new frmCncProperties(this);
+        m_propertiesDialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(m_propertiesDialog, &frmCncProperties::beforeApply, this,
+                [this](controller::config::Config *difference) {
+                    if (m_view)
+                        m_view->beforeConfigApply(difference);
+                });
+    } else if (!m_propertiesDialog->isVisible()) {
+        m_propertiesDialog->reopen();
+    }
+    m_propertiesDialog->open();
 }
 
 void frmMain::on_action_Hot_keys_triggered()
@@ -1390,10 +1409,15 @@ void frmMain::on_actionDocumentation_triggered()
 
 void frmMain::on_actionATC_triggered()
 {
-    auto *dialog = new frmAtc(this, this);
-    if (m_view)
-        connect(dialog, &frmAtc::updateToolChangeSettings, m_view, &MainView::updateToolChangeSettings);
-    dialog->open();
+    if (!m_toolsDialog) {
+        m_toolsDialog = new frmAtc(this, this);
+        m_toolsDialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (m_view)
+            connect(m_toolsDialog, &frmAtc::updateToolChangeSettings, m_view, &MainView::updateToolChangeSettings);
+    } else if (!m_toolsDialog->isVisible()) {
+        m_toolsDialog->reopen();
+    }
+    m_toolsDialog->open();
 }
 
 void frmMain::on_actionJournal_triggered()

@@ -42,6 +42,8 @@ class ProgramTaskList;
 class TaskListHolder;
 class TaskbarProgress;
 class QDialog;
+class frmAtc;
+class frmCncProperties;
 class frmSettings;
 class QToolBar;
 namespace Ui {
@@ -244,6 +246,9 @@ public:
     // Opens the settings dialog on its macros page, window-modal and without
     // blocking; a non-null id selects that user macro on the Common tab.
     frmSettings *openMacroSettings(const QUuid &id);
+    // The settings dialog, built at its first opening and kept (hidden
+    // between openings); shown afresh with the current settings.
+    frmSettings *settingsDialog();
     void updateRecentFilesMenu();
     void backupControllerSettings();
 
@@ -299,6 +304,10 @@ private:
     QToolBar *m_cornerToolBar = nullptr;
     QAction *m_backupAction = nullptr;
     QPointer<QMessageBox> m_lastMessage;
+    QPointer<frmSettings> m_settingsDialog;
+    // Built at their first opening and kept, as the settings dialog.
+    QPointer<frmCncProperties> m_propertiesDialog;
+    QPointer<frmAtc> m_toolsDialog;
     LinkTrouble *m_linkTrouble = nullptr;
     // The program line (from 0) that stopped the running program; -1 when none.
     int m_stoppingLine = -1;

@@ -14,6 +14,11 @@ class TMatrix;
 // tree (CompositeDrawable, ProxyDrawable); the concrete ones own vertex
 // arrays (ShaderDrawable). Only the GUI thread touches them, and draw() runs
 // only with the view's GL context current.
+//
+// The view draws a frame only when what it shows has changed: a drawable
+// whose picture changes (its data marked for regeneration, moved, turned,
+// shown or hidden, a text of its painter pass changed) says so (changed),
+// and the tree passes it up to the renderer.
 class ADrawable : public QObject
 {
     Q_OBJECT
@@ -22,7 +27,13 @@ public:
     ~ADrawable() override;
 
     bool isVisible() const { return m_visible; }
-    void setVisible(bool visible) { m_visible = visible; }
+    void setVisible(bool visible)
+    {
+        if (visible == m_visible)
+            return;
+        m_visible = visible;
+        emit changed();
+    }
 
     // Draws with the bound program and returns the number of vertices drawn.
     // The view scale is the height of the viewport in scene units at the
@@ -39,6 +50,13 @@ public:
     virtual void update() = 0;
     // Sets the rotation (degrees about the axis).
     virtual void rotate(double angle, const Vector3D &axis) = 0;
+
+signals:
+    // What the drawable shows is no longer what the view last drew.
+    void changed();
+
+protected:
+    void notifyChanged() { emit changed(); }
 
 private:
     bool m_visible = true;

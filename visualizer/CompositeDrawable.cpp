@@ -8,12 +8,21 @@ CompositeDrawable::CompositeDrawable(QObject *parent)
 void CompositeDrawable::addDrawable(ADrawable *drawable)
 {
     m_children.append(drawable);
-    connect(drawable, &QObject::destroyed, this, [this, drawable]() { removeDrawable(drawable); });
+    connect(drawable, &QObject::destroyed, this, [this, drawable]() {
+        removeDrawable(drawable);
+        notifyChanged();
+    });
+    connect(drawable, &ADrawable::changed, this, &ADrawable::changed, Qt::UniqueConnection);
+    notifyChanged();
 }
 
 void CompositeDrawable::removeDrawable(ADrawable *drawable)
 {
-    m_children.removeOne(drawable);
+    if (!m_children.removeOne(drawable))
+        return;
+    if (!m_children.contains(drawable))
+        disconnect(drawable, &ADrawable::changed, this, &ADrawable::changed);
+    notifyChanged();
 }
 
 int CompositeDrawable::draw(QOpenGLShaderProgram *program, double viewScale)

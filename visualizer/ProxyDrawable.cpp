@@ -2,8 +2,21 @@
 
 ProxyDrawable::ProxyDrawable(ADrawable *target, QObject *parent)
     : ADrawable(parent)
-    , m_target(target)
 {
+    setTarget(target);
+}
+
+void ProxyDrawable::setTarget(ADrawable *target)
+{
+    if (target == m_target)
+        return;
+    if (m_target)
+        disconnect(m_target, &ADrawable::changed, this, &ADrawable::changed);
+    m_target = target;
+    // The chain passes the target's changes on, a proxy's too.
+    if (m_target)
+        connect(m_target, &ADrawable::changed, this, &ADrawable::changed);
+    notifyChanged();
 }
 
 ADrawable *ProxyDrawable::resolved() const

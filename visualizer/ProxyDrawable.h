@@ -16,7 +16,7 @@ public:
     ProxyDrawable(ADrawable *target, QObject *parent = nullptr);
 
     ADrawable *target() const { return m_target; }
-    void setTarget(ADrawable *target) { m_target = target; }
+    void setTarget(ADrawable *target);
 
     int draw(QOpenGLShaderProgram *program, double viewScale) override;
     void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) override;

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QTimerEvent>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +115,30 @@ Renderer::~Renderer()
 void Renderer::addDrawable(ADrawable *drawable)
 {
     m_drawables.append(drawable);
-    connect(drawable, &QObject::destroyed, this, [this, drawable]() { m_drawables.removeOne(drawable); });
+    connect(drawable, &QObject::destroyed, this, [this, drawable]() {
+        m_drawables.removeOne(drawable);
+        requestFrame();
+    });
+    connect(drawable, &ADrawable::changed, this, &Renderer::requestFrame);
+    requestFrame();
+}
+
+void Renderer::requestFrame()
+{
+    if (!m_painting)
+        m_frameRequested = true;
+}
+
+bool Renderer::isOnScreen() const
+{
+    const QWidget *view = widget();
+    if (!view)
+        return true;
+    const QWidget *top = view->window();
+    if (!view->isVisible() || top->isMinimized())
+        return false;
+    const QWindow *handle = top->windowHandle();
+    return !handle || handle->isExposed();
 }
 
 void Renderer::setFps(int fps)
@@ -226,6 +251,8 @@ void Renderer::paintGL()
         return;
     QElapsedTimer clock;
     clock.start();
+    m_frameRequested = false;
+    m_painting = true;
     ShaderDrawable::takeRegenerationMs();
     QPainter painter(paintDevice());
     painter.beginNativePainting();
@@ -234,6 +261,7 @@ void Renderer::paintGL()
     painterPass(painter);
     ++m_frameCounter;
     painter.end();
+    m_painting = false;
     const double cost = double(clock.nsecsElapsed()) / 1e6;
     ++m_frameStatistics.frames;
     m_frameStatistics.totalMs += cost;
@@ -307,6 +335,7 @@ void Renderer::painterPass(QPainter &painter)
 
 void Renderer::updateProjection()
 {
+    requestFrame();
     const int w = width();
     const int h = height();
     // A widget without area (collapsed, not yet laid out) keeps the last
@@ -344,6 +373,7 @@ void Renderer::updateProjection()
 
 void Renderer::updateView()
 {
+    requestFrame();
     const Rotation r = rotation();
     const double pitch = std::clamp(r.pitch, -89.9, 89.9) * kPi / 180.0;
     const double yaw = r.yaw * kPi / 180.0;
@@ -455,8 +485,9 @@ void Renderer::startAnimation(double pitch, double yaw)
     m_animationStart = rotation();
     m_animationTarget.pitch = pitch;
     m_animationTarget.yaw = yaw;
-    m_animationStep = 0;
+    m_animationClock.start();
     m_animating = true;
+    requestFrame();
 }
 
 void Renderer::setTopView()
@@ -481,11 +512,9 @@ void Renderer::setIsometricView()
 
 void Renderer::animationStep()
 {
-    // About 0.2 s of frames at the measured rate; with no rate measured yet
-    // the move ends at once.
-    const double frames = m_measuredFps * 0.2;
-    const double t = frames > 0.0 ? m_animationStep / frames : 1.0;
-    ++m_animationStep;
+    // By the time gone: the frames of a view that has not drawn for a while
+    // say nothing of the rate it draws at.
+    const double t = double(m_animationClock.elapsed()) / animationMs;
     if (t >= 1.0)
         m_animating = false;
     const double e = QEasingCurve(QEasingCurve::OutExpo).valueForProgress(std::min(t, 1.0));
@@ -502,6 +531,14 @@ void Renderer::timerEvent(QTimerEvent *event)
         QObject::timerEvent(event);
         return;
     }
+    frameTick();
+}
+
+void Renderer::frameTick()
+{
+    // The picture is what the view last drew: nothing to do.
+    if (!m_frameRequested && !m_animating)
+        return;
     // The last frame's share of the thread is not spent yet: this tick
     // leaves the thread to the link.
     const qint64 now = m_clock.elapsed();
@@ -512,7 +549,8 @@ void Renderer::timerEvent(QTimerEvent *event)
         return;
     if (m_animating)
         animationStep();
-    if (m_updatesEnabled)
+    // Hidden or minimised: the request waits for the view to show again.
+    if (m_updatesEnabled && isOnScreen())
         updateWidget();
 }
 
@@ -522,7 +560,7 @@ void Renderer::linkQuiet()
         return;
     const qint64 now = m_clock.elapsed();
     m_lastQuietMs = now;
-    if (!m_updatesEnabled || !m_pacer.mayDraw(now))
+    if (!m_updatesEnabled || !m_pacer.mayDraw(now) || (!m_frameRequested && !m_animating) || !isOnScreen())
         return;
     if (m_animating)
         animationStep();

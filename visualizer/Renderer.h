@@ -38,8 +38,11 @@ class QPainter;
 //
 // Repaints are paced by the frame timer: 1000 / fps ms, or 0 ms with vertical
 // sync (the swap interval then paces), and only while updates are enabled
-// (the view is visible). Preset moves last about 0.2 s of frames at the rate
-// measured in the last second.
+// (the view is visible), its window is on screen (not minimised, exposed)
+// and the picture has changed since the last frame: a drawable changed
+// (ADrawable::changed), the camera moved, a setting changed, a preset move
+// goes on (requestFrame). A view whose picture stays costs nothing. Preset
+// moves last 0.2 s, however many frames that takes.
 //
 // The view shares the GUI thread with the link to the controller, and the
 // link comes first: a frame tick draws only when the frames so far have kept
@@ -65,20 +68,50 @@ public:
     explicit Renderer(QObject *parent = nullptr);
     ~Renderer() override;
 
-    // Appends a root drawable; not owned.
+    // Appends a root drawable; not owned. Its changes ask for a frame.
     void addDrawable(ADrawable *drawable);
+    // The picture is to change: the next frame tick draws.
+    void requestFrame();
+    // One tick of the frame timer: a frame when the picture changed and the
+    // pacing lets it, a step of a preset move.
+    void frameTick();
+    bool isFrameRequested() const { return m_frameRequested; }
+    // The view's window is on screen: shown, not minimised, exposed.
+    bool isOnScreen() const;
     const QList<ADrawable *> &drawables() const { return m_drawables; }
 
     // Settings.
-    void setAntialiasing(bool on) { m_antialiasing = on; }
-    void setMultisampling(bool on) { m_multisampling = on; }
+    void setAntialiasing(bool on)
+    {
+        m_antialiasing = on;
+        requestFrame();
+    }
+    void setMultisampling(bool on)
+    {
+        m_multisampling = on;
+        requestFrame();
+    }
     // Takes effect with the next setFps().
     void setVsync(bool on) { m_vsync = on; }
-    void setDepthTest(bool on) { m_depthTest = on; }
-    void setBackgroundColor(const QColor &color) { m_backgroundColor = color; }
+    void setDepthTest(bool on)
+    {
+        m_depthTest = on;
+        requestFrame();
+    }
+    void setBackgroundColor(const QColor &color)
+    {
+        m_backgroundColor = color;
+        requestFrame();
+    }
     // Restarts the frame timer; 0 or less changes nothing.
     void setFps(int fps);
-    void setUpdatesEnabled(bool enabled) { m_updatesEnabled = enabled; }
+    // Shown again, the view draws what changed while it was hidden.
+    void setUpdatesEnabled(bool enabled)
+    {
+        m_updatesEnabled = enabled;
+        if (enabled)
+            requestFrame();
+    }
     // While a program streams the frames keep to a smaller share of the
     // GUI thread.
     void setStreaming(bool streaming) { m_pacer.setStreaming(streaming); }
@@ -207,7 +240,13 @@ private:
     int m_frameCounter = 0;
     int m_measuredFps = 0;
     int m_targetFps = defaultFps;
-    int m_animationStep = 0;
+    // Preset moves last this long.
+    static constexpr int animationMs = 200;
+    QElapsedTimer m_animationClock;
+    // A frame is to be drawn; cleared as a frame starts. Changes made while
+    // a frame is drawn are in that frame.
+    bool m_frameRequested = true;
+    bool m_painting = false;
     int m_verticesDrawn = 0;
     bool m_antialiasing = false;
     bool m_multisampling = false;

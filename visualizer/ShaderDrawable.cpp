@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace {
 constexpr int kStride = int(sizeof(VertexData));
 
@@ -270,7 +272,12 @@ void ShaderDrawable::setScale(double scale)
 
 void ShaderDrawable::rebuildModelMatrix()
 {
-    m_modelMatrix = product(product(product(m_positionMatrix, embed(m_rotation)), m_scaleMatrix), embed(m_localRotation));
+    const TMatrix model =
+        product(product(product(m_positionMatrix, embed(m_rotation)), m_scaleMatrix), embed(m_localRotation));
+    if (std::equal(model.data(), model.data() + 16, m_modelMatrix.data()))
+        return;
+    m_modelMatrix = model;
+    notifyChanged();
 }
 
 void ShaderDrawable::setTexture(const QImage &image)

@@ -30,7 +30,8 @@ class QOpenGLVertexArrayObject;
 //
 // Model matrix = position x rotation x scale x local rotation: a vertex is
 // turned by the local rotation (a tool spinning about its own axis), scaled,
-// turned by the rotation and moved to the position. Every setter rebuilds it.
+// turned by the rotation and moved to the position. Every setter rebuilds it,
+// and a model matrix that changes is a picture that changes.
 class ShaderDrawable : public ADrawable, public Vertexes
 {
     Q_OBJECT
@@ -48,7 +49,11 @@ public:
     BoundingBox bounds() override;
     // The cleared box unless a drawer knows better.
     BoundingBox localBounds() override;
-    void update() override { m_dirty = true; }
+    void update() override
+    {
+        m_dirty = true;
+        notifyChanged();
+    }
     void rotate(double angle, const Vector3D &axis) override;
 
     // Regenerates the arrays; true when they are to be uploaded.
@@ -64,9 +69,21 @@ public:
     const TMatrix &modelMatrix() const { return m_modelMatrix; }
 
     // Appearance.
-    void setLineWidth(double width) { m_lineWidth = width; }
+    void setLineWidth(double width)
+    {
+        if (width != m_lineWidth) {
+            m_lineWidth = width;
+            notifyChanged();
+        }
+    }
     double lineWidth() const { return m_lineWidth; }
-    void setPointSize(double size) { m_pointSize = size; }
+    void setPointSize(double size)
+    {
+        if (size != m_pointSize) {
+            m_pointSize = size;
+            notifyChanged();
+        }
+    }
     double pointSize() const { return m_pointSize; }
     // The data field of a point vertex: (point size, 0, 0).
     Vector3D pointData() const { return Vector3D(float(m_pointSize), 0.0f, 0.0f); }

@@ -30,22 +30,23 @@ TextOverlay::TextOverlay(Renderer *renderer, QObject *parent)
 
 void TextOverlay::setTaskListIteration(int iteration, int total)
 {
-    m_taskIteration = iteration;
+    assign(m_taskIteration, iteration);
     if (total != -1)
-        m_taskTotal = total;
+        assign(m_taskTotal, total);
 }
 
 void TextOverlay::setToolPair(int first, int second)
 {
-    m_toolPair[0] = first;
-    m_toolPair[1] = second;
+    assign(m_toolPair[0], first);
+    assign(m_toolPair[1], second);
 }
 
 void TextOverlay::setAnalogInputs(const QList<double> &values)
 {
-    m_analogLines.clear();
+    QStringList lines;
     for (int i = 0; i < values.size(); ++i)
-        m_analogLines.append(tr("AIN%1: %2 V").arg(i + 1).arg(values.at(i)));
+        lines.append(tr("AIN%1: %2 V").arg(i + 1).arg(values.at(i)));
+    assign(m_analogLines, lines);
 }
 
 namespace {

@@ -57,24 +57,24 @@ public:
 
     TextOverlay(Renderer *renderer, QObject *parent = nullptr);
 
-    void setElapsed(qint64 milliseconds) { m_elapsed = milliseconds; }
-    void setEstimate(qint64 milliseconds) { m_estimate = milliseconds; }
-    void setProgressTotal(int total) { m_progressTotal = total; }
-    void setProgressCurrent(int current) { m_progressCurrent = current; }
+    void setElapsed(qint64 milliseconds) { assign(m_elapsed, milliseconds); }
+    void setEstimate(qint64 milliseconds) { assign(m_estimate, milliseconds); }
+    void setProgressTotal(int total) { assign(m_progressTotal, total); }
+    void setProgressCurrent(int current) { assign(m_progressCurrent, current); }
     // A total of -1 keeps the stored total.
     void setTaskListIteration(int iteration, int total);
-    void setKeyboardControlOn(bool on) { m_keyboardOn = on; }
-    void setKeyboardLineShown(bool shown) { m_keyboardShown = shown; }
-    void setStatusText(const QString &text) { m_statusLines[0] = text; }
-    void setFeedLine(const QString &text) { m_statusLines[1] = text; }
-    void setSpindleLine(const QString &text) { m_statusLines[2] = text; }
-    void setInputsLine(const QString &text) { m_statusLines[3] = text; }
-    void setOutputsLine(const QString &text) { m_statusLines[4] = text; }
-    void setExtInputsLine(const QString &text) { m_statusLines[5] = text; }
-    void setExtOutputsLine(const QString &text) { m_statusLines[6] = text; }
-    void setBufferLine(const QString &text) { m_bufferText = text; }
+    void setKeyboardControlOn(bool on) { assign(m_keyboardOn, on); }
+    void setKeyboardLineShown(bool shown) { assign(m_keyboardShown, shown); }
+    void setStatusText(const QString &text) { assign(m_statusLines[0], text); }
+    void setFeedLine(const QString &text) { assign(m_statusLines[1], text); }
+    void setSpindleLine(const QString &text) { assign(m_statusLines[2], text); }
+    void setInputsLine(const QString &text) { assign(m_statusLines[3], text); }
+    void setOutputsLine(const QString &text) { assign(m_statusLines[4], text); }
+    void setExtInputsLine(const QString &text) { assign(m_statusLines[5], text); }
+    void setExtOutputsLine(const QString &text) { assign(m_statusLines[6], text); }
+    void setBufferLine(const QString &text) { assign(m_bufferText, text); }
     void setToolPair(int first, int second);
-    void setTextColor(const QColor &color) { m_color = color; }
+    void setTextColor(const QColor &color) { assign(m_color, color); }
     void setAnalogInputs(const QList<double> &values);
     // The part of the view the buttons cover, in the view's pixels; none by default.
     void setReservedArea(const QRect &area) { m_reserved = area; }
@@ -101,6 +101,15 @@ public:
     void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) override;
 
 private:
+    // A text that changes is a picture that changes.
+    template<typename T>
+    void assign(T &field, const T &value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        notifyChanged();
+    }
     Renderer *m_renderer;
     int m_taskIteration = 0;
     int m_taskTotal = 0;

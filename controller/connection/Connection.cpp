@@ -53,15 +53,24 @@ Connection::Connection(QObject *parent, ThreadMode mode)
         // On the link's thread: what the flow says is posted to this one.
         connect(
             m_flow, &LinkFlow::received, m_flow,
-            [this](const QString &line) {
+            [this](const QString &line, int number) {
                 // Parsed here; the text and the report go over whole, this
                 // thread keeping no reference to either. A line that finds
                 // another transport attached when it arrives was read on the
                 // old one: dropped.
                 QString copy = ownCopy(line);
                 StatusReportPtr report = parsedReport(copy);
-                toHostOf(m_linkGeneration,
-                         [this, copy = std::move(copy), report = std::move(report)]() { deliver(copy, report); });
+                toHostOf(m_linkGeneration, [this, copy = std::move(copy), report = std::move(report), number]() {
+                    deliver(copy, report, number);
+                });
+            },
+            Qt::DirectConnection);
+        connect(
+            m_flow, &LinkFlow::written, m_flow,
+            [this](const QVector<int> &numbers) {
+                // As the lines read: what the flow wrote to an older
+                // transport is no news of the board now attached.
+                toHostOf(m_linkGeneration, [this, numbers = ownCopy(numbers)]() { emit linesWritten(numbers); });
             },
             Qt::DirectConnection);
         connect(
@@ -160,7 +169,7 @@ void Connection::attach(ConnectionImpl *transport)
         connect(transport, &ConnectionImpl::closed, this, &Connection::closed);
         connect(transport, &ConnectionImpl::openError, this, &Connection::openError);
         connect(transport, &ConnectionImpl::lineReceived, this,
-                [this](const QString &line) { deliver(line, parsedReport(line)); });
+                [this](const QString &line) { deliver(line, parsedReport(line), -1); });
         return;
     }
     // From here on the transport is touched on the link's thread only.
@@ -222,10 +231,10 @@ void Connection::attach(ConnectionImpl *transport)
     });
 }
 
-void Connection::deliver(const QString &line, const StatusReportPtr &report)
+void Connection::deliver(const QString &line, const StatusReportPtr &report, int number)
 {
     emit onLine(line);
-    emit received(line, report);
+    emit received(line, report, number);
 }
 
 void Connection::setSettings(std::unique_ptr<ConnectionSettings> settings)
@@ -299,6 +308,16 @@ void Connection::write(const QByteArray &data)
     }
     LinkFlow *flow = m_flow;
     onLink([flow, bytes = QByteArray(data.constData(), data.size())]() { flow->enqueue(bytes); });
+}
+
+void Connection::handOn(const QByteArray &line, int number)
+{
+    if (!m_thread) {
+        qWarning().noquote() << "[ctrl]" << "A line handed on to a link without a line flow is not written";
+        return;
+    }
+    LinkFlow *flow = m_flow;
+    onLink([flow, bytes = QByteArray(line.constData(), line.size()), number]() { flow->enqueue(bytes, number); });
 }
 
 void Connection::writeByte(int byte)

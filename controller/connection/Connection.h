@@ -62,8 +62,14 @@ public:
     void recreate();
 
     // With its own thread, through the line flow: after every line handed
-    // before, by character counting.
+    // before, as they are.
     void write(const QByteArray &data);
+    // With its own thread: a line for the flow to tag and write by character
+    // counting (its bytes end in "\r"), with the number the send queue gave
+    // it, by which the link names it from then on (linesWritten, received,
+    // linesWithdrawn, linesInFlightAtError, linesForgotten,
+    // forgottenLinesSettled, withdrawLines, resumeLines).
+    void handOn(const QByteArray &line, int number);
     // Bytes written here go out after those already written, never ahead of
     // them, but ahead of the lines the flow still holds back. After a byte
     // that stops the machine (realtime::stopsMotion) the flow writes no line
@@ -79,7 +85,7 @@ public:
     void setFlowWindow(int bytes);
     void withdrawLines(const QVector<int> &numbers, bool all, bool release);
     void forgetLinesInFlight();
-    // Ends the stop of the error answer with that tag number.
+    // Ends the stop of the error answer to the line handed on with that number.
     void resumeLines(int number);
     void setPollInterval(int ms);
     int pollInterval() const { return m_pollIntervalMs; }
@@ -117,15 +123,19 @@ signals:
     void openError(const QString &reason);
     void onLine(const QString &line);
     // Every line, right after onLine; a status report ("<...>") with its
-    // values parsed on the link's thread, any other line with none.
-    void received(const QString &line, const controller::StatusReportPtr &report);
-    // Unwritten lines the flow dropped, by their tag numbers.
+    // values parsed on the link's thread, any other line with none. number:
+    // the line handed on that a tagged line belongs to, -1 for none.
+    void received(const QString &line, const controller::StatusReportPtr &report, int number);
+    // Lines the flow just wrote to the board, in order; before anything the
+    // link read after writing them.
+    void linesWritten(const QVector<int> &numbers);
+    // Unwritten lines the flow dropped.
     void linesWithdrawn(const QVector<int> &numbers);
     // Just before the error answer that stopped the flow: the lines then
-    // written and unanswered, by their tag numbers.
+    // written and unanswered.
     void linesInFlightAtError(const QVector<int> &numbers);
     // A stop or reset byte, or the board's own reset, emptied its buffer:
-    // the lines then written and unanswered, by their tag numbers. Later, the
+    // the lines then written and unanswered. Later, the
     // same lines once no late answer to them can come any more (after every
     // line the link read before that point).
     void linesForgotten(const QVector<int> &numbers);
@@ -135,7 +145,7 @@ signals:
 private:
     void onTransportError();
     // Emits onLine and received for the line.
-    void deliver(const QString &line, const StatusReportPtr &report);
+    void deliver(const QString &line, const StatusReportPtr &report, int number);
     // The old transport goes, as a link lost when it was open.
     void attach(ConnectionImpl *transport);
     // Runs the call on the link's thread (at once without one).

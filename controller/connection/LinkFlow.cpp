@@ -9,6 +9,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <iterator>
 
 namespace controller::connection {
 
@@ -36,6 +37,7 @@ LinkFlow::LinkFlow(QObject *parent)
     : QObject(parent)
     , m_poll(this)
 {
+    forgetTags();
     // Crosses to the host's thread in a queued signal.
     qRegisterMetaType<QVector<int>>("QVector<int>");
     // The poll keeps its pace: a coarse timer may fire 5 % late.
@@ -51,17 +53,16 @@ void LinkFlow::setTransport(ConnectionImpl *transport)
     m_transport = transport;
 }
 
-void LinkFlow::enqueue(const QByteArray &bytes)
+void LinkFlow::enqueue(const QByteArray &bytes, int number)
 {
     if (bytes.isEmpty())
         return;
     Item item;
     item.bytes = bytes;
-    QByteArray line;
-    item.number = sequence_tag::numberOfWritten(bytes, &line);
-    if (item.number >= 0) {
-        item.length = bytes.size();
-        item.storing = command::isStoringLine(line);
+    if (number >= 0 && bytes.endsWith('\r')) {
+        item.number = number;
+        item.length = SequenceNumber::wireLength(bytes);
+        item.storing = command::isStoringLine(bytes);
     }
     m_waiting.push_back(std::move(item));
     pump();
@@ -95,10 +96,19 @@ void LinkFlow::writeToTransport(const QByteArray &bytes)
 
 void LinkFlow::boardForgot()
 {
-    m_storingNumber = -1;
+    m_storingTag = -1;
     if (m_inFlight.isEmpty())
         return;
-    const QVector<int> numbers(m_inFlight.keyBegin(), m_inFlight.keyEnd());
+    QVector<int> numbers;
+    numbers.reserve(m_inFlight.size());
+    for (auto it = m_inFlight.cbegin(); it != m_inFlight.cend(); ++it) {
+        numbers.append(it->number);
+        // A late answer sent before the byte may still come: the tag is
+        // nobody else's till then.
+        m_reserved[it.key()] = true;
+        m_forgottenTags.append(it.key());
+        m_tagOfNumber.remove(it->number);
+    }
     m_inFlight.clear();
     m_bytesInFlight = 0;
     m_forgotten += numbers;
@@ -113,6 +123,8 @@ void LinkFlow::settleForgotten()
     if (m_forgotten.isEmpty())
         return;
     const QVector<int> numbers = std::exchange(m_forgotten, {});
+    for (int tag : std::exchange(m_forgottenTags, {}))
+        m_reserved[tag] = false;
     m_reportsToSettle = 0;
     emit forgottenSettled(numbers);
 }
@@ -135,6 +147,28 @@ void LinkFlow::releaseHostHold()
     pump();
 }
 
+int LinkFlow::freeTag()
+{
+    if (m_inFlight.size() >= SequenceNumber::numberCount)
+        return -1;
+    for (int i = 0; i < SequenceNumber::numberCount; ++i) {
+        if (++m_lastTag >= SequenceNumber::numberCount)
+            m_lastTag = 0;
+        if (!m_reserved[m_lastTag] && !m_inFlight.contains(m_lastTag))
+            return m_lastTag;
+    }
+    return -1;
+}
+
+void LinkFlow::forgetTags(bool keepNames)
+{
+    if (!keepNames)
+        std::fill(std::begin(m_numberOfTag), std::end(m_numberOfTag), -1);
+    std::fill(std::begin(m_reserved), std::end(m_reserved), false);
+    m_tagOfNumber.clear();
+    m_forgottenTags.clear();
+}
+
 void LinkFlow::pump()
 {
     if (m_handshake != Handshake::Done) {
@@ -152,30 +186,43 @@ void LinkFlow::pump()
             writeToTransport(bytes);
         return;
     }
+    QVector<int> wrote;
     while (!m_waiting.empty()) {
         Item &item = m_waiting.front();
+        QByteArray bytes;
         if (item.number >= 0) {
-            if (!m_stops.isEmpty() || m_storingNumber >= 0 || m_hostHolds > 0)
-                return;
+            if (!m_stops.isEmpty() || m_storingTag >= 0 || m_hostHolds > 0)
+                break;
             // Answers read and not yet seen here may stop the lines.
             if (answersUnread())
-                return;
+                break;
             // A line longer than the window went alone under a larger one.
             if (m_bytesInFlight > 0 && m_bytesInFlight + item.length > m_window)
-                return;
-            m_inFlight.insert(item.number, item.length);
+                break;
+            // Every tag held by a line whose answer is still to come.
+            const int tag = freeTag();
+            if (tag < 0)
+                break;
+            bytes = sequence_tag::tagged(item.bytes, tag);
+            m_inFlight.insert(tag, {item.number, item.length});
+            m_tagOfNumber.insert(item.number, tag);
+            m_numberOfTag[tag] = item.number;
             m_bytesInFlight += item.length;
             if (item.storing)
-                m_storingNumber = item.number;
+                m_storingTag = tag;
+            wrote.append(item.number);
+        } else {
+            bytes = std::move(item.bytes);
         }
         // Taken out first: what the bytes do to the board may report it.
-        const QByteArray bytes = std::move(item.bytes);
         m_waiting.pop_front();
         if (m_transport)
             writeToTransport(bytes);
         else
             qWarning().noquote() << "[ctrl]" << "No link," << bytes.size() << "bytes not written";
     }
+    if (!wrote.isEmpty())
+        emit written(wrote);
 }
 
 void LinkFlow::setWindow(int bytes)
@@ -197,13 +244,17 @@ void LinkFlow::withdraw(const QVector<int> &numbers, bool all, bool release)
     }
     if (release) {
         for (int number : numbers) {
-            const auto found = m_inFlight.find(number);
-            if (found != m_inFlight.end()) {
-                m_bytesInFlight -= found.value();
-                m_inFlight.erase(found);
-            }
-            if (number == m_storingNumber)
-                m_storingNumber = -1;
+            const int tag = m_tagOfNumber.value(number, -1);
+            const auto found = tag >= 0 ? m_inFlight.find(tag) : m_inFlight.end();
+            if (found == m_inFlight.end())
+                continue;
+            m_bytesInFlight -= found->length;
+            m_inFlight.erase(found);
+            m_tagOfNumber.remove(number);
+            // Its answer may still come.
+            m_reserved[tag] = true;
+            if (tag == m_storingTag)
+                m_storingTag = -1;
         }
     }
     if (!dropped.isEmpty())
@@ -214,8 +265,11 @@ void LinkFlow::withdraw(const QVector<int> &numbers, bool all, bool release)
 void LinkFlow::forget()
 {
     m_inFlight.clear();
+    // The board may still report the lines it took before it forgot its
+    // buffer as they start: their tags keep naming them.
+    forgetTags(true);
     m_bytesInFlight = 0;
-    m_storingNumber = -1;
+    m_storingTag = -1;
     m_stops.clear();
     m_forgotten.clear();
     m_reportsToSettle = 0;
@@ -261,15 +315,14 @@ void LinkFlow::setUnanswered(int count)
 
 void LinkFlow::onLine(const QString &line)
 {
+    int number = -1;
     if (line.startsWith(QLatin1Char('<'))) {
         setUnanswered(0);
         m_pollsOutstanding = std::max(0, m_pollsOutstanding - 1);
         if (!m_forgotten.isEmpty() && --m_reportsToSettle <= 0)
             settleForgotten();
-    } else {
-        const int number = sequence_tag::numberOfReceived(line);
-        const auto found = number >= 0 ? m_inFlight.find(number) : m_inFlight.end();
-        if (number < 0 && isFirmwareBanner(line)) {
+    } else if (const int tag = sequence_tag::numberOfReceived(line); tag < 0) {
+        if (isFirmwareBanner(line)) {
             // The board started afresh: what it held is gone, and everything
             // it said before came before this line.
             boardForgot();
@@ -277,27 +330,48 @@ void LinkFlow::onLine(const QString &line)
             m_pollsOutstanding = 0;
             if (m_handshake == Handshake::AwaitingBanner)
                 m_handshake = Handshake::Done;
-        } else if (found != m_inFlight.end() && isCompletion(line)) {
-            m_bytesInFlight -= found.value();
-            m_inFlight.erase(found);
-            if (number == m_storingNumber)
-                m_storingNumber = -1;
-            // Every line in flight was written after the last byte that
-            // emptied the board: the board answers in order, so nothing of
-            // what it forgot can still come.
-            settleForgotten();
-            if (line.startsWith(QLatin1String("error:"))) {
-                m_stops.insert(number);
-                // What the board holds beside the refused line, for the
-                // host to tell what runs after the error.
-                emit stoppedOnError(QVector<int>(m_inFlight.keyBegin(), m_inFlight.keyEnd()));
+        }
+    } else {
+        const bool completion = isCompletion(line);
+        const auto found = m_inFlight.find(tag);
+        if (found != m_inFlight.end()) {
+            number = found->number;
+            if (completion) {
+                m_bytesInFlight -= found->length;
+                m_inFlight.erase(found);
+                m_tagOfNumber.remove(number);
+                if (tag == m_storingTag)
+                    m_storingTag = -1;
+                // Every line in flight was written after the last byte that
+                // emptied the board: the board answers in order, so nothing
+                // of what it forgot can still come.
+                settleForgotten();
+                if (line.startsWith(QLatin1String("error:"))) {
+                    m_stops.insert(number);
+                    // What the board holds beside the refused line, for the
+                    // host to tell what runs after the error.
+                    QVector<int> inFlight;
+                    inFlight.reserve(m_inFlight.size());
+                    for (const Written &w : qAsConst(m_inFlight))
+                        inFlight.append(w.number);
+                    emit stoppedOnError(inFlight);
+                }
             }
+        } else if (m_reserved[tag]) {
+            // The late answer of a line the host let go of, or of one the
+            // board forgot that it had answered before.
+            number = m_numberOfTag[tag];
+            if (completion)
+                m_reserved[tag] = false;
+        } else if (line.startsWith(QLatin1String("run"))) {
+            // The board starts to move along a line it answered before.
+            number = m_numberOfTag[tag];
         }
     }
     // Also after a line that freed nothing: room an earlier line of the
     // same read freed waited for it.
     pump();
-    emit received(line);
+    emit received(line, number);
 }
 
 void LinkFlow::onOpened()
@@ -322,8 +396,9 @@ void LinkFlow::onClosed()
     }
     m_waiting.clear();
     m_inFlight.clear();
+    forgetTags();
     m_bytesInFlight = 0;
-    m_storingNumber = -1;
+    m_storingTag = -1;
     m_stops.clear();
     // The host forgets everything of a closed link itself.
     m_forgotten.clear();

@@ -26,15 +26,22 @@ WorkProfileWidget::WorkProfileWidget(QWidget *parent)
 {
     ui->setupUi(this);
     blockWheelOnInputs(this);
-    ui->w_profileSettings->hide();
-    setRateLimits();
     ui->w_feedSpeed->hide();
-    updateAxisRows();
-    updateUnitLabels();
     if (WorkProfileManager *profiles = profileManager())
         connect(profiles, &WorkProfileManager::profilesLoaded, this, &WorkProfileWidget::setWorkProfileList);
     connect(ui->sb_xSpeed, &QSpinBox::editingFinished, this, &WorkProfileWidget::updateFeedRateLimit);
     connect(ui->sb_ySpeed, &QSpinBox::editingFinished, this, &WorkProfileWidget::updateFeedRateLimit);
+    reload();
+}
+
+void WorkProfileWidget::reload()
+{
+    dropUnstoredProfile();
+    m_current = nullptr;
+    ui->w_profileSettings->hide();
+    setRateLimits();
+    updateAxisRows();
+    updateUnitLabels();
     setWorkProfileList();
 }
 

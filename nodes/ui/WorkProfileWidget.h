@@ -32,6 +32,9 @@ public:
     // Stores the edit area into the current profile; false only when its
     // name is refused (nothing is stored then). True without a profile.
     bool applyChanges();
+    // As a new page: the board's axes and limits, the stored profiles, none
+    // of them in the edit area (a profile added and not stored goes).
+    void reload();
 
     WorkProfile *currentProfile() const { return m_current; }
     Ui::WorkProfileWidget *form() const { return ui; }

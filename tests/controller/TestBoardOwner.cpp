@@ -1,11 +1,13 @@
 #include "controller/BoardOwner.h"
 #include "controller/CncStatus.h"
 #include "controller/SendQueue.h"
+#include "controller/SequenceTag.h"
 #include "controller/command/Command.h"
 #include "tests/support/CommandReplies.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/WaitFor.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -25,15 +27,13 @@ namespace {
 
 int tagOf(const QByteArray &bytes)
 {
-    const int n = bytes.size();
-    if (n < 6 || uchar(bytes.at(n - 6)) != 0xC0 || uchar(bytes.at(n - 2)) != 0xC0 || !bytes.endsWith('\r'))
-        return -1;
-    return bytes.mid(n - 5, 3).toInt();
+    return sequence_tag::numberOfWritten(bytes);
 }
 
 QString textOf(const QByteArray &bytes)
 {
-    return QString::fromLatin1(tagOf(bytes) >= 0 ? bytes.left(bytes.size() - 6) : bytes.trimmed());
+    QByteArray line;
+    return QString::fromLatin1(sequence_tag::numberOfWritten(bytes, &line) >= 0 ? line.trimmed() : bytes.trimmed());
 }
 
 // The owner with a send queue that asks it, as the controller wires them.
@@ -92,6 +92,7 @@ private slots:
     void innerHoldsEndFirst();
     void actingIsNotInANestedEventLoop();
     void releaseWhenDoneWaitsForTheLinesAndTheHoldsWithin();
+    void lineLeftUnansweredWhileIdleEndsTheHold();
 };
 
 void TestBoardOwner::admission_data()
@@ -357,6 +358,33 @@ void TestBoardOwner::releaseWhenDoneWaitsForTheLinesAndTheHoldsWithin()
     f.answerAll();
     testsupport::drainPostedEvents();
     QVERIFY(head.isNull() || head->isReleased());
+    QVERIFY(!f.owner.isHeld());
+}
+
+// A head switch's setting that the board never answers while it stands
+// idle: the switch gives the board up after the time-out instead of holding
+// it for ever; while the board moves, nothing times out.
+void TestBoardOwner::lineLeftUnansweredWhileIdleEndsTheHold()
+{
+    Fixture f;
+    QCOMPARE(f.owner.idleAnswerTimeout(), BoardOwner::defaultIdleAnswerTimeout);
+    f.owner.setStatus(&f.status);
+    f.owner.setIdleAnswerTimeout(30);
+    QVERIFY(f.status.handleResponseLine(QStringLiteral("<Run|MPos:0.000,0.000,0.000|FS:0,0>")));
+    QPointer<BoardHold> head = f.owner.take(QStringLiteral("the switch to the head laser"));
+    QString why;
+    connect(head, &BoardHold::released, this, [&why](const QString &reason) { why = reason; });
+    {
+        BoardOwner::Acting acting(head);
+        f.send(QStringLiteral("$30=1000"));
+    }
+    head->releaseWhenDone();
+    // Moving: the time does not count.
+    testsupport::drainPostedEvents();
+    QVERIFY(head && !head->isReleased());
+    QVERIFY(f.status.handleResponseLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|FS:0,0>")));
+    QVERIFY(testsupport::waitFor([&head]() { return head.isNull() || head->isReleased(); }));
+    QVERIFY2(why.contains(QStringLiteral("did not answer \"$30=1000\"")), qPrintable(why));
     QVERIFY(!f.owner.isHeld());
 }
 

@@ -69,7 +69,8 @@ void TestCommandSender::sendLinesSplitsAndKeepsTheContext()
     QObject::connect(board.queue()->events(), &QueueEvents::commandSent, board.queue(),
                      [&](const TCommand &c) { sent << c; });
     board.controller->sendLines(QStringLiteral("g21\n\nG90\n"), context);
-    QCOMPARE(sent.size(), 2);
+    // Sent once the link wrote them.
+    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 2, 10000);
     QCOMPARE(sent.at(0)->text(), QString("G21"));
     QCOMPARE(sent.at(1)->text(), QString("G90"));
     QCOMPARE(sent.at(0)->context(), TCommandContext(context));
@@ -94,10 +95,10 @@ void TestCommandSender::sendFormsAndRefusals()
 
     QVERIFY(board.open());
     TCommand own = board.controller->send(QStringLiteral("$x"));
-    QVERIFY(own->isSent());
+    QTRY_VERIFY_WITH_TIMEOUT(own->isSent(), 10000);
     TCommand made = SharedPtrDelayedDelete::create<Command>(QStringLiteral("G4P0"), TCommandContext());
     QCOMPARE(board.controller->send(made), made);
-    QVERIFY(made->isSent());
+    QTRY_VERIFY_WITH_TIMEOUT(made->isSent(), 10000);
 
     // A setting write with a value of the wrong type never reaches the board.
     testsupport::MessageCapture log;
@@ -178,8 +179,9 @@ void TestCommandSender::resetTakesEveryLineUntilTheBanner()
     Board board;
     QVERIFY(board.open());
     // Something in flight whose reply will come while the reset is bound.
+    board.fake.holdReplies(1, QStringLiteral("^G0X1$"));
     TCommand before = board.controller->send(QStringLiteral("G0X1"));
-    QVERIFY(before->isSent());
+    QTRY_VERIFY_WITH_TIMEOUT(before->isSent() && board.fake.isHolding(), 10000);
 
     auto reset = SharedPtrDelayedDelete::create<ResetCommand>(board.controller->responseHandler(), TCommandContext());
     QCOMPARE(board.controller->responseHandler()->handlers().first(), static_cast<IResponseHandler *>(reset.data()));
@@ -196,6 +198,7 @@ void TestCommandSender::resetTakesEveryLineUntilTheBanner()
     QCOMPARE(answered.count(), 0);
 
     // The real reset: the byte goes out, the board answers with its banner.
+    board.fake.release();
     board.controller->send(reset);
     QVERIFY(reset->isSent());
     QCOMPARE(board.queue()->sentCommands().last(), TCommand(reset));

@@ -443,7 +443,7 @@ void TestController::toolModeChangeDropsParserStateRequests()
     QVERIFY(board.openTcp());
     board.fake.holdReplies(1, QStringLiteral("^\\$G$"));
     TCommand request = board.controller->requestParserState();
-    QVERIFY(request->isSent());
+    QVERIFY(ControllerBoard::waitFor([&]() { return request->isSent(); }));
     QSignalSpy released(request.data(), &command::Command::done);
     request.reset();
     board.controller->config()->setToolMode(Tool::Laser);
@@ -510,7 +510,8 @@ void TestController::unidentifiedBoardIsSentNothing()
     // A reset (or a new link) is a new chance.
     board.controller->reset();
     QVERIFY(sessions.wait(longWait));
-    QVERIFY(board.controller->send(QStringLiteral("G1X10F100"))->isSent());
+    const TCommand line = board.controller->send(QStringLiteral("G1X10F100"));
+    QVERIFY(ControllerBoard::waitFor([&]() { return line->isSent(); }));
 }
 
 QCNC_TEST(TestController)

@@ -1,11 +1,15 @@
 #include "controller/connection/Connection.h"
 #include "controller/connection/LinkFlow.h"
 #include "tests/controller/MemoryDevice.h"
+#include "tests/support/FakeFirmware.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using controller::connection::Connection;
 using controller::connection::LinkFlow;
@@ -13,23 +17,38 @@ using testsupport::drainPostedEvents;
 
 namespace {
 
-// A line as the send queue hands it on: its bytes, 0xC0, the number in
-// three digits, 0xC0, "\r".
-QByteArray tagged(const char *text, int number)
+// A line as the flow writes it: its bytes, 0xC0, the tag in three digits,
+// 0xC0, "\r".
+QByteArray tagged(const char *text, int tag)
 {
     QByteArray bytes(text);
     bytes.append('\xC0');
-    bytes.append(QByteArray::number(number).rightJustified(3, '0'));
+    bytes.append(QByteArray::number(tag).rightJustified(3, '0'));
     bytes.append('\xC0');
     bytes.append('\r');
     return bytes;
 }
 
-// The answer as the transport delivers it: the tag's bytes decoded as U+FFFD.
-QString answer(const char *text, int number)
+// A line as the send queue hands it on: untagged, with its "\r".
+QByteArray line(const char *text)
 {
-    return QString::fromLatin1(text) + QChar(0xFFFD) + QString::number(number).rightJustified(3, QLatin1Char('0'))
+    return QByteArray(text) + '\r';
+}
+
+// The answer as the transport delivers it: the tag's bytes decoded as U+FFFD.
+QString answer(const char *text, int tag)
+{
+    return QString::fromLatin1(text) + QChar(0xFFFD) + QString::number(tag).rightJustified(3, QLatin1Char('0'))
         + QChar(0xFFFD);
+}
+
+// Every number the spy's signals named, in order.
+QVector<int> numbersOf(const QSignalSpy &spy)
+{
+    QVector<int> numbers;
+    for (const QList<QVariant> &signal : spy)
+        numbers += signal.at(0).value<QVector<int>>();
+    return numbers;
 }
 
 // The flow on the test's thread, writing through a bare transport to an
@@ -83,13 +102,16 @@ struct FlowRig
 } // namespace
 
 // The link's own end of the send queue: when each handed line goes on the
-// wire, the hold after a storing line, the stop on an error answer, the
-// lines taken back and the status poll.
+// wire and with which tag, the hold after a storing line, the stop on an
+// error answer, the lines taken back and the status poll.
 class TestLinkFlow : public QObject
 {
     Q_OBJECT
 private slots:
     void linesGoByCharacterCounting();
+    void moreLinesThanTagsGoThrough();
+    void releasedLineKeepsItsTagUntilItsAnswer();
+    void runReportsAfterTheHostForgotNameTheirLines();
     void lineLongerThanTheWindowGoesAlone();
     void storingLineHoldsTheLinesBehind_data();
     void storingLineHoldsTheLinesBehind();
@@ -115,25 +137,119 @@ void TestLinkFlow::linesGoByCharacterCounting()
 {
     FlowRig rig;
     QSignalSpy received(&rig.flow, &LinkFlow::received);
+    QSignalSpy written(&rig.flow, &LinkFlow::written);
     const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), c = tagged("G1X3", 3);
     rig.flow.setWindow(2 * a.size());
-    rig.flow.enqueue(a);
-    rig.flow.enqueue(b);
-    rig.flow.enqueue(c);
+    // The queue's numbers are its own; the tags are the flow's, in turn.
+    rig.flow.enqueue(line("G1X1"), 40);
+    rig.flow.enqueue(line("G1X2"), 41);
+    rig.flow.enqueue(line("G1X3"), 42);
     QCOMPARE(rig.wire(), a + b);
     QCOMPARE(rig.flow.bytesInFlight(), 2 * a.size());
     QCOMPARE(rig.flow.waitingCount(), 1);
+    QCOMPARE(numbersOf(written), (QVector<int>{40, 41}));
     // An answer of a line not in flight frees nothing.
     rig.flow.onLine(answer("ok", 9));
     QCOMPARE(rig.wire(), QByteArray());
     rig.flow.onLine(answer("ok", 1));
     QCOMPARE(rig.wire(), c);
     QCOMPARE(rig.flow.bytesInFlight(), 2 * a.size());
-    // Every line goes on to the host, counted or not.
+    // Every line goes on to the host, counted or not, named by the line it
+    // belongs to.
     QCOMPARE(received.count(), 2);
+    QCOMPARE(received.at(0).at(1).toInt(), -1);
+    QCOMPARE(received.at(1).at(1).toInt(), 40);
+    QCOMPARE(numbersOf(written), (QVector<int>{40, 41, 42}));
     rig.flow.onLine(answer("ok", 2));
     rig.flow.onLine(answer("ok", 3));
     QCOMPARE(rig.flow.bytesInFlight(), 0);
+    // The board's "run" report after the answer still names the line.
+    rig.flow.onLine(answer("run", 2));
+    QCOMPARE(received.last().at(1).toInt(), 41);
+}
+
+void TestLinkFlow::moreLinesThanTagsGoThrough()
+{
+    // The queue hands on far more lines than there are tags: each goes with
+    // a tag no line on the wire holds, and every answer names its line.
+    FlowRig rig;
+    QSignalSpy received(&rig.flow, &LinkFlow::received);
+    rig.flow.setWindow(1000);
+    constexpr int lines = 600;
+    for (int n = 0; n < lines; ++n)
+        rig.flow.enqueue(line("G1X1"), 1000 + n);
+    QSet<int> onWire;
+    int answered = 0;
+    while (answered < lines) {
+        const QByteArray out = rig.wire();
+        for (const QByteArray &written : out.split('\r')) {
+            if (written.isEmpty())
+                continue;
+            const int tag = testsupport::FakeFirmware::tagOf(written);
+            QVERIFY2(!onWire.contains(tag), qPrintable(QStringLiteral("tag %1 written twice").arg(tag)));
+            onWire.insert(tag);
+        }
+        QVERIFY(!onWire.isEmpty());
+        // The oldest on the wire is answered first, as the board does.
+        const int oldest = rig.flow.tagOf(1000 + answered);
+        QVERIFY(onWire.remove(oldest));
+        rig.flow.onLine(answer("ok", oldest));
+        QCOMPARE(received.last().at(1).toInt(), 1000 + answered);
+        ++answered;
+    }
+    QCOMPARE(rig.flow.waitingCount(), 0);
+    QCOMPARE(rig.flow.bytesInFlight(), 0);
+}
+
+void TestLinkFlow::releasedLineKeepsItsTagUntilItsAnswer()
+{
+    // A line the host let go of (timed out) is still in the board, which
+    // answers it late: its tag goes to no other line until then.
+    FlowRig rig;
+    QSignalSpy received(&rig.flow, &LinkFlow::received);
+    rig.flow.setWindow(100000);
+    rig.flow.enqueue(line("G4P5"), 7);
+    QCOMPARE(rig.wire(), tagged("G4P5", 1));
+    rig.flow.withdraw({7}, false, true);
+    QCOMPARE(rig.flow.bytesInFlight(), 0);
+    for (int n = 0; n < 255; ++n)
+        rig.flow.enqueue(line("G1X1"), 100 + n);
+    const QByteArray out = rig.wire();
+    QVERIFY(!out.contains(tagged("G1X1", 1)));
+    // All the other tags are held now: the next line waits.
+    rig.flow.enqueue(line("G1X2"), 400);
+    QCOMPARE(rig.wire(), QByteArray());
+    rig.flow.onLine(answer("ok", 1));
+    QCOMPARE(received.last().at(1).toInt(), 7);
+    QCOMPARE(rig.wire(), tagged("G1X2", 1));
+}
+
+void TestLinkFlow::runReportsAfterTheHostForgotNameTheirLines()
+{
+    // A reset reaches the board while its planner still holds lines it
+    // answered and lines it did not: it reports them started as it goes on,
+    // after the host has forgotten what the board held. The reports name
+    // the lines they belong to, and the lines after them get free tags.
+    FlowRig rig;
+    QSignalSpy received(&rig.flow, &LinkFlow::received);
+    rig.flow.setWindow(100000);
+    rig.flow.enqueue(line("G1X1"), 40);
+    rig.flow.enqueue(line("G1X2"), 41);
+    QCOMPARE(rig.wire(), tagged("G1X1", 1) + tagged("G1X2", 2));
+    rig.flow.onLine(answer("ok", 1));
+    rig.flow.forget();
+    QCOMPARE(rig.flow.bytesInFlight(), 0);
+    rig.flow.onLine(answer("run", 1));
+    QCOMPARE(received.last().at(1).toInt(), 40);
+    rig.flow.onLine(answer("run", 2));
+    QCOMPARE(received.last().at(1).toInt(), 41);
+    rig.flow.enqueue(line("G1X3"), 42);
+    QCOMPARE(rig.wire(), tagged("G1X3", 3));
+    // A closed link's board is another: nothing it says names a line of
+    // the old one.
+    rig.flow.onClosed();
+    rig.flow.onLine(answer("run", 2));
+    QCOMPARE(received.last().at(1).toInt(), -1);
 }
 
 void TestLinkFlow::lineLongerThanTheWindowGoesAlone()
@@ -141,8 +257,8 @@ void TestLinkFlow::lineLongerThanTheWindowGoesAlone()
     FlowRig rig;
     const QByteArray small = tagged("G4P0", 1), big = tagged("G1X100Y100Z100F1000", 2);
     rig.flow.setWindow(big.size() - 1);
-    rig.flow.enqueue(small);
-    rig.flow.enqueue(big);
+    rig.flow.enqueue(line("G4P0"), 1);
+    rig.flow.enqueue(line("G1X100Y100Z100F1000"), 2);
     QCOMPARE(rig.wire(), small);
     rig.flow.onLine(answer("ok", 1));
     QCOMPARE(rig.wire(), big);
@@ -161,53 +277,60 @@ void TestLinkFlow::storingLineHoldsTheLinesBehind()
 {
     QFETCH(QString, release);
     FlowRig rig;
-    const QByteArray storing = tagged("$110=500", 4), line = tagged("G1X1", 5);
-    rig.flow.enqueue(storing);
-    rig.flow.enqueue(line);
+    rig.flow.enqueue(line("$110=500"), 4);
+    rig.flow.enqueue(line("G1X1"), 5);
     rig.flow.enqueue(QByteArray(1, '\x85'));
-    QCOMPARE(rig.wire(), storing);
+    QCOMPARE(rig.wire(), tagged("$110=500", 1));
     // A byte written at once is no line: it goes ahead of those held back.
     rig.flow.writeNow("!");
     QCOMPARE(rig.wire(), QByteArray("!"));
     if (release == QLatin1String("answer")) {
-        rig.flow.onLine(answer("ok", 4));
+        rig.flow.onLine(answer("ok", 1));
     } else if (release == QLatin1String("error")) {
-        rig.flow.onLine(answer("error:3", 4));
+        rig.flow.onLine(answer("error:3", 1));
         QCOMPARE(rig.wire(), QByteArray());
+        // Named by the line's own number, not its tag.
         rig.flow.resume(4);
     } else if (release == QLatin1String("timeout")) {
         rig.flow.withdraw({4}, false, true);
     } else {
         rig.flow.forget();
     }
-    QCOMPARE(rig.wire(), line + '\x85');
+    QCOMPARE(rig.wire(), tagged("G1X1", 2) + '\x85');
 }
 
 void TestLinkFlow::errorAnswerStopsLinesUntilResumed()
 {
     FlowRig rig;
-    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2);
-    rig.flow.setWindow(a.size());
-    rig.flow.enqueue(a);
-    rig.flow.enqueue(b);
-    QCOMPARE(rig.wire(), a);
+    QSignalSpy stopped(&rig.flow, &LinkFlow::stoppedOnError);
+    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), c = tagged("G1X3", 3);
+    rig.flow.setWindow(2 * a.size());
+    rig.flow.enqueue(line("G1X1"), 10);
+    rig.flow.enqueue(line("G1X2"), 11);
+    rig.flow.enqueue(line("G1X3"), 12);
+    QCOMPARE(rig.wire(), a + b);
     rig.flow.onLine(answer("error:20", 1));
     QCOMPARE(rig.wire(), QByteArray());
-    // Bytes without a tag are no lines: they are not stopped.
+    // The line the board holds beside the refused one.
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.at(0).at(0).value<QVector<int>>(), QVector<int>{11});
+    // Bytes without a number are no lines: they are not stopped.
     rig.flow.writeNow("~");
     QCOMPARE(rig.wire(), QByteArray("~"));
-    rig.flow.resume(1);
-    QCOMPARE(rig.wire(), b);
+    rig.flow.resume(10);
+    QCOMPARE(rig.wire(), c);
 }
 
 void TestLinkFlow::withdrawnLinesNeverGoOut()
 {
     FlowRig rig;
     QSignalSpy withdrawn(&rig.flow, &LinkFlow::withdrawn);
-    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), c = tagged("G1X3", 3), d = tagged("G1X4", 4);
+    const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2);
     rig.flow.setWindow(a.size());
-    for (const QByteArray &line : {a, b, c, d})
-        rig.flow.enqueue(line);
+    rig.flow.enqueue(line("G1X1"), 1);
+    rig.flow.enqueue(line("G1X2"), 2);
+    rig.flow.enqueue(line("G1X3"), 3);
+    rig.flow.enqueue(line("G1X4"), 4);
     QCOMPARE(rig.wire(), a);
     // The written line is no longer the flow's to take back.
     rig.flow.withdraw({1, 3}, false, false);
@@ -226,10 +349,10 @@ void TestLinkFlow::withdrawnLinesNeverGoOut()
 void TestLinkFlow::stopByteHoldsLinesForTheHost()
 {
     FlowRig rig;
-    const QByteArray a = tagged("$J=G91X1F100", 1), b = tagged("$J=G91X1F100", 2);
+    const QByteArray a = tagged("$J=G91X1F100", 1);
     rig.flow.setWindow(a.size());
-    rig.flow.enqueue(a);
-    rig.flow.enqueue(b);
+    rig.flow.enqueue(line("$J=G91X1F100"), 1);
+    rig.flow.enqueue(line("$J=G91X1F100"), 2);
     QCOMPARE(rig.wire(), a);
     // The jog cancel goes at once; the answer that frees room comes before
     // the host has taken its lines back.
@@ -240,8 +363,8 @@ void TestLinkFlow::stopByteHoldsLinesForTheHost()
     rig.flow.releaseHostHold();
     QCOMPARE(rig.wire(), QByteArray());
     // A line handed on after the release goes as usual.
-    rig.flow.enqueue(tagged("G4P0", 3));
-    QCOMPARE(rig.wire(), tagged("G4P0", 3));
+    rig.flow.enqueue(line("G4P0"), 3);
+    QCOMPARE(rig.wire(), tagged("G4P0", 2));
 }
 
 void TestLinkFlow::pollIsHeldCappedAndAnswered()
@@ -295,8 +418,8 @@ void TestLinkFlow::emptiedBoardCountsNothing()
     QSignalSpy forgotten(&rig.flow, &LinkFlow::forgotten);
     QSignalSpy settled(&rig.flow, &LinkFlow::forgottenSettled);
     const QByteArray a = tagged("G1X1", 1), storing = tagged("$110=500", 2), b = tagged("G1X2", 3);
-    rig.flow.enqueue(a);
-    rig.flow.enqueue(storing);
+    rig.flow.enqueue(line("G1X1"), 1);
+    rig.flow.enqueue(line("$110=500"), 2);
     QCOMPARE(rig.wire(), a + storing);
     QCOMPARE(rig.flow.bytesInFlight(), a.size() + storing.size());
     if (how == QLatin1String("stop"))
@@ -313,8 +436,8 @@ void TestLinkFlow::emptiedBoardCountsNothing()
     QCOMPARE(numbers, (QVector<int>{1, 2}));
     rig.wire();
     // The setting the board was storing holds nothing back: the next line
-    // goes, alone in the board's buffer.
-    rig.flow.enqueue(b);
+    // goes, alone in the board's buffer, with a tag no late answer can take.
+    rig.flow.enqueue(line("G1X2"), 3);
     QCOMPARE(rig.wire(), b);
     QCOMPARE(rig.flow.bytesInFlight(), b.size());
     rig.flow.onLine(answer("ok", 1));
@@ -342,8 +465,8 @@ void TestLinkFlow::forgottenLinesSettleOnceNoAnswerCanCome()
     QSignalSpy settled(&rig.flow, &LinkFlow::forgottenSettled);
     rig.openForPolls();
     const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), later = tagged("G1X3", 3);
-    rig.flow.enqueue(a);
-    rig.flow.enqueue(b);
+    rig.flow.enqueue(line("G1X1"), 1);
+    rig.flow.enqueue(line("G1X2"), 2);
     // Two polls unanswered when the stop goes.
     rig.flow.poll();
     rig.flow.poll();
@@ -354,7 +477,7 @@ void TestLinkFlow::forgottenLinesSettleOnceNoAnswerCanCome()
     rig.flow.onLine(answer("ok", 1));
     QCOMPARE(settled.count(), 0);
     if (point == QLatin1String("answer")) {
-        rig.flow.enqueue(later);
+        rig.flow.enqueue(line("G1X3"), 3);
         QCOMPARE(rig.wire(), later);
         rig.flow.onLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
         rig.flow.onLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
@@ -397,8 +520,9 @@ void TestLinkFlow::answersReadTogetherAreSeenBeforeTheNextLine()
     rig.readThroughTransport();
     const QByteArray a = tagged("G1X1", 1), b = tagged("G1X2", 2), c = tagged("G1X3", 3);
     rig.flow.setWindow(2 * a.size());
-    for (const QByteArray &line : {a, b, c})
-        rig.flow.enqueue(line);
+    rig.flow.enqueue(line("G1X1"), 1);
+    rig.flow.enqueue(line("G1X2"), 2);
+    rig.flow.enqueue(line("G1X3"), 3);
     QCOMPARE(rig.wire(), a + b);
     QByteArray out;
     for (const QByteArray &read : reads) {
@@ -420,13 +544,15 @@ void TestLinkFlow::resumeEndsOnlyTheStopItNames()
 {
     FlowRig rig;
     QSignalSpy withdrawn(&rig.flow, &LinkFlow::withdrawn);
-    const QByteArray console = tagged("G4P0", 5), program = tagged("G1X1", 7), behind = tagged("G1X2", 8);
+    // Handed on as 5, 7 and 8; on the wire with the tags 1, 2 and 3.
+    const QByteArray console = tagged("G4P0", 1), program = tagged("G1X1", 2);
     rig.flow.setWindow(2 * program.size());
-    for (const QByteArray &line : {console, program, behind})
-        rig.flow.enqueue(line);
+    rig.flow.enqueue(line("G4P0"), 5);
+    rig.flow.enqueue(line("G1X1"), 7);
+    rig.flow.enqueue(line("G1X2"), 8);
     QCOMPARE(rig.wire(), console + program);
-    rig.flow.onLine(answer("error:20", 5));
-    rig.flow.onLine(answer("error:33", 7));
+    rig.flow.onLine(answer("error:20", 1));
+    rig.flow.onLine(answer("error:33", 2));
     rig.flow.resume(5);
     // A resume of a number that stops nothing ends nothing either.
     rig.flow.resume(9);
@@ -438,8 +564,8 @@ void TestLinkFlow::resumeEndsOnlyTheStopItNames()
     rig.flow.resume(7);
     QVERIFY(!rig.flow.isStopped());
     QCOMPARE(rig.wire(), QByteArray());
-    rig.flow.enqueue(tagged("G4P0", 9));
-    QCOMPARE(rig.wire(), tagged("G4P0", 9));
+    rig.flow.enqueue(line("G4P0"), 9);
+    QCOMPARE(rig.wire(), tagged("G4P0", 3));
 }
 
 // A transport just attached: the reset goes first, even past a line handed
@@ -450,9 +576,9 @@ void TestLinkFlow::freshTransportGetsItsHandshakeFirst()
     FlowRig rig;
     rig.flow.awaitHandshake();
     rig.openForPolls();
-    const QByteArray line = tagged("$I", 1);
+    const QByteArray info = tagged("$I", 1);
     rig.flow.writeNow("!");
-    rig.flow.enqueue(line);
+    rig.flow.enqueue(line("$I"), 1);
     rig.flow.poll();
     // A banner of the board's own, before the reset, answers nothing.
     rig.flow.onLine(banner);
@@ -465,7 +591,7 @@ void TestLinkFlow::freshTransportGetsItsHandshakeFirst()
     QVERIFY(rig.flow.isAwaitingHandshake());
     rig.flow.onLine(banner);
     QVERIFY(!rig.flow.isAwaitingHandshake());
-    QCOMPARE(rig.wire(), line);
+    QCOMPARE(rig.wire(), info);
     rig.flow.poll();
     rig.flow.writeNow("~");
     QCOMPARE(rig.wire(), QByteArray("?~"));

@@ -151,7 +151,7 @@ void TestLinkThread::statusReportsArriveParsed()
     QList<Delivery> deliveries;
     QObject receiver;
     connect(link, &controller::connection::Connection::received, &receiver,
-            [&deliveries](const QString &line, const controller::StatusReportPtr &report) {
+            [&deliveries](const QString &line, const controller::StatusReportPtr &report, int) {
                 deliveries.append({line, report});
             });
     rig.board.run([&]() {

@@ -85,7 +85,7 @@ void TestReadConfigExecutor::silentBoardGetsFourAttempts()
     // on the test's thread, which a loaded machine may delay one and not
     // the next.
     QObject watch;
-    connect(m_rig->queue(), &controller::SendQueue::actualSend, &watch, [&](const QByteArray &bytes) {
+    connect(m_rig->queue(), &controller::SendQueue::handOn, &watch, [&](const QByteArray &bytes) {
         if (bytes.startsWith("$$") && (bytes.size() == 2 || !std::isalnum(static_cast<unsigned char>(bytes.at(2)))))
             sentAt << clock.elapsed();
     });

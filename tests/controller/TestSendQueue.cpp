@@ -98,7 +98,6 @@ private slots:
     void runStopsAtItsFirstRefusedLine();
     void refusedLineOfNoRunStopsNothing();
     void forgottenLinesLeaveTheQueue();
-    void errorAnswerResumesTheLinkUnderItsNumber();
 };
 
 void TestSendQueue::taggedBytesOnTheWire()
@@ -873,19 +872,5 @@ void TestSendQueue::forgottenLinesLeaveTheQueue()
 
 // The link's flow stops on every tagged error answer; the queue's resume,
 // once the answer was handled, names the answer it ends.
-void TestSendQueue::errorAnswerResumesTheLinkUnderItsNumber()
-{
-    Fixture f;
-    f.queue.setLookAhead(100);
-    QSignalSpy resumed(&f.queue, &SendQueue::resumeOnLink);
-    QVERIFY(f.queue.send(textCommand("G4P0")));
-    const int number = tagOf(f.written.last());
-    QVERIFY(f.queue.handleResponseLine(taggedReply("error:20", number)));
-    QCOMPARE(resumed.count(), 0);
-    testsupport::drainPostedEvents();
-    QCOMPARE(resumed.count(), 1);
-    QCOMPARE(resumed.at(0).at(0).toInt(), number);
-}
-
 QCNC_TEST(TestSendQueue)
 #include "TestSendQueue.moc"

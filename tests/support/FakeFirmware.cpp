@@ -530,8 +530,42 @@ void FakeFirmware::processQueue()
             m_delayTimer->start(m_replyDelay);
             return;
         }
+        if (m_lineRate > 0 && !takeRateCredit()) {
+            m_busy = true;
+            m_rateTimer->start();
+            return;
+        }
         answer(m_queue.takeFirst());
     }
+}
+
+void FakeFirmware::setLineRate(int linesPerSecond)
+{
+    m_lineRate = std::max(0, linesPerSecond);
+    if (!m_rateTimer) {
+        m_rateTimer = new QTimer(this);
+        m_rateTimer->setSingleShot(true);
+        m_rateTimer->setTimerType(Qt::PreciseTimer);
+        m_rateTimer->setInterval(1);
+        connect(m_rateTimer, &QTimer::timeout, this, [this]() {
+            m_busy = false;
+            processQueue();
+        });
+    }
+    // An empty planner.
+    m_rateCredit = m_plannerCapacity;
+    m_rateClock.start();
+}
+
+bool FakeFirmware::takeRateCredit()
+{
+    const double elapsed = m_rateClock.nsecsElapsed() / 1e9;
+    m_rateClock.start();
+    m_rateCredit = std::min(double(m_plannerCapacity), m_rateCredit + elapsed * m_lineRate);
+    if (m_rateCredit < 1.0)
+        return false;
+    m_rateCredit -= 1.0;
+    return true;
 }
 
 bool FakeFirmware::waitsForPlanner(const QString &command) const
@@ -938,6 +972,9 @@ void FakeFirmware::reset()
     m_motionTimer->stop();
     m_waitingPlanner = false;
     m_delayTimer->stop();
+    if (m_rateTimer)
+        m_rateTimer->stop();
+    m_rateCredit = m_plannerCapacity;
     m_busy = false;
     m_holding = false;
     m_queue.clear();

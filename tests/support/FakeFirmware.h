@@ -244,6 +244,14 @@ public:
     // A pace for streams: every reply comes this long after the one before;
     // 0 answers at once. Waiting for a reply in a test is done with holdReplies.
     void setReplyDelay(int ms) { m_replyDelay = ms; }
+    // A board whose motion takes that many lines a second (0, the default:
+    // as fast as they come), as a fast board takes the short segments of a
+    // laser raster: its planner (setPlannerBlocks) runs one block after the
+    // other at that rate, and a line is answered when its block enters the
+    // planner. So after a pause it answers a planner's worth at once, and
+    // then one line each 1/rate seconds while lines come.
+    void setLineRate(int linesPerSecond);
+    int lineRate() const { return m_lineRate; }
     // The blocks its planner holds (15 unless set).
     void setPlannerBlocks(int blocks) { m_plannerCapacity = blocks; }
     int plannedBlocks() const { return m_planner.size(); }
@@ -409,6 +417,8 @@ private:
     // The "run" line of a line answered now, after the lag.
     void reportRun(const QString &command, const QByteArray &tag);
     bool takeFault(const QString &command, int kind, int *value = nullptr);
+    // With a line rate: whether the planner has room for one more line now.
+    bool takeRateCredit();
     void installDefaults();
     // Jogging.
     bool isJogLine(const QString &command) const;
@@ -458,6 +468,12 @@ private:
     bool m_dwellWaiting = false;
     QTimer *m_delayTimer;
     int m_replyDelay = 0;
+    // The paced planner of setLineRate: the lines that may be answered now,
+    // up to a planner's worth, counted on from the clock.
+    int m_lineRate = 0;
+    double m_rateCredit = 0;
+    QElapsedTimer m_rateClock;
+    QTimer *m_rateTimer = nullptr;
 
     QString m_banner;
     quint32 m_serial = 1234567;

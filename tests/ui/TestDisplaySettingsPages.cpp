@@ -277,7 +277,7 @@ void TestDisplaySettingsPages::showAndStore()
     if (QTest::currentTestFailed())
         return;
     dialog->form()->cmdOK->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     stores(*rig.settings);
 }
 
@@ -331,7 +331,7 @@ void TestDisplaySettingsPages::toolRowsFollowTheBoard()
     QVERIFY(!widget<QWidget>(dialog, "clpLaserColor")->isHidden());
 
     dialog->form()->cmdCancel->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     rig.window.reset();
     rig.provider.advancedModeObject = nullptr;
 }
@@ -383,7 +383,7 @@ void TestDisplaySettingsPages::themeAndFontsApplyAtOnce()
     QCOMPARE(label->font().pointSize(), 14);
     QCOMPARE(rig.settings->theme.value(), QStringLiteral("Alpha"));
     dialog->form()->cmdCancel->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     rig.drain();
     QCOMPARE(manager->currentTheme().title, QStringLiteral("Alpha"));
     QCOMPARE(textColor(label), red);
@@ -396,7 +396,7 @@ void TestDisplaySettingsPages::themeAndFontsApplyAtOnce()
     QVERIFY(dialog);
     restyle(1, QStringLiteral("14"));
     dialog->form()->cmdOK->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     rig.drain();
     QCOMPARE(manager->currentTheme().title, QStringLiteral("Beta"));
     QCOMPARE(textColor(label), blue);
@@ -435,7 +435,7 @@ void TestDisplaySettingsPages::unknownStoredThemeComesBackOnCancel()
     themeBox->setCurrentIndex(0);
     QCOMPARE(manager->currentTheme().title, QStringLiteral("Beta"));
     dialog->form()->cmdCancel->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     QCOMPARE(manager->currentTheme(), Theme());
     QVERIFY(!manager->styleSheet().contains(QStringLiteral("#0000ff")));
     QCOMPARE(rig.settings->theme.value(), QStringLiteral("Removed"));

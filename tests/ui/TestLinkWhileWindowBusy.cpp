@@ -10,9 +10,12 @@
 #include "tests/support/BoardThread.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/FilesBesideProgram.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WindowServices.h"
+#include "tasks/MainExecutor.h"
+#include "ui/MainView.h"
 #include "ui/frmMain.h"
 #include "ui/settings/frmSettings.h"
 
@@ -23,6 +26,7 @@
 #include <QTest>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -100,6 +104,7 @@ class TestLinkWhileWindowBusy : public QObject
 
 private slots:
     void linesGoOnWhileTheSettingsDialogOpens();
+    void runNeverWaitsForTheSettingsDialog();
 };
 
 void TestLinkWhileWindowBusy::linesGoOnWhileTheSettingsDialogOpens()
@@ -186,6 +191,97 @@ void TestLinkWhileWindowBusy::linesGoOnWhileTheSettingsDialogOpens()
     services.provider.controlFunctionsObject = nullptr;
     window.reset();
     const QString overflow = stamping.board.overflow();
+    QVERIFY2(overflow.isEmpty(), qPrintable(overflow));
+}
+
+void TestLinkWhileWindowBusy::runNeverWaitsForTheSettingsDialog()
+{
+    // A program runs from the window to a fast board (2,000 lines a second,
+    // a raster's short segments) on a thread of its own, and the settings
+    // dialog is opened three times meanwhile, the window's thread building
+    // and showing it. The queue hands the link the lines ahead, as many as
+    // the board takes in the look-ahead time (made long here, so that a
+    // loaded machine's slow opening is covered too): while the window's
+    // thread opens the dialog, the board takes lines it was handed before,
+    // and it never takes all of them: the link always has the next line.
+    // (A board answering at once takes lines as fast as the window makes
+    // them, and no look-ahead builds up in front of it.)
+    testsupport::FilesBesideProgram files{"settings.ini", "hotkeys.ini", "cnc_cfg.ini"};
+    testsupport::TempDir dir;
+    QStringList lines;
+    for (int i = 0; i < 60000; ++i)
+        lines << QStringLiteral("G1X%1Y%2F3000").arg(i % 1000).arg(i % 7);
+    lines << QStringLiteral("M30");
+    QVERIFY(dir.write(QStringLiteral("raster.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
+
+    testsupport::BoardThread board;
+    const QString port = board.open(true);
+    QVERIFY(!port.isEmpty());
+    std::atomic<int> received{0};
+    board.run([&]() {
+        testsupport::FakeController *fake = board.fake();
+        fake->setRecording(false);
+        fake->setLineRate(2000);
+        fake->setRunReports(true);
+        fake->setRunReportLag(15);
+        QObject::connect(
+            fake, &testsupport::FakeFirmware::commandReceived, fake, [&received](const QString &) { ++received; },
+            Qt::DirectConnection);
+    });
+    controller::Controller controller;
+    testsupport::waitForAnswersAsTestsWait(controller);
+    testsupport::WindowServices services(&controller, std::unique_ptr<MainSettings>(MainSettings::create()));
+    services.settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    services.settings->showGcodeResult.setValue(false);
+    controller.setStatusInterval(testsupport::ControllerBoard::statusIntervalMs);
+    auto window = std::make_unique<frmMain>();
+    services.provider.controlFunctionsObject = window->controlFunctions();
+    if (auto *tool = qobject_cast<ToolControl *>(window->controlFunctions()->toolControl()))
+        tool->setSyncInterval(0);
+    bool session = false;
+    connect(&controller, &controller::Controller::newSession, this, [&session]() { session = true; });
+    controller.setTcpSettings(QStringLiteral("127.0.0.1"), quint16(port.toInt()));
+    QVERIFY(testsupport::waitFor([&]() { return session && !controller.isReadingConfig(); }));
+    QVERIFY(testsupport::waitFor([&]() { return controller.cncStatus()->isIdle(); }));
+    QVERIFY(window->centralView()->loadProgramFile(dir.filePath(QStringLiteral("raster.nc"))));
+
+    controller::SendQueue *queue = controller.queue();
+    queue->setLookAheadTime(20000);
+    int handed = 0;
+    connect(queue, &controller::SendQueue::handOn, this, [&handed]() { ++handed; });
+    window->executor()->startOrTogglePause();
+    // Lines a few seconds of the board's ahead of it.
+    const auto ahead = [&]() { return handed - received.load(); };
+    QVERIFY(testsupport::waitFor([&]() { return ahead() > 6000; }));
+
+    QAction *settings = window->findChild<QAction *>(QStringLiteral("actServiceSettings"));
+    QPointer<frmSettings> dialog;
+    for (int opening = 0; opening < 3; ++opening) {
+        const int handedBefore = handed;
+        const int receivedBefore = received.load();
+        settings->trigger();
+        // Read as the window's thread comes back, the board reading on.
+        const int receivedAfter = received.load();
+        dialog = window->findChild<frmSettings *>();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY2(receivedAfter < handedBefore,
+                 qPrintable(QStringLiteral("opening %1: the board took all %2 lines handed on (%3 before it)")
+                                .arg(opening)
+                                .arg(handedBefore)
+                                .arg(receivedBefore)));
+        dialog->reject();
+        QVERIFY(testsupport::waitFor([&]() { return !dialog->isVisible(); }));
+        // The run goes on: the board takes lines, the window hands on more.
+        QVERIFY(testsupport::waitFor([&]() { return received.load() > receivedAfter && ahead() > 6000; }));
+    }
+    QVERIFY(window->executor()->isRunning());
+
+    window->executor()->abortImmediately();
+    queue->removeCommands(true, nullptr);
+    QVERIFY(testsupport::waitFor([queue]() { return queue->sentCount() == 0 && queue->pendingCount() == 0; }));
+    services.provider.controlFunctionsObject = nullptr;
+    window.reset();
+    const QString overflow = board.overflow();
     QVERIFY2(overflow.isEmpty(), qPrintable(overflow));
 }
 

@@ -31,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -706,10 +707,17 @@ void TestMainWindowEvents::refusedLineIsTheLastOfItsRunWritten()
         if (line.startsWith(QLatin1String("error:")))
             errorRead = true;
     });
-    connect(rig.board.queue(), &controller::SendQueue::actualSend, &watch, [&](const QByteArray &bytes) {
-        if (errorRead)
-            writtenAfter << QString::fromLatin1(bytes.left(bytes.indexOf('\xC0')));
-    });
+    // What the link writes once it has read the error answer.
+    QHash<int, QString> handed;
+    connect(rig.board.queue(), &controller::SendQueue::handOn, &watch,
+            [&](const QByteArray &bytes, int number) { handed.insert(number, QString::fromLatin1(bytes.trimmed())); });
+    connect(rig.board.link(), &controller::connection::Connection::linesWritten, &watch,
+            [&](const QVector<int> &numbers) {
+                for (int number : numbers) {
+                    if (errorRead)
+                        writtenAfter << handed.value(number);
+                }
+            });
     rig.board.fake.release();
     QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->text().contains("error:20"); }));
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.realTimeBytes().contains('!'); }));

@@ -17,6 +17,7 @@
 #include "program/GCodeModel.h"
 #include "program/VisualizerProgramData.h"
 #include "tests/support/TempDir.h"
+#include "ui/Console.h"
 #include "ui/MainView.h"
 
 #include <QAction>
@@ -38,6 +39,8 @@ class TestProgramTable : public QObject
     Q_OBJECT
 private slots:
     void runMarksEveryLine();
+    void refusedLineShowsSentWhatTheBoardReceived_data();
+    void refusedLineShowsSentWhatTheBoardReceived();
     void startFromLineSkipsEarlierLines();
     void programEndCheckFollowsTheSetting_data();
     void programEndCheckFollowsTheSetting();
@@ -156,6 +159,93 @@ void TestProgramTable::runMarksEveryLine()
     }
     // The answered program end puts the current row back on the first line.
     QCOMPARE(t.table->currentIndex().row(), 0);
+}
+
+void TestProgramTable::refusedLineShowsSentWhatTheBoardReceived_data()
+{
+    QTest::addColumn<bool>("lateAnswers");
+    QTest::newRow("answers late: lines handed on far ahead of the board") << true;
+    QTest::newRow("answers at once") << false;
+}
+
+void TestProgramTable::refusedLineShowsSentWhatTheBoardReceived()
+{
+    // The queue hands the link lines far beyond what the board's buffer
+    // holds. A line counts as sent when the link wrote it: after an error
+    // answer, the table and the console show as sent the lines the board
+    // received, not those handed on and taken back.
+    QFETCH(bool, lateAnswers);
+    TableRig t;
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("G1X%1Y%2F1000").arg(i).arg(i % 7);
+    lines << QStringLiteral("M30");
+    QVERIFY(t.load(lines));
+    controller::SendQueue *queue = t.rig.board.controller->queue();
+    const int refused = lateAnswers ? 51 : 120;
+    t.rig.board.fake.failCommands(20, 1, QStringLiteral("^%1$").arg(lines.at(refused)));
+    if (lateAnswers)
+        t.rig.board.fake.holdReplies(1, QStringLiteral("^%1$").arg(lines.at(refused - 1)));
+    // Which rows show as sent, and the lines the board received.
+    const auto shownSent = [&]() {
+        QStringList shown;
+        for (int row = 0; row < lines.size(); ++row) {
+            const int state = t.state(row);
+            if (state >= TableProgramData::Sent && state <= TableProgramData::Completed)
+                shown << lines.at(row);
+        }
+        return shown;
+    };
+    const auto received = [&]() {
+        QStringList program;
+        for (const QString &line : t.rig.board.fake.receivedCommands()) {
+            if (lines.contains(line))
+                program << line;
+        }
+        return program;
+    };
+    QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+    t.rig.window->executor()->startOrTogglePause();
+    if (lateAnswers) {
+        // The board holds a line: its buffer is full, and the lines behind
+        // wait on the link's thread.
+        QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.isHolding() && queue->sentCount() > 150; }));
+        QVERIFY(t.rig.board.waitPolls(3));
+        QVERIFY(received().size() < refused + 10);
+        QCOMPARE(shownSent(), received());
+        t.rig.board.fake.release();
+    }
+    // The refusal is told, the feed held; closing the message stops the run.
+    frmMain *w = t.rig.window.get();
+    QVERIFY(t.rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->text().contains("error:20"); }));
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.realTimeBytes().contains('!'); }));
+    QVERIFY(t.rig.board.waitPolls(3));
+    t.rig.drain();
+    const QStringList board = received();
+    QCOMPARE(shownSent(), board);
+    w->lastMessage()->done(QMessageBox::Abort);
+    QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty() || t.rig.board.fake.realTimeBytes().contains(char(0x19)); }));
+    QVERIFY(t.rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }));
+    t.rig.drain();
+    QCOMPARE(received(), board);
+    QVERIFY(board.contains(lines.at(refused)));
+    QCOMPARE(shownSent(), board);
+    // The console lists each line as it was sent, with its answer.
+    Console *console = t.view->console();
+    QStringList listed;
+    QVERIFY(t.rig.waitFor([&]() {
+        listed.clear();
+        for (QString entry : console->text().split(QLatin1Char('\n'))) {
+            entry = entry.section(QStringLiteral(" < "), 0, 0);
+            if (entry.endsWith(QLatin1Char('.')))
+                entry.chop(1);
+            if (lines.contains(entry))
+                listed << entry;
+        }
+        return listed == board;
+    }));
+    QCOMPARE(listed, board);
 }
 
 void TestProgramTable::startFromLineSkipsEarlierLines()

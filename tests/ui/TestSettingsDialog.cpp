@@ -11,8 +11,11 @@
 #include "ui/MainView.h"
 #include "ui/settings/MachineSettingsPage.h"
 #include "ui/settings/SettingsDialogPages.h"
+#include "ui/settings/MacrosTabsPage.h"
+#include "ui/settings/ToolChangeMacrosSettingsPage.h"
 #include "ui/settings/ShownValueBinder.h"
 #include "ui/settings/frmSettings.h"
+#include "ui_ToolChangeMacrosSettingsPage.h"
 #include "ui_MachineSettingsPage.h"
 #include "ui_frmSettings.h"
 #include "widgets/SliderBox.h"
@@ -33,6 +36,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -110,6 +114,7 @@ private slots:
     void bindersShowAndStore();
     void arcModeLoadedOverTheOperatorsChoice();
     void okStoresWhatChanged();
+    void reopenedDialogShowsWhatIsStored();
     void cancelAndDefaultsStoreNothing();
     void defaultsThenOkKeepUnboundContent();
     void taskMacroListsFollowTheirBoxes();
@@ -156,7 +161,7 @@ void TestSettingsDialog::categoriesShowTheirPages()
     QCOMPARE(child<QDoubleSpinBox>(dialog, "txtProbePlateThickness")->text(), QStringLiteral("19.35"));
     QCOMPARE(child<QDoubleSpinBox>(dialog, "txtArcDegree")->text(), QStringLiteral("5.00"));
     form->cmdCancel->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
 }
 
 void TestSettingsDialog::okStoresWhatChanged()
@@ -168,7 +173,7 @@ void TestSettingsDialog::okStoresWhatChanged()
     QPointer<frmSettings> first = openSettings(rig);
     QVERIFY(first);
     first->form()->cmdOK->click();
-    QVERIFY(rig.waitFor([&first]() { return first.isNull(); }));
+    QVERIFY(rig.waitFor([&first]() { return !first || !first->isVisible(); }));
     frmSettings *dialog = openSettings(rig);
     QVERIFY(dialog);
     QSignalSpy period(rig.settings->queryStateTime.events(), &AttrEvents::changed);
@@ -198,7 +203,39 @@ void TestSettingsDialog::okStoresWhatChanged()
     // The main window wrote the file.
     const QByteArray ini = iniBytes();
     QVERIFY2(ini.contains("queryStateTime=200"), ini.constData());
-    QVERIFY(!rig.window->findChild<frmSettings *>());
+    QVERIFY(!dialog->isVisible());
+}
+
+void TestSettingsDialog::reopenedDialogShowsWhatIsStored()
+{
+    // Built once, the dialog is kept between openings; each opening shows
+    // what a new dialog would: the stored values, the first page, the
+    // tables as stored, no edit of an opening before.
+    WindowRig rig;
+    rig.create();
+    QPointer<frmSettings> dialog = openSettings(rig);
+    QVERIFY(dialog);
+    Ui::frmSettings *form = dialog->form();
+    child<QSpinBox>(dialog, "txtQueryStateTime")->setValue(250);
+    form->listCategories->setCurrentRow(form->stackedWidget->indexOf(form->pageMacros));
+    QTableWidget *toolChange = form->pageMacros->toolChangeMacrosPage()->form()->tableMacros;
+    QVERIFY(toolChange->rowCount() > 0);
+    const QString stored = toolChange->item(0, 2)->text();
+    toolChange->item(0, 2)->setText(QStringLiteral("an edit dropped with Cancel"));
+    QVERIFY(form->pageMacros->toolChangeMacrosPage()->hasUnsavedEdits());
+    form->cmdCancel->click();
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog->isVisible(); }));
+    rig.settings->queryStateTime.setValue(70);
+
+    QCOMPARE(openSettings(rig), dialog.data());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(form->stackedWidget->currentIndex(), 0);
+    QCOMPARE(child<QSpinBox>(dialog, "txtQueryStateTime")->value(), 70);
+    QCOMPARE(toolChange->item(0, 2)->text(), stored);
+    QVERIFY(!form->pageMacros->toolChangeMacrosPage()->hasUnsavedEdits());
+    form->cmdOK->click();
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog->isVisible(); }));
+    QCOMPARE(rig.settings->queryStateTime.value(), 70);
 }
 
 void TestSettingsDialog::cancelAndDefaultsStoreNothing()
@@ -234,7 +271,7 @@ void TestSettingsDialog::cancelAndDefaultsStoreNothing()
     QCOMPARE(rig.settings->queryStateTime.value(), 120);
 
     dialog->form()->cmdCancel->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     QCOMPARE(rig.settings->queryStateTime.value(), 120);
     QCOMPARE(rig.settings->keyboardControl.value(), true);
     QCOMPARE(iniBytes(), before);
@@ -263,7 +300,7 @@ void TestSettingsDialog::incompleteAddressKeepsTheDialogOpen()
 
     child<QLineEdit>(dialog, "txtTCPIP")->setText(QStringLiteral("192.168.1.20"));
     dialog->form()->cmdOK->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     QCOMPARE(rig.settings->tcpIP.value(), QStringLiteral("192.168.1.20"));
     QCOMPARE(rig.settings->queryStateTime.value(), 300);
 }
@@ -323,7 +360,7 @@ void TestSettingsDialog::bindersShowAndStore()
     for (auto it = shown.cbegin(); it != shown.cend(); ++it)
         QCOMPARE(shownState(dialog, it.key()), it.value());
     dialog->form()->cmdOK->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         QCOMPARE(iniValue(it.key()), it.value().toString());
 }
@@ -345,7 +382,7 @@ void TestSettingsDialog::arcModeLoadedOverTheOperatorsChoice()
     QVERIFY(parser->txtArcLength->isEnabled());
     QVERIFY(!parser->txtArcDegree->isEnabled());
     dialog->form()->cmdOK->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     QCOMPARE(rig.settings->arcDegreeMode.value(), false);
 }
 
@@ -382,7 +419,7 @@ void TestSettingsDialog::defaultsThenOkKeepUnboundContent()
 
     QSignalSpy keyboard(rig.settings->keyboardControl.events(), &AttrEvents::changed);
     form->cmdOK->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     QCOMPARE(keyboard.count(), 1);
     // Every bound widget's default stored, the child pages' too.
     QCOMPARE(rig.settings->keyboardControl.value(), false);
@@ -433,7 +470,7 @@ void TestSettingsDialog::taskMacroListsFollowTheirBoxes()
     QSignalSpy beforeChanged(rig.settings->macroBefore.events(), &AttrEvents::changed);
     QSignalSpy afterChanged(rig.settings->macroAfter.events(), &AttrEvents::changed);
     dialog->form()->cmdOK->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     QCOMPARE(beforeChanged.count(), 0);
     QCOMPARE(afterChanged.count(), 1);
     QCOMPARE(rig.settings->macroBefore.value(), before.toString());
@@ -494,7 +531,7 @@ void TestSettingsDialog::macroListsKeepWhatTheyCannotShow()
         choice->setCurrentIndex(choice->findData(own));
     }
     dialog->form()->cmdOK->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     const auto expand = [&](QString text) {
         return text.replace(QLatin1String("%1"), own).replace(QLatin1String("%2"), foreign);
     };
@@ -523,7 +560,7 @@ void TestSettingsDialog::latheCommandsStoredForTheLathe()
     control->txtAxisReturnCommand->setText(QStringLiteral("$J=G90X0Z0F300"));
 
     dialog->form()->cmdOK->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     QCOMPARE(rig.settings->machineType.value(), machine::Lathe);
     QCOMPARE(rig.settings->safePositionLatheCommand.value(), QStringLiteral("G53G0X-2"));
     QCOMPARE(rig.settings->axisReturnLatheCommand.value(), QStringLiteral("$J=G90X0Z0F300"));
@@ -536,7 +573,7 @@ void TestSettingsDialog::latheCommandsStoredForTheLathe()
     QCOMPARE(dialog->form()->pageControl->lbl_moveToZero->text(), QStringLiteral("Move to working X=0,Z=0:"));
     QCOMPARE(dialog->form()->pageControl->txtSafeCommand->text(), QStringLiteral("G53G0X-2"));
     dialog->form()->cmdCancel->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
 }
 
 void TestSettingsDialog::keyboardControlOutOfReachWhileRunning()
@@ -574,7 +611,7 @@ void TestSettingsDialog::keyboardControlOutOfReachWhileRunning()
     QVERIFY(keyboard->isEnabled());
     QVERIFY(dialog && dialog->isVisible());
     dialog->form()->cmdCancel->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
 }
 
 void TestSettingsDialog::controllerBackup()
@@ -618,7 +655,7 @@ void TestSettingsDialog::controllerBackup()
 
     // Without any controller row there is nothing to back up.
     dialog->form()->cmdCancel->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
     QVERIFY(rig.database->execute(QStringLiteral("DELETE FROM controllers")));
     dialog = openSettings(rig);
     QVERIFY(dialog);
@@ -793,7 +830,7 @@ void TestSettingsDialog::storedRangesAreTheWidgetsRanges()
     QVERIFY2(unmet == (QStringList{"spindleSpeed", "laserPower", "gantryShowAxis", "latheShowAxis"}),
              qPrintable(unmet.join(QLatin1Char(' '))));
     dialog->form()->cmdCancel->click();
-    QVERIFY(rig.waitFor([&dialog]() { return dialog.isNull(); }));
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));
 }
 
 QCNC_TEST(TestSettingsDialog)

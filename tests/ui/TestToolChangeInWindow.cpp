@@ -14,6 +14,9 @@
 #include "tests/support/LineOrder.h"
 #include "tests/ui/WindowRig.h"
 #include "ui/MainView.h"
+#include "nodes/ui/WorkProfileWidget.h"
+#include "tools/ToolDatabaseModel.h"
+#include "tools/ui/ToolDatabaseWidget.h"
 #include "tools/ui/frmAtc.h"
 #include "macros/ui/MacroPanel.h"
 #include "ui_frmAtc.h"
@@ -278,6 +281,7 @@ private slots:
     void toolOnItsOwnLineIsChangedToByM6();
     void m6WithoutAToolStopsTheProgram();
     void wordsBesideTheChangeFollowIt();
+    void toolsDialogKeptDropsTheEditsOfAClosedOpening();
     void holdersApplyBetweenChangesKeepsTheTool();
     void inchProgramChangesInMillimetres();
     void failedChangeStopsTheBoardAtOnce_data();
@@ -541,6 +545,40 @@ void TestToolChangeInWindow::wordsBesideTheChangeFollowIt()
 
 // Writing the holders to the board's tool table sends T words of table
 // entries: they change no tool.
+void TestToolChangeInWindow::toolsDialogKeptDropsTheEditsOfAClosedOpening()
+{
+    // The window keeps the tools dialog it built; the next opening shows
+    // what is stored, as a new dialog would: a tool added and not applied
+    // is gone, and no work profile is left in the edit area.
+    ChangerWindow f;
+    QVERIFY(f.open());
+    frmMain *w = f.w;
+    w->form()->actionATC->trigger();
+    QPointer<frmAtc> dialog = w->findChild<frmAtc *>();
+    QVERIFY(dialog);
+    QPushButton *apply = dialog->form()->pushButtonApplyTools;
+    QVERIFY(f.rig.waitFor([apply]() { return apply->isEnabled(); }));
+    ToolDatabaseWidget *tools = dialog->toolDatabaseWidget();
+    const int stored = tools->model()->rowCount();
+    tools->findChild<QPushButton *>(QStringLiteral("addButton"))->click();
+    QCOMPARE(tools->model()->rowCount(), stored + 1);
+    QVERIFY(tools->isModified());
+    dialog->profilesPage()->findChild<QPushButton *>(QStringLiteral("btn_addNode"))->click();
+    QVERIFY(dialog->profilesPage()->currentProfile());
+    dialog->reject();
+    QVERIFY(f.rig.waitFor([&dialog]() { return !dialog->isVisible(); }));
+
+    w->form()->actionATC->trigger();
+    QCOMPARE(w->findChild<frmAtc *>(), dialog.data());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(tools->model()->rowCount(), stored);
+    QVERIFY(!tools->isModified());
+    QVERIFY(!dialog->profilesPage()->currentProfile());
+    QCOMPARE(dialog->form()->listWidgetAtc->currentRow(), 0);
+    dialog->reject();
+    f.rig.drain();
+}
+
 void TestToolChangeInWindow::holdersApplyBetweenChangesKeepsTheTool()
 {
     ChangerWindow f;

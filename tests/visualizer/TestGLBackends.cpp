@@ -1,6 +1,7 @@
 #include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/visualizer/GLView.h"
+#include "visualizer/CompositeDrawable.h"
 #include "visualizer/ShaderDrawable.h"
 
 #include <QColor>
@@ -51,6 +52,8 @@ private slots:
     void brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn();
     void streamingFramesGoInTheGapsAfterReports_data();
     void streamingFramesGoInTheGapsAfterReports();
+    void framesOnlyWhenThePictureChanges_data();
+    void framesOnlyWhenThePictureChanges();
 
 private:
     static void backends();
@@ -169,7 +172,8 @@ void TestGLBackends::streamingFramesGoInTheGapsAfterReports_data()
 }
 
 // While a program streams, a handled status report draws the frame that is
-// due (the frame ticks, not started here, pace the view otherwise).
+// due (the frame ticks, not started here, pace the view otherwise), when
+// the picture has changed since the last one.
 void TestGLBackends::streamingFramesGoInTheGapsAfterReports()
 {
     QFETCH(bool, deprecated);
@@ -194,6 +198,7 @@ void TestGLBackends::streamingFramesGoInTheGapsAfterReports()
     QCOMPARE(frames(), before + 1);
 
     // A frame whose share is not paid off yet waits for a later report.
+    scene.update();
     view.renderer->pacer().frameDone(10, 10, std::numeric_limits<qint64>::max() / 4, 0);
     view.renderer->linkQuiet();
     testsupport::drainPostedEvents();
@@ -203,12 +208,98 @@ void TestGLBackends::streamingFramesGoInTheGapsAfterReports()
     testsupport::drainPostedEvents();
     QCOMPARE(frames(), before + 2);
 
+    // The picture is what was drawn: a report draws nothing.
+    view.renderer->pacer().allowFrame();
+    view.renderer->linkQuiet();
+    testsupport::drainPostedEvents();
+    QCOMPARE(frames(), before + 2);
+
     // Hidden, nothing is drawn.
+    scene.update();
     view.renderer->setUpdatesEnabled(false);
     view.renderer->pacer().allowFrame();
     view.renderer->linkQuiet();
     testsupport::drainPostedEvents();
     QCOMPARE(frames(), before + 2);
+}
+
+void TestGLBackends::framesOnlyWhenThePictureChanges_data()
+{
+    backends();
+}
+
+// The view draws when what it shows changes (a drawable moved or marked for
+// regeneration, a drawable of a composite, the camera turned) and never
+// while it is hidden or its window minimised: there it waits, and draws
+// once it is back. The frame ticks are given by hand, each one free to draw.
+void TestGLBackends::framesOnlyWhenThePictureChanges()
+{
+    QFETCH(bool, deprecated);
+    GLView view(deprecated);
+    CompositeDrawable tree;
+    auto *part = new ShaderDrawable(&tree);
+    tree.addDrawable(part);
+    ShaderDrawable tool;
+    view.renderer->addDrawable(&tree);
+    view.renderer->addDrawable(&tool);
+    QVERIFY(view.show());
+    view.renderer->setUpdatesEnabled(true);
+    const auto frames = [&view]() { return view.renderer->frameStatistics().frames; };
+    const auto ticks = [&view](int count) {
+        for (int i = 0; i < count; ++i) {
+            view.renderer->pacer().allowFrame();
+            view.renderer->frameTick();
+            testsupport::drainPostedEvents();
+        }
+    };
+    ticks(3);
+    QVERIFY(!view.renderer->isFrameRequested());
+    const int drawn = frames();
+    QVERIFY(drawn > 0);
+
+    // Nothing changed: nothing drawn, however many ticks.
+    ticks(10);
+    QCOMPARE(frames(), drawn);
+    // Set to where it is already, the tool changes nothing either.
+    tool.setPosition(Vector3D());
+    tool.setVisible(true);
+    ticks(3);
+    QCOMPARE(frames(), drawn);
+
+    // Each change is one frame.
+    tool.setPosition(Vector3D(1, 2, 3));
+    ticks(3);
+    QCOMPARE(frames(), drawn + 1);
+    part->update();
+    ticks(3);
+    QCOMPARE(frames(), drawn + 2);
+    view.renderer->setRotation({10.0, 20.0});
+    view.renderer->updateView();
+    ticks(3);
+    QCOMPARE(frames(), drawn + 3);
+
+    // Hidden, a change waits; shown again, it is drawn.
+    view.renderer->setUpdatesEnabled(false);
+    tool.setPosition(Vector3D(4, 5, 6));
+    ticks(3);
+    QCOMPARE(frames(), drawn + 3);
+    view.renderer->setUpdatesEnabled(true);
+    ticks(3);
+    QCOMPARE(frames(), drawn + 4);
+
+    // The window minimised: the same.
+    view.window->showMinimized();
+    testsupport::drainPostedEvents();
+    QVERIFY(!view.renderer->isOnScreen());
+    part->update();
+    ticks(3);
+    QCOMPARE(frames(), drawn + 4);
+    QVERIFY(view.renderer->isFrameRequested());
+    view.window->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(view.window.get()));
+    ticks(3);
+    QVERIFY(frames() > drawn + 4);
+    QVERIFY(!view.renderer->isFrameRequested());
 }
 
 QCNC_TEST(TestGLBackends)

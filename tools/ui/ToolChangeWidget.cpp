@@ -7,39 +7,51 @@
 #include "ui_ToolChangeWidget.h"
 #include "widgets/UserInteractionBlocker.h"
 
+#include <QComboBox>
+#include <QSignalBlocker>
+
 ToolChangeWidget::ToolChangeWidget(QWidget *parent)
     : QWidget(parent)
     , m_ui(new Ui::ToolChangeWidget)
 {
     m_ui->setupUi(this);
-    controller::CncInfo *info = appCncInfo();
-    const int controllerId = info ? info->controllerId() : 0;
-    const QList<ToolChangeParams> stored = ToolChangeParamsSettings().loadParams(controllerId);
-
     m_auto = new ToolChangeAutoWidget(this);
     m_common = new ToolChangeCommonWidget(this);
     m_ui->autoWidgetLayout->addWidget(m_auto);
     m_ui->commonWidgetLayout->addWidget(m_common);
 
-    m_ui->toolChangeTypeComboBox->addItem(tr("Disable"), 0);
-    if (info && info->hasAtc())
-        m_ui->toolChangeTypeComboBox->addItem(tr("Automatic"), 1);
-    m_ui->toolChangeTypeComboBox->addItem(tr("Manual"), 2);
-
     connect(m_ui->applyButton, &QPushButton::clicked, this, &ToolChangeWidget::onApplyButtonClicked);
     connect(m_ui->toolChangeTypeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ToolChangeWidget::onToolChangeTypeChanged);
-    onToolChangeTypeChanged(m_ui->toolChangeTypeComboBox->currentIndex());
+    reload();
+    blockWheelOnInputs(this);
+}
 
-    if (!stored.isEmpty())
-        m_params = stored.first();
+void ToolChangeWidget::reload()
+{
+    controller::CncInfo *info = appCncInfo();
+    const int controllerId = info ? info->controllerId() : 0;
+    QComboBox *types = m_ui->toolChangeTypeComboBox;
+    {
+        const QSignalBlocker blocker(types);
+        types->clear();
+        types->addItem(tr("Disable"), 0);
+        if (info && info->hasAtc())
+            types->addItem(tr("Automatic"), 1);
+        types->addItem(tr("Manual"), 2);
+    }
+    const QList<ToolChangeParams> stored = ToolChangeParamsSettings().loadParams(controllerId);
+    m_params = stored.isEmpty() ? ToolChangeParams() : stored.first();
     if (m_params.controllerId() == 0)
         m_params.setControllerId(controllerId);
     m_storedType = m_params.tcType();
-    m_ui->toolChangeTypeComboBox->setCurrentIndex(indexOfToolChangeType(m_params.tcType()));
+    {
+        const QSignalBlocker blocker(types);
+        types->setCurrentIndex(indexOfToolChangeType(m_params.tcType()));
+    }
+    onToolChangeTypeChanged(types->currentIndex());
     m_common->loadParams(m_params);
     m_auto->loadParams(m_params);
-    blockWheelOnInputs(this);
 }
 
 ToolChangeWidget::~ToolChangeWidget()

@@ -28,6 +28,8 @@ public:
 
     // True when the parameters were stored.
     bool apply();
+    // The board's stored parameters again, as a new page shows them.
+    void reload();
     void setAtcDialog(IAtcDialog *dialog);
     // The row the dialog made when it stored the magazine size.
     void setParamsId(int id) { m_params.setId(id); }

@@ -120,11 +120,8 @@ frmAtc::frmAtc(IAtcHost *mainWindow, QWidget *parent)
     if (controller::connection::Connection *link = appConnection())
         connect(link, &controller::connection::Connection::closed, this, [this]() { showNoConnection(); });
 
-    AdvancedMode *advanced = AdvancedMode::instance();
-    controller::CncInfo *info = appCncInfo();
-    m_ui->listWidgetAtc->item(1)->setHidden(!(advanced && advanced->isEnabled()));
     m_ui->listWidgetAtc->item(3)->setHidden(true);
-    m_ui->listWidgetAtc->item(4)->setHidden(!(info && info->hasAtc()));
+    showBoardPages();
 
     m_toolDatabaseWidget = new ToolDatabaseWidget(m_mainWindow, this);
     m_ui->stackedWidgetAtc->addWidget(m_toolDatabaseWidget);
@@ -192,6 +189,28 @@ void frmAtc::showEvent(QShowEvent *event)
     // The pages load with or without a link: an Ok without one must not write
     // the form's unloaded values into the controller's record.
     QTimer::singleShot(0, this, &frmAtc::loadPages);
+}
+
+void frmAtc::showBoardPages()
+{
+    AdvancedMode *advanced = AdvancedMode::instance();
+    controller::CncInfo *info = appCncInfo();
+    m_ui->listWidgetAtc->item(1)->setHidden(!(advanced && advanced->isEnabled()));
+    m_ui->listWidgetAtc->item(4)->setHidden(!(info && info->hasAtc()));
+}
+
+void frmAtc::reopen()
+{
+    showBoardPages();
+    m_nodesPage->setExecutiveNodeList();
+    m_profilesPage->reload();
+    m_toolDatabaseWidget->reloadTools();
+    m_toolChangeWidget->reload();
+    setHoldersPageEnabled(m_toolChangeWidget->toolChangeType());
+    m_holderModel->clearDirty();
+    m_basketSizeChanged = false;
+    m_removedHolderIds.clear();
+    m_ui->listWidgetAtc->setCurrentRow(0);
 }
 
 void frmAtc::loadPages()

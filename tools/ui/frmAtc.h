@@ -29,7 +29,9 @@ class frmAtc;
 // change is not automatic; "$#" reads it back and the status label says
 // whether it matches. The pages load at every show, with or without a link;
 // the holder controls wait for the controller's tool table. Deletes itself
-// when closed.
+// when closed, unless the opener keeps it (the main window does: building
+// it costs the window's thread more than a look at it should) and calls
+// reopen() before it shows it again.
 class frmAtc : public QDialog, public IAtcDialog
 {
     Q_OBJECT
@@ -45,6 +47,11 @@ public:
     void selectPage(int row) override;
 
     void loadPages();
+    // For a dialog kept between openings: what a new one reads when it is
+    // built (the nodes, the profiles, the tool database, the tool change
+    // parameters, which pages the board has), on its first page; edits of
+    // an opening before are gone.
+    void reopen();
     void reloadHolders();
     void onBasketSizeChanged(int size);
     bool checkDuplicateTools();
@@ -105,6 +112,8 @@ private slots:
 private:
     int controllerId() const;
     void showNoConnection();
+    // The list rows of the pages that depend on the board and the mode.
+    void showBoardPages();
     void moveSelectedHolder(int step);
 
     Ui::frmAtc *m_ui;

@@ -37,6 +37,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QHideEvent>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QListWidget>
@@ -338,9 +339,30 @@ void frmCncProperties::on_comboBoxParkingAxis_currentIndexChanged(int index)
 
 // --- showing ------------------------------------------------------------------
 
+void frmCncProperties::reopen()
+{
+    ui->listWidgetMenu->setCurrentRow(0);
+}
+
+void frmCncProperties::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // A window minimised with its dialog is no closing.
+    if (event->spontaneous())
+        return;
+    ++m_opening;
+    // The read under way, and the backup waiting for it, end with the
+    // opening that asked for them.
+    ++m_readSerial;
+    disconnect(m_readWatch);
+    m_protectionTimer->stop();
+}
+
 void frmCncProperties::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The dialog on screen is the one the reads and the messages are for.
+    s_instance = this;
     controller::CncInfo *info = cncInfo();
     ui->widgetAutosquaring->setVisible(info && info->hasAutosquaring());
     ui->widgetCsIvnertDoor->setVisible(info && info->hasDoorInput());
@@ -685,15 +707,16 @@ void frmCncProperties::startManagement(const QStringList &lines, int state)
     setWidgetsEnabled(false);
     m_mgmtState = state;
     QPointer<frmCncProperties> self(this);
+    const int opening = m_opening;
     ConfigApplyChain *chain = ConfigApplyChain::start(
         m_controller, clean, m_commandInterval,
-        [self, state](const ConfigApplyChain::Report &report, Config *read) {
+        [self, state, opening](const ConfigApplyChain::Report &report, Config *read) {
             // After a restore or a reset the base profile takes the board's
             // values, also when the dialog was closed meanwhile.
             if (state == Restore || state == FactoryReset)
                 updateBaseWorkProfile(report, read);
             // A dialog closed meanwhile: the settings went all the same, nobody to tell.
-            if (self)
+            if (self && self->m_opening == opening)
                 self->onManagementEnd(report);
         },
         m_replyTimeout);

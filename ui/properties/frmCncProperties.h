@@ -34,10 +34,14 @@ class Controller;
 // control signals, I/O, parking, encoders, plasma, feed rate control,
 // control channels, misc, configuration management).
 //
-// The main window makes a new dialog for every Properties action and opens
-// it window-modal; it deletes itself when closed. Each show reads the
-// configuration again ("$$"), with the buttons disabled until the read ends,
-// and locks the pages while a properties password is set, until Unlock.
+// The main window makes the dialog at the first Properties action and keeps
+// it (building its pages costs the window's thread a few hundred
+// milliseconds), opening it window-modal again after reopen(); a dialog not
+// kept deletes itself when closed. Each show reads the configuration again
+// ("$$"), with the buttons disabled until the read ends, and locks the pages
+// while a properties password is set, until Unlock. A closed dialog leaves
+// what it waited for (a read, a backup, the end of a restore) to nobody, as
+// a deleted one does; a chain of settings it started still reports.
 // The pages show the controller's configuration and reload on every change
 // of it, so edits not applied are replaced.
 //
@@ -88,7 +92,10 @@ public:
     explicit frmCncProperties(QWidget *parent = nullptr);
     ~frmCncProperties() override;
 
-    // The newest dialog; null when none is open.
+    // For a dialog kept between openings: back on its first page.
+    void reopen();
+
+    // The dialog shown last; null when none is left.
     static frmCncProperties *instance();
     // Reads the configuration for the newest dialog; without a controller
     // session the dialog hides itself instead.
@@ -129,6 +136,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void on_btn_unlock_clicked();
@@ -270,6 +278,8 @@ private:
     bool m_chainStarted = false;
     // The read this dialog waits for; a later number ends it.
     int m_readSerial = 0;
+    // Counts the closings: what a closed opening waited for is nobody's.
+    int m_opening = 0;
     QMetaObject::Connection m_readWatch;
     int m_commandInterval = ConfigApplyChain::defaultInterval;
     int m_protectionTime = 5000;

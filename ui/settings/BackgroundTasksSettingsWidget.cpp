@@ -85,6 +85,13 @@ void BackgroundTasksSettingsWidget::updateMacros()
     m_macroDelegate->setItems(items);
 }
 
+void BackgroundTasksSettingsWidget::reload()
+{
+    ui->table->setRowCount(0);
+    m_removedIds.clear();
+    load();
+}
+
 void BackgroundTasksSettingsWidget::load()
 {
     updateMacros();

@@ -42,6 +42,9 @@ public:
     // the database refuses, the operator is told and the controller keeps
     // the list it runs, so what runs stays what is stored. False then.
     bool save();
+    // The controller's running list again, as a new page shows it; edits
+    // not saved are dropped.
+    void reload();
 
     Ui::BackgroundTasksSettingsWidget *form() const { return ui; }
 

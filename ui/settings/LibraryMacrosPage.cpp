@@ -72,12 +72,16 @@ QString LibraryMacrosPage::unquoteSql(const QString &value)
 
 void LibraryMacrosPage::load()
 {
-    if (MacroManager *manager = MacroManager::instance()) {
+    MacroManager *manager = MacroManager::instance();
+    if (manager && !m_following) {
+        m_following = true;
         connect(manager, &MacroManager::macrosLoaded, this, [this]() {
             if (!m_dirty)
                 fillTable();
         });
     }
+    // A dialog opened again starts from what is stored, as a new one does.
+    m_dirty = false;
     fillTable();
 }
 

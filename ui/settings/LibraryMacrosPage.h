@@ -71,5 +71,7 @@ private:
     QList<MacroAction *> m_macros;
     QMap<QString, QString> m_defaultScripts;
     bool m_dirty = false;
+    // The manager's reloads are followed from the first load on.
+    bool m_following = false;
     QMetaObject::Connection m_itemChanged;
 };

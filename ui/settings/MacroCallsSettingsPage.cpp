@@ -65,7 +65,12 @@ void MacroCallsSettingsPage::connectSync()
 
 void MacroCallsSettingsPage::load(QAbstractItemModel *macros)
 {
+    // Loaded again when the dialog opens again: the delegate of the last
+    // load goes.
+    QAbstractItemDelegate *previous = ui->tableBindingsMacros->itemDelegateForColumn(1);
     ui->tableBindingsMacros->setItemDelegateForColumn(1, new ComboBoxItemDelegate(this, macros));
+    if (previous)
+        previous->deleteLater();
     fillBindings();
 }
 

@@ -31,9 +31,6 @@ MacrosTabsPage::MacrosTabsPage(QWidget *parent)
     addToTab(ui->tab, m_macrosPage);
     addToTab(ui->tab_2, m_probeMacrosPage);
     addToTab(ui->tab_3, m_toolChangeMacrosPage);
-    const MainProvider *provider = MainProvider::instance();
-    const MainSettings *settings = provider ? provider->mainSettings() : nullptr;
-    ui->tabWidget->setTabVisible(1, settings && settings->panelProbeVisible.value());
 }
 
 MacrosTabsPage::~MacrosTabsPage()
@@ -43,6 +40,9 @@ MacrosTabsPage::~MacrosTabsPage()
 
 void MacrosTabsPage::loadPages(MacroCallsSettingsPage *macroCalls)
 {
+    const MainProvider *provider = MainProvider::instance();
+    const MainSettings *settings = provider ? provider->mainSettings() : nullptr;
+    ui->tabWidget->setTabVisible(1, settings && settings->panelProbeVisible.value());
     m_macrosPage->load();
     if (macroCalls)
         macroCalls->load(m_macrosPage->macrosModel());

@@ -14,7 +14,7 @@ class MacrosTabsPage;
 
 // The macros page of the settings: "Common" (user macros), "Probe" and
 // "Tool Change". The Probe tab is shown when "panelProbeVisible" was on
-// when the page was built; its page is loaded and saved either way.
+// when the pages were loaded; its page is loaded and saved either way.
 //
 // The pages depend on the order they are driven in, which lives here:
 // loadPages, acceptPages and rejectPages are what the dialog calls.
@@ -30,8 +30,9 @@ public:
     ToolChangeMacrosSettingsPage *toolChangeMacrosPage() const { return m_toolChangeMacrosPage; }
     Ui::MacrosTabsPage *form() const { return ui; }
 
-    // When the dialog is built: user macros, then the macro calls page with
-    // their model (when there is one), then probe, then tool change.
+    // When the dialog opens: user macros, then the macro calls page with
+    // their model (when there is one), then probe, then tool change; each
+    // page starts from what is stored.
     void loadPages(MacroCallsSettingsPage *macroCalls);
     // Accepted: user macros, probe, tool change; the dialog's other pages
     // (macro calls among them) save after this returns.

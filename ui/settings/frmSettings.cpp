@@ -83,7 +83,6 @@ frmSettings::frmSettings(QWidget *parent)
 
     fillCategories();
     connect(ui->listCategories, &QListWidget::currentRowChanged, this, &frmSettings::showCategory);
-    ui->listCategories->setCurrentRow(0);
 
     if (MainProvider::instance()) {
         if (ThemeManager *theme = appThemeManager())
@@ -92,23 +91,39 @@ frmSettings::frmSettings(QWidget *parent)
     if (WindowGeometryManager *geometry = WindowGeometryManager::instance())
         geometry->add(this);
 
-    // The macro tabs keep the order their pages are driven in; the macro
-    // calls page gets the Common tab's macros as its choices.
-    ui->pageMacros->loadPages(ui->pageMacroCalls);
-
-    const bool advanced = updateAdvancedModeWidgets();
     connect(ui->pageMachine, &MachineSettingsPage::machineTypeFunctionChanged, this, &frmSettings::onMachineTypeChanged);
-    ui->pageMachine->setAdvancedMode(advanced);
-
-    updatePlasmaWidgets();
-    fillControllers();
     if (MainProvider::instance()) {
         if (ExecutiveNodeManager *nodes = appExecutiveNodeManager())
             connect(nodes, &ExecutiveNodeManager::nodesLoaded, this, &frmSettings::fillControllers);
     }
+    showCurrent(true);
+}
+
+void frmSettings::reopen()
+{
+    showCurrent(false);
+}
+
+void frmSettings::showCurrent(bool built)
+{
+    ui->listCategories->setCurrentRow(0);
+    if (IMainExecutor *executor = applicationExecutor())
+        ui->pageKeyboard->chkKeyboardControl->setEnabled(!executor->isRunning());
+    if (!built) {
+        // What a new dialog's pages would read when they are built.
+        ui->pageConnection->updatePorts();
+        ui->pageBackgroundTasks->reload();
+    }
+    // The macro tabs keep the order their pages are driven in; the macro
+    // calls page gets the Common tab's macros as its choices.
+    ui->pageMacros->loadPages(ui->pageMacroCalls);
+
+    ui->pageMachine->setAdvancedMode(updateAdvancedModeWidgets());
+    updatePlasmaWidgets();
+    fillControllers();
 
     initMacroLists();
-    if (settings) {
+    if (MainSettings *settings = applicationSettings()) {
         loadAll();
         ui->pageControl->txtSafeCommand->setText(settings->safePositionCommand(MainSettings::CurrentMachineType).value());
         updateReturnCommand(MainSettings::CurrentMachineType);
@@ -143,8 +158,6 @@ void frmSettings::followExecutor()
     if (!executor)
         return;
     QCheckBox *keyboard = ui->pageKeyboard->chkKeyboardControl;
-    if (executor->isRunning())
-        keyboard->setEnabled(false);
     if (MainExecutorEvents *events = executor->events()) {
         connect(events, &MainExecutorEvents::executionStarted, keyboard, [keyboard]() { keyboard->setEnabled(false); });
         connect(events, &MainExecutorEvents::executionDone, keyboard, [keyboard]() { keyboard->setEnabled(true); });

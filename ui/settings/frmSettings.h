@@ -30,8 +30,11 @@ public:
 // page per category on the right (a row's text is the title of its page's
 // first group box, and row n shows page n), "Set to defaults", OK and Cancel.
 //
-// Built anew for each opening from the current settings and tables; deletes
-// itself when closed. Until OK nothing is stored but what acts at once: the
+// Built once: closed, it deletes itself, unless the opener keeps it (the main
+// window does, so that an opening costs no building and no polishing of
+// the pages' hundreds of widgets) and shows it again after reopen(), which
+// shows the current settings and tables as a new dialog would, on its first
+// page. Until OK nothing is stored but what acts at once: the
 // controller backup and the Security page's password buttons. The theme and
 // the fonts chosen on the appearance page are applied to the whole program at
 // once; Cancel, loading the stored values back, applies those again. OK first runs
@@ -68,6 +71,9 @@ public:
     // Opens on the macros page with that macro selected on its Common tab;
     // does nothing without a macros page.
     void showMacro(const QUuid &id);
+    // For a dialog kept between openings, before it opens again: the
+    // settings, the tables and what depends on the board read afresh.
+    void reopen();
 
 private slots:
     void on_cmdOK_clicked();
@@ -81,6 +87,8 @@ private slots:
     void fillControllers();
 
 private:
+    // What each opening shows; built: the pages have just been built.
+    void showCurrent(bool built);
     // One category row per page, in page order.
     void fillCategories();
     // Keyboard control is out of reach while a run is in progress.

@@ -47,6 +47,7 @@ class TestPropertiesInWindow : public QObject
 private slots:
     void initTestCase();
     void boxesOverTheDialogWhileShown();
+    void reopenedDialogReadsTheBoardAgain();
     void rotaryAxisPanelTakesItsResolution();
     void lostReadBackAfterAWriteAsksBeforeARun();
 
@@ -82,6 +83,37 @@ void TestPropertiesInWindow::boxesOverTheDialogWhileShown()
     QCOMPARE(rig.window->lastMessage()->parentWidget(), rig.window.get());
     rig.closeBoxes();
     delete dialog.data();
+}
+
+void TestPropertiesInWindow::reopenedDialogReadsTheBoardAgain()
+{
+    // The window keeps the dialog it built: the next opening is the same
+    // dialog, which reads the board again and shows what it holds, on its
+    // first page; an edit of the opening before is gone.
+    WindowRig rig;
+    rig.board.fake.setSetting(110, QStringLiteral("1000.000"));
+    rig.create();
+    QVERIFY(rig.open());
+    QPointer<frmCncProperties> dialog = openProperties(rig);
+    QVERIFY(dialog);
+    auto *rate = static_cast<BaseAxesCoordTable *>(dialog->stepMotorsRows().at(3));
+    QCOMPARE(rate->fields().at(0)->value(), 1000.0);
+    dialog->form()->listWidgetMenu->setCurrentRow(frmCncProperties::StepMotorsPage);
+    rate->fields().at(0)->setValue(800);
+    dialog->form()->buttonBoxOkCancel->button(QDialogButtonBox::Cancel)->click();
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog->isVisible(); }));
+    rig.drain();
+    QCOMPARE(rig.board.fake.setting(110), QStringLiteral("1000.000"));
+
+    rig.board.fake.setSetting(110, QStringLiteral("1200.000"));
+    rig.board.fake.clearRecord();
+    QCOMPARE(openProperties(rig), dialog.data());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(rig.board.fake.receivedCommands().contains(QStringLiteral("$$")));
+    QCOMPARE(rate->fields().at(0)->value(), 1200.0);
+    QVERIFY(dialog->form()->listWidgetMenu->currentRow() <= frmCncProperties::MaximumTravelPage);
+    dialog->form()->buttonBoxOkCancel->button(QDialogButtonBox::Cancel)->click();
+    QVERIFY(rig.waitFor([&dialog]() { return !dialog->isVisible(); }));
 }
 
 void TestPropertiesInWindow::rotaryAxisPanelTakesItsResolution()
