@@ -628,12 +628,9 @@ bool Controller::ControllerImpl::admits(const Command &command) const
 {
     if (identified || qobject_cast<const ResetCommand *>(&command))
         return true;
-    for (const command::CommandContext *context = command.context().data(); context;
-         context = context->owner().data()) {
-        for (const ProgramExecutor *run : executors) {
-            if (static_cast<const command::CommandContext *>(run) == context)
-                return true;
-        }
+    for (const ProgramExecutor *run : executors) {
+        if (command.belongsTo(run))
+            return true;
     }
     qWarning().noquote() << "[ctrl]"
                          << "Command refused, the controller is not identified:" << command.text();

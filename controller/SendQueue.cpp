@@ -486,13 +486,6 @@ void SendQueue::stopRun(const TCommand &refused, const QString &answer, CommandC
             m_stoppedRuns.removeAt(i);
     }
     m_stoppedRuns.append({run, refused.data(), refused->text(), answer});
-    const auto ofRun = [run](const Command &c) {
-        for (const CommandContext *context = c.context().data(); context; context = context->owner().data()) {
-            if (context == run)
-                return true;
-        }
-        return false;
-    };
     // Written after it: in the controller's buffer, the controller's to run.
     // Handed to a link with its own line flow, a line is on the wire only if
     // the flow had written it when the answer came (noteLinesInFlight); the
@@ -502,7 +495,7 @@ void SendQueue::stopRun(const TCommand &refused, const QString &answer, CommandC
     for (const TCommand &c : qAsConst(m_sent)) {
         if (c == refused)
             after = true;
-        else if (after && ofRun(*c)
+        else if (after && c->belongsTo(run)
                  && (m_lookAhead == 0 || m_inFlightAtError.contains(lineNumber(c.data()))))
             inBuffer << c->text();
     }
@@ -510,7 +503,7 @@ void SendQueue::stopRun(const TCommand &refused, const QString &answer, CommandC
     // Released once the list is consistent again, at the end of this call.
     QList<TCommand> dropped;
     for (int i = 0; i < m_pending.size();) {
-        if (ofRun(*m_pending.at(i)))
+        if (m_pending.at(i)->belongsTo(run))
             dropped.append(m_pending.takeAt(i));
         else
             ++i;
@@ -586,20 +579,6 @@ void SendQueue::settleForgotten(const QVector<int> &numbers)
         postSendPending();
 }
 
-namespace {
-
-// Whether the command was sent by the run or by one of the contexts it owns.
-bool belongsTo(const Command &command, const CommandContext *run)
-{
-    for (const CommandContext *context = command.context().data(); context; context = context->owner().data()) {
-        if (context == run)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void SendQueue::withdrawBehind(const TCommand &failed)
 {
     // The run that sent the line fails: what it handed on behind the line
@@ -617,7 +596,7 @@ void SendQueue::withdrawBehind(const TCommand &failed)
             after = true;
             continue;
         }
-        if (after && belongsTo(*command, run)) {
+        if (after && command->belongsTo(run)) {
             const int number = lineNumber(command.data());
             if (number >= 0)
                 behind.append(number);

@@ -146,4 +146,7 @@ public:
     // false, no default button continues and no key held from before it
     // appeared answers. Without widgets nothing is confirmed.
     virtual bool askToContinue(const QString &title, const QString &text);
+    // Draws the operator's attention to what is told next (the system's
+    // bell); without widgets nothing.
+    virtual void beep() {}
 };

@@ -86,7 +86,7 @@ bool SpeedControlledTool::isRangeKnown() const
     return !config() || machine::isSpindleRangeKnown(*config());
 }
 
-double SpeedControlledTool::toDevice(double value) const
+double SpeedControlledTool::mapSpeed(double value, bool ontoDevice) const
 {
     const double a = minimum();
     const double b = maximum();
@@ -95,65 +95,77 @@ double SpeedControlledTool::toDevice(double value) const
     double q = 0.0;
     double p = 0.0;
     deviceRange(&q, &p);
-    if (isZero(b - a))
-        return p;
-    return (p - q) * (value - a) / (b - a) + q;
+    // [from0, from1] onto [to0, to1].
+    const double from0 = ontoDevice ? a : q;
+    const double from1 = ontoDevice ? b : p;
+    const double to0 = ontoDevice ? q : a;
+    const double to1 = ontoDevice ? p : b;
+    // A range of one value: nothing to interpolate, the top of the other.
+    if (isZero(from1 - from0))
+        return to1;
+    return to0 + (value - from0) * (to1 - to0) / (from1 - from0);
+}
+
+double SpeedControlledTool::toDevice(double value) const
+{
+    return mapSpeed(value, true);
 }
 
 double SpeedControlledTool::fromDevice(double value) const
 {
-    const double a = minimum();
-    const double b = maximum();
-    if (isZero(value) || isZero(b))
-        return value;
-    double q = 0.0;
-    double p = 0.0;
-    deviceRange(&q, &p);
-    if (isZero(p - q))
-        return b;
-    return a + (value - q) * (b - a) / (p - q);
+    return mapSpeed(value, false);
 }
 
 // Kinds ------------------------------------------------------------------------
 
+SpeedControlledTool::SpeedControlledTool(MainSettings *settings, controller::config::Config *config, const Kind &kind)
+    : ControlledTool(settings, config, settings ? &(settings->*kind.speedSetting) : nullptr)
+    , m_kind(kind)
+{
+}
+
+QString SpeedControlledTool::toggleCommand(bool working) const
+{
+    return working ? QString::fromLatin1(m_kind.offCommand) : QString::fromLatin1(m_kind.onCommand).arg(deviceSpeed());
+}
+
+double SpeedControlledTool::minimum() const
+{
+    return nodeLimit(m_kind.minimumOfNode, 0.0);
+}
+
+double SpeedControlledTool::maximum() const
+{
+    return nodeLimit(m_kind.maximumOfNode, m_kind.maximumWithoutNode);
+}
+
+namespace {
+
+const SpeedControlledTool::Kind spindleKind{&MainSettings::spindleSpeed,
+                                            "M3 S%1",
+                                            "M5",
+                                            &executivenode::IExecutiveNode::minSpindleRpm,
+                                            &executivenode::IExecutiveNode::maxSpindleRpm,
+                                            24000.0,
+                                            false};
+const SpeedControlledTool::Kind laserKind{&MainSettings::laserPower,
+                                          "G1 F500 M3 S%1",
+                                          "M5 G0",
+                                          &executivenode::IExecutiveNode::minLaserPower,
+                                          &executivenode::IExecutiveNode::maxLaserPower,
+                                          1000.0,
+                                          true};
+
+} // namespace
+
 Spindle::Spindle(MainSettings *settings, controller::config::Config *config)
-    : SpeedControlledTool(settings, config, settings ? &settings->spindleSpeed : nullptr)
+    : SpeedControlledTool(settings, config, spindleKind)
 {
-}
-
-QString Spindle::toggleCommand(bool working) const
-{
-    return working ? QStringLiteral("M5") : QStringLiteral("M3 S%1").arg(deviceSpeed());
-}
-
-double Spindle::minimum() const
-{
-    return nodeLimit(&executivenode::IExecutiveNode::minSpindleRpm, 0.0);
-}
-
-double Spindle::maximum() const
-{
-    return nodeLimit(&executivenode::IExecutiveNode::maxSpindleRpm, 24000.0);
 }
 
 Laser::Laser(MainSettings *settings, controller::config::Config *config)
-    : SpeedControlledTool(settings, config, settings ? &settings->laserPower : nullptr)
+    : SpeedControlledTool(settings, config, laserKind)
 {
-}
-
-QString Laser::toggleCommand(bool working) const
-{
-    return working ? QStringLiteral("M5 G0") : QStringLiteral("G1 F500 M3 S%1").arg(deviceSpeed());
-}
-
-double Laser::minimum() const
-{
-    return nodeLimit(&executivenode::IExecutiveNode::minLaserPower, 0.0);
-}
-
-double Laser::maximum() const
-{
-    return nodeLimit(&executivenode::IExecutiveNode::maxLaserPower, 1000.0);
 }
 
 QString Plasma::toggleCommand(bool working) const

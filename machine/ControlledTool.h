@@ -11,6 +11,9 @@ class MainSettings;
 namespace controller::config {
 class Config;
 }
+namespace executivenode {
+class IExecutiveNode;
+}
 
 // What the tool control needs to know of the working tool the controller's
 // tool mode ($32) selects: how it is switched on and off, whether its speed
@@ -103,38 +106,54 @@ private:
     controller::config::Config *m_config;
 };
 
-// A tool with a speed: the linear map between the program's and the controller's ranges.
+// A tool with a speed: the linear map between the program's and the
+// controller's ranges, and the words that switch it.
 class SpeedControlledTool : public ControlledTool
 {
 public:
-    using ControlledTool::ControlledTool;
+    // What tells one such tool from another.
+    struct Kind
+    {
+        // The setting that keeps the operator's speed.
+        SettingsAttribute<int> MainSettings::*speedSetting;
+        const char *onCommand; // %1: the S value
+        const char *offCommand;
+        // The active node's limits of the speed, and the top without a node.
+        int (executivenode::IExecutiveNode::*minimumOfNode)() const;
+        int (executivenode::IExecutiveNode::*maximumOfNode)() const;
+        double maximumWithoutNode;
+        bool setsModes;
+    };
+
+    SpeedControlledTool(MainSettings *settings, controller::config::Config *config, const Kind &kind);
+    QString toggleCommand(bool working) const override;
+    bool setsModes() const override { return m_kind.setsModes; }
     bool syncsSpeed() const override { return true; }
     double fromDevice(double value) const override;
     double toDevice(double value) const override;
+    double minimum() const override;
+    double maximum() const override;
     bool isRangeKnown() const override;
 
 private:
     // [q, p]: the active node's range when it drives a spindle or a laser, else $31..$30.
     void deviceRange(double *low, double *high) const;
+    // The program's speed to the controller's, or back.
+    double mapSpeed(double value, bool ontoDevice) const;
+
+    const Kind &m_kind;
 };
 
 class Spindle : public SpeedControlledTool
 {
 public:
     Spindle(MainSettings *settings, controller::config::Config *config);
-    QString toggleCommand(bool working) const override;
-    double minimum() const override;
-    double maximum() const override;
 };
 
 class Laser : public SpeedControlledTool
 {
 public:
     Laser(MainSettings *settings, controller::config::Config *config);
-    QString toggleCommand(bool working) const override;
-    bool setsModes() const override { return true; }
-    double minimum() const override;
-    double maximum() const override;
 };
 
 // The torch is lit by M3 and put out by the stop byte, which also ends a cut at once.

@@ -4,6 +4,7 @@
 #include "controller/ControllerAccessors.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "controller/config/SettingLine.h"
 #include "core/MainProvider.h"
 #include "nodes/WorkProfileSettings.h"
 
@@ -214,6 +215,25 @@ void WorkProfileManager::syncBaseProfileWith(const Config &config)
         readConfigRates(base, config);
         saveProfile(base);
     });
+}
+
+void WorkProfileManager::syncBaseProfileAfterWrites(const QStringList &confirmedLines, const Config *read)
+{
+    if (!baseProfile())
+        return;
+    if (read) {
+        syncBaseProfileWith(*read);
+        return;
+    }
+    controller::config::ConfigValues confirmed;
+    for (const QString &line : confirmedLines) {
+        const auto setting =
+            controller::config::parseSettingLine(line, controller::config::SettingValue::MayBeEmpty);
+        if (setting && setting->key >= 0)
+            confirmed.insert(setting->key, setting->value);
+    }
+    if (!confirmed.isEmpty())
+        syncBaseProfileWith(Config(false, nullptr, confirmed));
 }
 
 void WorkProfileManager::applyProfile(const WorkProfile *profile)

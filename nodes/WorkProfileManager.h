@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 namespace controller::config {
 class Config;
@@ -69,6 +70,12 @@ public:
     // The same from the given configuration (a "$$" answer, or the settings
     // the board confirmed): only the keys it holds change the profile.
     void syncBaseProfileWith(const controller::config::Config &config);
+    // After a chain of setting writes the base profile follows the board:
+    // the chain's closing read, or without one the lines the board confirmed
+    // ("$110=8000"). A value the board refused or never got must not stay in
+    // the profile: the next task start or head activation would write it to
+    // the board. Without a base profile nothing changes.
+    void syncBaseProfileAfterWrites(const QStringList &confirmedLines, const controller::config::Config *read);
 
     // Writes the profile into the application's controller configuration.
     void applyProfile(const WorkProfile *profile);

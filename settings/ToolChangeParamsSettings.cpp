@@ -1,6 +1,7 @@
 #include "settings/ToolChangeParamsSettings.h"
 
 #include "settings/SettingsBase.h"
+#include "settings/SettingsRows.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -65,16 +66,10 @@ ToolChangeParams readRecord(const QSqlQuery &query)
 
 QList<ToolChangeParams> load(SettingsBase *base, const QString &where, const QVariantMap &bindings)
 {
-    QList<ToolChangeParams> list;
-    if (!base)
-        return list;
-    const auto query = base->executeQuery(QStringLiteral("SELECT ") + loadedColumns().join(QStringLiteral(", "))
-                                              + QStringLiteral(" FROM tc_params") + where
-                                              + QStringLiteral(" ORDER BY controller_id;"),
-                                          bindings);
-    while (query->next())
-        list << readRecord(*query);
-    return list;
+    return readRows(base,
+                    QStringLiteral("SELECT ") + loadedColumns().join(QStringLiteral(", "))
+                        + QStringLiteral(" FROM tc_params") + where + QStringLiteral(" ORDER BY controller_id;"),
+                    bindings, readRecord);
 }
 
 QVariantMap controllerBinding(int controllerId)

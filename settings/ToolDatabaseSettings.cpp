@@ -1,6 +1,7 @@
 #include "settings/ToolDatabaseSettings.h"
 
 #include "settings/SettingsBase.h"
+#include "settings/SettingsRows.h"
 #include "settings/ToolHoldersSettings.h"
 
 #include <QSqlQuery>
@@ -23,17 +24,6 @@ ToolDatabaseRecord readRecord(const QSqlQuery &query)
     return r;
 }
 
-QList<ToolDatabaseRecord> readAll(SettingsBase *base, const QString &sql, const QVariantMap &bindings)
-{
-    QList<ToolDatabaseRecord> records;
-    if (!base)
-        return records;
-    const auto query = base->executeQuery(sql, bindings);
-    while (query->next())
-        records << readRecord(*query);
-    return records;
-}
-
 QVariantMap bindingsOf(const ToolDatabaseRecord &r)
 {
     return {{QStringLiteral(":tool_db_no"), r.toolDbNo()},
@@ -47,14 +37,14 @@ QVariantMap bindingsOf(const ToolDatabaseRecord &r)
 
 QList<ToolDatabaseRecord> ToolDatabaseSettings::loadTools(SettingsBase *db) const
 {
-    return readAll(SettingsBase::orApplication(db), selectColumns + QLatin1Char(';'), {});
+    return readRows(SettingsBase::orApplication(db), selectColumns + QLatin1Char(';'), {}, readRecord);
 }
 
 bool ToolDatabaseSettings::loadTool(int id, ToolDatabaseRecord &record, SettingsBase *db) const
 {
-    const QList<ToolDatabaseRecord> rows = readAll(SettingsBase::orApplication(db),
-                                                   selectColumns + QStringLiteral(" WHERE id = :id;"),
-                                                   {{QStringLiteral(":id"), id}});
+    const QList<ToolDatabaseRecord> rows = readRows(SettingsBase::orApplication(db),
+                                                    selectColumns + QStringLiteral(" WHERE id = :id;"),
+                                                    {{QStringLiteral(":id"), id}}, readRecord);
     if (rows.isEmpty())
         return false;
     record = rows.first();
@@ -63,9 +53,9 @@ bool ToolDatabaseSettings::loadTool(int id, ToolDatabaseRecord &record, Settings
 
 QList<ToolDatabaseRecord> ToolDatabaseSettings::loadToolsByNumber(int toolNumber, SettingsBase *db) const
 {
-    return readAll(SettingsBase::orApplication(db),
-                   selectColumns + QStringLiteral(" WHERE tool_db_no = :tool_db_no ORDER BY id;"),
-                   {{QStringLiteral(":tool_db_no"), toolNumber}});
+    return readRows(SettingsBase::orApplication(db),
+                    selectColumns + QStringLiteral(" WHERE tool_db_no = :tool_db_no ORDER BY id;"),
+                    {{QStringLiteral(":tool_db_no"), toolNumber}}, readRecord);
 }
 
 QList<int> ToolDatabaseSettings::toolNumbers(SettingsBase *db) const
@@ -99,18 +89,19 @@ bool ToolDatabaseSettings::updateTool(const ToolDatabaseRecord &record, Settings
     SettingsBase *base = SettingsBase::orApplication(db);
     if (!base)
         return true;
-    SettingsBase::Transaction transaction(*base);
     QVariantMap bindings = bindingsOf(record);
     bindings.insert(QStringLiteral(":id"), record.id());
-    if (!base->execute(QStringLiteral("UPDATE tool_database SET tool_db_no = :tool_db_no, length = :length, "
-                                      "radius = :radius, measured_length = :measured_length, comment = :comment "
-                                      "WHERE id = :id;"),
-                       bindings)
-        || !ToolHoldersSettings().updateMeasuredLength(record.id(), record.measuredLength(), base)) {
-        transaction.rollback();
-        return true;
-    }
-    transaction.commit();
+    allOrNone(*base, {[&]() {
+                          return base->execute(
+                              QStringLiteral("UPDATE tool_database SET tool_db_no = :tool_db_no, length = :length, "
+                                             "radius = :radius, measured_length = :measured_length, "
+                                             "comment = :comment WHERE id = :id;"),
+                              bindings);
+                      },
+                      [&]() {
+                          return ToolHoldersSettings().updateMeasuredLength(record.id(), record.measuredLength(),
+                                                                            base);
+                      }});
     return true;
 }
 
@@ -126,13 +117,11 @@ void ToolDatabaseSettings::deleteTool(int id, SettingsBase *db) const
     SettingsBase *base = SettingsBase::orApplication(db);
     if (!base)
         return;
-    SettingsBase::Transaction transaction(*base);
-    if (!ToolHoldersSettings().unbindTool(id, base)
-        || !base->execute(QStringLiteral("DELETE FROM tool_database WHERE id = :id"), {{QStringLiteral(":id"), id}})) {
-        transaction.rollback();
-        return;
-    }
-    transaction.commit();
+    allOrNone(*base, {[&]() { return ToolHoldersSettings().unbindTool(id, base); },
+                      [&]() {
+                          return base->execute(QStringLiteral("DELETE FROM tool_database WHERE id = :id"),
+                                               {{QStringLiteral(":id"), id}});
+                      }});
 }
 
 void ToolDatabaseSettings::deleteAllTools(SettingsBase *db) const
@@ -140,10 +129,6 @@ void ToolDatabaseSettings::deleteAllTools(SettingsBase *db) const
     SettingsBase *base = SettingsBase::orApplication(db);
     if (!base)
         return;
-    SettingsBase::Transaction transaction(*base);
-    if (!ToolHoldersSettings().unbindAllTools(base) || !base->execute(QStringLiteral("DELETE FROM tool_database;"))) {
-        transaction.rollback();
-        return;
-    }
-    transaction.commit();
+    allOrNone(*base, {[&]() { return ToolHoldersSettings().unbindAllTools(base); },
+                      [&]() { return base->execute(QStringLiteral("DELETE FROM tool_database;")); }});
 }

@@ -1,6 +1,7 @@
 #include "settings/ToolHoldersSettings.h"
 
 #include "settings/SettingsBase.h"
+#include "settings/SettingsRows.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -33,17 +34,6 @@ ToolHolderRecord readRecord(const QSqlQuery &q)
     return r;
 }
 
-QList<ToolHolderRecord> readAll(SettingsBase *base, const QString &sql, const QVariantMap &bindings)
-{
-    QList<ToolHolderRecord> records;
-    if (!base)
-        return records;
-    const auto query = base->executeQuery(sql, bindings);
-    while (query->next())
-        records << readRecord(*query);
-    return records;
-}
-
 QVariantMap bindingsOf(const ToolHolderRecord &r)
 {
     return {{QStringLiteral(":controller_id"), r.controllerId()},
@@ -70,14 +60,15 @@ bool copyLengthToTool(SettingsBase *base, const ToolHolderRecord &r)
 
 QList<ToolHolderRecord> ToolHoldersSettings::loadAllHolders(SettingsBase *db) const
 {
-    return readAll(SettingsBase::orApplication(db), holderSelect + QStringLiteral(" ORDER BY th.holder_no;"), {});
+    return readRows(SettingsBase::orApplication(db), holderSelect + QStringLiteral(" ORDER BY th.holder_no;"), {},
+                    readRecord);
 }
 
 QList<ToolHolderRecord> ToolHoldersSettings::loadHolders(int controllerId, SettingsBase *db) const
 {
-    return readAll(SettingsBase::orApplication(db),
-                   holderSelect + QStringLiteral(" WHERE th.controller_id = :controller_id ORDER BY th.holder_no;"),
-                   {{QStringLiteral(":controller_id"), controllerId}});
+    return readRows(SettingsBase::orApplication(db),
+                    holderSelect + QStringLiteral(" WHERE th.controller_id = :controller_id ORDER BY th.holder_no;"),
+                    {{QStringLiteral(":controller_id"), controllerId}}, readRecord);
 }
 
 int ToolHoldersSettings::insertHolder(const ToolHolderRecord &record, SettingsBase *db) const
@@ -116,19 +107,18 @@ bool ToolHoldersSettings::updateHolder(const ToolHolderRecord &record, SettingsB
     SettingsBase *base = SettingsBase::orApplication(db);
     if (!base)
         return true;
-    SettingsBase::Transaction transaction(*base);
     QVariantMap bindings = bindingsOf(record);
     bindings.insert(QStringLiteral(":id"), record.id());
-    if (!base->execute(QStringLiteral("UPDATE tool_holders SET controller_id = :controller_id, holder_no = :holder_no, "
-                                      "tool_db_id = :tool_db_id, position_x = :position_x, position_y = :position_y, "
-                                      "position_z = :position_z, position_rotary = :position_rotary, "
-                                      "measured_length = :measured_length WHERE id = :id;"),
-                       bindings)
-        || !copyLengthToTool(base, record)) {
-        transaction.rollback();
-        return true;
-    }
-    transaction.commit();
+    allOrNone(*base, {[&]() {
+                          return base->execute(
+                              QStringLiteral("UPDATE tool_holders SET controller_id = :controller_id, "
+                                             "holder_no = :holder_no, tool_db_id = :tool_db_id, "
+                                             "position_x = :position_x, position_y = :position_y, "
+                                             "position_z = :position_z, position_rotary = :position_rotary, "
+                                             "measured_length = :measured_length WHERE id = :id;"),
+                              bindings);
+                      },
+                      [&]() { return copyLengthToTool(base, record); }});
     return true;
 }
 

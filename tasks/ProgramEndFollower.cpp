@@ -1,5 +1,6 @@
 #include "tasks/ProgramEndFollower.h"
 
+#include "controller/BoardOwner.h"
 #include "controller/Controller.h"
 #include "controller/CoordinateSystem.h"
 #include "controller/ISendQueue.h"
@@ -49,4 +50,17 @@ void ProgramEndFollower::onRunDone(bool completed)
         return;
     if (controller::CoordinateSystem *cs = m_controller ? m_controller->coordinateSystem() : nullptr)
         cs->restore();
+}
+
+void ProgramEndFollower::followRun(ProgramExecutor *run, QObject *context)
+{
+    connect(run, &ProgramExecutor::cmdCreated, context, [this, run](const TCommand &command) {
+        if (!command || command->context().data() != run)
+            return;
+        connect(command.data(), &Command::sent, this, [this](const TCommand &sent) { onRunLineSent(sent); });
+    });
+    connect(run->executableSignals(), &ExecutableSignals::done, context, [this, run]() {
+        controller::BoardOwner::Acting acting(qobject_cast<controller::BoardHold *>(run->sequenceHold()));
+        onRunDone(run->isCompleted());
+    });
 }

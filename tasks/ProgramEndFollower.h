@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+class ProgramExecutor;
+
 namespace controller {
 class Controller;
 }
@@ -26,6 +28,10 @@ public:
     // commandSent, so that an answer in the same turn is not missed).
     explicit ProgramEndFollower(controller::Controller *controller, QObject *parent = nullptr);
 
+    // Follows a main run while the context lives: its lines as they are
+    // written (onRunLineSent) and its end (onRunDone, acting for the run's
+    // hold of the board, so the system put back goes as the run's own line).
+    void followRun(ProgramExecutor *run, QObject *context);
     // A line of the main run was written.
     void onRunLineSent(const controller::command::TCommand &command);
     // The main run ended; completed: it ran to its end.

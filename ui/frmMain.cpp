@@ -1,33 +1,22 @@
 #include "ui/frmMain.h"
 
-#include "controller/BoardOwner.h"
 
 #include "tools/ui/frmAtc.h"
 
 #include "ui_frmMain.h"
 
 #include "controller/AdvancedMode.h"
-#include "controller/CncErrors.h"
 #include "controller/CncInfo.h"
 #include "controller/CncParserState.h"
 #include "controller/CncStatus.h"
-#include "controller/CommandCategory.h"
 #include "controller/ControllerAccessors.h"
 #include "controller/ControllerSession.h"
-#include "controller/CoordinateSystem.h"
-#include "controller/ISendQueue.h"
 #include "controller/connection/Connection.h"
-#include "controller/run/ExecutorAborter.h"
 #include "controller/run/ProgramExecutor.h"
-#include "core/Format.h"
 #include "core/LastPostable.h"
 #include "core/ObjectHelpers.h"
-#include "core/machine/MachineDescriptor.h"
 #include "execution/ActiveProgramHolder.h"
-#include "execution/ExecutorWatcher.h"
 #include "execution/GCodeProgram.h"
-#include "execution/ModalFrame.h"
-#include "execution/ProgramCommand.h"
 #include "execution/ProgramWithData.h"
 #include "execution/ProgramsOrchestrator.h"
 #include "probing/ProbeProgram.h"
@@ -36,19 +25,25 @@
 #include "tasks/ProgramEndFollower.h"
 #include "tasks/SpindleToolFollower.h"
 #include "tasks/MainExecutor.h"
-#include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/RestoreProgramState.h"
 #include "tasks/TaskListHolder.h"
-#include "tasks/TaskProgram.h"
+#include "tasks/NewTaskDefaults.h"
+#include "tasks/TaskProgramActivation.h"
+#include "tasks/RunErrorPolicy.h"
+#include "tasks/RunInterruptions.h"
+#include "tasks/SpindleToolRecord.h"
+#include "tools/CncToolTable.h"
+#include "widgets/WidgetsDialog.h"
+#include "widgets/WidgetsInterface.h"
 #include "execution/ScriptVars.h"
-#include "execution/ToolChangeRun.h"
 #include "input/Actions.h"
 #include "input/ControlAttach.h"
+#include "tasks/ControllerRecord.h"
 #include "input/GamepadManager.h"
 #include "input/ui/RemoteControlSettings.h"
 #include "input/ui/WindowActions.h"
-#include "machine/AlarmButtons.h"
+#include "machine/AvailableTools.h"
 #include "machine/AxisCalibration.h"
 #include "machine/ControlFunctions.h"
 #include "machine/JogController.h"
@@ -56,22 +51,18 @@
 #include "machine/IToolControl.h"
 #include "machine/ui/DialogConfirmZeroWork.h"
 #include "macros/CommandBindingManager.h"
-#include "macros/MacroExecutor.h"
 #include "macros/MacroManager.h"
 #include "macros/ScriptVarsSettings.h"
 #include "controller/config/Config.h"
-#include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
 #include "ui/settings/ControllerBackup.h"
 #include "ui/settings/frmSettings.h"
-#include "program/GcodeLineLexer.h"
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
-#include "settings/CncBaseSettings.h"
 #include "settings/MainSettings.h"
-#include "settings/SettingsBase.h"
 #include "settings/ui/WindowGeometryManager.h"
 #include "widgets/FileDialog.h"
+#include "ui/ControllerMessages.h"
 #include "ui/LinkTrouble.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui/MainViewVertical.h"
@@ -86,7 +77,6 @@
 #include "widgets/DynamicOrientation.h"
 #include "widgets/LogsWidget.h"
 #include "widgets/MessageBoxes.h"
-#include "widgets/MotionQuestion.h"
 #include "widgets/ScreenFit.h"
 #include "widgets/ThemeManager.h"
 
@@ -94,85 +84,20 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QSet>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QToolBar>
 
-#include <exception>
 #include <memory>
 #include <utility>
-#include <stdexcept>
 
 namespace {
-
-// The alarm box. Qt makes a box's only button its escape button, and its
-// buttons default ones: on the box whose only button is "Home" (or "Reset")
-// Escape, the window's close button or Enter would home (or reset) the
-// machine. Here Escape and the close button only dismiss the box, with no
-// button clicked, and it is made as every question in front of motion
-// (motion_question::prepare): Ok, or a Close where the alarm offers none,
-// is the default and holds the focus, and only keys pressed after the box
-// opened answer it.
-class AlarmMessageBox : public QMessageBox
-{
-public:
-    using QMessageBox::QMessageBox;
-
-    // A button that acts on the machine: only an explicit click (or its
-    // Alt mnemonic) presses it.
-    QPushButton *addMachineButton(const QString &text)
-    {
-        QPushButton *button = addButton(text, QMessageBox::ActionRole);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        return button;
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->matches(QKeySequence::Cancel)) {
-            reject();
-            return;
-        }
-        QMessageBox::keyPressEvent(event);
-    }
-
-    void closeEvent(QCloseEvent *event) override
-    {
-        // QMessageBox would take the close for a click of its escape button.
-        QDialog::closeEvent(event);
-    }
-};
 
 // Channels of the window's coalesced calls.
 constexpr quint64 controlsRefreshId = 0x6a1f3e5d0c2b4a91ULL;
 constexpr quint64 recentMenuId = 0x2d7c91e04b5fa836ULL;
-
-// Runs a step that reads the board's configuration or the database: a key
-// the board has not reported yet raises, and that must never reach the
-// event loop. The step is skipped and logged instead.
-template<typename F>
-bool guarded(const char *what, F &&step)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception &e) {
-        qWarning() << what << "skipped:" << e.what();
-    } catch (...) {
-        qWarning() << what << "skipped";
-    }
-    return false;
-}
 
 } // namespace
 
@@ -192,6 +117,7 @@ frmMain::frmMain(QWidget *parent)
     , m_taskListHolder(new TaskListHolder(this))
     , m_activeProgramHolder(new ActiveProgramHolder(new ProbeProgram()))
     , m_mainExecutor(new MainExecutor(m_taskListHolder, m_activeProgramHolder, this))
+    , m_toolTable(new CncToolTable(nullptr, this))
     , m_cncSettings(std::make_unique<CncSettings>())
 {
     controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
@@ -232,22 +158,31 @@ frmMain::frmMain(QWidget *parent)
     ui->mnuService->insertAction(ui->actionRemotes_and_joysticks, m_backupAction);
     connect(m_backupAction, &QAction::triggered, this, &frmMain::backupControllerSettings);
 
+    // A run the board goes from under, and a run that goes wrong, are
+    // decided beside the executor; the window only shows what they tell.
+    m_messages = new WidgetsInterface(this);
+    m_interruptions = new RunInterruptions(m_mainExecutor, m_activeProgramHolder, c, this);
+    m_interruptions->setUserInterface(m_messages);
+    connect(m_interruptions, &RunInterruptions::stateChanged, this, &frmMain::updateControlsState);
+    connect(m_interruptions, &RunInterruptions::dialogShown, this, &frmMain::noteDialog);
+    m_runErrors = new RunErrorPolicy(m_mainExecutor, m_activeProgramHolder, c, this, this);
+    m_runErrors->setUserInterface(m_messages);
+    m_runErrors->setSettings(m_settings);
+    connect(m_runErrors, &RunErrorPolicy::dialogShown, this, &frmMain::noteDialog);
+
+    // The board's alarms and errors, each in a box of its own.
+    m_boardMessages = new ControllerMessages(this, m_controlFunctions, this);
+    connect(m_boardMessages, &ControllerMessages::boxOpened, this, &frmMain::noteMessage);
+
     // The controller's signals.
     if (c) {
-        if (controller::connection::Connection *link = connection()) {
-            connect(link, &controller::connection::Connection::opened, this, &frmMain::onConnectionOpened,
+        // The keeper of interrupted programs takes the link's name itself.
+        if (controller::connection::Connection *link = connection())
+            connect(link, &controller::connection::Connection::opened, this, &frmMain::updateControlsState,
                     Qt::QueuedConnection);
-            // Direct: whether a program runs is known only now; the run's
-            // end is still only posted.
-            connect(link, &controller::connection::Connection::closed, this, &frmMain::noteLinkLoss);
-            connect(link, &controller::connection::Connection::closed, this, &frmMain::onConnectionClosed,
-                    Qt::QueuedConnection);
-        }
-        connect(c, &controller::Controller::reseting, this, &frmMain::onReseting);
-        connect(c, &controller::Controller::reseted, this, &frmMain::onReseted);
         connect(c, &controller::Controller::badFwVersion, this, &frmMain::onBadFwVersion);
         connect(c, &controller::Controller::newSession, this, &frmMain::onNewSession);
-        connect(c, &controller::Controller::responseError, this, &frmMain::onResponseError);
+        connect(c, &controller::Controller::responseError, m_boardMessages, &ControllerMessages::onResponseError);
         if (controller::CncStatus *status = cncStatus()) {
             connect(status, &controller::CncStatus::statusChanged, this, &frmMain::onStatusChanged);
             connect(status, &controller::CncStatus::mpgChanged, this, &frmMain::updateControlsState);
@@ -287,18 +222,7 @@ frmMain::frmMain(QWidget *parent)
         if (m_view)
             m_view->setParserState(state);
     });
-    // The tool in the spindle goes into the board's record as it changes
-    // (a change begun and not ended leaves it not known there).
-    connect(m_scriptVars, &ScriptVars::toolChanged, this, [this]() {
-        if (m_cncSettings->currentKey().isEmpty())
-            return;
-        const CncSettings::SpindleTool now{m_scriptVars->isToolKnown(), m_scriptVars->currentTool()};
-        CncSettings::SpindleTool &stored = m_cncSettings->currentConfig().spindleTool;
-        if (stored == now)
-            return;
-        stored = now;
-        m_cncSettings->save();
-    });
+    m_spindleRecord = new SpindleToolRecord(m_scriptVars, m_cncSettings.get(), this);
 
     setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, m_taskListHolder);
     handDownTo(m_mainExecutor);
@@ -318,7 +242,7 @@ frmMain::frmMain(QWidget *parent)
     // The line that stopped a run is shown in the table once the run is over
     // (its messages may still be open).
     connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, [this]() {
-        const int line = std::exchange(m_stoppingLine, -1);
+        const int line = m_runErrors->takeStoppingLine();
         if (m_view && line >= 0)
             m_view->showStoppingLine(line);
     });
@@ -386,11 +310,6 @@ frmMain::frmMain(QWidget *parent)
 
     setWindowTitle(QCoreApplication::applicationName());
 
-    m_shownErrors.insert(0, false);
-    for (int code = controller::nextCncErrorCode(0); code > 0 && code < 1000 && !m_shownErrors.contains(code);
-         code = controller::nextCncErrorCode(code))
-        m_shownErrors.insert(code, false);
-
     connectAvailability(this, [this]() { updateControlsState(); });
     updateControlsState();
 
@@ -438,7 +357,9 @@ frmMain::~frmMain()
     // Made on the controller, which may outlive the window; the facade and
     // the panels that use it go with the window.
     delete m_jogController;
-    // Saves "cnc_cfg.ini" once more as it goes.
+    // It writes to the record, which saves "cnc_cfg.ini" once more as it goes.
+    delete m_spindleRecord;
+    m_spindleRecord = nullptr;
     m_cncSettings.reset();
     // The executor refers to the programs, which the holder owns.
     delete m_mainExecutor;
@@ -618,6 +539,28 @@ void frmMain::showNotes()
     statusBar()->showMessage(text);
 }
 
+void frmMain::noteMessage(QMessageBox *box)
+{
+    m_lastMessage = box;
+    m_lastDialog = nullptr;
+}
+
+void frmMain::noteDialog(ADialog *dialog)
+{
+    m_lastMessage = nullptr;
+    m_lastDialog = qobject_cast<WidgetsDialog *>(dialog);
+}
+
+QMessageBox *frmMain::lastMessage() const
+{
+    return m_lastDialog ? m_lastDialog->box() : m_lastMessage.data();
+}
+
+bool frmMain::isErrorShown(int code) const
+{
+    return m_boardMessages->isErrorShown(code);
+}
+
 QString frmMain::noteText() const
 {
     return statusBar()->currentMessage();
@@ -636,33 +579,12 @@ void frmMain::updateWindowTitle()
 
 int frmMain::maxToolNumber() const
 {
-    controller::CncInfo *info = cncInfo();
-    return info ? info->options() : 0;
+    return m_toolTable->maxToolNumber();
 }
 
 bool frmMain::setCncTool(int number, double length, double radius, int pocket)
 {
-    if (number < 1 || number > maxToolNumber())
-        return false;
-    controller::Controller *c = appController();
-    if (!c)
-        return false;
-    const QString text = QStringLiteral("G10L1P%1Z%2R%3T%4")
-                             .arg(number)
-                             .arg(formatGcodeNumber(length), formatGcodeNumber(radius))
-                             .arg(pocket);
-    // The length and the radius are millimetres: the board takes them after
-    // "G21", its own units and modes given back after them (modal_frame).
-    modal_frame::send(
-        c, this,
-        [text](const modal_frame::BoardState &) {
-            modal_frame::Lines made;
-            made.lines << text;
-            return made;
-        },
-        {}, tr("the tool-table write of tool %1").arg(number));
-    qDebug() << "setCncTool:" << text;
-    return true;
+    return m_toolTable->setCncTool(number, length, radius, pocket);
 }
 
 // --- recent files ------------------------------------------------------------------
@@ -706,120 +628,21 @@ void frmMain::on_actRecentClear_triggered()
 
 // --- controller events --------------------------------------------------------------
 
-void frmMain::onConnectionOpened()
-{
-    // The keeper of interrupted programs takes the link's name itself, when
-    // the link opens (it is wired to the link where it is made).
-    updateControlsState();
-}
-
-void frmMain::noteLinkLoss()
-{
-    m_linkLostProgram = m_mainExecutor->isProgramRunning() ? m_activeProgramHolder->activeProgram() : nullptr;
-}
-
-void frmMain::onConnectionClosed()
-{
-    // Queued behind every line the board sent before the link went: its
-    // last report of a started line has been read.
-    const QPointer<ProgramWithData> program = std::exchange(m_linkLostProgram, nullptr);
-    const int line = program ? interruptedLine(*program) + 1 : 0;
-    m_mainExecutor->abortImmediately();
-    updateControlsState();
-    if (line <= 0)
-        return;
-    // The board may have gone on with what it had buffered, or stopped at
-    // once: the operator must look at the machine. Nothing is sent again
-    // when the link comes back.
-    const QString text = tr("Job interrupted: link lost at line %1").arg(line);
-    qWarning().noquote() << "[main]" << text;
-    QApplication::beep();
-    m_lastMessage = showWarningMessage(this, windowTitle(), text, QMessageBox::Ok);
-}
-
-void frmMain::onReseting()
-{
-    m_mainExecutor->abortImmediately();
-    updateControlsState();
-}
-
-void frmMain::onReseted()
-{
-    // The follower asks for the parser state again; the window has nothing
-    // of its own to do.
-}
-
 void frmMain::onBadFwVersion(int major, int minor, int micro)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Attention!"),
-                                tr("Firmware version of your CNC controller is not supported (%1.%2.%3). "
-                                   "Please upgrade to %4.%5.%6 or newer.")
-                                    .arg(major)
-                                    .arg(minor)
-                                    .arg(micro)
-                                    .arg(4)
-                                    .arg(4)
-                                    .arg(40),
-                                QMessageBox::NoButton, this);
-    box->addButton(tr("Exit"), QMessageBox::AcceptRole);
-    giveButtonMnemonics(box);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, qApp, []() { QCoreApplication::quit(); });
-    m_lastMessage = box;
-    box->open();
-}
-
-int frmMain::bindControllerRecord(controller::ControllerSession *session)
-{
-    controller::Controller *owner = session ? session->controller() : appController();
-    controller::CncInfo *info = owner ? owner->cncInfo() : nullptr;
-    if (!info)
-        return -1;
-    // The board's own group of "cnc_cfg.ini", also when the database fails.
-    m_cncSettings->cncKey(info->modelName(), info->boardSerial());
-    bool isNew = false;
-    const std::optional<int> id = CncBaseSettings().controllerId(info->boardKey(), isNew);
-    if (!id) {
-        qWarning() << "No controller record for" << info->boardKey();
-        return -1;
-    }
-    info->setControllerId(*id);
-    if (MacroManager *macros = appMacroManager())
-        macros->loadMacros();
-    if (CommandBindingManager *bindings = appCommandBindingManager())
-        bindings->loadBindings();
-    if (WorkProfileManager *profiles = appWorkProfileManager()) {
-        profiles->loadProfiles();
-        profiles->ensureBaseProfile();
-        AdvancedMode *advanced = AdvancedMode::instance();
-        if (advanced && advanced->isEnabled())
-            guarded("Basic configuration rates", [profiles]() { profiles->setBasicConfigRates(); });
-    }
-    if (ExecutiveNodeManager *nodes = appExecutiveNodeManager()) {
-        // A board seen for the first time gets its default heads; the load
-        // brings back the head active last time, or else makes the first
-        // one active.
-        if (isNew) {
-            QList<controller::Tool::ToolType> offered;
-            if (info->hasPlasma())
-                offered << controller::Tool::Plasma;
-            nodes->createDefaultNodes(offered);
-        }
-        nodes->loadNodes();
-    }
-    if (GamepadManager *pads = appGamepadManager())
-        pads->rebindActions();
-    return *id;
+    m_boardMessages->showBadFirmware(major, minor, micro);
 }
 
 void frmMain::onNewSession(controller::ControllerSession *session)
 {
-    guarded("Controller record", [this, session]() { bindControllerRecord(session); });
-    // The tool in the spindle is the board's record's, kept across resets
-    // and reconnects: the T of the "$G" answer is only the board's last
-    // selection (0 after a reset), never the tool in the spindle.
-    const CncSettings::SpindleTool spindle = m_cncSettings->currentConfig().spindleTool;
-    m_scriptVars->setToolState(spindle.tool, spindle.known);
+    controller::Controller *owner = session ? session->controller() : appController();
+    // The board's own group of "cnc_cfg.ini", also when the database fails.
+    if (controller::CncInfo *info = owner ? owner->cncInfo() : nullptr)
+        m_spindleRecord->selectBoard(*info);
+    controller_record::bind(owner);
+    if (GamepadManager *pads = MainProvider::instance() ? appGamepadManager() : nullptr)
+        pads->rebindActions();
+    m_spindleRecord->restore();
     // The board's offsets (its stored positions of G28 and G30 among them,
     // which a height map follows) and its parser state.
     if (controller::Controller *c = appController()) {
@@ -829,103 +652,9 @@ void frmMain::onNewSession(controller::ControllerSession *session)
     updateControlsState();
 }
 
-void frmMain::onResponseError(const error::Error &error)
-{
-    if (error::CommandCategory::errorType(error) == 1)
-        showAlarmMessage(error.code());
-    else
-        showErrorMessage(error.code());
-}
-
-QWidget *frmMain::messageParent()
-{
-    // Over the properties dialog only while it is on screen: a hidden one
-    // (shown without a session) would hide the box with it.
-    frmCncProperties *properties = frmCncProperties::instance();
-    if (properties && properties->isVisible())
-        return properties;
-    return this;
-}
-
-QMessageBox *frmMain::openBox(QMessageBox *box)
-{
-    box->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    box->setWindowModality(Qt::WindowModal);
-    giveButtonMnemonics(box);
-    m_lastMessage = box;
-    box->open();
-    return box;
-}
-
-QMessageBox *frmMain::showAlarmMessage(int code)
-{
-    const int buttons = alarmMessageButtons(code);
-    auto *box = new AlarmMessageBox(messageParent());
-    box->setIcon(QMessageBox::Critical);
-    box->setWindowTitle(tr("Alarm %1: ").arg(code) + controller::cncAlarmShortText(code));
-    box->setText(controller::cncAlarmText(code));
-    if (buttons & AlarmButton::Ok)
-        box->setDefaultButton(box->addButton(QMessageBox::Ok));
-    QAbstractButton *home = buttons & AlarmButton::Home ? box->addMachineButton(tr("&Home")) : nullptr;
-    QAbstractButton *reset = buttons & AlarmButton::Reset ? box->addMachineButton(tr("&Reset")) : nullptr;
-    connect(box, &QMessageBox::finished, this, [this, box, home, reset]() {
-        QAbstractButton *clicked = box->clickedButton();
-        if (clicked && clicked == home) {
-            qDebug() << "Home button is clicked";
-            m_controlFunctions->homeAll();
-        } else if (clicked && clicked == reset) {
-            qDebug() << "Reset button is clicked";
-            m_controlFunctions->reset();
-        } else if (clicked) {
-            qDebug().noquote() << clicked->text().remove(QLatin1Char('&')) << "button is clicked";
-        } else {
-            qDebug() << "Alarm box dismissed";
-        }
-        box->deleteLater();
-    });
-    // Home moves the machine: the keys land on Ok, or on a Close of its own
-    // where the alarm offers no Ok (alarm 11's lone Home), and only a click
-    // or Alt+H homes; a key held from before the box opened never answers it.
-    motion_question::prepare(box, box->button(QMessageBox::Ok));
-    return openBox(box);
-}
-
-QMessageBox *frmMain::showErrorMessage(int code)
-{
-    const bool known = m_shownErrors.contains(code);
-    qDebug() << "knownError = " << known;
-    qDebug() << "Error displayed is" << m_shownErrors.value(code, false);
-    if (known) {
-        if (m_shownErrors.value(code))
-            return nullptr;
-        m_shownErrors[code] = true;
-    }
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Error %1: ").arg(code) + controller::cncErrorShortText(code),
-                                controller::cncErrorText(code), QMessageBox::Ok, messageParent());
-    connect(box, &QMessageBox::finished, this, [this, box, code, known]() {
-        if (known)
-            m_shownErrors[code] = false;
-        box->deleteLater();
-    });
-    return openBox(box);
-}
-
 void frmMain::updateToolKinds()
 {
-    machine::MachineDescriptor *descriptor = MainProvider::instance() ? appMachineDescriptor() : nullptr;
-    machine::Machine *machine = descriptor ? descriptor->machine() : nullptr;
-    if (!machine)
-        return;
-    controller::CncInfo *info = cncInfo();
-    const bool plasma = m_settings && m_settings->machineFunction.value() == 1 && info && info->isInitialized()
-        && info->hasPlasma();
-    QList<machine::ToolType> tools = machine->availableTools();
-    AdvancedMode *advanced = AdvancedMode::instance();
-    if (!plasma)
-        tools.removeOne(machine::tool::Plasma);
-    else if (!(advanced && advanced->isEnabled()))
-        tools = {machine::tool::Plasma};
-    machine->setAvailableTools(tools);
+    machine_tools::updateAvailableTools(m_settings, cncInfo());
 }
 
 // --- command observation --------------------------------------------------------------
@@ -961,13 +690,6 @@ void frmMain::onMainExecutorChanged()
     if (!executor)
         return;
     QObject *context = m_activeProgramHolder->activeProgramContext();
-    if (!executor->property("frmmain_tuned").toBool()) {
-        executor->setProperty("frmmain_tuned", true);
-        auto *watcher = new ExecutorWatcher(this, executor);
-        connect(watcher, &ExecutorWatcher::hangDetected, this, &frmMain::onHangDetected);
-        if (m_settings)
-            executor->setAborter(new ExecutorAborter(m_settings->abortSafePositionCommands(), executor.data()));
-    }
     ProgramExecutor *raw = executor.data();
     QPointer<ProgramWithData> guard(program);
     connect(raw->executableSignals(), &ExecutableSignals::started, context, [this, guard]() {
@@ -985,17 +707,8 @@ void frmMain::onMainExecutorChanged()
             if (m_taskbarProgress && guard)
                 m_taskbarProgress->setValue(guard->nextIndex());
         });
-        connect(command.data(), &controller::command::Command::sent, this,
-                [this](controller::command::TCommand sent) { m_programEnds->onRunLineSent(sent); });
     });
-    connect(raw->executableSignals(), &ExecutableSignals::done, context, [this, raw]() {
-        // The system the program's end put back is the run's own line: it
-        // goes while the run holds the board.
-        controller::BoardOwner::Acting acting(qobject_cast<controller::BoardHold *>(raw->sequenceHold()));
-        m_programEnds->onRunDone(raw->isCompleted());
-    });
-    connect(raw->executableSignals(), &ExecutableSignals::errorOccurred, context,
-            [this, raw](error::Error error) { onExecutorError(raw, error); });
+    m_programEnds->followRun(raw, context);
 }
 
 void frmMain::onStatusChanged()
@@ -1005,106 +718,15 @@ void frmMain::onStatusChanged()
         m_taskbarProgress->setPaused(status->isHoldOrQueue());
 }
 
-void frmMain::onExecutorError(Executable *executable, const error::Error &error)
-{
-    if (!executable || executable->isAborted())
-        return;
-    ProgramWithData *program = m_activeProgramHolder->activeProgram();
-    ProgramData *data = program ? program->programData() : nullptr;
-    QString text;
-    if (error.categoryId() == error::CommandCategory::categoryId) {
-        const controller::command::TCommand command = error::CommandCategory::command(error);
-        if (!command || !command->isError())
-            return;
-        const int line = ProgramCommand(command.data()).lineIndex() + 1;
-        m_stoppingLine = line - 1;
-        const QString detail = QStringLiteral("%1: %2 < %3\n").arg(line).arg(command->text(), command->responsesText());
-        text = tr("Error message(s) received:\n") + detail + QStringLiteral("\n\n")
-            + tr("Some errors caught in executed G code program. Please fix the errors and repeat the program.");
-        // Nothing of the run was written after the answer; what went before
-        // it is the board's, and the operator must know it may still run.
-        const QStringList buffered = command->linesInBuffer();
-        if (!buffered.isEmpty()) {
-            constexpr int shown = 10;
-            QStringList lines;
-            for (const QString &l : buffered.mid(0, shown))
-                lines << controller::command::Command::elided(l, 80);
-            if (buffered.size() > shown)
-                lines << QStringLiteral("...");
-            text += QStringLiteral("\n\n")
-                + tr("%n line(s) written after it had reached the controller's buffer when the error came; the feed "
-                     "is held, and a cycle start would run them:",
-                     "", buffered.size())
-                + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
-        }
-    } else if (error.categoryId() == error::CommandCheckCategory::categoryId) {
-        // The line of the command that failed when the error names one (a
-        // line the link refuses), else the line handed out last.
-        const controller::command::TCommand command = error::CommandCategory::command(error);
-        const int commandLine = command ? ProgramCommand(command.data()).lineIndex() : -1;
-        const int next = commandLine >= 0 ? commandLine + 1 : program ? program->nextIndex() : 0;
-        m_stoppingLine = next - 1;
-        const QString lineText = data && next > 0 && next <= data->lineCount() ? data->line(next - 1)->toString() : QString();
-        text = tr("Error") + QStringLiteral(":\n%1: %2\n").arg(next).arg(controller::command::Command::elided(lineText, 80))
-            + error.message();
-    } else {
-        return;
-    }
-    // The run stays until the message is closed, whatever the board still
-    // answers: the lines it took before the refusal may be queued in its
-    // planner, held by the feed hold below, and a cycle start would run
-    // them. Closing the message stops the run gracefully, which stops the
-    // board, empties what it holds and waits for Idle before the run ends.
-    auto *programExecutor = dynamic_cast<ProgramExecutor *>(executable);
-    auto hold = std::make_shared<ProgramExecutor::SPtr>(programExecutor ? programExecutor->sharedExecutor()
-                                                                         : ProgramExecutor::SPtr());
-    // A tool change that failed or was refused stops the board and its
-    // spindle at once (the stop sends the change's framed lines): the
-    // program is not cutting on, and nothing waits for the operator. The
-    // message only tells.
-    const bool change = error.detail(ToolChangeRun::changeErrorDetail).toBool();
-    QApplication::beep();
-    QMessageBox *box = showWarningMessage(this, windowTitle(), text, change ? QMessageBox::Ok : QMessageBox::Abort);
-    m_lastMessage = box;
-    if (change) {
-        // Posted: the error is still being passed up the run.
-        post([this, hold]() {
-            m_mainExecutor->stop(false);
-            hold->reset();
-        });
-        return;
-    }
-    if (controller::connection::Connection *link = connection()) {
-        link->writeByte('!');
-        // A lost link ends the run at once, as it ends every run.
-        connect(link, &controller::connection::Connection::closed, box, [hold]() { hold->reset(); });
-    }
-    connect(box, &QMessageBox::finished, this, [this, hold]() {
-        m_mainExecutor->stop(false);
-        hold->reset();
-    });
-}
-
-void frmMain::onHangDetected()
-{
-    if (controller::ISendQueue *queue = sendQueue())
-        queue->dump();
-    m_mainExecutor->abortImmediately();
-    if (controller::Controller *c = MainProvider::instance() ? appController() : nullptr)
-        c->send(QStringLiteral("M5"));
-    QApplication::beep();
-    m_lastMessage = showCriticalMessage(this, windowTitle(), tr("G code translation unexpectedly stopped."), QMessageBox::Ok);
-}
-
 void frmMain::showWorkReport(Executable *executable)
 {
     QApplication::beep();
     qInfo().noquote() << "[main] Job done, time elapsed" << (executable ? executable->executionTimeText() : QString());
     if (!m_settings || !m_settings->showGcodeResult.value() || !executable)
         return;
-    m_lastMessage = showInformationMessage(this, windowTitle(),
+    noteMessage(showInformationMessage(this, windowTitle(),
                                            tr("Job done.\nTime elapsed: %1").arg(executable->executionTimeText()),
-                                           QMessageBox::Ok);
+                                           QMessageBox::Ok));
 }
 
 QString frmMain::commandLineProgram(const QStringList &arguments)
@@ -1258,75 +880,10 @@ void frmMain::on_actProgramRestore_triggered()
     m_restoreState->checkOnStartup();
 }
 
-void frmMain::prepareNewTask(ProgramTaskList *list, ProgramTask *task)
-{
-    // The first task of a list never waits for the operator.
-    task->setPauseBeforeTaskStart(!list->isEmpty() && m_settings && m_settings->gcodePauseBeforeNextTask.value());
-    const bool services = MainProvider::instance() != nullptr;
-    if (controller::config::Config *config = services ? appConfig() : nullptr) {
-        // Before the board's configuration is read there is no tool mode.
-        try {
-            task->setMode(config->toolMode());
-        } catch (const std::runtime_error &) {
-        }
-    }
-    ExecutiveNodeManager *nodes = services ? appExecutiveNodeManager() : nullptr;
-    const executivenode::ExecutiveNode *node = nodes ? nodes->activeNode() : nullptr;
-    if (node && node->toolType() == task->mode())
-        task->setSelectedExecutors(QList<int>{node->id()});
-    if (m_settings && m_settings->macrosBeforeTaskStart.value()) {
-        task->setMacroCallBefore(true);
-        task->setMacroBefore(QStringList{m_settings->macroBefore.value()});
-    }
-    if (m_settings && m_settings->macrosAfterTaskComplete.value()) {
-        task->setMacroCallAfter(true);
-        task->setMacroAfter(QStringList{m_settings->macroAfter.value()});
-    }
-}
-
-void frmMain::selectActiveNodeForTasks()
-{
-    // Until a controller has been seen there is no executive node, so a task
-    // made before (a program named on the command line) has none selected;
-    // it gets the node that becomes active for its tool mode.
-    ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr;
-    const executivenode::ExecutiveNode *node = nodes ? nodes->activeNode() : nullptr;
-    ProgramTaskList *list = m_taskListHolder->taskList();
-    if (!node || !list)
-        return;
-    for (int row = 0; row < list->count(); ++row) {
-        ProgramTask *task = list->task(row);
-        if (task->selectedExecutors().isEmpty() && task->mode() == node->toolType())
-            task->setSelectedExecutors(QList<int>{node->id()});
-    }
-}
-
 void frmMain::setupTaskList()
 {
-    connect(m_taskListHolder, &TaskListHolder::newCreated, this, [this]() {
-        ProgramTaskList *list = m_taskListHolder->taskList();
-        connect(list, &ProgramTaskList::newTaskCreated, this,
-                [this, list](ProgramTask *task) { prepareNewTask(list, task); });
-        // Each task program's data is followed from its first load on, by
-        // connections made before the data has children: a load shows the
-        // program (its table, its toolpath build, the estimate reading that
-        // build's parse) before the children that the lines load, also when
-        // the task is loaded again.
-        const auto followed = std::make_shared<QSet<QObject *>>();
-        connect(list, &ProgramTaskList::taskAboutToLoad, this, [this, followed](ProgramTask *task) {
-            TaskProgram *program = task->taskProgram();
-            ProgramData *data = program->programData();
-            if (!data || followed->contains(data))
-                return;
-            followed->insert(data);
-            connect(data, &QObject::destroyed, this, [followed, data]() { followed->remove(data); });
-            connect(data, &AProgramData::dataLoad, this,
-                    [this, program]() { m_activeProgramHolder->setActiveProgram(program); });
-            connect(data, &AProgramData::dataUnload, this, [this]() { m_activeProgramHolder->setActiveProgram(nullptr); });
-        });
-    });
-    if (ExecutiveNodeManager *nodes = MainProvider::instance() ? appExecutiveNodeManager() : nullptr)
-        connect(nodes, &ExecutiveNodeManager::activeNodeChanged, this, &frmMain::selectActiveNodeForTasks);
+    new NewTaskDefaults(m_taskListHolder, m_settings, nullptr, this);
+    new TaskProgramActivation(m_taskListHolder, m_activeProgramHolder, this);
     m_taskListHolder->createTaskList();
     // A program named on the command line is a task of the list.
     const QString program = commandLineProgram(QCoreApplication::arguments());
@@ -1398,13 +955,13 @@ void frmMain::on_actionDocumentation_triggered()
     const QString canonical = QFileInfo(path).canonicalFilePath();
     qDebug() << "Try to open file" << canonical;
     if (canonical.isEmpty()) {
-        m_lastMessage = showCriticalMessage(this, windowTitle(), tr("Documentation file is not found: %1.").arg(path),
-                                            QMessageBox::Ok);
+        noteMessage(showCriticalMessage(this, windowTitle(), tr("Documentation file is not found: %1.").arg(path),
+                                            QMessageBox::Ok));
         return;
     }
     if (!UrlOpener::open(QUrl::fromLocalFile(canonical)))
-        m_lastMessage = showCriticalMessage(this, windowTitle(), tr("Cannot open documentation file %1.").arg(canonical),
-                                            QMessageBox::Ok);
+        noteMessage(showCriticalMessage(this, windowTitle(), tr("Cannot open documentation file %1.").arg(canonical),
+                                            QMessageBox::Ok));
 }
 
 void frmMain::on_actionATC_triggered()
@@ -1440,5 +997,5 @@ void frmMain::backupControllerSettings()
     if (id <= 0)
         return;
     if (QMessageBox *box = backupControllerToFile(this, id))
-        m_lastMessage = box;
+        noteMessage(box);
 }

@@ -19,6 +19,14 @@
 #include <memory>
 
 class ActiveProgramHolder;
+class ADialog;
+class AUserInterface;
+class CncToolTable;
+class ControllerMessages;
+class RunErrorPolicy;
+class RunInterruptions;
+class SpindleToolRecord;
+class WidgetsDialog;
 class ParserStateFollower;
 class ProbeAnswerFollower;
 class ProgramEndFollower;
@@ -90,14 +98,15 @@ public:
 // refresh, which enables and renames the actions and ends with the central
 // view's refresh.
 //
-// Controller events: a lost link or a reset aborts the run at once; a
-// too-old firmware shows "Attention!" with "Exit" and quits when closed; an
-// identified board gets its record in "config.db" (bindControllerRecord)
-// and the tool in its spindle from its group of "cnc_cfg.ini", where every
-// change of it is written (not known for a board met the first time); a
-// failed tool change stops the program at once, its message only tells;
-// "ALARM:" replies open one box each with the buttons of their code; an
-// "error:" reply of a known code opens a box unless that code's box is open.
+// Controller events: what a lost link, a reset or a run's error does to the
+// run is decided beside the executor (RunInterruptions, RunErrorPolicy) and
+// told through the window's user interface; a too-old firmware, "ALARM:"
+// and "error:" replies are shown by the board's message boxes
+// (ControllerMessages); an identified board gets its record in "config.db"
+// (controller_record::bind), its gamepads bound again, and the tool in its
+// spindle from its group of "cnc_cfg.ini" (SpindleToolRecord, which writes
+// every change of it there). The tool table is
+// written by CncToolTable, a new task's defaults given by NewTaskDefaults.
 //
 // Command observation: every command the send queue writes is watched from
 // the moment it is written (a direct connection, so that an answer that
@@ -161,41 +170,29 @@ public:
     // What the window knows of the board's parser state.
     ParserStateFollower *parserState() const { return m_parserState; }
 
-    // The identified board's record in "config.db": its id found or made,
-    // stored on the board information and in the settings, the macros,
-    // bindings, work profiles and executive nodes of that id reloaded, the
-    // default nodes made only for a new record. The id, or -1 when the
-    // database could not give one.
-    int bindControllerRecord(controller::ControllerSession *session);
-
     // Orientation and settings.
     void relayoutView();
     void updateMenuCornerWidget(bool vertical);
     void loadSettingsState();
     void saveSettingsState();
 
+    // What ends a run from outside (a lost link, a reset) and what becomes
+    // of a run that goes wrong.
+    RunInterruptions *runInterruptions() const { return m_interruptions; }
+    RunErrorPolicy *runErrors() const { return m_runErrors; }
+
     // The events of the controller and the programs.
-    void onConnectionOpened();
-    void onConnectionClosed();
-    // At the moment the link closes (before the run's end is posted): the
-    // line a running program had reached, for onConnectionClosed.
-    void noteLinkLoss();
-    void onReseting();
-    void onReseted();
     void onBadFwVersion(int major, int minor, int micro);
     void onNewSession(controller::ControllerSession *session);
-    void onResponseError(const error::Error &error);
-    QMessageBox *showAlarmMessage(int code);
-    QMessageBox *showErrorMessage(int code);
-    bool isErrorShown(int code) const { return m_shownErrors.value(code, false); }
+    // The board's alarm and error boxes.
+    ControllerMessages *boardMessages() const { return m_boardMessages; }
+    bool isErrorShown(int code) const;
     void updateToolKinds();
     void refreshParserState();
     void onCheckModeChanged();
     void onActiveProgramChanged();
     void onMainExecutorChanged();
     void onStatusChanged();
-    void onExecutorError(Executable *executable, const error::Error &error);
-    void onHangDetected();
     void showWorkReport(Executable *executable);
     void showNotes();
 
@@ -207,7 +204,7 @@ public:
     void setTaskbarProgress(TaskbarProgress *progress) { m_taskbarProgress = progress; }
     TaskbarProgress *taskbarProgress() const { return m_taskbarProgress; }
     // The last message box the window opened (errors, alarms, reports).
-    QMessageBox *lastMessage() const { return m_lastMessage; }
+    QMessageBox *lastMessage() const;
     // What the status bar says: a program held at its M0, else why there is
     // no board; empty (and the bar hidden) when there is nothing to say.
     QString noteText() const;
@@ -256,24 +253,17 @@ private:
     // The current task list and each new one: a task's program becomes the
     // active program once its file is loaded, until it is unloaded.
     void setupTaskList();
-    // A new task takes the controller's tool mode, the active executive node
-    // of that mode, the macros before and after from the settings, and waits
-    // for the operator only when it is not the list's first and the
-    // "gcodePauseBeforeNextTask" setting says so.
-    void prepareNewTask(ProgramTaskList *list, ProgramTask *task);
-    // Tasks of the current list without an executive node get the node that
-    // became active, when it serves their tool mode.
-    void selectActiveNodeForTasks();
     void refreshControls();
     // The hot keys on the window: the registry installed, the machine
     // commands attached (the start through the program panel's question),
     // and the view toggles' menu entries bound to their keys.
     void setUpHotKeys();
     void postRecentFilesMenu();
-    void armExecutor();
     void loadScriptVars();
-    QWidget *messageParent();
-    QMessageBox *openBox(QMessageBox *box);
+    // The last message is a box of the window's own, or a dialog told
+    // through the window's user interface.
+    void noteMessage(QMessageBox *box);
+    void noteDialog(ADialog *dialog);
 
     Ui::frmMain *ui;
     TaskbarProgress *m_taskbarProgress = nullptr;
@@ -282,15 +272,17 @@ private:
     ProgramEndFollower *m_programEnds = nullptr;
     ProbeAnswerFollower *m_probeAnswers = nullptr;
     ParserStateFollower *m_parserState = nullptr;
-    // One-based line of the program that ran when the link was lost; 0: none.
-    // The program that ran when the link went; its line is read once the
-    // lines the board sent before have been handled.
-    QPointer<ProgramWithData> m_linkLostProgram;
-    QMap<int, bool> m_shownErrors;
+    AUserInterface *m_messages = nullptr;
+    RunInterruptions *m_interruptions = nullptr;
+    RunErrorPolicy *m_runErrors = nullptr;
+    SpindleToolRecord *m_spindleRecord = nullptr;
+    QPointer<WidgetsDialog> m_lastDialog;
+    ControllerMessages *m_boardMessages = nullptr;
     MainSettings *m_settings;
     TaskListHolder *m_taskListHolder;
     ActiveProgramHolder *m_activeProgramHolder;
     MainExecutor *m_mainExecutor;
+    CncToolTable *m_toolTable;
     ScriptVars *m_scriptVars = nullptr;
     RestoreProgramState *m_restoreState = nullptr;
     JogController *m_jogController = nullptr;
@@ -309,8 +301,6 @@ private:
     QPointer<frmCncProperties> m_propertiesDialog;
     QPointer<frmAtc> m_toolsDialog;
     LinkTrouble *m_linkTrouble = nullptr;
-    // The program line (from 0) that stopped the running program; -1 when none.
-    int m_stoppingLine = -1;
     ProgramPauseNote *m_pauseNote = nullptr;
     std::unique_ptr<CncSettings> m_cncSettings;
     logger::LogsWidget *m_logViewer = nullptr;

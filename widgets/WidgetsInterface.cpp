@@ -11,6 +11,7 @@
 #include "widgets/WidgetsDialog.h"
 #include "widgets/WidgetsProgressDialog.h"
 
+#include <QApplication>
 #include <QWidget>
 
 WidgetsInterface::WidgetsInterface(QWidget *mainWindow)
@@ -61,4 +62,9 @@ bool WidgetsInterface::askToContinue(const QString &title, const QString &text)
     motion_question::prepare(&box);
     box.exec();
     return box.clickedButton() == proceed;
+}
+
+void WidgetsInterface::beep()
+{
+    QApplication::beep();
 }

@@ -22,6 +22,7 @@ public:
     QStringList askParameters(const QString &title, const QString &message, const QStringList &names,
                               const QStringList &defaults) override;
     bool askToContinue(const QString &title, const QString &text) override;
+    void beep() override;
 
 private:
     QPointer<QWidget> m_mainWindow;

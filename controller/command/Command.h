@@ -43,6 +43,8 @@ public:
     ~Command() override;
 
     const TCommandContext &context() const { return m_context; }
+    // Sent by the context or by one of the contexts it owns.
+    bool belongsTo(const CommandContext *context) const { return m_context && m_context->isWithin(context); }
     const QString &text() const { return m_text; }
     const QByteArray &data() const { return m_data; }
     const QStringList &responses() const { return m_responses; }

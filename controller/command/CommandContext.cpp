@@ -18,6 +18,15 @@ CommandContext::~CommandContext()
         m_owner->removeChild();
 }
 
+bool CommandContext::isWithin(const CommandContext *context) const
+{
+    for (const CommandContext *c = this; c; c = c->m_owner.data()) {
+        if (c == context)
+            return true;
+    }
+    return false;
+}
+
 QObject *CommandContext::sequenceHold() const
 {
     for (const CommandContext *c = this; c; c = c->m_owner.data()) {

@@ -25,6 +25,9 @@ public:
     ~CommandContext() override;
 
     const TCommandContext &owner() const { return m_owner; }
+    // This context is the given one, or is owned by it through any number of
+    // contexts in between.
+    bool isWithin(const CommandContext *context) const;
     // A run of lines that ends at its first refused line (a program
     // executor): once the controller's error answer to a command of the run
     // is read, the send queue writes none of the run's commands that had not

@@ -148,6 +148,21 @@ QString configCommand(int key, const QString &text, QString *error)
     return settingLine(key, text);
 }
 
+ConfigValues uneditedBoardValues(const ConfigValues &written, const ConfigValues &board,
+                                 const ConfigValues &unedited)
+{
+    ConfigValues kept;
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
+        const auto held = board.constFind(it.key());
+        const auto plain = unedited.constFind(it.key());
+        if (held == board.constEnd() || plain == unedited.constEnd())
+            continue;
+        if (it.value() != held.value() && it.value() == plain.value())
+            kept.insert(it.key(), held.value());
+    }
+    return kept;
+}
+
 ConfigValues parseConfigLines(const QStringList &lines)
 {
     ConfigValues values;

@@ -55,6 +55,14 @@ QString configCommand(int key, const QString &text, QString *error = nullptr);
 // The setting lines of a "$$" answer ("$110=5000.000"); other lines are skipped.
 ConfigValues parseConfigLines(const QStringList &lines);
 
+// The board's own texts for the keys an editor wrote back unedited: where
+// the written text differs from the board's but equals what the editor
+// writes when nothing was edited (a field that had to clamp or round the
+// board's value), the board's text stays. Keys missing from the board's or
+// the unedited values are not taken.
+ConfigValues uneditedBoardValues(const ConfigValues &written, const ConfigValues &board,
+                                 const ConfigValues &unedited);
+
 class Config;
 
 // The controller's numbered configuration: setting number -> value text.

@@ -288,6 +288,19 @@ QMap<int, QString> defaultValuesOnly(const CncInfo &info)
     return values;
 }
 
+QMap<int, QString> proposedMotionValues()
+{
+    QMap<int, QString> values;
+    Setter plain(&values);
+    write(plain, baseRecords);
+    write(plain, axisRecords);
+    write(plain, {{K::MAX_TRAVEL_VALUE_X, 1, 1010},
+                  {K::MAX_TRAVEL_VALUE_Y, 1, 1200},
+                  {K::ROTARY_AXIS_BITMAP, 1, 56},
+                  {K::AXIS_ACCELERATION_A, 3, 300}});
+    return values;
+}
+
 Config *newDefaultConfig(const CncInfo &info, QObject *parent)
 {
     return new Config(info, parent);

@@ -87,6 +87,13 @@ QMap<int, QString> defaultValues(const CncInfo &info);
 // Only the values the builder writes, without MAIN_CONTROL_CHANNEL.
 QMap<int, QString> defaultValuesOnly(const CncInfo &info);
 
+// The values an editor of the motion settings proposes as defaults, for all
+// six axes whatever the board has: the factory values above, except the
+// maximum travels of X and Y, the rotary mask and the rotary axes'
+// accelerations, which are proposed for a machine whose A, B and C axes are
+// all rotary (1010 x 1200 travel, mask 56, 300 on A to C).
+QMap<int, QString> proposedMotionValues();
+
 // The main configuration the controller starts with.
 Config *newDefaultConfig(const CncInfo &info, QObject *parent);
 // The configuration a reset to factory settings writes: the board defaults

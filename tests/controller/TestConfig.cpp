@@ -52,6 +52,8 @@ private slots:
     void setValueRefusesBadNumbers();
     void throwingListenerDoesNotEscapeTheScope();
     void dumpAndValueWarnings();
+    void uneditedFieldsKeepTheBoardsText_data();
+    void uneditedFieldsKeepTheBoardsText();
 };
 
 void TestConfig::keysAndTypeTableAgree()
@@ -519,6 +521,38 @@ void TestConfig::dumpAndValueWarnings()
     QVERIFY(log.contains("[config_value] Config variable is not int \"3.5\""));
     QCOMPARE(toDouble("7"), 7.0);
     QVERIFY(log.contains("[config_value] Config variable is not double \"7\""));
+}
+
+void TestConfig::uneditedFieldsKeepTheBoardsText_data()
+{
+    // What an editor wrote, what the board holds, what the editor writes
+    // when nothing is edited; the board's texts that stay.
+    QTest::addColumn<ConfigValues>("written");
+    QTest::addColumn<ConfigValues>("board");
+    QTest::addColumn<ConfigValues>("unedited");
+    QTest::addColumn<ConfigValues>("kept");
+
+    // A field that rounds $110=500.0004 to three decimals writes it back
+    // rounded: unedited, the board keeps its own text.
+    QTest::newRow("rounded, not edited") << ConfigValues{{110, "500.000000"}} << ConfigValues{{110, "500.0004"}}
+                                         << ConfigValues{{110, "500.000000"}} << ConfigValues{{110, "500.0004"}};
+    QTest::newRow("edited") << ConfigValues{{110, "600.000000"}} << ConfigValues{{110, "500.0004"}}
+                            << ConfigValues{{110, "500.000000"}} << ConfigValues{};
+    QTest::newRow("written as the board holds it") << ConfigValues{{1, "25"}} << ConfigValues{{1, "25"}}
+                                                   << ConfigValues{{1, "25"}} << ConfigValues{};
+    QTest::newRow("key the board lacks") << ConfigValues{{2, "0"}} << ConfigValues{} << ConfigValues{{2, "0"}}
+                                         << ConfigValues{};
+    QTest::newRow("key the editor does not write unedited")
+        << ConfigValues{{3, "1"}} << ConfigValues{{3, "0"}} << ConfigValues{} << ConfigValues{};
+}
+
+void TestConfig::uneditedFieldsKeepTheBoardsText()
+{
+    QFETCH(ConfigValues, written);
+    QFETCH(ConfigValues, board);
+    QFETCH(ConfigValues, unedited);
+    QFETCH(ConfigValues, kept);
+    QCOMPARE(uneditedBoardValues(written, board, unedited), kept);
 }
 
 QCNC_TEST(TestConfig)

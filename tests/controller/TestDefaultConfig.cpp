@@ -45,6 +45,7 @@ private slots:
     void ethernetAndPlasmaAndAnalogOptions();
     void fullDefaultsHoldEveryKeyWithZeroFill();
     void resetConfigLeavesControlChannelAndNetwork();
+    void proposedMotionValuesAreTheFactoryOnesForSixAxes();
 };
 
 void TestDefaultConfig::boardWithoutOptionsWritesBaseAndItsAxes_data()
@@ -184,6 +185,21 @@ void TestDefaultConfig::resetConfigLeavesControlChannelAndNetwork()
     QVERIFY(!reset->contains(457));
     QCOMPARE(reset->values().keys(), expectedPlainKeys(3, false));
     QVERIFY(!reset->toCommands().isEmpty());
+}
+
+void TestDefaultConfig::proposedMotionValuesAreTheFactoryOnesForSixAxes()
+{
+    CncInfo info;
+    info.setAxesCount(6);
+    const QMap<int, QString> factory = defaultValuesOnly(info);
+    const QMap<int, QString> proposed = proposedMotionValues();
+    // Every axis, whatever the board has, and no option the board may lack.
+    QCOMPARE(proposed.keys(), expectedPlainKeys(6, false));
+    // The machine they are proposed for: A, B and C rotary.
+    const QMap<int, QString> own{{130, "1010.000000"}, {131, "1200.000000"}, {376, "56"},
+                                 {123, "300.000000"},  {124, "300.000000"},  {125, "300.000000"}};
+    for (auto it = proposed.constBegin(); it != proposed.constEnd(); ++it)
+        QCOMPARE(it.value(), own.value(it.key(), factory.value(it.key())));
 }
 
 QCNC_TEST(TestDefaultConfig)

@@ -42,6 +42,8 @@ private slots:
     void readingSkipsKeysTheConfigurationLacks_data();
     void readingSkipsKeysTheConfigurationLacks();
     void applyingSendsOnlyChangedSettings();
+    void baseProfileFollowsTheWrites_data();
+    void baseProfileFollowsTheWrites();
     void applyingWritesTheBoardsAxesOnly();
     void applyingKeepsAxesTheProfileLacks();
     void listKeepsTheBaseProfileAndEachProfileOnce();
@@ -169,6 +171,44 @@ void TestWorkProfileManager::applyingSendsOnlyChangedSettings()
     QVERIFY(rig.board.waitPolls());
     QCOMPARE(rig.settingLines(), (QStringList{"$111=500.000000", "$122=10.000000"}));
     QVERIFY(rig.config()->areKnown({111, 122}));
+}
+
+void TestWorkProfileManager::baseProfileFollowsTheWrites_data()
+{
+    QTest::addColumn<QStringList>("confirmed");
+    QTest::addColumn<bool>("withRead");
+    QTest::addColumn<int>("rateX");
+    QTest::addColumn<int>("rateY");
+    QTest::addColumn<int>("accelerationX");
+
+    // The closing read is what the board holds, whatever was confirmed.
+    QTest::newRow("closing read") << QStringList{"$110=900.000000"} << true << 700 << 600 << 30;
+    // Without one only the confirmed lines count; the rest stays.
+    QTest::newRow("confirmed lines") << QStringList{"$110=900.000000", "$120=40.000000"} << false << 900 << 500 << 40;
+    QTest::newRow("lines that are no settings")
+        << QStringList{"$H", "G0X5", "$=1", "$111=800.000000"} << false << 500 << 800 << 10;
+    QTest::newRow("nothing confirmed, no read") << QStringList() << false << 500 << 500 << 10;
+}
+
+void TestWorkProfileManager::baseProfileFollowsTheWrites()
+{
+    QFETCH(QStringList, confirmed);
+    QFETCH(bool, withRead);
+    QFETCH(int, rateX);
+    QFETCH(int, rateY);
+    QFETCH(int, accelerationX);
+    NodeRig rig;
+    QVERIFY(rig.open());
+    QVERIFY(rig.session());
+    WorkProfile *base = rig.profiles.baseProfile();
+    QVERIFY(base);
+    QCOMPARE(base->maxRate(0), 500);
+    const controller::config::Config read(
+        true, nullptr, {{110, "700.000"}, {111, "600.000"}, {120, "30.000"}, {121, "30.000"}});
+    rig.profiles.syncBaseProfileAfterWrites(confirmed, withRead ? &read : nullptr);
+    QCOMPARE(base->maxRate(0), rateX);
+    QCOMPARE(base->maxRate(1), rateY);
+    QCOMPARE(base->acceleration(0), accelerationX);
 }
 
 void TestWorkProfileManager::applyingWritesTheBoardsAxesOnly()

@@ -69,6 +69,8 @@ public:
         return continueAnswer;
     }
 
+    void beep() override { ++beeps; }
+
     // The texts of every dialog so far, one per line.
     QString texts() const
     {
@@ -84,6 +86,7 @@ public:
     QStringList forms;
     QStringList questions;
     bool continueAnswer = true;
+    int beeps = 0;
     std::function<QStringList(const QStringList &names, const QStringList &defaults)> parameterAnswer;
 
 signals:

@@ -3,6 +3,7 @@
 
 #include "execution/ActiveProgramHolder.h"
 #include "program/ProgramData.h"
+#include "tasks/RunInterruptions.h"
 #include "tests/support/TempDir.h"
 #include "ui/MainViewHorizontal.h"
 #include "ui/MainViewVertical.h"
@@ -498,8 +499,8 @@ void TestMainWindow::startsWithoutABoard()
     frmMain *w = rig.create();
     w->updateToolKinds();
     w->refreshParserState();
-    w->onReseting();
-    w->onConnectionClosed();
+    w->runInterruptions()->onReset();
+    w->runInterruptions()->onLinkLost();
     rig.drain();
     QVERIFY(!w->form()->action_Properties->isEnabled());
     QVERIFY(!w->form()->actionAxis_Calibration->isEnabled());

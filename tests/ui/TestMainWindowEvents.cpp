@@ -7,6 +7,7 @@
 #include "controller/config/Config.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "execution/ActiveProgramHolder.h"
+#include "tasks/ControllerRecord.h"
 #include "tasks/MainExecutor.h"
 #include "tasks/ParserStateFollower.h"
 #include "execution/ProgramWithData.h"
@@ -394,7 +395,7 @@ void TestMainWindowEvents::boardRecordMadeOnceAndReused()
     QCOMPARE(rig.nodes.activeNode(), rig.nodes.nodes().first());
     QCOMPARE(rig.nodes.activeNode()->toolType(), controller::Tool::Milling);
     // The same board again: the same record, no further heads.
-    QCOMPARE(rig.window->bindControllerRecord(rig.board.controller->session()), id);
+    QCOMPARE(controller_record::bind(rig.board.controller.get()), id);
     QCOMPARE(rig.nodes.nodes().size(), 3);
 }
 

@@ -8,9 +8,6 @@
 #include <QAbstractItemView>
 #include <QDebug>
 #include <QEvent>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 
 using controller::config::ConfigKeys;
 
@@ -106,55 +103,15 @@ void AnalogInputsModel::save(controller::config::Config *target) const
 // --- VoltageComboDelegate ---------------------------------------------------
 
 VoltageComboDelegate::VoltageComboDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
-    , m_hiddenCombo(new QComboBox(qobject_cast<QWidget *>(parent)))
+    : ComboCellDelegate(parent)
     , m_view(qobject_cast<QAbstractItemView *>(parent))
 {
-    m_hiddenCombo->hide();
 }
 
-void VoltageComboDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void VoltageComboDelegate::fillEditor(QComboBox *combo, const QModelIndex &) const
 {
-    QStyleOptionComboBox box;
-    box.rect = option.rect;
-    box.state = option.state;
-    box.currentText = index.data(Qt::DisplayRole).toString();
-    QStyle *style = m_hiddenCombo->style();
-    style->drawComplexControl(QStyle::CC_ComboBox, &box, painter, m_hiddenCombo);
-    style->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, m_hiddenCombo);
-}
-
-QWidget *VoltageComboDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
-{
-    auto *combo = new QComboBox(parent);
     combo->addItem(QStringLiteral("5"), 0);
     combo->addItem(QStringLiteral("10"), 1);
-    connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this, combo]() {
-        emit const_cast<VoltageComboDelegate *>(this)->commitData(combo);
-        emit const_cast<VoltageComboDelegate *>(this)->closeEditor(combo);
-    });
-    return combo;
-}
-
-void VoltageComboDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
-{
-    auto *combo = qobject_cast<QComboBox *>(editor);
-    if (!combo)
-        return;
-    combo->setCurrentIndex(combo->findText(index.data(Qt::DisplayRole).toString()));
-    combo->showPopup();
-}
-
-void VoltageComboDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
-{
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        model->setData(index, combo->currentIndex(), Qt::EditRole);
-}
-
-void VoltageComboDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                                const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
 }
 
 bool VoltageComboDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/properties/ComboCellDelegate.h"
+
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QVector>
 
 class QAbstractItemView;
@@ -41,23 +42,19 @@ private:
 
 // Edits a maximum voltage with a drop-down list of "5" and "10"; the cells
 // are painted as closed combo boxes and one press opens the list.
-class VoltageComboDelegate : public QStyledItemDelegate
+class VoltageComboDelegate : public ComboCellDelegate
 {
     Q_OBJECT
 public:
     // The parent is the table view.
     explicit VoltageComboDelegate(QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
+protected:
+    void fillEditor(QComboBox *combo, const QModelIndex &index) const override;
+
 private:
-    QComboBox *m_hiddenCombo;
     QPointer<QAbstractItemView> m_view;
 };

@@ -8,6 +8,7 @@
 #include "controller/config/ConfigKeys.h"
 #include "ui/properties/AnalogInputsModel.h"
 #include "ui/properties/IOSignalsModel.h"
+#include "ui/properties/PropertyFields.h"
 #include "ui/properties/PropertyValues.h"
 
 #include <QHeaderView>
@@ -33,14 +34,11 @@ void CncIOProperties::attach(controller::CncDataProvider *provider)
     m_models << inputs << outputs;
     setUpView(ui->inputSignalsTableView, inputs, {160, 180, 100, 150});
     setUpView(ui->outputSinglasTableView, outputs, {160, 180, 150});
-    if (config) {
-        connect(config, &Config::changed, this, [this](const Config::SPtr &difference) {
-            const Config::SPtr keep = difference;
-            for (BaseIOSignalsModel *model : qAsConst(m_models))
-                model->load(keep.data());
-            loadAnalog(keep.data());
-        });
-    }
+    propfield::followChanges(config, this, [this](const Config *difference) {
+        for (BaseIOSignalsModel *model : qAsConst(m_models))
+            model->load(difference);
+        loadAnalog(difference);
+    });
     if (info) {
         connect(info, &controller::CncInfo::stateChanged, this, [this, info, config]() { refresh(info, config); });
     }

@@ -7,6 +7,7 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "ui/FileDialog.h"
+#include "ui/properties/PropertyFields.h"
 #include "ui/properties/PropertyValues.h"
 #include "widgets/IPValidator.h"
 
@@ -107,8 +108,7 @@ void CncIpProperties::load(const Config *source)
     if (!source)
         return;
     int value = 0;
-    if (propvalue::readInt(source, ConfigKeys::IP_PROTOCOL, &value))
-        ui->cboProtocol->setCurrentIndex(value >= 0 && value < ui->cboProtocol->count() ? value : -1);
+    propfield::loadIndex(ui->cboProtocol, source, ConfigKeys::IP_PROTOCOL);
     if (propvalue::readInt(source, ConfigKeys::IP_PORT, &value))
         ui->spbTCPPort->setValue(value);
     mergeInto(ui->leIp, source, ConfigKeys::IP_ADDRESS_A);

@@ -2,6 +2,7 @@
 
 #include "controller/CncDataProvider.h"
 #include "controller/config/Config.h"
+#include "ui/properties/PropertyFields.h"
 
 CncPropPage::CncPropPage(QWidget *parent) : QWidget(parent) {}
 
@@ -13,11 +14,6 @@ void CncPropPage::attach(controller::CncDataProvider *provider)
     controller::config::Config *config = provider ? provider->config() : nullptr;
     if (!config)
         return;
-    connect(config, &controller::config::Config::changed, this,
-            [this](const controller::config::Config::SPtr &difference) {
-                // Held for the call: a listener must not outlive its difference.
-                const controller::config::Config::SPtr keep = difference;
-                load(keep.data());
-            });
+    propfield::followChanges(config, this, [this](const controller::config::Config *difference) { load(difference); });
     load(config);
 }

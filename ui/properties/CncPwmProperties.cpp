@@ -8,6 +8,7 @@
 #include "controller/IOSignalList.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "ui/properties/PropertyFields.h"
 #include "ui/properties/PropertyValues.h"
 
 #include <QDebug>
@@ -61,10 +62,7 @@ void CncPwmProperties::attach(controller::CncDataProvider *provider)
     if (info)
         connect(info, &controller::CncInfo::stateChanged, this, &CncPwmProperties::onBoardStateChanged);
     if (Config *config = controllerConfig()) {
-        connect(config, &Config::changed, this, [this](const Config::SPtr &difference) {
-            const Config::SPtr keep = difference;
-            load(keep.data());
-        });
+        propfield::followChanges(config, this, [this](const Config *difference) { load(difference); });
         load(config);
     }
 }

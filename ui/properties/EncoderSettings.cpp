@@ -8,6 +8,7 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "core/MainProvider.h"
+#include "ui/properties/PropertyFields.h"
 #include "ui/properties/PropertyValues.h"
 #include "widgets/UserInteractionBlocker.h"
 
@@ -15,6 +16,8 @@
 
 using controller::config::Config;
 using controller::config::ConfigKeys;
+using propfield::loadIndex;
+using propfield::loadSpin;
 
 namespace {
 
@@ -31,20 +34,6 @@ void saveIndex(QComboBox *combo, Config *target, int key)
     else
         qWarning() << "[config]"
                    << "Encoder setting not written, no item chosen:" << key;
-}
-
-void loadIndex(QComboBox *combo, const Config *source, int key)
-{
-    int value = 0;
-    if (propvalue::readInt(source, key, &value))
-        combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : -1);
-}
-
-void loadDouble(QDoubleSpinBox *box, const Config *source, int key)
-{
-    double value = 0.0;
-    if (propvalue::readDouble(source, key, &value))
-        box->setValue(value);
 }
 
 void loadInt(QSpinBox *box, const Config *source, int key)
@@ -64,10 +53,7 @@ EncoderSettings::EncoderSettings(int n, QWidget *parent) : QWidget(parent), ui(n
     updateControlModeRows();
     Config *config = hasApplication() ? appConfig() : nullptr;
     if (config) {
-        connect(config, &Config::changed, this, [this](const Config::SPtr &difference) {
-            const Config::SPtr keep = difference;
-            load(keep.data());
-        });
+        propfield::followChanges(config, this, [this](const Config *difference) { load(difference); });
         load(config);
     }
     blockWheelOnInputs(this);
@@ -225,16 +211,16 @@ void EncoderSettings::loadKeys(int n, const Config *source)
     if (propvalue::readInt(source, ConfigKeys::ENCODER_0_ASSIGNED_AXIS + n, &axisIndex))
         setAxisIndex(axisIndex);
     loadIndex(ui->cb_controlMode, source, ConfigKeys::ENCODER_0_POSITION_CTRL_MODE + n);
-    loadDouble(ui->dsb_resolution, source, ConfigKeys::ENCODER_0_RESOLUTION + n);
-    loadDouble(ui->dsb_gainP, source, ConfigKeys::ENCODER_0_GAIN_P + n);
-    loadDouble(ui->dsb_gainI, source, ConfigKeys::ENCODER_0_GAIN_I + n);
-    loadDouble(ui->dsb_gainD, source, ConfigKeys::ENCODER_0_GAIN_D + n);
-    loadDouble(ui->dsb_minFeed, source, ConfigKeys::ENCODER_0_FEED_MIN + n);
-    loadDouble(ui->dsb_maxFeed, source, ConfigKeys::ENCODER_0_FEED_MAX + n);
-    loadDouble(ui->dsb_minError, source, ConfigKeys::ENCODER_0_ERROR_MIN + n);
-    loadDouble(ui->dsb_maxError, source, ConfigKeys::ENCODER_0_ERROR_MAX + n);
+    loadSpin(ui->dsb_resolution, source, ConfigKeys::ENCODER_0_RESOLUTION + n);
+    loadSpin(ui->dsb_gainP, source, ConfigKeys::ENCODER_0_GAIN_P + n);
+    loadSpin(ui->dsb_gainI, source, ConfigKeys::ENCODER_0_GAIN_I + n);
+    loadSpin(ui->dsb_gainD, source, ConfigKeys::ENCODER_0_GAIN_D + n);
+    loadSpin(ui->dsb_minFeed, source, ConfigKeys::ENCODER_0_FEED_MIN + n);
+    loadSpin(ui->dsb_maxFeed, source, ConfigKeys::ENCODER_0_FEED_MAX + n);
+    loadSpin(ui->dsb_minError, source, ConfigKeys::ENCODER_0_ERROR_MIN + n);
+    loadSpin(ui->dsb_maxError, source, ConfigKeys::ENCODER_0_ERROR_MAX + n);
     loadIndex(ui->cb_direction, source, ConfigKeys::ENCODER_0_COUNT_DIRECTION + n);
     loadInt(ui->sb_ppr, source, ConfigKeys::ENCODER_0_PULSES_PER_REVOLUTION + n);
     loadInt(ui->sb_jogRate, source, ConfigKeys::ENCODER_0_JOG_RATE + n);
-    loadDouble(ui->dsb_jogStep, source, ConfigKeys::ENCODER_0_JOG_STEP + n);
+    loadSpin(ui->dsb_jogStep, source, ConfigKeys::ENCODER_0_JOG_STEP + n);
 }

@@ -6,6 +6,7 @@
 #include "controller/CncInfo.h"
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
+#include "ui/properties/PropertyFields.h"
 #include "ui/properties/PropertyValues.h"
 
 using controller::config::Config;
@@ -34,18 +35,8 @@ void FeedRateCtrl::on_cb_controlMode_currentIndexChanged(int index)
 void FeedRateCtrl::attach(controller::CncDataProvider *provider)
 {
     Config *config = provider ? provider->config() : nullptr;
-    if (config) {
-        connect(config, &Config::changed, this, [this](const Config::SPtr &difference) {
-            const Config::SPtr keep = difference;
-            load(keep.data());
-        });
-    }
-    if (controller::CncInfo *info = provider ? provider->cncInfo() : nullptr) {
-        // The board information the provider holds when the signal comes.
-        connect(info, &controller::CncInfo::stateChanged, this,
-                [this, provider]() { updatePorts(provider->cncInfo()); });
-        updatePorts(info);
-    }
+    propfield::followChanges(config, this, [this](const Config *difference) { load(difference); });
+    propfield::followBoard(provider, this, [this](const controller::CncInfo *info) { updatePorts(info); });
     load(config);
 }
 
@@ -65,9 +56,7 @@ void FeedRateCtrl::updatePorts(const controller::CncInfo *info)
 void FeedRateCtrl::load(const Config *source)
 {
     int value = 0;
-    double real = 0.0;
-    if (propvalue::readInt(source, ConfigKeys::FEED_RATE_MODE, &value))
-        ui->cb_controlMode->setCurrentIndex(value >= 0 && value < ui->cb_controlMode->count() ? value : -1);
+    propfield::loadIndex(ui->cb_controlMode, source, ConfigKeys::FEED_RATE_MODE);
     if (propvalue::readInt(source, ConfigKeys::FEED_RATE_FEEDBACK_VOLTAGE_PORT, &value))
         ui->cb_feedbackVoltagePort->setCurrentIndex(ui->cb_feedbackVoltagePort->findData(value));
     const QPair<int, QDoubleSpinBox *> first[] = {{ConfigKeys::FEED_RATE_DELAY, ui->dsb_delay},
@@ -75,19 +64,15 @@ void FeedRateCtrl::load(const Config *source)
                                                   {ConfigKeys::FEED_RATE_GAIN_P, ui->dsb_gainP},
                                                   {ConfigKeys::FEED_RATE_GAIN_I, ui->dsb_gainI},
                                                   {ConfigKeys::FEED_RATE_GAIN_D, ui->dsb_gainD}};
-    for (const auto &field : first) {
-        if (propvalue::readDouble(source, field.first, &real))
-            field.second->setValue(real);
-    }
+    for (const auto &field : first)
+        propfield::loadSpin(field.second, source, field.first);
     if (propvalue::readInt(source, ConfigKeys::FEED_RATE_PERCENT_PER_VOLT, &value))
         ui->sb_percentPerVolt->setValue(value);
     const QPair<int, QDoubleSpinBox *> second[] = {{ConfigKeys::FEED_RATE_IDLE_VOLTAGE, ui->dsb_idleVoltage},
                                                    {ConfigKeys::FEED_RATE_STOP_VOLTAGE, ui->dsb_stopVoltage},
                                                    {ConfigKeys::FEED_RATE_POLL_PERIOD, ui->dsb_pollPeriod}};
-    for (const auto &field : second) {
-        if (propvalue::readDouble(source, field.first, &real))
-            field.second->setValue(real);
-    }
+    for (const auto &field : second)
+        propfield::loadSpin(field.second, source, field.first);
 }
 
 QString FeedRateCtrl::usedPortName(const QString &port) const

@@ -8,9 +8,6 @@
 
 #include <QApplication>
 #include <QListView>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -235,31 +232,15 @@ void OutputSignalsModel::updateSignals(const controller::CncInfo *info)
 
 // --- IOPropBitDelegate ------------------------------------------------------
 
-IOPropBitDelegate::IOPropBitDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
-    , m_hiddenCombo(new QComboBox(qobject_cast<QWidget *>(parent)))
+IOPropBitDelegate::IOPropBitDelegate(QObject *parent) : ComboCellDelegate(parent) {}
+
+bool IOPropBitDelegate::looksLikeCombo(const QModelIndex &index) const
 {
-    m_hiddenCombo->hide();
+    return index.model() && (index.flags() & Qt::ItemIsEditable);
 }
 
-void IOPropBitDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void IOPropBitDelegate::fillEditor(QComboBox *combo, const QModelIndex &index) const
 {
-    if (!index.model() || !(index.flags() & Qt::ItemIsEditable)) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-    QStyleOptionComboBox box;
-    box.rect = option.rect;
-    box.state = option.state;
-    box.currentText = index.data(Qt::DisplayRole).toString();
-    QStyle *style = m_hiddenCombo->style();
-    style->drawComplexControl(QStyle::CC_ComboBox, &box, painter, m_hiddenCombo);
-    style->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, m_hiddenCombo);
-}
-
-QWidget *IOPropBitDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
-{
-    auto *combo = new QComboBox(parent);
     const QStringList labels = index.data(Qt::EditRole).toStringList();
     for (int i = 0; i < labels.size(); ++i) {
         combo->addItem(labels.at(i), i);
@@ -267,30 +248,4 @@ QWidget *IOPropBitDelegate::createEditor(QWidget *parent, const QStyleOptionView
         if (labels.at(i).isEmpty())
             qobject_cast<QListView *>(combo->view())->setRowHidden(i, true);
     }
-    connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this, combo]() {
-        emit const_cast<IOPropBitDelegate *>(this)->commitData(combo);
-        emit const_cast<IOPropBitDelegate *>(this)->closeEditor(combo);
-    });
-    return combo;
-}
-
-void IOPropBitDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
-{
-    auto *combo = qobject_cast<QComboBox *>(editor);
-    if (!combo)
-        return;
-    combo->setCurrentIndex(combo->findText(index.data(Qt::DisplayRole).toString()));
-    combo->showPopup();
-}
-
-void IOPropBitDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
-{
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        model->setData(index, combo->currentIndex(), Qt::EditRole);
-}
-
-void IOPropBitDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                             const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
 }

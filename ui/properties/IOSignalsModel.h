@@ -1,11 +1,12 @@
 #pragma once
 
+#include "ui/properties/ComboCellDelegate.h"
+
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QList>
 #include <QMap>
 #include <QStringList>
-#include <QStyledItemDelegate>
 
 class IOSignal;
 class IOSignalList;
@@ -101,20 +102,13 @@ protected:
 // Edits a function or contact cell with a drop-down list of its choices;
 // editable cells are painted as closed combo boxes. Choosing an entry
 // commits it at once.
-class IOPropBitDelegate : public QStyledItemDelegate
+class IOPropBitDelegate : public ComboCellDelegate
 {
     Q_OBJECT
 public:
     explicit IOPropBitDelegate(QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
-
-private:
-    // The style source of the painted combo boxes; never shown.
-    QComboBox *m_hiddenCombo;
+protected:
+    bool looksLikeCombo(const QModelIndex &index) const override;
+    void fillEditor(QComboBox *combo, const QModelIndex &index) const override;
 };

@@ -2,6 +2,12 @@
 
 #include "ui_PasswordForm.h"
 
+#include "core/MainProvider.h"
+#include "ui/FileDialog.h"
+#include "ui/properties/SecurityManager.h"
+
+#include <QPointer>
+
 namespace {
 
 PasswordForm::AskFunction &askFunction()
@@ -22,6 +28,32 @@ PasswordForm::PasswordForm(Mode mode, QWidget *parent) : QDialog(parent), ui(new
 PasswordForm::~PasswordForm()
 {
     delete ui;
+}
+
+bool PasswordForm::askFor(Mode mode, QWidget *parent, QString *password, QString *oldPassword)
+{
+    // On the heap: the parent may go while the question is open, and the
+    // form with it.
+    QPointer<QWidget> owner(parent);
+    QPointer<PasswordForm> form = new PasswordForm(mode, parent);
+    const bool accepted = form->ask() == QDialog::Accepted;
+    if (!owner || !form)
+        return false;
+    *password = form->password();
+    if (oldPassword)
+        *oldPassword = form->oldPassword();
+    delete form;
+    return accepted;
+}
+
+bool PasswordForm::confirm(QWidget *parent, const QString &typed)
+{
+    SecurityManager *security = MainProvider::instance() ? appSecurityManager() : nullptr;
+    const bool right = security && security->checkPassword(typed);
+    if (!right)
+        FileDialog::ask(parent, QMessageBox::Critical, tr("Incorrect password"),
+                        tr("The current password is incorrect"), QMessageBox::Ok);
+    return right;
 }
 
 QString PasswordForm::password() const

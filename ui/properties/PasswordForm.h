@@ -36,6 +36,12 @@ public:
 
     // The modal question: QDialog::Accepted or Rejected.
     int ask();
+    // Asks on a form of its own over parent: false when cancelled, or when
+    // the parent went while the question was open.
+    static bool askFor(Mode mode, QWidget *parent, QString *password, QString *oldPassword = nullptr);
+    // The security manager's checkPassword; a wrong password is told to the
+    // user over parent.
+    static bool confirm(QWidget *parent, const QString &typed);
     static void setAskFunction(AskFunction function);
 
     Ui::PasswordForm *form() const { return ui; }

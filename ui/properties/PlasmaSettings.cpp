@@ -9,6 +9,7 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "ui/FileDialog.h"
+#include "ui/properties/PropertyFields.h"
 #include "ui/properties/PropertyValues.h"
 
 #include <QMap>
@@ -66,17 +67,8 @@ void PlasmaSettings::attach(controller::CncDataProvider *provider)
     m_provider = provider;
     resetPorts();
     Config *config = controllerConfig();
-    if (config) {
-        connect(config, &Config::changed, this, [this](const Config::SPtr &difference) {
-            const Config::SPtr keep = difference;
-            load(keep.data());
-        });
-    }
-    if (controller::CncInfo *info = provider ? provider->cncInfo() : nullptr) {
-        connect(info, &controller::CncInfo::stateChanged, this,
-                [this, provider]() { updateSignalLists(provider->cncInfo()); });
-        updateSignalLists(info);
-    }
+    propfield::followChanges(config, this, [this](const Config *difference) { load(difference); });
+    propfield::followBoard(provider, this, [this](const controller::CncInfo *info) { updateSignalLists(info); });
     load(config);
 }
 
@@ -184,25 +176,20 @@ void PlasmaSettings::load(const Config *source)
 {
     int value = 0;
     double real = 0.0;
-    if (propvalue::readInt(source, ConfigKeys::PLASMA_MODE, &value))
-        ui->cb_plasmaMode->setCurrentIndex(value >= 0 && value < ui->cb_plasmaMode->count() ? value : -1);
+    propfield::loadIndex(ui->cb_plasmaMode, source, ConfigKeys::PLASMA_MODE);
     const QPair<int, QDoubleSpinBox *> first[] = {{ConfigKeys::PLASMA_P_GAIN, ui->dsb_gainP},
                                                   {ConfigKeys::PLASMA_I_GAIN, ui->dsb_gainI},
                                                   {ConfigKeys::PLASMA_D_GAIN, ui->dsb_gainD},
                                                   {ConfigKeys::PLASMA_ARC_FAIL_TIMEOUT, ui->dsb_failTimeout},
                                                   {ConfigKeys::PLASMA_ARC_RETRY_DELAY, ui->dsb_acrRetiryDelay}};
-    for (const auto &field : first) {
-        if (propvalue::readDouble(source, field.first, &real))
-            field.second->setValue(real);
-    }
+    for (const auto &field : first)
+        propfield::loadSpin(field.second, source, field.first);
     if (propvalue::readInt(source, ConfigKeys::PLASMA_ARC_VOLTAGE_PORT, &value))
         setArcVoltagePort(value);
     if (propvalue::readInt(source, ConfigKeys::PLASMA_MAX_RETRIES, &value))
         ui->sb_maxRetiries->setValue(value);
-    if (propvalue::readDouble(source, ConfigKeys::PLASMA_ARC_DELAY, &real))
-        ui->dsb_arcDelay->setValue(real);
-    if (propvalue::readDouble(source, ConfigKeys::PLASMA_THC_THRESHOLD, &real))
-        ui->dsb_threshold->setValue(real);
+    propfield::loadSpin(ui->dsb_arcDelay, source, ConfigKeys::PLASMA_ARC_DELAY);
+    propfield::loadSpin(ui->dsb_threshold, source, ConfigKeys::PLASMA_THC_THRESHOLD);
     if (source && source->contains(ConfigKeys::IOPORT_INPUTS_OVERRIDE))
         fillInputPorts();
     if (source && source->contains(ConfigKeys::IOPORT_OUTPUTS_OVERRIDE))

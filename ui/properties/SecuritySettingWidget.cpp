@@ -40,12 +40,7 @@ void SecuritySettingWidget::updateButtons()
 
 bool SecuritySettingWidget::confirmOldPassword(const QString &typed)
 {
-    SecurityManager *security = manager();
-    const bool right = security && security->checkPassword(typed);
-    if (!right)
-        FileDialog::ask(this, QMessageBox::Critical, tr("Incorrect password"), tr("The current password is incorrect"),
-                        QMessageBox::Ok);
-    return right;
+    return PasswordForm::confirm(this, typed);
 }
 
 void SecuritySettingWidget::storeFailed()
@@ -56,17 +51,7 @@ void SecuritySettingWidget::storeFailed()
 
 bool SecuritySettingWidget::askPassword(int mode, QString *password, QString *oldPassword)
 {
-    // On the heap: the page may go while the question is open.
-    QPointer<SecuritySettingWidget> self(this);
-    QPointer<PasswordForm> form = new PasswordForm(PasswordForm::Mode(mode), this);
-    const bool accepted = form->ask() == QDialog::Accepted;
-    if (!self || !form)
-        return false;
-    *password = form->password();
-    if (oldPassword)
-        *oldPassword = form->oldPassword();
-    delete form;
-    return accepted;
+    return PasswordForm::askFor(PasswordForm::Mode(mode), this, password, oldPassword);
 }
 
 void SecuritySettingWidget::on_btn_setPassword_clicked()

@@ -9,12 +9,10 @@
 #include "controller/ControllerSession.h"
 #include "controller/config/ConfigKeys.h"
 #include "controller/config/DefaultConfig.h"
-#include "controller/config/SettingLine.h"
 #include "core/MainProvider.h"
 #include "core/Postable.h"
 #include "nodes/WorkProfile.h"
 #include "nodes/WorkProfileManager.h"
-#include "settings/MainSettings.h"
 #include "settings/ui/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
 #include "ui/properties/AxesCoordTable.h"
@@ -24,10 +22,12 @@
 #include "ui/properties/CncMiscProperties.h"
 #include "ui/properties/CncPropPage.h"
 #include "ui/properties/CncPwmProperties.h"
+#include "ui/properties/ConfigManagement.h"
 #include "ui/properties/EncoderPage.h"
 #include "ui/properties/FeedRateCtrl.h"
 #include "ui/properties/PasswordForm.h"
 #include "ui/properties/PlasmaSettings.h"
+#include "ui/properties/PropertyFields.h"
 #include "ui/properties/PropertyValues.h"
 #include "ui/properties/SecurityManager.h"
 #include "widgets/MessageBoxes.h"
@@ -35,18 +35,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QHideEvent>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStackedWidget>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -54,6 +50,7 @@
 using controller::config::Config;
 using controller::config::ConfigChangeScope;
 using controller::config::ConfigKeys;
+using namespace propfield;
 
 namespace {
 
@@ -68,66 +65,11 @@ const char scrollStyle[] =
 
 // The bits of HOMING_ENABLE ($22) the homing page edits, with their boxes' order.
 constexpr int homingEnableBits[] = {0, 1, 2, 3, 5, 6};
+// The bits of CONTROL_SIGNALS_INVERT ($14), with their boxes' order.
+constexpr int controlSignalBits[] = {0, 1, 2, 3, 4};
 
-void loadBox(QCheckBox *box, const Config *config, int key)
-{
-    int value = 0;
-    if (propvalue::readInt(config, key, &value))
-        box->setChecked(value != 0);
-}
-
-void loadBit(QCheckBox *box, const Config *config, int key, int bit)
-{
-    int value = 0;
-    if (propvalue::readInt(config, key, &value))
-        box->setChecked((value >> bit) & 1);
-}
-
-void loadSpin(QDoubleSpinBox *box, const Config *config, int key, bool integer = false)
-{
-    if (integer) {
-        int value = 0;
-        if (propvalue::readInt(config, key, &value))
-            box->setValue(value);
-        return;
-    }
-    double value = 0.0;
-    if (propvalue::readDouble(config, key, &value))
-        box->setValue(value);
-}
-
-void loadIndex(QComboBox *combo, const Config *config, int key)
-{
-    int value = 0;
-    if (propvalue::readInt(config, key, &value))
-        combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : -1);
-}
-
-// A combo without a current item writes nothing: -1 would replace the setting.
-void saveIndex(QComboBox *combo, Config *target, int key)
-{
-    if (combo->currentIndex() >= 0)
-        propvalue::writeInt(target, key, combo->currentIndex());
-}
-
-// Sets the bits of the list from the boxes and writes the key back, keeping
-// the other bits; a target without the key is left alone.
-void saveBits(Config *target, int key, const QList<QPair<int, bool>> &bits)
-{
-    int value = 0;
-    if (!propvalue::readInt(target, key, &value)) {
-        qWarning() << "[config]"
-                   << "Setting not written, the configuration lacks it:" << key;
-        return;
-    }
-    for (const auto &bit : bits) {
-        if (bit.second)
-            value |= 1 << bit.first;
-        else
-            value &= ~(1 << bit.first);
-    }
-    propvalue::writeInt(target, key, value);
-}
+// The bit of HOLD_ACTIONS_BITMAP ($63) that parks on a feed hold.
+constexpr int parkOnHoldBit[] = {2};
 
 } // namespace
 
@@ -135,13 +77,14 @@ frmCncProperties::frmCncProperties(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::frmCncProperties)
     , m_controller(MainProvider::instance() ? appController() : nullptr)
-    , m_protectionTimer(new QTimer(this))
+    , m_management(new ConfigManagement(this, this))
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     s_instance = this;
 
     buildRows();
+    buildSavers();
 
     ui->buttonBoxApplyDefaults->button(QDialogButtonBox::Apply)->setText(tr("Apply"));
     ui->buttonBoxApplyDefaults->button(QDialogButtonBox::RestoreDefaults)->setText(tr("Restore Defaults"));
@@ -151,10 +94,6 @@ frmCncProperties::frmCncProperties(QWidget *parent)
     connect(ui->listWidgetMenu, &QListWidget::currentRowChanged, this, &frmCncProperties::showPage);
     for (int row = 0; row < ui->listWidgetMenu->count(); ++row)
         ui->listWidgetMenu->item(row)->setData(Qt::CheckStateRole, QVariant());
-
-    connect(m_protectionTimer, &QTimer::timeout, this, &frmCncProperties::onProtectionTimeout);
-    m_protectionTimer->setSingleShot(true);
-    m_protectionTimer->stop();
 
     if (MainProvider::instance()) {
         if (WindowGeometryManager *geometry = WindowGeometryManager::instance())
@@ -167,8 +106,9 @@ frmCncProperties::frmCncProperties(QWidget *parent)
         ui->encoders->selectEncoder(n);
     });
     connect(ui->checkBoxSetMachineOriginToZero, &QCheckBox::stateChanged, this, &frmCncProperties::showLimitSwitchCoord);
-    linkPortPages();
-    setMaxRateRange();
+    // The plasma and feed rate pages share the board's ports.
+    ui->feedRateCtrl->setOtherPages({ui->plasma});
+    ui->plasma->setOtherPages({ui->feedRateCtrl});
     blockWheelOnInputs(this);
 
     Config *config = controllerConfig();
@@ -183,7 +123,7 @@ frmCncProperties::frmCncProperties(QWidget *parent)
     if (controller::CncInfo *info = cncInfo())
         connect(info, &controller::CncInfo::stateChanged, this, &frmCncProperties::onCncInfoStateChanged);
     ui->encoders->setEncodersCount(cncInfo() ? cncInfo()->encodersCount() : 0);
-    hideFeedRatePage();
+    updatePageRow(FeedRatePage);
     showLimitSwitchCoord(ui->checkBoxSetMachineOriginToZero->checkState());
     watchBaseline();
     refreshBaseline();
@@ -200,11 +140,6 @@ frmCncProperties::~frmCncProperties()
 frmCncProperties *frmCncProperties::instance()
 {
     return s_instance;
-}
-
-controller::CncDataProvider *frmCncProperties::provider() const
-{
-    return m_controller;
 }
 
 controller::CncInfo *frmCncProperties::cncInfo() const
@@ -233,6 +168,7 @@ void frmCncProperties::buildRows()
     m_maxRate = new AxesCoordTable<ConfigKeys::AXIS_MAX_RATE_X>(ui->maxRateLayout, 40);
     m_maxRate->setUnitFormat(QStringLiteral("%1/min"));
     m_maxRate->setDecimals(0);
+    m_maxRate->setRange(0, 999999);
     m_acceleration = new AxesCoordTable<ConfigKeys::AXIS_ACCELERATION_X>(ui->accelLayout, 40);
     m_acceleration->setUnitFormat(QStringLiteral("%1/sec^2"));
     m_acceleration->setDecimals(0);
@@ -285,34 +221,30 @@ void frmCncProperties::showLimitSwitchCoord(int state)
     ui->w_limitSwitchCoord->setVisible(state != Qt::Unchecked);
 }
 
-void frmCncProperties::linkPortPages()
+QList<CncPropPage *> frmCncProperties::propPages() const
 {
-    ui->feedRateCtrl->setOtherPages({ui->plasma});
-    ui->plasma->setOtherPages({ui->feedRateCtrl});
-}
-
-void frmCncProperties::setMaxRateRange()
-{
-    m_maxRate->setRange(0, 999999);
+    QList<CncPropPage *> pages;
+    for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
+        if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
+            pages << page;
+    }
+    return pages;
 }
 
 void frmCncProperties::attachPages()
 {
-    controller::CncDataProvider *data = provider();
-    ui->ioSignalsWidget->attach(data);
-    ui->pwm->attach(data);
-    ui->feedRateCtrl->attach(data);
-    ui->plasma->attach(data);
-    for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
-        if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
-            page->attach(data);
-    }
+    ui->ioSignalsWidget->attach(m_controller);
+    ui->pwm->attach(m_controller);
+    ui->feedRateCtrl->attach(m_controller);
+    ui->plasma->attach(m_controller);
+    for (CncPropPage *page : propPages())
+        page->attach(m_controller);
 }
 
 void frmCncProperties::onCncInfoStateChanged()
 {
     ui->encoders->setEncodersCount(cncInfo() ? cncInfo()->encodersCount() : 0);
-    hideFeedRatePage();
+    updatePageRow(FeedRatePage);
     // The new tabs follow the configuration too: the note of what the pages
     // write unedited comes after them.
     watchBaseline();
@@ -350,12 +282,11 @@ void frmCncProperties::hideEvent(QHideEvent *event)
     // A window minimised with its dialog is no closing.
     if (event->spontaneous())
         return;
-    ++m_opening;
     // The read under way, and the backup waiting for it, end with the
     // opening that asked for them.
     ++m_readSerial;
     disconnect(m_readWatch);
-    m_protectionTimer->stop();
+    m_management->endOpening();
 }
 
 void frmCncProperties::showEvent(QShowEvent *event)
@@ -370,17 +301,14 @@ void frmCncProperties::showEvent(QShowEvent *event)
     ui->widgetIgnoreRotaryAxis->setVisible(info && info->hasAdditionalAxes());
     fillParkingAxes();
     fillControlChannels();
-    ui->w_backpChanel->setVisible(info && info->hasEthernet());
     ui->labelConfigRestoreSelectedFileName->clear();
     ui->labelGrblSelectedFileName->clear();
-    m_restoreFileName.clear();
-    m_grblFileName.clear();
-    m_mgmtState = Reread;
+    m_management->startReread();
     setWidgetsEnabled(false);
     for (AxesWidget *row : qAsConst(m_allRows))
-        row->showAxes(provider());
-    hidePlasmaPage();
-    hideEncodersPage();
+        row->showAxes(m_controller);
+    updatePageRow(PlasmaPage);
+    updatePageRow(EncodersPage);
     setLocked(true);
     // A page the board does not get is not left on screen.
     const int current = ui->listWidgetMenu->currentRow();
@@ -438,336 +366,52 @@ void frmCncProperties::readConfig()
 
 void frmCncProperties::onConfigRead(Config *config)
 {
-    qDebug() << "Config read is finished, mgmt state is" << m_mgmtState;
-    switch (m_mgmtState) {
-    case Reread:
-        setWidgetsEnabled(true);
-        updateDependentRanges();
-        m_mgmtState = Idle;
-        break;
-    case Backup: {
-        m_protectionTimer->stop();
-        // Every key the board reported, its value exactly as reported, in
-        // ascending key order.
-        QStringList lines;
-        if (config) {
-            for (auto it = config->values().constBegin(); it != config->values().constEnd(); ++it)
-                lines << controller::config::settingLine(it.key(), it.value());
-        }
-        if (lines.isEmpty()) {
-            qDebug() << "Command queue is empty!";
-            message(QMessageBox::Critical, tr("Configuration read error. Backup cannot be prepared. Please repeat later."));
-        } else if (writeBackupFile(lines)) {
-            message(QMessageBox::Information, tr("Configuration is saved to:\n") + m_backupFileName);
-        } else {
-            qDebug() << "Cannot open file for writing" << m_backupFileName;
-            message(QMessageBox::Critical, tr("Can't open file:\n") + m_backupFileName);
-        }
-        setWidgetsEnabled(true);
-        updateDependentRanges();
-        m_mgmtState = Idle;
-        break;
-    }
-    default:
-        break;
-    }
+    qDebug() << "Config read is finished, mgmt state is" << mgmtState();
+    m_management->onConfigRead(config);
 }
 
 // --- configuration management ---------------------------------------------
-
-namespace {
-
-// The folder of a path: the text before its last "/" or "\\" (the whole path
-// when it has neither).
-QString folderOf(const QString &path)
-{
-    const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return slash < 0 ? path : path.left(slash);
-}
-
-void rememberFolder(SettingsAttribute<QString> &attribute, const QString &path)
-{
-    const QString folder = folderOf(path);
-    if (folder != attribute.value())
-        attribute.setValue(folder);
-}
-
-QString chosenFileLabel(const QString &path)
-{
-    return QStringLiteral("<html><head/><body><p><span style='color:#008000;'>%1</span></p></body></html>")
-        .arg(path.toHtmlEscaped());
-}
-
-} // namespace
 
 void frmCncProperties::message(QMessageBox::Icon icon, const QString &text)
 {
     FileDialog::ask(this, icon, windowTitle(), text, QMessageBox::Ok);
 }
 
-void frmCncProperties::on_pushButtonConfigBackup_clicked()
+void frmCncProperties::followChain()
 {
-    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
-    const QString folder = settings ? settings->lastFolderCreateBackup.value() : QString();
-    qDebug() << "Backup CNC settings to folder" << folder;
-    const QString proposed = folder.isEmpty() ? QStringLiteral("cnc_backup.bkp")
-                                              : folder + QStringLiteral("/cnc_backup.bkp");
-    const QString path =
-        FileDialog::getSaveFileName(this, tr("Save as"), proposed, tr("Backup (*.bkp);;All files (*.*)"));
-    if (path.isEmpty())
-        return;
-    m_backupFileName = path;
-    qDebug() << "Selected file: " << path;
-    if (settings)
-        rememberFolder(settings->lastFolderCreateBackup, path);
-    if (!m_controller || !m_controller->session()) {
-        message(QMessageBox::Critical, tr("The controller is not connected. Backup cannot be prepared."));
-        return;
-    }
-    setWidgetsEnabled(false);
-    readConfig();
-    m_mgmtState = Backup;
-    m_protectionTimer->start(m_protectionTime);
-    qDebug() << "Wait till configuration reading is finished...";
+    updateDependentRanges();
+    reloadPages();
+    refreshBaseline();
 }
 
-bool frmCncProperties::writeBackupFile(const QStringList &lines)
+void frmCncProperties::on_pushButtonConfigBackup_clicked()
 {
-    qDebug() << "Save config to file" << m_backupFileName;
-    QByteArray data;
-    for (const QString &line : lines)
-        data += line.toLocal8Bit() + "\r\n";
-    const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
-    qDebug() << "Data size is" << data.size() << " MD5 is" << digest;
-    // A file that is there is replaced only by a complete new one.
-    QSaveFile file(m_backupFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(digest + "\r\n");
-    file.write(data);
-    return file.commit();
+    m_management->backup();
 }
 
 void frmCncProperties::on_pushButtonConfigBrowse_clicked()
 {
-    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
-    const QString folder = settings ? settings->lastFolderRestoreBackup.value() : QString();
-    qDebug() << "Browse file to restore settings from folder" << folder;
-    const QString path = FileDialog::getOpenFileName(this, tr("Open"), folder, tr("Backup (*.bkp);;All files (*.*)"));
-    if (path.isEmpty())
-        return;
-    m_restoreFileName = path;
-    qDebug() << "Selected file: " << path;
-    if (settings)
-        rememberFolder(settings->lastFolderRestoreBackup, path);
-    ui->labelConfigRestoreSelectedFileName->setText(chosenFileLabel(path));
+    m_management->browseRestoreFile(ui->labelConfigRestoreSelectedFileName);
 }
 
 void frmCncProperties::on_pushButtonGrblBrowse_clicked()
 {
-    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
-    const QString folder = settings ? settings->lastFolderGrbl.value() : QString();
-    qDebug() << "Browse GRBL file in folder" << folder;
-    const QString path =
-        FileDialog::getOpenFileName(this, tr("Open"), folder, tr("GRBL settings files (*.txt);;All files (*.*)"));
-    if (path.isEmpty())
-        return;
-    m_grblFileName = path;
-    qDebug() << "Selected file: " << path;
-    if (settings)
-        rememberFolder(settings->lastFolderGrbl, path);
-    ui->labelGrblSelectedFileName->setText(chosenFileLabel(path));
-}
-
-bool frmCncProperties::settingLines(const QStringList &lines, int firstLine, QStringList *settings)
-{
-    // Only settings go to the board: a command line in a file ("$H", "G0X10",
-    // "!") would move or stop the machine.
-    QStringList refused;
-    settings->clear();
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty())
-            continue;
-        const auto setting = controller::config::parseSettingLine(line);
-        if (!setting || setting->key < 0 || !controller::config::valueError(setting->key, setting->value).isEmpty()) {
-            refused << QString::number(firstLine + i);
-            continue;
-        }
-        *settings << line;
-    }
-    if (refused.isEmpty())
-        return true;
-    settings->clear();
-    message(QMessageBox::Critical, tr("The file holds lines that are not settings (lines %1): nothing is sent.")
-                                       .arg(refused.join(QStringLiteral(", "))));
-    return false;
+    m_management->browseUploadFile(ui->labelGrblSelectedFileName);
 }
 
 void frmCncProperties::on_pushButtonConfigRestore_clicked()
 {
-    if (m_restoreFileName.isEmpty()) {
-        message(QMessageBox::Warning, tr("Please select file to restore from."));
-        return;
-    }
-    QFile file(m_restoreFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        message(QMessageBox::Critical, tr("Can't open file:\n") + m_restoreFileName);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    // The digest line ends at the first LF; a CR before it is not part of it.
-    const int end = bytes.indexOf('\n');
-    QByteArray digestLine = end < 0 ? bytes : bytes.left(end);
-    if (digestLine.endsWith('\r'))
-        digestLine.chop(1);
-    const QByteArray data = end < 0 ? QByteArray() : bytes.mid(end + 1);
-    const QByteArray computed = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
-    qDebug() << "MD5 in file is" << digestLine;
-    qDebug() << "Calculated MD5 is" << computed;
-    if (digestLine != computed) {
-        qDebug() << "MD5 is invalid!";
-        message(QMessageBox::Critical,
-                tr("Wrong format or damaged backup file provided, configuration cannot be restored."));
-        return;
-    }
-    QStringList lines;
-    for (QByteArray line : data.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines << QString::fromLocal8Bit(line);
-    }
-    // The part after the last line end is no line.
-    if (!lines.isEmpty() && lines.last().isEmpty() && data.endsWith('\n'))
-        lines.removeLast();
-    if (data.isEmpty())
-        lines.clear();
-    if (lines.isEmpty()) {
-        qDebug() << "File is empty!";
-        message(QMessageBox::Critical, tr("Backup file is empty. Please select another file."));
-        return;
-    }
-    QStringList settings;
-    if (!settingLines(lines, 2, &settings))
-        return;
-    startManagement(settings, Restore);
+    m_management->restore();
 }
 
 void frmCncProperties::on_pushButtonGrblUpload_clicked()
 {
-    if (m_grblFileName.isEmpty()) {
-        message(QMessageBox::Warning, tr("Please select file with GRBL settings."));
-        return;
-    }
-    QFile file(m_grblFileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        message(QMessageBox::Critical, tr("Can't open file:\n") + m_grblFileName);
-        return;
-    }
-    QStringList lines;
-    while (!file.atEnd())
-        lines << QString::fromLocal8Bit(file.readLine());
-    file.close();
-    QStringList settings;
-    if (!settingLines(lines, 1, &settings))
-        return;
-    startManagement(settings, GrblUpload);
+    m_management->upload();
 }
 
 void frmCncProperties::on_pushButtonConfigReset_clicked()
 {
-    const QMessageBox::StandardButton answer =
-        FileDialog::ask(this, QMessageBox::Question, tr("Reset to defaults"),
-                        tr("You are going to reset configuration to factory settings, continue?"),
-                        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return;
-    controller::CncInfo *info = cncInfo();
-    if (!info)
-        return;
-    const std::unique_ptr<Config> defaults(controller::config::newResetConfig(*info, nullptr));
-    qDebug() << "Reset CNC settings!";
-    startManagement(defaults->toCommands(), FactoryReset);
-}
-
-void frmCncProperties::startManagement(const QStringList &lines, int state)
-{
-    QStringList clean;
-    for (const QString &line : lines) {
-        if (!line.trimmed().isEmpty())
-            clean << line.trimmed();
-    }
-    if (clean.isEmpty()) {
-        message(QMessageBox::Critical, tr("The file holds no settings: nothing is sent."));
-        return;
-    }
-    if (m_chainRunning)
-        return;
-    setWidgetsEnabled(false);
-    m_mgmtState = state;
-    QPointer<frmCncProperties> self(this);
-    const int opening = m_opening;
-    ConfigApplyChain *chain = ConfigApplyChain::start(
-        m_controller, clean, m_commandInterval,
-        [self, state, opening](const ConfigApplyChain::Report &report, Config *read) {
-            // After a restore or a reset the base profile takes the board's
-            // values, also when the dialog was closed meanwhile.
-            if (state == Restore || state == FactoryReset)
-                updateBaseWorkProfile(report, read);
-            // A dialog closed meanwhile: the settings went all the same, nobody to tell.
-            if (self && self->m_opening == opening)
-                self->onManagementEnd(report);
-        },
-        m_replyTimeout);
-    if (!chain) {
-        message(QMessageBox::Critical, tr("The controller is not connected: nothing is sent."));
-        endManagement();
-    }
-}
-
-void frmCncProperties::onManagementEnd(const ConfigApplyChain::Report &report)
-{
-    qDebug() << "Config read is finished, mgmt state is" << m_mgmtState;
-    const int state = m_mgmtState;
-    QString text;
-    if (report.isClean()) {
-        if (state == Restore)
-            text = tr("Configuration is restored from:\n") + m_restoreFileName;
-        else if (state == FactoryReset)
-            text = tr("Configuration is reset to defaults.");
-        else
-            text = tr("GRBL settings are restored from:\n") + m_grblFileName;
-        message(QMessageBox::Information, text);
-    } else {
-        if (state == Restore)
-            text = tr("The configuration was not restored completely from:\n") + m_restoreFileName;
-        else if (state == FactoryReset)
-            text = tr("The configuration was not reset to defaults completely.");
-        else
-            text = tr("GRBL settings were not restored completely from:\n") + m_grblFileName;
-        message(QMessageBox::Critical, text + QStringLiteral("\n\n") + report.text());
-    }
-    endManagement();
-}
-
-void frmCncProperties::endManagement()
-{
-    setWidgetsEnabled(true);
-    updateDependentRanges();
-    reloadPages();
-    m_mgmtState = Idle;
-    refreshBaseline();
-}
-
-void frmCncProperties::onProtectionTimeout()
-{
-    qDebug() << "Error protection timer expired while being in state" << m_mgmtState;
-    if (m_mgmtState != Backup)
-        return;
-    message(QMessageBox::Critical, tr("Backup configuration error. Please repeat the operation."));
-    m_mgmtState = Reread;
-    onConfigRead(nullptr);
+    m_management->reset(cncInfo());
 }
 
 void frmCncProperties::setWidgetsEnabled(bool enabled)
@@ -804,68 +448,46 @@ void frmCncProperties::setLocked(bool lock)
 
 void frmCncProperties::on_btn_unlock_clicked()
 {
-    QPointer<frmCncProperties> self(this);
-    QPointer<PasswordForm> form = new PasswordForm(PasswordForm::UnlockMenu, this);
-    const bool accepted = form->ask() == QDialog::Accepted;
-    if (!self || !form)
-        return;
-    const QString typed = form->password();
-    delete form;
-    if (!accepted)
-        return;
-    SecurityManager *security = MainProvider::instance() ? appSecurityManager() : nullptr;
-    if (security && security->checkPassword(typed)) {
+    QString typed;
+    if (PasswordForm::askFor(PasswordForm::UnlockMenu, this, &typed) && PasswordForm::confirm(this, typed))
         setLocked(false);
-        return;
-    }
-    FileDialog::ask(this, QMessageBox::Critical, tr("Incorrect password"), tr("The current password is incorrect"),
-                    QMessageBox::Ok);
 }
 
 // --- pages by board -----------------------------------------------------------
 
-void frmCncProperties::setRowHidden(int row, bool hidden)
+bool frmCncProperties::boardHasPage(int row) const
+{
+    controller::CncInfo *info = cncInfo();
+    const bool extension = info && info->isExtensionBoard();
+    switch (row) {
+    case IpPage:
+        return info && info->hasEthernet();
+    case FeedRatePage:
+        return info && info->adcChannelsCount() > 0 && !extension;
+    case EncodersPage:
+        return info && info->encodersCount() > 0 && !extension;
+    case PlasmaPage:
+        return info && info->hasPlasma() && !extension;
+    // An extension board has only these.
+    case IoSignalsPage:
+    case ControlChannelsPage:
+    case ConfigMgmtPage:
+        return true;
+    default:
+        return !extension;
+    }
+}
+
+void frmCncProperties::updatePageRow(int row)
 {
     if (QListWidgetItem *item = ui->listWidgetMenu->item(row))
-        item->setHidden(hidden);
+        item->setHidden(!boardHasPage(row));
 }
 
 void frmCncProperties::updatePageRows()
 {
-    controller::CncInfo *info = cncInfo();
-    const bool extension = info && info->isExtensionBoard();
-    for (int row = 0; row < ui->listWidgetMenu->count(); ++row) {
-        if (row != IoSignalsPage && row != ControlChannelsPage && row != ConfigMgmtPage)
-            setRowHidden(row, extension);
-    }
-    hideFeedRatePage();
-    hideEncodersPage();
-    hidePlasmaPage();
-    hideIpPage();
-}
-
-void frmCncProperties::hideFeedRatePage()
-{
-    controller::CncInfo *info = cncInfo();
-    setRowHidden(FeedRatePage, !(info && info->adcChannelsCount() > 0 && !info->isExtensionBoard()));
-}
-
-void frmCncProperties::hideEncodersPage()
-{
-    controller::CncInfo *info = cncInfo();
-    setRowHidden(EncodersPage, !(info && info->encodersCount() > 0 && !info->isExtensionBoard()));
-}
-
-void frmCncProperties::hidePlasmaPage()
-{
-    controller::CncInfo *info = cncInfo();
-    setRowHidden(PlasmaPage, !(info && info->hasPlasma() && !info->isExtensionBoard()));
-}
-
-void frmCncProperties::hideIpPage()
-{
-    controller::CncInfo *info = cncInfo();
-    setRowHidden(IpPage, !(info && info->hasEthernet()));
+    for (int row = 0; row < ui->listWidgetMenu->count(); ++row)
+        updatePageRow(row);
 }
 
 void frmCncProperties::fillParkingAxes()
@@ -887,10 +509,8 @@ void frmCncProperties::fillControlChannels()
     if (ethernet)
         channels << QStringLiteral("Ethernet");
     ui->w_backpChanel->setVisible(ethernet);
-    for (const QString &channel : qAsConst(channels)) {
-        ui->cboMainControlChannel->addItem(channel);
-        ui->cboBackupControlChannel->addItem(channel);
-    }
+    ui->cboMainControlChannel->addItems(channels);
+    ui->cboBackupControlChannel->addItems(channels);
     loadIndex(ui->cboMainControlChannel, controllerConfig(), ConfigKeys::MAIN_CONTROL_CHANNEL);
     loadIndex(ui->cboBackupControlChannel, controllerConfig(), ConfigKeys::BACKUP_CONTROL_CHANNEL);
 }
@@ -912,55 +532,67 @@ void frmCncProperties::loadDialogPages(const Config *config)
     int parkingAxis = 0;
     if (propvalue::readInt(config, ConfigKeys::PARKING_AXIS, &parkingAxis))
         ui->comboBoxParkingAxis->setCurrentIndex(parkingAxis < ui->comboBoxParkingAxis->count() ? parkingAxis : -1);
+    // The ranges first: the values loaded are clamped to them.
     updateBacklashRanges();
     updateParkingRanges(ui->comboBoxParkingAxis->currentIndex());
     updateHomingRanges();
     ui->spinBoxDoubleStepPulseTime->setMinimum(cncInfo() && cncInfo()->hasEthernet() ? 1.1 : 2.0);
-    loadRowList(m_allRows, config);
+    loadOwnFields(config);
     updatePageRows();
-
-    loadSpin(ui->spinBoxDoubleStepPulseTime, config, ConfigKeys::STEP_PULSE_TIME);
-    loadBox(ui->checkBoxInvertProbePin, config, ConfigKeys::INVERT_PROBE_PIN);
-    int signals_ = 0;
-    if (propvalue::readInt(config, ConfigKeys::CONTROL_SIGNALS_INVERT, &signals_)) {
-        const QList<QCheckBox *> boxes{ui->checkBoxCsInvertReset, ui->checkBoxCsInvertFeedHold,
-                                       ui->checkBoxCsInvertCycleStart, ui->checkBoxCsInvertDoor,
-                                       ui->checkBoxCsInvertEStop};
-        for (int bit = 0; bit < boxes.size(); ++bit)
-            boxes.at(bit)->setChecked((signals_ >> bit) & 1);
-    }
-    loadBox(ui->checkBoxSoftLimitsEnable, config, ConfigKeys::SOFT_LIMITS_ENABLE);
-    loadBox(ui->checkBoxHardLimitsEnable, config, ConfigKeys::HARD_LIMITS_ENABLE);
-    int homing = 0;
-    if (propvalue::readInt(config, ConfigKeys::HOMING_ENABLE, &homing)) {
-        const QList<QCheckBox *> boxes{ui->checkBoxHomingEnable,
-                                       ui->checkBoxEnableSingleAxisCmd,
-                                       ui->checkBoxHomingOnStartupRequired,
-                                       ui->checkBoxSetMachineOriginToZero,
-                                       ui->checkBoxHomingAllowManual,
-                                       ui->checkBoxConnectAllSwithesToSingleInput};
-        for (int i = 0; i < boxes.size(); ++i)
-            boxes.at(i)->setChecked((homing >> homingEnableBits[i]) & 1);
-    }
-    loadBox(ui->checkBoxLimitJogCommands, config, ConfigKeys::LIMIT_JOG_COMMANDS);
-    loadBox(ui->checkBoxParkingEnable, config, ConfigKeys::PARKING_ENABLE);
-    loadSpin(ui->spinBoxDoubleHomingPasses, config, ConfigKeys::HOMING_PASSES, true);
-    loadSpin(ui->doubleSpinBoxPulloutInc, config, ConfigKeys::PULLOUT_INCREMENT);
-    loadSpin(ui->doubleSpinBoxPulloutRate, config, ConfigKeys::PULLOUT_RATE);
-    loadSpin(ui->doubleSpinBoxParkingTarget, config, ConfigKeys::PARKING_TARGET);
-    loadSpin(ui->doubleSpinBoxParkingFastRate, config, ConfigKeys::PARKING_FAST_RATE);
-    loadBit(ui->checkBoxParkingOnHold, config, ConfigKeys::HOLD_ACTIONS_BITMAP, 2);
-    loadBox(ui->checkBoxProbingFeedOverride, config, ConfigKeys::PROBING_FEED_OVERRIDE);
-    loadIndex(ui->cboMainControlChannel, config, ConfigKeys::MAIN_CONTROL_CHANNEL);
-    loadIndex(ui->cboUartDeviceType, config, ConfigKeys::UART_DEVICE_TYPE);
-    loadBox(ui->checkBoxIgnoreRotaryAxis, config, ConfigKeys::IGNORE_ROTARY_AXIS);
-    loadIndex(ui->cboBackupControlChannel, config, ConfigKeys::BACKUP_CONTROL_CHANNEL);
-    loadSpin(ui->spinBoxDoubleJunctionDeviation, config, ConfigKeys::JUNCTION_DEVIATION);
-    loadSpin(ui->spinBoxDoubleArcTolerance, config, ConfigKeys::ARC_TOLERANCE);
-
     showLimitSwitchCoord(ui->checkBoxSetMachineOriginToZero->checkState());
     setParkingWidgetsEnabled(ui->checkBoxParkingEnable->isChecked()
                              && ui->buttonBoxOkCancel->button(QDialogButtonBox::Ok)->isEnabled());
+}
+
+QList<QCheckBox *> frmCncProperties::homingEnableBoxes() const
+{
+    return {ui->checkBoxHomingEnable,           ui->checkBoxEnableSingleAxisCmd,
+            ui->checkBoxHomingOnStartupRequired, ui->checkBoxSetMachineOriginToZero,
+            ui->checkBoxHomingAllowManual,       ui->checkBoxConnectAllSwithesToSingleInput};
+}
+
+QList<QCheckBox *> frmCncProperties::controlSignalBoxes() const
+{
+    return {ui->checkBoxCsInvertReset, ui->checkBoxCsInvertFeedHold, ui->checkBoxCsInvertCycleStart,
+            ui->checkBoxCsInvertDoor, ui->checkBoxCsInvertEStop};
+}
+
+void frmCncProperties::loadOwnFields(const Config *config)
+{
+    loadRowList(m_allRows, config);
+    // Step motors.
+    loadSpin(ui->spinBoxDoubleStepPulseTime, config, ConfigKeys::STEP_PULSE_TIME);
+    loadSpin(ui->spinBoxDoubleJunctionDeviation, config, ConfigKeys::JUNCTION_DEVIATION);
+    loadSpin(ui->spinBoxDoubleArcTolerance, config, ConfigKeys::ARC_TOLERANCE);
+    // Homing.
+    loadBits(homingEnableBoxes(), config, ConfigKeys::HOMING_ENABLE, homingEnableBits);
+    loadSpin(ui->spinBoxDoubleHomingPasses, config, ConfigKeys::HOMING_PASSES, true);
+    // Limit switches.
+    loadBox(ui->checkBoxHardLimitsEnable, config, ConfigKeys::HARD_LIMITS_ENABLE);
+    loadBox(ui->checkBoxSoftLimitsEnable, config, ConfigKeys::SOFT_LIMITS_ENABLE);
+    loadBox(ui->checkBoxLimitJogCommands, config, ConfigKeys::LIMIT_JOG_COMMANDS);
+    loadBox(ui->checkBoxIgnoreRotaryAxis, config, ConfigKeys::IGNORE_ROTARY_AXIS);
+    // Z probe.
+    loadBox(ui->checkBoxInvertProbePin, config, ConfigKeys::INVERT_PROBE_PIN);
+    loadBox(ui->checkBoxProbingFeedOverride, config, ConfigKeys::PROBING_FEED_OVERRIDE);
+    // Control signals.
+    loadBits(controlSignalBoxes(), config, ConfigKeys::CONTROL_SIGNALS_INVERT, controlSignalBits);
+    loadParkingFields(config);
+    // Control channels.
+    loadIndex(ui->cboMainControlChannel, config, ConfigKeys::MAIN_CONTROL_CHANNEL);
+    loadIndex(ui->cboBackupControlChannel, config, ConfigKeys::BACKUP_CONTROL_CHANNEL);
+    loadIndex(ui->cboUartDeviceType, config, ConfigKeys::UART_DEVICE_TYPE);
+}
+
+void frmCncProperties::loadParkingFields(const Config *config)
+{
+    loadBox(ui->checkBoxParkingEnable, config, ConfigKeys::PARKING_ENABLE);
+    loadIndex(ui->comboBoxParkingAxis, config, ConfigKeys::PARKING_AXIS);
+    loadSpin(ui->doubleSpinBoxPulloutInc, config, ConfigKeys::PULLOUT_INCREMENT);
+    loadSpin(ui->doubleSpinBoxPulloutRate, config, ConfigKeys::PULLOUT_RATE);
+    loadSpin(ui->doubleSpinBoxParkingFastRate, config, ConfigKeys::PARKING_FAST_RATE);
+    loadSpin(ui->doubleSpinBoxParkingTarget, config, ConfigKeys::PARKING_TARGET);
+    loadBits({ui->checkBoxParkingOnHold}, config, ConfigKeys::HOLD_ACTIONS_BITMAP, parkOnHoldBit);
 }
 
 void frmCncProperties::reloadPages()
@@ -968,93 +600,11 @@ void frmCncProperties::reloadPages()
     Config *config = controllerConfig();
     if (!config)
         return;
-    for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
-        if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
-            page->reload(config);
-    }
+    for (CncPropPage *page : propPages())
+        page->reload(config);
     ui->ioSignalsWidget->load(config);
     ui->pwm->load(config);
-    loadRowList(m_maxTravelRows, config);
-    reloadStepMotorsPage();
-    reloadHomingPage();
-    reloadLimitSwitchesPage();
-    reloadZProbePage();
-    reloadControlSignalsPage();
-    reloadParkingPage();
-    reloadControlChannelsPage();
-}
-
-void frmCncProperties::reloadStepMotorsPage()
-{
-    Config *config = controllerConfig();
-    loadSpin(ui->spinBoxDoubleStepPulseTime, config, ConfigKeys::STEP_PULSE_TIME);
-    loadRowList(m_stepMotorsRows, config);
-}
-
-void frmCncProperties::reloadHomingPage()
-{
-    Config *config = controllerConfig();
-    loadRowList(m_homingRows, config);
-    int homing = 0;
-    if (propvalue::readInt(config, ConfigKeys::HOMING_ENABLE, &homing)) {
-        const QList<QCheckBox *> boxes{ui->checkBoxHomingEnable,
-                                       ui->checkBoxEnableSingleAxisCmd,
-                                       ui->checkBoxHomingOnStartupRequired,
-                                       ui->checkBoxSetMachineOriginToZero,
-                                       ui->checkBoxHomingAllowManual,
-                                       ui->checkBoxConnectAllSwithesToSingleInput};
-        for (int i = 0; i < boxes.size(); ++i)
-            boxes.at(i)->setChecked((homing >> homingEnableBits[i]) & 1);
-    }
-    loadSpin(ui->spinBoxDoubleHomingPasses, config, ConfigKeys::HOMING_PASSES, true);
-}
-
-void frmCncProperties::reloadLimitSwitchesPage()
-{
-    Config *config = controllerConfig();
-    loadRowList(m_limitSwitchesRows, config);
-    loadBox(ui->checkBoxHardLimitsEnable, config, ConfigKeys::HARD_LIMITS_ENABLE);
-    loadBox(ui->checkBoxSoftLimitsEnable, config, ConfigKeys::SOFT_LIMITS_ENABLE);
-    loadBox(ui->checkBoxLimitJogCommands, config, ConfigKeys::LIMIT_JOG_COMMANDS);
-    loadBox(ui->checkBoxIgnoreRotaryAxis, config, ConfigKeys::IGNORE_ROTARY_AXIS);
-}
-
-void frmCncProperties::reloadZProbePage()
-{
-    Config *config = controllerConfig();
-    loadBox(ui->checkBoxInvertProbePin, config, ConfigKeys::INVERT_PROBE_PIN);
-    loadBox(ui->checkBoxProbingFeedOverride, config, ConfigKeys::PROBING_FEED_OVERRIDE);
-}
-
-void frmCncProperties::reloadControlSignalsPage()
-{
-    int signals_ = 0;
-    if (!propvalue::readInt(controllerConfig(), ConfigKeys::CONTROL_SIGNALS_INVERT, &signals_))
-        return;
-    const QList<QCheckBox *> boxes{ui->checkBoxCsInvertReset, ui->checkBoxCsInvertFeedHold,
-                                   ui->checkBoxCsInvertCycleStart, ui->checkBoxCsInvertDoor, ui->checkBoxCsInvertEStop};
-    for (int bit = 0; bit < boxes.size(); ++bit)
-        boxes.at(bit)->setChecked((signals_ >> bit) & 1);
-}
-
-void frmCncProperties::reloadParkingPage()
-{
-    Config *config = controllerConfig();
-    loadBox(ui->checkBoxParkingEnable, config, ConfigKeys::PARKING_ENABLE);
-    loadIndex(ui->comboBoxParkingAxis, config, ConfigKeys::PARKING_AXIS);
-    loadSpin(ui->doubleSpinBoxPulloutInc, config, ConfigKeys::PULLOUT_INCREMENT);
-    loadSpin(ui->doubleSpinBoxPulloutRate, config, ConfigKeys::PULLOUT_RATE);
-    loadSpin(ui->doubleSpinBoxParkingFastRate, config, ConfigKeys::PARKING_FAST_RATE);
-    loadSpin(ui->doubleSpinBoxParkingTarget, config, ConfigKeys::PARKING_TARGET);
-    loadBit(ui->checkBoxParkingOnHold, config, ConfigKeys::HOLD_ACTIONS_BITMAP, 2);
-}
-
-void frmCncProperties::reloadControlChannelsPage()
-{
-    Config *config = controllerConfig();
-    loadIndex(ui->cboMainControlChannel, config, ConfigKeys::MAIN_CONTROL_CHANNEL);
-    loadIndex(ui->cboBackupControlChannel, config, ConfigKeys::BACKUP_CONTROL_CHANNEL);
-    loadIndex(ui->cboUartDeviceType, config, ConfigKeys::UART_DEVICE_TYPE);
+    loadOwnFields(config);
 }
 
 void frmCncProperties::updateBacklashRanges()
@@ -1129,15 +679,7 @@ void frmCncProperties::saveStepMotorsPage(Config *target)
 {
     propvalue::writeDouble(target, ConfigKeys::STEP_PULSE_TIME, ui->spinBoxDoubleStepPulseTime->value());
     saveRowList(m_stepMotorsRows, target);
-}
-
-void frmCncProperties::saveJunctionDeviation(Config *target)
-{
     propvalue::writeDouble(target, ConfigKeys::JUNCTION_DEVIATION, ui->spinBoxDoubleJunctionDeviation->value());
-}
-
-void frmCncProperties::saveArcTolerance(Config *target)
-{
     propvalue::writeDouble(target, ConfigKeys::ARC_TOLERANCE, ui->spinBoxDoubleArcTolerance->value());
 }
 
@@ -1146,16 +688,7 @@ void frmCncProperties::saveHomingPage(Config *target)
     saveRowList(m_homingRows, target);
     m_homeSearch->save(target);
     propvalue::writeInt(target, ConfigKeys::HOMING_PASSES, int(ui->spinBoxDoubleHomingPasses->value()));
-    const QList<QCheckBox *> boxes{ui->checkBoxHomingEnable,
-                                   ui->checkBoxEnableSingleAxisCmd,
-                                   ui->checkBoxHomingOnStartupRequired,
-                                   ui->checkBoxSetMachineOriginToZero,
-                                   ui->checkBoxHomingAllowManual,
-                                   ui->checkBoxConnectAllSwithesToSingleInput};
-    QList<QPair<int, bool>> bits;
-    for (int i = 0; i < boxes.size(); ++i)
-        bits << qMakePair(homingEnableBits[i], boxes.at(i)->isChecked());
-    saveBits(target, ConfigKeys::HOMING_ENABLE, bits);
+    saveBits(homingEnableBoxes(), target, ConfigKeys::HOMING_ENABLE, homingEnableBits);
 }
 
 void frmCncProperties::saveLimitSwitchesPage(Config *target)
@@ -1176,19 +709,14 @@ void frmCncProperties::saveZProbePage(Config *target)
 
 void frmCncProperties::saveControlSignalsPage(Config *target)
 {
-    saveBits(target, ConfigKeys::CONTROL_SIGNALS_INVERT,
-             {{0, ui->checkBoxCsInvertReset->isChecked()},
-              {1, ui->checkBoxCsInvertFeedHold->isChecked()},
-              {2, ui->checkBoxCsInvertCycleStart->isChecked()},
-              {3, ui->checkBoxCsInvertDoor->isChecked()},
-              {4, ui->checkBoxCsInvertEStop->isChecked()}});
+    saveBits(controlSignalBoxes(), target, ConfigKeys::CONTROL_SIGNALS_INVERT, controlSignalBits);
 }
 
 void frmCncProperties::saveParkingPage(Config *target)
 {
     propvalue::writeBool(target, ConfigKeys::PARKING_ENABLE, ui->checkBoxParkingEnable->isChecked());
     if (!ui->checkBoxParkingEnable->isChecked()) {
-        reloadParkingPage();
+        loadParkingFields(controllerConfig());
         return;
     }
     saveIndex(ui->comboBoxParkingAxis, target, ConfigKeys::PARKING_AXIS);
@@ -1196,7 +724,7 @@ void frmCncProperties::saveParkingPage(Config *target)
     propvalue::writeDouble(target, ConfigKeys::PULLOUT_RATE, ui->doubleSpinBoxPulloutRate->value());
     propvalue::writeDouble(target, ConfigKeys::PARKING_FAST_RATE, ui->doubleSpinBoxParkingFastRate->value());
     propvalue::writeDouble(target, ConfigKeys::PARKING_TARGET, ui->doubleSpinBoxParkingTarget->value());
-    saveBits(target, ConfigKeys::HOLD_ACTIONS_BITMAP, {{2, ui->checkBoxParkingOnHold->isChecked()}});
+    saveBits({ui->checkBoxParkingOnHold}, target, ConfigKeys::HOLD_ACTIONS_BITMAP, parkOnHoldBit);
 }
 
 void frmCncProperties::saveControlChannelsPage(Config *target)
@@ -1206,147 +734,79 @@ void frmCncProperties::saveControlChannelsPage(Config *target)
     saveIndex(ui->cboBackupControlChannel, target, ConfigKeys::BACKUP_CONTROL_CHANNEL);
 }
 
-bool frmCncProperties::saveAllPages(Config *target, SaveMode mode)
+void frmCncProperties::buildSavers()
 {
-    for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
-        if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
-            page->save(target);
+    const auto add = [this](int page, const char *current, std::function<void(Config *)> save) {
+        m_savers.push_back({page, current, nullptr, [save](Config *t) {
+                                save(t);
+                                return true;
+                            }});
+    };
+    for (CncPropPage *page : propPages()) {
+        add(ui->stackedWidgetProperties->indexOf(page), "CncPropPage widget is current!",
+            [page](Config *t) { page->save(t); });
+        m_savers.back().logged = page;
     }
-    saveRowList(m_maxTravelRows, target);
-    saveStepMotorsPage(target);
-    saveHomingPage(target);
-    ui->pwm->save(target);
-    saveLimitSwitchesPage(target);
-    saveZProbePage(target);
-    saveControlSignalsPage(target);
-    saveParkingPage(target);
-    if (!ui->listWidgetMenu->item(ControlChannelsPage)->isHidden())
-        saveControlChannelsPage(target);
-    saveJunctionDeviation(target);
-    saveArcTolerance(target);
-    ui->ioSignalsWidget->save(target);
-    if (mode == SaveMode::Scratch) {
-        ui->plasma->save(target);
-        ui->feedRateCtrl->save(target);
-        ui->encoders->save(target);
-        return true;
-    }
-    return ui->plasma->save(target) && ui->feedRateCtrl->save(target) && ui->encoders->save(target);
+    add(MaximumTravelPage, "Maximum travel widget is current!", [this](Config *t) { saveRowList(m_maxTravelRows, t); });
+    add(StepMotorsPage, "Step motors widget is current!", [this](Config *t) { saveStepMotorsPage(t); });
+    add(HomingPage, "Homing widget is current!", [this](Config *t) { saveHomingPage(t); });
+    add(SpindlePage, "PWM widget is current!", [this](Config *t) { ui->pwm->save(t); });
+    add(LimitSwitchesPage, "Limit switches widget is current!", [this](Config *t) { saveLimitSwitchesPage(t); });
+    add(ZProbePage, "Z probe widget is current!", [this](Config *t) { saveZProbePage(t); });
+    add(ControlSignalsPage, "Control signals widget is current!", [this](Config *t) { saveControlSignalsPage(t); });
+    add(ParkingPage, "Parking widget is current!", [this](Config *t) { saveParkingPage(t); });
+    add(ControlChannelsPage, "Control channels widget is current!",
+        [this](Config *t) { saveControlChannelsPage(t); });
+    add(IoSignalsPage, "IO signals widget is current!", [this](Config *t) { ui->ioSignalsWidget->save(t); });
+    // The pages that check their values come last: a refusal on OK keeps
+    // what the pages before it wrote.
+    m_savers.push_back(
+        {PlasmaPage, "Plasma widget is current!", nullptr, [this](Config *t) { return ui->plasma->save(t); }});
+    m_savers.push_back({FeedRatePage, "Feed rate widget is current!", nullptr,
+                        [this](Config *t) { return ui->feedRateCtrl->save(t); }});
+    m_savers.push_back(
+        {EncodersPage, "Encoders widget is current!", nullptr, [this](Config *t) { return ui->encoders->save(t); }});
 }
 
-bool frmCncProperties::saveCurrentPage(Config *target)
+bool frmCncProperties::saveAllPages(Config *target, SaveMode mode)
 {
-    QWidget *current = ui->stackedWidgetProperties->currentWidget();
-    if (auto *page = qobject_cast<CncPropPage *>(current)) {
-        qDebug() << "CncPropPage widget is current!" << page;
-        page->save(target);
-        return true;
-    }
-    switch (ui->stackedWidgetProperties->currentIndex()) {
-    case MaximumTravelPage:
-        qDebug() << "Maximum travel widget is current!";
-        saveRowList(m_maxTravelRows, target);
-        break;
-    case StepMotorsPage:
-        qDebug() << "Step motors widget is current!";
-        saveStepMotorsPage(target);
-        saveJunctionDeviation(target);
-        saveArcTolerance(target);
-        break;
-    case HomingPage:
-        qDebug() << "Homing widget is current!";
-        saveHomingPage(target);
-        break;
-    case SpindlePage:
-        qDebug() << "PWM widget is current!";
-        ui->pwm->save(target);
-        break;
-    case LimitSwitchesPage:
-        qDebug() << "Limit switches widget is current!";
-        saveLimitSwitchesPage(target);
-        break;
-    case ZProbePage:
-        qDebug() << "Z probe widget is current!";
-        saveZProbePage(target);
-        break;
-    case ControlSignalsPage:
-        qDebug() << "Control signals widget is current!";
-        saveControlSignalsPage(target);
-        break;
-    case IoSignalsPage:
-        qDebug() << "IO signals widget is current!";
-        ui->ioSignalsWidget->save(target);
-        break;
-    case ParkingPage:
-        qDebug() << "Parking widget is current!";
-        saveParkingPage(target);
-        break;
-    case ControlChannelsPage:
-        qDebug() << "Control channels widget is current!";
-        saveControlChannelsPage(target);
-        break;
-    case PlasmaPage:
-        qDebug() << "Plasma widget is current!";
-        return ui->plasma->save(target);
-    case FeedRatePage:
-        qDebug() << "Feed rate widget is current!";
-        return ui->feedRateCtrl->save(target);
-    case EncodersPage:
-        qDebug() << "Encoders widget is current!";
-        ui->encoders->save(target);
-        break;
-    default:
-        break;
+    for (const PageSaver &saver : qAsConst(m_savers)) {
+        if (saver.page == ControlChannelsPage && ui->listWidgetMenu->item(ControlChannelsPage)->isHidden())
+            continue;
+        // A refusing page stops OK; the note of what the pages write unedited
+        // takes every page.
+        if (!saver.save(target) && mode == SaveMode::Ok)
+            return false;
     }
     return true;
 }
 
-void frmCncProperties::updateBaseWorkProfile(const ConfigApplyChain::Report &report, const Config *read)
+bool frmCncProperties::saveCurrentPage(Config *target)
 {
-    WorkProfileManager *profiles = WorkProfileManager::instance();
-    // Without a base profile there is nothing to follow; the settings go on.
-    if (!profiles || !profiles->baseProfile())
-        return;
-    // A value the board refused, or never got, must not stay in the profile:
-    // the next task start or head activation would write it to the board.
-    if (read) {
-        profiles->syncBaseProfileWith(*read);
-        return;
+    const int current = ui->stackedWidgetProperties->currentIndex();
+    for (const PageSaver &saver : qAsConst(m_savers)) {
+        if (saver.page != current)
+            continue;
+        if (saver.logged)
+            qDebug() << saver.current << saver.logged;
+        else
+            qDebug() << saver.current;
+        return saver.save(target);
     }
-    controller::config::ConfigValues confirmed;
-    for (const QString &line : report.confirmed) {
-        int key = 0;
-        QString value;
-        if (ConfigApplyChain::settingOf(line, &key, &value))
-            confirmed.insert(key, value);
-    }
-    if (!confirmed.isEmpty())
-        profiles->syncBaseProfileWith(Config(false, nullptr, confirmed));
+    return true;
 }
 
 void frmCncProperties::restoreDefaults()
 {
+    const Config proposed(false, nullptr, controller::config::proposedMotionValues());
     const int page = ui->stackedWidgetProperties->currentIndex();
     if (page == MaximumTravelPage) {
-        const double travel[] = {1010, 1200, 90, 360, 360, 360};
-        for (int n = 0; n < 6; ++n)
-            m_maxTravel->fields().at(n)->setValue(travel[n]);
-        m_rotary->setMask(56);
+        loadRowList(m_maxTravelRows, &proposed);
     } else if (page == StepMotorsPage) {
-        const double resolution[] = {71.1, 71.1, 800, 71.1, 71.1, 71.1};
-        const double rate[] = {12000, 12000, 2500, 5760, 5760, 5760};
-        const double acceleration[] = {400, 400, 300, 300, 300, 300};
-        for (int n = 0; n < 6; ++n) {
-            m_travelResolution->fields().at(n)->setValue(resolution[n]);
-            m_maxRate->fields().at(n)->setValue(rate[n]);
-            m_acceleration->fields().at(n)->setValue(acceleration[n]);
-            m_backlash->fields().at(n)->setValue(0);
-        }
-        m_invertStep->setMask(0);
-        m_invertStepDir->setMask(0);
-        ui->spinBoxDoubleStepPulseTime->setValue(10);
-        ui->spinBoxDoubleJunctionDeviation->setValue(0.01);
-        ui->spinBoxDoubleArcTolerance->setValue(0.002);
+        loadRowList(m_stepMotorsRows, &proposed);
+        loadSpin(ui->spinBoxDoubleStepPulseTime, &proposed, ConfigKeys::STEP_PULSE_TIME);
+        loadSpin(ui->spinBoxDoubleJunctionDeviation, &proposed, ConfigKeys::JUNCTION_DEVIATION);
+        loadSpin(ui->spinBoxDoubleArcTolerance, &proposed, ConfigKeys::ARC_TOLERANCE);
     } else {
         return;
     }
@@ -1393,8 +853,9 @@ bool frmCncProperties::sendCommandLines(const QStringList &lines)
     ConfigApplyChain *chain = ConfigApplyChain::start(
         m_controller, clean, m_commandInterval,
         [self, fallback, followProfile](const ConfigApplyChain::Report &report, Config *read) {
-            if (followProfile)
-                updateBaseWorkProfile(report, read);
+            WorkProfileManager *profiles = WorkProfileManager::instance();
+            if (followProfile && profiles)
+                profiles->syncBaseProfileAfterWrites(report.confirmed, read);
             if (self)
                 self->onApplyEnd();
             if (report.isClean())
@@ -1467,16 +928,8 @@ void frmCncProperties::keepUnedited(Config *working)
     Config *config = controllerConfig();
     if (!config)
         return;
-    controller::config::ConfigValues kept;
-    const controller::config::ConfigValues &written = working->values();
-    for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
-        const auto board = config->values().constFind(it.key());
-        const auto unedited = m_baseline.constFind(it.key());
-        if (board == config->values().constEnd() || unedited == m_baseline.constEnd())
-            continue;
-        if (it.value() != board.value() && it.value() == unedited.value())
-            kept.insert(it.key(), board.value());
-    }
+    const controller::config::ConfigValues kept =
+        controller::config::uneditedBoardValues(working->values(), config->values(), m_baseline);
     if (!kept.isEmpty())
         working->merge(Config(false, nullptr, kept), false);
 }

@@ -2,21 +2,25 @@
 
 #include "controller/config/Config.h"
 #include "controller/config/ConfigApplyChain.h"
+#include "ui/properties/ConfigManagement.h"
 
 #include <QDialog>
 #include <QMessageBox>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
-class QTimer;
+class QCheckBox;
 class AxesWidget;
 class BaseAxesCbsLine;
 class BaseAxesComboLine;
 class BaseAxesCoordTable;
+class CncPropPage;
 class HomePullOff2Tbl;
 class InvertStepDirCbs;
 
@@ -63,11 +67,18 @@ class Controller;
 // clone), and a save that writes just that keeps the board's value. OK
 // closes the dialog; while locked OK closes it as Cancel does and Apply
 // sends nothing.
-class frmCncProperties : public QDialog
+class frmCncProperties : public QDialog, private IConfigManagementHost
 {
     Q_OBJECT
 public:
-    enum MgmtState { Idle = 0, Reread = 1, Backup = 2, Restore = 3, FactoryReset = 4, GrblUpload = 5 };
+    enum MgmtState {
+        Idle = ConfigManagement::Idle,
+        Reread = ConfigManagement::Reread,
+        Backup = ConfigManagement::Backup,
+        Restore = ConfigManagement::Restore,
+        FactoryReset = ConfigManagement::FactoryReset,
+        GrblUpload = ConfigManagement::GrblUpload,
+    };
 
     // Page list rows (the page stack's indices).
     enum Page {
@@ -103,15 +114,15 @@ public:
 
     void setLocked(bool lock);
     bool isLocked() const { return m_locked; }
-    void setWidgetsEnabled(bool enabled);
-    int mgmtState() const { return m_mgmtState; }
+    void setWidgetsEnabled(bool enabled) override;
+    int mgmtState() const { return m_management->state(); }
 
     // How long a backup waits for its read, in ms (5000 unless set).
-    void setProtectionTime(int ms) { m_protectionTime = ms; }
-    int protectionTime() const { return m_protectionTime; }
-    QString backupFileName() const { return m_backupFileName; }
-    QString restoreFileName() const { return m_restoreFileName; }
-    QString grblFileName() const { return m_grblFileName; }
+    void setProtectionTime(int ms) { m_management->setProtectionTime(ms); }
+    int protectionTime() const { return m_management->protectionTime(); }
+    QString backupFileName() const { return m_management->backupFileName(); }
+    QString restoreFileName() const { return m_management->restoreFileName(); }
+    QString grblFileName() const { return m_management->grblFileName(); }
 
     // The pause between two setting lines, in ms (50 unless set).
     void setCommandInterval(int ms) { m_commandInterval = ms; }
@@ -150,12 +161,10 @@ private slots:
     void on_pushButtonGrblBrowse_clicked();
     void on_pushButtonGrblUpload_clicked();
     void on_pushButtonConfigReset_clicked();
-    void onProtectionTimeout();
 
 private:
     enum class SaveMode { Ok, Scratch };
 
-    controller::CncDataProvider *provider() const;
     controller::CncInfo *cncInfo() const;
     controller::config::Config *controllerConfig() const;
 
@@ -164,52 +173,53 @@ private:
     void showLimitSwitchCoord(int state);
     void onCncInfoStateChanged();
     void setParkingWidgetsEnabled(bool enabled);
-    void setMaxRateRange();
-    void linkPortPages();
+    // The stack's pages that are CncPropPages, in stack order.
+    QList<CncPropPage *> propPages() const;
     void attachPages();
 
     // Which pages the board gets.
-    void setRowHidden(int row, bool hidden);
+    bool boardHasPage(int row) const;
+    void updatePageRow(int row);
     void updatePageRows();
-    void hidePlasmaPage();
-    void hideFeedRatePage();
-    void hideEncodersPage();
-    void hideIpPage();
     void fillParkingAxes();
     void fillControlChannels();
 
     // Loading.
     void loadRowList(const QList<AxesWidget *> &rows, const controller::config::Config *config = nullptr);
     void loadDialogPages(const controller::config::Config *config);
+    // The fields of the dialog's own pages (the page classes load themselves).
+    void loadOwnFields(const controller::config::Config *config);
+    void loadParkingFields(const controller::config::Config *config);
     void reloadPages();
-    void reloadStepMotorsPage();
-    void reloadHomingPage();
-    void reloadLimitSwitchesPage();
-    void reloadZProbePage();
-    void reloadControlSignalsPage();
-    void reloadParkingPage();
-    void reloadControlChannelsPage();
+    QList<QCheckBox *> homingEnableBoxes() const;
+    QList<QCheckBox *> controlSignalBoxes() const;
     void updateBacklashRanges();
     void updateHomingRanges();
     void updateParkingRanges(int axis);
     void updateDependentRanges();
 
-    // Saving.
+    // Saving. Every page's saver, in the order OK calls them; Apply calls
+    // the current page's.
+    struct PageSaver
+    {
+        int page;
+        // Apply logs the line, with the page object when there is one.
+        const char *current;
+        QObject *logged;
+        // False: the page refused its values and has told the user.
+        std::function<bool(controller::config::Config *)> save;
+    };
+    void buildSavers();
     void saveRowList(const QList<AxesWidget *> &rows, controller::config::Config *config);
     bool saveAllPages(controller::config::Config *target, SaveMode mode);
     bool saveCurrentPage(controller::config::Config *target);
     void saveStepMotorsPage(controller::config::Config *target);
-    void saveJunctionDeviation(controller::config::Config *target);
-    void saveArcTolerance(controller::config::Config *target);
     void saveHomingPage(controller::config::Config *target);
     void saveLimitSwitchesPage(controller::config::Config *target);
     void saveZProbePage(controller::config::Config *target);
     void saveControlSignalsPage(controller::config::Config *target);
     void saveParkingPage(controller::config::Config *target);
     void saveControlChannelsPage(controller::config::Config *target);
-    // The base work profile follows the board after a chain: the closing
-    // read, or without one the lines the board confirmed.
-    static void updateBaseWorkProfile(const ConfigApplyChain::Report &report, const controller::config::Config *read);
     void restoreDefaults();
 
     // Applying.
@@ -227,16 +237,16 @@ private:
     void watchBaseline();
     void keepUnedited(controller::config::Config *working);
 
-    // Configuration management.
-    bool writeBackupFile(const QStringList &lines);
-    // The setting lines of a restore or upload file, trimmed, blank ones
-    // dropped; false (nothing) after telling the user of a line that is no
-    // setting. firstLine is the file line number of the first line given.
-    bool settingLines(const QStringList &lines, int firstLine, QStringList *settings);
-    void startManagement(const QStringList &lines, int state);
-    void onManagementEnd(const ConfigApplyChain::Report &report);
-    void endManagement();
-    void message(QMessageBox::Icon icon, const QString &text);
+    // The configuration management's host.
+    QWidget *hostWidget() override { return this; }
+    controller::Controller *hostController() const override { return m_controller; }
+    int hostCommandInterval() const override { return m_commandInterval; }
+    int hostReplyTimeout() const override { return m_replyTimeout; }
+    bool hostChainRunning() const override { return m_chainRunning; }
+    void startRead() override { readConfig(); }
+    void followRead() override { updateDependentRanges(); }
+    void followChain() override;
+    void message(QMessageBox::Icon icon, const QString &text) override;
 
     Ui::frmCncProperties *ui;
     controller::Controller *m_controller = nullptr;
@@ -265,6 +275,7 @@ private:
     QList<AxesWidget *> m_homingRows;
     QList<AxesWidget *> m_limitSwitchesRows;
     QList<AxesWidget *> m_allRows;
+    QVector<PageSaver> m_savers;
 
     std::unique_ptr<controller::config::Config> m_workingConfig;
     controller::config::ConfigValues m_baseline;
@@ -278,16 +289,9 @@ private:
     bool m_chainStarted = false;
     // The read this dialog waits for; a later number ends it.
     int m_readSerial = 0;
-    // Counts the closings: what a closed opening waited for is nobody's.
-    int m_opening = 0;
     QMetaObject::Connection m_readWatch;
     int m_commandInterval = ConfigApplyChain::defaultInterval;
-    int m_protectionTime = 5000;
     int m_replyTimeout = ConfigApplyChain::defaultReplyTimeout;
 
-    int m_mgmtState = Idle;
-    QString m_backupFileName;
-    QString m_restoreFileName;
-    QString m_grblFileName;
-    QTimer *m_protectionTimer;
+    ConfigManagement *m_management;
 };
