@@ -91,7 +91,7 @@ bool ToolDatabaseSettings::updateTool(const ToolDatabaseRecord &record, Settings
         return true;
     QVariantMap bindings = bindingsOf(record);
     bindings.insert(QStringLiteral(":id"), record.id());
-    allOrNone(*base, {[&]() {
+    return allOrNone(*base, {[&]() {
                           return base->execute(
                               QStringLiteral("UPDATE tool_database SET tool_db_no = :tool_db_no, length = :length, "
                                              "radius = :radius, measured_length = :measured_length, "
@@ -102,7 +102,6 @@ bool ToolDatabaseSettings::updateTool(const ToolDatabaseRecord &record, Settings
                           return ToolHoldersSettings().updateMeasuredLength(record.id(), record.measuredLength(),
                                                                             base);
                       }});
-    return true;
 }
 
 int ToolDatabaseSettings::saveTool(const ToolDatabaseRecord &record, SettingsBase *db) const

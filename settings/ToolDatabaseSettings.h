@@ -76,9 +76,11 @@ public:
     // The new row id (0 after a failure); the record keeps its own id.
     int insertTool(const ToolDatabaseRecord &record, SettingsBase *db = nullptr) const;
     // Writes the row with the record's id and its measured length into the
-    // holders bound to it. True also when no row has the id.
+    // holders bound to it, both or neither. True also when no row has the
+    // id; false when a statement failed (nothing changed then).
     bool updateTool(const ToolDatabaseRecord &record, SettingsBase *db = nullptr) const;
-    // Inserts a record with id 0 (the new id), else updates it (1).
+    // Inserts a record with id 0 (the new id), else updates it (1); 0 after
+    // a failure.
     int saveTool(const ToolDatabaseRecord &record, SettingsBase *db = nullptr) const;
     // Unbinds the tool from its holders, then deletes it.
     void deleteTool(int id, SettingsBase *db = nullptr) const;

@@ -109,7 +109,7 @@ bool ToolHoldersSettings::updateHolder(const ToolHolderRecord &record, SettingsB
         return true;
     QVariantMap bindings = bindingsOf(record);
     bindings.insert(QStringLiteral(":id"), record.id());
-    allOrNone(*base, {[&]() {
+    return allOrNone(*base, {[&]() {
                           return base->execute(
                               QStringLiteral("UPDATE tool_holders SET controller_id = :controller_id, "
                                              "holder_no = :holder_no, tool_db_id = :tool_db_id, "
@@ -119,7 +119,6 @@ bool ToolHoldersSettings::updateHolder(const ToolHolderRecord &record, SettingsB
                               bindings);
                       },
                       [&]() { return copyLengthToTool(base, record); }});
-    return true;
 }
 
 int ToolHoldersSettings::saveHolder(const ToolHolderRecord &record, SettingsBase *db) const

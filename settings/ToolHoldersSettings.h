@@ -105,9 +105,11 @@ public:
 
     // The new row id, 0 after a failure; the record is not changed.
     int insertHolder(const ToolHolderRecord &record, SettingsBase *db = nullptr) const;
-    // Always true (the row may not exist).
+    // True also when the row does not exist; false when a statement failed
+    // (the holder and its tool's length are left as they were).
     bool updateHolder(const ToolHolderRecord &record, SettingsBase *db = nullptr) const;
-    // insertHolder for id 0 (the new id), else updateHolder (1).
+    // insertHolder for id 0 (the new id), else updateHolder (1, or 0 after a
+    // failure).
     int saveHolder(const ToolHolderRecord &record, SettingsBase *db = nullptr) const;
 
     void deleteHolder(const ToolHolderRecord &record, SettingsBase *db = nullptr) const

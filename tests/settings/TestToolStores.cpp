@@ -207,13 +207,16 @@ void TestToolStores::pairedStatementsRollBackTogether()
         ToolDatabaseSettings().deleteAllTools();
         break;
     case 2:
-        ToolDatabaseSettings().updateTool(ToolDatabaseRecord(t1, 1, 99, 99, 77, "changed"));
+        // A failed write is no success: the tools page must not take it for one.
+        QCOMPARE(ToolDatabaseSettings().saveTool(ToolDatabaseRecord(t1, 1, 99, 99, 77, "changed")), 0);
         break;
     case 3:
         QCOMPARE(db.holder(1, t1, 50, 77), 0);
         break;
     case 4:
-        ToolHoldersSettings().updateHolder(ToolHolderRecord(h1, 1, 1, t1, 60, 0, 0, 0, 77, 0, 0, 0, QString(), 0));
+        QCOMPARE(ToolHoldersSettings().saveHolder(
+                     ToolHolderRecord(h1, 1, 1, t1, 60, 0, 0, 0, 77, 0, 0, 0, QString(), 0)),
+                 0);
         break;
     }
     QVERIFY(!messages.criticals().isEmpty());
