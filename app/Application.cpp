@@ -13,6 +13,7 @@
 #include "crash_report/CrashReport.h"
 #include "execution/ProgramExecutionContext.h"
 #include "macros/MacroProgram.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "tasks/BackgroundMotionGate.h"
 #include "tasks/MainExecutor.h"
 #include "input/Actions.h"
@@ -286,7 +287,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
 ThemeManager *Application::themeManager() const { return m_managers ? m_managers->themeManager() : nullptr; }
 MacroManager *Application::macroManager() const { return m_managers ? m_managers->macroManager() : nullptr; }
 CommandBindingManager *Application::commandBindingManager() const { return m_managers ? m_managers->commandBindingManager() : nullptr; }
-WindowGeometryManager *Application::windowGeometryManager() const { return m_managers ? m_managers->windowGeometryManager() : nullptr; }
+WindowGeometryStore *Application::windowGeometryManager() const { return m_managers ? m_managers->windowGeometryManager() : nullptr; }
 ExecutiveNodeManager *Application::executiveNodeManager() const { return m_managers ? m_managers->executiveNodeManager() : nullptr; }
 IExecutiveNodeManager *Application::executiveNodes() const { return executiveNodeManager(); }
 IExecutiveNodeAxes *Application::executiveNodeAxes() const { return executiveNodeManager(); }

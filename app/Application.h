@@ -36,7 +36,7 @@ public:
     ThemeManager *themeManager() const override;
     MacroManager *macroManager() const override;
     CommandBindingManager *commandBindingManager() const override;
-    WindowGeometryManager *windowGeometryManager() const override;
+    WindowGeometryStore *windowGeometryManager() const override;
     ExecutiveNodeManager *executiveNodeManager() const override;
     IExecutiveNodeManager *executiveNodes() const override;
     IExecutiveNodeAxes *executiveNodeAxes() const override;

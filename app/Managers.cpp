@@ -6,7 +6,7 @@
 #include "macros/MacroManager.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "ui/properties/SecurityManager.h"
 #include "widgets/ThemeManager.h"
 

@@ -28,17 +28,29 @@ function(qcnc_use_precompiled_headers target kind)
   endif()
 endfunction()
 
+# qcnc_folder_of(<var> <name>)
+# The folder a library or test set belongs to: a feature folder's widgets
+# target, <folder>_ui, is of <folder>; anything else is its own name.
+function(qcnc_folder_of var name)
+  if(name MATCHES "^(.+)_ui$" AND CMAKE_MATCH_1 IN_LIST QCNC_FOLDERS)
+    set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${var} ${name} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # qcnc_check_links(<folder> <what> <links...>)
 # The floors of the build: a folder's libraries are linked as Qcnc::<folder>
-# (an alias, so that a misspelt or missing one fails at configure time, not
-# as an unresolved symbol), and only folders listed before <folder> in
-# QCNC_FOLDERS may be linked.
+# or Qcnc::<folder>_ui (aliases, so that a misspelt or missing one fails at
+# configure time, not as an unresolved symbol), and only folders listed
+# before <folder> in QCNC_FOLDERS may be linked.
 function(qcnc_check_links folder what)
   list(FIND QCNC_FOLDERS ${folder} own)
   foreach(link IN LISTS ARGN)
     if(link MATCHES "^Qcnc::(.+)$")
-      list(FIND QCNC_FOLDERS ${CMAKE_MATCH_1} other)
-      if(own GREATER_EQUAL 0 AND other GREATER_EQUAL 0 AND NOT other LESS own AND NOT ${CMAKE_MATCH_1} STREQUAL ${folder})
+      qcnc_folder_of(linked ${CMAKE_MATCH_1})
+      list(FIND QCNC_FOLDERS ${linked} other)
+      if(own GREATER_EQUAL 0 AND other GREATER_EQUAL 0 AND NOT other LESS own AND NOT linked STREQUAL folder)
         message(FATAL_ERROR "${what} links ${link}, a folder built after ${folder} (see QCNC_FOLDERS)")
       endif()
     elseif(link IN_LIST QCNC_FOLDERS)
@@ -47,23 +59,95 @@ function(qcnc_check_links folder what)
   endforeach()
 endfunction()
 
+# qcnc_widget_links(<var> <links...>)
+# The links among the given ones that bring the widgets in, followed through
+# their public links: Qt's Widgets, and every library made with GUI. Each
+# entry is the link as given, followed by what it brings in brackets when
+# that is not the link itself ("Qt5::OpenGL [Qt5::Widgets]").
+function(qcnc_widget_links var)
+  set(result)
+  foreach(top IN LISTS ARGN)
+    set(found)
+    set(seen)
+    set(todo ${top})
+    while(todo)
+      list(POP_FRONT todo link)
+      if(link IN_LIST seen OR NOT TARGET ${link})
+        continue()
+      endif()
+      list(APPEND seen ${link})
+      get_target_property(real ${link} ALIASED_TARGET)
+      if(NOT real)
+        set(real ${link})
+      endif()
+      get_target_property(gui ${real} QCNC_GUI)
+      if(link STREQUAL "Qt5::Widgets" OR gui)
+        list(APPEND found ${link})
+        continue()
+      endif()
+      # A static library's private links arrive as $<LINK_ONLY:...>, which
+      # names no target: they reach the final link but bring no headers.
+      get_target_property(next ${real} INTERFACE_LINK_LIBRARIES)
+      if(next)
+        list(APPEND todo ${next})
+      endif()
+    endwhile()
+    if(found STREQUAL top)
+      list(APPEND result ${top})
+    elseif(found)
+      list(JOIN found ", " found)
+      list(APPEND result "${top} [${found}]")
+    endif()
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
 # qcnc_library(<name> [GUI] SOURCES ... [LINKS ...])
 # One static library per folder, also known as Qcnc::<name>; includes are
-# written from the project root ("core/Postable.h"). GUI libraries get the
-# widget headers precompiled as well.
+# written from the project root ("core/Postable.h"). A feature folder with
+# widgets builds two: its logic, <folder>, and its widgets, <folder>_ui (the
+# files of its ui/), which links the logic. GUI libraries get the widget
+# headers precompiled as well. A library without GUI is logic: it may link
+# nothing that brings the widgets in (Qt's Widgets, a GUI library, directly
+# or through their public links), and a widget header in one of its files
+# stops the compile (cmake/no_widgets), so its logic runs and tests without
+# a display.
 function(qcnc_library name)
   cmake_parse_arguments(A "GUI" "" "SOURCES;LINKS" ${ARGN})
-  qcnc_check_links(${name} "Library ${name}" ${A_LINKS})
+  qcnc_folder_of(folder ${name})
+  qcnc_check_links(${folder} "Library ${name}" ${A_LINKS})
+  if(NOT A_GUI)
+    qcnc_widget_links(widgets ${A_LINKS})
+    if(widgets)
+      list(JOIN widgets ", " widgets)
+      message(FATAL_ERROR "Library ${name} is logic but links widgets (${widgets}): "
+                          "move what needs them to ${folder}_ui")
+    endif()
+  endif()
   add_library(${name} STATIC ${A_SOURCES})
   add_library(Qcnc::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_link_libraries(${name} PUBLIC ${A_LINKS})
   if(A_GUI)
+    set_target_properties(${name} PROPERTIES QCNC_GUI ON)
     qcnc_use_precompiled_headers(${name} gui)
   else()
+    qcnc_refuse_widget_headers(${name})
     qcnc_use_precompiled_headers(${name} core)
   endif()
   qcnc_check_headers(${name} ${A_SOURCES})
+  if(NOT A_GUI AND TARGET ${name}_headers)
+    qcnc_refuse_widget_headers(${name}_headers)
+  endif()
+endfunction()
+
+# qcnc_refuse_widget_headers(<target>)
+# A widget header of Qt compiled in the target stops with an error: without
+# Widgets linked "#include <QWidget>" finds nothing, and the folder headers
+# of cmake/no_widgets, searched before Qt's, stop "#include <QtWidgets/...>",
+# which Qt's include root would still find.
+function(qcnc_refuse_widget_headers target)
+  target_include_directories(${target} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/cmake/no_widgets)
 endfunction()
 
 # qcnc_check_headers(<library> <sources...>)

@@ -11,7 +11,7 @@ class AUserInterface;
 class ThemeManager;
 class MacroManager;
 class CommandBindingManager;
-class WindowGeometryManager;
+class WindowGeometryStore;
 class ExecutiveNodeManager;
 class IExecutiveNodeManager;
 class AdvancedMode;
@@ -64,7 +64,8 @@ public:
     // The command bindings as the program's executors use them; null while
     // there are none to use.
     virtual ICommandBindings *commandBindings() const { return nullptr; }
-    virtual WindowGeometryManager *windowGeometryManager() const { return nullptr; }
+    // The windows' geometries: the application's WindowGeometryManager.
+    virtual WindowGeometryStore *windowGeometryManager() const { return nullptr; }
     virtual ExecutiveNodeManager *executiveNodeManager() const { return nullptr; }
     // The same manager as the libraries below the nodes library see it.
     virtual IExecutiveNodeManager *executiveNodes() const { return nullptr; }
@@ -93,7 +94,7 @@ inline AUserInterface *appUserInterface() { return MainProvider::instance()->use
 inline ThemeManager *appThemeManager() { return MainProvider::instance()->themeManager(); }
 inline MacroManager *appMacroManager() { return MainProvider::instance()->macroManager(); }
 inline CommandBindingManager *appCommandBindingManager() { return MainProvider::instance()->commandBindingManager(); }
-inline WindowGeometryManager *appWindowGeometryManager() { return MainProvider::instance()->windowGeometryManager(); }
+inline WindowGeometryStore *appWindowGeometryManager() { return MainProvider::instance()->windowGeometryManager(); }
 inline ExecutiveNodeManager *appExecutiveNodeManager() { return MainProvider::instance()->executiveNodeManager(); }
 inline IExecutiveNodeManager *appExecutiveNodes() { return MainProvider::instance()->executiveNodes(); }
 inline AdvancedMode *appAdvancedMode() { return MainProvider::instance()->advancedMode(); }

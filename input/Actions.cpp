@@ -4,12 +4,7 @@
 #include "core/MainProvider.h"
 #include "input/HotKey.h"
 #include "input/HotKeySettings.h"
-#include "input/KeyboardGrabber.h"
-#include "input/ui/frmHotKeys.h"
-#include "widgets/FreshKeys.h"
 
-#include <QAction>
-#include <QWidget>
 
 namespace hotkey {
 
@@ -53,24 +48,6 @@ QString Action::actionText(bool withAmpersand) const
     if (!keys.isEmpty())
         text += QLatin1Char('\t') + keys.toString(QKeySequence::PortableText);
     return text;
-}
-
-void Action::associate(QAction *menuAction)
-{
-    const bool withAmpersand = menuAction->text().startsWith(QLatin1Char('&'));
-    menuAction->setText(actionText(withAmpersand));
-    connect(menuAction, &QAction::triggered, this, [this]() { triggerGuard([this]() { trigger(); }); });
-    connect(this, &Action::fired, menuAction,
-            [this, menuAction]() { triggerGuard([menuAction]() { menuAction->activate(QAction::Trigger); }); });
-    connect(this, &HotKeysHolder::hotkeysChanged, menuAction,
-            [this, menuAction, withAmpersand]() { menuAction->setText(actionText(withAmpersand)); });
-}
-
-QAction *Action::createAction(QObject *parent, bool withAmpersand)
-{
-    auto *menuAction = new QAction(actionText(withAmpersand), parent);
-    associate(menuAction);
-    return menuAction;
 }
 
 void Action::triggerGuard(const std::function<void()> &call)
@@ -143,14 +120,9 @@ Actions *Actions::instance()
     return provider ? provider->actions() : nullptr;
 }
 
-void Actions::install(QObject *window)
+void Actions::install()
 {
-    m_factory->registerType(window);
-    if (auto *widget = qobject_cast<QWidget *>(window)) {
-        new KeyboardGrabber(widget, this);
-        // A question a hot key asks must know the keys held when it opens.
-        HeldKeys::watch();
-    }
+    m_factory->registerType(nullptr);
     createDefaultActions();
 }
 
@@ -256,13 +228,6 @@ void Actions::setHoldersEnabled(bool enabled, HotKeysHolder::Blocker blocker)
 {
     for (SerializableHolder *holder : qAsConst(m_holders))
         holder->setEnabled(enabled, blocker);
-}
-
-void Actions::openHotKeysDialog(QWidget *parent)
-{
-    auto *dialog = new frmHotKeys(this, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
 }
 
 QPair<QString, QString> Actions::findByKeyText(const QString &text) const

@@ -11,8 +11,6 @@
 #include <functional>
 
 class IKeyPress;
-class QAction;
-class QWidget;
 
 namespace hotkey {
 
@@ -45,11 +43,6 @@ public:
     void trigger();
     // "&" when asked, the name, and a tab and the keys when there are keys.
     QString actionText(bool withAmpersand) const;
-    // Binds a menu entry: it shows the keys (and follows their changes), a
-    // click triggers this action, and every fired activates the entry once.
-    void associate(QAction *menuAction);
-    // A new menu entry bound with associate.
-    QAction *createAction(QObject *parent, bool withAmpersand);
     // Runs the call unless a call is running already: what breaks the loop
     // between a menu entry and its action.
     void triggerGuard(const std::function<void()> &call);
@@ -124,10 +117,10 @@ public:
     // The application's registry; null while there is none.
     static Actions *instance();
 
-    // Registers the kind of hot key for the window (shortcuts of a widget,
-    // plain ones for no window), lets a widget grab the keyboard while
-    // keyboard control is on, and builds the table.
-    void install(QObject *window);
+    // Builds the table with plain hot keys, which no window fires (a
+    // working copy, code without widgets). A window's registry is
+    // installed on it by input/ui's installOnWindow.
+    void install();
     void createDefaultActions();
 
     // Null for ids without an action (0, 20, 21 and unknown ids).
@@ -143,8 +136,6 @@ public:
     void blockForExecution() { setHoldersEnabled(false, HotKeysHolder::EXECUTION); }
     void unblockAfterExecution() { setHoldersEnabled(true, HotKeysHolder::EXECUTION); }
 
-    // The hot-keys dialog over the parent, window-modal, deleted on close.
-    void openHotKeysDialog(QWidget *parent);
     // (action name, key text) of the first action, in id order, with a hot
     // key of exactly this portable text; two empty texts otherwise.
     QPair<QString, QString> findByKeyText(const QString &text) const;

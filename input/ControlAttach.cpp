@@ -9,7 +9,6 @@
 #include "machine/IOverriding.h"
 #include "machine/IToolControl.h"
 #include "settings/MainSettings.h"
-#include "widgets/DialogConfirmZeroWork.h"
 
 namespace hotkey {
 
@@ -23,18 +22,24 @@ AOverridingValue *overrideOf(IControlFunctions *controls, AOverridingValue *(IOv
     return overriding ? (overriding->*which)() : nullptr;
 }
 
-bool confirmZero(MainSettings *settings, const QString &axes)
+bool confirmZero(MainSettings *settings, const std::function<bool(const QString &)> &askToZero, const QString &axes)
 {
     if (!settings || !settings->confirmZeroWork.value())
         return true;
-    return DialogConfirmZeroWork::ask(axes);
+    // The setting wants a question: without one to ask nothing is zeroed.
+    if (!askToZero) {
+        qWarning("[hotkey] zeroing %s refused: no question to ask before it", qPrintable(axes));
+        return false;
+    }
+    return askToZero(axes);
 }
 
 } // namespace
 
 ControlAttach::ControlAttach(Actions *actions) : QObject(nullptr), m_actions(actions) {}
 
-void ControlAttach::attach(IControlFunctions *controls, MainSettings *settings, std::function<void()> requestStart)
+void ControlAttach::attach(IControlFunctions *controls, MainSettings *settings, std::function<void()> requestStart,
+                           std::function<bool(const QString &axes)> askToZero)
 {
     if (!controls)
         return;
@@ -99,12 +104,12 @@ void ControlAttach::attach(IControlFunctions *controls, MainSettings *settings, 
             value->increase();
     });
     onStart(HotKeys::GCODE_SAFE_POSITION, [controls]() { controls->goToSafePosition(); });
-    onStart(HotKeys::GCODE_ZERO_XY, [controls, settings]() {
-        if (confirmZero(settings, QStringLiteral("XY")))
+    onStart(HotKeys::GCODE_ZERO_XY, [controls, settings, askToZero]() {
+        if (confirmZero(settings, askToZero, QStringLiteral("XY")))
             controls->zeroXY();
     });
-    onStart(HotKeys::GCODE_ZERO_Z, [controls, settings]() {
-        if (confirmZero(settings, QStringLiteral("Z")))
+    onStart(HotKeys::GCODE_ZERO_Z, [controls, settings, askToZero]() {
+        if (confirmZero(settings, askToZero, QStringLiteral("Z")))
             controls->zeroAxis(controller::Z);
     });
     onStart(HotKeys::GCODE_PROBE_Z, [controls]() { controls->probeZ(); });

@@ -30,7 +30,9 @@ class Actions;
 //
 // Zeroing (33 "X", 34 "Z") asks "Do you really want to zero work coordinate
 // XY?" (or Z) first while "confirmZeroWork" is on, as every question in
-// front of motion is asked (DialogConfirmZeroWork); only Yes zeroes.
+// front of motion is asked: the question is the caller's (the main window
+// gives DialogConfirmZeroWork's); only its true zeroes, and without one
+// nothing is zeroed while the setting is on.
 class ControlAttach : public QObject
 {
     Q_OBJECT
@@ -40,7 +42,8 @@ public:
     // The connections last as long as the registry (the jog keys: as long
     // as the jog controller and the action).
     void attach(IControlFunctions *controls, MainSettings *settings,
-                std::function<void()> requestStart = std::function<void()>());
+                std::function<void()> requestStart = std::function<void()>(),
+                std::function<bool(const QString &axes)> askToZero = std::function<bool(const QString &)>());
 
 private:
     Actions *m_actions;

@@ -24,7 +24,6 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QStringList>
-#include <QWidget>
 
 #include <charconv>
 #include <cmath>
@@ -723,7 +722,7 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
 class ProgramHeightMapModifier::ProgramHeightMapModifierImpl
 {
 public:
-    ProgramHeightMapModifierImpl(ProgramHeightMapModifier *owner, QWidget *window, ActiveProgramHolder *holder,
+    ProgramHeightMapModifierImpl(ProgramHeightMapModifier *owner, QObject *window, ActiveProgramHolder *holder,
                                  ProgramWithData *program)
         : owner(owner)
         , holder(holder)
@@ -758,7 +757,7 @@ public:
     HeightMapData mapCopy;
     bool swapped = false;
     QPointer<GCodeProgramData> modified;
-    QPointer<QWidget> window;
+    QPointer<QObject> window;
     QObject receiver;
     QObject visualizerReceiver;
     Condition condition;
@@ -958,7 +957,7 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::build(VisualizerPro
     QString result;
     QString refusal;
     {
-        TaskProgressDialog dialog(window ? static_cast<QObject *>(window.data()) : owner);
+        TaskProgressDialog dialog(window ? window.data() : owner);
         dialog.setShowDialogAfter(showDialogAfter);
         ThreadTask task(source->lineCount());
         source->addTask(&task);
@@ -1045,7 +1044,7 @@ void ProgramHeightMapModifier::ProgramHeightMapModifierImpl::connectOriginalData
     QObject::connect(source, &AProgramDataLines::lineChanged, &receiver, whenWithdrawn);
 }
 
-ProgramHeightMapModifier::ProgramHeightMapModifier(QWidget *window, ActiveProgramHolder *holder,
+ProgramHeightMapModifier::ProgramHeightMapModifier(QObject *window, ActiveProgramHolder *holder,
                                                    ProgramWithData *program)
     : QObject(program)
     , d(std::make_unique<ProgramHeightMapModifierImpl>(this, window, holder, program))
@@ -1060,7 +1059,7 @@ ProgramHeightMapModifier::ProgramHeightMapModifier(QWidget *window, ActiveProgra
 
 ProgramHeightMapModifier::~ProgramHeightMapModifier() = default;
 
-ProgramHeightMapModifier *ProgramHeightMapModifier::forProgram(QWidget *window, ActiveProgramHolder *holder)
+ProgramHeightMapModifier *ProgramHeightMapModifier::forProgram(QObject *window, ActiveProgramHolder *holder)
 {
     ProgramWithData *program = holder ? holder->activeProgram() : nullptr;
     if (!program || program == holder->probeProgram())

@@ -16,7 +16,6 @@ class GCodeModel;
 class HeightMapData;
 class ProgramData;
 class ProgramWithData;
-class QWidget;
 
 // Z compensation of one G-code program by the probed height map: every move
 // is cut into pieces no longer than the map's interpolation step in X and
@@ -51,9 +50,9 @@ public:
     // The modifier of the holder's active program, made on first use; null
     // without an active program and for the probing program itself. The
     // window parents the progress dialog.
-    static ProgramHeightMapModifier *forProgram(QWidget *window, ActiveProgramHolder *holder);
+    static ProgramHeightMapModifier *forProgram(QObject *window, ActiveProgramHolder *holder);
 
-    ProgramHeightMapModifier(QWidget *window, ActiveProgramHolder *holder, ProgramWithData *program);
+    ProgramHeightMapModifier(QObject *window, ActiveProgramHolder *holder, ProgramWithData *program);
     ~ProgramHeightMapModifier() override;
 
     // Asked whenever the program's 3D data has been built again: the map is

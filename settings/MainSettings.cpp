@@ -1,7 +1,7 @@
 #include "settings/MainSettings.h"
 
 #include "core/MainProvider.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/WindowGeometryStore.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -196,8 +196,8 @@ void MainSettings::load(const QString &fileName)
 
 bool MainSettings::save(const QString &fileName)
 {
-    if (WindowGeometryManager *manager = WindowGeometryManager::instance())
-        WindowGeometry.setValue(manager->geometries());
+    if (WindowGeometryStore *store = WindowGeometryStore::instance())
+        WindowGeometry.setValue(store->geometries());
 
     m_fileGuard.keepUnread(fileName);
 

@@ -7,7 +7,7 @@
 #include "machine/IControlFunctions.h"
 #include "machine/ui/frmMoveTo.h"
 #include "settings/MainSettings.h"
-#include "widgets/DialogConfirmZeroWork.h"
+#include "machine/ui/DialogConfirmZeroWork.h"
 #include "ui/UiResources.h"
 #include "widgets/ThemeManager.h"
 #include "widgets/WidgetUtils.h"

@@ -13,6 +13,7 @@
 #include "core/Postable.h"
 #include "execution/ActiveProgramHolder.h"
 #include "input/Actions.h"
+#include "input/ui/WindowActions.h"
 #include "execution/BindableExecutor.h"
 #include "execution/GCodeExecutor.h"
 #include "execution/ModalFrame.h"
@@ -118,13 +119,13 @@ void MainView::addTableMenuActions()
     hotkey::Action *insert = actions ? actions->action(hotkey::HotKeys::GCODE_INSERT_LINE) : nullptr;
     hotkey::Action *remove = actions ? actions->action(hotkey::HotKeys::GCODE_DELETE_LINE) : nullptr;
     if (insert) {
-        m_insertLineAction = insert->createAction(this, true);
+        m_insertLineAction = hotkey::createAction(insert, this, true);
     } else {
         m_insertLineAction = new QAction(tr("&Insert line"), this);
         connect(m_insertLineAction, &QAction::triggered, this, &MainView::insertLine);
     }
     if (remove) {
-        m_deleteLineAction = remove->createAction(this, true);
+        m_deleteLineAction = hotkey::createAction(remove, this, true);
     } else {
         m_deleteLineAction = new QAction(tr("&Delete line"), this);
         connect(m_deleteLineAction, &QAction::triggered, this, &MainView::deleteLines);

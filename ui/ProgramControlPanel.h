@@ -2,7 +2,7 @@
 
 #include "machine/MainProviderInheritable.h"
 #include "program/BoundingBox.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "controller/config/Config.h"
 #include "core/Vector.h"
 #include "machine/MainProviderInheritable.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 
 #include <QStringList>
 #include <QWidget>

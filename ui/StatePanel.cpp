@@ -16,7 +16,7 @@
 #include "execution/ModalFrame.h"
 #include "machine/IControlFunctions.h"
 #include "settings/MainSettings.h"
-#include "widgets/DialogConfirmZeroWork.h"
+#include "machine/ui/DialogConfirmZeroWork.h"
 #include "ui/UiResources.h"
 #include "ui/properties/frmBluetoothInfo.h"
 #include "widgets/RelativeDoubleValidator.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "machine/MainProviderInheritable.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "controller/config/Config.h"
 #include "machine/MainProviderInheritable.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 #include "widgets/DynamicOrientation.h"
 
 #include <QWidget>

@@ -42,12 +42,14 @@
 #include "tasks/ControllerRecord.h"
 #include "input/GamepadManager.h"
 #include "input/ui/RemoteControlSettings.h"
+#include "input/ui/WindowActions.h"
 #include "machine/AvailableTools.h"
 #include "machine/AxisCalibration.h"
 #include "machine/ControlFunctions.h"
 #include "machine/JogController.h"
 #include "machine/MachineSetup.h"
 #include "machine/IToolControl.h"
+#include "machine/ui/DialogConfirmZeroWork.h"
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
 #include "macros/ScriptVarsSettings.h"
@@ -58,7 +60,7 @@
 #include "program/ProgramData.h"
 #include "program/ProgramHelpers.h"
 #include "settings/MainSettings.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "widgets/FileDialog.h"
 #include "ui/ControllerMessages.h"
 #include "ui/LinkTrouble.h"
@@ -920,7 +922,7 @@ void frmMain::on_action_Properties_triggered()
 void frmMain::on_action_Hot_keys_triggered()
 {
     if (hotkey::Actions *actions = MainProvider::instance() ? appActions() : nullptr)
-        actions->openHotKeysDialog(this);
+        hotkey::openHotKeysDialog(actions, this);
 }
 
 void frmMain::setUpHotKeys()
@@ -929,17 +931,20 @@ void frmMain::setUpHotKeys()
     // The registry serves one window: a second window (tests) keeps the first one's keys.
     if (!actions || !actions->groups().isEmpty())
         return;
-    actions->install(this);
-    hotkey::ControlAttach(actions).attach(m_controlFunctions, m_settings, [this]() {
-        if (ProgramControlPanel *panel = m_view ? m_view->programControlPanel() : nullptr)
-            panel->requestStart();
-    });
+    hotkey::installOnWindow(actions, this);
+    hotkey::ControlAttach(actions).attach(
+        m_controlFunctions, m_settings,
+        [this]() {
+            if (ProgramControlPanel *panel = m_view ? m_view->programControlPanel() : nullptr)
+                panel->requestStart();
+        },
+        [](const QString &axes) { return DialogConfirmZeroWork::ask(axes); });
     const std::pair<int, QAction *> entries[] = {{hotkey::HotKeys::CONSOLE, ui->actionConsole},
                                                  {hotkey::HotKeys::LEFT_PANEL, ui->actionLeftPanel},
                                                  {hotkey::HotKeys::VISUALIZATION, ui->actionVisualization}};
     for (const auto &entry : entries) {
         if (hotkey::Action *action = actions->action(entry.first))
-            action->associate(entry.second);
+            hotkey::associate(action, entry.second);
     }
 }
 

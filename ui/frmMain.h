@@ -8,7 +8,7 @@
 #include "core/Postable.h"
 #include "machine/MainProviderInheritable.h"
 #include "settings/CncSettings.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 
 #include <QMainWindow>
 #include <QMap>

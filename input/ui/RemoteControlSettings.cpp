@@ -3,7 +3,7 @@
 #include "ui_RemoteControlSettings.h"
 
 #include "input/InputResources.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "widgets/ThemeManager.h"
 
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 
 #include "input/Actions.h"
 #include "input/ui/KeySequenceEdit.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "widgets/CheckBoxDelegate.h"
 
 #include <QHBoxLayout>
@@ -34,7 +34,7 @@ frmHotKeys::frmHotKeys(Actions *live, QWidget *parent)
     , m_live(live)
     , m_copy(new Actions(nullptr))
 {
-    m_copy->install(nullptr);
+    m_copy->install();
     ui->setupUi(this);
 
     QList<QTableWidget *> tables;

@@ -3,7 +3,7 @@
 #include "controller/AxisId.h"
 #include "core/Vector.h"
 #include "machine/MainProviderInheritable.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 #include "widgets/DynamicOrientation.h"
 
 #include <QList>

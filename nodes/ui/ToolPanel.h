@@ -2,7 +2,7 @@
 
 #include "controller/Tool.h"
 #include "machine/MainProviderInheritable.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tasks/ProgramTaskList.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 
 #include <QPointer>
 #include <QStringList>

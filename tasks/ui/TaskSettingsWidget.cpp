@@ -12,7 +12,7 @@
 #include "nodes/WorkProfile.h"
 #include "nodes/WorkProfileManager.h"
 #include "nodes/WorkProfileSettings.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "widgets/FileDialog.h"

@@ -1,5 +1,6 @@
 #include "input/Actions.h"
 #include "input/HotKey.h"
+#include "input/ui/WindowActions.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"
 
@@ -44,7 +45,7 @@ void TestActions::cleanup()
 void TestActions::tableAfterInstall()
 {
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     QCOMPARE(actions.actions().size(), 37);
     QVERIFY(!actions.action(HotKeys::JOG_MOD_FAST));
     QVERIFY(!actions.action(HotKeys::JOG_MOD_1MM));
@@ -101,7 +102,7 @@ void TestActions::availability()
     QFETCH(bool, inactive);
     QFETCH(bool, works);
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     SerializableHolder *holder = actions.holders().value(id);
     QVERIFY(holder);
     QVERIFY(holder->isUnblocked());
@@ -128,7 +129,7 @@ void TestActions::availability()
 void TestActions::switchAnnouncesChangesOnly()
 {
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     QSignalSpy changed(&actions, &Actions::enabledChanged);
     actions.setEnabled(true);
     QCOMPARE(changed.count(), 0);
@@ -147,7 +148,7 @@ void TestActions::switchAnnouncesChangesOnly()
 void TestActions::findByKeyText()
 {
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     QCOMPARE(actions.findByKeyText(QStringLiteral("F4")), qMakePair(QStringLiteral("Visualization"), QStringLiteral("F4")));
     QCOMPARE(actions.findByKeyText(QStringLiteral("F3")).first, QStringLiteral("Keyboard control enable/disable"));
     QCOMPARE(actions.findByKeyText(QStringLiteral("Enter")).first, QStringLiteral("Send G code"));
@@ -161,10 +162,10 @@ void TestActions::findByKeyText()
 void TestActions::menuEntryShowsTheKeys()
 {
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     Action *console = actions.action(HotKeys::CONSOLE);
     QAction entry(QStringLiteral("&Console"), nullptr);
-    console->associate(&entry);
+    associate(console, &entry);
     QCOMPARE(entry.text(), QStringLiteral("&Console\tF2"));
     console->setKeySequence(QKeySequence(QStringLiteral("F2, F6")));
     QCOMPARE(entry.text(), QStringLiteral("&Console\tF2, F6"));
@@ -172,20 +173,20 @@ void TestActions::menuEntryShowsTheKeys()
     QCOMPARE(entry.text(), QStringLiteral("&Console"));
 
     QAction plain(QStringLiteral("Left"), nullptr);
-    actions.action(HotKeys::LEFT_PANEL)->associate(&plain);
+    associate(actions.action(HotKeys::LEFT_PANEL), &plain);
     QCOMPARE(plain.text(), QStringLiteral("Left panel\tF1"));
-    QScopedPointer<QAction> made(actions.action(HotKeys::GCODE_INSERT_LINE)->createAction(nullptr, true));
+    QScopedPointer<QAction> made(createAction(actions.action(HotKeys::GCODE_INSERT_LINE), nullptr, true));
     QCOMPARE(made->text(), QStringLiteral("&Insert line\tIns"));
 }
 
 void TestActions::menuClickAndKeyEachFireOnce()
 {
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     Action *console = actions.action(HotKeys::CONSOLE);
     QAction entry(QStringLiteral("&Console"), nullptr);
     entry.setCheckable(true);
-    console->associate(&entry);
+    associate(console, &entry);
     QSignalSpy started(console, &Action::started);
     QSignalSpy finished(console, &Action::finished);
     QSignalSpy toggled(&entry, &QAction::toggled);

@@ -1,6 +1,8 @@
 #include "input/Actions.h"
 #include "input/ControlAttach.h"
 #include "input/HotKey.h"
+#include "input/ui/WindowActions.h"
+#include "machine/ui/DialogConfirmZeroWork.h"
 #include "settings/MainSettings.h"
 #include "tests/input/InputFakes.h"
 #include "tests/support/FilesBesideProgram.h"
@@ -10,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -30,11 +33,14 @@ struct AttachRig
 
     AttachRig()
     {
-        actions.install(nullptr);
-        ControlAttach(&actions).attach(&controls, settings.get(), [this]() {
-            ++startRequests;
-            controls.log.add(QStringLiteral("requestStart"));
-        });
+        actions.install();
+        ControlAttach(&actions).attach(
+            &controls, settings.get(),
+            [this]() {
+                ++startRequests;
+                controls.log.add(QStringLiteral("requestStart"));
+            },
+            [](const QString &axes) { return DialogConfirmZeroWork::ask(axes); });
         controls.log.take();
     }
 
@@ -78,6 +84,7 @@ private slots:
     void zeroAsksFirst_data();
     void zeroAsksFirst();
     void sendOrPauseStartsOnlyThroughTheQuestion();
+    void zeroWithoutAQuestionZeroesNothing();
 };
 
 void TestControlAttach::keys_data()
@@ -195,7 +202,7 @@ void TestControlAttach::keyHeldThroughARunStartsNothing()
     QWidget window;
     window.resize(200, 100);
     Actions actions;
-    actions.install(&window);
+    installOnWindow(&actions, &window);
     inputtest::SpyControls controls;
     ControlAttach(&actions).attach(&controls, settings.get());
     window.show();
@@ -316,11 +323,32 @@ void TestControlAttach::sendOrPauseStartsOnlyThroughTheQuestion()
     // Without a start route a press while idle does nothing at all.
     testsupport::FilesBesideProgram files({"hotkeys.ini"});
     Actions bare;
-    bare.install(nullptr);
+    bare.install();
     inputtest::SpyControls controls;
     ControlAttach(&bare).attach(&controls, nullptr);
     bare.action(HotKeys::GCODE_SEND_PAUSE)->trigger();
     QCOMPARE(controls.log.take(), QStringList());
+}
+
+// "confirmZeroWork" on and no question to ask (a registry wired without a
+// window): the zero hot keys zero nothing rather than skip the question.
+void TestControlAttach::zeroWithoutAQuestionZeroesNothing()
+{
+    testsupport::FilesBesideProgram files({"hotkeys.ini"});
+    std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
+    settings->confirmZeroWork.setValue(true);
+    Actions actions;
+    actions.install();
+    inputtest::SpyControls controls;
+    ControlAttach(&actions).attach(&controls, settings.get());
+    for (const int id : {int(HotKeys::GCODE_ZERO_XY), int(HotKeys::GCODE_ZERO_Z)}) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("zeroing .* refused")));
+        actions.action(id)->trigger();
+        QCOMPARE(controls.log.take(), QStringList());
+    }
+    settings->confirmZeroWork.setValue(false);
+    actions.action(HotKeys::GCODE_ZERO_XY)->trigger();
+    QCOMPARE(controls.log.take(), QStringList{"zeroXY"});
 }
 
 QCNC_TEST(TestControlAttach)

@@ -43,7 +43,7 @@ struct PadRig
 
     bool open()
     {
-        actions.install(nullptr);
+        actions.install();
         rig.provider.actionsObject = &actions;
         controls.real = rig.jogController.get();
         hotkey::ControlAttach(&actions).attach(&controls, rig.settings.get());
@@ -64,7 +64,7 @@ void TestGamepadAgainstBoard::stickJogsUntilCentred()
     testsupport::FilesBesideProgram files({"hotkeys.ini"});
     machinetest::JogRig rig;
     hotkey::Actions actions;
-    actions.install(nullptr);
+    actions.install();
     rig.provider.actionsObject = &actions;
     JogControls controls;
     controls.real = rig.jogController.get();

@@ -51,7 +51,7 @@ struct ManagerRig
     ManagerRig()
     {
         database.reset(SettingsBase::open(dir.filePath(QStringLiteral("config.db")), QStringLiteral("gamepads"), false));
-        actions.install(nullptr);
+        actions.install();
         macros.addUserMacro(new MacroAction(macroId, 1, 0, QStringLiteral("Probe corner"), QString(), QString()));
         provider.actionsObject = &actions;
         provider.mainSettingsObject = settings.get();

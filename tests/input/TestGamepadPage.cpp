@@ -57,7 +57,7 @@ struct PageRig
     PageRig()
     {
         database.reset(SettingsBase::open(dir.filePath(QStringLiteral("config.db")), QStringLiteral("page"), false));
-        actions.install(nullptr);
+        actions.install();
         macros.addUserMacro(new MacroAction(macroId, 1, 0, QStringLiteral("Probe corner"), QString(), QString()));
         provider.actionsObject = &actions;
         provider.mainSettingsObject = settings.get();

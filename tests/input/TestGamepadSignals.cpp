@@ -36,7 +36,7 @@ struct BindingRig
 
     BindingRig()
     {
-        actions.install(nullptr);
+        actions.install();
         provider.actionsObject = &actions;
         for (hotkey::Action *action : actions.actions()) {
             const QString key = action->key();

@@ -175,7 +175,7 @@ void TestHotKeyHolders::modifierCombinationsFollowTheAction()
 {
     testsupport::FilesBesideProgram files({"hotkeys.ini"});
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     auto *fast = qobject_cast<ModifierHotkeys *>(actions.holders().value(HotKeys::JOG_MOD_FAST));
     QVERIFY(fast);
     QCOMPARE(fast->modifier(), QStringLiteral("Alt"));
@@ -205,7 +205,7 @@ void TestHotKeyHolders::modifierAndActionSwitchesAreApart()
 {
     testsupport::FilesBesideProgram files({"hotkeys.ini"});
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     Action *xLeft = actions.action(HotKeys::JOG_X_LEFT);
     auto *fast = qobject_cast<ModifierHotkeys *>(actions.holders().value(HotKeys::JOG_MOD_FAST));
     auto *fine = qobject_cast<ModifierHotkeys *>(actions.holders().value(HotKeys::JOG_MOD_1MM));

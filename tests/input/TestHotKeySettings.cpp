@@ -46,7 +46,7 @@ void TestHotKeySettings::textsBeyondTheBmpSurviveASave()
     // same storage as every other: a text put into it comes back whole.
     const QString text = QString::fromUtf8("active_1 | \xF0\x9F\x98\x80, F3");
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     {
         HotKeySettings file;
         file.save(&actions);
@@ -73,7 +73,7 @@ void TestHotKeySettings::savedDefaults()
 {
     QCOMPARE(HotKeySettings::filePath(), m_files->path(QStringLiteral("hotkeys.ini")));
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     HotKeySettings().save(&actions);
     QSettings file(m_files->path(QStringLiteral("hotkeys.ini")), QSettings::IniFormat);
     QCOMPARE(file.childGroups(), (QStringList{"COMMON", "GCODE", "JOGGING", "SPINDLE"}));
@@ -123,7 +123,7 @@ void TestHotKeySettings::values()
     QFETCH(bool, active);
     QVERIFY(m_files->write(QStringLiteral("hotkeys.ini"), "[" + section.toLatin1() + "]\n" + line + "\n"));
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     SerializableHolder *holder = actions.holders().value(id);
     QCOMPARE(holder->key(), entry);
     QCOMPARE(holder->keySequence().toString(QKeySequence::PortableText), keys);
@@ -141,7 +141,7 @@ void TestHotKeySettings::unknownEntriesGoAtTheNextSave()
     QVERIFY(m_files->write(QStringLiteral("hotkeys.ini"),
                            "[COMMON]\nEMPTY=active_1 | F8\nCONSOLE=active_1 | F6\n[OTHER]\nX=1\n"));
     Actions actions;
-    actions.install(nullptr);
+    actions.install();
     QCOMPARE(actions.action(HotKeys::CONSOLE)->keySequence().toString(QKeySequence::PortableText), QStringLiteral("F6"));
     QCOMPARE(actions.findByKeyText(QStringLiteral("F8")).first, QString());
     HotKeySettings().save(&actions);
@@ -156,9 +156,9 @@ void TestHotKeySettings::applyFromWritesOnlyChanges()
     const QByteArray handWritten("; kept as written\n[COMMON]\nCONSOLE=active_1 | F2\n");
     QVERIFY(m_files->write(QStringLiteral("hotkeys.ini"), handWritten));
     Actions live;
-    live.install(nullptr);
+    live.install();
     Actions copy;
-    copy.install(nullptr);
+    copy.install();
     live.applyFrom(copy);
     QCOMPARE(fileContent(), handWritten);
 

@@ -36,7 +36,7 @@ struct DialogRig
         if (!stored.isEmpty())
             files.write(QStringLiteral("hotkeys.ini"), stored);
         live = std::make_unique<Actions>();
-        live->install(nullptr);
+        live->install();
         dialog = new frmHotKeys(live.get());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();

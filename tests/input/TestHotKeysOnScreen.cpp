@@ -1,7 +1,8 @@
 #include "core/IKeyPress.h"
 #include "input/Actions.h"
 #include "input/HotKey.h"
-#include "input/KeyboardGrabber.h"
+#include "input/ui/KeyboardGrabber.h"
+#include "input/ui/WindowActions.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FilesBesideProgram.h"
 #include "tests/support/TestRegistry.h"
@@ -45,7 +46,7 @@ struct KeyWindow
         field = new QLineEdit(&window);
         layout->addWidget(field);
         window.resize(300, 100);
-        actions.install(&window);
+        installOnWindow(&actions, &window);
         for (int id : actions.actions().keys())
             follow(id);
     }

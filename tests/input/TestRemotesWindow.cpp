@@ -9,7 +9,7 @@
 #include "macros/MacroManager.h"
 #include "settings/MainSettings.h"
 #include "settings/SettingsBase.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "tests/input/FakeUsbBackend.h"
 #include "tests/support/EventDrain.h"
 #include "tests/input/FakeGamepadSource.h"
@@ -66,7 +66,7 @@ struct WindowRig
     {
         backend.setPresent(plugged);
         database.reset(SettingsBase::open(dir.filePath(QStringLiteral("config.db")), QStringLiteral("window"), false));
-        actions.install(nullptr);
+        actions.install();
         settings->remoteControlDevice.setValue(storedPendant);
         settings->gamepadDevice.setValue(QStringLiteral("Pad"));
         provider.actionsObject = &actions;

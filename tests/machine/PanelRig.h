@@ -5,7 +5,7 @@
 // panel given its services and loaded from the settings, shown in a window.
 
 #include "machine/ControlFunctions.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 #include "tests/machine/JogRig.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "probing/ui/ProbeMacroParamsWidget.h"
 #include "probing/ui/ProbeMacroses.h"
 #include "tests/macros/MacroDb.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 #include "tests/probing/ProbingRig.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"

@@ -1,6 +1,6 @@
 #include "core/MainProvider.h"
 #include "settings/MainSettings.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
@@ -68,7 +68,7 @@ class FakeProvider : public MainProvider
 public:
     SettingsBase *settingsBase() const override { return nullptr; }
     MainSettings *mainSettings() const override { return settings; }
-    WindowGeometryManager *windowGeometryManager() const override { return manager; }
+    WindowGeometryStore *windowGeometryManager() const override { return manager; }
 
     MainSettings *settings = nullptr;
     WindowGeometryManager *manager = nullptr;

@@ -1,5 +1,5 @@
 #include "settings/MainSettings.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "settings/MainSettings.h"
-#include "settings/UIBinders.h"
+#include "settings/ui/UIBinders.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QAction>

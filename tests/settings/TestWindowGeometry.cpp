@@ -1,5 +1,5 @@
 #include "settings/MainSettings.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"

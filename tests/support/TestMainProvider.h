@@ -19,7 +19,7 @@ public:
     AdvancedMode *advancedMode() const override { return advancedModeObject; }
     ICommandBindings *commandBindings() const override { return commandBindingsObject; }
     IExecutiveNodeAxes *executiveNodeAxes() const override { return executiveNodeAxesObject; }
-    WindowGeometryManager *windowGeometryManager() const override { return windowGeometryManagerObject; }
+    WindowGeometryStore *windowGeometryManager() const override { return windowGeometryManagerObject; }
     ThemeManager *themeManager() const override { return themeManagerObject; }
     MacroManager *macroManager() const override { return macroManagerObject; }
     CommandBindingManager *commandBindingManager() const override { return commandBindingManagerObject; }
@@ -42,7 +42,7 @@ public:
     AdvancedMode *advancedModeObject = nullptr;
     ICommandBindings *commandBindingsObject = nullptr;
     IExecutiveNodeAxes *executiveNodeAxesObject = nullptr;
-    WindowGeometryManager *windowGeometryManagerObject = nullptr;
+    WindowGeometryStore *windowGeometryManagerObject = nullptr;
     ThemeManager *themeManagerObject = nullptr;
     MacroManager *macroManagerObject = nullptr;
     CommandBindingManager *commandBindingManagerObject = nullptr;

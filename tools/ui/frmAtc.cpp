@@ -16,7 +16,7 @@
 #include "settings/ToolChangeParamsSettings.h"
 #include "settings/ToolDatabaseSettings.h"
 #include "settings/ToolHoldersSettings.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "tools/ICncToolTable.h"
 #include "tools/ToolHolderModel.h"
 #include "tools/ui/ToolChangePositionEditors.h"

@@ -13,7 +13,7 @@
 #include "core/Postable.h"
 #include "nodes/WorkProfile.h"
 #include "nodes/WorkProfileManager.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
 #include "ui/properties/AxesCoordTable.h"
 #include "ui/properties/AxesWidget.h"
@@ -96,7 +96,7 @@ frmCncProperties::frmCncProperties(QWidget *parent)
         ui->listWidgetMenu->item(row)->setData(Qt::CheckStateRole, QVariant());
 
     if (MainProvider::instance()) {
-        if (WindowGeometryManager *geometry = appWindowGeometryManager())
+        if (WindowGeometryManager *geometry = WindowGeometryManager::instance())
             geometry->add(this);
     }
     setLocked(true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/UIBinders.h"
+#include "settings/ui/UIBinders.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 
 #include <QWidget>
 

@@ -10,7 +10,7 @@
 #include "nodes/ExecutiveNodeManager.h"
 #include "settings/CncBaseSettings.h"
 #include "settings/MainSettings.h"
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 #include "ui/FileDialog.h"
 #include "ui/settings/ControllerBackup.h"
 #include "ui/settings/DisplaySettingsBinders.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/machine/MachineDescriptor.h"
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 
 #include <QDialog>
 #include <QUuid>

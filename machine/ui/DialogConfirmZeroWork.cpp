@@ -1,4 +1,4 @@
-#include "widgets/DialogConfirmZeroWork.h"
+#include "machine/ui/DialogConfirmZeroWork.h"
 
 #include "core/MainProvider.h"
 #include "settings/MainSettings.h"

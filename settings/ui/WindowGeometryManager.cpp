@@ -1,26 +1,20 @@
-#include "settings/WindowGeometryManager.h"
+#include "settings/ui/WindowGeometryManager.h"
 
-#include "core/MainProvider.h"
 #include "core/ObjectHelpers.h"
-#include "settings/MainSettings.h"
 
 #include <QDebug>
 #include <QPointer>
 #include <QWidget>
 
 WindowGeometryManager::WindowGeometryManager(QObject *parent)
-    : QObject(parent)
+    : WindowGeometryStore(parent)
 {
     setObjectName(QStringLiteral("WindowGeometryManager"));
-    if (MainProvider::instance()) {
-        if (MainSettings *settings = appMainSettings())
-            m_geometries = settings->WindowGeometry.value();
-    }
 }
 
 WindowGeometryManager *WindowGeometryManager::instance()
 {
-    return MainProvider::instance() ? appWindowGeometryManager() : nullptr;
+    return qobject_cast<WindowGeometryManager *>(WindowGeometryStore::instance());
 }
 
 void WindowGeometryManager::add(QWidget *widget)
@@ -45,7 +39,7 @@ void WindowGeometryManager::add(QWidget *widget)
     InplaceFilter::create(widget)->setFilter(
         [manager, widget, name](QEvent *) {
             if (manager)
-                manager->m_geometries.insert(name, widget->saveGeometry());
+                manager->geometries().insert(name, widget->saveGeometry());
             return false;
         },
         {QEvent::Hide});
@@ -53,7 +47,7 @@ void WindowGeometryManager::add(QWidget *widget)
 
 void WindowGeometryManager::restore(QWidget *widget, const QString &name)
 {
-    const auto entry = m_geometries.constFind(name);
-    if (entry != m_geometries.constEnd())
+    const auto entry = geometries().constFind(name);
+    if (entry != geometries().constEnd())
         widget->restoreGeometry(entry.value());
 }

@@ -1,4 +1,4 @@
-#include "settings/SettingsAdapter.h"
+#include "settings/ui/SettingsAdapter.h"
 
 SettingsAdapterBase::~SettingsAdapterBase()
 {

@@ -1,19 +1,14 @@
 #pragma once
 
-#include <QByteArray>
-#include <QMap>
-#include <QObject>
-#include <QString>
+#include "settings/WindowGeometryStore.h"
 
 class QWidget;
 
 // Makes registered windows come back where the user left them, across hides
 // and across runs. A window registers once (add, usually in its constructor)
 // under its object name; from then on its geometry is restored whenever it
-// is shown and recorded whenever it is hidden. The geometries are held in
-// memory: taken from the main settings when the manager is made, and copied
-// back by the main settings when they save "settings.ini".
-class WindowGeometryManager : public QObject
+// is shown and recorded whenever it is hidden, in the store it is.
+class WindowGeometryManager : public WindowGeometryStore
 {
     Q_OBJECT
 public:
@@ -28,9 +23,4 @@ public:
     void add(QWidget *widget);
     // Puts the widget where the entry of the name says; nothing without one.
     void restore(QWidget *widget, const QString &name);
-
-    QMap<QString, QByteArray> &geometries() { return m_geometries; }
-
-private:
-    QMap<QString, QByteArray> m_geometries;
 };

@@ -1,4 +1,4 @@
-#include "input/KeyboardGrabber.h"
+#include "input/ui/KeyboardGrabber.h"
 
 #include "core/ObjectHelpers.h"
 #include "input/Actions.h"

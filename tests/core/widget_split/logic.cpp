@@ -1,0 +1,1 @@
+// A logic library's own file.
