@@ -142,6 +142,10 @@ void TestToolChangeAgainstFake::programChangesToolsOnTheBoard()
         if (line.startsWith(QLatin1String("< ")) && !line.startsWith(QLatin1String("< $")))
             wire << line.mid(2);
     }
+    // The speed sync may write its "S" line while the window waits for the
+    // answers above, before the run holds the board: it is no line of the run.
+    while (!wire.isEmpty() && QRegularExpression(QStringLiteral("^S\\d+$")).match(wire.first()).hasMatch())
+        wire.removeFirst();
     // The bound lines never reach the board; each change runs in place of
     // its line: the first from an empty spindle installs tool 1 from holder
     // 1, the second drops it there and installs tool 2 from holder 2.
