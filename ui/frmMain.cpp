@@ -69,6 +69,7 @@
 #include "ui/MenuCornerWidget.h"
 #include "ui/ProgramControlPanel.h"
 #include "ui/ProgramPauseNote.h"
+#include "ui/RecentFilesMenu.h"
 #include "ui/TaskbarProgress.h"
 #include "ui/UrlOpener.h"
 #include "ui/frmAbout.h"
@@ -97,7 +98,6 @@ namespace {
 
 // Channels of the window's coalesced calls.
 constexpr quint64 controlsRefreshId = 0x6a1f3e5d0c2b4a91ULL;
-constexpr quint64 recentMenuId = 0x2d7c91e04b5fa836ULL;
 
 } // namespace
 
@@ -270,14 +270,17 @@ frmMain::frmMain(QWidget *parent)
 
     m_activeProgramHolder->setActiveProgram();
 
-    if (m_settings) {
-        connect(m_settings->recentFiles.events(), &AttrEvents::changed, this, &frmMain::postRecentFilesMenu);
-        connect(m_settings->recentHeightmaps.events(), &AttrEvents::changed, this, &frmMain::postRecentFilesMenu);
+    if (m_settings)
         connect(m_settings->machineFunction.events(), &AttrEvents::changed, this, &frmMain::updateToolKinds);
-    }
-    connect(m_activeProgramHolder->events(), &ActiveProgramEvents::probeModeChanged, this,
-            &frmMain::postRecentFilesMenu);
-    postRecentFilesMenu();
+    m_recentFiles = new RecentFilesMenu(ui->mnuRecent, m_settings, m_activeProgramHolder,
+                                        [this](const QString &path) {
+                                            if (m_view)
+                                                m_view->openFile(path);
+                                        },
+                                        this);
+    connect(m_recentFiles, &RecentFilesMenu::updated, this, &frmMain::updateControlsState);
+    connect(ui->actRecentClear, &QAction::triggered, m_recentFiles, &RecentFilesMenu::clear);
+    m_recentFiles->post();
 
     if (controller::CncInfo *info = cncInfo())
         connect(info, &controller::CncInfo::stateChanged, this, &frmMain::updateToolKinds);
@@ -585,45 +588,6 @@ int frmMain::maxToolNumber() const
 bool frmMain::setCncTool(int number, double length, double radius, int pocket)
 {
     return m_toolTable->setCncTool(number, length, radius, pocket);
-}
-
-// --- recent files ------------------------------------------------------------------
-
-void frmMain::postRecentFilesMenu()
-{
-    LastPostable::forId(recentMenuId, this)->post([this]() { updateRecentFilesMenu(); });
-}
-
-void frmMain::updateRecentFilesMenu()
-{
-    const QList<QAction *> actions = ui->mnuRecent->actions();
-    for (QAction *action : actions) {
-        if (action->text().isEmpty())
-            break;
-        ui->mnuRecent->removeAction(action);
-        delete action;
-    }
-    const bool probe = m_activeProgramHolder->isProbeMode();
-    const QStringList recent = m_settings ? m_settings->recentList(probe) : QStringList();
-    for (const QString &path : recent) {
-        auto *action = new QAction(path, this);
-        connect(action, &QAction::triggered, this, [this, action]() {
-            if (m_view)
-                m_view->openFile(action->text());
-        });
-        ui->mnuRecent->insertAction(ui->mnuRecent->actions().value(0), action);
-    }
-    updateControlsState();
-}
-
-void frmMain::on_actRecentClear_triggered()
-{
-    if (!m_settings)
-        return;
-    SettingsAttribute<QStringList> &list =
-        m_activeProgramHolder->isProbeMode() ? m_settings->recentHeightmaps : m_settings->recentFiles;
-    if (!list.value().isEmpty())
-        list.setValue(QStringList());
 }
 
 // --- controller events --------------------------------------------------------------

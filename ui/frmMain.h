@@ -44,6 +44,7 @@ class ScreenFitArea;
 class ScriptVars;
 class LinkTrouble;
 class ProgramPauseNote;
+class RecentFilesMenu;
 class ProgramTask;
 class ProgramWithData;
 class ProgramTaskList;
@@ -223,7 +224,6 @@ private slots:
     void on_actFileSave_triggered();
     void on_actFileSaveTransformedAs_triggered();
     void on_actAbout_triggered();
-    void on_actRecentClear_triggered();
     void on_actProgramRestore_triggered();
     void on_actionAxis_Calibration_triggered();
     void on_actionCNC_Controller_triggered();
@@ -246,7 +246,6 @@ public:
     // The settings dialog, built at its first opening and kept (hidden
     // between openings); shown afresh with the current settings.
     frmSettings *settingsDialog();
-    void updateRecentFilesMenu();
     void backupControllerSettings();
 
 private:
@@ -258,7 +257,6 @@ private:
     // commands attached (the start through the program panel's question),
     // and the view toggles' menu entries bound to their keys.
     void setUpHotKeys();
-    void postRecentFilesMenu();
     void loadScriptVars();
     // The last message is a box of the window's own, or a dialog told
     // through the window's user interface.
@@ -302,6 +300,7 @@ private:
     QPointer<frmAtc> m_toolsDialog;
     LinkTrouble *m_linkTrouble = nullptr;
     ProgramPauseNote *m_pauseNote = nullptr;
+    RecentFilesMenu *m_recentFiles = nullptr;
     std::unique_ptr<CncSettings> m_cncSettings;
     logger::LogsWidget *m_logViewer = nullptr;
 };
