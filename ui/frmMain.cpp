@@ -81,6 +81,7 @@
 #include "widgets/ScreenFit.h"
 #include "widgets/ThemeManager.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -731,6 +732,13 @@ void frmMain::showEvent(QShowEvent *event)
     if (!m_taskbarMade && !m_taskbarProgress) {
         m_taskbarMade = true;
         m_taskbarProgress = TaskbarProgress::create(this);
+        // The settings dialog is built and polished once the window has
+        // shown, not at its first opening: that opening only shows the
+        // current values, as every later one does.
+        QTimer::singleShot(0, this, [this]() {
+            if (!m_settingsDialog)
+                settingsDialog()->ensurePolished();
+        });
     }
 }
 

@@ -115,6 +115,7 @@ private slots:
     void arcModeLoadedOverTheOperatorsChoice();
     void okStoresWhatChanged();
     void reopenedDialogShowsWhatIsStored();
+    void dialogIsBuiltOnceTheWindowShows();
     void cancelAndDefaultsStoreNothing();
     void defaultsThenOkKeepUnboundContent();
     void taskMacroListsFollowTheirBoxes();
@@ -236,6 +237,29 @@ void TestSettingsDialog::reopenedDialogShowsWhatIsStored()
     form->cmdOK->click();
     QVERIFY(rig.waitFor([&dialog]() { return !dialog->isVisible(); }));
     QCOMPARE(rig.settings->queryStateTime.value(), 70);
+}
+
+void TestSettingsDialog::dialogIsBuiltOnceTheWindowShows()
+{
+    // The window builds the dialog once it has shown, so that the first
+    // opening costs no more than a later one; that opening still shows the
+    // values stored after the dialog was built.
+    WindowRig rig;
+    rig.create();
+    QVERIFY(!rig.window->findChild<frmSettings *>());
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    QVERIFY(rig.waitFor([&rig]() { return rig.window->findChild<frmSettings *>() != nullptr; }));
+    QPointer<frmSettings> built = rig.window->findChild<frmSettings *>();
+    QVERIFY(!built->isVisible());
+    rig.settings->queryStateTime.setValue(90);
+
+    QCOMPARE(openSettings(rig), built.data());
+    QVERIFY(built->isVisible());
+    QCOMPARE(built->form()->stackedWidget->currentIndex(), 0);
+    QCOMPARE(child<QSpinBox>(built, "txtQueryStateTime")->value(), 90);
+    built->form()->cmdCancel->click();
+    QVERIFY(rig.waitFor([&built]() { return !built->isVisible(); }));
 }
 
 void TestSettingsDialog::cancelAndDefaultsStoreNothing()
