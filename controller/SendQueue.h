@@ -125,7 +125,12 @@ public:
     bool send(const command::TCommand &command) override;
     QString refusal(const command::Command &command) const override;
     RunStop runStop(const command::CommandContext *context) const override;
+    // With a context, also the commands of the contexts it owns; the written
+    // ones among them are given up on the link.
     void removeCommands(bool alsoSent, const command::CommandContext *context = nullptr) override;
+    // Every line of the hold and of the holds within it, waiting or written
+    // and not answered (BoardHold::withdrawLines).
+    void removeHoldLines(const BoardHold *hold);
     int bytesInFlight() const override;
     int sentCount() const override { return m_sent.size(); }
     int pendingCount(const command::CommandContext *context = nullptr) const override;
@@ -231,6 +236,8 @@ private:
     void sendPending();
     void postSendPending();
     bool removeSent(const command::TCommand &command);
+    // Drops the commands that match (every one with everything).
+    void removeWhere(bool alsoSent, bool everything, const std::function<bool(const command::Command &)> &matches);
     bool isCompletion(const QString &reply) const;
     // The controller refused the command of the run.
     void stopRun(const command::TCommand &refused, const QString &answer, command::CommandContext *run);

@@ -228,6 +228,15 @@ void Command::markSent()
     emit sent(self());
 }
 
+void Command::markWithdrawn()
+{
+    if (m_withdrawn || isOk() || isError())
+        return;
+    m_withdrawn = true;
+    stopTimeout();
+    emit withdrawn();
+}
+
 void Command::addResponse(const QString &line)
 {
     m_responses.append(line);
