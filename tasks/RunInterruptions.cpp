@@ -2,6 +2,7 @@
 
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "controller/ISendQueue.h"
 #include "controller/connection/Connection.h"
 #include "core/UserInterface.h"
 #include "execution/ActiveProgramHolder.h"
@@ -73,6 +74,10 @@ void RunInterruptions::onStatus()
         m_executor->isProgramRunning() && m_programs ? m_programs->activeProgram() : nullptr;
     const int line = program ? interruptedLine(*program) + 1 : 0;
     m_executor->abortImmediately();
+    // What the run wrote the board will not answer: an alarm empties its
+    // buffer, and one it is left with answers "error:9". Given up on the link.
+    if (controller::ISendQueue *queue = m_controller->sendQueue())
+        queue->removeCommands(true, nullptr);
     emit stateChanged();
     if (line > 0)
         qWarning().noquote() << "[main]" << tr("Job interrupted: alarm at line %1").arg(line);

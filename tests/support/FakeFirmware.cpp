@@ -1153,6 +1153,15 @@ void FakeFirmware::sendAlarm(int code)
     sendLine(QStringLiteral("ALARM:%1").arg(code));
 }
 
+void FakeFirmware::limitAlarm(int code)
+{
+    forgetReceiveBuffer();
+    m_planner.clear();
+    m_motionTimer->stop();
+    m_speed = 0.0;
+    sendAlarm(code);
+}
+
 void FakeFirmware::sendBanner()
 {
     sendLine(m_banner);

@@ -337,6 +337,9 @@ public:
     void sendLine(const QString &line);
     void sendRaw(const QByteArray &bytes);
     void sendAlarm(int code);
+    // A limit hit or a cycle aborted, as a board's: it stops, empties its
+    // receive buffer unanswered, and reports ALARM:code; then it is in Alarm.
+    void limitAlarm(int code);
     void sendBanner();
     // Asks the transport to drop the link.
     void closeLink();
