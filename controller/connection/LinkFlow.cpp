@@ -62,7 +62,7 @@ void LinkFlow::enqueue(const QByteArray &bytes, int number)
     item.bytes = bytes;
     if (number >= 0 && bytes.endsWith('\r')) {
         item.number = number;
-        item.length = SequenceNumber::wireLength(bytes);
+        item.length = sequence_tag::wireLength(bytes);
         item.storing = command::isStoringLine(bytes);
         item.query = command::isQueryLine(bytes);
     }
@@ -103,16 +103,11 @@ void LinkFlow::writeToTransport(const QByteArray &bytes)
 void LinkFlow::boardForgot()
 {
     m_storingTag = -1;
-    // Given up already: nobody is told, but a late answer may still come.
-    for (auto it = m_released.cbegin(); it != m_released.cend(); ++it)
-        m_forgottenTags.append(it.key());
-    m_released.clear();
-    if (m_inFlight.isEmpty()) {
-        m_bytesInFlight = 0;
+    m_bytesInFlight = 0;
+    if (m_inFlight.isEmpty() && m_released.isEmpty())
         return;
-    }
     QVector<int> numbers;
-    numbers.reserve(m_inFlight.size());
+    numbers.reserve(m_inFlight.size() + m_released.size());
     for (auto it = m_inFlight.cbegin(); it != m_inFlight.cend(); ++it) {
         numbers.append(it->number);
         // A late answer sent before the byte may still come: the tag is
@@ -121,8 +116,13 @@ void LinkFlow::boardForgot()
         m_forgottenTags.append(it.key());
         m_tagOfNumber.remove(it->number);
     }
+    // Given up already, and held the same way.
+    for (auto it = m_released.cbegin(); it != m_released.cend(); ++it) {
+        numbers.append(it->number);
+        m_forgottenTags.append(it.key());
+    }
     m_inFlight.clear();
-    m_bytesInFlight = 0;
+    m_released.clear();
     m_forgotten += numbers;
     // Counted from this byte on: a settling point of an earlier one may
     // come before answers to these.
@@ -161,10 +161,10 @@ void LinkFlow::releaseHostHold()
 
 int LinkFlow::freeTag()
 {
-    if (m_inFlight.size() >= SequenceNumber::numberCount)
+    if (m_inFlight.size() >= sequence_tag::count)
         return -1;
-    for (int i = 0; i < SequenceNumber::numberCount; ++i) {
-        if (++m_lastTag >= SequenceNumber::numberCount)
+    for (int i = 0; i < sequence_tag::count; ++i) {
+        if (++m_lastTag >= sequence_tag::count)
             m_lastTag = 0;
         if (!m_reserved[m_lastTag] && !m_inFlight.contains(m_lastTag))
             return m_lastTag;
@@ -322,6 +322,7 @@ void LinkFlow::withdraw(const QVector<int> &numbers, bool all, bool release)
                 continue;
             // Its answer may still come, and the board may still hold it.
             Released released;
+            released.number = number;
             released.length = found->length;
             released.order = found->order;
             released.storing = tag == m_storingTag;
