@@ -254,6 +254,11 @@ frmMain::frmMain(QWidget *parent)
 
     IToolControl *tool = m_controlFunctions->toolControl();
     if (tool) {
+        // Said in the console, beside what the operator typed.
+        connect(tool, &IToolControl::commandRefused, this, [this](const QString &text) {
+            if (m_view)
+                m_view->showMessage(text);
+        });
         if (controller::CncParserState *parserState = cncParserState()) {
             connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
                     [tool, parserState]() { tool->onCncToolSpeedChanged(parserState->spindleSpeed()); });

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 
@@ -88,6 +89,7 @@ private slots:
     void notTakenSettingsAreNamed();
     void lostLinkEndsTheChain();
     void unansweredLineEndsTheChain();
+    void lostAnswerLeavesTheLinkFree();
     void portRefusalStopsOk();
     void absentKeysDoNotThrow();
     void restoreDefaultsFillsTheCurrentPage();
@@ -813,6 +815,39 @@ void TestPropertiesDialog::unansweredLineEndsTheChain()
              qPrintable(box->text()));
     QCOMPARE(rig.settingLines(), QStringList{"$110=800.000000"});
     rig.board.fake.release();
+}
+
+// The answer to a setting is lost on its way: the chain ends with its
+// message, and the setting it gave up holds nothing on the link: a jog
+// line and a whole run go without a reset.
+void TestPropertiesDialog::lostAnswerLeavesTheLinkFree()
+{
+    DialogRig rig;
+    QVERIFY(rig.open());
+    frmCncProperties *dialog = rig.show();
+    dialog->setReplyTimeout(1);
+    rig.board.fake.dropReplies(1, QStringLiteral("^\\$110="));
+    rig.showPage(frmCncProperties::StepMotorsPage);
+    table(dialog->stepMotorsRows(), 3)->fields().at(0)->setValue(800);
+    rig.clickApply();
+    QVERIFY(rig.waitChainEnd());
+    QVERIFY(testsupport::waitFor([]() { return !DialogRig::boxes().isEmpty(); }));
+    QVERIFY(DialogRig::boxes().first()->text().contains(QLatin1String("Sent, not confirmed: $110=800.000000")));
+    DialogRig::closeBoxes();
+    QVERIFY(testsupport::boardIsFree(rig.board.controller.get()));
+    rig.board.fake.clearRecord();
+    const controller::command::TCommand jog = rig.board.controller->send(QStringLiteral("$J=G91X1F100"));
+    QVERIFY(testsupport::waitFor([&jog]() { return jog->isOk(); }));
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("G1X%1F500").arg(i);
+    auto run = rig.board.stringExecutor(lines);
+    QSignalSpy completed(run->executableSignals(), &ExecutableSignals::doneSuccessfully);
+    run->start(rig.board.newContext());
+    // It lives while it runs.
+    run.reset();
+    QVERIFY(testsupport::waitFor([&completed]() { return !completed.isEmpty(); }));
+    QCOMPARE(rig.board.fake.receivedCommands().filter(QStringLiteral("G1X")).size(), 40);
 }
 
 void TestPropertiesDialog::portRefusalStopsOk()
