@@ -185,14 +185,7 @@ private:
         const TCommand query = m_controller->requestParserState();
         Command *raw = query.data();
         std::shared_ptr<Frame> self = shared_from_this();
-        auto answered = std::make_shared<bool>(false);
-        const auto onAnswer = [self, raw, inches, answered]() {
-            if (!std::exchange(*answered, true))
-                self->onState(raw, inches);
-        };
-        QObject::connect(raw, &Command::receivedResponse, m_context, onAnswer);
-        QObject::connect(raw, &Command::withdrawn, m_context, onAnswer);
-        QObject::connect(raw, &Command::done, m_context, onAnswer);
+        whenEnded(raw, [self, raw, inches]() { self->onState(raw, inches); });
         // Its answer may be lost too.
         m_current = query;
         watchAnswer();
@@ -200,12 +193,8 @@ private:
 
     void onState(Command *query, bool inches)
     {
-        if (m_ended || query == m_cutOff)
+        if (!takeEnd(query))
             return;
-        if (m_current.data() == query)
-            m_current.reset();
-        if (m_idle)
-            m_idle->stop();
         if (callerGone()) {
             m_done = {};
             end();
@@ -277,29 +266,43 @@ private:
         const TCommand command = m_controller->send(line, m_hold->context());
         Command *sent = command.data();
         m_current = command;
-        // On the answer; or, for a line that gets none (withdrawn, a line
-        // the queue refused, a lost link), when it is let go.
-        auto answered = std::make_shared<bool>(false);
         std::shared_ptr<Frame> self = shared_from_this();
-        const auto onAnswer = [self, sent, answered]() {
-            if (!std::exchange(*answered, true))
-                self->onAnswer(sent);
-        };
-        QObject::connect(sent, &Command::receivedResponse, m_context, onAnswer);
-        QObject::connect(sent, &Command::withdrawn, m_context, onAnswer);
-        QObject::connect(sent, &Command::done, m_context, onAnswer);
+        whenEnded(sent, [self, sent]() { self->onAnswer(sent); });
         watchAnswer();
+    }
+
+    // Calls the function once: on the command's answer, or, for a command
+    // that gets none (withdrawn, refused by the queue, a lost link), when
+    // it is let go.
+    void whenEnded(Command *command, std::function<void()> function)
+    {
+        auto called = std::make_shared<bool>(false);
+        const auto once = [called, function]() {
+            if (!std::exchange(*called, true))
+                function();
+        };
+        QObject::connect(command, &Command::receivedResponse, m_context, once);
+        QObject::connect(command, &Command::withdrawn, m_context, once);
+        QObject::connect(command, &Command::done, m_context, once);
+    }
+
+    // The end of the line on its way counts; one the stop or the give-up
+    // cut off does not (the frame's end goes on from there).
+    bool takeEnd(const Command *command)
+    {
+        if (m_ended || command == m_cutOff)
+            return false;
+        if (m_current.data() == command)
+            m_current.reset();
+        if (m_idle)
+            m_idle->stop();
+        return true;
     }
 
     void onAnswer(const Command *sent)
     {
-        // A line the stop or the give-up cut off: its end goes on from there.
-        if (m_ended || sent == m_cutOff)
+        if (!takeEnd(sent))
             return;
-        if (m_current.data() == sent)
-            m_current.reset();
-        if (m_idle)
-            m_idle->stop();
         if (!sent->isOk()) {
             const QString why = QStringLiteral("%1: %2").arg(
                 sent->text(), sent->responses().isEmpty() ? tr("no answer") : sent->responsesText());

@@ -49,6 +49,15 @@ void tap(hotkey::Actions &actions, int id)
     testsupport::drainPostedEvents();
 }
 
+// The Z probe started, its "G38.2" held by the board as it travels.
+bool probeHeld(WindowRig &rig)
+{
+    rig.board.fake.clearRecord();
+    rig.board.fake.holdReplies(1, QStringLiteral("^G38\\.2"));
+    rig.window->controlFunctions()->probeZ();
+    return rig.waitFor([&rig]() { return rig.board.fake.isHolding(); });
+}
+
 QString consoleText(WindowRig &rig)
 {
     return rig.window->centralView()->console()->form()->txtConsole->toPlainText();
@@ -302,10 +311,7 @@ void TestOneOwnerInWindow::longProbeFillsNoBuffer()
     ParserStateFollower *follower = w->parserState();
     QCOMPARE(follower->answerTimeout(), ParserStateFollower::defaultAnswerTimeout);
     follower->setAnswerTimeout(20);
-    fake.clearRecord();
-    fake.holdReplies(1, QStringLiteral("^G38\\.2"));
-    w->controlFunctions()->probeZ();
-    QVERIFY(rig.waitFor([&fake]() { return fake.isHolding(); }));
+    QVERIFY(probeHeld(rig));
     QVERIFY(rig.board.report(QStringLiteral("Run")));
     for (int tick = 0; tick < 30; ++tick) {
         follower->setDirty(true);
@@ -335,13 +341,10 @@ void TestOneOwnerInWindow::longProbeFillsNoBuffer()
 void TestOneOwnerInWindow::spindleKeyDuringTheProbeIsRefusedAloud()
 {
     WindowRig rig;
-    frmMain *w = rig.create();
+    rig.create();
     QVERIFY(rig.open());
     testsupport::FakeFirmware &fake = rig.board.fake;
-    fake.clearRecord();
-    fake.holdReplies(1, QStringLiteral("^G38\\.2"));
-    w->controlFunctions()->probeZ();
-    QVERIFY(rig.waitFor([&fake]() { return fake.isHolding(); }));
+    QVERIFY(probeHeld(rig));
     tap(rig.actions, HotKeys::SPINDLE_ON_OFF);
     QVERIFY(rig.board.waitPolls());
     QVERIFY2(consoleText(rig).contains(QStringLiteral("not sent: the Z probe holds the controller.")),

@@ -675,11 +675,7 @@ void TestRestoreInWindow::alarmInARunEndsItForTheUnlock()
 {
     QFETCH(QString, how);
     testsupport::TempDir dir;
-    QStringList lines{"G21 G90", "G0 Z5", "G0 X0 Y0", "G1 Z-0.5 F300"};
-    for (int x = 1; x <= 30; ++x)
-        lines << QStringLiteral("G1 X%1 F1000").arg(x);
-    lines << "G0 Z5"
-          << "M30";
+    const QStringList lines = cutLines({"G21 G90"}, 30);
     QVERIFY(dir.write(QStringLiteral("cut.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
     m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
     ProgramTaskList *list = openAsTask(dir.filePath(QStringLiteral("cut.nc")));

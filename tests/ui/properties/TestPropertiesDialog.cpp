@@ -88,8 +88,8 @@ private slots:
     void lostLinkEndsTheRead();
     void notTakenSettingsAreNamed();
     void lostLinkEndsTheChain();
+    void unansweredLineEndsTheChain_data();
     void unansweredLineEndsTheChain();
-    void lostAnswerLeavesTheLinkFree();
     void portRefusalStopsOk();
     void absentKeysDoNotThrow();
     void restoreDefaultsFillsTheCurrentPage();
@@ -793,13 +793,27 @@ void TestPropertiesDialog::lostLinkEndsTheChain()
     QVERIFY(!ConfigApplyChain::start(rig.board.controller.get(), lines, DialogRig::interval, {}));
 }
 
+void TestPropertiesDialog::unansweredLineEndsTheChain_data()
+{
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("the answer late") << false;
+    QTest::newRow("the answer lost on its way") << true;
+}
+
+// A setting unanswered in time ends the chain with its message; the line
+// given up holds nothing on the link afterwards: a jog line and a whole run
+// go without a reset.
 void TestPropertiesDialog::unansweredLineEndsTheChain()
 {
+    QFETCH(bool, lost);
     DialogRig rig;
     QVERIFY(rig.open());
     frmCncProperties *dialog = rig.show();
     dialog->setReplyTimeout(1);
-    rig.board.fake.holdReplies(1, QStringLiteral("^\\$110="));
+    if (lost)
+        rig.board.fake.dropReplies(1, QStringLiteral("^\\$110="));
+    else
+        rig.board.fake.holdReplies(1, QStringLiteral("^\\$110="));
     rig.showPage(frmCncProperties::StepMotorsPage);
     table(dialog->stepMotorsRows(), 3)->fields().at(0)->setValue(800);
     table(dialog->stepMotorsRows(), 3)->fields().at(1)->setValue(900);
@@ -814,25 +828,8 @@ void TestPropertiesDialog::unansweredLineEndsTheChain()
                  && box->text().contains(QLatin1String("Not sent: $111=900.000000")),
              qPrintable(box->text()));
     QCOMPARE(rig.settingLines(), QStringList{"$110=800.000000"});
-    rig.board.fake.release();
-}
-
-// The answer to a setting is lost on its way: the chain ends with its
-// message, and the setting it gave up holds nothing on the link: a jog
-// line and a whole run go without a reset.
-void TestPropertiesDialog::lostAnswerLeavesTheLinkFree()
-{
-    DialogRig rig;
-    QVERIFY(rig.open());
-    frmCncProperties *dialog = rig.show();
-    dialog->setReplyTimeout(1);
-    rig.board.fake.dropReplies(1, QStringLiteral("^\\$110="));
-    rig.showPage(frmCncProperties::StepMotorsPage);
-    table(dialog->stepMotorsRows(), 3)->fields().at(0)->setValue(800);
-    rig.clickApply();
-    QVERIFY(rig.waitChainEnd());
-    QVERIFY(testsupport::waitFor([]() { return !DialogRig::boxes().isEmpty(); }));
-    QVERIFY(DialogRig::boxes().first()->text().contains(QLatin1String("Sent, not confirmed: $110=800.000000")));
+    if (!lost)
+        rig.board.fake.release();
     DialogRig::closeBoxes();
     QVERIFY(testsupport::boardIsFree(rig.board.controller.get()));
     rig.board.fake.clearRecord();
