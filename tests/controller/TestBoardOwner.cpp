@@ -403,29 +403,29 @@ void TestBoardOwner::withdrawnLineOfAHoldFreesTheBoard()
     QVERIFY(!f.owner.isHeld());
 }
 
-// A reset while a frame runs inside a head switch inside a run: every hold
-// ends in one step. No callback of the run or the switch runs as if the
-// board came back to it, each is told once, with the reason, and a line
-// sent meanwhile goes nowhere.
+// A reset while a frame runs inside a run (the head's activation macro)
+// inside a head switch: every hold ends in one step. No callback of the run
+// or the switch runs as if the board came back to it, each is told once,
+// with the reason, and a line sent meanwhile goes nowhere.
 void TestBoardOwner::nestedHoldsEndInOneStep()
 {
     Fixture f;
-    QPointer<BoardHold> run = f.owner.take(QStringLiteral("a run"));
-    QPointer<BoardHold> head;
+    QPointer<BoardHold> head = f.owner.take(QStringLiteral("the switch to the head laser"));
+    QPointer<BoardHold> run;
     QPointer<BoardHold> frame;
     {
-        BoardOwner::Acting acting(run);
-        head = f.owner.take(QStringLiteral("the switch to the head laser"));
+        BoardOwner::Acting acting(head);
+        run = f.owner.take(QStringLiteral("a macro"));
     }
     {
-        BoardOwner::Acting acting(head);
+        BoardOwner::Acting acting(run);
         frame = f.owner.take(QStringLiteral("the head's offset"));
     }
     QVERIFY(run && head && frame);
     QVERIFY(frame->isOnTop());
     QStringList calls;
     QList<TCommand> sent;
-    const QList<QPointer<BoardHold>> all{run, head, frame};
+    const QList<QPointer<BoardHold>> all{head, run, frame};
     for (const QPointer<BoardHold> &hold : all) {
         const QString name = hold->name();
         if (hold != frame) {
@@ -445,8 +445,8 @@ void TestBoardOwner::nestedHoldsEndInOneStep()
     f.owner.releaseAll(QStringLiteral("the controller was reset"));
     testsupport::drainPostedEvents();
     QCOMPARE(calls, (QStringList{"the head's offset ends: the controller was reset",
-                                 "the switch to the head laser ends: the controller was reset",
-                                 "a run ends: the controller was reset"}));
+                                 "a macro ends: the controller was reset",
+                                 "the switch to the head laser ends: the controller was reset"}));
     QCOMPARE(f.lines(), QStringList());
     QVERIFY(!f.owner.isHeld());
 }
