@@ -190,6 +190,12 @@ void JogController::calibrationJog(bool forward, double distance, int feedRate, 
     qDebug() << "[jog]" << "calibrationJog...";
     qDebug() << "[jog]" << "Distance/Rotation is" << distance << "Feed rate is" << feedRate << "Axis is"
              << controller::axisIdName(axis) << "Jogging forward" << boolText(forward);
+    // A calibration move is a jog of its own: no longer than the travel.
+    Vector6D move;
+    if (int(axis) >= 0 && int(axis) < 6)
+        move[int(axis)] = float(distance);
+    if (canJog() && !isWithinTravel(move))
+        return;
     const QString d = formatGcodeNumber(forward ? distance : -distance);
     const QString zero = formatGcodeNumber(0.0);
     QString text;

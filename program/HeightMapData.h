@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/machine/Reach.h"
 #include "program/DoubleTable.h"
 #include "settings/Attribute.h"
 
@@ -225,7 +226,7 @@ public:
 
     // The farthest a place, a length or a height of a map may lie from 0
     // (mm): the editor's range, beyond any machine's travel.
-    static constexpr double maxCoordinate = 99999.999;
+    static constexpr double maxCoordinate = machine::maxReach;
     static bool isReachable(double value);
     // The most points along X or along Y: the editor's range.
     static constexpr int maxGridCount = 1000;

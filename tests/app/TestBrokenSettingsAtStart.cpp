@@ -65,6 +65,15 @@ void TestBrokenSettingsAtStart::windowShowsAndTellsWhatWasWrong_data()
         << "cnc_cfg.ini"
         << QByteArray("[PAX_1]\nToolsTable\\toolTableSize=2147483647\nToolsTable\\tool2147483647Length=1\n")
         << QStringList{"PAX_1/ToolsTable/toolTableSize (\"2147483647\", allowed: at most 1000)"};
+    QTest::newRow("a tool table of a billion tools")
+        << "cnc_cfg.ini" << QByteArray("[PAX_1]\nToolsTable\\toolTableSize=1000000000\n")
+        << QStringList{"PAX_1/ToolsTable/toolTableSize (\"1000000000\", allowed: at most 1000)"};
+    // Beyond 32 bits a number wrapped into a valid one and the file was
+    // rewritten without a copy.
+    QTest::newRow("numbers of 64 bits")
+        << "settings.ini" << QByteArray("[General]\nqueryStateTime=4294967316\nspindleSpeed=4294977296\n")
+        << QStringList{"queryStateTime (\"4294967316\", allowed: 20 to 9999)",
+                       "spindleSpeed (\"4294977296\", allowed: 0 to 100000)"};
 }
 
 void TestBrokenSettingsAtStart::windowShowsAndTellsWhatWasWrong()

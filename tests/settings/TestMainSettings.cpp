@@ -97,6 +97,8 @@ private slots:
     void damagedFileIsKeptAndReported();
     void valuesOutsideTheirRangeTakeTheirDefaults_data();
     void valuesOutsideTheirRangeTakeTheirDefaults();
+    void jogTextsOutsideTheirRangeTakeTheirDefaults_data();
+    void jogTextsOutsideTheirRangeTakeTheirDefaults();
     void unwritableFileIsReported();
     void saveTakesWindowGeometryFromManager();
     void cloneSavesSameKeys();
@@ -446,6 +448,67 @@ void TestMainSettings::valuesOutsideTheirRangeTakeTheirDefaults_data()
     QTest::newRow("probe distance NaN") << "probeSearchDistance" << "nan" << 50.0 << "0 to 300";
     QTest::newRow("probe distance 1e308") << "probeSearchDistance" << "1e308" << 50.0 << "0 to 300";
     QTest::newRow("unranged decimal infinite") << "originalGrbl100Value" << "inf" << 0.0 << "a finite number";
+    // Beyond 32 bits a whole number does not wrap into a valid one (20 and
+    // 10000 in their low 32 bits).
+    QTest::newRow("status period of 64 bits") << "queryStateTime" << "4294967316" << 40.0 << "20 to 9999";
+    QTest::newRow("spindle speed of 64 bits") << "spindleSpeed" << "4294977296" << 100.0 << "0 to 100000";
+    QTest::newRow("machine type of 64 bits") << "machineType" << "4294967297" << 0.0 << "0 to 1";
+    QTest::newRow("unranged whole number of 64 bits")
+        << "executorActiveOffset" << "4294967298" << 0.0 << "-2147483648 to 2147483647";
+}
+
+void TestMainSettings::jogTextsOutsideTheirRangeTakeTheirDefaults_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("allowed"); // empty: taken, nothing reported
+
+    QTest::newRow("step of a billion") << "jogStepXYZ" << "1e9" << "~" << "\"~\" or 0 to 10000";
+    QTest::newRow("negative step") << "jogStepZ" << "-5" << "~" << "\"~\" or 0 to 10000";
+    QTest::newRow("step that is no number") << "jogStepA" << "fast" << "~" << "\"~\" or 0 to 10000";
+    QTest::newRow("step at the selector's end") << "jogStepXYZ" << "10000" << "10000" << "";
+    QTest::newRow("continuous step") << "jogStepB" << "~" << "~" << "";
+    QTest::newRow("feed beyond the selector") << "jogFeedXY" << "1e7" << "12000" << "0 to 100000";
+    QTest::newRow("feed within") << "jogFeedZ" << "750" << "750" << "";
+    QTest::newRow("a step list with a step of a billion")
+        << "jogSteps" << "~, 1, 1000000000" << "~,0.01,0.1,1,5,10,100" << "\"~\" or 0 to 10000";
+    QTest::newRow("a feed list with NaN") << "jogFeedsRotary" << "360, nan" << "360,720,1440,2880,5760"
+                                          << "0 to 100000";
+}
+
+void TestMainSettings::jogTextsOutsideTheirRangeTakeTheirDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QFETCH(QString, allowed);
+
+    const QByteArray content = QStringLiteral("[General]\nport=COM4\n%1=%2\n").arg(key, stored).toUtf8();
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini"), content));
+    SettingsDamage::takeReports();
+    MainSettings settings;
+    settings.load(path());
+    QString held;
+    for (Attribute *attribute : settings.attributes()) {
+        const auto *saved = dynamic_cast<const SavedAttribute *>(attribute);
+        if (!saved || saved->boundKey() != key)
+            continue;
+        if (auto *text = dynamic_cast<const BaseAttribute<QString> *>(attribute))
+            held = text->value();
+        else if (auto *list = dynamic_cast<const BaseAttribute<QStringList> *>(attribute))
+            held = list->value().join(QLatin1Char(','));
+    }
+    QCOMPARE(held, expected);
+    const QList<SettingsDamage> reports = SettingsDamage::takeReports();
+    if (allowed.isEmpty()) {
+        QVERIFY(reports.isEmpty());
+        return;
+    }
+    QCOMPARE(reports.size(), 1);
+    const QString message = SettingsDamage::message(reports);
+    QVERIFY2(message.contains(QStringLiteral("%1 (\"").arg(key)) && message.contains(allowed), qPrintable(message));
+    QCOMPARE(m_dir->read(QStringLiteral("settings.ini.bak")), content);
 }
 
 void TestMainSettings::valuesOutsideTheirRangeTakeTheirDefaults()
