@@ -11,6 +11,9 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QTextStream;
 
 // One height map: the grid and probing parameters, the display options, the
@@ -222,7 +225,19 @@ public:
     // no error: a missing or empty header field reads as 0, a missing or
     // empty height as NaN; fields or lines beyond the grid are ignored, and
     // the interpolation steps are kept within the editor's range.
-    QString load(const QString &fileName);
+    //
+    // A place's reach beyond the machine's travel is the caller's to judge
+    // (the board's travel is no part of the file): the reach check is given
+    // the file's probe settings before anything changes, and a problem it
+    // finds (the line of the file and why) refuses the file as the others
+    // do. A file that does not end with a line end was cut short: refused.
+    struct ReachProblem
+    {
+        int line;
+        QString text;
+    };
+    using ReachCheck = std::function<std::optional<ReachProblem>(const ProbeSettings &)>;
+    QString load(const QString &fileName, const ReachCheck &reach = {});
 
     // The farthest a place, a length or a height of a map may lie from 0
     // (mm): the editor's range, beyond any machine's travel.
