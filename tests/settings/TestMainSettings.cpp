@@ -445,8 +445,14 @@ void TestMainSettings::valuesOutsideTheirRangeTakeTheirDefaults_data()
     QTest::newRow("height map grid of a billion") << "heightmapGridX" << "1e9" << 1.0 << "2 to 1000";
     // A default older than its widget's range is what the program wrote.
     QTest::newRow("height map grid at its old default") << "heightmapGridX" << "1" << 1.0 << "";
-    QTest::newRow("probe distance NaN") << "probeSearchDistance" << "nan" << 50.0 << "0 to 300";
-    QTest::newRow("probe distance 1e308") << "probeSearchDistance" << "1e308" << 50.0 << "0 to 300";
+    QTest::newRow("probe distance NaN") << "probeSearchDistance" << "nan" << 50.0 << "0.1 to 300";
+    QTest::newRow("probe distance 1e308") << "probeSearchDistance" << "1e308" << 50.0 << "0.1 to 300";
+    // At their old minimum the probe lines meant nothing to a board: "F0"
+    // is refused (error:22), "G38.2Z-0" probes to where it stands.
+    QTest::newRow("probe search rate 0") << "probeSearchRate" << "0" << 150.0 << "1 to 500";
+    QTest::newRow("probe locate rate 0") << "probeLocateRate" << "0" << 10.0 << "1 to 50";
+    QTest::newRow("probe distance 0") << "probeSearchDistance" << "0" << 50.0 << "0.1 to 300";
+    QTest::newRow("probe pull-off 0") << "probePulloffDistance" << "0" << 0.7 << "0.1 to 5";
     QTest::newRow("unranged decimal infinite") << "originalGrbl100Value" << "inf" << 0.0 << "a finite number";
     // Beyond 32 bits a whole number does not wrap into a valid one (20 and
     // 10000 in their low 32 bits).
