@@ -220,6 +220,13 @@ void JogController::jogAround(const Vector3D &lower, const Vector3D &upper, int 
             finished(false);
         return;
     }
+    // "F0" would be refused by the board at its first corner.
+    if (feedRate <= 0) {
+        reportZeroFeed();
+        if (finished)
+            finished(false);
+        return;
+    }
     auto point = [feedRate](float x, float y) {
         return QStringLiteral("G21G90X%1Y%2F%3").arg(formatGcodeNumber(x), formatGcodeNumber(y)).arg(feedRate);
     };

@@ -212,7 +212,8 @@ public:
     SettingsAttribute<int> gantryShowAxis{this, 7, 0, kAllAxes};
     SettingsAttribute<int> latheShowAxis{this, 5, 0, kAllAxes};
     SettingsAttribute<bool> moveBordersOnSafeHeight{this, true};
-    SettingsAttribute<int> moveBordersFeedRate{this, 0};
+    // The index of the move-around dialog's feed, one of its seven.
+    SettingsAttribute<int> moveBordersFeedRate{this, 0, 0, 6};
 
 private:
     bool isLathe(int machineType) const;

@@ -601,6 +601,8 @@ void TestJogController::stepBeyondTheTravelIsRefused_data()
     QTest::newRow("pendant step within") << "pendant step X 1000" << QStringList{"$J=G21G91X1000F500"};
     QTest::newRow("calibration of 2000") << "calibration X 2000" << QStringList();
     QTest::newRow("pendant step beyond every machine") << "pendant step A 1e9" << QStringList();
+    // A move around the bounds at F0 is refused as a jog at F0 is.
+    QTest::newRow("around at feed 0") << "around at feed 0" << QStringList();
 }
 
 void TestJogController::stepBeyondTheTravelIsRefused()
@@ -615,6 +617,8 @@ void TestJogController::stepBeyondTheTravelIsRefused()
         {QStringLiteral("pendant step X 1000"), [](JogController *j) { j->stepJog(controller::X, 1000, 1000); }},
         {QStringLiteral("calibration X 2000"), [](JogController *j) { j->calibrationJog(true, 2000, 100, controller::X); }},
         {QStringLiteral("pendant step A 1e9"), [](JogController *j) { j->stepJog(controller::A, 1e9, 1000); }},
+        {QStringLiteral("around at feed 0"),
+         [](JogController *j) { j->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 3), 0, false, {}); }},
     };
     operations.value(operation)(m_rig->jogController.get());
     QVERIFY(m_rig->fence());

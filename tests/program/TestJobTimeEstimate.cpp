@@ -348,11 +348,11 @@ void TestJobTimeEstimate::plannedTimes_data()
 
 void TestJobTimeEstimate::dwellsBeyondAnyJobSumWithoutOverflow()
 {
-    // Each within the exact sum's range, three of them are not: the whole
-    // minutes of a signed 64-bit sum overflowed.
-    const QString dwell = QStringLiteral("G4 P500000000000000000000\n");
+    // Each (3.8e18 minutes) within the exact sum's range, three of them are
+    // not: the whole minutes of a signed 64-bit sum overflowed.
+    const QString dwell = QStringLiteral("G4 P230000000000000000000\n");
     const double seconds = plannedSeconds(dwell + dwell + dwell, machineSettings());
-    QVERIFY2(std::isfinite(seconds) && seconds >= 1.5e21 * 0.99, qPrintable(QString::number(seconds)));
+    QVERIFY2(std::isfinite(seconds) && std::fabs(seconds - 6.9e20) < 1e17, qPrintable(QString::number(seconds)));
     PlannerTimeSum parts[3];
     PlannerTimeSum total;
     for (PlannerTimeSum &part : parts) {
