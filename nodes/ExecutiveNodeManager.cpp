@@ -16,6 +16,7 @@
 #include "core/machine/Reach.h"
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ModalFrame.h"
+#include "nodes/DamagedRows.h"
 #include "nodes/ExecutorsSettings.h"
 #include "nodes/WorkProfileManager.h"
 #include "settings/MainSettings.h"
@@ -97,10 +98,7 @@ void ExecutiveNodeManager::loadNodes()
     QStringList faults;
     m_nodes = ExecutorsSettings().load(currentControllerId(), &faults);
     // Told before the restore sends anything: what was damaged reaches no board.
-    if (!faults.isEmpty())
-        tell(tr("The heads stored for this controller in the configuration database hold values that cannot be "
-                "right: %1. Until a head is saved again in the heads' settings, its row keeps what it holds.")
-                 .arg(faults.join(QStringLiteral("; "))));
+    tellDamagedRows(this, tr("Heads"), tr("heads"), faults);
     restoreActiveNode();
     emit nodesLoaded();
 }

@@ -8,6 +8,7 @@
 #include "nodes/ExecutiveNode.h"
 #include "core/machine/Reach.h"
 #include "machine/ZeroOffset.h"
+#include "nodes/DamagedRows.h"
 #include "settings/SettingsAttribute.h"
 #include "settings/SettingsBase.h"
 
@@ -44,10 +45,8 @@ struct RowFaults
 
     void note(const QString &column, const QVariant &stored, const QString &allowed, const QString &taken) const
     {
-        if (!faults)
-            return;
-        *faults << ExecutorsSettings::tr("head \"%1\": %2 holds \"%3\" (allowed: %4); %5")
-                       .arg(head, column, stored.toString().left(60), allowed, taken);
+        if (faults)
+            *faults << damagedRowFault(ExecutorsSettings::tr("head"), head, column, stored.toString(), allowed, taken);
     }
 };
 
