@@ -155,7 +155,7 @@ public:
     SettingsAttribute<bool> useToolHeightLimit{this, true};
     SettingsAttribute<bool> safePositionOnGcodeAbort{this, false};
     SettingsAttribute<bool> confirmZeroWork{this, false};
-    SettingsAttribute<int> heightmapProbingFeed{this, 50, 0, 99999};
+    SettingsAttribute<int> heightmapProbingFeed{this, 50, 1, 99999};
     SettingsAttribute<double> arcLength{this, 0.0, 0.0, 99.0};
     SettingsAttribute<double> arcDegree{this, 5.0, 0.0, 180.0};
     SettingsAttribute<bool> arcDegreeMode{this, true};

@@ -453,6 +453,7 @@ void TestMainSettings::valuesOutsideTheirRangeTakeTheirDefaults_data()
     QTest::newRow("probe locate rate 0") << "probeLocateRate" << "0" << 10.0 << "1 to 50";
     QTest::newRow("probe distance 0") << "probeSearchDistance" << "0" << 50.0 << "0.1 to 300";
     QTest::newRow("probe pull-off 0") << "probePulloffDistance" << "0" << 0.7 << "0.1 to 5";
+    QTest::newRow("height map probing feed 0") << "heightmapProbingFeed" << "0" << 50.0 << "1 to 99999";
     // No feed of the move-around dialog: its trace went at "F0".
     QTest::newRow("move-around feed beyond the list") << "moveBordersFeedRate" << "99" << 0.0 << "0 to 6";
     QTest::newRow("unranged decimal infinite") << "originalGrbl100Value" << "inf" << 0.0 << "a finite number";
