@@ -597,13 +597,7 @@ void TestJogWidget::stepsBeyondTheTravelAreRefused()
     // The refused press leaves nothing held: no cancel follows it.
     QVERIFY(rig->linear()->isAtRest());
     QVERIFY(rig->realTimeBytes().isEmpty());
-    if (told.isEmpty()) {
-        QCOMPARE(ui.texts(), QString());
-    } else {
-        QCOMPARE(ui.dialogs.size(), 1);
-        QCOMPARE(ui.dialogs.first().type, int(ADialog::Warning));
-        QVERIFY2(ui.dialogs.first().text.contains(told), qPrintable(ui.texts()));
-    }
+    QVERIFY2(ui.toldOnly(told, ADialog::Warning), qPrintable(ui.texts()));
     m_rig->provider.userInterfaceObject = nullptr;
 }
 

@@ -460,13 +460,9 @@ void TestExecutiveNodeManager::damagedRowReachesNoBoard()
             lines << line;
     }
     QVERIFY2(lines == sent, qPrintable(lines.join(' ')));
-    if (told.isEmpty()) {
-        QCOMPARE(ui.texts(), QString());
+    QVERIFY2(ui.toldOnly(told, ADialog::Warning), qPrintable(ui.texts()));
+    if (told.isEmpty())
         return;
-    }
-    QCOMPARE(ui.dialogs.size(), 1);
-    QCOMPARE(ui.dialogs.first().type, int(ADialog::Warning));
-    QVERIFY2(ui.dialogs.first().text.contains(told), qPrintable(ui.texts()));
     // The row keeps what it holds until the head is saved again.
     QCOMPARE(rig.rows(QStringLiteral("executive_node"), QStringLiteral("id = %1").arg(id))
                  .value(0)

@@ -357,13 +357,7 @@ void TestWorkProfileManager::damagedRowReachesNoBoard()
     rig.profiles.applyProfile(0);
     QVERIFY(rig.board.waitPolls());
     QCOMPARE(rig.settingLines(), sent);
-    if (told.isEmpty()) {
-        QCOMPARE(ui.texts(), QString());
-        return;
-    }
-    QCOMPARE(ui.dialogs.size(), 1);
-    QCOMPARE(ui.dialogs.first().type, int(ADialog::Warning));
-    QVERIFY2(ui.dialogs.first().text.contains(told), qPrintable(ui.texts()));
+    QVERIFY2(ui.toldOnly(told, ADialog::Warning), qPrintable(ui.texts()));
 }
 
 QCNC_TEST(TestWorkProfileManager)

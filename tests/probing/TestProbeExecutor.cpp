@@ -387,17 +387,12 @@ void TestProbeExecutor::gridBeyondTheTravelIsNotProbed()
     ProbeProgram program;
     defineGrid(program, coordType);
     QVERIFY(m_board->runToEnd(program));
-    if (told.isEmpty()) {
-        QVERIFY(program.isCompleted());
-        QCOMPARE(ui.texts(), QString());
-    } else {
-        QVERIFY(!program.isCompleted());
+    QCOMPARE(program.isCompleted(), told.isEmpty());
+    QVERIFY2(ui.toldOnly(told, ADialog::Critical), qPrintable(ui.texts()));
+    if (!told.isEmpty()) {
         QVERIFY2(m_board->fake.receivedCommands().filter(QStringLiteral("G0")).isEmpty(),
                  qPrintable(m_board->fake.receivedCommands().join(' ')));
         QCOMPARE(m_fixture->probes().size(), 0);
-        QCOMPARE(ui.dialogs.size(), 1);
-        QCOMPARE(ui.dialogs.first().type, int(ADialog::Critical));
-        QVERIFY2(ui.dialogs.first().text.contains(told), qPrintable(ui.texts()));
     }
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         config->setValue(it.key(), it.value().toDouble());

@@ -400,6 +400,12 @@ void TestMainSettings::damagedFileIsKeptAndReported()
 namespace {
 
 // The number a member of the settings holds, by its key.
+// A settings file of a port and the one value.
+QByteArray fileWith(const QString &key, const QString &stored)
+{
+    return QStringLiteral("[General]\nport=COM4\n%1=%2\n").arg(key, stored).toUtf8();
+}
+
 double numberOf(const MainSettings &s, const QString &key)
 {
     for (Attribute *attribute : s.attributes()) {
@@ -493,7 +499,7 @@ void TestMainSettings::jogTextsOutsideTheirRangeTakeTheirDefaults()
     QFETCH(QString, expected);
     QFETCH(QString, allowed);
 
-    const QByteArray content = QStringLiteral("[General]\nport=COM4\n%1=%2\n").arg(key, stored).toUtf8();
+    const QByteArray content = fileWith(key, stored);
     QVERIFY(m_dir->write(QStringLiteral("settings.ini"), content));
     SettingsDamage::takeReports();
     MainSettings settings;
@@ -527,7 +533,7 @@ void TestMainSettings::valuesOutsideTheirRangeTakeTheirDefaults()
     QFETCH(double, expected);
     QFETCH(QString, allowed);
 
-    const QByteArray content = QStringLiteral("[General]\nport=COM4\n%1=%2\n").arg(key, stored).toUtf8();
+    const QByteArray content = fileWith(key, stored);
     QVERIFY(m_dir->write(QStringLiteral("settings.ini"), content));
     SettingsDamage::takeReports();
     testsupport::MessageCapture log;

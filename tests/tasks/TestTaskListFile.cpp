@@ -448,11 +448,8 @@ void TestTaskListFile::numbersLoadWithinTheFormsRanges()
     QVERIFY(values.contains(value));
     QCOMPARE(values.value(value)(), expected);
     // A value changed is told, the file as it was kept beside it.
-    if (told.isEmpty()) {
-        QCOMPARE(ui.texts(), QString());
-    } else {
-        QCOMPARE(ui.dialogs.size(), 1);
-        QVERIFY2(ui.dialogs.first().text.contains(told), qPrintable(ui.texts()));
+    QVERIFY2(ui.toldOnly(told, ADialog::Warning), qPrintable(ui.texts()));
+    if (!told.isEmpty()) {
         QFile kept(dir.filePath(QStringLiteral("list.ini.bak")));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), content);
