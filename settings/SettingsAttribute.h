@@ -324,13 +324,14 @@ public:
     double minimum() const { return m_minimum; }
     double maximum() const { return m_maximum; }
 
-    // One of the words, or a number within the range.
+    // One of the words, or a number within the range; a decimal comma is
+    // read as a point, as the selectors read it ("0,5").
     bool acceptsText(const QString &text) const
     {
         if (m_words.contains(text))
             return true;
         bool ok = false;
-        const double number = QLocale::c().toDouble(text.trimmed(), &ok);
+        const double number = QLocale::c().toDouble(QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed(), &ok);
         return ok && std::isfinite(number) && number >= m_minimum && number <= m_maximum;
     }
     bool acceptsValue(const T &value) const

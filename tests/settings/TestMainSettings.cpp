@@ -484,6 +484,8 @@ void TestMainSettings::jogTextsOutsideTheirRangeTakeTheirDefaults_data()
     QTest::newRow("step that is no number") << "jogStepA" << "fast" << "~" << "\"~\" or 0 to 10000";
     QTest::newRow("step at the selector's end") << "jogStepXYZ" << "10000" << "10000" << "";
     QTest::newRow("continuous step") << "jogStepB" << "~" << "~" << "";
+    // As the selector takes it and stores it.
+    QTest::newRow("step with a decimal comma") << "jogStepXYZ" << "\"0,5\"" << "0,5" << "";
     QTest::newRow("feed beyond the selector") << "jogFeedXY" << "1e7" << "12000" << "0 to 100000";
     QTest::newRow("feed within") << "jogFeedZ" << "750" << "750" << "";
     QTest::newRow("a step list with a step of a billion")
