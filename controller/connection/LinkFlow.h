@@ -37,8 +37,10 @@ class ConnectionImpl;
 //   it sent (forget), so that its handshake goes first;
 // - after a reset byte no line goes until the banner answers it; a transport
 //   attached afresh gets the reset byte first and nothing else until then.
-// Numbers, in every call and signal, are those the lines were handed on with.
-// All of it runs on the thread the object lives on.
+// The poll writes "?" every interval while the link is open, the poll is not
+// held and fewer than maxUnansweredPolls are unanswered; a report answers
+// them all. Numbers, in every call and signal, are those the lines were
+// handed on with. All of it runs on the thread the object lives on.
 class LinkFlow : public QObject
 {
     Q_OBJECT
