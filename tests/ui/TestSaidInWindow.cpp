@@ -5,6 +5,7 @@
 #include "execution/ActiveProgramHolder.h"
 #include "program/GCodeTableModel.h"
 #include "tasks/MainExecutor.h"
+#include "tests/support/HangingListener.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
 #include "tools/ui/frmAtc.h"
@@ -39,8 +40,11 @@ class TestSaidInWindow : public QObject
     Q_OBJECT
 private slots:
     void connectionRefusedIsSaidWithItsAddress();
+    void connectionThatHangsIsSaidAndGivenUp();
     void refusedCamLineIsSelectedWhenTheRunStops();
+    void programHeldAtItsM0SaysSo_data();
     void programHeldAtItsM0SaysSo();
+    void operatorPauseBeforeAnM0IsNoProgramPause();
     void refusedWordsAreNamedAtLoad();
     void toolsDialogOpensWithoutAMissingMacro();
 };
@@ -106,6 +110,45 @@ void TestSaidInWindow::connectionRefusedIsSaidWithItsAddress()
     QVERIFY(log.contains(QStringLiteral("[ctrl] Connected to 127.0.0.1:%1").arg(rig.board.fake.tcpPort())));
 }
 
+void TestSaidInWindow::connectionThatHangsIsSaidAndGivenUp()
+{
+    testsupport::HangingListener listener;
+    QVERIFY(listener.port() != 0);
+    testsupport::MessageCapture log;
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    controller::connection::Connection *link = rig.board.controller->connection();
+    link->setOpenTimeout(300);
+    link->setReopenDelay(10);
+    QSignalSpy opening(link, &controller::connection::Connection::opening);
+    QSignalSpy failures(link, &controller::connection::Connection::openError);
+    rig.board.controller->setTcpSettings(QStringLiteral("127.0.0.1"), listener.port());
+    QVERIFY(rig.waitFor([&]() { return !opening.isEmpty(); }));
+    rig.drain();
+    // Said while the connect hangs, before anything failed.
+    const QString connecting = QStringLiteral("Connecting to 127.0.0.1:%1\u2026").arg(listener.port());
+    QVERIFY(failures.isEmpty());
+    QCOMPARE(w->noteText(), connecting);
+    QVERIFY(w->statusBar()->isVisibleTo(w));
+    QLineEdit *state = w->centralView()->statePanel()->form()->txtStatus;
+    QCOMPARE(state->text(), QStringLiteral("Disconnected"));
+    QCOMPARE(state->toolTip(), connecting);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    w->grab().save(folder + QStringLiteral("/connection-hangs.png"));
+
+    // Given up at the time-out, said so; the attempts go on and fail alike.
+    QVERIFY(rig.waitFor([&]() { return failures.count() >= 2; }));
+    rig.drain();
+    const QString said =
+        QStringLiteral("No connection to 127.0.0.1:%1: No answer in 0.3 s. Trying again.").arg(listener.port());
+    QCOMPARE(w->noteText(), said);
+    QCOMPARE(state->toolTip(), said);
+    QCOMPARE(log.startingWith(QStringLiteral("[ctrl] No connection to")), QStringList{QStringLiteral("[ctrl] ") + said});
+}
+
 void TestSaidInWindow::refusedCamLineIsSelectedWhenTheRunStops()
 {
     // A CAM file's head of comments, then the tool's length offset, which
@@ -157,35 +200,49 @@ void TestSaidInWindow::refusedCamLineIsSelectedWhenTheRunStops()
     w->grab().save(folder + QStringLiteral("/refused-cam-line-selected.png"));
 }
 
+void TestSaidInWindow::programHeldAtItsM0SaysSo_data()
+{
+    QTest::addColumn<bool>("runReports");
+    QTest::newRow("the board reports the line it runs") << true;
+    QTest::newRow("a board without run reports") << false;
+}
+
 void TestSaidInWindow::programHeldAtItsM0SaysSo()
 {
+    QFETCH(bool, runReports);
     testsupport::TempDir dir;
-    QVERIFY(dir.write(QStringLiteral("pause.nc"), "G21 G90\nG0 X1\nM0 (check the clamps)\nG0 X2\nM30\n"));
+    QVERIFY(dir.write(QStringLiteral("pause.nc"), "G21 G90\nG0 X1\n(the clamps)\nM0 (MSG, turn the part over)\nG0 X2\nM30\n"));
     testsupport::MessageCapture log;
     WindowRig rig;
     frmMain *w = rig.create();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QVERIFY(rig.open());
-    // As a board does: it answers the M0 once the moves before it are done,
-    // and holds.
+    // As a board does: it holds at the M0 and answers it at the resume.
     testsupport::FakeFirmware &fake = rig.board.fake;
-    fake.setHandler(QStringLiteral("^M0+(?![0-9.])"), [&fake](const QString &, const QRegularExpressionMatch &) {
-        fake.setState(QStringLiteral("Hold:0"));
-        return QStringList{QStringLiteral("ok")};
-    });
+    fake.setRunReports(runReports);
     QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("pause.nc"))));
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     w->executor()->startOrTogglePause();
 
-    const QString said = QStringLiteral("Program paused at M0, line 3: check the clamps. Press Start to go on.");
-    QVERIFY(rig.waitFor([&]() { return w->noteText() == said; }));
+    QVERIFY(rig.waitFor([&]() { return fake.isPausedAtProgramStop(); }));
+    // Within a poll of the hold, while the board still holds the M0's answer.
+    QVERIFY(rig.board.waitPolls(2));
+    const QString said = QStringLiteral("Program paused at M0, line 4: MSG, turn the part over. Press Start to go on.");
+    QCOMPARE(w->noteText(), said);
+    QVERIFY(fake.isPausedAtProgramStop());
     QVERIFY(w->statusBar()->isVisibleTo(w));
     QVERIFY(w->executor()->isRunning());
-    QVERIFY(log.contains(QStringLiteral("[main] ") + said));
+    QCOMPARE(log.startingWith(QStringLiteral("[main] Program paused")), QStringList{QStringLiteral("[main] ") + said});
+    if (runReports) {
+        // The table shows the line the board holds at as the running one.
+        QTableView *table = programTable(w);
+        const QModelIndex state = table->model()->index(3, GCodeTableModel::StateColumn);
+        QVERIFY(rig.waitFor([&]() { return state.data().toString() == QStringLiteral("Running"); }));
+    }
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    w->grab().save(folder + QStringLiteral("/program-held-at-m0.png"));
+    w->grab().save(folder + QStringLiteral("/program-held-at-m0-%1.png").arg(runReports ? "run-reports" : "no-run-reports"));
 
     // Start goes on: the board resumes, the note goes, the run ends.
     // The panel shows the hold as the window's next refresh gives it: Pause
@@ -197,7 +254,36 @@ void TestSaidInWindow::programHeldAtItsM0SaysSo()
     QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains('~'); }));
     QVERIFY(rig.waitFor([&]() { return w->noteText().isEmpty(); }));
     QVERIFY(rig.waitFor([&]() { return !done.isEmpty(); }));
+    QVERIFY(fake.receivedCommands().contains(QStringLiteral("M30")));
     QVERIFY(!w->statusBar()->isVisibleTo(w));
+}
+
+void TestSaidInWindow::operatorPauseBeforeAnM0IsNoProgramPause()
+{
+    // The operator holds the machine while the board runs the move before
+    // the M0: the board reports that line running, and no M0 is said.
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("pause.nc"), "G21 G90\nG1 X10 F100\nM0\nM30\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(rig.open());
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    fake.setRunReports(true);
+    fake.setRunReportLag(1);
+    // The M0 waits behind a move the board has not finished.
+    fake.holdReplies(1, QStringLiteral("^M0"));
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("pause.nc"))));
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&]() { return fake.isHolding(); }));
+    QVERIFY(rig.board.report(QStringLiteral("Hold:0")));
+    QVERIFY(rig.board.waitPolls(2));
+    QCOMPARE(w->noteText(), QString());
+    w->executor()->stop(false);
+    QVERIFY(rig.waitFor([&]() { return fake.realTimeBytes().contains(char(0x19)); }));
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.waitFor([&]() { return !w->executor()->isRunning(); }));
 }
 
 void TestSaidInWindow::refusedWordsAreNamedAtLoad()
