@@ -9,9 +9,14 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TempDir.h"
 #include "tools/ui/frmAtc.h"
+#include "machine/IJogController.h"
+#include "ui/Console.h"
+#include "ui/ControlPanel.h"
 #include "ui/MainView.h"
 #include "ui/ProgramControlPanel.h"
 #include "ui/StatePanel.h"
+#include "ui_Console.h"
+#include "ui_ControlPanel.h"
 #include "ui_ProgramControlPanel.h"
 #include "ui_StatePanel.h"
 #include "ui_frmMain.h"
@@ -41,6 +46,7 @@ class TestSaidInWindow : public QObject
 private slots:
     void connectionRefusedIsSaidWithItsAddress();
     void connectionThatHangsIsSaidAndGivenUp();
+    void silentBoardLeavesSendingControlsDisabled();
     void refusedCamLineIsSelectedWhenTheRunStops();
     void programHeldAtItsM0SaysSo_data();
     void programHeldAtItsM0SaysSo();
@@ -147,6 +153,56 @@ void TestSaidInWindow::connectionThatHangsIsSaidAndGivenUp()
     QCOMPARE(w->noteText(), said);
     QCOMPARE(state->toolTip(), said);
     QCOMPARE(log.startingWith(QStringLiteral("[ctrl] No connection to")), QStringList{QStringLiteral("[ctrl] ") + said});
+}
+
+void TestSaidInWindow::silentBoardLeavesSendingControlsDisabled()
+{
+    // The board answers its status, but never the identification's first
+    // query: no board this program knows, nothing is sent to it.
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("part.nc"), "G21 G90\nG0 X1\nM30\n"));
+    WindowRig rig;
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    fake.holdReplies(1, QStringLiteral("^\\$458"));
+    QVERIFY(rig.board.connectTcp());
+    QVERIFY(rig.waitFor([&]() { return fake.isHolding(); }));
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.board.waitPolls(2));
+    rig.drain();
+
+    QLineEdit *state = w->centralView()->statePanel()->form()->txtStatus;
+    QCOMPARE(state->text(), QStringLiteral("Connected, waiting for the controller's answer"));
+    QCOMPARE(state->toolTip(), state->text());
+    QVERIFY(!rig.board.controller->isConnected());
+    Ui::ControlPanel *control = w->centralView()->controlPanel()->form();
+    Ui::Console *console = w->centralView()->console()->form();
+    Ui::ProgramControlPanel *program = w->centralView()->programControlPanel()->form();
+    const auto sending = [&]() {
+        return QList<QWidget *>{control->grpControl, control->cmdHome, control->cmdUnlock, control->cmdZeroXY,
+                                console->cmdCommandSend, console->cboCommand, program->cmdFileSend};
+    };
+    for (QWidget *widget : sending())
+        QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+    QVERIFY(!w->controlFunctions()->canRunCommands());
+    QVERIFY(!w->controlFunctions()->jogController()->canJog());
+    QVERIFY(!w->executor()->canStart());
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    w->grab().save(folder + QStringLiteral("/board-not-answering.png"));
+
+    // The board answers: identified, the controls come.
+    fake.release();
+    QVERIFY(rig.waitFor([&]() { return rig.board.controller->session() != nullptr; }));
+    QVERIFY(rig.waitFor([&]() { return !rig.board.controller->isReadingConfig(); }));
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.waitFor([&]() { return control->grpControl->isEnabled() && program->cmdFileSend->isEnabled(); }));
+    QCOMPARE(state->text(), QStringLiteral("Idle"));
+    QVERIFY(console->cmdCommandSend->isEnabled());
+    QVERIFY(w->controlFunctions()->canRunCommands());
 }
 
 void TestSaidInWindow::refusedCamLineIsSelectedWhenTheRunStops()
