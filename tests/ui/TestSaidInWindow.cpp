@@ -208,13 +208,14 @@ void TestSaidInWindow::silentBoardLeavesSendingControlsDisabled()
 void TestSaidInWindow::refusedCamLineIsSelectedWhenTheRunStops()
 {
     // A CAM file's head of comments, then the tool's length offset, which
-    // this board refuses, far below the table's first screen.
+    // this board refuses at the run (its tool length axis is another),
+    // far below the table's first screen.
     QStringList program;
     for (int i = 0; i < 60; ++i)
         program << QStringLiteral("(operation %1 of the job, tool and stock notes)").arg(i + 1);
-    program << QStringLiteral("G21 G90") << QStringLiteral("G43 H1 Z15") << QStringLiteral("G0 X10 Y10")
+    program << QStringLiteral("G21 G90") << QStringLiteral("G43.1 Z15") << QStringLiteral("G0 X10 Y10")
             << QStringLiteral("G1 Z-1 F300") << QStringLiteral("M30");
-    const int refused = program.indexOf(QStringLiteral("G43 H1 Z15"));
+    const int refused = program.indexOf(QStringLiteral("G43.1 Z15"));
     testsupport::TempDir dir;
     QVERIFY(dir.write(QStringLiteral("cam.nc"), program.join(QLatin1Char('\n')).toLatin1()));
     WindowRig rig;
@@ -223,16 +224,16 @@ void TestSaidInWindow::refusedCamLineIsSelectedWhenTheRunStops()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QVERIFY(rig.open());
     QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("cam.nc"))));
-    rig.board.fake.failCommands(20, 1, QStringLiteral("^G43"));
+    rig.board.fake.failCommands(37, 1, QStringLiteral("^G43"));
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     w->executor()->startOrTogglePause();
 
     // The two boxes of the run's error: the board's error and the run's.
-    QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->text().contains(QStringLiteral("G43 H1")); }));
+    QVERIFY(rig.waitFor([&]() { return w->lastMessage() && w->lastMessage()->text().contains(QStringLiteral("G43.1")); }));
     QMessageBox *runError = w->lastMessage();
     QVERIFY(rig.waitFor([&]() { return rig.boxes().size() == 2; }));
     QMessageBox *boardError = rig.boxes().first() == runError ? rig.boxes().last() : rig.boxes().first();
-    QVERIFY2(boardError->windowTitle().startsWith(QStringLiteral("Error 20")), qPrintable(boardError->windowTitle()));
+    QVERIFY2(boardError->windowTitle().startsWith(QStringLiteral("Error 37")), qPrintable(boardError->windowTitle()));
 
     // Closing the run's message stops the run; the board, stopped, reports Idle.
     runError->done(QMessageBox::Abort);
@@ -345,7 +346,8 @@ void TestSaidInWindow::operatorPauseBeforeAnM0IsNoProgramPause()
 void TestSaidInWindow::refusedWordsAreNamedAtLoad()
 {
     testsupport::TempDir dir;
-    QVERIFY(dir.write(QStringLiteral("odd.nc"), "G21 G90\nG999\nM9999\nX\nG1 X1E3 F100\nG0 X5\nM30\n"));
+    QVERIFY(dir.write(QStringLiteral("odd.nc"), "%\nG21 G90\nG999\nM9999\nX\nG1 X1E3 F100\nG43 H1 Z15\n"
+                                                "G81 R2 Z-5 F100\nG80\nG0 X5\nM30\n%\n"));
     testsupport::MessageCapture log;
     WindowRig rig;
     frmMain *w = rig.create();
@@ -357,13 +359,18 @@ void TestSaidInWindow::refusedWordsAreNamedAtLoad()
     QVERIFY(rig.waitFor([]() { return !WindowRig::boxes().isEmpty(); }));
     QMessageBox *box = WindowRig::boxes().last();
     const QString text = box->text();
-    QVERIFY2(text.startsWith(QStringLiteral("4 line(s) of odd.nc hold words the controller refuses")), qPrintable(text));
-    for (const QString &line : {QStringLiteral("2: G999 (G999: no such code)"), QStringLiteral("3: M9999 (M9999: no such code)"),
-                                QStringLiteral("4: X (X: no number)"),
-                                QStringLiteral("5: G1 X1E3 F100 (X1E3: a number with an exponent)")})
+    QVERIFY2(text.startsWith(QStringLiteral("8 line(s) of odd.nc hold words the controller refuses")), qPrintable(text));
+    for (const QString &line :
+         {QStringLiteral("1: % (%: a tape mark, which the controller does not take)"),
+          QStringLiteral("3: G999 (G999: no such code)"), QStringLiteral("4: M9999 (M9999: no such code)"),
+          QStringLiteral("5: X (X: no number)"), QStringLiteral("6: G1 X1E3 F100 (X1E3: a number with an exponent)"),
+          QStringLiteral("7: G43 H1 Z15 (G43: a code the controller does not take)"),
+          QStringLiteral("8: G81 R2 Z-5 F100 (G81: a canned cycle, which the controller does not run)"),
+          QStringLiteral("12: % (%: a tape mark, which the controller does not take)")})
         QVERIFY2(text.contains(line), qPrintable(text));
-    QVERIFY(!text.contains(QStringLiteral("6: ")));
-    QVERIFY(log.contains(QStringLiteral("[main] 4 line(s) of odd.nc")));
+    for (const QString &taken : {QStringLiteral("\n2: "), QStringLiteral("\n9: "), QStringLiteral("\n10: "), QStringLiteral("\n11: ")})
+        QVERIFY2(!text.contains(taken), qPrintable(text));
+    QVERIFY(log.contains(QStringLiteral("[main] 8 line(s) of odd.nc")));
     QCOMPARE(box->buttons().size(), 1);
     QCOMPARE(box->buttons().first()->text(), QStringLiteral("&OK"));
     box->done(QMessageBox::Ok);
