@@ -68,6 +68,14 @@ quint16 closedPort()
     return port;
 }
 
+// Keeps the window as it shows now in the test's folder, for a person to look at.
+void saveShot(QWidget *w, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 QTableView *programTable(frmMain *w)
 {
     return w->centralView()->findChild<QTableView *>(QStringLiteral("tblProgram"));
@@ -100,9 +108,7 @@ void TestSaidInWindow::connectionRefusedIsSaidWithItsAddress()
     QLineEdit *state = w->centralView()->statePanel()->form()->txtStatus;
     QCOMPARE(state->text(), QStringLiteral("Disconnected"));
     QCOMPARE(state->toolTip(), said);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    w->grab().save(folder + QStringLiteral("/connection-refused.png"));
+    saveShot(w, QStringLiteral("connection-refused"));
     // In the log once, not at every attempt.
     QCOMPARE(log.startingWith(QStringLiteral("[ctrl] No connection to")),
              QStringList{QStringLiteral("[ctrl] ") + said});
@@ -141,9 +147,7 @@ void TestSaidInWindow::connectionThatHangsIsSaidAndGivenUp()
     QLineEdit *state = w->centralView()->statePanel()->form()->txtStatus;
     QCOMPARE(state->text(), QStringLiteral("Disconnected"));
     QCOMPARE(state->toolTip(), connecting);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    w->grab().save(folder + QStringLiteral("/connection-hangs.png"));
+    saveShot(w, QStringLiteral("connection-hangs"));
 
     // Given up at the time-out, said so; the attempts go on and fail alike.
     QVERIFY(rig.waitFor([&]() { return failures.count() >= 2; }));
@@ -190,9 +194,7 @@ void TestSaidInWindow::silentBoardLeavesSendingControlsDisabled()
     QVERIFY(!w->controlFunctions()->canRunCommands());
     QVERIFY(!w->controlFunctions()->jogController()->canJog());
     QVERIFY(!w->executor()->canStart());
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    w->grab().save(folder + QStringLiteral("/board-not-answering.png"));
+    saveShot(w, QStringLiteral("board-not-answering"));
 
     // The board answers: identified, the controls come.
     fake.release();
@@ -252,9 +254,7 @@ void TestSaidInWindow::refusedCamLineIsSelectedWhenTheRunStops()
     QVERIFY2(table->viewport()->rect().contains(shown), qPrintable(QStringLiteral("%1,%2").arg(shown.top()).arg(shown.bottom())));
     // The board's error box stays open, as specified.
     QVERIFY(boardError->isVisible());
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    w->grab().save(folder + QStringLiteral("/refused-cam-line-selected.png"));
+    saveShot(w, QStringLiteral("refused-cam-line-selected"));
 }
 
 void TestSaidInWindow::programHeldAtItsM0SaysSo_data()
@@ -297,9 +297,7 @@ void TestSaidInWindow::programHeldAtItsM0SaysSo()
         const QModelIndex state = table->model()->index(3, GCodeTableModel::StateColumn);
         QVERIFY(rig.waitFor([&]() { return state.data().toString() == QStringLiteral("Running"); }));
     }
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    w->grab().save(folder + QStringLiteral("/program-held-at-m0-%1.png").arg(runReports ? "run-reports" : "no-run-reports"));
+    saveShot(w, QStringLiteral("program-held-at-m0-%1").arg(runReports ? "run-reports" : "no-run-reports"));
 
     // Start goes on: the board resumes, the note goes, the run ends.
     // The panel shows the hold as the window's next refresh gives it: Pause
