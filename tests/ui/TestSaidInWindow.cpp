@@ -3,6 +3,8 @@
 
 #include "controller/connection/Connection.h"
 #include "execution/ActiveProgramHolder.h"
+#include "macros/CommandBinding.h"
+#include "macros/Macro.h"
 #include "program/GCodeTableModel.h"
 #include "tasks/MainExecutor.h"
 #include "tests/support/HangingListener.h"
@@ -52,6 +54,7 @@ private slots:
     void programHeldAtItsM0SaysSo();
     void operatorPauseBeforeAnM0IsNoProgramPause();
     void refusedWordsAreNamedAtLoad();
+    void wordsTheProgramHandlesAreNotNamed();
     void toolsDialogOpensWithoutAMissingMacro();
 };
 
@@ -390,6 +393,33 @@ void TestSaidInWindow::refusedWordsAreNamedAtLoad()
     w->programHolder()->setActiveProgram(w->programHolder()->mainProgram());
     rig.drain();
     QVERIFY(WindowRig::boxes().isEmpty());
+}
+
+// The host's radius correction on, and a macro bound to a word: those lines
+// never reach the board as they stand, and only the cycle the board does
+// not run is named.
+void TestSaidInWindow::wordsTheProgramHandlesAreNotNamed()
+{
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("handled.nc"), "G21 G90\nG41 D1 X0 Y0\nM300 P1\nG81 R2 Z-5 F100\nG40\nM30\n"));
+    WindowRig rig;
+    rig.settings->radiusCompensation.setValue(true);
+    frmMain *w = rig.create();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // Bound once the window has loaded the stored macros and bindings.
+    auto *macro = new MacroAction(QUuid::createUuid(), 0, 20, QStringLiteral("clamp"), QString(), QStringLiteral("G4 P0"));
+    rig.macros.addUserMacro(macro);
+    auto *binding = new CommandBinding;
+    binding->setCommand(QStringLiteral("M300"));
+    binding->setMacros({macro->id()});
+    rig.bindings.addBinding(binding);
+    QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("handled.nc"))));
+    QVERIFY(rig.waitFor([]() { return !WindowRig::boxes().isEmpty(); }));
+    const QString text = WindowRig::boxes().last()->text();
+    QVERIFY2(text.startsWith(QStringLiteral("1 line(s) of handled.nc hold words the controller refuses")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("4: G81 R2 Z-5 F100 (G81: a canned cycle")), qPrintable(text));
+    rig.closeBoxes();
 }
 
 void TestSaidInWindow::toolsDialogOpensWithoutAMissingMacro()

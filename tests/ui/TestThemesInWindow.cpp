@@ -5,11 +5,15 @@
 #include "ui/MainView.h"
 #include "ui/ProgramControlPanel.h"
 #include "ui_ProgramControlPanel.h"
+#include "visualizer/Renderer.h"
+#include "visualizer/TextOverlay.h"
+#include "visualizer/VisualizerWidget.h"
 #include "widgets/ThemeManager.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QSettings>
 #include <QToolButton>
@@ -31,6 +35,8 @@ class TestThemesInWindow : public QObject
 private slots:
     void disabledControlsLookDisabled_data();
     void disabledControlsLookDisabled();
+    void overlayTextsKeepClearOfTheViewButtons_data();
+    void overlayTextsKeepClearOfTheViewButtons();
     void cleanup();
 };
 
@@ -138,6 +144,60 @@ void TestThemesInWindow::disabledControlsLookDisabled()
                                 .arg(on, 0, 'f', 0)
                                 .arg(off, 0, 'f', 0)
                                 .arg(faces, 0, 'f', 0)));
+    }
+}
+
+void TestThemesInWindow::overlayTextsKeepClearOfTheViewButtons_data()
+{
+    disabledControlsLookDisabled_data();
+}
+
+// The theme's sheet gives the view's buttons their size: the texts of the
+// overlay (a long parser state first) keep clear of the buttons as the
+// theme draws them.
+void TestThemesInWindow::overlayTextsKeepClearOfTheViewButtons()
+{
+    QFETCH(QString, folder);
+    ThemesBesideProgram themes;
+    WindowRig rig;
+    QString title = QStringLiteral("no such theme");
+    if (!folder.isEmpty()) {
+        QVERIFY(themes.addShipped(folder));
+        QSettings ini(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+        title = ini.value(QStringLiteral("title")).toString();
+    }
+    rig.settings->theme.setValue(title);
+    auto manager = std::make_unique<ThemeManager>();
+    rig.provider.themeManagerObject = manager.get();
+    frmMain *w = rig.create();
+    w->resize(1024, 768);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    VisualizerWidget *view = w->centralView()->visualizer();
+    view->setStatusText(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 G49 G40 M5 M9 T0 F0 S0]"));
+    rig.drain();
+    Renderer *renderer = view->renderer();
+    QWidget *gl = view->glWidget();
+    QVERIFY(gl && renderer->width() > 0);
+    const QFontMetrics metrics(gl->font());
+    const TextOverlay::Layout texts = view->overlay()->layout(metrics, renderer->width(), renderer->height());
+    const QString name = folder.isEmpty() ? QStringLiteral("plain") : QDir(folder).dirName();
+    view->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/view-buttons-%1.png").arg(name));
+    for (QToolButton *button : view->findChildren<QToolButton *>()) {
+        if (!button->isVisible())
+            continue;
+        // The button where the view shows it, in the drawing's pixels.
+        const QRect at(gl->mapFrom(view, button->mapTo(view, QPoint())), button->size());
+        QVERIFY2(view->overlay()->reservedArea().contains(at),
+                 qPrintable(button->objectName() + QStringLiteral(" outside the reserved area in ") + name));
+        for (const TextOverlay::Text &t : texts.texts) {
+            if (t.text.isEmpty())
+                continue;
+            const QRect box(t.position.x(), t.position.y() - metrics.ascent(), metrics.horizontalAdvance(t.text),
+                            metrics.ascent() + metrics.descent());
+            QVERIFY2(!box.intersects(at), qPrintable(t.text + QStringLiteral(" under ") + button->objectName()
+                                                     + QStringLiteral(" in ") + name));
+        }
     }
 }
 
