@@ -327,7 +327,7 @@ private:
         else
             m_moves.stop();
         for (const auto &thread : m_threads)
-            thread->wait();
+            thread->join();
         m_threads.clear();
     }
 

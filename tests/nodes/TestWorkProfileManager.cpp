@@ -198,9 +198,7 @@ void TestWorkProfileManager::baseProfileFollowsTheWrites()
     QFETCH(int, rateY);
     QFETCH(int, accelerationX);
     NodeRig rig;
-    QVERIFY(rig.open());
-    QVERIFY(rig.session());
-    WorkProfile *base = rig.profiles.baseProfile();
+    WorkProfile *base = rig.openBaseProfile();
     QVERIFY(base);
     QCOMPARE(base->maxRate(0), 500);
     const controller::config::Config read(
