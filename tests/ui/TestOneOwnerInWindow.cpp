@@ -336,8 +336,8 @@ void TestOneOwnerInWindow::longProbeFillsNoBuffer()
              qPrintable(sent.join('|')));
 }
 
-// The spindle key while the Z probe holds the board: nothing goes between
-// the probe's lines, and the console says why.
+// The spindle and jog keys while the Z probe holds the board: nothing goes
+// between the probe's lines, and the console says why.
 void TestOneOwnerInWindow::spindleKeyDuringTheProbeIsRefusedAloud()
 {
     WindowRig rig;
@@ -346,14 +346,16 @@ void TestOneOwnerInWindow::spindleKeyDuringTheProbeIsRefusedAloud()
     testsupport::FakeFirmware &fake = rig.board.fake;
     QVERIFY(probeHeld(rig));
     tap(rig.actions, HotKeys::SPINDLE_ON_OFF);
+    tap(rig.actions, HotKeys::JOG_X_RIGHT);
     QVERIFY(rig.board.waitPolls());
-    QVERIFY2(consoleText(rig).contains(QStringLiteral("not sent: the Z probe holds the controller.")),
+    QVERIFY2(consoleText(rig).contains(QStringLiteral("not sent: the Z probe holds the controller."))
+                 && consoleText(rig).contains(QStringLiteral("Jog not sent: the Z probe holds the controller.")),
              qPrintable(consoleText(rig)));
     fake.release();
     QVERIFY(rig.framesWritten());
     QVERIFY(rig.board.waitPolls());
     const QStringList sent = fake.receivedCommands();
-    QVERIFY2(sent.filter(QRegularExpression(QStringLiteral("^M[345]"))).isEmpty(), qPrintable(sent.join('|')));
+    QVERIFY2(sent.filter(QRegularExpression(QStringLiteral("^M[345]|^\\$J="))).isEmpty(), qPrintable(sent.join('|')));
 }
 
 QCNC_TEST(TestOneOwnerInWindow)
