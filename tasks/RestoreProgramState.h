@@ -19,7 +19,7 @@ class Executable;
 class MainExecutor;
 class ScriptVars;
 class ExecutableSignals;
-class ProgramModesReader;
+class RunOffsetsReader;
 class ProgramTaskList;
 class TaskListHolder;
 
@@ -104,6 +104,14 @@ public:
     // the run's record takes nothing more from the board (its offsets,
     // shifts, system and settings are those of a board started again).
     void setResetPending(bool pending);
+    // The board sent its banner (it started afresh, by a reset or by
+    // itself): the followed run's line is the last the board started before
+    // it; what it reports after is not the run's. Called for the banner's
+    // line before the controller handles it.
+    void onBoardStarted();
+    // The controller whose offsets an offer reads ("$#") and compares with
+    // the record's; without one, what the data provider holds is used.
+    void setController(controller::Controller *controller);
     // The operator stopped the run asking to remember it, or not.
     void markRemembered() { m_endStatus = ProgramState::TerminatedRemembered; }
     void markCompleted() { m_endStatus = ProgramState::Completed; }
@@ -148,11 +156,16 @@ private:
     void onFollowedDone();
     void finishFollowed();
     void collectIdentity();
+    void captureRunStart(Executable *executable);
     void recordOffsets(ProgramState &record);
+    // The offer (or why there is none) once the board's offsets are read.
+    void offer();
     void resumeRecord();
     // The record of this connection could not be used: the operator is told
     // which field, in the window.
     void tellRefused();
+    // The current record is not offered, for the reason given.
+    void tellNotResumed(const QString &reason);
     static bool fileChangedSince(const ProgramState &record);
 
     controller::CncDataProvider *m_dataProvider;
@@ -171,15 +184,25 @@ private:
     bool m_resetPending = false;
     // The board reset or the link went while the run was followed.
     bool m_boardLost = false;
+    // The board's banner came while the run was followed: the run's line is
+    // the last one it started before.
+    bool m_lineFrozen = false;
+    // Why the run's offsets are not known from its start; empty when they are.
+    QString m_runStartProblem;
+    // The systems the followed run uses.
+    QStringList m_runSystems;
     // The followed run ended while a reset was pending: its last save waits.
     bool m_finishAfterReset = false;
     QPointer<ExecutableSignals> m_followedAlive;
     Collector m_collector;
     QPointer<TaskListHolder> m_taskListHolder;
     QPointer<ADialog> m_offer;
+    // The board's offsets are being read for an offer.
+    bool m_offerPending = false;
     SettingsFileGuard m_fileGuard{"[restore_prog]"};
-    // The followed program's modes at its remembered line.
-    std::unique_ptr<ProgramModesReader> m_modes;
+    // The followed run's offsets at its remembered line.
+    std::unique_ptr<RunOffsetsReader> m_offsets;
+    QPointer<controller::Controller> m_controller;
 };
 
 // The main window's wiring of the keeper: the task lists it resumes in; the
