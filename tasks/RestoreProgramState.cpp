@@ -506,8 +506,10 @@ void RestoreProgramState::checkOnStartup()
                 failed(tr("the controller takes no query now"));
                 return;
             }
-            connect(command.data(), &controller::command::Command::done, this, [this, command, key, failed]() {
-                if (!command->isOk()) {
+            // Done as the command goes: the answer is its last reference.
+            controller::command::Command *raw = command.data();
+            connect(raw, &controller::command::Command::done, this, [this, raw, key, failed]() {
+                if (!raw->isOk()) {
                     failed(tr("no answer to \"$#\""));
                     return;
                 }
@@ -645,7 +647,9 @@ void RestoreProgramState::resumeRecord()
         }
         list->setEnabledStates(record.tasklistEnableStates);
         index = record.tasklistIndex;
-        list->setIteration(record.cloneCurrentStep - 1);
+        // The pass the run was in starts again (the list's pre-pass counts
+        // it); a counter of none stays none, never below.
+        list->setIteration(record.cloneCurrentStep > 0 ? record.cloneCurrentStep - 1 : -1);
         if (record.tasklist == m_unsavedListPath)
             list->setFileName(QString());
     } else {

@@ -242,7 +242,7 @@ void RunOffsetsReader::follow(const ProgramData &data, int index)
         if (code == gcode(2) || code == gcode(30))
             s.offsets.system = QStringLiteral("G54");
     }
-    if (g43 || !lexer.hasAxisWord())
+    if (g43)
         return;
     if (returns) {
         // To a stored position the toolpath does not follow: every axis the
@@ -256,6 +256,8 @@ void RunOffsetsReader::follow(const ProgramData &data, int index)
         }
         return;
     }
+    if (!lexer.hasAxisWord())
+        return;
     for (int axis = 0; axis < 4; ++axis) {
         if (!named(axis))
             continue;

@@ -279,7 +279,9 @@ void TestProgramState::missingOrOddValuesLoad_data()
         << "fileSize" << QVariant(qint64(123456789012LL));
     QTest::newRow("the largest line") << group(link, {{"gcodeProgramLastLine", "2147483647"}}) << "lastLine"
                                       << QVariant(2147483647);
-    QTest::newRow("a system of the list") << group(link, {{"gcodeProgramCoordSystem", "G59.2"}}) << "coordSystem"
+    QTest::newRow("a system of the list")
+        << group(link, {{"gcodeProgramCoordSystem", "G59.2"}, {"gcodeProgramStoredOffsetG59.2", "0,0,0,0"}})
+        << "coordSystem"
                                           << QVariant(QStringLiteral("G59.2"));
     QTest::newRow("no list row reads 0") << group(link, {{"gcodeProgramTasklistIndex", QString()}})
                                          << "tasklistIndex" << QVariant(0);
