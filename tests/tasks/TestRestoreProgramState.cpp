@@ -4,6 +4,7 @@
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/RestoreProgramState.h"
+#include "tasks/RunErrorPolicy.h"
 #include "tasks/TaskProgram.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
@@ -88,6 +89,10 @@ private slots:
     void resumeWithoutToolpathMovesNothing();
     void rememberedLineStaysUntilTheFirstLineRuns();
     void newRunDoesNotKeepAnEarlierRunsLine();
+    void errorAnswerLeavesTheRunOffered();
+    void resumeSelectsTheToolSelectedAhead();
+    void offerNamesTheOffsetsItWrites_data();
+    void offerNamesTheOffsetsItWrites();
 
 private:
     // A saved list of one task of the text (node 1, no pause) and a record of
@@ -894,6 +899,96 @@ void TestRestoreProgramState::newRunDoesNotKeepAnEarlierRunsLine()
     QCOMPARE(saved().lastLine, -1);
     m_rig->board.fake.release();
     QVERIFY(m_rig->waitDone());
+}
+
+
+// A line the board refuses: the box, answered, stops the run; the run was
+// not ended by the operator's choice, so it stays offered for a resume.
+void TestRestoreProgramState::errorAnswerLeavesTheRunOffered()
+{
+    RunErrorPolicy errors(&m_rig->executor, &m_rig->holder, m_rig->board.controller.get(),
+                          m_rig->board.controller.get());
+    errors.setUserInterface(&m_rig->ui);
+    ProgramTask *task = newList({program})->task(0);
+    m_rig->board.fake.failCommands(20, 1, QStringLiteral("^G1 Y3"));
+    m_rig->executor.start(task->executable());
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QVERIFY2(m_rig->ui.dialogs.last().text.startsWith(QStringLiteral("Error message(s) received:")),
+             qPrintable(m_rig->ui.dialogs.last().text));
+    m_rig->ui.last->answer(ADialog::Abort);
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(!task->executable()->isCompleted());
+    QVERIFY2(saved().isUnfinished(), qPrintable(saved().status));
+    QVERIFY(m_keeper->hasUnfinishedProgram());
+    // The next session offers it.
+    m_rig->ui.dialogs.clear();
+    m_keeper->checkOnStartup();
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QCOMPARE(m_rig->ui.dialogs.last().text, attention.arg(task->gcodeFile()));
+}
+
+// Tool 4 in the spindle, tool 5 selected for the program's next change: the
+// resume selects 5 again, after the board's selection of the tool in the
+// spindle, so that the program's M6 changes to 5.
+void TestRestoreProgramState::resumeSelectsTheToolSelectedAhead()
+{
+    m_keeper->currentState() =
+        cutRun(QStringLiteral("T4 M6\nG0 X1\nT5\nG1 X2 F100\nG1 X3\nM6\nG1 X4\nM30\n"), 4);
+    m_rig->board.fake.clearRecord();
+    resumeWithToolpath();
+    QVERIFY(m_rig->waitDone());
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QVERIFY2(inOrder(sent, {"$H", "T4", "G54", "T5", "G1 X3", "M6", "G1 X4"}), qPrintable(sent.join('|')));
+    QCOMPARE(sent.count(QStringLiteral("T5")), 1);
+    QVERIFY2(sent.lastIndexOf(QStringLiteral("T4")) < sent.indexOf(QStringLiteral("T5")), qPrintable(sent.join('|')));
+    QVERIFY(m_rig->taskLists.taskList()->task(0)->executable()->isCompleted());
+}
+
+void TestRestoreProgramState::offerNamesTheOffsetsItWrites_data()
+{
+    QTest::addColumn<double>("recordedZ"); // the record's G54 Z; the board's is -13
+    QTest::addColumn<QString>("told");     // added to the offer, or the warning; empty: none
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("the board holds the run's") << -13.0 << QString() << true;
+    // One digit more than the board's: said, with both values, before Yes.
+    QTest::newRow("a value the board does not hold")
+        << -130.0
+        << "The controller does not hold these work offsets of the run (in mm); they are written before it goes "
+           "on:\nthe stored offset of G54: Z -13.000 \u2192 -130.000"
+        << true;
+    QTest::newRow("a value beyond the travel")
+        << -1300.0
+        << "cannot be continued: gcodeProgramStoredOffsetG54 holds -1300.000 mm in Z, beyond the machine's travel "
+           "of 200.000 mm on that axis ($132).\nNothing was sent to the controller."
+        << false;
+}
+
+void TestRestoreProgramState::offerNamesTheOffsetsItWrites()
+{
+    QFETCH(double, recordedZ);
+    QFETCH(QString, told);
+    QFETCH(bool, offered);
+    const QStringList offsetsBefore = m_rig->board.fake.offsets();
+    m_rig->board.fake.setOffsets({"[G54:-10.000,-11.000,-13.000,0.000]", "[G92:0.000,0.000,0.000,0.000]",
+                                  "[TLO:0.000]"});
+    ProgramState record = resumable(file(QStringLiteral("job.nc"), program));
+    record.storedOffsets[QStringLiteral("G54")] = Vector4D(-10, -11, float(recordedZ), 0);
+    m_keeper->currentState() = record;
+    m_rig->board.fake.clearRecord();
+    if (!offered)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be continued")));
+    m_keeper->checkOnStartup();
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    m_rig->board.fake.setOffsets(offsetsBefore);
+    const QString text = m_rig->ui.dialogs.last().text;
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(offered ? ADialog::Question : ADialog::Warning));
+    if (offered)
+        QCOMPARE(text, attention.arg(record.file) + (told.isEmpty() ? QString() : QStringLiteral("\n\n") + told));
+    else
+        QVERIFY2(text.contains(told), qPrintable(text));
+    // Only the board's offsets were read.
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList{"$#"});
 }
 
 QCNC_TEST(TestRestoreProgramState)
