@@ -751,13 +751,16 @@ void connectRestoreProgramState(RestoreProgramState *keeper, MainExecutor *execu
         keeper->setController(controller);
         controller::connection::Connection *link = controller->connection();
         if (link) {
-            // Direct, and before the controller handles the line: every
-            // report the board sent before its banner has been handled, none
-            // after it.
-            QObject::connect(link, &controller::connection::Connection::onLine, keeper, [keeper](const QString &line) {
-                if (controller::isFirmwareBanner(line))
-                    keeper->onBoardStarted();
-            });
+            // Queued, as the controller handles each line in an event of its
+            // own: every line the board sent before its banner has been
+            // handled when this runs, none sent after it.
+            QObject::connect(
+                link, &controller::connection::Connection::received, keeper,
+                [keeper](const QString &line) {
+                    if (controller::isFirmwareBanner(line))
+                        keeper->onBoardStarted();
+                },
+                Qt::QueuedConnection);
             QObject::connect(link, &controller::connection::Connection::opened, keeper,
                              [keeper, link]() { keeper->setKey(link->settingsText()); });
             if (link->isConnected())

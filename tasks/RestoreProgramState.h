@@ -107,7 +107,8 @@ public:
     // The board sent its banner (it started afresh, by a reset or by
     // itself): the followed run's line is the last the board started before
     // it; what it reports after is not the run's. Called for the banner's
-    // line before the controller handles it.
+    // line once the controller has handled the lines before it, and none
+    // after it.
     void onBoardStarted();
     // The controller whose offsets an offer reads ("$#") and compares with
     // the record's; without one, what the data provider holds is used.

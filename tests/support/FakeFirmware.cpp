@@ -787,13 +787,18 @@ void FakeFirmware::setCoordinateOffset(const QString &code, const QList<double> 
         texts << QString::number(value, 'f', 3);
     const QString line = QStringLiteral("[%1:%2]").arg(code, texts.join(QLatin1Char(',')));
     const QString prefix = QLatin1Char('[') + code + QLatin1Char(':');
+    bool replaced = false;
     for (QString &existing : m_offsets) {
         if (existing.startsWith(prefix)) {
             existing = line;
-            return;
+            replaced = true;
+            break;
         }
     }
-    m_offsets.prepend(line);
+    if (!replaced)
+        m_offsets.prepend(line);
+    if (m_workOffsetModel)
+        showWorkOffset();
 }
 
 QString FakeFirmware::activeCoordinateSystem() const
