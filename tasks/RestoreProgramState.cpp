@@ -166,9 +166,10 @@ void RestoreProgramState::periodicSave()
     if (m_collector)
         m_collector(record);
     // What the board tells counts only while it is the board the run ran
-    // on: once it reset or the link went during the run, its work offset,
-    // shifts, parser state and settings are those of a board started again
-    // (G54's offset, no G92 shift), not the run's.
+    // on: once it reset or the link went during the run, its work offset
+    // and settings are those of a board started again, not the run's. The
+    // report's work offset is kept for the log and the file's older
+    // readers; a resume writes nothing from it.
     controller::CncStatus *status = m_dataProvider ? m_dataProvider->cncStatus() : nullptr;
     if (!m_boardLost && status && status->isValid()) {
         record.bufSize = status->maxPlannerBlocksCount();

@@ -834,10 +834,8 @@ QStringList FakeFirmware::followCoordinateSystems(const QString &command)
     if (!set.hasMatch())
         return {};
     const int p = set.captured(1).toInt();
-    const QString code = p == 0 ? activeCoordinateSystem()
-        : p <= 6               ? QStringLiteral("G5%1").arg(3 + p)
-                               : QStringLiteral("G59.%1").arg(p - 6);
-    if (p > 8 || (p > 6 && (!m_workOffsetModel || coordinateOffset(code).isEmpty())))
+    const QString code = systemOfP(p);
+    if (code.isEmpty())
         return {QStringLiteral("error:29")};
     QList<double> values = coordinateOffset(code);
     static const QRegularExpression axisWord(QStringLiteral("([XYZABC])\\s*(-?[0-9.]+)"),
@@ -854,6 +852,17 @@ QStringList FakeFirmware::followCoordinateSystems(const QString &command)
     if (m_workOffsetModel)
         showWorkOffset();
     return {};
+}
+
+QString FakeFirmware::systemOfP(int p) const
+{
+    if (p == 0)
+        return activeCoordinateSystem();
+    if (p >= 1 && p <= 6)
+        return QStringLiteral("G5%1").arg(3 + p);
+    // G59.1 and G59.2 on a board that has them.
+    const QString code = QStringLiteral("G59.%1").arg(p - 6);
+    return (p == 7 || p == 8) && m_workOffsetModel && !coordinateOffset(code).isEmpty() ? code : QString();
 }
 
 void FakeFirmware::setWorkOffsetModel(bool on)
@@ -927,11 +936,8 @@ QStringList FakeFirmware::followWorkOffsets(const QString &command)
         const QRegularExpressionMatch m = l20.match(words);
         if (!m.hasMatch())
             return {};
-        const int p = m.captured(1).toInt();
-        const QString code = p == 0 ? activeCoordinateSystem()
-            : p <= 6               ? QStringLiteral("G5%1").arg(3 + p)
-                                   : QStringLiteral("G59.%1").arg(p - 6);
-        if (p > 8 || coordinateOffset(code).isEmpty())
+        const QString code = systemOfP(m.captured(1).toInt());
+        if (code.isEmpty() || coordinateOffset(code).isEmpty())
             return {QStringLiteral("error:29")};
         // WCS = MPos - G92 - TLO - WPos.
         QList<double> offset = coordinateOffset(code);

@@ -419,6 +419,8 @@ private:
     void showWorkOffset();
     // The offset of the system in effect plus the shifts, in millimetres.
     double frameOf(int axis) const;
+    // The system of a G10's P word (0 the active one); empty for none it has.
+    QString systemOfP(int p) const;
     int toolTableSize() const;
     void showOutputs();
     void onLineEnd();

@@ -70,11 +70,27 @@ private:
     // not end.
     bool resumeOnOffer();
 
+    // The board of the power-loss tests: homing on, the offsets given kept
+    // in its memory and followed by its parser, run reports lagging that
+    // many lines behind its answers.
+    void boardKeepsOffsets(const QMap<QString, QList<double>> &offsets, int lag);
+    // Opens the lines as the window's task and runs it; once the board has
+    // taken the line at, atLoss runs (on the board's side) and the board
+    // loses its power; then waits for the run's end, closing the boxes of
+    // the lines it refused meanwhile. The last line the board started;
+    // empty when a step failed.
+    QString cutByPowerLoss(const QStringList &lines, const QString &at, const std::function<void()> &atLoss = {});
+    // f runs the first time the board receives the line, while the result lives.
+    std::unique_ptr<QObject> onFirstReceived(const QString &line, std::function<void()> f);
+    // The G10 lines among those sent.
+    static QStringList offsetWrites(const QStringList &sent);
+
     RestoreProgramState *keeper() const { return m_rig->window->restoreProgramState(); }
 
     std::unique_ptr<testsupport::StateFolder> m_folder;
     std::unique_ptr<WindowRig> m_rig;
     testsupport::RecordingUserInterface m_ui;
+    std::unique_ptr<testsupport::TempDir> m_jobs;
 };
 
 void TestRestoreInWindow::initTestCase()
@@ -95,6 +111,7 @@ void TestRestoreInWindow::init()
 void TestRestoreInWindow::cleanup()
 {
     m_rig.reset();
+    m_jobs.reset();
 }
 
 void TestRestoreInWindow::restoreActionFollowsTheRecord_data()
@@ -445,32 +462,35 @@ void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54_data()
 // it streamed, and the record names the program's system all the same; the
 // resume selects it again, writes no offset into G54, and the rest of the
 // program runs in its system from the line the board last reported started.
-void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
+void TestRestoreInWindow::boardKeepsOffsets(const QMap<QString, QList<double>> &offsets, int lag)
 {
-    QFETCH(QString, system);
-    QFETCH(bool, lost);
-    QFETCH(QStringList, offsets);
     testsupport::FakeFirmware &fake = m_rig->board.fake;
     fake.setCoordinateSystems(true);
     fake.setWorkOffsetModel(true);
+    // Homing on: it comes up in Alarm after the loss.
     fake.setSetting(22, QStringLiteral("1"));
-    const QList<double> g54{-100, -50, -20, 0};
-    const QList<double> own{-150, -120, -30, 0};
-    fake.setCoordinateOffset(QStringLiteral("G54"), g54);
-    fake.setCoordinateOffset(system, own);
+    for (auto it = offsets.cbegin(); it != offsets.cend(); ++it)
+        fake.setCoordinateOffset(it.key(), it.value());
     fake.setRunReports(true);
-    fake.setRunReportLag(3);
+    fake.setRunReportLag(lag);
     m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
+}
 
-    testsupport::TempDir dir;
-    const QStringList lines = cutLines({QStringLiteral("G21 G90 ") + system}, 30);
-    QVERIFY(dir.write(QStringLiteral("own.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
-    ProgramTaskList *list = openAsTask(dir.filePath(QStringLiteral("own.nc")));
-    QVERIFY(list);
+QString TestRestoreInWindow::cutByPowerLoss(const QStringList &lines, const QString &at,
+                                            const std::function<void()> &atLoss)
+{
+    // The file stays for the resume, until the test's end.
+    m_jobs = std::make_unique<testsupport::TempDir>();
+    if (!m_jobs->write(QStringLiteral("job.nc"), lines.join(QLatin1Char('\n')).toLatin1()))
+        return QString();
+    ProgramTaskList *list = openAsTask(m_jobs->filePath(QStringLiteral("job.nc")));
+    if (!list)
+        return QString();
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
     QString lastRun;
     auto cut = std::make_unique<QObject>();
     connect(&fake, &testsupport::FakeFirmware::commandReceived, cut.get(), [&](const QString &line) {
-        if (line != QLatin1String("G1 X20 F1000"))
+        if (line != at)
             return;
         cut.release()->deleteLater();
         // The power goes once the board has taken the line.
@@ -478,23 +498,57 @@ void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
             &fake,
             [&]() {
                 lastRun = fake.lastRunLine();
+                if (atLoss)
+                    atLoss();
                 fake.powerLoss();
-                if (lost)
-                    fake.setCoordinateOffset(system, {0, 0, 0, 0});
             },
             Qt::QueuedConnection);
     });
     fake.clearRecord();
     m_rig->window->executor()->start(list->work());
-    QVERIFY(WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }));
-    const int started = lines.indexOf(lastRun);
-    QVERIFY(started > 3);
+    if (!WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }))
+        return QString();
     // The lines that reached the board after it came back were refused
     // (Alarm): their message boxes are closed as they come.
-    QVERIFY(WindowRig::waitFor([this]() {
-        WindowRig::closeBoxes();
-        return !m_rig->window->executor()->isRunning();
-    }));
+    if (!WindowRig::waitFor([this]() {
+            WindowRig::closeBoxes();
+            return !m_rig->window->executor()->isRunning();
+        }))
+        return QString();
+    return lastRun;
+}
+
+std::unique_ptr<QObject> TestRestoreInWindow::onFirstReceived(const QString &line, std::function<void()> f)
+{
+    auto watch = std::make_unique<QObject>();
+    auto seen = std::make_shared<bool>(false);
+    connect(&m_rig->board.fake, &testsupport::FakeFirmware::commandReceived, watch.get(),
+            [line, f, seen](const QString &received) {
+                if (received == line && !*seen) {
+                    *seen = true;
+                    f();
+                }
+            });
+    return watch;
+}
+
+void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
+{
+    QFETCH(QString, system);
+    QFETCH(bool, lost);
+    QFETCH(QStringList, offsets);
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    const QList<double> g54{-100, -50, -20, 0};
+    const QList<double> own{-150, -120, -30, 0};
+    boardKeepsOffsets({{QStringLiteral("G54"), g54}, {system, own}}, 3);
+    const QStringList lines = cutLines({QStringLiteral("G21 G90 ") + system}, 30);
+    const QString lastRun = cutByPowerLoss(lines, QStringLiteral("G1 X20 F1000"), [&]() {
+        if (lost)
+            QMetaObject::invokeMethod(
+                &fake, [&]() { fake.setCoordinateOffset(system, {0, 0, 0, 0}); }, Qt::QueuedConnection);
+    });
+    const int started = lines.indexOf(lastRun);
+    QVERIFY(started > 3);
     // The record: the line the board last started, the program's system,
     // and the offsets as "$#" gave them before the run.
     QVERIFY2(WindowRig::waitFor([this, started]() { return keeper()->currentState().lastLine == started; }),
@@ -505,25 +559,15 @@ void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
 
     // The board came back in G54, in Alarm: the offer, and Yes.
     QString systemAtResume;
-    auto watch = std::make_unique<QObject>();
-    connect(&fake, &testsupport::FakeFirmware::commandReceived, watch.get(), [&](const QString &line) {
-        if (line == lastRun && systemAtResume.isEmpty())
-            systemAtResume = fake.activeCoordinateSystem();
-    });
+    const auto watch = onFirstReceived(lastRun, [&]() { systemAtResume = fake.activeCoordinateSystem(); });
     fake.clearRecord();
     QVERIFY(resumeOnOffer());
     const QStringList sent = fake.receivedCommands();
     const int homing = sent.indexOf(QStringLiteral("$H"));
     QVERIFY2(homing >= 0, qPrintable(sent.join('|')));
-    const int selected = sent.indexOf(system, homing);
-    QVERIFY2(selected > homing, qPrintable(sent.join('|')));
+    QVERIFY2(sent.indexOf(system, homing) > homing, qPrintable(sent.join('|')));
     QVERIFY2(!sent.contains(QStringLiteral("G54")), qPrintable(sent.join('|')));
-    QStringList written;
-    for (const QString &line : sent) {
-        if (line.startsWith(QLatin1String("G10")))
-            written << line;
-    }
-    QCOMPARE(written, offsets);
+    QCOMPARE(offsetWrites(sent), offsets);
     // The run goes on in its system from the line the board last started, once.
     QCOMPARE(systemAtResume, system);
     QCOMPARE(sent.count(lastRun), 1);
@@ -535,6 +579,16 @@ void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
     QCOMPARE(fake.coordinateOffset(system), own);
 }
 
+QStringList TestRestoreInWindow::offsetWrites(const QStringList &sent)
+{
+    QStringList written;
+    for (const QString &line : sent) {
+        if (line.startsWith(QLatin1String("G10")))
+            written << line;
+    }
+    return written;
+}
+
 // A program cuts in G54, then selects G55. The power goes during its G54
 // section after the board has read the "G55" line: its planner runs ahead
 // of its motion, and the work offset of its reports (G55's) is its
@@ -543,56 +597,24 @@ void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
 void TestRestoreInWindow::systemChangeReadAheadIsNoOffsetOfTheRun()
 {
     testsupport::FakeFirmware &fake = m_rig->board.fake;
-    fake.setCoordinateSystems(true);
-    fake.setWorkOffsetModel(true);
-    fake.setSetting(22, QStringLiteral("1"));
     const QList<double> g54{-100, -50, -20, 0};
     const QList<double> g55{-300, -200, -30, 0};
-    fake.setCoordinateOffset(QStringLiteral("G54"), g54);
-    fake.setCoordinateOffset(QStringLiteral("G55"), g55);
-    fake.setRunReports(true);
     // The board starts a line only once twelve more were answered.
-    fake.setRunReportLag(12);
-    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
-
-    testsupport::TempDir dir;
+    boardKeepsOffsets({{QStringLiteral("G54"), g54}, {QStringLiteral("G55"), g55}}, 12);
     QStringList lines = cutLines({"G21 G90 G54"}, 12);
     lines.removeLast(); // M30
     lines << "G55" << "G0 X0 Y0" << "G1 Z-0.5 F300";
-    for (int x = 1; x <= 12; ++x)
-        lines << QStringLiteral("G1 Y%1 F1000").arg(x);
+    for (int y = 1; y <= 12; ++y)
+        lines << QStringLiteral("G1 Y%1 F1000").arg(y);
     lines << "G0 Z5" << "M30";
-    QVERIFY(dir.write(QStringLiteral("two.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
-    ProgramTaskList *list = openAsTask(dir.filePath(QStringLiteral("two.nc")));
-    QVERIFY(list);
     // The power goes once the board has read the "G55" line.
-    QString lastRun;
     QString wcoAtLoss;
-    auto cut = std::make_unique<QObject>();
-    connect(&fake, &testsupport::FakeFirmware::commandReceived, cut.get(), [&](const QString &line) {
-        if (line != QLatin1String("G55"))
-            return;
-        cut.release()->deleteLater();
-        QMetaObject::invokeMethod(
-            &fake,
-            [&]() {
-                lastRun = fake.lastRunLine();
-                wcoAtLoss = fake.fieldValue(QStringLiteral("WCO"));
-                fake.powerLoss();
-            },
-            Qt::QueuedConnection);
-    });
-    fake.clearRecord();
-    m_rig->window->executor()->start(list->work());
-    QVERIFY(WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }));
+    const QString lastRun = cutByPowerLoss(lines, QStringLiteral("G55"),
+                                           [&]() { wcoAtLoss = fake.fieldValue(QStringLiteral("WCO")); });
     const int started = lines.indexOf(lastRun);
     // Cut in the G54 section, the board's parser in G55.
     QVERIFY2(started > 0 && started < lines.indexOf(QStringLiteral("G55")), qPrintable(lastRun));
     QCOMPARE(wcoAtLoss, QStringLiteral("-300.000,-200.000,-30.000,0.000"));
-    QVERIFY(WindowRig::waitFor([this]() {
-        WindowRig::closeBoxes();
-        return !m_rig->window->executor()->isRunning();
-    }));
     QVERIFY(WindowRig::waitFor([this, started]() { return keeper()->currentState().lastLine == started; }));
     const ProgramState record = keeper()->currentState();
     QCOMPARE(record.coordSystem, QStringLiteral("G54"));
@@ -600,18 +622,13 @@ void TestRestoreInWindow::systemChangeReadAheadIsNoOffsetOfTheRun()
     QCOMPARE(record.storedOffsets.value(QStringLiteral("G55")), Vector4D(-300, -200, -30, 0));
 
     QString systemAtResume;
-    auto watch = std::make_unique<QObject>();
-    connect(&fake, &testsupport::FakeFirmware::commandReceived, watch.get(), [&](const QString &line) {
-        if (line == lastRun && systemAtResume.isEmpty())
-            systemAtResume = fake.activeCoordinateSystem();
-    });
+    const auto watch = onFirstReceived(lastRun, [&]() { systemAtResume = fake.activeCoordinateSystem(); });
     fake.clearRecord();
     QVERIFY(resumeOnOffer());
-    // The offer wrote nothing of its own into the text: nothing to write.
+    // The offer adds nothing to its text: nothing to write.
     QCOMPARE(m_ui.dialogs.last().text.count(QLatin1Char('\n')), 2);
     const QStringList sent = fake.receivedCommands();
-    for (const QString &line : sent)
-        QVERIFY2(!line.startsWith(QLatin1String("G10")), qPrintable(sent.join('|')));
+    QCOMPARE(offsetWrites(sent), QStringList());
     QCOMPARE(systemAtResume, QStringLiteral("G54"));
     QCOMPARE(sent.count(lastRun), 1);
     QCOMPARE(sent.last(), QStringLiteral("M30"));
@@ -620,55 +637,25 @@ void TestRestoreInWindow::systemChangeReadAheadIsNoOffsetOfTheRun()
 }
 
 // A G55 program sets its own G92 shift at X20 (Y where the run found it)
-// and a tool length offset before the line it is cut at. Neither is a system's offset: no G10 is
-// written, and the resume sets both again as the program had them.
+// and a tool length offset before the line it is cut at. Neither is a
+// system's offset: no G10 is written, and the resume sets both again as the
+// program had them.
 void TestRestoreInWindow::ownShiftsAreSetAgain()
 {
     testsupport::FakeFirmware &fake = m_rig->board.fake;
-    fake.setCoordinateSystems(true);
-    fake.setWorkOffsetModel(true);
-    fake.setSetting(22, QStringLiteral("1"));
-    fake.setCoordinateOffset(QStringLiteral("G54"), {-100, -50, -20, 0});
-    fake.setCoordinateOffset(QStringLiteral("G55"), {-150, -120, -30, 0});
-    fake.setRunReports(true);
-    fake.setRunReportLag(3);
-    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
-
-    testsupport::TempDir dir;
-    const QStringList lines =
-        cutLines({"G21 G90 G55", "G0 Z5", "G0 X20", "G92 X0 Y0", "G43.1 Z-5"}, 30);
-    QVERIFY(dir.write(QStringLiteral("shifts.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
-    ProgramTaskList *list = openAsTask(dir.filePath(QStringLiteral("shifts.nc")));
-    QVERIFY(list);
-    QString lastRun;
+    const QList<double> g55{-150, -120, -30, 0};
+    boardKeepsOffsets({{QStringLiteral("G54"), {-100, -50, -20, 0}}, {QStringLiteral("G55"), g55}}, 3);
+    const QStringList lines = cutLines({"G21 G90 G55", "G0 Z5", "G0 X20", "G92 X0 Y0", "G43.1 Z-5"}, 30);
     QList<double> shiftAtLoss;
     double lengthAtLoss = 0.0;
-    auto cut = std::make_unique<QObject>();
-    connect(&fake, &testsupport::FakeFirmware::commandReceived, cut.get(), [&](const QString &line) {
-        if (line != QLatin1String("G1 X20 F1000"))
-            return;
-        cut.release()->deleteLater();
-        QMetaObject::invokeMethod(
-            &fake,
-            [&]() {
-                lastRun = fake.lastRunLine();
-                shiftAtLoss = fake.g92Shift();
-                lengthAtLoss = fake.toolLengthOffset();
-                fake.powerLoss();
-            },
-            Qt::QueuedConnection);
+    const QString lastRun = cutByPowerLoss(lines, QStringLiteral("G1 X20 F1000"), [&]() {
+        shiftAtLoss = fake.g92Shift();
+        lengthAtLoss = fake.toolLengthOffset();
     });
-    fake.clearRecord();
-    m_rig->window->executor()->start(list->work());
-    QVERIFY(WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }));
     const int started = lines.indexOf(lastRun);
     QVERIFY(started > lines.indexOf(QStringLiteral("G43.1 Z-5")));
     QCOMPARE(lengthAtLoss, -5.0);
     QCOMPARE(shiftAtLoss.mid(0, 2), (QList<double>{20, 120}));
-    QVERIFY(WindowRig::waitFor([this]() {
-        WindowRig::closeBoxes();
-        return !m_rig->window->executor()->isRunning();
-    }));
     QVERIFY(WindowRig::waitFor([this, started]() { return keeper()->currentState().lastLine == started; }));
     QCOMPARE(keeper()->currentState().g92, Vector4D(20, 120, 0, 0));
     QCOMPARE(keeper()->currentState().tlo, -5.0f);
@@ -678,28 +665,24 @@ void TestRestoreInWindow::ownShiftsAreSetAgain()
 
     QList<double> shiftAtResume;
     double lengthAtResume = 0.0;
-    auto watch = std::make_unique<QObject>();
-    connect(&fake, &testsupport::FakeFirmware::commandReceived, watch.get(), [&](const QString &line) {
-        if (line == lastRun && shiftAtResume.isEmpty()) {
-            shiftAtResume = fake.g92Shift();
-            lengthAtResume = fake.toolLengthOffset();
-        }
+    const auto watch = onFirstReceived(lastRun, [&]() {
+        shiftAtResume = fake.g92Shift();
+        lengthAtResume = fake.toolLengthOffset();
     });
     fake.clearRecord();
     QVERIFY(resumeOnOffer());
     // The offer named what it writes.
-    QVERIFY2(m_ui.dialogs.last().text.contains(QStringLiteral("the tool length offset: Z 0.000 \u2192 -5.000")),
-             qPrintable(m_ui.dialogs.last().text));
-    QVERIFY2(m_ui.dialogs.last().text.contains(QStringLiteral("the G92 shift: X 0.000 \u2192 20.000, Y 0.000 \u2192 120.000")),
-             qPrintable(m_ui.dialogs.last().text));
+    const QString offer = m_ui.dialogs.last().text;
+    QVERIFY2(offer.contains(QStringLiteral("the tool length offset: Z 0.000 \u2192 -5.000")), qPrintable(offer));
+    QVERIFY2(offer.contains(QStringLiteral("the G92 shift: X 0.000 \u2192 20.000, Y 0.000 \u2192 120.000")),
+             qPrintable(offer));
     const QStringList sent = fake.receivedCommands();
-    for (const QString &line : sent)
-        QVERIFY2(!line.startsWith(QLatin1String("G10")), qPrintable(sent.join('|')));
+    QCOMPARE(offsetWrites(sent), QStringList());
     QCOMPARE(lengthAtResume, -5.0);
     QCOMPARE(shiftAtResume.mid(0, 3), shiftAtLoss.mid(0, 3));
     QCOMPARE(sent.count(lastRun), 1);
     QCOMPARE(sent.last(), QStringLiteral("M30"));
-    QCOMPARE(fake.coordinateOffset(QStringLiteral("G55")), (QList<double>{-150, -120, -30, 0}));
+    QCOMPARE(fake.coordinateOffset(QStringLiteral("G55")), g55);
 }
 
 // The board resets by itself in a run (its banner, the program still open):
@@ -712,34 +695,11 @@ void TestRestoreInWindow::selfResetResumesAtTheLastLineBeforeItsBanner()
     fake.setRunReports(true);
     fake.setRunReportLag(3);
     m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
-    testsupport::TempDir dir;
     const QStringList lines = cutLines({"G21 G90"}, 40);
-    QVERIFY(dir.write(QStringLiteral("self.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
-    ProgramTaskList *list = openAsTask(dir.filePath(QStringLiteral("self.nc")));
-    QVERIFY(list);
-    QString lastRun;
-    auto cut = std::make_unique<QObject>();
-    connect(&fake, &testsupport::FakeFirmware::commandReceived, cut.get(), [&](const QString &line) {
-        if (line != QLatin1String("G1 X20 F1000"))
-            return;
-        cut.release()->deleteLater();
-        QMetaObject::invokeMethod(
-            &fake,
-            [&]() {
-                lastRun = fake.lastRunLine();
-                // Its watchdog: no homing on this machine, Idle after it.
-                fake.powerLoss();
-            },
-            Qt::QueuedConnection);
-    });
-    fake.clearRecord();
-    m_rig->window->executor()->start(list->work());
-    QVERIFY(WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }));
+    // Its watchdog: no homing on this machine, Idle after it.
+    const QString lastRun = cutByPowerLoss(lines, QStringLiteral("G1 X20 F1000"));
     const int started = lines.indexOf(lastRun);
-    QVERIFY(WindowRig::waitFor([this]() {
-        WindowRig::closeBoxes();
-        return !m_rig->window->executor()->isRunning();
-    }));
+    QVERIFY(started > 3);
     QVERIFY(WindowRig::waitFor([this]() { return m_rig->board.controller->session() != nullptr; }));
     testsupport::drainPostedEvents();
     QVERIFY2(keeper()->currentState().lastLine == started,
