@@ -84,6 +84,9 @@ private:
     std::unique_ptr<QObject> onFirstReceived(const QString &line, std::function<void()> f);
     // The G10 lines among those sent.
     static QStringList offsetWrites(const QStringList &sent);
+    // The resume sent the program on from the line the board last started,
+    // that line once, none before it, to its end. Says what it found wrong.
+    static bool wentOnFrom(const QStringList &sent, const QStringList &lines, const QString &lastRun);
 
     RestoreProgramState *keeper() const { return m_rig->window->restoreProgramState(); }
 
@@ -570,13 +573,21 @@ void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
     QCOMPARE(offsetWrites(sent), offsets);
     // The run goes on in its system from the line the board last started, once.
     QCOMPARE(systemAtResume, system);
-    QCOMPARE(sent.count(lastRun), 1);
-    QVERIFY2(!sent.contains(lines.at(started - 1)), qPrintable(sent.join('|')));
-    QCOMPARE(sent.last(), QStringLiteral("M30"));
+    QVERIFY(wentOnFrom(sent, lines, lastRun));
     QCOMPARE(keeper()->currentState().status, ProgramState::Completed);
     // The operator's G54 is as it was.
     QCOMPARE(fake.coordinateOffset(QStringLiteral("G54")), g54);
     QCOMPARE(fake.coordinateOffset(system), own);
+}
+
+bool TestRestoreInWindow::wentOnFrom(const QStringList &sent, const QStringList &lines, const QString &lastRun)
+{
+    const int started = lines.indexOf(lastRun);
+    if (started > 0 && sent.count(lastRun) == 1 && !sent.contains(lines.at(started - 1))
+        && sent.value(sent.size() - 1) == QLatin1String("M30"))
+        return true;
+    qWarning().noquote() << "not gone on from" << lastRun << "alone:" << sent.join('|');
+    return false;
 }
 
 QStringList TestRestoreInWindow::offsetWrites(const QStringList &sent)
@@ -630,8 +641,7 @@ void TestRestoreInWindow::systemChangeReadAheadIsNoOffsetOfTheRun()
     const QStringList sent = fake.receivedCommands();
     QCOMPARE(offsetWrites(sent), QStringList());
     QCOMPARE(systemAtResume, QStringLiteral("G54"));
-    QCOMPARE(sent.count(lastRun), 1);
-    QCOMPARE(sent.last(), QStringLiteral("M30"));
+    QVERIFY(wentOnFrom(sent, lines, lastRun));
     QCOMPARE(fake.coordinateOffset(QStringLiteral("G54")), g54);
     QCOMPARE(fake.coordinateOffset(QStringLiteral("G55")), g55);
 }
@@ -680,8 +690,7 @@ void TestRestoreInWindow::ownShiftsAreSetAgain()
     QCOMPARE(offsetWrites(sent), QStringList());
     QCOMPARE(lengthAtResume, -5.0);
     QCOMPARE(shiftAtResume.mid(0, 3), shiftAtLoss.mid(0, 3));
-    QCOMPARE(sent.count(lastRun), 1);
-    QCOMPARE(sent.last(), QStringLiteral("M30"));
+    QVERIFY(wentOnFrom(sent, lines, lastRun));
     QCOMPARE(fake.coordinateOffset(QStringLiteral("G55")), g55);
 }
 
@@ -707,10 +716,7 @@ void TestRestoreInWindow::selfResetResumesAtTheLastLineBeforeItsBanner()
 
     fake.clearRecord();
     QVERIFY(resumeOnOffer());
-    const QStringList sent = fake.receivedCommands();
-    QCOMPARE(sent.count(lastRun), 1);
-    QVERIFY2(!sent.contains(lines.at(started - 1)), qPrintable(sent.join('|')));
-    QCOMPARE(sent.last(), QStringLiteral("M30"));
+    QVERIFY(wentOnFrom(fake.receivedCommands(), lines, lastRun));
 }
 
 // The operator resets the board (0x18) while a run streams, the board
@@ -768,10 +774,7 @@ void TestRestoreInWindow::resetCountsTheReportsBeforeTheBanner()
 
     fake.clearRecord();
     QVERIFY(resumeOnOffer());
-    const QStringList sent = fake.receivedCommands();
-    QCOMPARE(sent.count(lastRun), 1);
-    QVERIFY2(!sent.contains(lines.at(started - 1)), qPrintable(sent.join('|')));
-    QCOMPARE(sent.last(), QStringLiteral("M30"));
+    QVERIFY(wentOnFrom(fake.receivedCommands(), lines, lastRun));
 }
 
 void TestRestoreInWindow::damagedRecordOffersNothing_data()
