@@ -3,6 +3,7 @@
 #include "controller/CoordinateSystem.h"
 #include "core/Format.h"
 #include "core/FuzzyCompare.h"
+#include "core/machine/Reach.h"
 #include "settings/SettingsStorage.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ public:
     }
 
     // A length or an angle of the machine, kept as a float: a finite number
-    // within ProgramStateFile::numberLimit (the board checks a resume's
+    // within machine::maxReach (the board checks a resume's
     // lengths against its travel, which the file does not know).
     float number(const QString &key) { return numberOf(key, text(key)); }
     float numberOf(const QString &key, const QString &text)
@@ -115,10 +116,9 @@ public:
             fail(key, QStringLiteral("not a number"));
             return 0.0f;
         }
-        if (!std::isfinite(value) || std::fabs(value) > ProgramStateFile::numberLimit) {
+        if (!machine::isWithinReach(value)) {
             fail(key, QStringLiteral("not a finite number within %1 to %2")
-                          .arg(formatGcodeNumber(-ProgramStateFile::numberLimit),
-                               formatGcodeNumber(ProgramStateFile::numberLimit)));
+                          .arg(formatGcodeNumber(-machine::maxReach), formatGcodeNumber(machine::maxReach)));
             return 0.0f;
         }
         return float(value);

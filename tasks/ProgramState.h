@@ -107,7 +107,7 @@ using ProgramStates = QMap<QString, ProgramState>;
 // out, and so is one with a field that holds what it may not: a mode or a
 // status that is none of theirs, a coordinate system that is none of "G54"
 // to "G59.2" (and none at all for a run that may be resumed), a length or
-// angle that is no finite number within numberLimit, a whole number (line,
+// angle that is no finite number within machine::maxReach, a whole number (line,
 // tool, times, indexes, the file's size and time) that is not one or is
 // beyond its field's range (a tool 0 to maxTool, a repeat counter -1 and
 // up), a flag that is neither true nor false; a run that may be resumed
@@ -121,8 +121,6 @@ using ProgramStates = QMap<QString, ProgramState>;
 class ProgramStateFile
 {
 public:
-    // The largest length or angle a record holds, in millimetres or degrees.
-    static constexpr double numberLimit = 99999.999;
     // The largest tool number: a board's T word ends at 255.
     static constexpr int maxTool = 255;
 

@@ -4,6 +4,7 @@
 #include "controller/config/Config.h"
 #include "controller/config/ConfigKeys.h"
 #include "core/Format.h"
+#include "core/machine/Reach.h"
 
 #include <QCoreApplication>
 
@@ -30,20 +31,16 @@ int pOf(const QString &system)
     return int(codes.indexOf(system)) + 1;
 }
 
-// The reach of an axis: its travel where the board gives it, else the
-// largest number a record holds. Which setting it is, for the operator.
+// The reach of an axis: its travel where the board gives it, else that of
+// any machine. Which setting it is, for the operator.
 double reachOf(int axis, const controller::config::Config *config, QString *source)
 {
-    if (axis < 3 && config) {
-        const std::optional<double> travel =
-            config->knownDouble(controller::config::ConfigKeys::MAX_TRAVEL_VALUE_X + axis);
-        if (travel && std::isfinite(*travel) && *travel > 0.0) {
-            *source = QStringLiteral("$%1").arg(controller::config::ConfigKeys::MAX_TRAVEL_VALUE_X + axis);
-            return *travel;
-        }
+    if (const std::optional<double> travel = config ? config->knownTravel(axis) : std::nullopt) {
+        *source = QStringLiteral("$%1").arg(controller::config::ConfigKeys::MAX_TRAVEL_VALUE_X + axis);
+        return *travel;
     }
     source->clear();
-    return ProgramStateFile::numberLimit;
+    return machine::maxReach;
 }
 
 } // namespace

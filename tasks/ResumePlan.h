@@ -36,7 +36,7 @@ class Config;
 // or has no offset on the board, when the board's offsets or report units
 // could not be read, or when a value to write is not a finite number or is
 // beyond the machine's travel on its axis ("$130" to "$132" where the board
-// gives them, else ProgramStateFile::numberLimit): the refusal names the
+// gives them, else machine::maxReach): the refusal names the
 // field and the value.
 struct ResumePlan
 {
