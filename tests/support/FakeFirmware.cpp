@@ -817,11 +817,14 @@ QStringList FakeFirmware::followCoordinateSystems(const QString &command)
     QString selected;
     while (selections.hasNext()) {
         const QString system = QStringLiteral("G5") + selections.next().captured(1);
-        // G59.1 and G59.2 only on a board that has them.
-        if (!system.contains(QLatin1Char('.')) || (m_workOffsetModel && !coordinateOffset(system).isEmpty()))
+        if (!system.contains(QLatin1Char('.'))) {
             selected = system;
-        else
-            return {QStringLiteral("error:20")};
+        } else if (m_workOffsetModel) {
+            // G59.1 and G59.2 only on a board that has them.
+            if (coordinateOffset(system).isEmpty())
+                return {QStringLiteral("error:20")};
+            selected = system;
+        }
     }
     if (!selected.isEmpty()) {
         static const QRegularExpression word(QStringLiteral("\\bG5[4-9](?:\\.[12])?(?![.0-9])"));
