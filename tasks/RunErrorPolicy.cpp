@@ -140,7 +140,7 @@ void RunErrorPolicy::onError(Executable *executable, const error::Error &error)
     if (change) {
         // Posted: the error is still being passed up the run.
         post([this, hold]() {
-            m_executor->stop(false);
+            m_executor->stopAfterError();
             hold->reset();
         });
         return;
@@ -155,13 +155,13 @@ void RunErrorPolicy::onError(Executable *executable, const error::Error &error)
     if (!dialog) {
         // Nobody to answer: the run stops as an answer would stop it.
         post([this, hold]() {
-            m_executor->stop(false);
+            m_executor->stopAfterError();
             hold->reset();
         });
         return;
     }
     connect(dialog, &ADialog::finished, this, [this, hold]() {
-        m_executor->stop(false);
+        m_executor->stopAfterError();
         hold->reset();
     });
 }
