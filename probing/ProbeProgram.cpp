@@ -138,6 +138,14 @@ void ProbeProgram::buildSteps(ExecutionContext *context)
             [this, c, complete](const QStringList &giveBack) {
                 m_giveBackTo = c;
                 m_giveBack = giveBack;
+                // Known by now: the read of the modes reads the settings
+                // first when the units are not known.
+                const std::optional<bool> inches = modal_frame::reportsInches(c);
+                if (!inches) {
+                    complete(false);
+                    return;
+                }
+                m_reportInches = *inches;
                 complete(true);
             },
             [complete]() { complete(false); });
@@ -150,7 +158,7 @@ void ProbeProgram::buildSteps(ExecutionContext *context)
     // feed, and a height is stored only after its move: a refused line ends
     // the run before anything behind it reaches the board.
     executor->setWaitForCompletion(true);
-    executor->setLengthConverter(m_converter);
+    executor->setLengthConverter([this](double z) { return m_reportInches ? z * 25.4 : z; });
     connect(executor.data(), &ProbeExecutor::zMeasured, this,
             [this](const ProbeExecutor::TCommand &command, double z) {
                 if (!command)

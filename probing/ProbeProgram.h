@@ -23,7 +23,9 @@ class Controller;
 //
 // A run sends the lines through a ProbeExecutor, each after the answer to
 // the one before (a refused line ends the run), and stores every height it
-// measures at the grid point of the line the probe was sent for. Points
+// measures at the grid point of the line the probe was sent for, in
+// millimetres: the board reports the probe's position in its report units
+// (setting $13), whatever units the window shows. Points
 // excluded from probing are skipped: when the next line to send belongs to
 // an excluded point, the run goes on at the first line of the next point.
 // A run started from a later line first sends the start block (the probe at
@@ -34,17 +36,10 @@ class ProbeProgram : public ProgramWithData
 {
     Q_OBJECT
 public:
-    using LengthConverter = std::function<double(double)>;
-
     explicit ProbeProgram(QObject *parent = nullptr);
     ~ProbeProgram() override;
 
     HeightMapData *heightMapData() const { return m_map; }
-
-    // Handed to the executor of every run, which applies it to each measured
-    // Z (the height map panel converts inches into millimetres).
-    void setLengthConverter(LengthConverter converter) { m_converter = std::move(converter); }
-    const LengthConverter &lengthConverter() const { return m_converter; }
 
     // Lines before the first grid point, and lines of one grid point.
     int headerLineCount() const { return m_headerLines; }
@@ -67,7 +62,6 @@ private:
     void skipExcludedPoints();
 
     HeightMapData *m_map;
-    LengthConverter m_converter;
     int m_headerLines = 0;
     int m_linesPerPoint = 0;
     // The line a run started from a later line goes on with once the start
@@ -78,4 +72,7 @@ private:
     // back when it is over, however it ends.
     QPointer<controller::Controller> m_giveBackTo;
     QStringList m_giveBack;
+    // The units the board reports its probe's positions in ($13), read with
+    // its modes before the run: the heights are stored in millimetres.
+    bool m_reportInches = false;
 };

@@ -413,15 +413,14 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
     const GeometryLines &lines = model.geometry()->lines();
     result.reserve(source.textLength());
 
-    QRectF area = map.probeSettings().area.value();
-    // A map probed in machine coordinates lies where the work offset puts it.
-    if (map.probeSettings().coordType.value() == 1)
-        area.translate(-workOffset.x(), -workOffset.y());
+    const QRectF probed = map.probeSettings().area.value();
+    const bool machineMap = map.probeSettings().coordType.value() == 1;
     const HeightMapDrawSettings &draw = map.drawSettings();
-    const float stepX = float(area.width() / (draw.interpolationStepX.value() - 1.0));
-    const float stepY = float(area.height() / (draw.interpolationStepY.value() - 1.0));
-    HeightMapLineTransformer transformer(area, stepX, stepY, map.values());
-    transformer.setStopCheck([task]() { return isCancelled(task); });
+    const float stepX = float(probed.width() / (draw.interpolationStepX.value() - 1.0));
+    const float stepY = float(probed.height() / (draw.interpolationStepY.value() - 1.0));
+    // Made for the first line written under the map, in the system then in
+    // effect (the only one: another system after it is refused).
+    std::optional<HeightMapLineTransformer> transformer;
 
     GcodeLineLexer lexer;
     bool motionSeen = false;
@@ -446,6 +445,25 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             if (words.named[a])
                 residue[a] = 0.0;
         }
+    };
+    // How far the work coordinates of the system in effect stand from those
+    // of the board's current system: nothing before the program selects
+    // one; not known when the board's "$#" answer did not give both.
+    const auto systemShift = [&]() -> std::optional<Place> {
+        if (!systemSelected)
+            return Place{0.0, 0.0, 0.0};
+        const auto it = stored.systemOffsets.constFind(system);
+        if (!stored.currentOffset || it == stored.systemOffsets.constEnd())
+            return std::nullopt;
+        return Place{(*it)[0] - (*stored.currentOffset)[0], (*it)[1] - (*stored.currentOffset)[1],
+                     (*it)[2] - (*stored.currentOffset)[2]};
+    };
+    // A stored place in the work coordinates of the system in effect.
+    const auto storedIn = [&](const std::optional<Place> &now) -> std::optional<Place> {
+        const std::optional<Place> shift = systemShift();
+        if (!now || !shift)
+            return std::nullopt;
+        return Place{(*now)[0] - (*shift)[0], (*now)[1] - (*shift)[1], (*now)[2] - (*shift)[2]};
     };
     // Where the toolpath stands after the lines so far (it starts at 0 and
     // does not follow G28 and G30).
@@ -501,7 +519,7 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                 if (!keepsOrigin(i, line))
                     return QString();
                 if (w.returnsHome) {
-                    place.returned(w, w.returnsToG30 ? stored.g30 : stored.g28, toolpath);
+                    place.returned(w, storedIn(w.returnsToG30 ? stored.g30 : stored.g28), toolpath);
                     residue[0] = residue[1] = residue[2] = 0.0;
                     if (place.lostXY)
                         lostAt = i;
@@ -533,7 +551,7 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                 // The toolpath takes the words of the line for a move (the
                 // intermediate point): the return starts from there.
                 leaveLine();
-                place.returned(w, w.returnsToG30 ? stored.g30 : stored.g28, toolpath);
+                place.returned(w, storedIn(w.returnsToG30 ? stored.g30 : stored.g28), toolpath);
                 residue[0] = residue[1] = residue[2] = 0.0;
             } else {
                 place.follow(w, absolute, false);
@@ -621,13 +639,30 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
             copyLine(i, line);
             continue;
         }
+        if (!transformer) {
+            // A map probed in machine coordinates lies where the work offset
+            // of the system in effect puts it.
+            QRectF area = probed;
+            if (machineMap) {
+                const std::optional<Place> shift = systemShift();
+                if (!shift)
+                    return refuse(tr("line %1 (\"%2\") runs in a work coordinate system whose work offset the "
+                                     "controller has not reported (its \"$#\" answer): the map, probed in machine "
+                                     "coordinates, cannot be placed under it.")
+                                      .arg(i + 1)
+                                      .arg(lineText(i)));
+                area.translate(-workOffset.x() - (*shift)[0], -workOffset.y() - (*shift)[1]);
+            }
+            transformer.emplace(area, stepX, stepY, map.values());
+            transformer->setStopCheck([task]() { return isCancelled(task); });
+        }
         const bool incremental = writing != Writing::Absolute;
         const std::vector<LineSegment> &pieces =
-            transformer.process(lines, range, firstWhole, place.added, incremental ? shiftX : 0.0,
+            transformer->process(lines, range, firstWhole, place.added, incremental ? shiftX : 0.0,
                                 incremental ? shiftY : 0.0);
         if (isCancelled(task))
             break;
-        if (transformer.exceeded()) {
+        if (transformer->exceeded()) {
             if (refusal)
                 *refusal = tr("at line %1 (\"%2\") its interpolation step of %3 x %4 mm cuts the program into more "
                               "than %5 pieces. Choose fewer interpolation points.")
@@ -635,10 +670,10 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
                                .arg(line.trimmed().left(80).toString())
                                .arg(double(stepX), 0, 'g', 6)
                                .arg(double(stepY), 0, 'g', 6)
-                               .arg(transformer.pieceLimit());
+                               .arg(transformer->pieceLimit());
             return QString();
         }
-        place.added = transformer.endHeight();
+        place.added = transformer->endHeight();
         place.parked = false;
         leaveLine();
         compensated = true;
@@ -714,7 +749,8 @@ QString ProgramHeightMapModifier::modify(const ProgramData &source, const GCodeM
         if (task)
             task->setProgress(i + 1);
     }
-    transformer.release();
+    if (transformer)
+        transformer->release();
     result.squeeze();
     return result;
 }
@@ -852,6 +888,27 @@ ProgramHeightMapModifier::StoredPlaces ProgramHeightMapModifier::storedPlaces()
     };
     places.g28 = place(QStringLiteral("G28"));
     places.g30 = place(QStringLiteral("G30"));
+    places.currentOffset = Place{double(wco[0]) * scale, double(wco[1]) * scale, double(wco[2]) * scale};
+    // Each system's work offset as a status report would give it in that
+    // system: its stored offset, the G92 shift and the tool length offset.
+    const std::optional<QList<double>> g92 = params->offset(QStringLiteral("G92"));
+    const std::optional<QList<double>> tlo = params->offset(QStringLiteral("TLO"));
+    if (!g92 || g92->size() < 3 || !tlo || tlo->isEmpty())
+        return places;
+    static const QList<QPair<QString, quint16>> systems{
+        {QStringLiteral("G54"), gcode(54)},      {QStringLiteral("G55"), gcode(55)},
+        {QStringLiteral("G56"), gcode(56)},      {QStringLiteral("G57"), gcode(57)},
+        {QStringLiteral("G58"), gcode(58)},      {QStringLiteral("G59"), gcode(59)},
+        {QStringLiteral("G59.1"), gcode(59, 1)}, {QStringLiteral("G59.2"), gcode(59, 2)}};
+    for (const auto &system : systems) {
+        const std::optional<QList<double>> stored = params->offset(system.first);
+        if (!stored || stored->size() < 3)
+            continue;
+        Place offset;
+        for (int a = 0; a < 3; ++a)
+            offset[a] = (stored->at(a) + g92->at(a) + (a == 2 ? tlo->first() : 0.0)) * scale;
+        places.systemOffsets.insert(system.second, offset);
+    }
     return places;
 }
 

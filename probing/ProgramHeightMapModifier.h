@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -78,10 +79,22 @@ public:
     using Place = std::array<double, 3>;
     // Where G28 and G30 take the axes: the board's stored positions ("$#",
     // machine coordinates) less the work offset. Unknown without an answer.
+    //
+    // The work coordinates of a system the program selects stand apart from
+    // those the board reports in now (its current system's) by the
+    // difference of their work offsets: G28 and G30 take the axes to the
+    // stored places less that, and a map probed in machine coordinates lies
+    // under that system's work origin.
     struct StoredPlaces
     {
+        // In the work coordinates of the board's current system.
         std::optional<Place> g28;
         std::optional<Place> g30;
+        // The work offset of the current system (the status report's), and
+        // that of each system the board stores (its "$#" offset with the G92
+        // shift and, in Z, the tool length offset), by code (gcode(55)).
+        std::optional<Place> currentOffset;
+        QMap<quint16, Place> systemOffsets;
     };
 
     // The rewriting itself, as the worker runs it: the lines of the source
@@ -126,7 +139,8 @@ public:
     //
     // A program that moves the work origin under the map (G92, G10 L2,
     // G10 L20, or another work coordinate system after moves under the map)
-    // is not rewritten, nor one whose coordinates under the map would be no
+    // is not rewritten, nor one whose map, probed in machine coordinates,
+    // would lie under a system whose work offset is not known, nor one whose coordinates under the map would be no
     // G-code number (a height of 1e308): the result is empty and refusal,
     // when given, names the line.
     static QString modify(const ProgramData &source, const GCodeModel &model, const HeightMapData &map,

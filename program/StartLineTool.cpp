@@ -5,13 +5,22 @@
 
 namespace start_line {
 
-std::optional<int> toolAtLine(const ProgramData *data, int line)
+namespace {
+
+struct ToolsAtLine
 {
+    std::optional<int> changedTo;
+    // The last selection made after the last change.
+    std::optional<int> pending;
+};
+
+ToolsAtLine toolsAtLine(const ProgramData *data, int line)
+{
+    ToolsAtLine tools;
     if (!data)
-        return std::nullopt;
+        return tools;
     const int end = line < data->lineCount() ? line : data->lineCount();
     std::optional<int> selected;
-    std::optional<int> changedTo;
     for (int i = 0; i < end; ++i) {
         const QStringView *text = data->line(i);
         if (!text)
@@ -20,12 +29,29 @@ std::optional<int> toolAtLine(const ProgramData *data, int line)
         if (upper.isEmpty())
             continue;
         const std::pair<int, bool> tool = selectedToolNumber(upper);
-        if (tool.second)
+        if (tool.second) {
             selected = tool.first;
-        if (hasToolChangeWord(upper) && selected)
-            changedTo = selected;
+            tools.pending = selected;
+        }
+        if (hasToolChangeWord(upper)) {
+            if (selected)
+                tools.changedTo = selected;
+            tools.pending.reset();
+        }
     }
-    return changedTo;
+    return tools;
+}
+
+} // namespace
+
+std::optional<int> toolAtLine(const ProgramData *data, int line)
+{
+    return toolsAtLine(data, line).changedTo;
+}
+
+std::optional<int> toolSelectedAtLine(const ProgramData *data, int line)
+{
+    return toolsAtLine(data, line).pending;
 }
 
 } // namespace start_line

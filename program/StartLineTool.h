@@ -14,4 +14,10 @@ namespace start_line {
 // (G10) selects nothing.
 std::optional<int> toolAtLine(const ProgramData *data, int line);
 
+// The tool a program has selected ahead when it reaches a line (index): the
+// last T word before the line when no tool change (M6) came after it, which
+// the program's next change changes to. None when the last selection was
+// changed to already, when there is none, or without program data.
+std::optional<int> toolSelectedAtLine(const ProgramData *data, int line);
+
 } // namespace start_line

@@ -383,6 +383,16 @@ void MainExecutor::releaseHold()
 
 void MainExecutor::stop(bool restoreOnAbort)
 {
+    stopRun(restoreOnAbort);
+}
+
+void MainExecutor::stopAfterError()
+{
+    stopRun(std::nullopt);
+}
+
+void MainExecutor::stopRun(std::optional<bool> restoreOnAbort)
+{
     // No run of its own: a frame of the program's own lines that moves the
     // machine (the Z probe, a move to zero) stops as a run does.
     if (controller::BoardHold *sequence = stoppableSequence()) {
@@ -409,8 +419,8 @@ void MainExecutor::stop(bool restoreOnAbort)
         stopMacro();
         return;
     }
-    if (m_current->isRunning() && !isMacro(m_current))
-        emit setRestoreOnAbort(restoreOnAbort);
+    if (restoreOnAbort && m_current->isRunning() && !isMacro(m_current))
+        emit setRestoreOnAbort(*restoreOnAbort);
     m_current->abort(false);
 }
 

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class ActiveProgramHolder;
 class MacroProgram;
 class ProgramExecutionContext;
@@ -75,6 +77,11 @@ public:
     void start(Executable *executable = nullptr) override;
     void abortImmediately() override;
     void stop(bool restoreOnAbort) override;
+    // Stops the run as stop() does, after an error the run met: not a stop
+    // the operator chose, so the record of the run is left as its end finds
+    // it (an unfinished run, offered for a resume), neither remembered nor
+    // completed.
+    void stopAfterError();
     void togglePause() override;
     bool canStart() const override;
     void startOrTogglePause() override;
@@ -93,6 +100,7 @@ signals:
     void showWorkReport(Executable *executable);
 
 private:
+    void stopRun(std::optional<bool> restoreOnAbort);
     Executable *defaultExecutable() const;
     // Connected, no jog, the board Idle or in Check mode.
     bool isAtRest() const;

@@ -12,6 +12,7 @@
 #include "macros/MacroProgram.h"
 #include "nodes/WorkProfileManager.h"
 #include "nodes/WorkProfileSettings.h"
+#include "program/StartLineTool.h"
 #include "settings/MainSettings.h"
 #include "tasks/ModeChange.h"
 #include "tasks/ProgramTask.h"
@@ -253,7 +254,7 @@ void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
             lineSettings.laserHeight = a.laserHeight();
             lineSettings.taskFeedRate = taskFeedRate(t);
         }
-        const StartLineCommands result = access.commandsBeforeStartLine(lineSettings);
+        StartLineCommands result = access.commandsBeforeStartLine(lineSettings);
         if (!result.ok()) {
             // The commands would need a value nobody knows (the tool mode,
             // a position, the toolpath) or cannot be corrected for the
@@ -269,6 +270,12 @@ void PreExecutable::createParserSetter(bool restoreRun, bool listRun)
             ask(step, ADialog::Critical, QString(), toolChange.error, {}, [complete](int) { complete(false); });
             return;
         }
+        // A tool the program selected ahead (its T word after its last
+        // change before the line) is the one its next M6 changes to: the
+        // board selects it again, after the change to the line's own tool.
+        const int startIndex = t && t->taskProgram() ? t->taskProgram()->nextIndex() : 0;
+        if (const std::optional<int> selected = start_line::toolSelectedAtLine(t ? t->programData() : nullptr, startIndex))
+            result.commands.prepend(QStringLiteral("T%1").arg(*selected));
         if (result.commands.isEmpty() && !toolChange.change) {
             complete(true);
             return;

@@ -29,8 +29,10 @@
 //                       change to the tool the line is cut with when
 //                       another is in the spindle (StartLineToolChange;
 //                       without macros bound to the tool change the chain
-//                       fails with a message naming the tool), shown to the
-//                       operator first unless resuming; Skip drops them.
+//                       fails with a message naming the tool), the tool
+//                       the program selected ahead of its next change
+//                       ("T<n>") first among them; shown to the operator
+//                       first unless resuming; Skip drops them.
 //                       A start line above the first whose commands cannot
 //                       be made (no toolpath, an unknown value, a start the
 //                       cutter radius correction cannot reach) fails the

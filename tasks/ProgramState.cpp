@@ -3,6 +3,7 @@
 #include "controller/CoordinateSystem.h"
 #include "core/Format.h"
 #include "core/FuzzyCompare.h"
+#include "core/machine/Reach.h"
 #include "settings/SettingsStorage.h"
 
 #include <QDir>
@@ -42,6 +43,10 @@ const QString kHeightMapFile = QStringLiteral("gcodeProgramHeightMapFile");
 const QString kG92[4] = {QStringLiteral("gcodeProgramValueG92X"), QStringLiteral("gcodeProgramValueG92Y"),
                          QStringLiteral("gcodeProgramValueG92Z"), QStringLiteral("gcodeProgramValueG92A")};
 const QString kTlo = QStringLiteral("gcodeProgramValueTlo");
+const QString kStart[4] = {QStringLiteral("gcodeProgramStartPositionX"), QStringLiteral("gcodeProgramStartPositionY"),
+                           QStringLiteral("gcodeProgramStartPositionZ"), QStringLiteral("gcodeProgramStartPositionA")};
+const QString kStoredPrefix = QStringLiteral("gcodeProgramStoredOffset");
+const QString kOffsetsUnknown = QStringLiteral("gcodeProgramOffsetsUnknown");
 const QString kFileSize = QStringLiteral("gcodeProgramFileSize");
 const QString kFileModified = QStringLiteral("gcodeProgramFileModified");
 
@@ -99,21 +104,37 @@ public:
         return int(integer(key, fallback, min, max));
     }
 
-    // A finite number the board reads, kept as a float: one beyond a float's
-    // range would be infinite, and written into a line as no number at all.
-    float number(const QString &key)
+    // A length or an angle of the machine, kept as a float: a finite number
+    // within machine::maxReach (the board checks a resume's
+    // lengths against its travel, which the file does not know).
+    float number(const QString &key) { return numberOf(key, text(key)); }
+    float numberOf(const QString &key, const QString &text)
     {
         bool ok = false;
-        const double value = text(key).trimmed().toDouble(&ok);
+        const double value = text.trimmed().toDouble(&ok);
         if (!ok) {
             fail(key, QStringLiteral("not a number"));
             return 0.0f;
         }
-        if (!isGcodeNumber(value) || !std::isfinite(float(value))) {
-            fail(key, QStringLiteral("not a finite number within what the controller reads"));
+        if (!machine::isWithinReach(value)) {
+            fail(key, QStringLiteral("not a finite number within %1 to %2")
+                          .arg(formatGcodeNumber(-machine::maxReach), formatGcodeNumber(machine::maxReach)));
             return 0.0f;
         }
         return float(value);
+    }
+    // Four of them, X, Y, Z and A, as one list.
+    Vector4D numbers(const QString &key)
+    {
+        const QStringList parts = m_s.value(key).toStringList();
+        if (parts.size() != 4) {
+            fail(key, QStringLiteral("not four numbers (X, Y, Z, A)"));
+            return Vector4D();
+        }
+        Vector4D values;
+        for (int i = 0; i < 4; ++i)
+            values[i] = numberOf(key, parts.at(i));
+        return values;
     }
 
     bool boolean(const QString &key)
@@ -168,11 +189,60 @@ const QStringList &systemCodes()
     return codes;
 }
 
+// The systems whose offsets a board stores: "G54" to "G59.2".
+const QStringList &storedSystemCodes()
+{
+    static const QStringList codes = systemCodes().mid(1);
+    return codes;
+}
+
 // The keys a resume moves the machine or picks the program by.
 const QStringList &requiredKeys()
 {
     static const QStringList keys{kFile, kLastLine, kStatus, kToolNumber, kWco[0], kWco[1], kWco[2], kWco[3]};
     return keys;
+}
+
+// The offsets of the run, when the record has them: the stored offset of
+// each system ("gcodeProgramStoredOffsetG55" = X, Y, Z, A), the G92 shift,
+// the tool length offset and the start position go together; without the
+// shift, the record has none (an older one, or one whose offsets were not
+// known, which says why).
+void readOffsets(const SettingsStorage &s, FieldReader &f, ProgramState *state)
+{
+    state->offsetsProblem = f.text(kOffsetsUnknown);
+    bool any = s.contains(kTlo);
+    for (const QString &key : kG92)
+        any = any || s.contains(key);
+    for (const QString &key : kStart)
+        any = any || s.contains(key);
+    if (!any)
+        return;
+    const auto present = [&s, &f](const QString &key) {
+        if (s.contains(key))
+            return true;
+        f.fail(key, QStringLiteral("is missing"));
+        return false;
+    };
+    for (int i = 0; i < 4; ++i) {
+        if (present(kG92[i]))
+            state->g92[i] = f.number(kG92[i]);
+        if (present(kStart[i]))
+            state->startPosition[i] = f.number(kStart[i]);
+    }
+    if (present(kTlo))
+        state->tlo = f.number(kTlo);
+    for (const QString &key : s.allKeys()) {
+        if (!key.startsWith(kStoredPrefix))
+            continue;
+        const QString code = key.mid(kStoredPrefix.size());
+        if (!storedSystemCodes().contains(code)) {
+            f.fail(key, QStringLiteral("names none of the systems G54 to G59.2"));
+            continue;
+        }
+        state->storedOffsets.insert(code, f.numbers(key));
+    }
+    state->offsetsKnown = state->offsetsProblem.isEmpty();
 }
 
 // Reads the open group; false, with the field and what is wrong with it,
@@ -185,7 +255,6 @@ bool readGroup(const SettingsStorage &s, ProgramState *state, QString *problem)
             return false;
         }
     }
-    constexpr int intMax = std::numeric_limits<int>::max();
     FieldReader f(s);
     state->file = f.text(kFile);
     // The line a resume starts from: a guess would cut elsewhere.
@@ -212,20 +281,14 @@ bool readGroup(const SettingsStorage &s, ProgramState *state, QString *problem)
     }
     // Any byte is a flag: not 0 is enabled.
     state->tasklistEnableStates = s.value(kTasklistEnableStates, QByteArray()).toByteArray();
-    state->toolNumber = f.integer32(kToolNumber, 0, -1, intMax);
-    // A counter the resume steps back by one, below 0 too.
-    state->cloneCurrentStep = f.integer32(kCloneCurrentStep, 0, std::numeric_limits<int>::min());
+    // The T word a board takes (GRBL's tool numbers end at 255); -1 is a
+    // record never filled.
+    state->toolNumber = f.integer32(kToolNumber, 0, -1, ProgramStateFile::maxTool);
+    // The repeat counter, which a resume steps back by one: -1 (none) and up.
+    state->cloneCurrentStep = f.integer32(kCloneCurrentStep, 0, -1);
     state->useHeightMap = f.boolean(kUseHeightMap);
     state->heightMapFile = f.text(kHeightMapFile);
-    // The shifts go together: some without the others tell nothing apart.
-    state->shiftsKnown = s.contains(kTlo);
-    for (const QString &key : kG92)
-        state->shiftsKnown = state->shiftsKnown && s.contains(key);
-    if (state->shiftsKnown) {
-        for (int i = 0; i < 4; ++i)
-            state->g92[i] = f.number(kG92[i]);
-        state->tlo = f.number(kTlo);
-    }
+    readOffsets(s, f, state);
     // The file's identity goes together too; one that cannot be read is
     // no reason to skip the question whether the file changed.
     if (s.contains(kFileSize) || s.contains(kFileModified)) {
@@ -236,9 +299,20 @@ bool readGroup(const SettingsStorage &s, ProgramState *state, QString *problem)
         state->fileModified =
             f.integer(kFileModified, -1, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
     }
-    // A run that may be resumed names the system its offsets were taken in.
-    if (!f.failed() && state->isUnfinished() && state->coordSystem.isEmpty())
-        f.fail(kCoordSystem, QStringLiteral("the run's work coordinate system is not known"));
+    // A run that may be resumed names the system its offsets were taken in,
+    // the offsets of that system, and the tool in its spindle.
+    if (!f.failed() && state->isUnfinished()) {
+        if (state->coordSystem.isEmpty())
+            f.fail(kCoordSystem, QStringLiteral("the run's work coordinate system is not known"));
+        else if (!state->offsetsKnown && !s.contains(kOffsetsUnknown))
+            f.fail(kStoredPrefix + state->coordSystem,
+                   QStringLiteral("is missing: the record does not tell which of the controller's offsets the run "
+                                  "had (a record of an older version)"));
+        else if (state->offsetsKnown && !state->storedOffsets.contains(state->coordSystem))
+            f.fail(kStoredPrefix + state->coordSystem, QStringLiteral("is missing"));
+        else if (state->toolNumber < 0)
+            f.fail(kToolNumber, QStringLiteral("outside 0 to %1").arg(ProgramStateFile::maxTool));
+    }
     if (f.failed()) {
         *problem = f.problem();
         return false;
@@ -288,10 +362,19 @@ void writeGroup(SettingsStorage &s, const ProgramState &state)
     s.setValue(kCloneCurrentStep, state.cloneCurrentStep);
     s.setValue(kUseHeightMap, state.useHeightMap);
     s.setValue(kHeightMapFile, state.heightMapFile);
-    if (state.shiftsKnown) {
+    if (state.offsetsKnown) {
+        for (auto it = state.storedOffsets.cbegin(); it != state.storedOffsets.cend(); ++it)
+            s.setValue(kStoredPrefix + it.key(), QStringList{QString::number(double(it.value()[0]), 'g', 9),
+                                                             QString::number(double(it.value()[1]), 'g', 9),
+                                                             QString::number(double(it.value()[2]), 'g', 9),
+                                                             QString::number(double(it.value()[3]), 'g', 9)});
         for (int i = 0; i < 4; ++i)
             s.setValue(kG92[i], double(state.g92[i]));
         s.setValue(kTlo, double(state.tlo));
+        for (int i = 0; i < 4; ++i)
+            s.setValue(kStart[i], double(state.startPosition[i]));
+    } else if (!state.offsetsProblem.isEmpty()) {
+        s.setValue(kOffsetsUnknown, state.offsetsProblem);
     }
     if (state.fileSize >= 0) {
         s.setValue(kFileSize, state.fileSize);
@@ -308,8 +391,11 @@ bool ProgramState::operator==(const ProgramState &o) const
         && status == o.status && tasklist == o.tasklist && tasklistIndex == o.tasklistIndex
         && tasklistEnableStates == o.tasklistEnableStates && toolNumber == o.toolNumber
         && standaloneRun == o.standaloneRun && cloneCurrentStep == o.cloneCurrentStep
-        && useHeightMap == o.useHeightMap && heightMapFile == o.heightMapFile && shiftsKnown == o.shiftsKnown
-        && (!shiftsKnown || (g92 == o.g92 && isEqual(double(tlo), double(o.tlo))))
+        && useHeightMap == o.useHeightMap && heightMapFile == o.heightMapFile && offsetsKnown == o.offsetsKnown
+        && offsetsProblem == o.offsetsProblem
+        && (!offsetsKnown
+            || (storedOffsets == o.storedOffsets && g92 == o.g92 && isEqual(double(tlo), double(o.tlo))
+                && startPosition == o.startPosition))
         && fileSize == o.fileSize && fileModified == o.fileModified;
 }
 
@@ -423,6 +509,21 @@ bool ProgramStateFile::write(const QString &path, const ProgramStates &all, QStr
     return true;
 }
 
+namespace {
+
+QString storedText(const ProgramState &s)
+{
+    if (!s.offsetsKnown)
+        return s.offsetsProblem.isEmpty() ? QStringLiteral("(not recorded)")
+                                          : QStringLiteral("(not known: %1)").arg(s.offsetsProblem);
+    QStringList parts;
+    for (auto it = s.storedOffsets.cbegin(); it != s.storedOffsets.cend(); ++it)
+        parts << it.key() + QLatin1Char(' ') + QString::fromStdString(it.value().toString());
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
 QStringList ProgramStateFile::describe(const QString &key, const ProgramState &s)
 {
     const auto line = [](const QString &label, const QString &value) {
@@ -443,9 +544,12 @@ QStringList ProgramStateFile::describe(const QString &key, const ProgramState &s
             line(kToolNumber, QString::number(s.toolNumber)),
             line(kUseHeightMap, s.useHeightMap ? QStringLiteral("true") : QStringLiteral("false")),
             line(kHeightMapFile, s.heightMapFile),
+            line(QStringLiteral("gcodeProgramStoredOffsets"), storedText(s)),
             line(QStringLiteral("gcodeProgramValueG92"),
-                 s.shiftsKnown ? QString::fromStdString(s.g92.toString()) : QStringLiteral("(not recorded)")),
-            line(kTlo, s.shiftsKnown ? QString::number(double(s.tlo)) : QStringLiteral("(not recorded)")),
+                 s.offsetsKnown ? QString::fromStdString(s.g92.toString()) : QStringLiteral("(not recorded)")),
+            line(kTlo, s.offsetsKnown ? QString::number(double(s.tlo)) : QStringLiteral("(not recorded)")),
+            line(QStringLiteral("gcodeProgramStartPosition"),
+                 s.offsetsKnown ? QString::fromStdString(s.startPosition.toString()) : QStringLiteral("(not recorded)")),
             line(kFileSize, QString::number(s.fileSize)),
             line(kFileModified, QString::number(s.fileModified)),
             QString()};

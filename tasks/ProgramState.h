@@ -34,14 +34,24 @@ struct ProgramState
     // the program's own G54 to G59.3 before that line, else the board's
     // "$G" answer before the run; empty when neither named one.
     QString coordSystem;
-    // The shifts the controller added to the system's offset in wco: the
-    // G92 offset (X, Y, Z, A) and the tool length offset (Z), as its last
-    // "$#" answer gave them. Only with them can the system's own offset be
-    // told apart from wco; a record without them (shiftsKnown false, as
-    // every record of an older version) resumes as before.
-    bool shiftsKnown = false;
+    // What the board held of the offsets at the remembered line, in
+    // millimetres (degrees for A), as "$#" gave them when the run started
+    // and the program's own lines before the line changed them (see
+    // RunOffsetsReader): the stored offset of each system the run uses (its
+    // system at the start and every one the program names), the G92 shift
+    // and the tool length offset. A status report's work offset is none of
+    // them (it is their sum, and follows the board's parser, ahead of its
+    // motion). offsetsKnown false: the record could not follow them, and
+    // offsetsProblem says why; a record of an older version has none.
+    bool offsetsKnown = false;
+    QString offsetsProblem;
+    QMap<QString, Vector4D> storedOffsets;
     Vector4D g92;
     float tlo = 0.0f;
+    // The work position (X, Y, Z, A) where the run (the first of a resumed
+    // one) started, in the frame of its start: where an axis the program
+    // never placed stands.
+    Vector4D startPosition;
     qint64 timeSpent = 0;
     // Work times in ms of the tasks before this one in its list.
     QStringList tasksSpentTime;
@@ -79,10 +89,12 @@ Q_DECLARE_METATYPE(ProgramState)
 using ProgramStates = QMap<QString, ProgramState>;
 
 // The file "state.dat": an INI file with one group per connection, named by
-// the connection text, holding the record's twenty keys, and the keys of the
-// shifts ("gcodeProgramValueG92X" .. "A", "gcodeProgramValueTlo") and of the
-// file's identity ("gcodeProgramFileSize", "gcodeProgramFileModified") when
-// the record has them.
+// the connection text, holding the record's twenty keys, and when the record
+// has them, the keys of the run's offsets ("gcodeProgramStoredOffsetG55" as
+// X, Y, Z, A for each system, "gcodeProgramValueG92X" .. "A",
+// "gcodeProgramValueTlo", "gcodeProgramStartPositionX" .. "A"; or
+// "gcodeProgramOffsetsUnknown" with why they are not known) and of the
+// file's identity ("gcodeProgramFileSize", "gcodeProgramFileModified").
 //
 // Writing goes to "<file>.tmp", which then replaces the file in one step: a
 // crash or a failed write leaves the previous file as it was. No record is
@@ -94,16 +106,24 @@ using ProgramStates = QMap<QString, ProgramState>;
 // the keys a resume relies on (program, line, status, tool, offsets) is left
 // out, and so is one with a field that holds what it may not: a mode or a
 // status that is none of theirs, a coordinate system that is none of "G54"
-// to "G59.2" (and none at all for a run that may be resumed), an offset that
-// is not a finite number within what the board reads as a float, a whole
-// number (line, tool, times, indexes, the file's size and time) that is not
-// one or is beyond its field's range, a flag that is neither true nor false.
-// Each case is a warning in problems, naming the field. Any other missing
-// key takes its load default (a missing mode reads "milling", a missing
-// status "completed").
+// to "G59.2" (and none at all for a run that may be resumed), a length or
+// angle that is no finite number within machine::maxReach, a whole number (line,
+// tool, times, indexes, the file's size and time) that is not one or is
+// beyond its field's range (a tool 0 to maxTool, a repeat counter -1 and
+// up), a flag that is neither true nor false; a run that may be resumed
+// without its offsets (a record of an older version) or without the tool
+// in its spindle is left out too. Each case is a warning in problems,
+// naming the field. Any other missing key takes its load default (a
+// missing mode reads "milling", a missing status "completed"). What the
+// file cannot know is checked against the board when the record is
+// offered (the lengths against its travel) and resumed (the line against
+// the program).
 class ProgramStateFile
 {
 public:
+    // The largest tool number: a board's T word ends at 255.
+    static constexpr int maxTool = 255;
+
     struct ReadResult
     {
         ProgramStates states;

@@ -12,68 +12,29 @@
 #include "execution/ModalFrame.h"
 #include "execution/ProgramExecutionContext.h"
 #include "execution/ProgramWithData.h"
+#include "execution/ReportUnits.h"
 #include "execution/ScriptVars.h"
+#include "program/ProgramData.h"
 #include "program/StartLineCommands.h"
 #include "settings/MainSettings.h"
 #include "tasks/ProgramTask.h"
 #include "tasks/RestoreProgramState.h"
+#include "tasks/ResumePlan.h"
 #include "tasks/TaskProgram.h"
 
 #include <QDebug>
 #include <QPointer>
 
-#include <cmath>
 #include <memory>
 
 namespace {
 
 const char kTag[] = "[restore_exec]";
 constexpr int axisABit = 8;
-// "$#" and the status report give three decimals: values closer than half
-// of the last digit are the same.
-constexpr double kSameOffset = 0.0005;
-const char kAxes[] = "XYZA";
-
-// Offsets and positions are millimetres, as the board reports them.
-QString number(double value)
-{
-    return formatGcodeNumber(value);
-}
 
 int shownAxes(const MainSettings *settings)
 {
     return settings && (settings->shownAxes() & axisABit) ? 4 : 3;
-}
-
-bool differs(const std::optional<QList<double>> &board, int axis, double value)
-{
-    return !board || axis >= board->size() || std::abs(board->at(axis) - value) > kSameOffset;
-}
-
-// The offset of the record's system alone: wco less the G92 shift and, in Z,
-// the tool length offset.
-double systemOffset(const ProgramState &state, int axis)
-{
-    return double(state.wco[axis]) - double(state.g92[axis]) - (axis == 2 ? double(state.tlo) : 0.0);
-}
-
-struct ShiftChange
-{
-    bool differs = false; // the board's G92 shift is not the recorded one
-    bool set = false;     // the recorded one is not none
-};
-
-ShiftChange g92Change(const ProgramState &state, const controller::CncGrblParams *params, int axes)
-{
-    const std::optional<QList<double>> board = params ? params->offset(QStringLiteral("G92")) : std::nullopt;
-    ShiftChange change;
-    for (int axis = 0; axis < axes; ++axis) {
-        const double value = double(state.g92[axis]);
-        const double boardValue = board && axis < board->size() ? board->at(axis) : 0.0;
-        change.set = change.set || std::abs(value) > kSameOffset;
-        change.differs = change.differs || std::abs(boardValue - value) > kSameOffset;
-    }
-    return change;
 }
 
 } // namespace
@@ -126,92 +87,49 @@ QStringList RestoreExecutable::prepareCommands(const ProgramState &state, const 
                          QStringLiteral("T%1").arg(state.toolNumber)};
     // The system's code, never the record's text as it stands: only one the
     // board takes goes.
-    const controller::CoordinateSystem::Type type = systemOf(state, nullptr);
+    const controller::CoordinateSystem::Type type = systemOf(state);
     if (isResumableSystem(type))
         commands << controller::CoordinateSystem::typeCode(type);
     return commands;
 }
 
-controller::CoordinateSystem::Type RestoreExecutable::systemOf(const ProgramState &state,
-                                                                 const controller::CoordinateSystem *system)
+controller::CoordinateSystem::Type RestoreExecutable::systemOf(const ProgramState &state)
 {
     // Never the board's current system in place of the record's: after a
     // power loss that is G54, whatever system the run was in.
-    Q_UNUSED(system)
     const controller::CoordinateSystem none;
     return none.typeOf(state.coordSystem);
 }
 
 bool RestoreExecutable::isResumableSystem(controller::CoordinateSystem::Type type)
 {
-    return type >= controller::CoordinateSystem::G54 && type <= controller::CoordinateSystem::G59;
+    return type >= controller::CoordinateSystem::G54 && type <= controller::CoordinateSystem::G59_2;
 }
 
-bool RestoreExecutable::needsMachinePosition(const ProgramState &state, const controller::CncGrblParams *params,
-                                             const MainSettings *settings)
+QString RestoreExecutable::recordProblem(const ProgramState &state, const ProgramData *data)
 {
-    if (!state.shiftsKnown)
-        return false;
-    // Setting a shift takes the position; taking one away does not.
-    const ShiftChange change = g92Change(state, params, shownAxes(settings));
-    return change.differs && change.set;
+    if (data && state.lastLine >= data->lineCount()) {
+        return tr("gcodeProgramLastLine is %1, beyond the last line of the program (%2 lines)")
+            .arg(state.lastLine)
+            .arg(data->lineCount());
+    }
+    if (state.toolNumber < 0 || state.toolNumber > ProgramStateFile::maxTool)
+        return tr("gcodeProgramToolNumber is %1, none of the tools 0 to %2").arg(state.toolNumber).arg(ProgramStateFile::maxTool);
+    return QString();
 }
 
-QStringList RestoreExecutable::offsetCommands(const ProgramState &state, const controller::CoordinateSystem *system,
-                                              const controller::CncGrblParams *params, const MainSettings *settings,
-                                              const Vector6D *machinePosition)
+void RestoreExecutable::refuse(const Completion &complete, Executable *step, const QString &text)
 {
-    const controller::CoordinateSystem::Type type = systemOf(state, system);
-    const int axes = shownAxes(settings);
-    const QString p = QString::number(int(type));
-    // P0 would write whatever system the board has active, and G59.1 has no
-    // P word on the board: no system offset without one of G54 to G59.
-    const bool named = isResumableSystem(type);
+    qWarning().noquote() << kTag << text;
+    askDuringRun(this, step, ADialog::Critical, QString(), text, {}, [complete](int) { complete(false); });
+}
 
-    if (!state.shiftsKnown) {
-        if (!named)
-            return {};
-        // A record of an older kind: wco as a whole, as it always was.
-        QString offsets = QStringLiteral("G10 L2 P%1 X%2Y%3Z%4")
-                              .arg(p, number(double(state.wco[0])), number(double(state.wco[1])),
-                                   number(double(state.wco[2])));
-        if (axes == 4)
-            offsets += QStringLiteral("A") + number(double(state.wco[3]));
-        return {offsets};
-    }
-
-    QStringList commands;
-    // The system's own offset, only the axes the board lost or that differ.
-    const QString code = controller::CoordinateSystem::typeCode(type);
-    const std::optional<QList<double>> board = params && !code.isEmpty() ? params->offset(code) : std::nullopt;
-    QString words;
-    for (int axis = 0; axis < axes; ++axis) {
-        const double value = systemOffset(state, axis);
-        if (differs(board, axis, value))
-            words += QLatin1Char(kAxes[axis]) + number(value);
-    }
-    if (!words.isEmpty() && named)
-        commands << QStringLiteral("G10 L2 P%1 ").arg(p) + words;
-
-    // The tool length offset (volatile on the board).
-    const std::optional<QList<double>> tlo = params ? params->offset(QStringLiteral("TLO")) : std::nullopt;
-    const bool tloSet = std::abs(double(state.tlo)) > kSameOffset;
-    if (tlo ? differs(tlo, 0, double(state.tlo)) : tloSet)
-        commands << (tloSet ? QStringLiteral("G43.1 Z%1").arg(number(double(state.tlo))) : QStringLiteral("G49"));
-
-    // The G92 shift (volatile too): G92 makes the current position the given
-    // work position, and the work position that gives the recorded work
-    // offset is the machine position less that offset.
-    const ShiftChange change = g92Change(state, params, axes);
-    if (change.differs && !change.set) {
-        commands << QStringLiteral("G92.1");
-    } else if (change.differs && machinePosition) {
-        QString shift = QStringLiteral("G92 ");
-        for (int axis = 0; axis < axes; ++axis)
-            shift += QLatin1Char(kAxes[axis]) + number(double((*machinePosition)[axis]) - double(state.wco[axis]));
-        commands << shift;
-    }
-    return commands;
+ResumePlan RestoreExecutable::planFor(const ProgramState &state, controller::Controller *controller,
+                                      const MainSettings *settings)
+{
+    return ResumePlan::make(state, controller ? controller->cncGrblParams() : nullptr,
+                            modal_frame::reportsInches(controller), controller ? controller->config() : nullptr,
+                            shownAxes(settings));
 }
 
 void RestoreExecutable::restoreStep(const Completion &complete, Executable *step, CompositeExecutable *holder)
@@ -223,28 +141,34 @@ void RestoreExecutable::restoreStep(const Completion &complete, Executable *step
         complete(true);
         return;
     }
+    // Everything the record holds is checked before the machine is homed
+    // or anything sent: the resume moves the machine by it.
+    const ProgramData *data = t->taskProgram()->programData();
     const int startLine = state->lastLine >= 0 ? state->lastLine : 0;
-    const QString error = start_line::toolpathProblem(t->taskProgram()->programData(), startLine);
+    const QString problem = recordProblem(*state, data);
+    if (!problem.isEmpty()) {
+        refuse(complete, step,
+               tr("The interrupted run cannot be resumed: %1. Nothing was sent.").arg(problem));
+        return;
+    }
+    // The commands that lead to the line come from the toolpath.
+    const QString error = start_line::toolpathProblem(data, startLine);
     if (!error.isEmpty()) {
-        // The commands that lead to the line come from the toolpath: the
-        // resume stops here, before the machine is homed or anything sent.
-        qWarning().noquote() << kTag << error;
-        askDuringRun(this, step, ADialog::Critical, QString(), error, {}, [complete](int) { complete(false); });
+        refuse(complete, step, error);
         return;
     }
-    if (!isResumableSystem(systemOf(*state, nullptr))) {
-        // Its offsets would go into a system the run was not in, or into
-        // none: the resume stops before anything is sent.
-        const QString text =
-            tr("The work coordinate system of the interrupted run (%1) is none of G54 to G59; its work offset cannot "
-               "be written and the run is not resumed. Nothing was sent.")
-                .arg(state->coordSystem.isEmpty() ? tr("none") : state->coordSystem);
-        qWarning().noquote() << kTag << text;
-        askDuringRun(this, step, ADialog::Critical, QString(), text, {}, [complete](int) { complete(false); });
-        return;
-    }
-    m_record = state;
     controller::Controller *controller = controllerOf(step->context());
+    // What the offsets step will write, from the board's "$#" answer just
+    // read (the chain reads it before this step).
+    const ResumePlan plan = planFor(*state, controller, mainSettings());
+    if (!plan.ok()) {
+        refuse(complete, step,
+               tr("The interrupted run cannot be resumed: %1. Nothing was sent.").arg(plan.refusal));
+        return;
+    }
+    if (plan.writesAnything())
+        qDebug().noquote() << kTag << plan.describe();
+    m_record = state;
     restoreToolMode(*state, controller ? controller->config() : nullptr);
     executable->setWorkTimeOffset(state->timeSpent);
     t->taskProgram()->setStartIndex(startLine);
@@ -280,46 +204,47 @@ void RestoreExecutable::offsetsStep(const Completion &complete, Executable *step
     }
     const ProgramState state = *m_record;
     controller::Controller *controller = controllerOf(step->context());
-    const controller::CoordinateSystem *system = controller ? controller->coordinateSystem() : nullptr;
-    const controller::CncGrblParams *params = controller ? controller->cncGrblParams() : nullptr;
     controller::CncStatus *status = controller ? controller->cncStatus() : nullptr;
     MainSettings *settings = mainSettings();
-    const auto finish = [holder, complete, state, system, params, settings](const Vector6D *position) {
-        // The values are those the board reported (its report units); they
-        // go after its "$G" answer, which also names the system when the
-        // record has none, between the units word and the board's own units
-        // and modes given back (modal_frame).
-        const std::optional<Vector6D> at = position ? std::optional<Vector6D>(*position) : std::nullopt;
+    const ResumePlan plan = planFor(state, controller, settings);
+    const auto finish = [holder, complete, plan, settings](const std::optional<Vector6D> &position) {
+        // In millimetres, after the board's "$G" answer, between "G21" and
+        // the board's own units and modes given back (modal_frame).
         holder->adoptExecutable(modal_frame::step(
-            [state, system, params, settings, at](const modal_frame::BoardState &) {
+            [plan, position](const modal_frame::BoardState &) {
                 modal_frame::Lines made;
-                made.units = modal_frame::Units::Reported;
-                made.lines = offsetCommands(state, system, params, settings, at ? &*at : nullptr);
-                if (!isResumableSystem(systemOf(state, system))) {
-                    made.lines.clear();
-                    made.refusal =
-                        tr("The work coordinate system of the interrupted run (%1) is none of G54 to G59; its work "
-                           "offset cannot be written and the run is not resumed.")
-                            .arg(state.coordSystem.isEmpty() ? tr("none") : state.coordSystem);
+                made.units = modal_frame::Units::Millimetres;
+                if (!plan.ok()) {
+                    made.refusal = tr("The interrupted run cannot be resumed: %1.").arg(plan.refusal);
+                    return made;
                 }
+                made.lines = plan.offsetLines() + plan.shiftLines(position ? &*position : nullptr);
+                if (plan.needsMachinePosition() && !position)
+                    made.refusal = tr("The G92 shift of the interrupted run cannot be set again: the machine "
+                                      "position is not known.");
                 qDebug() << kTag << "Offsets:" << made.lines;
                 return made;
             },
             settings));
         complete(true);
     };
-    if (!needsMachinePosition(state, params, settings) || !status) {
-        finish(nullptr);
+    if (!plan.needsMachinePosition() || !status) {
+        finish(std::nullopt);
         return;
     }
     // The machine stands where homing left it; the first report after the
     // commands before this step were answered tells where that is. The wait
     // goes with the run.
     auto *wait = new QObject(step->context());
-    QObject::connect(status, &controller::CncStatus::reportHandled, wait, [wait, status, finish]() {
+    QPointer<controller::Controller> guard(controller);
+    QObject::connect(status, &controller::CncStatus::reportHandled, wait, [wait, status, finish, guard]() {
         QObject::disconnect(status, nullptr, wait, nullptr);
         wait->deleteLater();
-        const Vector6D position = status->machinePosition();
-        finish(&position);
+        const std::optional<bool> inches = modal_frame::reportsInches(guard.data());
+        if (!inches) {
+            finish(std::nullopt);
+            return;
+        }
+        finish(report_units::millimetres(status->machinePosition(), inches));
     });
 }

@@ -20,7 +20,14 @@
 #include "tasks/TaskListHolder.h"
 #include "tasks/TaskProgram.h"
 #include "program/ProgramData.h"
-#include "program/ProgramModes.h"
+#include "tasks/RunOffsets.h"
+#include "tasks/ResumePlan.h"
+#include "execution/ModalFrame.h"
+#include "settings/MainSettings.h"
+#include "core/MainProvider.h"
+#include "controller/command/Command.h"
+#include "execution/ReportUnits.h"
+#include "controller/FirmwareBanner.h"
 
 #include <QDebug>
 #include <QDateTime>
@@ -52,7 +59,7 @@ RestoreProgramState::RestoreProgramState(controller::CncDataProvider *dataProvid
     , m_dataDir(appDataLocation())
     , m_statePath(pathIn(m_dataDir, QStringLiteral("state.dat")))
     , m_unsavedListPath(pathIn(m_dataDir, QStringLiteral("tasklist_unsaved.ini")))
-    , m_modes(std::make_unique<ProgramModesReader>())
+    , m_offsets(std::make_unique<RunOffsetsReader>())
 {
     g_instance = this;
     m_saveTimer.setInterval(1000);
@@ -159,9 +166,10 @@ void RestoreProgramState::periodicSave()
     if (m_collector)
         m_collector(record);
     // What the board tells counts only while it is the board the run ran
-    // on: once it reset or the link went during the run, its work offset,
-    // shifts, parser state and settings are those of a board started again
-    // (G54's offset, no G92 shift), not the run's.
+    // on: once it reset or the link went during the run, its work offset
+    // and settings are those of a board started again, not the run's. The
+    // report's work offset is kept for the log and the file's older
+    // readers; a resume writes nothing from it.
     controller::CncStatus *status = m_dataProvider ? m_dataProvider->cncStatus() : nullptr;
     if (!m_boardLost && status && status->isValid()) {
         record.bufSize = status->maxPlannerBlocksCount();
@@ -183,7 +191,7 @@ void RestoreProgramState::periodicSave()
         // for the moves that lead to its line), the line the run starts
         // from stays: a crash meanwhile resumes there again, not at line 0.
         auto *state = dynamic_cast<IProgramExecutionState *>(run);
-        if (state && state->runCommandIndex() >= 0)
+        if (!m_lineFrozen && state && state->runCommandIndex() >= 0)
             record.lastLine = state->runCommandIndex();
         record.timeSpent = run->workElapsedTime();
         auto *program = dynamic_cast<TaskProgram *>(run);
@@ -208,6 +216,7 @@ void RestoreProgramState::onExecutionStarted(Executable *executable)
         QObject::disconnect(previous->executableSignals(), nullptr, this, nullptr);
     m_endStatus.clear();
     m_boardLost = false;
+    m_lineFrozen = false;
     m_followed = executable;
     m_followedAlive = executable->executableSignals();
     m_saveTimer.start();
@@ -221,42 +230,128 @@ void RestoreProgramState::onExecutionStarted(Executable *executable)
         currentState().lastLine = start > 0 ? start : -1;
     }
     collectIdentity();
-    // The board's offsets, shifts and system as the run starts: a board
-    // lost before the first tick has left the run's own behind.
+    captureRunStart(executable);
+    // The run's offsets and system as it starts: a board lost before the
+    // first tick has left the run's own behind.
     periodicSave();
+}
+
+void RestoreProgramState::captureRunStart(Executable *executable)
+{
+    // What the board held of the offsets as the run starts: for a resumed
+    // run, what its resume has written (the record's, at its line); else
+    // the board's "$#" answer read before the run, its system ("$G") and
+    // where the machine stands. A run from a later line starts with the
+    // offsets of that moment, not those the program set before its line.
+    RunOffsetsReader::Start start;
+    m_runStartProblem.clear();
+    auto *program = dynamic_cast<TaskProgram *>(executable);
+    const ProgramData *data = program ? program->programData() : nullptr;
+    if (const std::optional<ProgramState> resumed = stateOf(executable)) {
+        start.offsets.stored = resumed->storedOffsets;
+        start.offsets.g92 = resumed->g92;
+        start.offsets.tlo = resumed->tlo;
+        start.offsets.system = resumed->coordSystem;
+        start.position = resumed->startPosition;
+        start.line = std::max(resumed->lastLine, 0);
+        if (!resumed->offsetsKnown)
+            m_runStartProblem = resumed->offsetsProblem;
+    } else {
+        auto *state = dynamic_cast<IProgramExecutionState *>(executable);
+        start.line = state ? std::max(state->nextIndex(), 0) : 0;
+        const controller::CncGrblParams *params = m_dataProvider ? m_dataProvider->cncGrblParams() : nullptr;
+        const controller::CncStatus *status = m_dataProvider ? m_dataProvider->cncStatus() : nullptr;
+        const controller::CoordinateSystem *system = m_dataProvider ? m_dataProvider->coordinateSystem() : nullptr;
+        const std::optional<bool> inches = report_units::reportsInches(m_dataProvider);
+        const std::optional<QList<double>> g92 = params ? params->offset(QStringLiteral("G92")) : std::nullopt;
+        const std::optional<QList<double>> tlo = params ? params->offset(QStringLiteral("TLO")) : std::nullopt;
+        if (!inches) {
+            m_runStartProblem = tr("the controller's report units (setting $13) were not known when the run started");
+        } else if (!g92 || !tlo || tlo->isEmpty()) {
+            m_runStartProblem = tr("the controller's work offsets (\"$#\") were not read before the run");
+        } else if (!status || !status->isValid()) {
+            m_runStartProblem = tr("the controller's position was not known when the run started");
+        } else {
+            const double scale = *inches ? 25.4 : 1.0;
+            const auto toMm = [scale](const QList<double> &values) {
+                Vector4D mm;
+                for (int axis = 0; axis < 4; ++axis)
+                    mm[axis] = float(values.value(axis, 0.0) * (axis < 3 ? scale : 1.0));
+                return mm;
+            };
+            controller::CoordinateSystem::forEachType([&](controller::CoordinateSystem::Type type, int) {
+                const QString code = controller::CoordinateSystem::typeCode(type);
+                if (const std::optional<QList<double>> values = params->offset(code))
+                    start.offsets.stored.insert(code, toMm(*values));
+            });
+            start.offsets.g92 = toMm(*g92);
+            start.offsets.tlo = float(tlo->first() * scale);
+            start.offsets.system = system ? system->currentCode() : QString();
+            const Vector6D machine = report_units::millimetres(status->machinePosition(), inches);
+            const Vector6D offset = report_units::millimetres(status->workOffset(), inches);
+            for (int axis = 0; axis < 4; ++axis)
+                start.position[axis] = machine[axis] - offset[axis];
+        }
+    }
+    m_offsets->setStart(start);
+    // The systems of the run: its first, and every one its program names.
+    m_runSystems = data ? RunOffsetsReader::namedSystems(*data) : QStringList();
+    if (!start.offsets.system.isEmpty() && !m_runSystems.contains(start.offsets.system))
+        m_runSystems.prepend(start.offsets.system);
 }
 
 void RestoreProgramState::recordOffsets(ProgramState &record)
 {
-    // The system in effect at the remembered line: the program's own words
-    // before it, as its lines say (no "$G" is read while a run streams, so
-    // the parser state may be the one from before the run); where the
-    // program named none, the board's "$G" answer read before the run. The
-    // shifts come from the last "$#" (read before every task run): with them
-    // the system's own offset can be told apart from the work offset the
-    // board reports.
+    // The offsets at the remembered line, followed from the run's start
+    // over the program's own lines before it (nothing read from the board
+    // while the run streams: its parser is ahead of its motion); the system
+    // is the program's own before the line, else the board's as the run
+    // started.
     auto *program = dynamic_cast<TaskProgram *>(followed());
     const ProgramData *data = program ? program->programData() : nullptr;
-    const QString programSystem = data ? m_modes->before(*data, record.lastLine).system : QString();
-    const controller::CoordinateSystem *system = m_dataProvider ? m_dataProvider->coordinateSystem() : nullptr;
-    if (!programSystem.isEmpty())
-        record.coordSystem = programSystem;
-    else if (!m_boardLost && (program || record.coordSystem.isEmpty()))
-        record.coordSystem = system ? system->currentCode() : QString();
-    if (m_boardLost)
+    if (!data)
         return;
-    const controller::CncGrblParams *params = m_dataProvider ? m_dataProvider->cncGrblParams() : nullptr;
-    const std::optional<QList<double>> g92 = params ? params->offset(QStringLiteral("G92")) : std::nullopt;
-    const std::optional<QList<double>> tlo = params ? params->offset(QStringLiteral("TLO")) : std::nullopt;
-    record.shiftsKnown = g92 && tlo && !tlo->isEmpty();
-    if (!record.shiftsKnown) {
+    const int line = record.lastLine >= 0 ? record.lastLine : m_offsets->start().line;
+    const WorkOffsets at = m_offsets->before(*data, line);
+    record.coordSystem = at.system;
+    record.storedOffsets.clear();
+    if (!m_runStartProblem.isEmpty() || !m_offsets->known()) {
+        record.offsetsKnown = false;
+        record.offsetsProblem = !m_runStartProblem.isEmpty()
+            ? m_runStartProblem
+            : tr("line %1 of the program sets a G92 shift or a stored offset from where the machine stands, which "
+                 "the program's toolpath does not tell there")
+                  .arg(m_offsets->unknownAt() + 1);
         record.g92 = Vector4D();
         record.tlo = 0.0f;
+        record.startPosition = Vector4D();
         return;
     }
-    for (int i = 0; i < 4; ++i)
-        record.g92[i] = float(g92->value(i, 0.0));
-    record.tlo = float(tlo->first());
+    record.offsetsKnown = true;
+    record.offsetsProblem.clear();
+    for (const QString &system : qAsConst(m_runSystems)) {
+        if (at.stored.contains(system))
+            record.storedOffsets.insert(system, at.stored.value(system));
+    }
+    record.g92 = at.g92;
+    record.tlo = at.tlo;
+    record.startPosition = m_offsets->start().position;
+}
+
+void RestoreProgramState::onBoardStarted()
+{
+    // The board's banner: whatever it reports after it is a board started
+    // afresh, which runs nothing of the run (lines it is sent after its
+    // banner are not the run's). The run's line is the last one it started
+    // before, as every line before the banner has been read by now.
+    if (!followed() || m_lineFrozen)
+        return;
+    if (auto *state = dynamic_cast<IProgramExecutionState *>(followed())) {
+        if (state->runCommandIndex() >= 0)
+            currentState().lastLine = state->runCommandIndex();
+    }
+    m_lineFrozen = true;
+    m_boardLost = true;
 }
 
 void RestoreProgramState::setResetPending(bool pending)
@@ -376,6 +471,11 @@ bool RestoreProgramState::hasUnfinishedProgram() const
         || status == ProgramState::TerminatedRemembered;
 }
 
+void RestoreProgramState::setController(controller::Controller *controller)
+{
+    m_controller = controller;
+}
+
 void RestoreProgramState::checkOnStartup()
 {
     if (m_refused.contains(m_key)) {
@@ -383,18 +483,74 @@ void RestoreProgramState::checkOnStartup()
         return;
     }
     const ProgramState record = currentState();
+    if (record.file.isEmpty() || !record.isUnfinished() || m_offer || m_offerPending)
+        return;
+    controller::Controller *c = m_controller.data();
+    if (!c) {
+        offer();
+        return;
+    }
+    // The offer names what the resume would write: the board's offsets are
+    // read afresh first, in the units it reports them in.
+    m_offerPending = true;
+    const QString key = m_key;
+    const auto failed = [this, key](const QString &reason) {
+        m_offerPending = false;
+        if (key == m_key)
+            tellNotResumed(tr("the controller's work offsets could not be read: %1").arg(reason));
+    };
+    modal_frame::withReportUnits(
+        c, this,
+        [this, c, key, failed](bool) {
+            const controller::command::TCommand command = c->requestGrblParams();
+            if (!command) {
+                failed(tr("the controller takes no query now"));
+                return;
+            }
+            // Done as the command goes: the answer is its last reference.
+            controller::command::Command *raw = command.data();
+            connect(raw, &controller::command::Command::done, this, [this, raw, key, failed]() {
+                if (!raw->isOk()) {
+                    failed(tr("no answer to \"$#\""));
+                    return;
+                }
+                m_offerPending = false;
+                if (key == m_key)
+                    offer();
+            });
+        },
+        failed);
+}
+
+void RestoreProgramState::offer()
+{
+    const ProgramState record = currentState();
     if (record.file.isEmpty() || !record.isUnfinished() || m_offer)
         return;
-    const QString text = record.status == ProgramState::TerminatedRemembered
+    MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr;
+    const int axes = settings && (settings->shownAxes() & 8) ? 4 : 3;
+    const ResumePlan plan =
+        ResumePlan::make(record, m_dataProvider ? m_dataProvider->cncGrblParams() : nullptr,
+                         report_units::reportsInches(m_dataProvider), m_dataProvider ? m_dataProvider->config() : nullptr,
+                         axes);
+    if (!plan.ok()) {
+        tellNotResumed(plan.refusal);
+        return;
+    }
+    QString text = record.status == ProgramState::TerminatedRemembered
         ? tr("Interrupted and remembered G code program found %1.\nWould you like to perform homing and continue the program?")
         : tr("Attention!\nIncorrectly terminated G code program found %1.\nPerform homing and continue the program?");
+    text = text.arg(record.file);
+    const QString writes = plan.describe();
+    if (!writes.isEmpty())
+        text += QStringLiteral("\n\n") + writes;
     AUserInterface *ui = AUserInterface::instance();
     if (!ui) {
         qWarning().noquote() << kTag << QStringLiteral("No user interface to offer the interrupted program %1").arg(record.file);
         return;
     }
     // Yes homes the machine and runs the program on: Cancel is the default.
-    m_offer = ui->askBeforeMotion(this, ADialog::Question, QString(), text.arg(record.file),
+    m_offer = ui->askBeforeMotion(this, ADialog::Question, QString(), text,
                                   {ADialog::Yes, ADialog::Cancel, ADialog::Forget});
     connect(m_offer, &ADialog::finished, this, [this](ADialog::Action action) {
         m_offer = nullptr;
@@ -403,6 +559,19 @@ void RestoreProgramState::checkOnStartup()
         else if (action == ADialog::Forget)
             forget();
     });
+}
+
+void RestoreProgramState::tellNotResumed(const QString &reason)
+{
+    // The record stays: the operator may mend the cause (the controller's
+    // settings) and be offered it again, start the program anew, or let a
+    // new run replace it.
+    const QString text = tr("The interrupted G code program %1 cannot be continued: %2.\nNothing was sent to the "
+                            "controller. Start the program again from the line it needs.")
+                             .arg(QDir::toNativeSeparators(currentState().file), reason);
+    qWarning().noquote() << kTag << text;
+    if (AUserInterface *ui = AUserInterface::instance())
+        ui->createDialog(this, ADialog::Warning, QString(), text, {ADialog::Ok});
 }
 
 void RestoreProgramState::tellRefused()
@@ -479,7 +648,9 @@ void RestoreProgramState::resumeRecord()
         }
         list->setEnabledStates(record.tasklistEnableStates);
         index = record.tasklistIndex;
-        list->setIteration(record.cloneCurrentStep - 1);
+        // The pass the run was in starts again (the list's pre-pass counts
+        // it); a counter of none stays none, never below.
+        list->setIteration(record.cloneCurrentStep > 0 ? record.cloneCurrentStep - 1 : -1);
         if (record.tasklist == m_unsavedListPath)
             list->setFileName(QString());
     } else {
@@ -578,8 +749,19 @@ void connectRestoreProgramState(RestoreProgramState *keeper, MainExecutor *execu
         });
     }
     if (controller) {
+        keeper->setController(controller);
         controller::connection::Connection *link = controller->connection();
         if (link) {
+            // Queued, as the controller handles each line in an event of its
+            // own: every line the board sent before its banner has been
+            // handled when this runs, none sent after it.
+            QObject::connect(
+                link, &controller::connection::Connection::received, keeper,
+                [keeper](const QString &line) {
+                    if (controller::isFirmwareBanner(line))
+                        keeper->onBoardStarted();
+                },
+                Qt::QueuedConnection);
             QObject::connect(link, &controller::connection::Connection::opened, keeper,
                              [keeper, link]() { keeper->setKey(link->settingsText()); });
             if (link->isConnected())

@@ -142,7 +142,7 @@ void RunErrorPolicy::onError(Executable *executable, const error::Error &error)
     if (change) {
         // Posted: the error is still being passed up the run.
         post([this, hold]() {
-            m_executor->stop(false);
+            m_executor->stopAfterError();
             hold->reset();
         });
         return;
@@ -168,13 +168,13 @@ void RunErrorPolicy::onError(Executable *executable, const error::Error &error)
     if (!dialog) {
         // Nobody to answer: the run stops as an answer would stop it.
         post([this, hold]() {
-            m_executor->stop(false);
+            m_executor->stopAfterError();
             hold->reset();
         });
         return;
     }
     connect(dialog, &ADialog::finished, this, [this, hold]() {
-        m_executor->stop(false);
+        m_executor->stopAfterError();
         hold->reset();
     });
 }

@@ -1,5 +1,7 @@
 #include "visualizer/MainToolDrawer.h"
 
+#include "execution/ReportUnits.h"
+
 #include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
 #include "controller/WorkPosition.h"
@@ -49,12 +51,11 @@ bool MainToolDrawer::MainToolDrawerImpl::isCheck() const
 Vector6D MainToolDrawer::MainToolDrawerImpl::convertedWorkPosition() const
 {
     controller::WorkPosition *position = appWorkPosition();
-    Vector6D p = position ? position->position() : Vector6D();
-    MainSettings *settings = appMainSettings();
-    // The controller reports inches; the scene is in millimetres.
-    if (settings && settings->units.value() != 0)
-        p *= 25.4f;
-    return p;
+    const Vector6D p = position ? position->position() : Vector6D();
+    // The scene is in millimetres; the board reports in the units of its
+    // $13 (the window's own units only change what it shows). Until they are
+    // known the position is taken as it is.
+    return report_units::millimetres(p, report_units::reportsInches(appCncDataProvider()).value_or(false));
 }
 
 bool MainToolDrawer::MainToolDrawerImpl::isToolWorking() const

@@ -1,5 +1,7 @@
 #include "visualizer/ProgramToolpathDrawer.h"
 
+#include "execution/ReportUnits.h"
+
 #include "controller/ControllerAccessors.h"
 #include "controller/CncStatus.h"
 #include "controller/WorkPosition.h"
@@ -277,11 +279,11 @@ void ProgramToolpathDrawer::followPosition()
     controller::WorkPosition *position = appWorkPosition();
     if (!position)
         return;
-    const Vector6D &work = position->position();
-    MainSettings *settings = settingsNow();
-    // The controller reports inches; the toolpath is in millimetres.
-    const float scale = settings && settings->units.value() != 0 ? 25.4f : 1.0f;
-    const Vector3D point(work[0] * scale, work[1] * scale, work[2] * scale);
+    // The toolpath is in millimetres; the board reports in the units of its
+    // $13, whatever units the window shows.
+    const Vector6D work = report_units::millimetres(
+        position->position(), report_units::reportsInches(appCncDataProvider()).value_or(false));
+    const Vector3D point(work[0], work[1], work[2]);
     const int found = m_checker->find(m_drawnUpTo, limit, point);
     if (found == -1 || found <= m_drawnUpTo)
         return;

@@ -65,13 +65,6 @@ HeightMapData *HeightmapPanel::heightMapData() const
 
 void HeightmapPanel::onInitDone()
 {
-    if (ProbeProgram *probe = probeProgram()) {
-        // The probed heights are millimetres; the setting is read at every probe.
-        probe->setLengthConverter([](double z) {
-            MainSettings *settings = mainSettings();
-            return settings && settings->units.value() != 0 ? z * 25.4 : z;
-        });
-    }
     if (ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance()) {
         ui->chkHeightMapUse->setChecked(orchestrator->useHeightMap());
         connect(ui->chkHeightMapUse, &QCheckBox::stateChanged, orchestrator,

@@ -2,12 +2,16 @@
 
 #include "ui_RepeatSettingsWidget.h"
 
+#include "controller/CncGrblParams.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "controller/CoordinateSystem.h"
+#include "controller/command/Command.h"
 #include "core/MainProvider.h"
 #include "execution/ModalFrame.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <optional>
 
@@ -132,13 +136,32 @@ void RepeatSettingsWidget::on_btn_current_clicked()
 void RepeatSettingsWidget::on_btn_workZero_clicked()
 {
     controller::Controller *c = currentController();
-    controller::CncStatus *status = c ? c->cncStatus() : nullptr;
-    const std::optional<double> scale = status ? reportedMillimetres(c) : std::nullopt;
+    const std::optional<double> scale = c ? reportedMillimetres(c) : std::nullopt;
     if (!scale)
         return;
-    const auto &offset = status->workOffset();
-    ui->dsb_originX->setValue(double(offset[0]) * *scale);
-    ui->dsb_originY->setValue(double(offset[1]) * *scale);
+    // The system's own offset, as "$#" reads it: the grid's passes write it
+    // with G10, and a status report's work offset holds the G92 shift too.
+    // The system in effect first ("$G"), answered before it.
+    c->requestParserState();
+    const controller::command::TCommand command = c->requestGrblParams();
+    if (!command)
+        return;
+    controller::command::Command *raw = command.data();
+    const QPointer<controller::Controller> guard(c);
+    connect(raw, &controller::command::Command::done, this, [this, raw, guard, scale]() {
+        if (!guard || !raw->isOk())
+            return;
+        const QString system = guard->coordinateSystem()->currentCode();
+        const std::optional<QList<double>> offset =
+            system.isEmpty() ? std::nullopt : guard->cncGrblParams()->offset(system);
+        if (!offset || offset->size() < 2) {
+            qWarning() << "[repeat]"
+                       << "The controller's work coordinate system or its offset is not known: the origin stays";
+            return;
+        }
+        ui->dsb_originX->setValue(offset->at(0) * *scale);
+        ui->dsb_originY->setValue(offset->at(1) * *scale);
+    });
 }
 
 int RepeatSettingsWidget::repeatMode() const

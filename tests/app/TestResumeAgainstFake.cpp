@@ -119,6 +119,9 @@ struct Rig
         record.tasklistEnableStates = QByteArray(1, '\x01');
         record.standaloneRun = true;
         record.coordSystem = QStringLiteral("G54");
+        // The run's G54, which the board (at 0) does not hold.
+        record.offsetsKnown = true;
+        record.storedOffsets = {{QStringLiteral("G54"), Vector4D(-120.5, -80.25, -35, 0)}};
         return record;
     }
 
@@ -345,9 +348,13 @@ void TestResumeAgainstFake::killedRunOfAnOpenedFile()
     QCOMPARE(killed.tasklist, rig.dataFolder + QStringLiteral("/tasklist_unsaved.ini"));
     QVERIFY(QFile::exists(killed.tasklist));
     QCOMPARE(killed.wco, Vector4D(-120.5, -80.25, -35, 0));
-    // The system from "$G", the shifts apart from "$#".
+    // The system from "$G", its stored offset and the shifts from "$#", not
+    // the status report's work offset.
     QCOMPARE(killed.coordSystem, inG55 ? QStringLiteral("G55") : QStringLiteral("G54"));
-    QVERIFY(killed.shiftsKnown);
+    QVERIFY(killed.offsetsKnown);
+    QCOMPARE(killed.storedOffsets.keys(), QStringList{killed.coordSystem});
+    QCOMPARE(killed.storedOffsets.value(killed.coordSystem),
+             inG55 ? Vector4D(-120.5, -80.25, -35, 0) : Vector4D(0, 0, 0, 0));
     QCOMPARE(killed.g92, Vector4D(0, 0, 0, 0));
 
     // Started again (without the file): the offer once the board is identified.
@@ -358,13 +365,15 @@ void TestResumeAgainstFake::killedRunOfAnOpenedFile()
     if (resume) {
         QVERIFY(Rig::answer({QStringLiteral("alt+y")}));
         QTRY_VERIFY_WITH_TIMEOUT(rig.receivedSince(mark).contains(QStringLiteral("< M30")), 60000);
+        // The board holds the run's offsets: the system is selected again
+        // and nothing is written.
         const QString tool = QStringLiteral("T%1").arg(killed.toolNumber);
-        rig.checkResumedFrom(rig.receivedSince(mark),
-                             inG55 ? QStringList{"$H", tool, "G55"}
-                                   : QStringList{"$H", tool, "G54", "G21", "G10 L2 P1 X-120.5Y-80.25Z-35"},
-                             killed.lastLine);
+        const QStringList resumed = rig.receivedSince(mark);
+        rig.checkResumedFrom(resumed, {"$H", tool, inG55 ? "G55" : "G54"}, killed.lastLine);
         if (QTest::currentTestFailed())
             return;
+        for (const QString &line : resumed)
+            QVERIFY2(!line.startsWith(QLatin1String("< G10")), qPrintable(resumed.join('|')));
         QTRY_COMPARE_WITH_TIMEOUT(rig.savedRecord().status, ProgramState::Completed, 20000);
         return;
     }

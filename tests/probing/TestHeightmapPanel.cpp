@@ -34,7 +34,6 @@ private slots:
     void loadRecordsOnlyReadableMaps();
     void untitledSaveGoesToSaveAs();
     void controlsFollowModeAndRun();
-    void inchesAreConverted();
     void useHeightmapAppliesAndWithdraws();
     void editWithdrawsAndCloseAppliesAgain();
     void resumedProgramAppliesItsMap();
@@ -268,16 +267,6 @@ void TestHeightmapPanel::controlsFollowModeAndRun()
     QVERIFY(!p.rig.holder.isProbeMode());
     p.panel->updateControls();
     QVERIFY(p.rig.screenshot(QStringLiteral("heightmap_panel")));
-}
-
-void TestHeightmapPanel::inchesAreConverted()
-{
-    Panel p;
-    const ProbeProgram::LengthConverter &convert = p.rig.probe->lengthConverter();
-    QVERIFY(convert);
-    QCOMPARE(convert(0.1), 0.1);
-    p.rig.settings->units.setValue(1);
-    QVERIFY(std::fabs(convert(0.1) - 2.54) < 1e-12);
 }
 
 namespace {

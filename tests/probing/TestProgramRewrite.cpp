@@ -10,6 +10,7 @@
 #include "program/HeightMapInterpolator.h"
 #include "tests/program/VisualizerFixture.h"
 #include "tests/support/EventDrain.h"
+#include "program/GcodeLineLexer.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QPointer>
@@ -48,6 +49,7 @@ private slots:
     void unusableMapsAreNotApplied_data();
     void unusableMapsAreNotApplied();
     void machineMapFollowsTheWorkOffset();
+    void placesFollowTheProgramsSystem();
     void heightsFollowCatmullRom();
     void abortStopsInsideALine();
     void piecesBeyondTheBoundAreRefusedBeforeTheyAreMade();
@@ -830,6 +832,49 @@ void TestProgramRewrite::machineMapFollowsTheWorkOffset()
     QVERIFY(expected.contains(QLatin1String("Z0.1")));
     QCOMPARE(rewrite(program, machine, QPointF(100, 50)), expected);
     QVERIFY(rewrite(program, machine, QPointF()) != expected);
+}
+
+
+// The board stands in G54 (work origin at machine (0, 0, -20)) when the map
+// is applied; the program selects G55 (at machine (10, 5, -20)). Where G28
+// takes the tool and where a map probed in machine coordinates lies are
+// those of G55 for its lines, not of the board's G54.
+void TestProgramRewrite::placesFollowTheProgramsSystem()
+{
+    ProgramHeightMapModifier::StoredPlaces stored;
+    // G28 at machine 0, in the work coordinates of the board's G54.
+    stored.g28 = ProgramHeightMapModifier::Place{0, 0, 20};
+    stored.currentOffset = ProgramHeightMapModifier::Place{0, 0, -20};
+    stored.systemOffsets = {{gcode(54), ProgramHeightMapModifier::Place{0, 0, -20}},
+                            {gcode(55), ProgramHeightMapModifier::Place{10, 5, -20}}};
+
+    // After the return the tool stands at G55's (-10, -5): the plunge down
+    // to (30, 25) in G55, machine (40, 30), ends on the map's surface there.
+    HeightMapData map;
+    defineTiltedMap(map);
+    const QString text = rewrite(QStringLiteral("G55\nG28\nG91 G1 X40 Y30 Z-1 F100\nG90"), map, QPointF(), stored);
+    BoardModel board(QVector3D(10, 5, -20), QVector3D(0, 0, 0));
+    board.run(text);
+    const double z = board.lastZAt(40, 30);
+    QVERIFY2(std::fabs(z - (-1.0 + tilt(30, 25))) < 0.001, qPrintable(QStringLiteral("Z%1\n%2").arg(z).arg(text)));
+
+    // A map probed in machine coordinates lies under G55's origin: work
+    // (0, 0) is machine (10, 5).
+    HeightMapData machine;
+    defineMap(machine, QRectF(0, 0, 60, 50), 1, [](int r, int c) { return tilt(30 * c, 25 * r); });
+    const QString cut = QStringLiteral("G0 X0 Y0 Z0\nG1 X10 Y0 F500");
+    const QString placed = rewrite(QStringLiteral("G55\n") + cut, machine, QPointF(), stored);
+    // As on a board standing in G55 itself.
+    const QString inG55 = rewrite(cut, machine, QPointF(10, 5));
+    QCOMPARE(placed, QStringLiteral("G55\r\n") + inG55);
+    QVERIFY(inG55 != rewrite(cut, machine, QPointF()));
+
+    // A system whose offset the board did not report: the map cannot be placed.
+    QString refusal;
+    QCOMPARE(rewrite(QStringLiteral("G56\nG0 X0 Y0 Z0\nG1 X10 Y0 F500"), machine, QPointF(), stored, &refusal),
+             QString());
+    QVERIFY2(refusal.contains(QStringLiteral("line 2")) && refusal.contains(QStringLiteral("has not reported")),
+             qPrintable(refusal));
 }
 
 void TestProgramRewrite::heightsFollowCatmullRom()

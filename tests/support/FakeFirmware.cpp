@@ -459,7 +459,7 @@ void FakeFirmware::endProgram()
     static const QRegularExpression plane(QStringLiteral(" G1[789](?= |\\])"));
     static const QRegularExpression distance(QStringLiteral(" G9[01](?= |\\])"));
     static const QRegularExpression feedMode(QStringLiteral(" G9[34](?= |\\])"));
-    static const QRegularExpression system(QStringLiteral(" G5[4-9](?= |\\])"));
+    static const QRegularExpression system(QStringLiteral(" G5[4-9](?:\\.[12])?(?= |\\])"));
     static const QRegularExpression spindle(QStringLiteral(" M[345](?= |\\])"));
     static const QRegularExpression coolant(QStringLiteral(" M[789](?= |\\])"));
     m_parserState.replace(motion, QStringLiteral("G1"));
@@ -470,6 +470,8 @@ void FakeFirmware::endProgram()
     m_parserState.replace(spindle, QStringLiteral(" M5"));
     m_parserState.replace(coolant, QStringLiteral(" M9"));
     removeStatusField(QStringLiteral("A"));
+    if (m_workOffsetModel)
+        showWorkOffset();
 }
 
 void FakeFirmware::onLineEnd()
@@ -779,6 +781,12 @@ QStringList FakeFirmware::builtInReply(const QString &command)
         return systemReply;
     followSpindle(command);
     followModal(command);
+    if (m_workOffsetModel && m_coordinateSystems) {
+        // In the units, distance mode and system the line leaves.
+        const QStringList reply = followWorkOffsets(command);
+        if (!reply.isEmpty())
+            return reply;
+    }
     static const QRegularExpression programEnd(QStringLiteral("(?:^|[^A-Z])M0*(?:2|30)(?![0-9.])"));
     if (command.contains(QLatin1Char('M'), Qt::CaseInsensitive) && programEnd.match(wordsOf(command)).hasMatch())
         endProgram();
@@ -823,18 +831,23 @@ void FakeFirmware::setCoordinateOffset(const QString &code, const QList<double> 
         texts << QString::number(value, 'f', 3);
     const QString line = QStringLiteral("[%1:%2]").arg(code, texts.join(QLatin1Char(',')));
     const QString prefix = QLatin1Char('[') + code + QLatin1Char(':');
+    bool replaced = false;
     for (QString &existing : m_offsets) {
         if (existing.startsWith(prefix)) {
             existing = line;
-            return;
+            replaced = true;
+            break;
         }
     }
-    m_offsets.prepend(line);
+    if (!replaced)
+        m_offsets.prepend(line);
+    if (m_workOffsetModel)
+        showWorkOffset();
 }
 
 QString FakeFirmware::activeCoordinateSystem() const
 {
-    static const QRegularExpression word(QStringLiteral("\\b(G5[4-9])\\b"));
+    static const QRegularExpression word(QStringLiteral("\\b(G5[4-9](?:\\.[12])?)(?![.0-9])"));
     const QRegularExpressionMatch match = word.match(m_parserState);
     return match.hasMatch() ? match.captured(1) : QStringLiteral("G54");
 }
@@ -843,13 +856,22 @@ QStringList FakeFirmware::followCoordinateSystems(const QString &command)
 {
     // A system word among the line's words (outside comments) selects it,
     // as a program's "G21 G90 G55" does; the last one counts.
-    static const QRegularExpression select(QStringLiteral("G0*5([4-9])(?![.0-9])"));
+    static const QRegularExpression select(QStringLiteral("G0*5([4-9](?:\\.[12])?)(?![.0-9])"));
     QRegularExpressionMatchIterator selections = select.globalMatch(wordsOf(command));
     QString selected;
-    while (selections.hasNext())
-        selected = QStringLiteral("G5") + selections.next().captured(1);
+    while (selections.hasNext()) {
+        const QString system = QStringLiteral("G5") + selections.next().captured(1);
+        if (!system.contains(QLatin1Char('.'))) {
+            selected = system;
+        } else if (m_workOffsetModel) {
+            // G59.1 and G59.2 only on a board that has them.
+            if (coordinateOffset(system).isEmpty())
+                return {QStringLiteral("error:20")};
+            selected = system;
+        }
+    }
     if (!selected.isEmpty()) {
-        static const QRegularExpression word(QStringLiteral("\\bG5[4-9]\\b"));
+        static const QRegularExpression word(QStringLiteral("\\bG5[4-9](?:\\.[12])?(?![.0-9])"));
         m_parserState.replace(word, selected);
         return {};
     }
@@ -859,9 +881,9 @@ QStringList FakeFirmware::followCoordinateSystems(const QString &command)
     if (!set.hasMatch())
         return {};
     const int p = set.captured(1).toInt();
-    if (p > 6)
+    const QString code = systemOfP(p);
+    if (code.isEmpty())
         return {QStringLiteral("error:29")};
-    const QString code = p == 0 ? activeCoordinateSystem() : QStringLiteral("G5%1").arg(3 + p);
     QList<double> values = coordinateOffset(code);
     static const QRegularExpression axisWord(QStringLiteral("([XYZABC])\\s*(-?[0-9.]+)"),
                                              QRegularExpression::CaseInsensitiveOption);
@@ -874,6 +896,123 @@ QStringList FakeFirmware::followCoordinateSystems(const QString &command)
         values[axis] = w.captured(2).toDouble() * (m_inches ? 25.4 : 1.0);
     }
     setCoordinateOffset(code, values);
+    if (m_workOffsetModel)
+        showWorkOffset();
+    return {};
+}
+
+QString FakeFirmware::systemOfP(int p) const
+{
+    if (p == 0)
+        return activeCoordinateSystem();
+    if (p >= 1 && p <= 6)
+        return QStringLiteral("G5%1").arg(3 + p);
+    // G59.1 and G59.2 on a board that has them.
+    const QString code = QStringLiteral("G59.%1").arg(p - 6);
+    return (p == 7 || p == 8) && m_workOffsetModel && !coordinateOffset(code).isEmpty() ? code : QString();
+}
+
+void FakeFirmware::setWorkOffsetModel(bool on)
+{
+    m_workOffsetModel = on;
+    if (on)
+        showWorkOffset();
+}
+
+double FakeFirmware::frameOf(int axis) const
+{
+    const double system = coordinateOffset(activeCoordinateSystem()).value(axis);
+    const double shift = coordinateOffset(QStringLiteral("G92")).value(axis);
+    return system + shift + (axis == 2 ? toolLengthOffset() : 0.0);
+}
+
+void FakeFirmware::showWorkOffset()
+{
+    QStringList values;
+    for (int axis = 0; axis < 4; ++axis)
+        values << QString::number(frameOf(axis), 'f', 3);
+    setStatusField(QStringLiteral("WCO"), values.join(QLatin1Char(',')));
+}
+
+QStringList FakeFirmware::followWorkOffsets(const QString &command)
+{
+    const QString words = wordsOf(command);
+    if (words.startsWith(QLatin1Char('$')))
+        return {};
+    static const QRegularExpression gWord(QStringLiteral("G0*(\\d+(?:\\.\\d)?)(?![0-9])"));
+    static const QRegularExpression axisWord(QStringLiteral("([XYZA])(-?[0-9.]+)"));
+    QStringList codes;
+    QRegularExpressionMatchIterator g = gWord.globalMatch(words);
+    while (g.hasNext())
+        codes << g.next().captured(1);
+    double values[4];
+    bool named[4] = {false, false, false, false};
+    QRegularExpressionMatchIterator a = axisWord.globalMatch(words);
+    while (a.hasNext()) {
+        const QRegularExpressionMatch m = a.next();
+        const int axis = QStringLiteral("XYZA").indexOf(m.captured(1));
+        values[axis] = m.captured(2).toDouble() * (axis < 3 && m_inches ? 25.4 : 1.0);
+        named[axis] = true;
+    }
+    const bool any = named[0] || named[1] || named[2] || named[3];
+    const auto setShift = [this](const QString &name, const QList<double> &shift) { setCoordinateOffset(name, shift); };
+    if (codes.contains(QStringLiteral("92.1"))) {
+        setShift(QStringLiteral("G92"), {0, 0, 0, 0});
+    } else if (codes.contains(QStringLiteral("92"))) {
+        if (!any)
+            return {QStringLiteral("error:26")};
+        // G92 = MPos - WCS - TLO - WPos, in the axes named.
+        QList<double> shift = coordinateOffset(QStringLiteral("G92"));
+        while (shift.size() < 4)
+            shift << 0.0;
+        const QList<double> system = coordinateOffset(activeCoordinateSystem());
+        for (int axis = 0; axis < 4; ++axis) {
+            if (named[axis])
+                shift[axis] = m_position.value(axis) - system.value(axis) - (axis == 2 ? toolLengthOffset() : 0.0)
+                    - values[axis];
+        }
+        setShift(QStringLiteral("G92"), shift);
+    } else if (codes.contains(QStringLiteral("43.1"))) {
+        if (!named[2])
+            return {QStringLiteral("error:37")};
+        setShift(QStringLiteral("TLO"), {values[2]});
+    } else if (codes.contains(QStringLiteral("49"))) {
+        setShift(QStringLiteral("TLO"), {0});
+    } else if (codes.contains(QStringLiteral("10"))) {
+        static const QRegularExpression l20(QStringLiteral("L20P(\\d+)"));
+        const QRegularExpressionMatch m = l20.match(words);
+        if (!m.hasMatch())
+            return {};
+        const QString code = systemOfP(m.captured(1).toInt());
+        if (code.isEmpty() || coordinateOffset(code).isEmpty())
+            return {QStringLiteral("error:29")};
+        // WCS = MPos - G92 - TLO - WPos.
+        QList<double> offset = coordinateOffset(code);
+        while (offset.size() < 4)
+            offset << 0.0;
+        const QList<double> shift = coordinateOffset(QStringLiteral("G92"));
+        for (int axis = 0; axis < 4; ++axis) {
+            if (named[axis])
+                offset[axis] = m_position.value(axis) - shift.value(axis) - (axis == 2 ? toolLengthOffset() : 0.0)
+                    - values[axis];
+        }
+        setCoordinateOffset(code, offset);
+    } else if (any && !codes.contains(QStringLiteral("28")) && !codes.contains(QStringLiteral("30"))
+               && !codes.contains(QStringLiteral("4")) && !words.startsWith(QLatin1String("T"))) {
+        // A move: the parser's position is its end, at once.
+        const bool machine = codes.contains(QStringLiteral("53"));
+        const bool incremental = m_parserState.contains(QLatin1String(" G91"));
+        QList<double> position = m_position;
+        for (int axis = 0; axis < 4; ++axis) {
+            if (!named[axis])
+                continue;
+            position[axis] = machine ? values[axis]
+                : incremental       ? position.value(axis) + values[axis]
+                                    : values[axis] + frameOf(axis);
+        }
+        setPosition(position);
+    }
+    showWorkOffset();
     return {};
 }
 
@@ -1182,6 +1321,8 @@ void FakeFirmware::powerLoss()
     m_parserState = QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]");
     m_inches = false;
     removeStatusField(QStringLiteral("A"));
+    if (m_workOffsetModel)
+        showWorkOffset();
     const QString after = m_stateAfterReset;
     if (m_settings.value(22) == QLatin1String("1"))
         m_stateAfterReset = QStringLiteral("Alarm");

@@ -199,6 +199,23 @@ public:
     // in the units the board is in (kept in millimetres, as "$#" reports
     // them), and a line "G54" .. "G59" alone makes that system the active one.
     void setCoordinateSystems(bool on) { m_coordinateSystems = on; }
+    // Off unless set (with setCoordinateSystems on): the board follows the
+    // offsets its parser holds as GRBL does. The end of each motion line it
+    // takes (G0 .. G3 and their modal continuations, in the units and
+    // distance mode in force; G53 in machine coordinates) is its position
+    // at once; "G92" sets the G92 shift so that the position becomes the
+    // given one, "G92.1" clears it, "G43.1 Z" sets the tool length offset
+    // and "G49" clears it, all reported by "$#"; "G10 L20 P<n>" sets a
+    // system's offset so that the position becomes the given one; G59.1 and
+    // G59.2 are systems of it too (P7, P8, once their offsets are set); and
+    // its report's "WCO:" is the active system's stored offset plus the G92
+    // shift plus, in Z, the tool length offset, as its parser holds them
+    // (ahead of its motion). A power loss keeps the stored offsets and
+    // forgets the shift and the length.
+    void setWorkOffsetModel(bool on);
+    // The G92 shift (X .. A) and the tool length offset, in millimetres.
+    QList<double> g92Shift() const { return coordinateOffset(QStringLiteral("G92")); }
+    double toolLengthOffset() const { return coordinateOffset(QStringLiteral("TLO")).value(0); }
     // The stored offset of a coordinate system ("G54" .. "G59") as its "$#"
     // line holds it, in axis order; empty when the answer has no such line.
     QList<double> coordinateOffset(const QString &code) const;
@@ -412,6 +429,15 @@ private:
     QStringList followToolChanger(const QString &command);
     // "G10 L2" and the system words; a reply of its own for a line it refuses.
     QStringList followCoordinateSystems(const QString &command);
+    // The work offset model's lines (above); a reply of its own for a line
+    // it refuses.
+    QStringList followWorkOffsets(const QString &command);
+    // "WCO:" as the parser holds the offsets.
+    void showWorkOffset();
+    // The offset of the system in effect plus the shifts, in millimetres.
+    double frameOf(int axis) const;
+    // The system of a G10's P word (0 the active one); empty for none it has.
+    QString systemOfP(int p) const;
     int toolTableSize() const;
     void showOutputs();
     void onLineEnd();
@@ -457,6 +483,7 @@ private:
 
     bool m_stockGrbl = false;
     bool m_coordinateSystems = false;
+    bool m_workOffsetModel = false;
     bool m_statusSilent = false;
     bool m_runReports = false;
     int m_runLag = 0;

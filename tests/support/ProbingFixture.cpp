@@ -133,7 +133,7 @@ QStringList ProbingFixture::probe(const QList<double> &target, bool alarmOnMiss)
         m_firmware->setMachinePosition(target + m_firmware->position().mid(3));
         record.contact = target;
         m_probes << record;
-        const QString report = QStringLiteral("[PRB:%1:0]").arg(coordinates(target));
+        const QString report = QStringLiteral("[PRB:%1:0]").arg(reported(target));
         if (!alarmOnMiss)
             return {report, QStringLiteral("ok")};
         m_firmware->setState(QStringLiteral("Alarm"));
@@ -153,7 +153,18 @@ QStringList ProbingFixture::probe(const QList<double> &target, bool alarmOnMiss)
     record.contact = contact;
     record.touched = true;
     m_probes << record;
-    return {QStringLiteral("[PRB:%1:1]").arg(coordinates(contact)), QStringLiteral("ok")};
+    return {QStringLiteral("[PRB:%1:1]").arg(reported(contact)), QStringLiteral("ok")};
+}
+
+QString ProbingFixture::reported(const QList<double> &p) const
+{
+    // As the board reports positions: in inches, four decimals, with $13 = 1.
+    if (!m_firmware->reportsInches())
+        return coordinates(p);
+    return QStringLiteral("%1,%2,%3")
+        .arg(p.at(0) / 25.4, 0, 'f', 4)
+        .arg(p.at(1) / 25.4, 0, 'f', 4)
+        .arg(p.at(2) / 25.4, 0, 'f', 4);
 }
 
 QStringList ProbingFixture::follow(const QString &command)

@@ -43,7 +43,8 @@ namespace testsupport {
 //
 // A G38.2 move runs from the position towards its target and stops at the
 // first point of contact, found to a billionth of a millimetre; the answer
-// is "[PRB:x,y,z:1]" (machine coordinates with three decimals) and "ok".
+// is "[PRB:x,y,z:1]" (machine coordinates with three decimals, four of an
+// inch on a board that reports in inches) and "ok".
 // Without contact the machine ends at the target and the answer is
 // "ALARM:5", "[PRB:x,y,z:0]" and "ok", and the board is in alarm (so the
 // lines after it get "error:9"); G38.3 answers ":0" and "ok" without an
@@ -103,6 +104,8 @@ private:
     QStringList probe(const QList<double> &target, bool alarmOnMiss);
     bool touches(const QList<double> &point) const;
     void showOffset();
+    // A machine position as the board's "PRB:" gives it, in its report units.
+    QString reported(const QList<double> &position) const;
 
     FakeFirmware *m_firmware;
     Surface m_surface;

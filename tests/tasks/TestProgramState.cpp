@@ -42,9 +42,12 @@ ProgramState fullRecord(int seed)
     s.cloneCurrentStep = 4;
     s.useHeightMap = true;
     s.heightMapFile = QStringLiteral("/maps/bed.map");
-    s.shiftsKnown = true;
+    s.offsetsKnown = true;
+    s.storedOffsets = {{QStringLiteral("G54"), Vector4D(-100, -50, -20, 0)},
+                       {QStringLiteral("G59.1"), Vector4D(-122, -82.5, -47.75, 0.1f)}};
     s.g92 = Vector4D(1.5, -2.25, 0.125, 0);
     s.tlo = 12.5f;
+    s.startPosition = Vector4D(10, 20.5, 3, 0);
     s.fileSize = 123456789012LL + seed;
     s.fileModified = 1700000000123LL;
     return s;
@@ -73,7 +76,17 @@ QByteArray group(const QString &name, const QMap<QString, QString> &changes = {}
                                 {"gcodeProgramToolNumber", "2"},
                                 {"gcodeProgramCloneCurrentStep", "1"},
                                 {"gcodeProgramUseHeightMap", "false"},
-                                {"gcodeProgramHeightMapFile", ""}};
+                                {"gcodeProgramHeightMapFile", ""},
+                                {"gcodeProgramStoredOffsetG54", "-1.5,-2.5,-3.5,0"},
+                                {"gcodeProgramValueG92X", "0"},
+                                {"gcodeProgramValueG92Y", "0"},
+                                {"gcodeProgramValueG92Z", "0"},
+                                {"gcodeProgramValueG92A", "0"},
+                                {"gcodeProgramValueTlo", "0"},
+                                {"gcodeProgramStartPositionX", "0"},
+                                {"gcodeProgramStartPositionY", "0"},
+                                {"gcodeProgramStartPositionZ", "0"},
+                                {"gcodeProgramStartPositionA", "0"}};
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         if (it.value().isNull())
             keys.remove(it.key());
@@ -169,10 +182,10 @@ void TestProgramState::fileHoldsOneGroupPerConnection()
         keeper->setKey(kSerial);
         keeper->currentState() = fullRecord(1);
         keeper->setKey(kTcp);
-        // A record without the shifts and the file's identity has the twenty
+        // A record without the offsets and the file's identity has the twenty
         // keys an older version reads and writes.
         ProgramState older = fullRecord(2);
-        older.shiftsKnown = false;
+        older.offsetsKnown = false;
         older.fileSize = -1;
         older.fileModified = -1;
         keeper->currentState() = older;
@@ -186,7 +199,9 @@ void TestProgramState::fileHoldsOneGroupPerConnection()
     QCOMPARE(file.childKeys().size(), 20);
     file.endGroup();
     file.beginGroup(kSerial);
-    QCOMPARE(file.childKeys().size(), 27);
+    QCOMPARE(file.childKeys().size(), 33);
+    QCOMPARE(file.value(QStringLiteral("gcodeProgramStoredOffsetG59.1")).toStringList(),
+             (QStringList{"-122", "-82.5", "-47.75", "0.100000001"}));
     QCOMPARE(file.value(QStringLiteral("gcodeProgramValueG92Y")).toDouble(), -2.25);
     QCOMPARE(file.value(QStringLiteral("gcodeProgramValueTlo")).toDouble(), 12.5);
     QCOMPARE(file.value(QStringLiteral("gcodeProgramFileSize")).toString(), QStringLiteral("123456789013"));
@@ -245,21 +260,28 @@ void TestProgramState::missingOrOddValuesLoad_data()
     const QString link = QStringLiteral("link");
     QTest::newRow("no mode reads milling") << group(link, {{"gcodeProgramMode", QString()}}) << "mode"
                                            << QVariant(QStringLiteral("milling"));
-    QTest::newRow("shifts without the tool length offset are none")
-        << group(link, {{"gcodeProgramValueG92X", "1"}, {"gcodeProgramValueG92Y", "2"},
-                        {"gcodeProgramValueG92Z", "3"}, {"gcodeProgramValueG92A", "0"}})
-        << "shiftsKnown" << QVariant(false);
-    QTest::newRow("the shifts")
-        << group(link, {{"gcodeProgramValueG92X", "1"}, {"gcodeProgramValueG92Y", "2"},
-                        {"gcodeProgramValueG92Z", "3"}, {"gcodeProgramValueG92A", "0"}, {"gcodeProgramValueTlo", "0.5"}})
-        << "shiftsKnown" << QVariant(true);
+    QTest::newRow("the offsets") << group(link) << "offsetsKnown" << QVariant(true);
+    QTest::newRow("a system's stored offset")
+        << group(link, {{"gcodeProgramStoredOffsetG55", "-300,-200.5,-30,0"}}) << "storedG55"
+        << QVariant(QStringLiteral("-300 -200.5 -30 0"));
+    // The run could not follow them: the offer tells why.
+    QTest::newRow("offsets not known, with why")
+        << group(link, {{"gcodeProgramStoredOffsetG54", QString()}, {"gcodeProgramValueG92X", QString()},
+                        {"gcodeProgramValueG92Y", QString()}, {"gcodeProgramValueG92Z", QString()},
+                        {"gcodeProgramValueG92A", QString()}, {"gcodeProgramValueTlo", QString()},
+                        {"gcodeProgramStartPositionX", QString()}, {"gcodeProgramStartPositionY", QString()},
+                        {"gcodeProgramStartPositionZ", QString()}, {"gcodeProgramStartPositionA", QString()},
+                        {"gcodeProgramOffsetsUnknown", "line 12 sets a G92 shift"}})
+        << "offsetsKnown" << QVariant(false);
     QTest::newRow("no file identity") << group(link) << "fileSize" << QVariant(qint64(-1));
     QTest::newRow("the file identity")
         << group(link, {{"gcodeProgramFileSize", "123456789012"}, {"gcodeProgramFileModified", "1700000000000"}})
         << "fileSize" << QVariant(qint64(123456789012LL));
     QTest::newRow("the largest line") << group(link, {{"gcodeProgramLastLine", "2147483647"}}) << "lastLine"
                                       << QVariant(2147483647);
-    QTest::newRow("a system of the list") << group(link, {{"gcodeProgramCoordSystem", "G59.2"}}) << "coordSystem"
+    QTest::newRow("a system of the list")
+        << group(link, {{"gcodeProgramCoordSystem", "G59.2"}, {"gcodeProgramStoredOffsetG59.2", "0,0,0,0"}})
+        << "coordSystem"
                                           << QVariant(QStringLiteral("G59.2"));
     QTest::newRow("no list row reads 0") << group(link, {{"gcodeProgramTasklistIndex", QString()}})
                                          << "tasklistIndex" << QVariant(0);
@@ -284,7 +306,12 @@ void TestProgramState::missingOrOddValuesLoad()
                              {"tasklistIndex", s.tasklistIndex},
                              {"cloneCurrentStep", s.cloneCurrentStep},
                              {"tasksSpentTime", s.tasksSpentTime},
-                             {"shiftsKnown", s.shiftsKnown},
+                             {"offsetsKnown", s.offsetsKnown},
+                             {"storedG55", QStringLiteral("%1 %2 %3 %4")
+                                               .arg(double(s.storedOffsets.value("G55")[0]))
+                                               .arg(double(s.storedOffsets.value("G55")[1]))
+                                               .arg(double(s.storedOffsets.value("G55")[2]))
+                                               .arg(double(s.storedOffsets.value("G55")[3]))},
                              {"coordSystem", s.coordSystem},
                              {"fileSize", s.fileSize}};
     QCOMPARE(fields.value(field), expected);
@@ -336,15 +363,46 @@ void TestProgramState::untrustedFileOffersNothing_data()
     QTest::newRow("line beyond its range") << bad({{"gcodeProgramLastLine", "99999999999"}})
                                            << "gcodeProgramLastLine is \"99999999999\": outside -1 to 2147483647"
                                            << QStringList() << "gcodeProgramLastLine";
-    QTest::newRow("shift that is no number")
-        << bad({{"gcodeProgramValueG92X", "x"}, {"gcodeProgramValueG92Y", "0"}, {"gcodeProgramValueG92Z", "0"},
-                {"gcodeProgramValueG92A", "0"}, {"gcodeProgramValueTlo", "0"}})
-        << "record bad .* gcodeProgramValueG92X is \"x\": not a number" << QStringList() << "gcodeProgramValueG92X";
-    QTest::newRow("shift that is infinite")
-        << bad({{"gcodeProgramValueG92X", "0"}, {"gcodeProgramValueG92Y", "inf"}, {"gcodeProgramValueG92Z", "0"},
-                {"gcodeProgramValueG92A", "0"}, {"gcodeProgramValueTlo", "0"}})
-        << "record bad .* gcodeProgramValueG92Y is \"inf\": not a finite number" << QStringList()
-        << "gcodeProgramValueG92Y";
+    QTest::newRow("shift that is no number") << bad({{"gcodeProgramValueG92X", "x"}})
+                                             << "record bad .* gcodeProgramValueG92X is \"x\": not a number"
+                                             << QStringList() << "gcodeProgramValueG92X";
+    QTest::newRow("shift that is infinite") << bad({{"gcodeProgramValueG92Y", "inf"}})
+                                            << "record bad .* gcodeProgramValueG92Y is \"inf\": not a finite number"
+                                            << QStringList() << "gcodeProgramValueG92Y";
+    // Finite, and far beyond any machine: once "G10 L2 P1 X1000000015047466219876688855040".
+    QTest::newRow("stored offset of 1e30") << bad({{"gcodeProgramStoredOffsetG54", "1e30,0,0,0"}})
+                                           << "gcodeProgramStoredOffsetG54 is \"1e30,0,0,0\": not a finite number "
+                                              "within -99999.999 to 99999.999"
+                                           << QStringList() << "gcodeProgramStoredOffsetG54";
+    // Once "G43.1 Z100000002004087734272".
+    QTest::newRow("tool length of 1e20") << bad({{"gcodeProgramValueTlo", "1e20"}})
+                                         << "gcodeProgramValueTlo is \"1e20\": not a finite number within"
+                                         << QStringList() << "gcodeProgramValueTlo";
+    QTest::newRow("start position of text") << bad({{"gcodeProgramStartPositionZ", "5 mm"}})
+                                            << "gcodeProgramStartPositionZ is \"5 mm\": not a number"
+                                            << QStringList() << "gcodeProgramStartPositionZ";
+    QTest::newRow("stored offset of three numbers") << bad({{"gcodeProgramStoredOffsetG54", "-1,-2,-3"}})
+                                                    << "gcodeProgramStoredOffsetG54 is \"-1,-2,-3\": not four numbers"
+                                                    << QStringList() << "gcodeProgramStoredOffsetG54";
+    QTest::newRow("stored offset of no system") << bad({{"gcodeProgramStoredOffsetG60", "0,0,0,0"}})
+                                                << "gcodeProgramStoredOffsetG60 is \"0,0,0,0\": names none of"
+                                                << QStringList() << "gcodeProgramStoredOffsetG60";
+    QTest::newRow("shift without the tool length offset") << bad({{"gcodeProgramValueTlo", QString()}})
+                                                          << "gcodeProgramValueTlo is missing" << QStringList()
+                                                          << "gcodeProgramValueTlo";
+    // An older record: the offsets of a status report, which cannot tell
+    // what the board lost.
+    QTest::newRow("record of an older version")
+        << bad({{"gcodeProgramStoredOffsetG54", QString()}, {"gcodeProgramValueG92X", QString()},
+                {"gcodeProgramValueG92Y", QString()}, {"gcodeProgramValueG92Z", QString()},
+                {"gcodeProgramValueG92A", QString()}, {"gcodeProgramValueTlo", QString()},
+                {"gcodeProgramStartPositionX", QString()}, {"gcodeProgramStartPositionY", QString()},
+                {"gcodeProgramStartPositionZ", QString()}, {"gcodeProgramStartPositionA", QString()}})
+        << "gcodeProgramStoredOffsetG54 is missing: the record does not tell" << QStringList()
+        << "gcodeProgramStoredOffsetG54";
+    QTest::newRow("the system's stored offset missing") << bad({{"gcodeProgramCoordSystem", "G55"}})
+                                                        << "gcodeProgramStoredOffsetG55 is missing" << QStringList()
+                                                        << "gcodeProgramStoredOffsetG55";
     QTest::newRow("tool that is no number") << bad({{"gcodeProgramToolNumber", "T3"}})
                                             << "record bad .* gcodeProgramToolNumber is \"T3\": not a whole number"
                                             << QStringList() << "gcodeProgramToolNumber";
@@ -352,6 +410,20 @@ void TestProgramState::untrustedFileOffersNothing_data()
     QTest::newRow("tool beyond its range") << bad({{"gcodeProgramToolNumber", "99999999999"}})
                                            << "gcodeProgramToolNumber is \"99999999999\": outside" << QStringList()
                                            << "gcodeProgramToolNumber";
+    // Once "T2147483647", "T300", "T-1".
+    QTest::newRow("tool of the largest int") << bad({{"gcodeProgramToolNumber", "2147483647"}})
+                                             << "gcodeProgramToolNumber is \"2147483647\": outside -1 to 255"
+                                             << QStringList() << "gcodeProgramToolNumber";
+    QTest::newRow("tool 300") << bad({{"gcodeProgramToolNumber", "300"}})
+                              << "gcodeProgramToolNumber is \"300\": outside -1 to 255" << QStringList()
+                              << "gcodeProgramToolNumber";
+    QTest::newRow("no tool for a run to resume") << bad({{"gcodeProgramToolNumber", "-1"}})
+                                                 << "gcodeProgramToolNumber is \"-1\": outside 0 to 255"
+                                                 << QStringList() << "gcodeProgramToolNumber";
+    // Once stepped back by one: a signed overflow.
+    QTest::newRow("repeat counter of the smallest int") << bad({{"gcodeProgramCloneCurrentStep", "-2147483648"}})
+                                                        << "gcodeProgramCloneCurrentStep is \"-2147483648\": outside -1 to"
+                                                        << QStringList() << "gcodeProgramCloneCurrentStep";
     // Sent to the board after "$H" as they stood.
     QTest::newRow("system that restores the board's defaults")
         << bad({{"gcodeProgramCoordSystem", "$RST=*"}}) << "gcodeProgramCoordSystem is \"\\$RST=\\*\": none of G54"

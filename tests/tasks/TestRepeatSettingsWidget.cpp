@@ -138,7 +138,17 @@ void TestRepeatSettingsWidget::originFromStatus()
     QVERIFY(config->setValue(130, 300.0));
     QVERIFY(config->setValue(131, 300.0));
     board.fake.setMachinePosition({12.5, -40.0, 3.0});
-    board.fake.setStatusField(QStringLiteral("WCO"), QStringLiteral("-7.250,20.500,1.000"));
+    // G54 at (-7.25, 20.5), and a G92 shift of 5 in X: the report's work
+    // offset holds both; the grid's origin is the system's own.
+    QStringList offsets = board.fake.offsets();
+    for (QString &line : offsets) {
+        if (line.startsWith(QLatin1String("[G54:")))
+            line = QStringLiteral("[G54:-7.250,20.500,1.000,0.000]");
+        else if (line.startsWith(QLatin1String("[G92:")))
+            line = QStringLiteral("[G92:5.000,0.000,0.000,0.000]");
+    }
+    board.fake.setOffsets(offsets);
+    board.fake.setStatusField(QStringLiteral("WCO"), QStringLiteral("-2.250,20.500,1.000"));
     QVERIFY(board.waitPolls());
     QVERIFY(ControllerBoard::waitFor([&board]() {
         return board.controller->cncStatus()->machinePosition()[0] == 12.5f
@@ -149,7 +159,8 @@ void TestRepeatSettingsWidget::originFromStatus()
     QCOMPARE(widget.gridOriginX(), 12.5);
     QCOMPARE(widget.gridOriginY(), -40.0);
     widget.form()->btn_workZero->click();
-    QCOMPARE(widget.gridOriginX(), -7.25);
+    // Once the board's "$#" has answered.
+    QVERIFY(ControllerBoard::waitFor([&widget]() { return widget.gridOriginX() == -7.25; }));
     QCOMPARE(widget.gridOriginY(), 20.5);
     // Beyond the travel: clamped.
     board.fake.setMachinePosition({500.0, 0.0, 0.0});
@@ -167,7 +178,7 @@ void TestRepeatSettingsWidget::originFromStatus()
     QVERIFY(std::fabs(widget.gridOriginX() - 25.4) < 1e-4);
     QVERIFY(std::fabs(widget.gridOriginY() + 50.8) < 1e-4);
     widget.form()->btn_workZero->click();
-    QVERIFY(std::fabs(widget.gridOriginX() + 7.25) < 0.003);
+    QVERIFY(ControllerBoard::waitFor([&widget]() { return std::fabs(widget.gridOriginX() + 7.25) < 0.003; }));
     QVERIFY(std::fabs(widget.gridOriginY() - 20.5) < 0.003);
     // Units not known: the origin stays.
     config->markUnknown({controller::config::ConfigKeys::REPORT_INCHES});

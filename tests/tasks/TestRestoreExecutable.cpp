@@ -1,6 +1,7 @@
 #include "controller/CncGrblParams.h"
 #include "controller/CoordinateSystem.h"
 #include "controller/config/Config.h"
+#include "program/ProgramData.h"
 #include "settings/MainSettings.h"
 #include "tasks/RestoreExecutable.h"
 #include "tests/support/TestRegistry.h"
@@ -18,10 +19,11 @@ class TestRestoreExecutable : public QObject
 private slots:
     void prepareCommands_data();
     void prepareCommands();
-    void commands_data();
-    void commands();
-    void offsetsApart_data();
-    void offsetsApart();
+    void plan_data();
+    void plan();
+    void planIsNamed();
+    void recordProblems_data();
+    void recordProblems();
     void toolMode_data();
     void toolMode();
 };
@@ -39,8 +41,9 @@ void TestRestoreExecutable::prepareCommands_data()
     QTest::newRow("its code, as the board writes it") << QStringLiteral("g56") << 1 << QStringList{"$H", "T3", "G56"};
     // Never the record's text as it stands.
     QTest::newRow("no system of the board: none selected") << QStringLiteral("$RST=*") << 1 << QStringList{"$H", "T3"};
-    QTest::newRow("G59.1, which the board has not: none selected") << QStringLiteral("G59.1") << 1
-                                                                   << QStringList{"$H", "T3"};
+    QTest::newRow("G59.1") << QStringLiteral("G59.1") << 1 << QStringList{"$H", "T3", "G59.1"};
+    QTest::newRow("G59.3, which no board stores: none selected") << QStringLiteral("G59.3") << 1
+                                                                 << QStringList{"$H", "T3"};
 }
 
 void TestRestoreExecutable::prepareCommands()
@@ -57,136 +60,196 @@ void TestRestoreExecutable::prepareCommands()
     QCOMPARE(RestoreExecutable::prepareCommands(state, &config), expected);
 }
 
-// Records without the shifts apart (every record of an older version):
-// wco as a whole into the record's system, never into the active one.
-void TestRestoreExecutable::commands_data()
+namespace {
+
+// A record of a run in G55 (G54 at -100, -50, -20; G55 at -300, -200, -30)
+// at its line 10, tool 3.
+ProgramState runInG55()
 {
-    QTest::addColumn<QString>("coordSystem");
-    QTest::addColumn<Vector4D>("wco");
-    QTest::addColumn<bool>("axisA");
-    QTest::addColumn<QString>("current");
-    QTest::addColumn<QStringList>("expected");
-
-    const Vector4D wco(-120.5, -80.25, -35, 0);
-    // Without a system the board can name (P0 would write whatever system
-    // the board has active; G59.1 has no P on it) no offset is written.
-    QTest::newRow("no system known: no offset") << QString() << wco << false << QString() << QStringList();
-    // After a power loss the board is in G54: the run's G55 is not its.
-    QTest::newRow("no system recorded, the board's G54 is not written") << QString() << wco << false
-                                                                        << QStringLiteral("G54") << QStringList();
-    QTest::newRow("remembered G59.1: no offset") << QStringLiteral("G59.1") << wco << false << QStringLiteral("G54")
-                                                 << QStringList();
-    QTest::newRow("remembered G59") << QStringLiteral("G59") << wco << false << QStringLiteral("G54")
-                                    << QStringList{"G10 L2 P6 X-120.5Y-80.25Z-35"};
-    QTest::newRow("lower case code") << QStringLiteral("g56") << wco << false << QString()
-                                     << QStringList{"G10 L2 P3 X-120.5Y-80.25Z-35"};
-    QTest::newRow("unknown code: no offset")
-        << QStringLiteral("G60") << wco << false << QStringLiteral("G57") << QStringList();
-    QTest::newRow("axis A shown carries A even at 0") << QStringLiteral("G54") << wco << true << QStringLiteral("G55")
-                                                      << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35A0"};
-    QTest::newRow("three decimals, never six significant digits")
-        << QStringLiteral("G54") << Vector4D(1234.5678f, -0.000125f, 1234567.5f, 12.5f) << true << QString()
-        << QStringList{"G10 L2 P1 X1234.568Y0Z1234567.5A12.5"};
-}
-
-void TestRestoreExecutable::commands()
-{
-    QFETCH(QString, coordSystem);
-    QFETCH(Vector4D, wco);
-    QFETCH(bool, axisA);
-    QFETCH(QString, current);
-    QFETCH(QStringList, expected);
-
     ProgramState state;
+    state.lastLine = 10;
     state.toolNumber = 3;
-    state.coordSystem = coordSystem;
-    state.wco = wco;
-    controller::CoordinateSystem system;
-    if (!current.isEmpty())
-        QVERIFY(system.setCurrentFromCode(current));
-    std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
-    settings->setShownAxes(axisA ? 0x0f : 0x07);
-    // The board's offsets do not matter to a record of this kind.
-    controller::CncGrblParams params;
-    params.parseCncGrblParams({"[G55:-120.500,-80.250,-35.000]", "[G92:0.000,0.000,0.000]", "[TLO:0.000]"});
-    QCOMPARE(RestoreExecutable::offsetCommands(state, &system, &params, settings.get()), expected);
+    state.coordSystem = QStringLiteral("G55");
+    state.offsetsKnown = true;
+    state.storedOffsets = {{QStringLiteral("G54"), Vector4D(-100, -50, -20, 0)},
+                           {QStringLiteral("G55"), Vector4D(-300, -200, -30, 0)}};
+    return state;
 }
 
-// A record that keeps the system, the G92 shift and the tool length offset
-// apart writes only what the board does not hold any more.
-void TestRestoreExecutable::offsetsApart_data()
-{
-    QTest::addColumn<QString>("coordSystem");
-    QTest::addColumn<Vector4D>("g92");
-    QTest::addColumn<double>("tlo");
-    QTest::addColumn<QStringList>("board"); // the "$#" answer now
-    QTest::addColumn<bool>("needsPosition");
-    QTest::addColumn<QStringList>("expected");
+const QStringList boardOfTheRun{"[G54:-100.000,-50.000,-20.000,0.000]", "[G55:-300.000,-200.000,-30.000,0.000]",
+                                "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"};
 
-    // The run in G55 at (-120.5, -80.25, -35); the machine stands at (-10, -20, -3).
-    const QStringList unchanged{"[G54:0.000,0.000,0.000]", "[G55:-120.500,-80.250,-35.000]",
-                                "[G92:0.000,0.000,0.000]", "[TLO:0.000]"};
-    QTest::newRow("the board holds it all: nothing written")
-        << QStringLiteral("G55") << Vector4D() << 0.0 << unchanged << false << QStringList();
-    QTest::newRow("only Z differs: only Z written")
-        << QStringLiteral("G55") << Vector4D() << 0.0
-        << QStringList{"[G55:-120.500,-80.250,-34.000]", "[G92:0.000,0.000,0.000]", "[TLO:0.000]"} << false
-        << QStringList{"G10 L2 P2 Z-35"};
-    QTest::newRow("system unknown to the board: written whole")
-        << QStringLiteral("G55") << Vector4D() << 0.0 << QStringList{"[G92:0.000,0.000,0.000]", "[TLO:0.000]"}
-        << false << QStringList{"G10 L2 P2 X-120.5Y-80.25Z-35"};
-    // wco = G55 + G92 + TLO: the shifts are not the operator's zero.
-    QTest::newRow("G92 shift lost with the power: set again from the position")
-        << QStringLiteral("G55") << Vector4D(5, 0, 1, 0) << 0.0
-        << QStringList{"[G55:-125.500,-80.250,-36.000]", "[G92:0.000,0.000,0.000]", "[TLO:0.000]"} << true
-        << QStringList{"G92 X110.5Y60.25Z32"};
-    QTest::newRow("G92 shift still set: nothing")
-        << QStringLiteral("G55") << Vector4D(5, 0, 1, 0) << 0.0
-        << QStringList{"[G55:-125.500,-80.250,-36.000]", "[G92:5.000,0.000,1.000]", "[TLO:0.000]"} << false
-        << QStringList();
-    QTest::newRow("a G92 shift the run did not have is taken away")
-        << QStringLiteral("G55") << Vector4D() << 0.0
-        << QStringList{"[G55:-120.500,-80.250,-35.000]", "[G92:1.000,0.000,0.000]", "[TLO:0.000]"} << false
-        << QStringList{"G92.1"};
-    QTest::newRow("tool length offset lost: set again")
-        << QStringLiteral("G55") << Vector4D() << 2.5
-        << QStringList{"[G55:-120.500,-80.250,-37.500]", "[G92:0.000,0.000,0.000]", "[TLO:0.000]"} << false
-        << QStringList{"G43.1 Z2.5"};
-    // The board is in G54 (as after a power loss): its offset is the
-    // operator's, not the run's.
-    QTest::newRow("system not recorded: none written, G54 least of all")
-        << QString() << Vector4D() << 0.0 << unchanged << false << QStringList();
-    QTest::newRow("the run in G55 while the board's G54 differs: G54 untouched")
-        << QStringLiteral("G55") << Vector4D() << 0.0
-        << QStringList{"[G54:-100.000,-50.000,-20.000]", "[G55:-120.500,-80.250,-35.000]", "[G92:0.000,0.000,0.000]",
-                       "[TLO:0.000]"}
-        << false << QStringList();
+} // namespace
+
+// What a resume writes into the board's offsets: only what the board does
+// not hold as the run had it, never beyond the machine's travel, in
+// millimetres; and when it writes nothing and goes on at all.
+void TestRestoreExecutable::plan_data()
+{
+    QTest::addColumn<ProgramState>("record");
+    QTest::addColumn<QStringList>("board"); // its "$#" answer now
+    QTest::addColumn<int>("reportInches");   // $13; -1: not known
+    QTest::addColumn<bool>("axisA");
+    QTest::addColumn<QStringList>("lines"); // with the machine at (10, 20, -5)
+    QTest::addColumn<QString>("refusal");   // a part of it; empty: none
+
+    const ProgramState g55 = runInG55();
+    QTest::newRow("the board holds it all: nothing") << g55 << boardOfTheRun << 0 << false << QStringList() << QString();
+    // Its memory lost G55: G55 alone, with the recorded value; G54 stays.
+    QTest::newRow("G55 lost: only G55 written")
+        << g55
+        << QStringList{"[G54:-100.000,-50.000,-20.000,0.000]", "[G55:0.000,0.000,0.000,0.000]",
+                       "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"}
+        << 0 << false << QStringList{"G10 L2 P2 X-300Y-200Z-30"} << QString();
+    QTest::newRow("only Z differs: only Z")
+        << g55
+        << QStringList{"[G54:-100.000,-50.000,-20.000,0.000]", "[G55:-300.000,-200.000,-29.000,0.000]",
+                       "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"}
+        << 0 << false << QStringList{"G10 L2 P2 Z-30"} << QString();
+    // The board reports four decimals of an inch: the same offsets, and
+    // what is written goes in millimetres (three decimals, none lost).
+    QTest::newRow("inch reports of the same offsets: nothing")
+        << g55
+        << QStringList{"[G54:-3.9370,-1.9685,-0.7874,0.000]", "[G55:-11.8110,-7.8740,-1.1811,0.000]",
+                       "[G92:0.0000,0.0000,0.0000,0.000]", "[TLO:0.0000]"}
+        << 1 << false << QStringList() << QString();
+    ProgramState fine = g55;
+    fine.storedOffsets[QStringLiteral("G55")] = Vector4D(-300.0127f, -200, -30, 0);
+    QTest::newRow("inch board lost G55: millimetres written")
+        << fine
+        << QStringList{"[G54:-3.9370,-1.9685,-0.7874,0.000]", "[G55:0.0000,0.0000,0.0000,0.000]",
+                       "[G92:0.0000,0.0000,0.0000,0.000]", "[TLO:0.0000]"}
+        << 1 << false << QStringList{"G10 L2 P2 X-300.013Y-200Z-30"} << QString();
+    QTest::newRow("axis A shown: A too")
+        << g55
+        << QStringList{"[G54:-100.000,-50.000,-20.000,0.000]", "[G55:0.000,0.000,0.000,15.000]",
+                       "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"}
+        << 0 << true << QStringList{"G10 L2 P2 X-300Y-200Z-30A0"} << QString();
+    // The program's own G92 and tool length, lost with the power: set again
+    // as the program had them, the system's offset left alone.
+    ProgramState shifted = g55;
+    shifted.g92 = Vector4D(20, 0, 0, 0);
+    shifted.tlo = -5.0f;
+    QTest::newRow("G92 and tool length lost: set again")
+        << shifted << boardOfTheRun << 0 << false << QStringList{"G43.1 Z-5", "G92 X290Y220Z30"} << QString();
+    QTest::newRow("a G92 shift the run did not have: cleared")
+        << g55
+        << QStringList{"[G54:-100.000,-50.000,-20.000,0.000]", "[G55:-300.000,-200.000,-30.000,0.000]",
+                       "[G92:1.000,0.000,0.000,0.000]", "[TLO:2.000]"}
+        << 0 << false << QStringList{"G49", "G92.1"} << QString();
+    ProgramState inG591 = g55;
+    inG591.coordSystem = QStringLiteral("G59.1");
+    inG591.storedOffsets.insert(QStringLiteral("G59.1"), Vector4D(-10, -10, -10, 0));
+    QTest::newRow("G59.1 lost: P7")
+        << inG591 << boardOfTheRun + QStringList{"[G59.1:0.000,0.000,0.000,0.000]"} << 0 << false
+        << QStringList{"G10 L2 P7 X-10Y-10Z-10"} << QString();
+    // Refused: nothing is written and nothing else goes.
+    QTest::newRow("G59.1 the board has not") << inG591 << boardOfTheRun << 0 << false << QStringList()
+                                             << "reports no stored offset of G59.1";
+    ProgramState damaged = g55;
+    damaged.storedOffsets[QStringLiteral("G55")] = Vector4D(-300, -200, -3000, 0);
+    QTest::newRow("beyond the travel")
+        << damaged << boardOfTheRun << 0 << false << QStringList()
+        << "gcodeProgramStoredOffsetG55 holds -3000.000 mm in Z, beyond the machine's travel of 1015.000 mm on that "
+           "axis ($132)";
+    ProgramState shiftedFar = g55;
+    shiftedFar.g92 = Vector4D(0, 2000, 0, 0);
+    QTest::newRow("a G92 shift beyond the travel") << shiftedFar << boardOfTheRun << 0 << false << QStringList()
+                                                   << "gcodeProgramValueG92Y holds 2000.000 mm in Y";
+    ProgramState far = g55;
+    far.storedOffsets[QStringLiteral("G55")] = Vector4D(1e30f, -200, -30, 0);
+    QTest::newRow("1e30") << far << boardOfTheRun << 0 << false << QStringList() << "holds 1000000015047466219876688855040.000 mm in X";
+    ProgramState longTool = g55;
+    longTool.tlo = 1e20f;
+    QTest::newRow("tool length of 1e20") << longTool << boardOfTheRun << 0 << false << QStringList()
+                                         << "gcodeProgramValueTlo holds";
+    ProgramState none = g55;
+    none.coordSystem = QStringLiteral("G59.3");
+    QTest::newRow("G59.3, which no board stores") << none << boardOfTheRun << 0 << false << QStringList()
+                                                  << "(G59.3) is none of G54 to G59.2";
+    ProgramState older = g55;
+    older.offsetsKnown = false;
+    QTest::newRow("a record of an older version") << older << boardOfTheRun << 0 << false << QStringList()
+                                                  << "older version";
+    ProgramState unknown = older;
+    unknown.offsetsProblem = QStringLiteral("line 7 sets a G92 shift");
+    QTest::newRow("offsets the run could not follow") << unknown << boardOfTheRun << 0 << false << QStringList()
+                                                      << "not known: line 7 sets a G92 shift";
+    QTest::newRow("report units not known") << g55 << boardOfTheRun << -1 << false << QStringList() << "$13";
+    QTest::newRow("no \"$#\" answer") << g55 << QStringList() << 0 << false << QStringList()
+                                      << "reports no stored offset of G54";
 }
 
-void TestRestoreExecutable::offsetsApart()
+void TestRestoreExecutable::plan()
 {
-    QFETCH(QString, coordSystem);
-    QFETCH(Vector4D, g92);
-    QFETCH(double, tlo);
+    QFETCH(ProgramState, record);
     QFETCH(QStringList, board);
-    QFETCH(bool, needsPosition);
-    QFETCH(QStringList, expected);
+    QFETCH(int, reportInches);
+    QFETCH(bool, axisA);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, refusal);
 
-    ProgramState state;
-    state.coordSystem = coordSystem;
-    state.wco = Vector4D(-120.5, -80.25, -35, 0);
-    state.shiftsKnown = true;
-    state.g92 = g92;
-    state.tlo = float(tlo);
-    controller::CoordinateSystem system;
-    QVERIFY(system.setCurrentFromCode(QStringLiteral("G54")));
     controller::CncGrblParams params;
     params.parseCncGrblParams(board);
-    std::unique_ptr<MainSettings> settings(MainSettings::createDefault());
-    settings->setShownAxes(0x07);
-    QCOMPARE(RestoreExecutable::needsMachinePosition(state, &params, settings.get()), needsPosition);
-    const Vector6D position(-10, -20, -3, 0, 0, 0);
-    QCOMPARE(RestoreExecutable::offsetCommands(state, &system, &params, settings.get(), &position), expected);
+    controller::config::Config config;
+    // The travel of the issue's emulator, 1015 mm.
+    for (int key : {130, 131, 132})
+        config.setValue(key, 1015.0);
+    const std::optional<bool> inches =
+        reportInches < 0 ? std::nullopt : std::optional<bool>(reportInches == 1);
+    const ResumePlan plan = ResumePlan::make(record, &params, inches, &config, axisA ? 4 : 3);
+    QVERIFY2(plan.refusal.contains(refusal) && plan.ok() == refusal.isEmpty(), qPrintable(plan.refusal));
+    if (!plan.ok())
+        return;
+    const Vector6D machine(10, 20, -5, 0, 0, 0);
+    QCOMPARE(plan.offsetLines() + plan.shiftLines(&machine), lines);
+    QCOMPARE(plan.writesAnything(), !lines.isEmpty());
+}
+
+// The offer names each value the resume writes: the board's and the run's.
+void TestRestoreExecutable::planIsNamed()
+{
+    ProgramState state = runInG55();
+    state.storedOffsets[QStringLiteral("G55")][2] = -300.0f;
+    state.g92 = Vector4D(20, 0, 0, 0);
+    controller::CncGrblParams params;
+    params.parseCncGrblParams(boardOfTheRun);
+    controller::config::Config config;
+    config.setValue(132, 1015.0);
+    const ResumePlan plan = ResumePlan::make(state, &params, false, &config, 3);
+    QVERIFY2(plan.ok(), qPrintable(plan.refusal));
+    QCOMPARE(plan.describe(),
+             QStringLiteral("The controller does not hold these work offsets of the run (in mm); they are written "
+                            "before it goes on:\n"
+                            "the stored offset of G55: Z -30.000 \u2192 -300.000\n"
+                            "the G92 shift: X 0.000 \u2192 20.000, Y 0.000 \u2192 0.000, Z 0.000 \u2192 0.000"));
+    QCOMPARE(ResumePlan::make(runInG55(), &params, false, &config, 3).describe(), QString());
+}
+
+void TestRestoreExecutable::recordProblems_data()
+{
+    QTest::addColumn<int>("lastLine");
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QString>("problem");
+    // A program of 5 lines.
+    QTest::newRow("its last line") << 4 << 3 << QString();
+    QTest::newRow("none: from the start") << -1 << 0 << QString();
+    QTest::newRow("the line after the end") << 5 << 3 << "gcodeProgramLastLine is 5, beyond the last line of the program (5 lines)";
+    QTest::newRow("tool -1") << 2 << -1 << "gcodeProgramToolNumber is -1, none of the tools 0 to 255";
+    QTest::newRow("tool 300") << 2 << 300 << "gcodeProgramToolNumber is 300, none of the tools 0 to 255";
+}
+
+void TestRestoreExecutable::recordProblems()
+{
+    QFETCH(int, lastLine);
+    QFETCH(int, tool);
+    QFETCH(QString, problem);
+    ProgramData data;
+    QVERIFY(data.setText(QStringLiteral("G0 X1\nG1 X2 F100\nG1 X3\nG1 X4\nM30")).isNull());
+    ProgramState state = runInG55();
+    state.lastLine = lastLine;
+    state.toolNumber = tool;
+    QCOMPARE(RestoreExecutable::recordProblem(state, &data), problem);
 }
 
 void TestRestoreExecutable::toolMode_data()

@@ -4,6 +4,7 @@
 #include "tasks/ProgramTask.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/RestoreProgramState.h"
+#include "tasks/RunErrorPolicy.h"
 #include "tasks/TaskProgram.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/TestRegistry.h"
@@ -81,16 +82,25 @@ private slots:
     void resumeHomesFirstAndStopsAtTheFirstError();
     void resumeSelectsTheSystemAndKeepsTheOperatorsZero_data();
     void resumeSelectsTheSystemAndKeepsTheOperatorsZero();
+    void resumeRefusesABadRecord_data();
+    void resumeRefusesABadRecord();
     void resumeOfAnEditedFileAsksFirst_data();
     void resumeOfAnEditedFileAsksFirst();
     void resumeWithoutToolpathMovesNothing();
     void rememberedLineStaysUntilTheFirstLineRuns();
     void newRunDoesNotKeepAnEarlierRunsLine();
+    void errorAnswerLeavesTheRunOffered();
+    void resumeSelectsTheToolSelectedAhead();
+    void offerNamesTheOffsetsItWrites_data();
+    void offerNamesTheOffsetsItWrites();
 
 private:
     // A saved list of one task of the text (node 1, no pause) and a record of
     // its run cut at the line: tool 4, the board's offsets, milling.
     ProgramState cutRun(const QString &text, int lastLine);
+    // A record of a run alone of the file, in progress, in G54 with the
+    // offsets the board has: offered without writing any.
+    static ProgramState resumable(const QString &file);
     // Resumes the current record; the reloaded list's task gets its toolpath.
     void resumeWithToolpath(bool toolpath = true);
     QString file(const QString &name, const QString &text);
@@ -247,12 +257,16 @@ void TestRestoreProgramState::followedRunIsRecordedEverySaveTick()
     QCOMPARE(s.tasklistEnableStates, QByteArray("\x00\x01", 2));
     QCOMPARE(s.tasksSpentTime, QStringList{QStringLiteral("0")});
     QVERIFY(s.standaloneRun);
-    // The system from the board's "$G", the shifts apart from its "$#", and
-    // the file as it was.
+    // The system from the board's "$G", the stored offset of each system
+    // the run uses and the shifts from its "$#" (not the status report's
+    // work offset), where the machine stood, and the file as it was.
     QCOMPARE(s.coordSystem, QStringLiteral("G54"));
-    QVERIFY(s.shiftsKnown);
+    QVERIFY(s.offsetsKnown);
+    QCOMPARE(s.storedOffsets.keys(), QStringList{QStringLiteral("G54")});
+    QCOMPARE(s.storedOffsets.value(QStringLiteral("G54")), Vector4D(0, 0, 0, 0));
     QCOMPARE(s.g92, Vector4D(0, 0, 0, 0));
     QCOMPARE(s.tlo, 0.0f);
+    QCOMPARE(s.startPosition, Vector4D(120.5, 80.25, 35, 0));
     const QFileInfo file(task->gcodeFile());
     QCOMPARE(s.fileSize, file.size());
     QCOMPARE(s.fileModified, file.lastModified().toMSecsSinceEpoch());
@@ -383,11 +397,8 @@ void TestRestoreProgramState::offerAtStartup()
     QFETCH(bool, kept);
     QFETCH(bool, resumed);
 
-    ProgramState record;
-    record.file = file(QStringLiteral("job.nc"), program);
-    record.coordSystem = QStringLiteral("G54");
+    ProgramState record = resumable(file(QStringLiteral("job.nc"), program));
     record.status = status;
-    record.standaloneRun = true;
     m_keeper->currentState() = record;
     QVERIFY(m_keeper->saveState());
     Started execute(m_keeper.get());
@@ -429,9 +440,7 @@ void TestRestoreProgramState::offerAtStartup()
 
 void TestRestoreProgramState::newSessionOffersTheRecord()
 {
-    ProgramState record;
-    record.file = QStringLiteral("/jobs/a.nc");
-    record.status = ProgramState::InProgress;
+    const ProgramState record = resumable(QStringLiteral("/jobs/a.nc"));
     m_keeper->currentState() = record;
     // The board resets: a new session, and the offer on a later turn.
     m_rig->board.fake.sendBanner();
@@ -453,9 +462,7 @@ void TestRestoreProgramState::rememberedRunIsAskedAboutBeforeANewOne()
 {
     QFETCH(int, answer);
     QFETCH(bool, runs);
-    ProgramState record;
-    record.file = QStringLiteral("/jobs/remembered.nc");
-    record.coordSystem = QStringLiteral("G54");
+    ProgramState record = resumable(QStringLiteral("/jobs/remembered.nc"));
     record.status = ProgramState::TerminatedRemembered;
     m_keeper->currentState() = record;
     QVERIFY(m_keeper->saveState());
@@ -504,6 +511,8 @@ void TestRestoreProgramState::resumedListRunRestoresAndGoesOnFromTheLine()
     record.tasklistEnableStates = QByteArray("\x00\x01\x01\x01", 4);
     record.standaloneRun = false;
     record.coordSystem = QStringLiteral("G54");
+    record.offsetsKnown = true;
+    record.storedOffsets = {{QStringLiteral("G54"), Vector4D(-120.5, -80.25, -35, 0)}};
     record.cloneCurrentStep = 2;
     m_keeper->currentState() = record;
     m_rig->board.controller->config()->setToolMode(controller::Tool::Milling);
@@ -565,10 +574,13 @@ void TestRestoreProgramState::resumeOfAnUnsavedListReloadsIt()
     QCOMPARE(reloaded->task(1)->toolNumber(), 9);
     QCOMPARE(execute.executables, QList<Executable *>{reloaded->task(1)->executable()});
     QVERIFY(m_rig->waitDone());
-    // The resume sent homing, the tool, the run's system and the offsets it
-    // lacks before the program.
+    // The resume sent homing, the tool and the run's system before the
+    // program; the board holds the run's offsets (the status report's work
+    // offset is no system's): none is written.
     const QStringList sent = m_rig->board.fake.receivedCommands();
-    QVERIFY2(inOrder(sent, {"$H", "T4", "G54", "G10 L2 P1 X-120.5Y-80.25Z-35", "M30"}), qPrintable(sent.join('|')));
+    QVERIFY2(inOrder(sent, {"$H", "T4", "G54", "M30"}), qPrintable(sent.join('|')));
+    for (const QString &line : sent)
+        QVERIFY2(!line.startsWith(QLatin1String("G10")), qPrintable(sent.join('|')));
 }
 
 void TestRestoreProgramState::resumeOfAMissingTaskRunsNothing()
@@ -602,6 +614,23 @@ ProgramState TestRestoreProgramState::cutRun(const QString &text, int lastLine)
     record.tasklistEnableStates = QByteArray(1, '\x01');
     record.standaloneRun = true;
     record.coordSystem = QStringLiteral("G54");
+    // The run's G54, which the board (at 0) lost.
+    record.offsetsKnown = true;
+    record.storedOffsets = {{QStringLiteral("G54"), Vector4D(-120.5, -80.25, -35, 0)}};
+    return record;
+}
+
+ProgramState TestRestoreProgramState::resumable(const QString &file)
+{
+    ProgramState record;
+    record.file = file;
+    record.coordSystem = QStringLiteral("G54");
+    record.status = ProgramState::InProgress;
+    record.standaloneRun = true;
+    record.toolNumber = 4;
+    // As the board holds them.
+    record.offsetsKnown = true;
+    record.storedOffsets = {{QStringLiteral("G54"), Vector4D(0, 0, 0, 0)}};
     return record;
 }
 
@@ -659,7 +688,6 @@ void TestRestoreProgramState::resumeHomesFirstAndStopsAtTheFirstError()
 
 void TestRestoreProgramState::resumeSelectsTheSystemAndKeepsTheOperatorsZero_data()
 {
-    QTest::addColumn<bool>("shiftsRecorded");
     QTest::addColumn<Vector4D>("g92");        // the run's G92 shift
     QTest::addColumn<QStringList>("offsets"); // the board's "$#" offsets
     QTest::addColumn<QStringList>("sent");
@@ -668,38 +696,34 @@ void TestRestoreProgramState::resumeSelectsTheSystemAndKeepsTheOperatorsZero_dat
                           "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"};
     // The run was in G55: G55 is selected again; the board still has its
     // offsets, so none is written and G54 is never touched.
-    QTest::newRow("system and shifts recorded") << true << Vector4D() << g55 << QStringList{"$H", "T4", "G55", "$G", "G1 X3"}
+    QTest::newRow("the board kept the offsets") << Vector4D() << g55 << QStringList{"$H", "T4", "G55", "$G", "G1 X3"}
                                                 << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35",
                                                                "G10 L2 P2 X-120.5Y-80.25Z-35"};
-    // The G92 shift (5, 0, 1) went with the power: it is set again from
-    // where homing left the machine (0, 0, 0), not written into G55.
-    QTest::newRow("G92 shift lost")
-        << true << Vector4D(5, 0, 1, 0)
-        << QStringList{"[G54:0.000,0.000,0.000,0.000]", "[G55:-125.500,-80.250,-36.000,0.000]",
-                       "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"}
-        << QStringList{"$H", "T4", "G55", "G92 X120.5Y80.25Z35", "$G", "G1 X3"}
-        << QStringList{"G10 L2 P2 X-120.5Y-80.25Z-35"};
-    // A record of an older version: the offsets as they always went, but
-    // into the recorded system.
-    QTest::newRow("older record") << false << Vector4D() << g55
-                                  << QStringList{"$H", "T4", "G55", "G10 L2 P2 X-120.5Y-80.25Z-35", "$G", "G1 X3"}
-                                  << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35"};
+    // The program's G92 shift (5, 0, 1) went with the power: it is set again
+    // from where homing left the machine (0, 0, 0), not written into G55.
+    QTest::newRow("G92 shift lost") << Vector4D(5, 0, 1, 0) << g55
+                                    << QStringList{"$H", "T4", "G55", "G92 X115.5Y80.25Z34", "$G", "G1 X3"}
+                                    << QStringList{"G10 L2 P2 X-120.5Y-80.25Z-35"};
+    QTest::newRow("G55 lost") << Vector4D()
+                              << QStringList{"[G54:0.000,0.000,0.000,0.000]", "[G55:0.000,0.000,0.000,0.000]",
+                                             "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"}
+                              << QStringList{"$H", "T4", "G55", "G10 L2 P2 X-120.5Y-80.25Z-35", "$G", "G1 X3"}
+                              << QStringList{"G10 L2 P1 X-120.5Y-80.25Z-35"};
 }
 
 void TestRestoreProgramState::resumeSelectsTheSystemAndKeepsTheOperatorsZero()
 {
-    QFETCH(bool, shiftsRecorded);
     QFETCH(Vector4D, g92);
     QFETCH(QStringList, offsets);
     QFETCH(QStringList, sent);
     QFETCH(QStringList, notSent);
     ProgramState record = cutRun(QStringLiteral("G0 X1\nG1 X2 F100\nG1 X3\nM30\n"), 2);
     record.coordSystem = QStringLiteral("G55");
-    record.shiftsKnown = shiftsRecorded;
+    record.storedOffsets = {{QStringLiteral("G54"), Vector4D(0, 0, 0, 0)},
+                            {QStringLiteral("G55"), Vector4D(-120.5, -80.25, -35, 0)}};
     record.g92 = g92;
     m_keeper->currentState() = record;
-    const QStringList offsetsBefore = {"[G54:0.000,0.000,0.000,0.000]", "[G55:0.000,0.000,0.000,0.000]",
-                                       "[G92:0.000,0.000,0.000,0.000]", "[TLO:0.000]"};
+    const QStringList offsetsBefore = m_rig->board.fake.offsets();
     m_rig->board.fake.setOffsets(offsets);
     m_rig->board.fake.clearRecord();
     resumeWithToolpath();
@@ -711,6 +735,53 @@ void TestRestoreProgramState::resumeSelectsTheSystemAndKeepsTheOperatorsZero()
     for (const QString &line : notSent)
         QVERIFY2(!received.contains(line), qPrintable(received.join('|')));
     QVERIFY(m_rig->taskLists.taskList()->task(0)->executable()->isCompleted());
+}
+
+void TestRestoreProgramState::resumeRefusesABadRecord_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("told");
+    // Once: nothing cut, and the record then said completed.
+    QTest::newRow("a line beyond the program's end") << "lastLine" << QVariant(40)
+                                                     << "gcodeProgramLastLine is 40, beyond the last line";
+    // Once "T300", "T-1".
+    QTest::newRow("tool 300") << "toolNumber" << QVariant(300) << "gcodeProgramToolNumber is 300";
+    QTest::newRow("tool -1") << "toolNumber" << QVariant(-1) << "gcodeProgramToolNumber is -1";
+    QTest::newRow("an offset beyond the travel") << "storedZ" << QVariant(-1300.0)
+                                                 << "gcodeProgramStoredOffsetG54 holds -1300.000 mm in Z";
+    QTest::newRow("a record of an older version") << "offsetsKnown" << QVariant(false) << "older version";
+}
+
+// A record whose field holds what the program or the board cannot take:
+// the resume says which, before anything is sent but the read of "$#".
+void TestRestoreProgramState::resumeRefusesABadRecord()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QString, told);
+    ProgramState record = cutRun(QStringLiteral("G0 X1\nG1 X2 F100\nG1 X3\nM30\n"), 2);
+    if (field == QLatin1String("lastLine"))
+        record.lastLine = value.toInt();
+    else if (field == QLatin1String("toolNumber"))
+        record.toolNumber = value.toInt();
+    else if (field == QLatin1String("storedZ"))
+        record.storedOffsets[QStringLiteral("G54")][2] = value.toFloat();
+    else
+        record.offsetsKnown = value.toBool();
+    m_keeper->currentState() = record;
+    m_rig->board.fake.clearRecord();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[restore_exec\\] The interrupted run cannot be resumed")));
+    resumeWithToolpath();
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(ADialog::Critical));
+    QVERIFY2(m_rig->ui.dialogs.last().text.contains(told) && m_rig->ui.dialogs.last().text.contains("Nothing was sent"),
+             qPrintable(m_rig->ui.dialogs.last().text));
+    m_rig->ui.last->answer(ADialog::Ok);
+    QVERIFY(m_rig->waitDone());
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList{"$#"});
+    // Still unfinished: offered again, to be told again.
+    QVERIFY(m_keeper->hasUnfinishedProgram());
 }
 
 void TestRestoreProgramState::resumeOfAnEditedFileAsksFirst_data()
@@ -828,6 +899,96 @@ void TestRestoreProgramState::newRunDoesNotKeepAnEarlierRunsLine()
     QCOMPARE(saved().lastLine, -1);
     m_rig->board.fake.release();
     QVERIFY(m_rig->waitDone());
+}
+
+
+// A line the board refuses: the box, answered, stops the run; the run was
+// not ended by the operator's choice, so it stays offered for a resume.
+void TestRestoreProgramState::errorAnswerLeavesTheRunOffered()
+{
+    RunErrorPolicy errors(&m_rig->executor, &m_rig->holder, m_rig->board.controller.get(),
+                          m_rig->board.controller.get());
+    errors.setUserInterface(&m_rig->ui);
+    ProgramTask *task = newList({program})->task(0);
+    m_rig->board.fake.failCommands(20, 1, QStringLiteral("^G1 Y3"));
+    m_rig->executor.start(task->executable());
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QVERIFY2(m_rig->ui.dialogs.last().text.startsWith(QStringLiteral("Error message(s) received:")),
+             qPrintable(m_rig->ui.dialogs.last().text));
+    m_rig->ui.last->answer(ADialog::Abort);
+    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(!task->executable()->isCompleted());
+    QVERIFY2(saved().isUnfinished(), qPrintable(saved().status));
+    QVERIFY(m_keeper->hasUnfinishedProgram());
+    // The next session offers it.
+    m_rig->ui.dialogs.clear();
+    m_keeper->checkOnStartup();
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    QCOMPARE(m_rig->ui.dialogs.last().text, attention.arg(task->gcodeFile()));
+}
+
+// Tool 4 in the spindle, tool 5 selected for the program's next change: the
+// resume selects 5 again, after the board's selection of the tool in the
+// spindle, so that the program's M6 changes to 5.
+void TestRestoreProgramState::resumeSelectsTheToolSelectedAhead()
+{
+    m_keeper->currentState() =
+        cutRun(QStringLiteral("T4 M6\nG0 X1\nT5\nG1 X2 F100\nG1 X3\nM6\nG1 X4\nM30\n"), 4);
+    m_rig->board.fake.clearRecord();
+    resumeWithToolpath();
+    QVERIFY(m_rig->waitDone());
+    const QStringList sent = m_rig->board.fake.receivedCommands();
+    QVERIFY2(inOrder(sent, {"$H", "T4", "G54", "T5", "G1 X3", "M6", "G1 X4"}), qPrintable(sent.join('|')));
+    QCOMPARE(sent.count(QStringLiteral("T5")), 1);
+    QVERIFY2(sent.lastIndexOf(QStringLiteral("T4")) < sent.indexOf(QStringLiteral("T5")), qPrintable(sent.join('|')));
+    QVERIFY(m_rig->taskLists.taskList()->task(0)->executable()->isCompleted());
+}
+
+void TestRestoreProgramState::offerNamesTheOffsetsItWrites_data()
+{
+    QTest::addColumn<double>("recordedZ"); // the record's G54 Z; the board's is -13
+    QTest::addColumn<QString>("told");     // added to the offer, or the warning; empty: none
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("the board holds the run's") << -13.0 << QString() << true;
+    // One digit more than the board's: said, with both values, before Yes.
+    QTest::newRow("a value the board does not hold")
+        << -130.0
+        << "The controller does not hold these work offsets of the run (in mm); they are written before it goes "
+           "on:\nthe stored offset of G54: Z -13.000 \u2192 -130.000"
+        << true;
+    QTest::newRow("a value beyond the travel")
+        << -1300.0
+        << "cannot be continued: gcodeProgramStoredOffsetG54 holds -1300.000 mm in Z, beyond the machine's travel "
+           "of 200.000 mm on that axis ($132).\nNothing was sent to the controller."
+        << false;
+}
+
+void TestRestoreProgramState::offerNamesTheOffsetsItWrites()
+{
+    QFETCH(double, recordedZ);
+    QFETCH(QString, told);
+    QFETCH(bool, offered);
+    const QStringList offsetsBefore = m_rig->board.fake.offsets();
+    m_rig->board.fake.setOffsets({"[G54:-10.000,-11.000,-13.000,0.000]", "[G92:0.000,0.000,0.000,0.000]",
+                                  "[TLO:0.000]"});
+    ProgramState record = resumable(file(QStringLiteral("job.nc"), program));
+    record.storedOffsets[QStringLiteral("G54")] = Vector4D(-10, -11, float(recordedZ), 0);
+    m_keeper->currentState() = record;
+    m_rig->board.fake.clearRecord();
+    if (!offered)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be continued")));
+    m_keeper->checkOnStartup();
+    QVERIFY(ControllerBoard::waitFor([this]() { return !m_rig->ui.dialogs.isEmpty(); }));
+    m_rig->board.fake.setOffsets(offsetsBefore);
+    const QString text = m_rig->ui.dialogs.last().text;
+    QCOMPARE(m_rig->ui.dialogs.last().type, int(offered ? ADialog::Question : ADialog::Warning));
+    if (offered)
+        QCOMPARE(text, attention.arg(record.file) + (told.isEmpty() ? QString() : QStringLiteral("\n\n") + told));
+    else
+        QVERIFY2(text.contains(told), qPrintable(text));
+    // Only the board's offsets were read.
+    QCOMPARE(m_rig->board.fake.receivedCommands(), QStringList{"$#"});
 }
 
 QCNC_TEST(TestRestoreProgramState)

@@ -381,6 +381,11 @@ void TestAnswersInWindow::homingQuestionTakesNoPlainLetter()
     keeper->currentState().file = dir.filePath(QStringLiteral("part.nc"));
     keeper->currentState().status = ProgramState::InProgress;
     keeper->currentState().lastLine = 1;
+    // In G54, with the offset the board holds: nothing to write.
+    keeper->currentState().coordSystem = QStringLiteral("G54");
+    keeper->currentState().toolNumber = 1;
+    keeper->currentState().offsetsKnown = true;
+    keeper->currentState().storedOffsets = {{QStringLiteral("G54"), Vector4D()}};
     w->updateControlsState();
     rig.drain();
     RealBoxes real(rig, w);

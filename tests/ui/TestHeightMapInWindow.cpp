@@ -47,6 +47,7 @@ class TestHeightMapInWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void probedMapFollowsTheSurfaceOnTheWire_data();
     void probedMapFollowsTheSurfaceOnTheWire();
     void loadingAnotherMapWhileAppliedAppliesIt();
     void abortedApplyClearsUseHeightmap();
@@ -103,14 +104,34 @@ QString tableLine(MainView *view, int row)
 
 } // namespace
 
+void TestHeightMapInWindow::probedMapFollowsTheSurfaceOnTheWire_data()
+{
+    QTest::addColumn<int>("windowUnits"); // the window shows inches (1) or millimetres
+    QTest::addColumn<bool>("boardInches"); // the board reports in inches ($13 = 1)
+    QTest::newRow("millimetres") << 0 << false;
+    // The probe's positions convert by the board's report units, never by
+    // what the window shows: once 25.4 times the heights (7.3 mm into the
+    // work), and once a map stored in inches.
+    QTest::newRow("the window in inches, the board in millimetres") << 1 << false;
+    QTest::newRow("the window in millimetres, the board in inches") << 0 << true;
+}
+
 void TestHeightMapInWindow::probedMapFollowsTheSurfaceOnTheWire()
 {
+    QFETCH(int, windowUnits);
+    QFETCH(bool, boardInches);
     testsupport::TempDir dir;
     QVERIFY(dir.write(QStringLiteral("part.nc"), part));
     const QString mapPath = dir.filePath(QStringLiteral("plate.map"));
     WindowRig rig;
     frmMain *w = rig.create();
+    rig.board.fake.setSetting(13, boardInches ? QStringLiteral("1") : QStringLiteral("0"));
     QVERIFY(rig.open());
+    rig.settings->units.setValue(windowUnits);
+    // An inch report has four decimals: 2.5 µm for each of the two probes a
+    // height takes.
+    const double heightTolerance = boardInches ? 0.003 : 1e-9;
+    const double wireTolerance = boardInches ? 0.004 : 0.001;
     testsupport::ProbingFixture fixture(&rig.board.fake);
     fixture.setSurface(plate);
     fixture.setWorkOffset(offsetX, offsetY, -25);
@@ -166,7 +187,7 @@ void TestHeightMapInWindow::probedMapFollowsTheSurfaceOnTheWire()
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 5; ++c) {
             const double expected = plate(10 * c + offsetX, 10 * r + offsetY) - plate(offsetX, offsetY);
-            QVERIFY2(std::fabs(map->values().value(r, c) - expected) < 1e-9,
+            QVERIFY2(std::fabs(map->values().value(r, c) - expected) < heightTolerance,
                      qPrintable(QStringLiteral("(%1, %2): %3").arg(r).arg(c).arg(map->values().value(r, c))));
         }
     }
@@ -238,7 +259,7 @@ void TestHeightMapInWindow::probedMapFollowsTheSurfaceOnTheWire()
         // Cut moves inside the grid, away from its border cells.
         if (x < 10 || x > 30 || y < 10 || y > 20 || z > 0)
             continue;
-        QVERIFY2(std::fabs(z - expectedZ(x, y)) <= 0.001,
+        QVERIFY2(std::fabs(z - expectedZ(x, y)) <= wireTolerance,
                  qPrintable(QStringLiteral("%1: expected Z %2").arg(line).arg(expectedZ(x, y), 0, 'f', 4)));
         ++checked;
     }

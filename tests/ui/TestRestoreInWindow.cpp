@@ -59,6 +59,9 @@ private slots:
     void runFromALineOnAnArcGoesToItsEnd();
     void powerLossInG55KeepsTheOperatorsG54_data();
     void powerLossInG55KeepsTheOperatorsG54();
+    void systemChangeReadAheadIsNoOffsetOfTheRun();
+    void ownShiftsAreSetAgain();
+    void selfResetResumesAtTheLastLineBeforeItsBanner();
     void resetCountsTheReportsBeforeTheBanner();
     void damagedRecordOffersNothing_data();
     void damagedRecordOffersNothing();
@@ -75,11 +78,30 @@ private:
     // not end.
     bool resumeOnOffer();
 
+    // The board of the power-loss tests: homing on, the offsets given kept
+    // in its memory and followed by its parser, run reports lagging that
+    // many lines behind its answers.
+    void boardKeepsOffsets(const QMap<QString, QList<double>> &offsets, int lag);
+    // Opens the lines as the window's task and runs it; once the board has
+    // taken the line at, atLoss runs (on the board's side) and the board
+    // loses its power; then waits for the run's end, closing the boxes of
+    // the lines it refused meanwhile. The last line the board started;
+    // empty when a step failed.
+    QString cutByPowerLoss(const QStringList &lines, const QString &at, const std::function<void()> &atLoss = {});
+    // f runs the first time the board receives the line, while the result lives.
+    std::unique_ptr<QObject> onFirstReceived(const QString &line, std::function<void()> f);
+    // The G10 lines among those sent.
+    static QStringList offsetWrites(const QStringList &sent);
+    // The resume sent the program on from the line the board last started,
+    // that line once, none before it, to its end. Says what it found wrong.
+    static bool wentOnFrom(const QStringList &sent, const QStringList &lines, const QString &lastRun);
+
     RestoreProgramState *keeper() const { return m_rig->window->restoreProgramState(); }
 
     std::unique_ptr<testsupport::StateFolder> m_folder;
     std::unique_ptr<WindowRig> m_rig;
     testsupport::RecordingUserInterface m_ui;
+    std::unique_ptr<testsupport::TempDir> m_jobs;
 };
 
 void TestRestoreInWindow::initTestCase()
@@ -100,6 +122,7 @@ void TestRestoreInWindow::init()
 void TestRestoreInWindow::cleanup()
 {
     m_rig.reset();
+    m_jobs.reset();
 }
 
 void TestRestoreInWindow::restoreActionFollowsTheRecord_data()
@@ -137,6 +160,11 @@ void TestRestoreInWindow::restoreActionAsksAndForgets()
 {
     keeper()->currentState().file = QStringLiteral("/jobs/a.nc");
     keeper()->currentState().status = ProgramState::Paused;
+    // In G54 with the offset the board holds.
+    keeper()->currentState().coordSystem = QStringLiteral("G54");
+    keeper()->currentState().toolNumber = 1;
+    keeper()->currentState().offsetsKnown = true;
+    keeper()->currentState().storedOffsets = {{QStringLiteral("G54"), Vector4D()}};
     m_rig->window->updateControlsState();
     WindowRig::drain();
     QVERIFY(restoreAction()->isEnabled());
@@ -193,6 +221,8 @@ void TestRestoreInWindow::resumedRunShowsEarlierLinesDone()
     record.file = job;
     record.lastLine = 6;
     record.coordSystem = QStringLiteral("G54");
+    record.offsetsKnown = true;
+    record.storedOffsets = {{QStringLiteral("G54"), Vector4D()}};
     record.status = ProgramState::InProgress;
     record.tasklist = dir.filePath(QStringLiteral("job.ini"));
     record.tasklistIndex = 0;
@@ -355,6 +385,8 @@ void TestRestoreInWindow::runFromALineOnAnArcGoesToItsEnd()
         record.file = job;
         record.lastLine = start;
         record.coordSystem = QStringLiteral("G54");
+        record.offsetsKnown = true;
+        record.storedOffsets = {{QStringLiteral("G54"), Vector4D()}};
         record.status = ProgramState::InProgress;
         record.tasklist = dir.filePath(QStringLiteral("arc.ini"));
         record.tasklistIndex = 0;
@@ -422,46 +454,54 @@ bool TestRestoreInWindow::resumeOnOffer()
 
 void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54_data()
 {
-    QTest::addColumn<bool>("g55Lost");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<bool>("lost");
     QTest::addColumn<QStringList>("offsets"); // the lines of the resume that set offsets
-    // The board keeps its systems' offsets across the loss: G55 is selected
-    // again and nothing is written at all.
-    QTest::newRow("the board kept its offsets") << false << QStringList();
+    // The board keeps its systems' offsets across the loss: the system is
+    // selected again and nothing is written at all.
+    QTest::newRow("the board kept G55") << "G55" << false << QStringList();
     // Its memory lost G55: only G55 is written, G54 never.
-    QTest::newRow("the board lost G55") << true << QStringList{"G10 L2 P2 X-300Y-200Z-30"};
+    QTest::newRow("the board lost G55") << "G55" << true << QStringList{"G10 L2 P2 X-150Y-120Z-30"};
+    // A board that has G59.1 (P7) resumes in it.
+    QTest::newRow("the board kept G59.1") << "G59.1" << false << QStringList();
+    QTest::newRow("the board lost G59.1") << "G59.1" << true << QStringList{"G10 L2 P7 X-150Y-120Z-30"};
 }
 
-// A program in G55 (G54 at X-100 Y-50 Z-20, G55 at X-300 Y-200 Z-30) is cut
-// off by a power loss of the board and resumed after homing: no "$G" was
-// read while it streamed, and the record names G55 all the same, the
-// resume selects G55 again, writes no offset into G54, and the rest of the
-// program runs in G55 from the line the board last reported started.
-void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
+// A program in G55 or G59.1 (G54 at X-100 Y-50 Z-20, the program's system
+// at X-150 Y-120 Z-30, within the board's travel of 200 mm) is cut off by a
+// power loss of the board and resumed after homing: no "$G" was read while
+// it streamed, and the record names the program's system all the same; the
+// resume selects it again, writes no offset into G54, and the rest of the
+// program runs in its system from the line the board last reported started.
+void TestRestoreInWindow::boardKeepsOffsets(const QMap<QString, QList<double>> &offsets, int lag)
 {
-    QFETCH(bool, g55Lost);
-    QFETCH(QStringList, offsets);
     testsupport::FakeFirmware &fake = m_rig->board.fake;
     fake.setCoordinateSystems(true);
+    fake.setWorkOffsetModel(true);
+    // Homing on: it comes up in Alarm after the loss.
     fake.setSetting(22, QStringLiteral("1"));
-    const QList<double> g54{-100, -50, -20, 0};
-    const QList<double> g55{-300, -200, -30, 0};
-    fake.setCoordinateOffset(QStringLiteral("G54"), g54);
-    fake.setCoordinateOffset(QStringLiteral("G55"), g55);
-    // The report's work offset is that of the system the program runs in.
-    fake.setStatusField(QStringLiteral("WCO"), QStringLiteral("-300.000,-200.000,-30.000,0.000"));
+    for (auto it = offsets.cbegin(); it != offsets.cend(); ++it)
+        fake.setCoordinateOffset(it.key(), it.value());
     fake.setRunReports(true);
-    fake.setRunReportLag(3);
+    fake.setRunReportLag(lag);
     m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
+}
 
-    testsupport::TempDir dir;
-    const QStringList lines = cutLines({"G21 G90 G55"}, 30);
-    QVERIFY(dir.write(QStringLiteral("g55.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
-    ProgramTaskList *list = openAsTask(dir.filePath(QStringLiteral("g55.nc")));
-    QVERIFY(list);
+QString TestRestoreInWindow::cutByPowerLoss(const QStringList &lines, const QString &at,
+                                            const std::function<void()> &atLoss)
+{
+    // The file stays for the resume, until the test's end.
+    m_jobs = std::make_unique<testsupport::TempDir>();
+    if (!m_jobs->write(QStringLiteral("job.nc"), lines.join(QLatin1Char('\n')).toLatin1()))
+        return QString();
+    ProgramTaskList *list = openAsTask(m_jobs->filePath(QStringLiteral("job.nc")));
+    if (!list)
+        return QString();
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
     QString lastRun;
     auto cut = std::make_unique<QObject>();
     connect(&fake, &testsupport::FakeFirmware::commandReceived, cut.get(), [&](const QString &line) {
-        if (line != QLatin1String("G1 X20 F1000"))
+        if (line != at)
             return;
         cut.release()->deleteLater();
         // The power goes once the board has taken the line.
@@ -469,59 +509,222 @@ void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
             &fake,
             [&]() {
                 lastRun = fake.lastRunLine();
+                if (atLoss)
+                    atLoss();
                 fake.powerLoss();
-                if (g55Lost)
-                    fake.setCoordinateOffset(QStringLiteral("G55"), {0, 0, 0, 0});
             },
             Qt::QueuedConnection);
     });
     fake.clearRecord();
     m_rig->window->executor()->start(list->work());
-    QVERIFY(WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }));
-    const int started = lines.indexOf(lastRun);
-    QVERIFY(started > 3);
+    if (!WindowRig::waitFor([&lastRun]() { return !lastRun.isEmpty(); }))
+        return QString();
     // The lines that reached the board after it came back were refused
     // (Alarm): their message boxes are closed as they come.
-    QVERIFY(WindowRig::waitFor([this]() {
-        WindowRig::closeBoxes();
-        return !m_rig->window->executor()->isRunning();
-    }));
-    // The record: the line the board last started, and the program's G55.
+    if (!WindowRig::waitFor([this]() {
+            WindowRig::closeBoxes();
+            return !m_rig->window->executor()->isRunning();
+        }))
+        return QString();
+    return lastRun;
+}
+
+std::unique_ptr<QObject> TestRestoreInWindow::onFirstReceived(const QString &line, std::function<void()> f)
+{
+    auto watch = std::make_unique<QObject>();
+    auto seen = std::make_shared<bool>(false);
+    connect(&m_rig->board.fake, &testsupport::FakeFirmware::commandReceived, watch.get(),
+            [line, f, seen](const QString &received) {
+                if (received == line && !*seen) {
+                    *seen = true;
+                    f();
+                }
+            });
+    return watch;
+}
+
+void TestRestoreInWindow::powerLossInG55KeepsTheOperatorsG54()
+{
+    QFETCH(QString, system);
+    QFETCH(bool, lost);
+    QFETCH(QStringList, offsets);
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    const QList<double> g54{-100, -50, -20, 0};
+    const QList<double> own{-150, -120, -30, 0};
+    boardKeepsOffsets({{QStringLiteral("G54"), g54}, {system, own}}, 3);
+    const QStringList lines = cutLines({QStringLiteral("G21 G90 ") + system}, 30);
+    const QString lastRun = cutByPowerLoss(lines, QStringLiteral("G1 X20 F1000"), [&]() {
+        if (lost)
+            QMetaObject::invokeMethod(
+                &fake, [&]() { fake.setCoordinateOffset(system, {0, 0, 0, 0}); }, Qt::QueuedConnection);
+    });
+    const int started = lines.indexOf(lastRun);
+    QVERIFY(started > 3);
+    // The record: the line the board last started, the program's system,
+    // and the offsets as "$#" gave them before the run.
     QVERIFY2(WindowRig::waitFor([this, started]() { return keeper()->currentState().lastLine == started; }),
              qPrintable(QStringLiteral("%1, not %2").arg(keeper()->currentState().lastLine).arg(started)));
-    QCOMPARE(keeper()->currentState().coordSystem, QStringLiteral("G55"));
+    QCOMPARE(keeper()->currentState().coordSystem, system);
+    QCOMPARE(keeper()->currentState().storedOffsets.value(system), Vector4D(-150, -120, -30, 0));
     QCOMPARE(m_rig->board.controller->coordinateSystem()->currentCode(), QStringLiteral("G54"));
 
     // The board came back in G54, in Alarm: the offer, and Yes.
     QString systemAtResume;
-    auto watch = std::make_unique<QObject>();
-    connect(&fake, &testsupport::FakeFirmware::commandReceived, watch.get(), [&](const QString &line) {
-        if (line == lastRun && systemAtResume.isEmpty())
-            systemAtResume = fake.activeCoordinateSystem();
-    });
+    const auto watch = onFirstReceived(lastRun, [&]() { systemAtResume = fake.activeCoordinateSystem(); });
     fake.clearRecord();
     QVERIFY(resumeOnOffer());
     const QStringList sent = fake.receivedCommands();
     const int homing = sent.indexOf(QStringLiteral("$H"));
     QVERIFY2(homing >= 0, qPrintable(sent.join('|')));
-    const int g55Selected = sent.indexOf(QStringLiteral("G55"), homing);
-    QVERIFY2(g55Selected > homing, qPrintable(sent.join('|')));
+    QVERIFY2(sent.indexOf(system, homing) > homing, qPrintable(sent.join('|')));
     QVERIFY2(!sent.contains(QStringLiteral("G54")), qPrintable(sent.join('|')));
+    QCOMPARE(offsetWrites(sent), offsets);
+    // The run goes on in its system from the line the board last started, once.
+    QCOMPARE(systemAtResume, system);
+    QVERIFY(wentOnFrom(sent, lines, lastRun));
+    QCOMPARE(keeper()->currentState().status, ProgramState::Completed);
+    // The operator's G54 is as it was.
+    QCOMPARE(fake.coordinateOffset(QStringLiteral("G54")), g54);
+    QCOMPARE(fake.coordinateOffset(system), own);
+}
+
+bool TestRestoreInWindow::wentOnFrom(const QStringList &sent, const QStringList &lines, const QString &lastRun)
+{
+    const int started = lines.indexOf(lastRun);
+    if (started > 0 && sent.count(lastRun) == 1 && !sent.contains(lines.at(started - 1))
+        && sent.value(sent.size() - 1) == QLatin1String("M30"))
+        return true;
+    qWarning().noquote() << "not gone on from" << lastRun << "alone:" << sent.join('|');
+    return false;
+}
+
+QStringList TestRestoreInWindow::offsetWrites(const QStringList &sent)
+{
     QStringList written;
     for (const QString &line : sent) {
         if (line.startsWith(QLatin1String("G10")))
             written << line;
     }
-    QCOMPARE(written, offsets);
-    // The run goes on in G55 from the line the board last started, once.
-    QCOMPARE(systemAtResume, QStringLiteral("G55"));
-    QCOMPARE(sent.count(lastRun), 1);
-    QVERIFY2(!sent.contains(lines.at(started - 1)), qPrintable(sent.join('|')));
-    QCOMPARE(sent.last(), QStringLiteral("M30"));
-    QCOMPARE(keeper()->currentState().status, ProgramState::Completed);
-    // The operator's G54 is as it was.
+    return written;
+}
+
+// A program cuts in G54, then selects G55. The power goes during its G54
+// section after the board has read the "G55" line: its planner runs ahead
+// of its motion, and the work offset of its reports (G55's) is its
+// parser's. The resume writes no offset (the board kept both), selects
+// G54, and the rest of the G54 section is cut at G54's origin.
+void TestRestoreInWindow::systemChangeReadAheadIsNoOffsetOfTheRun()
+{
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    const QList<double> g54{-100, -50, -20, 0};
+    const QList<double> g55{-300, -200, -30, 0};
+    // The board starts a line only once twelve more were answered.
+    boardKeepsOffsets({{QStringLiteral("G54"), g54}, {QStringLiteral("G55"), g55}}, 12);
+    QStringList lines = cutLines({"G21 G90 G54"}, 12);
+    lines.removeLast(); // M30
+    lines << "G55" << "G0 X0 Y0" << "G1 Z-0.5 F300";
+    for (int y = 1; y <= 12; ++y)
+        lines << QStringLiteral("G1 Y%1 F1000").arg(y);
+    lines << "G0 Z5" << "M30";
+    // The power goes once the board has read the "G55" line.
+    QString wcoAtLoss;
+    const QString lastRun = cutByPowerLoss(lines, QStringLiteral("G55"),
+                                           [&]() { wcoAtLoss = fake.fieldValue(QStringLiteral("WCO")); });
+    const int started = lines.indexOf(lastRun);
+    // Cut in the G54 section, the board's parser in G55.
+    QVERIFY2(started > 0 && started < lines.indexOf(QStringLiteral("G55")), qPrintable(lastRun));
+    QCOMPARE(wcoAtLoss, QStringLiteral("-300.000,-200.000,-30.000,0.000"));
+    QVERIFY(WindowRig::waitFor([this, started]() { return keeper()->currentState().lastLine == started; }));
+    const ProgramState record = keeper()->currentState();
+    QCOMPARE(record.coordSystem, QStringLiteral("G54"));
+    QCOMPARE(record.storedOffsets.value(QStringLiteral("G54")), Vector4D(-100, -50, -20, 0));
+    QCOMPARE(record.storedOffsets.value(QStringLiteral("G55")), Vector4D(-300, -200, -30, 0));
+
+    QString systemAtResume;
+    const auto watch = onFirstReceived(lastRun, [&]() { systemAtResume = fake.activeCoordinateSystem(); });
+    fake.clearRecord();
+    QVERIFY(resumeOnOffer());
+    // The offer adds nothing to its text: nothing to write.
+    QCOMPARE(m_ui.dialogs.last().text.count(QLatin1Char('\n')), 2);
+    const QStringList sent = fake.receivedCommands();
+    QCOMPARE(offsetWrites(sent), QStringList());
+    QCOMPARE(systemAtResume, QStringLiteral("G54"));
+    QVERIFY(wentOnFrom(sent, lines, lastRun));
     QCOMPARE(fake.coordinateOffset(QStringLiteral("G54")), g54);
     QCOMPARE(fake.coordinateOffset(QStringLiteral("G55")), g55);
+}
+
+// A G55 program sets its own G92 shift at X20 (Y where the run found it)
+// and a tool length offset before the line it is cut at. Neither is a
+// system's offset: no G10 is written, and the resume sets both again as the
+// program had them.
+void TestRestoreInWindow::ownShiftsAreSetAgain()
+{
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    const QList<double> g55{-150, -120, -30, 0};
+    boardKeepsOffsets({{QStringLiteral("G54"), {-100, -50, -20, 0}}, {QStringLiteral("G55"), g55}}, 3);
+    const QStringList lines = cutLines({"G21 G90 G55", "G0 Z5", "G0 X20", "G92 X0 Y0", "G43.1 Z-5"}, 30);
+    QList<double> shiftAtLoss;
+    double lengthAtLoss = 0.0;
+    const QString lastRun = cutByPowerLoss(lines, QStringLiteral("G1 X20 F1000"), [&]() {
+        shiftAtLoss = fake.g92Shift();
+        lengthAtLoss = fake.toolLengthOffset();
+    });
+    const int started = lines.indexOf(lastRun);
+    QVERIFY(started > lines.indexOf(QStringLiteral("G43.1 Z-5")));
+    QCOMPARE(lengthAtLoss, -5.0);
+    QCOMPARE(shiftAtLoss.mid(0, 2), (QList<double>{20, 120}));
+    QVERIFY(WindowRig::waitFor([this, started]() { return keeper()->currentState().lastLine == started; }));
+    QCOMPARE(keeper()->currentState().g92, Vector4D(20, 120, 0, 0));
+    QCOMPARE(keeper()->currentState().tlo, -5.0f);
+    QCOMPARE(keeper()->currentState().storedOffsets.value(QStringLiteral("G55")), Vector4D(-150, -120, -30, 0));
+    // Gone with the power.
+    QCOMPARE(fake.toolLengthOffset(), 0.0);
+
+    QList<double> shiftAtResume;
+    double lengthAtResume = 0.0;
+    const auto watch = onFirstReceived(lastRun, [&]() {
+        shiftAtResume = fake.g92Shift();
+        lengthAtResume = fake.toolLengthOffset();
+    });
+    fake.clearRecord();
+    QVERIFY(resumeOnOffer());
+    // The offer named what it writes.
+    const QString offer = m_ui.dialogs.last().text;
+    QVERIFY2(offer.contains(QStringLiteral("the tool length offset: Z 0.000 \u2192 -5.000")), qPrintable(offer));
+    QVERIFY2(offer.contains(QStringLiteral("the G92 shift: X 0.000 \u2192 20.000, Y 0.000 \u2192 120.000")),
+             qPrintable(offer));
+    const QStringList sent = fake.receivedCommands();
+    QCOMPARE(offsetWrites(sent), QStringList());
+    QCOMPARE(lengthAtResume, -5.0);
+    QCOMPARE(shiftAtResume.mid(0, 3), shiftAtLoss.mid(0, 3));
+    QVERIFY(wentOnFrom(sent, lines, lastRun));
+    QCOMPARE(fake.coordinateOffset(QStringLiteral("G55")), g55);
+}
+
+// The board resets by itself in a run (its banner, the program still open):
+// the lines the link still writes it after its banner and their reports are
+// not the run's. The resume goes on from the last line the board started
+// before its banner.
+void TestRestoreInWindow::selfResetResumesAtTheLastLineBeforeItsBanner()
+{
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    fake.setRunReports(true);
+    fake.setRunReportLag(3);
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    const QStringList lines = cutLines({"G21 G90"}, 40);
+    // Its watchdog: no homing on this machine, Idle after it.
+    const QString lastRun = cutByPowerLoss(lines, QStringLiteral("G1 X20 F1000"));
+    const int started = lines.indexOf(lastRun);
+    QVERIFY(started > 3);
+    QVERIFY(WindowRig::waitFor([this]() { return m_rig->board.controller->session() != nullptr; }));
+    testsupport::drainPostedEvents();
+    QVERIFY2(keeper()->currentState().lastLine == started,
+             qPrintable(QStringLiteral("%1, not %2").arg(keeper()->currentState().lastLine).arg(started)));
+
+    fake.clearRecord();
+    QVERIFY(resumeOnOffer());
+    QVERIFY(wentOnFrom(fake.receivedCommands(), lines, lastRun));
 }
 
 // The operator resets the board (0x18) while a run streams, the board
@@ -579,28 +782,37 @@ void TestRestoreInWindow::resetCountsTheReportsBeforeTheBanner()
 
     fake.clearRecord();
     QVERIFY(resumeOnOffer());
-    const QStringList sent = fake.receivedCommands();
-    QCOMPARE(sent.count(lastRun), 1);
-    QVERIFY2(!sent.contains(lines.at(started - 1)), qPrintable(sent.join('|')));
-    QCOMPARE(sent.last(), QStringLiteral("M30"));
+    QVERIFY(wentOnFrom(fake.receivedCommands(), lines, lastRun));
 }
 
 void TestRestoreInWindow::damagedRecordOffersNothing_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown"); // what the window says of it; empty: the value
+    // Kept: the file holds a good record, which this board cannot take; the
+    // Restore action says so again. Otherwise the file's record is left out.
+    QTest::addColumn<bool>("kept");
     // Once sent after "$H" as it stood: the board's defaults restored,
     // a move to the stored position, a torn text.
-    QTest::newRow("a system that restores the defaults") << "gcodeProgramCoordSystem" << "$RST=*";
-    QTest::newRow("a system that moves to G28") << "gcodeProgramCoordSystem" << "G28";
-    QTest::newRow("a torn system") << "gcodeProgramCoordSystem" << "G55ueWcoY=-20.25";
+    QTest::newRow("a system that restores the defaults") << "gcodeProgramCoordSystem" << "$RST=*" << QString() << false;
+    QTest::newRow("a system that moves to G28") << "gcodeProgramCoordSystem" << "G28" << QString() << false;
+    QTest::newRow("a torn system") << "gcodeProgramCoordSystem" << "G55ueWcoY=-20.25" << QString() << false;
     // Once "G10 L2 P1 X0", the operator's zero overwritten.
-    QTest::newRow("an offset beyond a float") << "gcodeProgramValueWcoX" << "1e39";
+    QTest::newRow("an offset beyond a float") << "gcodeProgramValueWcoX" << "1e39" << QString() << false;
     // Once "T1215752191".
-    QTest::newRow("a tool beyond its range") << "gcodeProgramToolNumber" << "99999999999";
-    QTest::newRow("a line beyond its range") << "gcodeProgramLastLine" << "99999999999";
+    QTest::newRow("a tool beyond its range") << "gcodeProgramToolNumber" << "99999999999" << QString() << false;
+    QTest::newRow("a line beyond its range") << "gcodeProgramLastLine" << "99999999999" << QString() << false;
     // Once dropped at the next write, and the file's change no longer asked about.
-    QTest::newRow("a file size that is no number") << "gcodeProgramFileSize" << "big";
+    QTest::newRow("a file size that is no number") << "gcodeProgramFileSize" << "big" << QString() << false;
+    // Once "G10 L2 P2 X1000000015047466219876688855040".
+    QTest::newRow("an offset of 1e30") << "gcodeProgramStoredOffsetG55" << "1e30,-200,-30,0" << QString() << false;
+    // Finite, and beyond the machine's travel (200 mm): once "G10 L2 P2 Z-300".
+    QTest::newRow("an offset beyond the travel") << "gcodeProgramStoredOffsetG55" << "0,0,-300,0"
+                                                 << "gcodeProgramStoredOffsetG55 holds -300.000 mm in Z, beyond the "
+                                                    "machine's travel of 200.000 mm on that axis ($132)"
+                                                 << true;
+    QTest::newRow("a tool length of 1e20") << "gcodeProgramValueTlo" << "1e20" << QString() << false;
 }
 
 // A state.dat damaged by a disk fault, a torn write or a hand edit: the
@@ -610,6 +822,8 @@ void TestRestoreInWindow::damagedRecordOffersNothing()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(bool, kept);
     testsupport::TempDir dir;
     QVERIFY(dir.write(QStringLiteral("job.nc"), "G0 X1\nG1 X2 F100\nM30\n"));
     QVERIFY(dir.write(QStringLiteral("job.ini"),
@@ -622,6 +836,9 @@ void TestRestoreInWindow::damagedRecordOffersNothing()
     record.mode = QStringLiteral("milling");
     record.wco = Vector4D(-120.5, -80.25, -35, 0);
     record.coordSystem = QStringLiteral("G55");
+    // As the board holds them.
+    record.offsetsKnown = true;
+    record.storedOffsets = {{QStringLiteral("G55"), Vector4D()}};
     record.toolNumber = 2;
     record.status = ProgramState::InProgress;
     record.tasklist = dir.filePath(QStringLiteral("job.ini"));
@@ -635,7 +852,8 @@ void TestRestoreInWindow::damagedRecordOffersNothing()
     {
         QSettings file(keeper()->statePath(), QSettings::IniFormat);
         file.beginGroup(file.childGroups().value(0));
-        file.setValue(key, value);
+        // A list of numbers as the writer writes one.
+        file.setValue(key, value.contains(QLatin1Char(',')) ? QVariant(value.split(QLatin1Char(','))) : QVariant(value));
         file.endGroup();
     }
     keeper()->loadState();
@@ -647,10 +865,13 @@ void TestRestoreInWindow::damagedRecordOffersNothing()
     WindowRig::drain();
     QCOMPARE(m_ui.dialogs.size(), 1);
     QCOMPARE(m_ui.dialogs.first().type, int(ADialog::Warning));
-    QVERIFY2(m_ui.dialogs.first().text.contains(key) && m_ui.dialogs.first().text.contains(value),
+    QVERIFY2(m_ui.dialogs.first().text.contains(key)
+                 && m_ui.dialogs.first().text.contains(shown.isEmpty() ? value : shown),
              qPrintable(m_ui.dialogs.first().text));
-    QVERIFY(!keeper()->hasUnfinishedProgram());
-    QVERIFY(!restoreAction()->isEnabled());
+    QCOMPARE(keeper()->hasUnfinishedProgram(), kept);
+    m_rig->window->updateControlsState();
+    WindowRig::drain();
+    QCOMPARE(restoreAction()->isEnabled(), kept);
     const QStringList sent = m_rig->board.fake.receivedCommands();
     for (const QString &line : sent)
         QVERIFY2(!line.startsWith(QLatin1String("$H")) && !line.startsWith(QLatin1String("G10"))

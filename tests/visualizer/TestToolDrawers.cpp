@@ -158,21 +158,26 @@ void TestToolDrawers::configurationWithoutToolModeShowsTheCutter()
 
 void TestToolDrawers::followsTheWorkPosition_data()
 {
-    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("units");      // the window's
+    QTest::addColumn<int>("reportInches"); // the board's $13
     QTest::addColumn<QString>("state");
     QTest::addColumn<Vector3D>("expected");
-    QTest::newRow("millimetres") << 0 << "Run" << Vector3D(11, 22, -3);
+    QTest::newRow("millimetres") << 0 << 0 << "Run" << Vector3D(11, 22, -3);
     // The board reports inches: the scene is in millimetres.
-    QTest::newRow("inches") << 1 << "Run" << Vector3D(11 * 25.4f, 22 * 25.4f, -3 * 25.4f);
+    QTest::newRow("inches") << 0 << 1 << "Run" << Vector3D(11 * 25.4f, 22 * 25.4f, -3 * 25.4f);
+    // The window's units only change what it shows.
+    QTest::newRow("the window in inches, the board in millimetres") << 1 << 0 << "Run" << Vector3D(11, 22, -3);
     // In check mode the machine does not move: the tool stays.
-    QTest::newRow("check mode") << 0 << "Check" << Vector3D(1, 2, 0);
+    QTest::newRow("check mode") << 0 << 0 << "Check" << Vector3D(1, 2, 0);
 }
 
 void TestToolDrawers::followsTheWorkPosition()
 {
     QFETCH(int, units);
+    QFETCH(int, reportInches);
     QFETCH(QString, state);
     QFETCH(Vector3D, expected);
+    m_rig->setConfig(ConfigKeys::REPORT_INCHES, reportInches);
     m_rig->report(QStringLiteral("<Idle|MPos:1.000,2.000,0.000|WCO:0.000,0.000,0.000>"));
     auto tool = mainTool();
     m_rig->settings->units.setValue(units);

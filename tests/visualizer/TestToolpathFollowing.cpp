@@ -1,5 +1,7 @@
 #include "controller/CncStatus.h"
 #include "controller/WorkPosition.h"
+#include "controller/config/Config.h"
+#include "controller/config/ConfigKeys.h"
 #include "controller/command/Command.h"
 #include "execution/GCodeProgram.h"
 #include "program/GCodeModel.h"
@@ -181,7 +183,7 @@ void TestToolpathFollowing::drawerParts()
 
 void TestToolpathFollowing::runReportsAndPositionDrawUpToTheTool_data()
 {
-    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("units"); // the board's report units, $13; the window shows the others
     QTest::newRow("millimetres") << 0;
     // The board reports inches: 1 in X is searched at 25.4 mm.
     QTest::newRow("inches") << 1;
@@ -191,12 +193,17 @@ void TestToolpathFollowing::runReportsAndPositionDrawUpToTheTool()
 {
     QFETCH(int, units);
     Drawing d(*m_rig, kProgram);
-    d.settings->units.setValue(units);
+    // Positions convert by the board's report units, never by the window's:
+    // the board is set to them ("$13="), and reports its positions in them.
+    QVERIFY(m_rig->controller->config()->setValue(controller::config::ConfigKeys::REPORT_INCHES, units));
+    QVERIFY(ControllerBoard::waitFor([this, units]() { return m_rig->fake.reportsInches() == (units == 1); }));
+    d.settings->units.setValue(1 - units);
     // A change of the settings rebuilds the toolpath; then the first frame:
     // from then on colour changes are patches.
     QCoreApplication::sendPostedEvents();
     d.toolpath()->gcodeDrawer()->updateData();
-    const float scale = units ? 1.0f / 25.4f : 1.0f;
+    // The board's report converts the millimetres it keeps.
+    const float scale = 1.0f;
     const SegmentRange arc(d.model(), kArcLine);
     QVERIFY(arc.valid);
     QVERIFY(arc.last - arc.first > 8);
@@ -237,6 +244,7 @@ void TestToolpathFollowing::runReportsAndPositionDrawUpToTheTool()
 
     QVERIFY(rig.runToEnd(d.f.program));
     QVERIFY(d.f.program.isCompleted());
+    QVERIFY(m_rig->controller->config()->setValue(controller::config::ConfigKeys::REPORT_INCHES, 0));
     QCOMPARE(atStart, QList<QList<bool>>({{false, false}}));
     // The lines before the running arc are finished; the position is taken
     // once five reports have moved forward along the path; the segment under
