@@ -21,7 +21,9 @@
 
 class ADrawable;
 class OctantView;
+class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
+class QOpenGLTextureBlitter;
 class QPainter;
 
 // Paints the tree of drawables into its GL widget: a GL pass that draws every
@@ -72,6 +74,12 @@ public:
     void addDrawable(ADrawable *drawable);
     // The picture is to change: the next frame tick draws.
     void requestFrame();
+    // Only the texts of the painter pass are to change: the next frame tick
+    // paints them over the scene kept from the last frame.
+    void requestTextFrame();
+    bool isTextFrameRequested() const { return m_textRequested; }
+    // The last scene frame is kept for the text frames.
+    bool isSceneKept() const { return m_sceneKept; }
     // One tick of the frame timer: a frame when the picture changed and the
     // pacing lets it, a step of a preset move.
     void frameTick();
@@ -146,11 +154,15 @@ public:
     int measuredFps() const { return m_measuredFps; }
     int frameCount() const { return m_frameCounter; }
     // What the frames cost the GUI thread since the last reset.
+    // frames are those that drew the scene; text frames only put the kept
+    // scene back and painted the texts over it.
     struct FrameStatistics
     {
         int frames = 0;
         double totalMs = 0.0;
         double longestMs = 0.0;
+        int textFrames = 0;
+        double textMs = 0.0;
     };
     const FrameStatistics &frameStatistics() const { return m_frameStatistics; }
     void resetFrameStatistics() { m_frameStatistics = FrameStatistics(); }
@@ -220,6 +232,16 @@ private:
     void logGLInformation();
     void glPass();
     void painterPass(QPainter &painter);
+    // The size of the GL widget's framebuffer in device pixels.
+    QSize framebufferSize() const;
+    // The GL pass, its picture kept in a texture for the text frames; false
+    // when the driver cannot keep it (the scene is drawn all the same).
+    bool drawScene();
+    bool dropAfterFailure();
+    // Draws the kept scene into the widget's framebuffer; false when the
+    // driver cannot.
+    bool putBackScene();
+    void dropKeptScene();
     void startAnimation(double pitch, double yaw);
     void animationStep();
     void fitDistance();
@@ -246,7 +268,16 @@ private:
     // A frame is to be drawn; cleared as a frame starts. Changes made while
     // a frame is drawn are in that frame.
     bool m_frameRequested = true;
+    bool m_textRequested = false;
     bool m_painting = false;
+    // The last scene frame's GL picture, for the text frames.
+    QOpenGLFramebufferObject *m_sceneCache = nullptr;
+    // Where the scene is drawn for a window's own framebuffer (QGLWidget).
+    QOpenGLFramebufferObject *m_sceneTarget = nullptr;
+    QOpenGLTextureBlitter *m_blitter = nullptr;
+    bool m_sceneKept = false;
+    // The driver failed to copy a frame: every frame draws the scene.
+    bool m_keepFailed = false;
     int m_verticesDrawn = 0;
     bool m_antialiasing = false;
     bool m_multisampling = false;
