@@ -68,23 +68,17 @@ void ProgramPauseNote::followExecutor()
         m_pendingLine = 0;
         set(QString());
     });
-    connect(executor, &ProgramExecutor::cmdCreated, context,
-            [this, executor, guard, context](const controller::command::TCommand &command) {
+    connect(executor, &ProgramExecutor::lineAnswered, context,
+            [this, executor, guard](const controller::command::TCommand &answered) {
                 // The program's own lines, not those of a macro it calls.
-                if (!command || command->context().data() != executor)
+                if (answered->context().data() != executor || !answered->isOk() || !pausesProgram(answered->text()))
                     return;
-                connect(command.data(), &controller::command::Command::receivedResponse, context,
-                        [this, guard](const controller::command::TCommand &answered) {
-                            if (!answered->isOk() || !pausesProgram(answered->text()))
-                                return;
-                            const int index = ProgramCommand(answered.data()).lineIndex();
-                            ProgramData *data = guard ? guard->programData() : nullptr;
-                            m_pendingLine = index + 1;
-                            m_pendingText = data && index >= 0 && index < data->lineCount()
-                                ? data->line(index)->toString()
-                                : answered->text();
-                            onStatusChanged();
-                        });
+                const int index = ProgramCommand(answered.data()).lineIndex();
+                ProgramData *data = guard ? guard->programData() : nullptr;
+                m_pendingLine = index + 1;
+                m_pendingText = data && index >= 0 && index < data->lineCount() ? data->line(index)->toString()
+                                                                                : answered->text();
+                onStatusChanged();
             });
 }
 

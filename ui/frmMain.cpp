@@ -666,13 +666,9 @@ void frmMain::onMainExecutorChanged()
         m_taskbarProgress->setValue(guard->nextIndex());
         m_taskbarProgress->show();
     });
-    connect(raw, &ProgramExecutor::cmdCreated, context, [this, raw, guard](controller::command::TCommand command) {
-        if (!command || command->context().data() != raw)
-            return;
-        connect(command.data(), &controller::command::Command::receivedResponse, this, [this, guard]() {
-            if (m_taskbarProgress && guard)
-                m_taskbarProgress->setValue(guard->nextIndex());
-        });
+    connect(raw, &ProgramExecutor::lineAnswered, context, [this, raw, guard](const controller::command::TCommand &command) {
+        if (command->context().data() == raw && m_taskbarProgress && guard)
+            m_taskbarProgress->setValue(guard->nextIndex());
     });
     m_programEnds->followRun(raw, context);
 }

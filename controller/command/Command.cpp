@@ -225,14 +225,20 @@ void Command::markSent()
     m_sent = true;
     m_elapsed.start();
     startTimeout();
-    emit sent(self());
+    const TCommand command = self();
+    emit sent(command);
+    if (m_context)
+        m_context->commandSent(*this);
 }
 
 void Command::addResponse(const QString &line)
 {
     m_responses.append(line);
     onResponse();
-    emit receivedResponse(self());
+    const TCommand command = self();
+    emit receivedResponse(command);
+    if (m_context)
+        m_context->commandAnswered(*this);
 }
 
 void Command::appendResponse(const QString &line)
@@ -247,7 +253,13 @@ void Command::onResponse()
 
 void Command::deleterImpl()
 {
+    // Off the context's list first, as the first to hear of the end.
+    const TCommandContext context = m_context;
+    if (context)
+        context->removeCommand(this);
     emit done();
+    if (context)
+        context->commandReleased(*this);
     m_context.reset();
     QObject::deleteLater();
 }

@@ -83,6 +83,11 @@ public:
     }
     QObject *boardHold() const { return m_boardHold.data(); }
 
+    // Marks the command's context keeps on it, its own business (what it
+    // follows of the command).
+    int contextFlags() const { return m_contextFlags; }
+    void addContextFlags(int flags) { m_contextFlags |= flags; }
+
     // Milliseconds without the completing line after writing; 0 for none.
     void setTimeout(int ms);
     QString debugString() const;
@@ -138,6 +143,7 @@ private:
     QStringList m_linesInBuffer;
     bool m_holdBound = false;
     QPointer<QObject> m_boardHold;
+    int m_contextFlags = 0;
 };
 
 } // namespace controller::command

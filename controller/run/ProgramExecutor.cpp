@@ -76,6 +76,9 @@ void ProgramExecutor::followNested(const SPtr &nested)
         return;
     ProgramExecutor *inner = nested.data();
     connect(inner, &ProgramExecutor::cmdCreated, this, &ProgramExecutor::cmdCreated);
+    connect(inner, &ProgramExecutor::lineSent, this, &ProgramExecutor::lineSent);
+    connect(inner, &ProgramExecutor::lineAnswered, this, &ProgramExecutor::lineAnswered);
+    connect(inner, &ProgramExecutor::lineReleased, this, &ProgramExecutor::lineReleased);
     connect(inner->executableSignals(), &ExecutableSignals::errorOccurred, this,
             [this, inner]() { copyError(*inner); });
     connect(inner->executableSignals(), &ExecutableSignals::done, this, [this, inner]() {
@@ -184,6 +187,7 @@ void ProgramExecutor::doSendNext()
             return;
         }
         m_pendingCommand = command;
+        command->addContextFlags(Announced);
         emit cmdCreated(command);
         // A listener may have stopped the run.
         if (!m_pendingCommand || !isActive())
@@ -271,13 +275,49 @@ void ProgramExecutor::failRefused(const TCommand &command, const QString &refusa
 
 void ProgramExecutor::watchCommand(const TCommand &command)
 {
-    connect(command.data(), &controller::command::Command::receivedResponse, this, [this](const TCommand &c) {
-        if (c->isOk() || error().isError())
-            return;
-        setError(describeError(error::CommandCategory::fromCommand(c)));
-    });
-    connect(command.data(), &controller::command::Command::done, this, [this]() { postNextStep(); });
+    // Its answer and its end come through commandAnswered and
+    // commandReleased when it is one of this executor's; one of another
+    // context tells through its signals.
+    if (command->context().data() == this) {
+        command->addContextFlags(Watched);
+    } else {
+        connect(command.data(), &controller::command::Command::receivedResponse, this,
+                [this](const TCommand &c) { failOnError(c); });
+        connect(command.data(), &controller::command::Command::done, this, [this]() { postNextStep(); });
+    }
     checkProgramEnd(command);
+}
+
+void ProgramExecutor::failOnError(const TCommand &command)
+{
+    if (command->isOk() || error().isError())
+        return;
+    setError(describeError(error::CommandCategory::fromCommand(command)));
+}
+
+// The executor's own commands; those of a nested executor come through its
+// signals, which followNested passes on.
+void ProgramExecutor::commandSent(controller::command::Command &command)
+{
+    if (command.contextFlags() & Announced)
+        emit lineSent(command.sharedFromThis());
+}
+
+void ProgramExecutor::commandAnswered(controller::command::Command &command)
+{
+    const TCommand answered = command.sharedFromThis();
+    if (command.contextFlags() & Announced)
+        emit lineAnswered(answered);
+    if (command.contextFlags() & Watched)
+        failOnError(answered);
+}
+
+void ProgramExecutor::commandReleased(controller::command::Command &command)
+{
+    if (command.contextFlags() & Announced)
+        emit lineReleased(command);
+    if (command.contextFlags() & Watched)
+        postNextStep();
 }
 
 void ProgramExecutor::checkProgramEnd(const TCommand &command)
