@@ -1,21 +1,16 @@
 // Streaming throughput of the send queue: short G-code lines go through the
-// queue, the real link (TCP loopback or a pseudo-terminal opened as a serial
-// port) and the response dispatcher to the fake board, which runs in its own
-// thread and answers every line at once. Prints lines per second and the
-// bytes in flight (the character-counting window is 127 bytes, the board's
-// receive buffer 128). Fails when the board's buffer overflowed or a line was
+// controller's queue and link (TCP loopback or a pseudo-terminal opened as a
+// serial port) to the fake board, which runs in its own thread and answers
+// every line at once. Prints lines per second and the bytes in flight: the
+// queue's, which hands lines on ahead of the board's buffer, while the
+// link's character counting keeps the board's buffer of 128 bytes within
+// the window of 127. Fails when the board's buffer overflowed or a line was
 // lost.
 //
 // Usage: bench_streaming [lines] (default 100000)
-#include "controller/CncStatus.h"
-#include "controller/MainResponseHandler.h"
+#include "controller/Controller.h"
 #include "controller/SendQueue.h"
-#include "controller/connection/Connection.h"
-#include "controller/connection/SerialConnection.h"
-#include "controller/connection/TCPConnection.h"
 #include "tests/support/BoardThread.h"
-#include "tests/support/FakeController.h"
-#include "tests/support/QueueLink.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -25,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace controller;
@@ -35,9 +31,17 @@ namespace {
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (!condition() && wait.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return condition();
+}
+
 bool stream(bool tcp, int count)
 {
-    using namespace controller::connection;
     const char *name = tcp ? "TCP loopback" : "pseudo-terminal";
     testsupport::BoardThread board;
     const QString where = board.open(tcp);
@@ -46,33 +50,19 @@ bool stream(bool tcp, int count)
         return true;
     }
 
-    Connection link;
-    CncStatus status;
-    SendQueue queue(&status);
-    MainResponseHandler dispatcher;
-    testsupport::QueueLink::LineRouter router(&status, &queue);
-    dispatcher.insert(&router, false);
-    QObject::connect(&queue, &SendQueue::actualSend, &link, &Connection::write);
-    QObject::connect(
-        &link, &Connection::onLine, &link, [&](const QString &line) { dispatcher.handleResponseLine(line); },
-        Qt::QueuedConnection);
-    if (tcp) {
-        link.registerType<ConnectionImpl, TCPConnection, Connection *>();
-        link.setSettings(std::make_unique<TcpSettings>());
-        link.postSettings(std::make_unique<TcpSettings>(QStringLiteral("127.0.0.1"), short(where.toInt())));
-    } else {
-        link.registerType<ConnectionImpl, SerialConnection, Connection *>();
-        link.setSettings(std::make_unique<SerialSettings>());
-        link.postSettings(std::make_unique<SerialSettings>(where, 115200));
-    }
-    QElapsedTimer wait;
-    wait.start();
-    while (!link.isConnected() && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (!link.isConnected()) {
-        std::printf("streaming over %s: the link did not open\n", name);
+    auto controller = std::make_unique<Controller>();
+    bool session = false;
+    QObject::connect(controller.get(), &Controller::newSession, [&]() { session = true; });
+    if (tcp)
+        controller->setTcpSettings(QStringLiteral("127.0.0.1"), where.toInt());
+    else
+        controller->setSerialSettings(where, 115200);
+    if (!waitUntil([&]() { return session && !controller->isReadingConfig(); }, 30000)) {
+        std::printf("streaming over %s: the controller did not identify the board\n", name);
         return false;
     }
+    SendQueue &queue = *controller->queue();
+    const int before = board.receivedLines();
 
     QElapsedTimer timer;
     timer.start();
@@ -114,7 +104,7 @@ bool stream(bool tcp, int count)
     const double seconds = timer.nsecsElapsed() / 1e9;
     sampler.stop();
 
-    const int received = board.receivedLines();
+    const int received = board.receivedLines() - before;
     const QString overflow = board.overflow();
     std::printf("streaming over %s: %d lines such as \"G1X123Y4\", the board answering at once\n", name, count);
     std::printf("  commands made      %.0f /s (not part of the figures below)\n", count / createSeconds);
@@ -122,7 +112,8 @@ bool stream(bool tcp, int count)
     std::printf("  throughput         %.0f lines/s\n", count / seconds);
     std::printf("  bytes in flight    %.1f mean over time (1 ms samples), %.1f mean at each write, %d peak seen\n",
                 samples ? sampledSum / samples : 0.0, written ? inFlightAtWrites / written : 0.0, maxInFlight);
-    std::printf("  window             %d bytes; board buffer 128 bytes, %s\n", queue.window(),
+    std::printf("  window             %d bytes, handed on beyond it at most %d; board buffer 128 bytes, %s\n",
+                queue.window(), queue.handOnLimit(),
                 overflow.isEmpty() ? "never overflowed" : qPrintable(QStringLiteral("OVERFLOW: ") + overflow));
     std::printf("  board received     %d lines\n", received);
     std::printf("  event dispatcher   %s\n\n", QAbstractEventDispatcher::instance()->metaObject()->className());

@@ -1,6 +1,6 @@
 #include "controller/CommandProgress.h"
 
-#include "controller/SequenceNumber.h"
+#include "controller/SequenceTag.h"
 
 #include <QDebug>
 
@@ -38,21 +38,9 @@ void CommandProgress::addSentCommand(const command::TCommand &command, int numbe
     qDebug() << "[cmd_run]" << "addSentCommand" << number << command->text() << m_entries.size();
 }
 
-bool CommandProgress::handleResponseLine(const QString &line)
-{
-    if (!line.startsWith(QLatin1String("run")))
-        return false;
-    const int number = SequenceNumber::parse(line);
-    qDebug() << "[cmd_run]" << "handleResponseLine" << line;
-    if (number < 0)
-        return false;
-    setActiveCommand(number);
-    return true;
-}
-
 bool CommandProgress::handleRunLine(const QString &line, int number)
 {
-    if (!line.startsWith(QLatin1String("run")) || SequenceNumber::parse(line) < 0)
+    if (!line.startsWith(QLatin1String("run")) || sequence_tag::numberOfReceived(line) < 0)
         return false;
     qDebug() << "[cmd_run]" << "handleResponseLine" << line << number;
     if (number >= 0)

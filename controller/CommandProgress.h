@@ -1,6 +1,5 @@
 #pragma once
 
-#include "controller/IResponseHandler.h"
 #include "controller/command/Command.h"
 
 #include <QList>
@@ -10,11 +9,12 @@
 namespace controller {
 
 // Which command the machine executes now. The controller reports it with
-// "run" lines that carry the sequence tag of the command; the record keeps
-// the dynamic properties of the recent tagged commands that have any (the
-// program executors mark each of their commands with its program line), so
-// that the properties of the running one are known.
-class CommandProgress : public QObject, public IResponseHandler
+// "run" lines that carry the sequence tag of the command, which the link
+// names by the number the line was handed on with; the record keeps the
+// dynamic properties of the recent commands that have any (the program
+// executors mark each of their commands with its program line), so that the
+// properties of the running one are known.
+class CommandProgress : public QObject
 {
     Q_OBJECT
 public:
@@ -23,14 +23,12 @@ public:
 
     explicit CommandProgress(QObject *parent = nullptr);
 
-    // Called once the command went out with the number: its tag, or the
-    // number a link with its own line flow names it by. Commands whose text
-    // begins with "$" and commands without properties are not tracked.
+    // Called once the link wrote the command, with the number it names the
+    // command by. Commands whose text begins with "$" and commands without
+    // properties are not tracked.
     void addSentCommand(const command::TCommand &command, int number);
-    // Consumes the tagged "run" lines.
-    bool handleResponseLine(const QString &line) override;
-    // The same for a line from such a link, which names the command it
-    // belongs to (number; -1 when it knows none).
+    // Consumes the tagged "run" lines; number names the command the link
+    // says the line belongs to (-1 when it knows none).
     bool handleRunLine(const QString &line, int number);
     // Selects the entry with the number and drops it and every older one.
     void setActiveCommand(int number);

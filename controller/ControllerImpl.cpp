@@ -47,11 +47,6 @@ namespace {
 // banners waiting in the event queue leads to one handling.
 constexpr quint64 hardwareResetChannelId = 0xc7a1b0a4d5e7001ULL;
 
-// The least the queue hands lines on beyond the board's buffer: at 115200
-// baud some 350 ms of lines; on a faster board the queue hands on as much
-// as the board takes in a while (SendQueue::setLookAheadTime).
-constexpr int lineLookAheadBytes = 4096;
-
 // The unsolicited messages of the firmware, as it writes them.
 bool isFloatingResponse(const QString &line)
 {
@@ -115,7 +110,6 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     // hands them on ahead of the board's buffer, so that a busy GUI thread
     // does not leave the board waiting for its next line. The link tags
     // each line as it writes it and tells which it wrote.
-    sendQueue->setLookAhead(lineLookAheadBytes);
     QObject::connect(sendQueue, &SendQueue::handOn, connection, &connection::Connection::handOn);
     QObject::connect(connection, &connection::Connection::linesWritten, sendQueue, &SendQueue::takeWritten);
     QObject::connect(sendQueue, &SendQueue::windowChanged, connection, &connection::Connection::setFlowWindow);
@@ -128,10 +122,6 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     // A stop or reset byte emptied the board's buffer: what it held leaves
     // the queue at once, before any late answer to it is handled.
     QObject::connect(connection, &connection::Connection::linesForgotten, sendQueue, &SendQueue::takeForgotten);
-    // Queued as the lines are: the late answers the link read before this
-    // are handled first.
-    QObject::connect(connection, &connection::Connection::forgottenLinesSettled, sendQueue,
-                     &SendQueue::settleForgotten, Qt::QueuedConnection);
     // Whoever writes a setting (the properties dialog, the console, a macro,
     // a program line), the board's answer tells what it holds: followed as
     // the line goes to the link, before anyone hears of its answer.

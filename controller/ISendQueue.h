@@ -31,11 +31,11 @@ public:
     ISendQueue &operator=(const ISendQueue &) = delete;
     virtual ~ISendQueue() = default;
 
-    // Bytes written and not yet answered, sequence tags included.
+    // Bytes handed on to the link and not yet answered, sequence tags included.
     virtual int bytesInFlight() const = 0;
-    // Written commands not yet completed, timed out or removed.
+    // Commands handed on and not yet completed, timed out or removed.
     virtual int sentCount() const = 0;
-    // Accepted commands not yet written; with a context only that context's.
+    // Accepted commands not yet handed on; with a context only that context's.
     virtual int pendingCount(const command::CommandContext *context = nullptr) const = 0;
     // True when the command was accepted (written at once or queued).
     virtual bool send(const command::TCommand &command) = 0;

@@ -2,7 +2,7 @@
 
 #include "controller/BoardOwner.h"
 #include "controller/CncStatus.h"
-#include "controller/command/StoringLine.h"
+#include "controller/SequenceTag.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -17,9 +17,10 @@ namespace controller {
 using command::Command;
 using command::CommandContext;
 using command::TCommand;
+using sequence_tag::wireLength;
 
 SendQueue::SendQueue(CncStatus *status, QObject *parent)
-    : SequenceNumber(parent)
+    : QObject(parent)
     , Postable(this)
     , m_progress(new CommandProgress(this))
     , m_status(status)
@@ -138,9 +139,7 @@ ISendQueue::RunStop SendQueue::runStop(const CommandContext *context) const
 
 int SendQueue::lineNumber(const Command *command) const
 {
-    if (m_lookAhead > 0)
-        return m_handOnNumbers.value(command, -1);
-    return numberOf(command);
+    return m_handOnNumbers.value(command, -1);
 }
 
 TCommand SendQueue::handedOn(int number) const
@@ -161,17 +160,13 @@ void SendQueue::takenFromSent(const Command &command)
 
 bool SendQueue::fits(const Command &command) const
 {
-    const QByteArray &data = command.data();
-    // Lines wait while a storing line is unanswered, and for a free number.
-    // With a look-ahead the link's flow holds the lines after a storing
-    // line, and tags the lines as it writes them.
-    if (data.endsWith('\r') && m_lookAhead == 0 && (m_storingNumber >= 0 || !hasFreeNumber()))
-        return false;
+    // The link's flow holds the lines after a storing line, and tags the
+    // lines as it writes them: here only the bytes count.
     const int inFlight = m_sentBytes;
-    const int limit = m_window + (m_lookAhead > 0 ? handOnLimit() : 0);
+    const int limit = m_window + handOnLimit();
     // A command accepted under a larger window than the present one goes
     // alone: the controller has shown that its buffer holds it.
-    return inFlight + wireLength(data) <= limit || inFlight == 0;
+    return inFlight + wireLength(command.data()) <= limit || inFlight == 0;
 }
 
 void SendQueue::setClock(std::function<qint64()> clock)
@@ -219,8 +214,6 @@ int SendQueue::answerRate() const
 
 int SendQueue::handOnLimit() const
 {
-    if (m_lookAhead <= 0)
-        return 0;
     // What the board took lately, not what it might take: a board that
     // takes more shows it within a second, as the lines go.
     const qint64 measured = qint64(answerRate()) * m_lookAheadMs / 1000;
@@ -232,49 +225,35 @@ void SendQueue::write(const TCommand &command)
     Command *c = command.data();
     connect(c, &Command::done, this, &SendQueue::postSendPending);
     connect(c, &Command::responseTimeout, this, [this](const TCommand &timedOut) {
-        // A late answer may still come: the number stays its own till then
-        // (the link's flow keeps the tag of a line it wrote).
+        // Nobody waits for its answer any more: it holds the others no
+        // longer. A late answer may still come: the link's flow keeps the
+        // tag of a line it wrote till then.
         const int number = lineNumber(timedOut.data());
-        if (m_lookAhead == 0)
-            abandon(number);
-        // Nobody waits for its answer any more: it holds the others no longer.
-        const bool wasStoring = number >= 0 && number == m_storingNumber;
-        if (wasStoring)
-            m_storingNumber = -1;
         if (number >= 0)
             emit withdrawFromLink({number}, false, true);
-        if (removeSent(timedOut) || wasStoring)
+        if (removeSent(timedOut))
             postSendPending();
     });
     appendSent(command);
     emit commandHandedOn(command);
-    if (m_lookAhead > 0 && c->data().endsWith('\r')) {
-        const int number = m_nextHandOn;
-        m_nextHandOn = m_nextHandOn == INT_MAX ? 0 : m_nextHandOn + 1;
-        m_handedOn.insert(number, command.toWeakRef());
-        m_handOnNumbers.insert(c, number);
-        connect(c, &Command::done, this, [this, c, number]() {
-            m_handedOn.remove(number);
-            m_handOnNumbers.remove(c);
-        });
-        if (command::isStoringLine(c->data()))
-            m_storingNumber = number;
-        // Sent once the link wrote it (takeWritten): until then it may
-        // still be taken back, and the board knows nothing of it.
-        emit handOn(c->data(), number);
+    if (!c->data().endsWith('\r')) {
+        // A byte command: no line, no tag; it goes as it is.
+        emit actualSend(c->data());
+        c->markSent();
+        emit events()->commandSent(command);
         return;
     }
-    int number = -1;
-    const QByteArray bytes = tag(command, &number);
-    // Handed on to the link's flow, which may still hold it back.
-    if (number >= 0) {
-        m_progress->addSentCommand(command, number);
-        if (command::isStoringLine(c->data()))
-            m_storingNumber = number;
-    }
-    emit actualSend(bytes);
-    c->markSent();
-    emit events()->commandSent(command);
+    const int number = m_nextHandOn;
+    m_nextHandOn = m_nextHandOn == INT_MAX ? 0 : m_nextHandOn + 1;
+    m_handedOn.insert(number, command.toWeakRef());
+    m_handOnNumbers.insert(c, number);
+    connect(c, &Command::done, this, [this, c, number]() {
+        m_handedOn.remove(number);
+        m_handOnNumbers.remove(c);
+    });
+    // Sent once the link wrote it (takeWritten): until then it may still be
+    // taken back, and the board knows nothing of it.
+    emit handOn(c->data(), number);
 }
 
 void SendQueue::postSendPending()
@@ -340,53 +319,25 @@ void SendQueue::takeWritten(const QVector<int> &numbers)
     }
 }
 
-bool SendQueue::handleResponseLine(const QString &line)
-{
-    if (m_lookAhead > 0)
-        return handleLinkLine(line, -1);
-    if (m_progress->handleResponseLine(line))
-        return true;
-    const int number = parse(line);
-    QString reply = line;
-    const TCommand command = m_sent.isEmpty() ? TCommand() : untag(reply);
-    if (!command) {
-        if (number < 0 || !isAbandoned(number))
-            return false;
-        reply.chop(tagLength);
-    }
-    return handleTagged(line, reply, number, command);
-}
-
 bool SendQueue::handleLinkLine(const QString &line, int number)
 {
-    if (m_lookAhead == 0)
-        return handleResponseLine(line);
     if (m_progress->handleRunLine(line, number))
         return true;
     // Untagged, or a tag of no line the link wrote: not the queue's.
-    if (number < 0 || parse(line) < 0)
+    if (number < 0 || sequence_tag::numberOfReceived(line) < 0)
         return false;
     // The link's flow stops its lines on every error answer to a line it
     // wrote; once this one is handled (its run has failed and taken its
     // lines back) they may go on, whoever the line belonged to.
     postResume(line, number);
-    return handleTagged(line, line.chopped(tagLength), number, handedOn(number));
+    return handleTagged(line.chopped(sequence_tag::length), number, handedOn(number));
 }
 
-bool SendQueue::handleTagged(const QString &line, QString reply, int number, const TCommand &command)
+bool SendQueue::handleTagged(const QString &reply, int number, const TCommand &command)
 {
-    Q_UNUSED(line)
     if (!command) {
-        // The answer to a command the host let go of after writing it: the
-        // controller read it all the same; nobody waits for it.
-        if (isCompletion(reply)) {
-            if (m_lookAhead == 0)
-                answered(number);
-            if (number == m_storingNumber) {
-                m_storingNumber = -1;
-                postSendPending();
-            }
-        }
+        // The answer to a command the host let go of after the link wrote
+        // it: the controller read it all the same; nobody waits for it.
         qDebug().noquote() << "[queue]" << "Answer to a command no longer waited for:" << reply;
         return true;
     }
@@ -399,20 +350,15 @@ bool SendQueue::handleTagged(const QString &line, QString reply, int number, con
         }
         // Written and answered: no longer the link's to give back.
         m_withdrawing.remove(number);
-        if (m_lookAhead > 0 && reply.startsWith(QLatin1String("error:")))
+        if (reply.startsWith(QLatin1String("error:")))
             withdrawBehind(command);
-        const bool wasStoring = number == m_storingNumber;
-        if (wasStoring)
-            m_storingNumber = -1;
         command->addResponse(reply);
-        if (m_lookAhead == 0)
-            answered(number);
         const bool removed = removeSent(command);
         // What the board takes is what the look-ahead follows.
-        if (removed && m_lookAhead > 0)
+        if (removed) {
             countAnswered(wireLength(command->data()));
-        if (removed || wasStoring)
             postSendPending();
+        }
         return true;
     }
     command->appendResponse(reply);
@@ -423,18 +369,13 @@ void SendQueue::lineRead(const QString &line, int number)
 {
     if (!line.startsWith(QLatin1String("error:")) || m_sent.isEmpty())
         return;
-    QString reply = line;
-    TCommand command;
-    if (m_lookAhead == 0) {
-        command = untag(reply);
-    } else if (parse(line) >= 0) {
-        command = handedOn(number);
-        reply.chop(tagLength);
-    }
+    if (sequence_tag::numberOfReceived(line) < 0)
+        return;
+    const TCommand command = handedOn(number);
     if (!command || !m_sent.contains(command))
         return;
     if (CommandContext *run = runOf(*command))
-        stopRun(command, reply, run);
+        stopRun(command, line.chopped(sequence_tag::length), run);
 }
 
 CommandContext *SendQueue::runOf(const Command &command)
@@ -487,16 +428,15 @@ void SendQueue::stopRun(const TCommand &refused, const QString &answer, CommandC
     }
     m_stoppedRuns.append({run, refused.data(), refused->text(), answer});
     // Written after it: in the controller's buffer, the controller's to run.
-    // Handed to a link with its own line flow, a line is on the wire only if
-    // the flow had written it when the answer came (noteLinesInFlight); the
-    // others it still held are taken back.
+    // A line handed on is on the wire only if the link's flow had written it
+    // when the answer came (noteLinesInFlight); the others it still held are
+    // taken back.
     QStringList inBuffer;
     bool after = false;
     for (const TCommand &c : qAsConst(m_sent)) {
         if (c == refused)
             after = true;
-        else if (after && c->belongsTo(run)
-                 && (m_lookAhead == 0 || m_inFlightAtError.contains(lineNumber(c.data()))))
+        else if (after && c->belongsTo(run) && m_inFlightAtError.contains(lineNumber(c.data())))
             inBuffer << c->text();
     }
     refused->setLinesInBuffer(inBuffer);
@@ -524,7 +464,7 @@ void SendQueue::noteLinesInFlight(const QVector<int> &numbers)
 
 void SendQueue::postResume(const QString &reply, int number)
 {
-    if (m_lookAhead == 0 || !reply.startsWith(QLatin1String("error:")))
+    if (!reply.startsWith(QLatin1String("error:")))
         return;
     QPointer<SendQueue> self(this);
     post([self, number]() {
@@ -541,24 +481,13 @@ void SendQueue::takeForgotten(const QVector<int> &numbers)
         for (int i = 0; i < m_sent.size(); ++i) {
             if (lineNumber(m_sent.at(i).data()) != number)
                 continue;
-            // Released once the list is consistent again, at the end of this call.
+            // Released once the list is consistent again, at the end of this
+            // call; the link keeps the tag held till no late answer can come.
             dropped.append(m_sent.takeAt(i));
             takenFromSent(*dropped.last());
-            // With a look-ahead the link keeps the tag held till then.
-            if (m_lookAhead == 0)
-                abandon(number);
             m_withdrawing.remove(number);
             freed = true;
             break;
-        }
-        // One the host let go of already is marked all the same; one it
-        // forgot itself (the link closed, the board reset) is none of its
-        // own any more.
-        if (m_lookAhead == 0)
-            markForgotten(number);
-        if (number == m_storingNumber) {
-            m_storingNumber = -1;
-            freed = true;
         }
     }
     if (!dropped.isEmpty()) {
@@ -569,13 +498,6 @@ void SendQueue::takeForgotten(const QVector<int> &numbers)
                            << texts.join(QStringLiteral(", "));
     }
     if (freed)
-        postSendPending();
-}
-
-void SendQueue::settleForgotten(const QVector<int> &numbers)
-{
-    // With a look-ahead the numbers are no tags: the link frees its own.
-    if (m_lookAhead == 0 && SequenceNumber::settleForgotten(numbers))
         postSendPending();
 }
 
@@ -611,39 +533,27 @@ void SendQueue::withdrawBehind(const TCommand &failed)
 
 void SendQueue::takeWithdrawn(const QVector<int> &numbers)
 {
-    bool freed = false;
     // A line handed on and still held by the queue never reached the
     // board: it leaves the queue unanswered. Only a line this queue asked
     // back: a report that comes after the queue forgot the number must not
     // take a newer line.
     QSet<int> unsent;
     for (int number : numbers) {
-        if (m_lookAhead > 0 || !isAbandoned(number)) {
-            if (m_withdrawing.remove(number))
-                unsent.insert(number);
+        if (m_withdrawing.remove(number))
+            unsent.insert(number);
+    }
+    if (unsent.isEmpty())
+        return;
+    QList<TCommand> dropped;
+    for (int i = 0; i < m_sent.size();) {
+        if (!unsent.contains(lineNumber(m_sent.at(i).data()))) {
+            ++i;
             continue;
         }
-        answered(number);
-        if (number == m_storingNumber)
-            m_storingNumber = -1;
-        freed = true;
+        dropped.append(m_sent.takeAt(i));
+        takenFromSent(*dropped.last());
     }
-    QList<TCommand> dropped;
-    if (!unsent.isEmpty()) {
-        for (int i = 0; i < m_sent.size();) {
-            const int number = lineNumber(m_sent.at(i).data());
-            if (!unsent.contains(number)) {
-                ++i;
-                continue;
-            }
-            dropped.append(m_sent.takeAt(i));
-            takenFromSent(*dropped.last());
-            if (number == m_storingNumber)
-                m_storingNumber = -1;
-            freed = true;
-        }
-    }
-    if (freed)
+    if (!dropped.isEmpty())
         postSendPending();
 }
 
@@ -691,42 +601,32 @@ void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
     m_sentBytes = 0;
     for (const TCommand &command : qAsConst(m_sent))
         m_sentBytes += wireLength(command->data());
-    // Those written are in the controller's buffer and will be answered.
-    // With a look-ahead every line handed on goes back to the link's flow,
-    // which drops those it has not written.
-    QVector<int> abandoned;
+    // Every line handed on goes back to the link's flow, which drops those
+    // it has not written; those written are in the controller's buffer and
+    // will be answered.
+    QVector<int> numbers;
     for (const TCommand &command : qAsConst(dropped)) {
         if (command->isOk() || command->isError())
             continue;
-        if (m_lookAhead > 0) {
-            const int number = lineNumber(command.data());
-            if (number >= 0)
-                abandoned.append(number);
-        } else if (command->isSent()) {
-            const int number = numberOf(command.data());
-            abandon(number);
-            if (number >= 0)
-                abandoned.append(number);
-        }
+        const int number = lineNumber(command.data());
+        if (number >= 0)
+            numbers.append(number);
     }
     // The link's flow may not have written them yet: those it drops come
     // back through takeWithdrawn. Without the written ones, the lines
     // handed on that the flow still holds are unsent all the same: they go
     // too.
-    if (m_lookAhead > 0) {
-        QVector<int> numbers = abandoned;
-        if (!alsoSent) {
-            for (const TCommand &command : qAsConst(m_sent)) {
-                const int number = lineNumber(command.data());
-                if (number >= 0 && (!context || command->context().data() == context)) {
-                    numbers.append(number);
-                    m_withdrawing.insert(number);
-                }
+    if (!alsoSent) {
+        for (const TCommand &command : qAsConst(m_sent)) {
+            const int number = lineNumber(command.data());
+            if (number >= 0 && (!context || command->context().data() == context)) {
+                numbers.append(number);
+                m_withdrawing.insert(number);
             }
         }
-        if (!numbers.isEmpty() || (!context && alsoSent))
-            emit withdrawFromLink(numbers, !context && alsoSent, false);
     }
+    if (!numbers.isEmpty() || (!context && alsoSent))
+        emit withdrawFromLink(numbers, !context && alsoSent, false);
     if (sentDropped)
         postSendPending();
 }
@@ -754,8 +654,6 @@ void SendQueue::dump() const
     qDebug() << "[queue]" << "Sent command count: " << sentCount();
     for (const TCommand &command : m_sent)
         qDebug() << "[queue]" << "Cmd: " << command->debugString();
-    if (m_storingNumber >= 0)
-        qDebug() << "[queue]" << "Storing line unanswered, holding the others: " << m_storingNumber;
     qDebug() << "[queue]" << "Commands in queue: " << pendingCount();
     for (const TCommand &command : m_pending)
         qDebug() << "[queue]" << "Cmd: " << command->debugString();
@@ -764,13 +662,8 @@ void SendQueue::dump() const
 
 void SendQueue::forgetAbandoned()
 {
-    SequenceNumber::forgetAbandoned();
     m_withdrawing.clear();
     emit forgetOnLink();
-    if (m_storingNumber < 0)
-        return;
-    m_storingNumber = -1;
-    postSendPending();
 }
 
 void SendQueue::setBlocked(bool blocked, bool clearAll, int key)

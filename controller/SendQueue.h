@@ -2,9 +2,7 @@
 
 #include "controller/BoardOwner.h"
 #include "controller/CommandProgress.h"
-#include "controller/IResponseHandler.h"
 #include "controller/ISendQueue.h"
-#include "controller/SequenceNumber.h"
 #include "core/Postable.h"
 
 #include <QByteArray>
@@ -21,56 +19,58 @@ namespace controller {
 
 class CncStatus;
 
-// The send queue with character-counting flow control. Commands are written
-// (emitted through actualSend; the controller hands the bytes to the
-// connection) while the bytes written and not yet answered, sequence tags
-// included, fit the controller's receive buffer: a window of 127 bytes that
-// grows to 75 % of the largest free buffer an Idle status report showed.
-// Reply lines complete their command by its tag ("ok" or "error:"); other
-// tagged lines are stored with it. Blockers and the pendant mode decide which
-// commands are accepted at all.
+// The send queue: the one way in which commands reach the board. It hands
+// the lines on to the link's own line flow (connection::LinkFlow), which
+// writes them by character counting within the window (the controller's
+// receive buffer: 127 bytes, growing to 75 % of the largest free buffer an
+// Idle status report showed), tags each one as it writes it and holds the
+// lines after a storing line itself. The queue hands on ahead of the
+// window, as far as the board takes in lookAheadTime (its answers measured
+// over the last two seconds; never less than the look-ahead set, never
+// more than maxLookAheadBytes), so that no line waits for this thread,
+// however long it is busy. Each line handed on gets a number of its own,
+// which the link names it by; the sequence tags are the flow's business,
+// and the lines handed on are not bounded by the 256 of them. Byte
+// commands are written as they are (actualSend). Blockers and the pendant
+// mode decide which commands are accepted at all.
+//
+// A line handed on is sent when the link reports it written (takeWritten):
+// only then is it marked sent, does its time-out start and is it announced
+// (commandSent), so that what shows as sent is what the board received. Its
+// answer ("ok" or "error:") completes it; other lines the link names it by
+// are stored with it. The flow is told what the queue decides: the window
+// (windowChanged), lines removed or timed out (withdrawFromLink), a board
+// that forgot its buffer (forgetOnLink) and, once an error answer has been
+// handled here, that the lines the flow stopped on it may go on
+// (resumeOnLink, with the number of the answered line). Lines the flow
+// dropped unwritten come back through takeWithdrawn.
 //
 // Beyond the plain rules:
 // - a command whose tagged length exceeds the window is refused at send with
 //   a logged error (it could never fit and would hold back everything behind
 //   it); one accepted under a larger window that has since fallen back is
-//   written alone, when nothing else is in flight;
+//   handed on alone, when nothing else is in flight;
 // - a text command whose text cannot be written (Command::isRefused) is
 //   refused with its reason logged;
-// - while all 256 tag numbers are held by live commands, text commands wait
-//   in the queue until a number is released;
 // - the send loop runs, on a later turn of the event loop, whenever room may
-//   have appeared: a written command was released, completed, timed out or
-//   removed, or the window grew. A completed command that its client still
-//   holds thus does not keep the commands behind it waiting;
-// - a written command that is removed before its answer keeps its number
-//   (SequenceNumber::abandon) until the controller answers it, and that
-//   answer is taken quietly: it is expected, not a line nobody knows. The
-//   controller forgets the abandoned numbers when it resets the board or the
-//   link closes;
-// - a line that makes the controller store something in its non-volatile
-//   memory (command::isStoringLine: a setting, an offset, a tool entry)
-//   goes alone: no text command is written after it until its answer came.
-//   The controller stops reading its input while it writes, and bytes that
-//   arrive meanwhile may be lost. Lines written before it are in the
-//   controller's buffer already and are safe, so it does not wait for their
-//   answers. The hold also outlasts the line's removal (its number
-//   abandoned: the controller still reads it) until the answer or until the
-//   controller forgot its buffer; a line that timed out no longer holds the
-//   others, since no answer is expected any more. Byte commands are
-//   real-time bytes, not lines, and are never held by it;
+//   have appeared: a command was released, completed, timed out or removed,
+//   or the window grew. A completed command that its client still holds thus
+//   does not keep the commands behind it waiting;
+// - a line removed after the link wrote it is still in the controller's
+//   buffer: the link keeps its tag until the controller answers it, and that
+//   answer is taken quietly here: it is expected, not a line nobody knows;
 // - a run stops at its first refused line (stopRun): once the controller's
 //   error answer to a command of a run is read (lineRead, as the link
 //   delivers it, or its handling, whichever comes first), no command of
 //   that run that was not written yet is written: those waiting here are
-//   dropped, and the run's later ones are not taken (runStop tells why) until
-//   the run's commands are removed (its stop, removeCommands) or the run is
-//   gone. The run of a command is the outermost of the contexts from the
-//   command's own up through their owners that end at their first error
-//   (CommandContext::endsAtFirstError: a program executor, with the macros
-//   and subprograms of its lines); the lines it wrote before the answer
-//   came are in the controller's buffer and are noted on the refused
-//   command (Command::linesInBuffer).
+//   dropped, those the link holds are taken back, and the run's later ones
+//   are not taken (runStop tells why) until the run's commands are removed
+//   (its stop, removeCommands) or the run is gone. The run of a command is
+//   the outermost of the contexts from the command's own up through their
+//   owners that end at their first error (CommandContext::endsAtFirstError:
+//   a program executor, with the macros and subprograms of its lines); the
+//   lines the link had written when the answer came are in the controller's
+//   buffer and are noted on the refused command (Command::linesInBuffer).
 //
 // The board's owner (setOwner, BoardOwner) decides whose lines go: while a
 // sequence holds the board, a line of another sender is refused at send
@@ -80,42 +80,24 @@ class CncStatus;
 // refuses once its turn comes (the board taken meanwhile by another
 // sequence) is dropped unsent.
 //
-// With a look-ahead (setLookAhead), the queue hands lines to a link that
-// runs its own line flow (connection::LinkFlow) beyond the window, as far
-// as the board takes in lookAheadTime (its answers measured over the last
-// two seconds; never less than the look-ahead set, never more than
-// maxLookAheadBytes), so that no line waits for this thread, however long
-// it is busy. The flow writes them by character counting, tags each one as
-// it writes it and holds the lines after a storing line itself. Here each
-// line handed on gets a number of its own, which the link names it by; the
-// sequence tags are the flow's business, and the handed lines are not
-// bounded by the 256 of them. A line handed on is sent when the link
-// reports it written (takeWritten): only then is it marked sent, does its
-// time-out start and is it announced (commandSent), so that what shows as
-// sent is what the board received. The flow is told what the queue
-// decides: the window (windowChanged), lines removed or timed out
-// (withdrawFromLink), a board that forgot its buffer (forgetOnLink) and,
-// once an error answer has been handled here, that the lines the flow
-// stopped on it may go on (resumeOnLink, with the number of the answered
-// line: its tag without a look-ahead). Lines the flow dropped unwritten
-// come back through takeWithdrawn.
-//
 // The link also tells what the board forgot: after a stop or reset byte the
 // lines written and unanswered are no longer in its buffer (takeForgotten).
 // They leave the queue at once and no longer count or hold the others, as
 // removed commands do: their clients get no answer from the board, and an
-// answer it sent before it forgot is taken as a late one. Their numbers
-// stay held until the link knows no late answer can come
-// (settleForgotten); with a look-ahead the link holds their tags itself.
-class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
+// answer it sent before it forgot is taken as a late one; the link holds
+// their tags until none can come.
+class SendQueue : public QObject, public ISendQueue, public Postable
 {
     Q_OBJECT
 public:
     static constexpr int defaultWindow = 127;
-    // With a look-ahead: how long the lines handed on ahead last at the rate
-    // the board has been taking them, unless set, and the most bytes of
-    // lines handed on (some 12,000 program lines, whose commands take some
-    // 2 KiB each while they wait).
+    // The least the queue hands on beyond the window, unless set: at 115200
+    // baud some 350 ms of lines.
+    static constexpr int defaultLookAheadBytes = 4096;
+    // How long the lines handed on ahead last at the rate the board has been
+    // taking them, unless set, and the most bytes of lines handed on (some
+    // 12,000 program lines, whose commands take some 2 KiB each while they
+    // wait).
     static constexpr int defaultLookAheadMs = 2000;
     static constexpr int maxLookAheadBytes = 256 * 1024;
 
@@ -130,15 +112,14 @@ public:
     int sentCount() const override { return m_sent.size(); }
     int pendingCount(const command::CommandContext *context = nullptr) const override;
     void dump() const override;
-    bool handleResponseLine(const QString &line) override;
-    // With a look-ahead, a line from the link instead, with the number of
-    // the line handed on it belongs to (-1 for none; see
-    // connection::Connection::received).
+    // A line from the link, with the number of the line handed on it belongs
+    // to (-1 for none; see connection::Connection::received); true when it
+    // was the queue's.
     bool handleLinkLine(const QString &line, int number);
     // Every line the moment the link delivers it, before it waits its turn
     // to be handled: an error answer stops its run at once (see above).
-    // number as for handleLinkLine; without a look-ahead the tag tells.
-    void lineRead(const QString &line, int number = -1);
+    // number as for handleLinkLine.
+    void lineRead(const QString &line, int number);
     // The run the command belongs to (see above); null when its own context
     // is none that ends at its first error.
     static command::CommandContext *runOf(const command::Command &command);
@@ -160,16 +141,13 @@ public:
     // clearing). It does nothing once the queue is gone.
     std::function<void()> scopedUnblock(int key);
 
-    // The controller keeps nothing of what it was sent: the abandoned
-    // numbers are forgotten, and a storing line no longer holds the others.
-    void forgetAbandoned() override;
-    // The number of the storing line written and not yet answered; -1 when
-    // no such line holds the others.
-    int storingNumber() const { return m_storingNumber; }
+    // The controller keeps nothing of what it was sent: the lines asked back
+    // from the link are no longer awaited, and the link forgets what it
+    // counted and held (forgetOnLink).
+    void forgetAbandoned();
 
     int window() const { return m_window; }
-    // The least the queue hands on beyond the window; 0 (the default): the
-    // queue writes the lines itself (actualSend), tagged.
+    // The least the queue hands on beyond the window.
     void setLookAhead(int bytes) { m_lookAhead = bytes; }
     int lookAhead() const { return m_lookAhead; }
     void setLookAheadTime(int ms) { m_lookAheadMs = ms; }
@@ -188,10 +166,8 @@ public:
     // From the link's flow, just before the error answer that stopped it:
     // the lines it had written and the board had not answered.
     void noteLinesInFlight(const QVector<int> &numbers);
-    // The board forgot these written lines; and later: no answer to them can
-    // come any more (see above).
+    // The board forgot these written lines (see above).
     void takeForgotten(const QVector<int> &numbers);
-    void settleForgotten(const QVector<int> &numbers);
     CommandProgress *progress() const { return m_progress; }
     // Oldest first.
     const QList<command::TCommand> &sentCommands() const { return m_sent; }
@@ -202,27 +178,25 @@ public slots:
     void updateBufferSize();
 
 signals:
-    // The bytes to write now.
+    // A byte command's bytes, to write now.
     void actualSend(const QByteArray &bytes);
-    // With a look-ahead: a line (untagged, ending in "\r") for the link's
-    // flow, with its number.
+    // A line (untagged, ending in "\r") for the link's flow, with its number.
     void handOn(const QByteArray &line, int number);
     // The command is written or handed on now: before its answer can come,
-    // and (with a look-ahead) before it is sent.
+    // and before it is sent.
     void commandHandedOn(const controller::command::TCommand &command);
-    // For a link with its own line flow (see setLookAhead).
+    // What the link's flow is told (see above).
     void windowChanged(int bytes);
     void withdrawFromLink(const QVector<int> &numbers, bool all, bool release);
     void forgetOnLink();
     void resumeOnLink(int number);
 
 private:
-    // The number of a command written or handed on: its tag, or with a
-    // look-ahead the number it was handed on with; -1 for none.
+    // The number a command was handed on with; -1 for none (a byte command).
     int lineNumber(const command::Command *command) const;
     void appendSent(const command::TCommand &command);
     void takenFromSent(const command::Command &command);
-    // With a look-ahead: the live command handed on with the number.
+    // The live command handed on with the number.
     command::TCommand handedOn(int number) const;
     bool fits(const command::Command &command) const;
     // A line waits here that the owner lets go now.
@@ -249,9 +223,9 @@ private:
     // number: the answered line's, as the link named it.
     void postResume(const QString &reply, int number);
     void withdrawBehind(const command::TCommand &failed);
-    // A tagged line for the command (null when it is gone) whose number it
-    // carries; the reply is the line without its tag.
-    bool handleTagged(const QString &line, QString reply, int number, const command::TCommand &command);
+    // A tagged line for the command (null when it is gone) handed on with
+    // the number; the reply is the line without its tag.
+    bool handleTagged(const QString &reply, int number, const command::TCommand &command);
     void countAnswered(int bytes);
 
     CommandProgress *m_progress;
@@ -263,12 +237,12 @@ private:
     QSet<int> m_blockers;
     std::function<bool(const command::Command &)> m_admission;
     int m_window = defaultWindow;
-    int m_lookAhead = 0;
+    int m_lookAhead = defaultLookAheadBytes;
     int m_lookAheadMs = defaultLookAheadMs;
     // The wire bytes of the commands in m_sent.
     int m_sentBytes = 0;
-    // With a look-ahead: the number of the next line handed on, and the
-    // lines handed on while their commands live.
+    // The number of the next line handed on, and the lines handed on while
+    // their commands live.
     int m_nextHandOn = 0;
     QHash<int, QWeakPointer<command::Command>> m_handedOn;
     QHash<const command::Command *, int> m_handOnNumbers;
@@ -286,7 +260,6 @@ private:
     // See noteLinesInFlight.
     QSet<int> m_inFlightAtError;
     bool m_sendPosted = false;
-    int m_storingNumber = -1;
     QList<StoppedRun> m_stoppedRuns;
 };
 

@@ -11,10 +11,9 @@ namespace controller::sequence_tag {
 // bytes. The 0xC0 bytes are no UTF-8: a received line, decoded, carries each
 // of them as U+FFFD.
 //
-// The one reading and writing of the tag: the send queue tags what it
-// writes itself, the link's flow tags the lines handed on to it as it writes
-// them, and everyone who reads the board's answers takes the number from
-// their end.
+// The one reading and writing of the tag: the link's flow tags the lines
+// handed on to it as it writes them, and everyone who reads the board's
+// answers takes the number from their end.
 
 // The tag's length on the wire.
 constexpr int length = 5;
@@ -33,5 +32,12 @@ int numberOfWritten(const QByteArray &bytes, QByteArray *line = nullptr);
 // The number at the end of a received line as the link decodes it; -1 when
 // the line ends with no tag.
 int numberOfReceived(const QString &line);
+
+// The length on the wire of a command's bytes: a text line's with its tag,
+// a byte command's as it is.
+inline int wireLength(const QByteArray &bytes)
+{
+    return bytes.size() + (bytes.endsWith('\r') ? length : 0);
+}
 
 } // namespace controller::sequence_tag

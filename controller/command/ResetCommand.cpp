@@ -2,7 +2,7 @@
 
 #include "controller/FirmwareBanner.h"
 #include "controller/MainResponseHandler.h"
-#include "controller/SequenceNumber.h"
+#include "controller/SequenceTag.h"
 
 #include <QDebug>
 
@@ -33,7 +33,7 @@ bool ResetCommand::handleResponseLine(const QString &line)
     }
     // The board sent its reports of the lines it started before the reset
     // reached it: they still say how far the run went.
-    if (line.startsWith(QLatin1String("run")) && SequenceNumber::parse(line) >= 0)
+    if (line.startsWith(QLatin1String("run")) && sequence_tag::numberOfReceived(line) >= 0)
         return false;
     return true;
 }

@@ -61,7 +61,7 @@ void LinkFlow::enqueue(const QByteArray &bytes, int number)
     item.bytes = bytes;
     if (number >= 0 && bytes.endsWith('\r')) {
         item.number = number;
-        item.length = SequenceNumber::wireLength(bytes);
+        item.length = sequence_tag::wireLength(bytes);
         item.storing = command::isStoringLine(bytes);
     }
     m_waiting.push_back(std::move(item));
@@ -149,10 +149,10 @@ void LinkFlow::releaseHostHold()
 
 int LinkFlow::freeTag()
 {
-    if (m_inFlight.size() >= SequenceNumber::numberCount)
+    if (m_inFlight.size() >= sequence_tag::count)
         return -1;
-    for (int i = 0; i < SequenceNumber::numberCount; ++i) {
-        if (++m_lastTag >= SequenceNumber::numberCount)
+    for (int i = 0; i < sequence_tag::count; ++i) {
+        if (++m_lastTag >= sequence_tag::count)
             m_lastTag = 0;
         if (!m_reserved[m_lastTag] && !m_inFlight.contains(m_lastTag))
             return m_lastTag;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/SequenceNumber.h"
+#include "controller/SequenceTag.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -200,8 +200,8 @@ private:
     // By tag: the number of the line last written with it (the board's
     // "run" reports name it after its answer), and whether a line released
     // or forgotten still holds it.
-    int m_numberOfTag[SequenceNumber::numberCount];
-    bool m_reserved[SequenceNumber::numberCount];
+    int m_numberOfTag[sequence_tag::count];
+    bool m_reserved[sequence_tag::count];
     int m_lastTag = 0;
     int m_bytesInFlight = 0;
     int m_window = 127;

@@ -1,9 +1,8 @@
 #include "controller/BoardOwner.h"
 #include "controller/CncStatus.h"
 #include "controller/SendQueue.h"
-#include "controller/SequenceTag.h"
 #include "controller/command/Command.h"
-#include "tests/support/CommandReplies.h"
+#include "tests/controller/QueueRig.h"
 #include "tests/support/EventDrain.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
@@ -21,34 +20,18 @@ using command::Command;
 using command::CommandContext;
 using command::TCommand;
 using command::TCommandContext;
-using testsupport::taggedReply;
 
 namespace {
-
-int tagOf(const QByteArray &bytes)
-{
-    return sequence_tag::numberOfWritten(bytes);
-}
-
-QString textOf(const QByteArray &bytes)
-{
-    QByteArray line;
-    return QString::fromLatin1(sequence_tag::numberOfWritten(bytes, &line) >= 0 ? line.trimmed() : bytes.trimmed());
-}
 
 // The owner with a send queue that asks it, as the controller wires them.
 struct Fixture
 {
-    CncStatus status;
-    SendQueue queue{&status};
+    testsupport::QueueRig rig;
+    CncStatus &status = rig.status;
+    SendQueue &queue = rig.queue;
     BoardOwner owner;
-    QList<QByteArray> written;
 
-    Fixture()
-    {
-        queue.setOwner(&owner);
-        QObject::connect(&queue, &SendQueue::actualSend, &queue, [this](const QByteArray &b) { written << b; });
-    }
+    Fixture() { queue.setOwner(&owner); }
 
     TCommand send(const QString &text, const TCommandContext &context = TCommandContext())
     {
@@ -57,20 +40,12 @@ struct Fixture
         return command;
     }
     // The texts written so far.
-    QStringList lines() const
+    QStringList lines()
     {
-        QStringList texts;
-        for (const QByteArray &bytes : written)
-            texts << textOf(bytes);
-        return texts;
+        rig.settle();
+        return rig.writtenTexts();
     }
-    void answerAll()
-    {
-        for (const QByteArray &bytes : QList<QByteArray>(written)) {
-            if (tagOf(bytes) >= 0)
-                queue.handleResponseLine(taggedReply(QStringLiteral("ok"), tagOf(bytes)));
-        }
-    }
+    void answerAll() { rig.answerAll(); }
 };
 
 } // namespace
@@ -194,7 +169,7 @@ void TestBoardOwner::waitingLinesGoWhenTheBoardComesBack()
 void TestBoardOwner::lineTakenBeforeAnotherHoldIsDropped()
 {
     Fixture f;
-    f.queue.setLookAhead(0);
+    f.rig.windowOnly();
     // Fills the window, so that the next line waits for room.
     f.send(QStringLiteral("G4P") + QString(110, QLatin1Char('1')));
     const TCommand waiting = f.send(QStringLiteral("$J=G91X1F100"));

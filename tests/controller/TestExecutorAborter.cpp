@@ -1,4 +1,5 @@
 #include "controller/CoordinateSystem.h"
+#include "controller/SequenceTag.h"
 #include "controller/command/Command.h"
 #include "controller/config/Config.h"
 #include "controller/run/ExecutorAborter.h"
@@ -351,7 +352,7 @@ void TestExecutorAborter::abortLeavesNothingCountedForTheNextRun()
         return lines;
     };
     const QStringList first = lines("FIRST"), second = lines("SECOND");
-    QCOMPARE(controller::SendQueue::wireLength(first.first().toLatin1() + '\r'), 65);
+    QCOMPARE(controller::sequence_tag::wireLength(first.first().toLatin1() + '\r'), 65);
     // What the board holds while a line of the run waits for its answer.
     const auto heldAt = [&](const QString &line, const QString &next) {
         return ControllerBoard::waitFor([&]() {
@@ -370,14 +371,15 @@ void TestExecutorAborter::abortLeavesNothingCountedForTheNextRun()
     executor.reset();
     QCOMPARE(heldAt(first.at(0), first.at(1)), 130);
     QVERIFY(running);
+    QSignalSpy settled(m_rig->link(), &controller::connection::Connection::forgottenLinesSettled);
     running->abort(false);
     QVERIFY(ControllerBoard::waitFor([this]() { return m_bytes.has(0x19); }));
     QCOMPARE(fake.bufferUsed(), 0);
     QVERIFY(m_rig->report(QStringLiteral("Idle")));
     QVERIFY(ControllerBoard::waitFor([&]() { return !firstDone.isEmpty(); }));
     QCOMPARE(m_rig->queue()->bytesInFlight(), 0);
-    // Their numbers are free once no late answer can come.
-    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->queue()->abandonedCount() == 0; }));
+    // Their tags are free once no late answer can come.
+    QVERIFY(ControllerBoard::waitFor([&settled]() { return !settled.isEmpty(); }));
 
     fake.holdReplies(1, QStringLiteral("^G1 X3 "));
     auto next = m_rig->stringExecutor(second);

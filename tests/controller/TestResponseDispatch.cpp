@@ -2,6 +2,7 @@
 #include "controller/CommandProgress.h"
 #include "controller/MainResponseHandler.h"
 #include "controller/SendQueue.h"
+#include "tests/controller/QueueRig.h"
 #include "tests/support/CommandReplies.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestRegistry.h"
@@ -153,55 +154,57 @@ void TestResponseDispatch::runLineSelectsAndDropsOlderEntries()
         commands << tracked("G1", tag * 10);
         progress.addSentCommand(commands.last(), tag);
     }
-    QVERIFY(progress.handleResponseLine(taggedReply("run", 5)));
+    // The link names the line a report belongs to; its tag is the link's.
+    QVERIFY(progress.handleRunLine(taggedReply("run", 1), 5));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(progress.activeCommand().value("program_meta").toInt(), 50);
     QCOMPARE(progress.entryCount(), 1);
 
     testsupport::MessageCapture log;
-    QVERIFY(progress.handleResponseLine(taggedReply("run", 5))); // consumed, but no longer known
+    QVERIFY(progress.handleRunLine(taggedReply("run", 1), 5)); // consumed, but no longer known
     QCOMPARE(changed.count(), 1);
     QVERIFY(log.contains("[cmd_run] active command not found 5"));
     QCOMPARE(progress.activeCommand().value("program_meta").toInt(), 50);
+    QVERIFY(progress.handleRunLine(taggedReply("run", 2), -1)); // of no line the link knows: consumed
+    QCOMPARE(changed.count(), 1);
 
-    QVERIFY(!progress.handleResponseLine("run"));             // no tag
-    QVERIFY(!progress.handleResponseLine(taggedReply("Run", 6)));    // case-sensitive
-    QVERIFY(!progress.handleResponseLine(taggedReply("ok", 6)));
-    QVERIFY(progress.handleResponseLine(taggedReply("running", 6))); // any line that begins with run
+    QVERIFY(!progress.handleRunLine("run", 6));                     // no tag
+    QVERIFY(!progress.handleRunLine(taggedReply("Run", 2), 6));     // case-sensitive
+    QVERIFY(!progress.handleRunLine(taggedReply("ok", 2), 6));
+    QVERIFY(progress.handleRunLine(taggedReply("running", 2), 6)); // any line that begins with run
     QCOMPARE(progress.activeCommand().value("program_meta").toInt(), 60);
 }
 
 void TestResponseDispatch::runLinesThroughTheQueue()
 {
-    CncStatus status;
-    SendQueue queue(&status);
-    QSignalSpy active(queue.events(), &QueueEvents::activeCommandChanged);
+    testsupport::QueueRig rig;
+    QSignalSpy active(rig.queue.events(), &QueueEvents::activeCommandChanged);
     TCommand a = tracked("G1X1", QStringLiteral("line 1"));
     TCommand b = tracked("G1X2", QStringLiteral("line 2"));
-    QVERIFY(queue.send(a));
-    QVERIFY(queue.send(b));
-    QVERIFY(queue.handleResponseLine(taggedReply("run", 2)));
+    QVERIFY(rig.queue.send(a));
+    QVERIFY(rig.queue.send(b));
+    rig.settle();
+    QVERIFY(rig.deliver(taggedReply("run", rig.written.at(1).tag)));
     QCOMPARE(active.count(), 1);
-    QCOMPARE(queue.activeCommand().value("program_meta").toString(), QString("line 2"));
+    QCOMPARE(rig.queue.activeCommand().value("program_meta").toString(), QString("line 2"));
     QVERIFY(a->responses().isEmpty()); // the run line is not a reply of the command
-    QVERIFY(!queue.handleResponseLine("run")); // untagged: left to the controller's own handler
+    QVERIFY(!rig.deliver("run")); // untagged: left to the controller's own handler
 
     // The active command stays known when the queue is emptied.
-    queue.removeCommands(true);
-    QCOMPARE(queue.activeCommand().value("program_meta").toString(), QString("line 2"));
+    rig.queue.removeCommands(true);
+    QCOMPARE(rig.queue.activeCommand().value("program_meta").toString(), QString("line 2"));
 }
 
 void TestResponseDispatch::untrackedCommands()
 {
-    CncStatus status;
-    SendQueue queue(&status);
+    testsupport::QueueRig rig;
     TCommand setting = tracked("$G", 1);
     TCommand plain = tracked("G0", QVariant());
-    QVERIFY(queue.send(setting));
-    QVERIFY(queue.send(plain));
-    QCOMPARE(queue.progress()->entryCount(), 0); // both are tagged, neither is tracked
-    QVERIFY(queue.isHeld(1));
-    QVERIFY(queue.isHeld(2));
+    QVERIFY(rig.queue.send(setting));
+    QVERIFY(rig.queue.send(plain));
+    rig.settle();
+    QCOMPARE(rig.written.size(), 2);
+    QCOMPARE(rig.queue.progress()->entryCount(), 0); // both written, neither is tracked
 }
 
 void TestResponseDispatch::commandProperties()
