@@ -192,7 +192,12 @@ void Command::startTimeout()
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, [this]() { emit responseTimeout(self()); });
+    connect(m_timer, &QTimer::timeout, this, [this]() {
+        const TCommand command = self();
+        emit responseTimeout(command);
+        if (m_writerObject)
+            m_writer->writtenTimedOut(command);
+    });
     m_timer->start(int(qMax<qint64>(0, m_timeout - m_elapsed.elapsed())));
 }
 
@@ -257,6 +262,9 @@ void Command::deleterImpl()
     const TCommandContext context = m_context;
     if (context)
         context->removeCommand(this);
+    // The writer next: the room it frees lets the waiting lines go first.
+    if (m_writerObject)
+        m_writer->writtenReleased(*this);
     emit done();
     if (context)
         context->commandReleased(*this);
