@@ -90,7 +90,14 @@ void ProgramExecutor::followNested(const SPtr &nested)
 
 void ProgramExecutor::postNextStep()
 {
-    poster()->post([this]() { doSendNext(); });
+    // One step waiting is enough: it looks at everything there is then.
+    if (m_stepPosted)
+        return;
+    m_stepPosted = true;
+    poster()->post([this]() {
+        m_stepPosted = false;
+        doSendNext();
+    });
 }
 
 bool ProgramExecutor::isProgramEnd(const QString &commandText)
@@ -169,8 +176,21 @@ bool ProgramExecutor::canSendNext() const
 
 void ProgramExecutor::doSendNext()
 {
-    if (!canSendNext())
-        return;
+    // Several lines a step while the queue takes them at once: a step is a
+    // posted call, and a posted call for each line of a fast run costs more
+    // than the line itself. A later step follows every step that sent.
+    bool sentAny = false;
+    for (int i = 0; i < linesPerStep && canSendNext(); ++i) {
+        if (!sendOne())
+            break;
+        sentAny = true;
+    }
+    if (sentAny)
+        postNextStep();
+}
+
+bool ProgramExecutor::sendOne()
+{
     struct Busy
     {
         bool &flag;
@@ -179,33 +199,33 @@ void ProgramExecutor::doSendNext()
     } busy(m_busy);
 
     if (m_sendQueue && stoppedByRefusal())
-        return;
+        return false;
     if (!m_pendingCommand) {
         TCommand command = nextCommand();
         if (!command || isAborted()) {
             m_pendingCommand.reset();
-            return;
+            return false;
         }
         m_pendingCommand = command;
         command->addContextFlags(Announced);
         emit cmdCreated(command);
         // A listener may have stopped the run.
         if (!m_pendingCommand || !isActive())
-            return;
+            return false;
     }
     if (!m_sendQueue)
-        return;
+        return false;
     if (m_sendQueue->pendingCount(this) > 0)
-        return;
+        return false;
     if (const QString refusal = m_sendQueue->refusal(*m_pendingCommand); !refusal.isEmpty()) {
         failRefused(m_pendingCommand, refusal);
-        return;
+        return false;
     }
     // Asked now, not when the line was made: the machine may have been
     // taken since.
     if (const QString refusal = motionRefusal(*m_pendingCommand); !refusal.isEmpty()) {
         failRefused(m_pendingCommand, refusal);
-        return;
+        return false;
     }
     // Another sequence holds the board: the line would never go between its
     // lines, and the run would wait for nothing.
@@ -213,15 +233,15 @@ void ProgramExecutor::doSendNext()
         m_owner->bind(*m_pendingCommand);
         if (m_owner->admission(*m_pendingCommand) == controller::BoardOwner::Admission::Refuse) {
             failRefused(m_pendingCommand, m_owner->busyReason());
-            return;
+            return false;
         }
     }
     if (!m_sendQueue->send(m_pendingCommand))
-        return;
+        return false;
     const TCommand command = std::move(m_pendingCommand);
     m_pendingCommand.reset();
     watchCommand(command);
-    postNextStep();
+    return true;
 }
 
 bool ProgramExecutor::stoppedByRefusal()

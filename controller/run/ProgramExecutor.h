@@ -120,6 +120,11 @@ private:
         Watched = 2,   // the queue took it: its error fails the run, its end lets the next go
     };
     void doSendNext();
+    // Produces and sends one command; false when none went.
+    bool sendOne();
+    // The most lines one step sends.
+    static constexpr int linesPerStep = 32;
+    bool m_stepPosted = false;
     void failRefused(const controller::command::TCommand &command, const QString &refusal);
     // An error answer to a command it watches fails the run.
     void failOnError(const controller::command::TCommand &command);
