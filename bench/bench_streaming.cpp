@@ -110,7 +110,7 @@ bool stream(bool tcp, int count)
     std::printf("  commands made      %.0f /s (not part of the figures below)\n", count / createSeconds);
     std::printf("  time               %.3f s\n", seconds);
     std::printf("  throughput         %.0f lines/s\n", count / seconds);
-    std::printf("  bytes in flight    %.1f mean over time (1 ms samples), %.1f mean at each write, %d peak seen\n",
+    std::printf("  bytes handed on    %.1f mean over time (1 ms samples), %.1f mean at each write, %d peak seen\n",
                 samples ? sampledSum / samples : 0.0, written ? inFlightAtWrites / written : 0.0, maxInFlight);
     std::printf("  window             %d bytes, handed on beyond it at most %d; board buffer 128 bytes, %s\n",
                 queue.window(), queue.handOnLimit(),

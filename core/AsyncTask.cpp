@@ -138,7 +138,7 @@ ThreadTask::ThreadTask(int maximum)
 ThreadTask::~ThreadTask()
 {
     cancel();
-    m_thread->wait();
+    m_thread->join();
     delete m_thread;
 }
 
@@ -155,7 +155,7 @@ void ThreadTask::start(WorkFunction work)
 
 void ThreadTask::wait()
 {
-    m_thread->wait();
+    m_thread->join();
 }
 
 void TaskGroup::add(AsyncTask *task)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Thread.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -84,7 +86,7 @@ signals:
     void ended();
 
 private:
-    QThread *m_thread;
+    Thread *m_thread;
 };
 
 // Jobs that run side by side and are waited for as one: the waiting side

@@ -1,6 +1,10 @@
 #include "core/Thread.h"
 
+#include "core/RaceDetector.h"
 #include "core/SignalStack.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +16,15 @@ Thread::Thread(QObject *parent)
 {
     // Before anything connected to started() runs on the new thread.
     connect(this, &QThread::started, this, []() { installSignalStack(); }, Qt::DirectConnection);
+    // The thread's last own work: what it left to be deleted goes now (the
+    // toolkit would delete it right after), then its joiner takes over.
+    connect(
+        this, &QThread::finished, this,
+        [this]() {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            race::handOver(this);
+        },
+        Qt::DirectConnection);
 }
 
 Thread::Thread(std::function<void()> body, QObject *parent)
@@ -20,7 +33,22 @@ Thread::Thread(std::function<void()> body, QObject *parent)
     m_body = std::move(body);
 }
 
-Thread::~Thread() = default;
+Thread::~Thread()
+{
+    // Joined before, as a QThread must be: what the thread did happens
+    // before what goes with it now.
+    race::takeOver(this);
+}
+
+void Thread::join()
+{
+    {
+        // The toolkit's join orders the thread's end before what follows.
+        race::UnwatchedScope unwatched;
+        wait();
+    }
+    race::takeOver(this);
+}
 
 void Thread::run()
 {
@@ -59,6 +87,6 @@ void parallelFor(int count, int threads, const std::function<void(int)> &work)
     }
     takePieces();
     for (const auto &thread : helpers)
-        thread->wait();
+        thread->join();
     finished.load(std::memory_order_acquire);
 }

@@ -12,6 +12,10 @@
 //
 // Made with a function, the thread runs it and ends (QThread::create);
 // otherwise it runs an event loop like a plain QThread.
+//
+// Everything the thread did, its deferred deletions included, happens
+// before what its joiner does after join() or the destructor, also for a
+// race detector, which does not see the toolkit's own join.
 class Thread : public QThread
 {
     Q_OBJECT
@@ -19,6 +23,9 @@ public:
     explicit Thread(QObject *parent = nullptr);
     explicit Thread(std::function<void()> body, QObject *parent = nullptr);
     ~Thread() override;
+
+    // Waits for the thread's end without limit.
+    void join();
 
 protected:
     void run() override;

@@ -112,7 +112,7 @@ Logger::~Logger()
     if (m_started) {
         // The finish routine runs on the thread as it ends.
         m_thread->exit(0);
-        m_thread->wait();
+        m_thread->join();
     } else {
         finish();
     }

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-class QThread;
+class Thread;
 
 namespace logger {
 
@@ -70,7 +70,7 @@ private:
     LogAccumulator *m_accumulator = nullptr;
     LogsEmitter *m_emitter = nullptr;
     LogFileWriter *m_fileWriter = nullptr;
-    QThread *m_thread = nullptr;
+    Thread *m_thread = nullptr;
     QString m_logsDirectory;
     bool m_started = false;
 };

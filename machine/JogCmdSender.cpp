@@ -5,13 +5,20 @@
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
 #include "controller/RealTimeCommand.h"
+#include "controller/config/Config.h"
+#include "controller/config/ConfigKeys.h"
 #include "controller/connection/Connection.h"
+#include "core/Format.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "core/UserInterface.h"
 #include "execution/IMainExecutor.h"
+#include "settings/MainStates.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+
+#include <cmath>
+#include <optional>
 
 using controller::command::CommandContext;
 
@@ -90,13 +97,48 @@ bool JogCmdSender::isJogging() const
 void JogCmdSender::reportZeroFeed()
 {
     qWarning() << "[jog]" << "Jog not sent: its feed is 0";
+    tellRefused(QCoreApplication::translate("JogController",
+                                            "The jog was not sent: its feed is 0. Choose a feed above 0, and check "
+                                            "the axis' maximum rate in the controller configuration ($110 to $115)."));
+}
+
+bool JogCmdSender::isWithinTravel(const Vector6D &move)
+{
+    static const QString names = QStringLiteral("XYZABC");
+    controller::Controller *c = controller();
+    const controller::config::Config *config = c ? c->config() : nullptr;
+    for (int axis = 0; axis < 6; ++axis) {
+        const double length = std::fabs(double(move[axis]));
+        if (!std::isfinite(length) || length > jog_range::maxStep) {
+            qWarning() << "[jog]" << "Jog not sent: a step of" << length << "on" << names.at(axis)
+                       << "is beyond the jog's range";
+            tellRefused(QCoreApplication::translate("JogController",
+                                                    "The jog was not sent: its step on %1 is beyond the %2 a jog "
+                                                    "may take. Choose a smaller step.")
+                            .arg(names.at(axis))
+                            .arg(formatGcodeNumber(jog_range::maxStep)));
+            return false;
+        }
+        const std::optional<double> travel = config ? config->knownTravel(axis) : std::nullopt;
+        if (!travel || length <= *travel)
+            continue;
+        qWarning() << "[jog]" << "Jog not sent: a step of" << length << "on" << names.at(axis)
+                   << "is longer than the machine's travel" << *travel;
+        tellRefused(QCoreApplication::translate("JogController",
+                                                "The jog was not sent: its step of %1 mm on %2 is longer than the "
+                                                "machine's travel on that axis, %3 mm ($%4). Choose a smaller step.")
+                        .arg(formatGcodeNumber(length), QString(names.at(axis)), formatGcodeNumber(*travel))
+                        .arg(controller::config::ConfigKeys::MAX_TRAVEL_VALUE_X + axis));
+        return false;
+    }
+    return true;
+}
+
+void JogCmdSender::tellRefused(const QString &text)
+{
     AUserInterface *ui = AUserInterface::instance();
-    if (!ui || m_zeroFeedMessage)
+    if (!ui || m_refusedMessage)
         return;
-    m_zeroFeedMessage = ui->createDialog(
-        controller(), ADialog::Warning, QCoreApplication::translate("JogController", "Jog"),
-        QCoreApplication::translate("JogController",
-                                    "The jog was not sent: its feed is 0. Choose a feed above 0, and check "
-                                    "the axis' maximum rate in the controller configuration ($110 to $115)."),
-        {ADialog::Ok});
+    m_refusedMessage = ui->createDialog(controller(), ADialog::Warning, QCoreApplication::translate("JogController", "Jog"),
+                                        text, {ADialog::Ok});
 }

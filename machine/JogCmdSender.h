@@ -49,6 +49,15 @@ public:
     // A jog was not sent because its feed is 0: logged, and the operator is
     // told (one message box at a time).
     void reportZeroFeed();
+    // Whether a relative jog of the move (machine axes X to C) stays within
+    // what the machine can go: no step beyond the jog panel's range, and
+    // on X, Y and Z none longer than the machine's travel ("$130" to
+    // "$132", where the board has given a known value; an unknown travel
+    // checks nothing more). A longer jog runs into the machine's end, or
+    // past it where nothing stops it: it is not sent, and the operator is
+    // told as for a feed of 0. Where the machine is along its travel is
+    // left to the board (its soft limits refuse a jog beyond them).
+    bool isWithinTravel(const Vector6D &move);
 
     const controller::command::TCommandContext &jogContext() const { return m_jogContext; }
     IMainExecutor *executor() const { return m_executor; }
@@ -61,5 +70,8 @@ private:
     IMainExecutor *m_executor;
     controller::command::TCommandContext m_jogContext;
     std::unique_ptr<JogFlow> m_flow;
-    QPointer<ADialog> m_zeroFeedMessage;
+    // The operator is told why a jog was not sent, one box at a time.
+    void tellRefused(const QString &text);
+
+    QPointer<ADialog> m_refusedMessage;
 };

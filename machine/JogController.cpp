@@ -190,6 +190,12 @@ void JogController::calibrationJog(bool forward, double distance, int feedRate, 
     qDebug() << "[jog]" << "calibrationJog...";
     qDebug() << "[jog]" << "Distance/Rotation is" << distance << "Feed rate is" << feedRate << "Axis is"
              << controller::axisIdName(axis) << "Jogging forward" << boolText(forward);
+    // A calibration move is a jog of its own: no longer than the travel.
+    Vector6D move;
+    if (int(axis) >= 0 && int(axis) < 6)
+        move[int(axis)] = float(distance);
+    if (canJog() && !isWithinTravel(move))
+        return;
     const QString d = formatGcodeNumber(forward ? distance : -distance);
     const QString zero = formatGcodeNumber(0.0);
     QString text;
@@ -210,6 +216,13 @@ void JogController::jogAround(const Vector3D &lower, const Vector3D &upper, int 
              << "lowerBounds is" << lower << "upperBounds is" << upper;
     if (!canJog()) {
         qDebug() << "[jog]" << "jogAround refused, jogging is not allowed now";
+        if (finished)
+            finished(false);
+        return;
+    }
+    // "F0" would be refused by the board at its first corner.
+    if (feedRate <= 0) {
+        reportZeroFeed();
         if (finished)
             finished(false);
         return;

@@ -179,7 +179,12 @@ bool JogVector::sendNext()
         const QString text = commandText(&move);
         command = m_sender->sendIncrement(text, move);
     } else {
-        command = m_sender->sendJog(commandText());
+        // A step the machine cannot go is not sent: the press ends at rest.
+        Vector6D move;
+        const QString text = commandText(&move);
+        if (!m_sender->isWithinTravel(move))
+            return false;
+        command = m_sender->sendJog(text);
     }
     rttMeasure(true);
     const quint64 number = ++m_increment;

@@ -42,8 +42,9 @@ struct JogParams
 //
 // The feed and the step of a jog are those of its first moving component (X
 // before Y before Z); the feed is never above that axis' maximum rate. A jog
-// whose feed would be 0 ("F0") is not sent: the operator is told once, and
-// the press leaves the vector at rest.
+// whose feed would be 0 ("F0") is not sent, nor a step jog longer than the
+// machine's travel (JogCmdSender::isWithinTravel): the operator is told
+// once, and the press leaves the vector at rest.
 //
 // Each line carries its own number: only the answer to the last line sent
 // continues a chain, so a late answer to an increment of an ended jog (one
@@ -108,7 +109,8 @@ private:
     JogParams paramsFor(const Vector3D &direction, double step, double feed) const;
     int movingComponent() const;
     void rttMeasure(bool start);
-    // False when nothing could be sent because the feed is 0.
+    // False when nothing could be sent: the feed is 0, or the step is
+    // longer than the machine can go.
     bool sendNext();
     void apply(const Vector3D &direction, const JogParams &params);
 

@@ -1,6 +1,7 @@
 #include "machine/ZeroOffset.h"
 
 #include "core/Format.h"
+#include "core/machine/Reach.h"
 
 #include <QStringList>
 
@@ -32,6 +33,15 @@ void ZeroOffset::fromString(const QString &text)
         const double value = i < parts.size() ? parts.at(i).trimmed().toDouble(&ok) : 0.0;
         *components[i] = ok ? value : 0.0;
     }
+}
+
+bool ZeroOffset::isWithinReach() const
+{
+    for (double component : {m_x, m_y, m_z, m_a, m_b, m_c}) {
+        if (!machine::isWithinReach(component))
+            return false;
+    }
+    return true;
 }
 
 ZeroOffset ZeroOffset::difference(const ZeroOffset &first, const ZeroOffset &second)

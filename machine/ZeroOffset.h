@@ -32,6 +32,9 @@ public:
     // X to C; a part that is not a number is 0, a missing one 0.
     void fromString(const QString &text);
 
+    // Every component a finite number within machine::maxReach of 0.
+    bool isWithinReach() const;
+
     // first - second, component by component.
     static ZeroOffset difference(const ZeroOffset &first, const ZeroOffset &second);
 

@@ -178,24 +178,8 @@ void MacroSettings::writeProbeMacro(MacroAction *macro, SettingsBase *db) const
     db = baseOr(db);
     if (!macro || !db)
         return;
-    const QVariantMap bindings{
-        {QStringLiteral(":id"), macro->baseId()},
-        {QStringLiteral(":uuid"), macro->id()},
-        {QStringLiteral(":name"), macro->name()},
-        {QStringLiteral(":description"), macro->description()},
-        {QStringLiteral(":script"), macro->script()},
-        {QStringLiteral(":hot_key"), macro->hotKey().toString(QKeySequence::PortableText)},
-    };
-    if (probeMacroExists(macro->baseId(), db)) {
-        db->execute(QStringLiteral("UPDATE probe_macros SET name = :name, description = :description, "
-                                   "script = :script, hot_key = :hot_key WHERE id = :id"),
-                    bindings);
-    } else {
-        // Under the row id of the source: a copied configuration keeps it.
-        db->execute(QStringLiteral("INSERT INTO probe_macros (id, uuid, name, description, script, hot_key) "
-                                   "VALUES (:id, :uuid, :name, :description, :script, :hot_key);"),
-                    bindings);
-    }
+    writeMacroRow(QStringLiteral("probe_macros"), *macro, macro->hotKey().toString(QKeySequence::PortableText),
+                  probeMacroExists(macro->baseId(), db), db);
 }
 
 bool MacroSettings::toolChangeMacroExists(int rowId, SettingsBase *db) const
@@ -209,20 +193,37 @@ void MacroSettings::writeToolChangeMacro(Macro *macro, SettingsBase *db) const
     db = baseOr(db);
     if (!macro || !db)
         return;
-    const QVariantMap bindings{
-        {QStringLiteral(":id"), macro->baseId()},
-        {QStringLiteral(":uuid"), macro->id()},
-        {QStringLiteral(":name"), macro->name()},
-        {QStringLiteral(":description"), macro->description()},
-        {QStringLiteral(":script"), macro->script()},
+    writeMacroRow(QStringLiteral("tc_macros"), *macro, QString(), toolChangeMacroExists(macro->baseId(), db), db);
+}
+
+void MacroSettings::writeMacroRow(const QString &table, const Macro &macro, const QString &hotKey, bool exists,
+                                  SettingsBase *db) const
+{
+    QVariantMap bindings{
+        {QStringLiteral(":id"), macro.baseId()},
+        {QStringLiteral(":uuid"), macro.id()},
+        {QStringLiteral(":name"), macro.name()},
+        {QStringLiteral(":description"), macro.description()},
+        {QStringLiteral(":script"), macro.script()},
     };
-    if (toolChangeMacroExists(macro->baseId(), db)) {
-        db->execute(QStringLiteral("UPDATE tc_macros SET name = :name, description = :description, script = :script "
-                                   "WHERE id = :id"),
+    QStringList columns{QStringLiteral("name"), QStringLiteral("description"), QStringLiteral("script")};
+    if (!hotKey.isNull()) {
+        columns << QStringLiteral("hot_key");
+        bindings.insert(QStringLiteral(":hot_key"), hotKey);
+    }
+    QStringList sets;
+    QStringList values;
+    for (const QString &column : qAsConst(columns)) {
+        sets << column + QStringLiteral(" = :") + column;
+        values << QLatin1Char(':') + column;
+    }
+    if (exists) {
+        db->execute(QStringLiteral("UPDATE %1 SET %2 WHERE id = :id").arg(table, sets.join(QStringLiteral(", "))),
                     bindings);
     } else {
-        db->execute(QStringLiteral("INSERT INTO tc_macros (id, uuid, name, description, script) "
-                                   "VALUES (:id, :uuid, :name, :description, :script);"),
+        // Under the row id of the source: a copied configuration keeps it.
+        db->execute(QStringLiteral("INSERT INTO %1 (id, uuid, %2) VALUES (:id, :uuid, %3);")
+                        .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
                     bindings);
     }
 }

@@ -69,5 +69,10 @@ public:
     QString counterFile() const;
 
 private:
+    // Updates the macro's row of the library table (exists) or inserts it
+    // under its base id; a hot key (not null) goes to the table's own column.
+    void writeMacroRow(const QString &table, const Macro &macro, const QString &hotKey, bool exists,
+                       SettingsBase *db) const;
+
     QString m_baseDir;
 };

@@ -12,8 +12,11 @@
 #include "controller/config/SettingLine.h"
 #include "core/Format.h"
 #include "core/MainProvider.h"
+#include "core/UserInterface.h"
+#include "core/machine/Reach.h"
 #include "core/machine/MachineDescriptor.h"
 #include "execution/ModalFrame.h"
+#include "nodes/DamagedRows.h"
 #include "nodes/ExecutorsSettings.h"
 #include "nodes/WorkProfileManager.h"
 #include "settings/MainSettings.h"
@@ -21,6 +24,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
 using controller::config::ConfigKeys;
@@ -90,9 +95,19 @@ void ExecutiveNodeManager::clearNodes()
 void ExecutiveNodeManager::loadNodes()
 {
     clearNodes();
-    m_nodes = ExecutorsSettings().load(currentControllerId());
+    QStringList faults;
+    m_nodes = ExecutorsSettings().load(currentControllerId(), &faults);
+    // Told before the restore sends anything: what was damaged reaches no board.
+    tellDamagedRows(this, tr("Heads"), tr("heads"), faults);
     restoreActiveNode();
     emit nodesLoaded();
+}
+
+void ExecutiveNodeManager::tell(const QString &text)
+{
+    qWarning().noquote() << "[e_node]" << text;
+    if (AUserInterface *ui = AUserInterface::instance())
+        ui->createDialog(this, ADialog::Warning, tr("Heads"), text, {ADialog::Ok});
 }
 
 bool ExecutiveNodeManager::createDefaultNodes(const QList<controller::Tool::ToolType> &offered)
@@ -406,6 +421,24 @@ void ExecutiveNodeManager::sendPendingOffset()
     controller::Controller *c = hasServices() ? appController() : nullptr;
     if (!workPosition || !c)
         return;
+    // Two heads cannot lie farther apart than the machine can go: a
+    // difference beyond its travel would put every later move in work
+    // coordinates beyond the machine's reach.
+    static const QString axes = QStringLiteral("XYZ");
+    const double components[] = {difference.x(), difference.y(), difference.z()};
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::optional<double> travel = c->config() ? c->config()->knownTravel(axis) : std::nullopt;
+        if (!machine::isWithinReach(components[axis]) || (travel && std::fabs(components[axis]) > *travel)) {
+            tell(tr("The work offset of the head %1 was not changed: its zero offset differs from the last head's "
+                    "by %2 mm on %3, more than the machine's travel on that axis (%4). Check the heads' zero "
+                    "offsets.")
+                     .arg(m_activeNode ? m_activeNode->name() : QString(), formatGcodeNumber(components[axis]),
+                          QString(axes.at(axis)),
+                          travel ? tr("%1 mm, $%2").arg(formatGcodeNumber(*travel)).arg(ConfigKeys::MAX_TRAVEL_VALUE_X + axis)
+                                 : tr("at most %1 mm").arg(machine::maxReach, 0, 'f', 3)));
+            return;
+        }
+    }
     // In millimetres whatever units a program left the board in: after its
     // "$G" answer, between "G21" and its own units and modes given back. The
     // work position is the board's, in its report units ($13): converted to

@@ -25,6 +25,11 @@
 // tool type and may shift the work zero by the difference of the two nodes'
 // zero offsets ("G92X..Y..Z..").
 //
+// A head's zero offset that the database holds damaged (beyond any
+// machine's reach) is taken as 0 and the operator is told at the load; an
+// offset change larger than the machine's travel ("$130" to "$132", where
+// known) is not sent, and told.
+//
 // The work offset is computed from a work position the current session has
 // reported: until the first status report it waits, so a position left from
 // an earlier board or session never shifts the work zero. A configuration
@@ -110,6 +115,8 @@ signals:
 
 private:
     void clearNodes();
+    // Logged, and the operator is told in a box.
+    void tell(const QString &text);
     void sendPendingOffset();
 
     QList<ExecutiveNode *> m_nodes;

@@ -6,6 +6,10 @@
 #include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
 #include "nodes/ExecutiveNode.h"
+#include "core/machine/Reach.h"
+#include "machine/ZeroOffset.h"
+#include "nodes/DamagedRows.h"
+#include "settings/SettingsAttribute.h"
 #include "settings/SettingsBase.h"
 
 #include <QDebug>
@@ -33,13 +37,51 @@ QString axisName(const controller::Axis *axis)
     return axis ? axis->name() : QString();
 }
 
-// A limit column: NULL is the fallback, and so is 0 where the column says so.
-int limit(const QVariant &value, int fallback, bool zeroIsFallback)
+// The damaged values of one row, named for the operator.
+struct RowFaults
+{
+    QString head;
+    QStringList *faults;
+
+    void note(const QString &column, const QVariant &stored, const QString &allowed, const QString &taken) const
+    {
+        if (faults)
+            *faults << damagedRowFault(ExecutorsSettings::tr("head"), head, column, stored.toString(), allowed, taken);
+    }
+};
+
+// A limit column: NULL is the fallback, and so is 0 where the column says
+// so. A whole number outside [low, high] (read in 64 bits: the row may hold
+// any integer) is the fallback too, noted.
+int limit(const QVariant &value, const char *column, int fallback, bool zeroIsFallback, int low, int high,
+          const RowFaults &faults)
 {
     if (value.isNull())
         return fallback;
-    const int number = value.toInt();
-    return zeroIsFallback && number == 0 ? fallback : number;
+    qint64 number = 0;
+    const bool read = settings_detail::readInteger(value, number);
+    if (read && zeroIsFallback && number == 0)
+        return fallback;
+    if (!read || number < low || number > high) {
+        faults.note(QString::fromLatin1(column), value, QStringLiteral("%1 to %2").arg(low).arg(high),
+                    ExecutorsSettings::tr("it is taken as %1").arg(fallback));
+        return fallback;
+    }
+    return int(number);
+}
+
+// The offset of the row, or all zeros (noted) when a component is no finite
+// number or lies beyond any machine's reach.
+executivenode::ZeroOffset zeroOffsetOf(const QVariant &value, const RowFaults &faults)
+{
+    executivenode::ZeroOffset offset;
+    offset.fromString(value.toString());
+    if (offset.isWithinReach())
+        return offset;
+    faults.note(QStringLiteral("zero_offset"), value,
+                ExecutorsSettings::tr("each of X to C within %1 mm of 0").arg(machine::maxReach, 0, 'f', 3),
+                ExecutorsSettings::tr("the offset is taken as 0"));
+    return executivenode::ZeroOffset();
 }
 
 } // namespace
@@ -58,7 +100,7 @@ bool ExecutorsSettings::isNodeTypeAllowed(controller::Tool::ToolType type)
         || type == controller::Tool::Plasma;
 }
 
-QList<ExecutiveNode *> ExecutorsSettings::load(int controllerId) const
+QList<ExecutiveNode *> ExecutorsSettings::load(int controllerId, QStringList *faults) const
 {
     QList<ExecutiveNode *> nodes;
     SettingsBase *db = applicationDatabase();
@@ -94,7 +136,8 @@ QList<ExecutiveNode *> ExecutorsSettings::load(int controllerId) const
                                        controller::Tool::toToolType(value("e_tool_type").toInt()));
         node->setId(value("e_id").toInt());
         node->setBoardSerial(value("board_serial").toString());
-        node->zeroOffset().fromString(value("e_zero_offset").toString());
+        const RowFaults rowFaults{node->name(), faults};
+        node->zeroOffset() = zeroOffsetOf(value("e_zero_offset"), rowFaults);
         node->setRotaryAxis(axisNamed(value("e_rotary_axis").toString()));
         node->setVerticalAxis(axisNamed(value("e_vertical_axis").toString()));
         node->setXAxis(axisNamed(value("e_x_axis").toString()));
@@ -102,10 +145,10 @@ QList<ExecutiveNode *> ExecutorsSettings::load(int controllerId) const
         node->setWorkProfileId(value("work_profile").toInt());
         node->setBindGcodeToolNumber(value("bind_tool").toBool());
         node->setGcodeToolNumber(value("tool_number").toInt());
-        node->setMinSpindleRpm(limit(value("min_spindle_rpm"), 0, false));
-        node->setMaxSpindleRpm(limit(value("max_spindle_rpm"), 24000, true));
-        node->setMinLaserPower(limit(value("min_laser_pwr"), 0, false));
-        node->setMaxLaserPower(limit(value("max_laser_pwr"), 1000, true));
+        node->setMinSpindleRpm(limit(value("min_spindle_rpm"), "min_spindle_rpm", 0, false, 0, maxLowerLimit, rowFaults));
+        node->setMaxSpindleRpm(limit(value("max_spindle_rpm"), "max_spindle_rpm", 24000, true, 1, maxLimit, rowFaults));
+        node->setMinLaserPower(limit(value("min_laser_pwr"), "min_laser_pwr", 0, false, 0, maxLowerLimit, rowFaults));
+        node->setMaxLaserPower(limit(value("max_laser_pwr"), "max_laser_pwr", 1000, true, 1, maxLimit, rowFaults));
         const int driverType = value("td_type").toInt();
         if (driverType == executivenode::ToolDriver::Pneumatic) {
             auto *driver = new executivenode::ToolDriverPneumatic(node);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 class SettingsBase;
 
@@ -21,6 +22,14 @@ class ExecutiveNode;
 // id, its macro as the binding's first); any other driver type loads as a
 // stepper. NULL or 0 limits read as the record's defaults. Failed
 // statements are logged by the database object.
+//
+// What a row holds that no editor would have stored is damage, and reaches
+// no board: a zero offset with a component that is no finite number or
+// lies beyond machine::maxReach reads as all zeros (it becomes a G92 line
+// when the head is made active), and a spindle or power limit beyond its
+// field's range (read in 64 bits: "4294967297" is no 1) as its default.
+// Each is named in the faults, for the operator; the row keeps what it holds
+// until the head is saved again.
 class ExecutorsSettings : public QObject
 {
     Q_OBJECT
@@ -31,7 +40,12 @@ public:
     // fallback node and every list): new objects without parent, owned by
     // the caller. Tangential blade nodes and nodes of no type are left out
     // unless the advanced mode is on; their rows stay.
-    QList<executivenode::ExecutiveNode *> load(int controllerId) const;
+    // Damaged values, one text each, are added to the faults when given.
+    QList<executivenode::ExecutiveNode *> load(int controllerId, QStringList *faults = nullptr) const;
+
+    // The ranges of the limits, those of the editor's fields.
+    static constexpr int maxLimit = 100000;
+    static constexpr int maxLowerLimit = 99999;
     // Inserts a new node (id 0) and gives it the row id, or updates its row;
     // returns the id. A node whose driver is not pneumatic first loses the
     // macros and bindings its driver still names. Null database: the

@@ -6,6 +6,7 @@
 #include "controller/config/ConfigKeys.h"
 #include "controller/config/SettingLine.h"
 #include "core/MainProvider.h"
+#include "nodes/DamagedRows.h"
 #include "nodes/WorkProfileSettings.h"
 
 #include <QDebug>
@@ -71,10 +72,12 @@ void WorkProfileManager::clearProfiles()
 
 void WorkProfileManager::loadProfiles()
 {
-    guarded("Loading the work profiles", [this]() {
+    QStringList faults;
+    guarded("Loading the work profiles", [this, &faults]() {
         clearProfiles();
-        m_profiles = WorkProfileSettings().load(currentControllerId());
+        m_profiles = WorkProfileSettings().load(currentControllerId(), nullptr, &faults);
     });
+    tellDamagedRows(this, tr("Work profiles"), tr("work profiles"), faults);
     emit profilesLoaded();
 }
 

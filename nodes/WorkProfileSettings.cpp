@@ -3,13 +3,17 @@
 #include "core/Format.h"
 #include "core/MainProvider.h"
 #include "execution/TaskAttributes.h"
+#include "nodes/DamagedRows.h"
 #include "nodes/ExecutiveNodeManager.h"
 #include "nodes/WorkProfileManager.h"
+#include "settings/SettingsAttribute.h"
 #include "settings/SettingsBase.h"
 
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+
+#include <cmath>
 
 namespace {
 
@@ -50,7 +54,33 @@ WorkProfile::Values WorkProfileSettings::parseValues(const QString &text)
     return values;
 }
 
-QList<WorkProfile *> WorkProfileSettings::load(int controllerId, SettingsBase *database) const
+namespace {
+
+// The values of one axis list within [low, high]; an axis that holds
+// anything else is left out (the board keeps its own value), noted.
+WorkProfile::Values boundedValues(const QString &text, double low, double high, const QString &profile,
+                                  const QString &column, QStringList *faults)
+{
+    WorkProfile::Values values = WorkProfileSettings::parseValues(text);
+    bool damaged = false;
+    for (auto it = values.begin(); it != values.end();) {
+        if (std::isfinite(it.value()) && it.value() >= low && it.value() <= high) {
+            ++it;
+            continue;
+        }
+        damaged = true;
+        it = values.erase(it);
+    }
+    if (damaged && faults)
+        *faults << damagedRowFault(WorkProfileSettings::tr("work profile"), profile, column, text,
+                                   WorkProfileSettings::tr("each %1 to %2").arg(formatGcodeNumber(low), formatGcodeNumber(high)),
+                                   WorkProfileSettings::tr("the board keeps its own value on those axes"));
+    return values;
+}
+
+} // namespace
+
+QList<WorkProfile *> WorkProfileSettings::load(int controllerId, SettingsBase *database, QStringList *faults) const
 {
     QList<WorkProfile *> profiles;
     SettingsBase *db = databaseOr(database);
@@ -65,11 +95,42 @@ QList<WorkProfile *> WorkProfileSettings::load(int controllerId, SettingsBase *d
         auto *profile = new WorkProfile;
         profile->setId(query->value(QStringLiteral("id")).toInt());
         profile->setName(query->value(QStringLiteral("name")).toString());
-        profile->setMaxRates(parseValues(query->value(QStringLiteral("g0_velocity")).toString()));
-        profile->setAccelerations(parseValues(query->value(QStringLiteral("acceleration")).toString()));
-        profile->setJunctionDeviation(query->value(QStringLiteral("junction_deviation")).toDouble());
+        const QString name = profile->name();
+        // Each becomes a setting of the board when the profile is applied,
+        // the feed a program's XY feed: within the editor's fields.
+        profile->setMaxRates(boundedValues(query->value(QStringLiteral("g0_velocity")).toString(), 0.0, maxRate, name,
+                                           QStringLiteral("g0_velocity"), faults));
+        profile->setAccelerations(boundedValues(query->value(QStringLiteral("acceleration")).toString(), 0.0,
+                                                maxAcceleration, name, QStringLiteral("acceleration"), faults));
+        const QVariant junction = query->value(QStringLiteral("junction_deviation"));
+        const double deviation = junction.toDouble();
+        if (junction.isNull()) {
+            profile->setJunctionDeviation(defaultJunctionDeviation);
+        } else if (std::isfinite(deviation) && deviation >= minJunctionDeviation && deviation <= maxJunctionDeviation) {
+            profile->setJunctionDeviation(deviation);
+        } else {
+            profile->setJunctionDeviation(defaultJunctionDeviation);
+            if (faults)
+                *faults << damagedRowFault(tr("work profile"), name, QStringLiteral("junction_deviation"),
+                                           junction.toString(),
+                                           tr("%1 to %2").arg(formatGcodeNumber(minJunctionDeviation),
+                                                              formatGcodeNumber(maxJunctionDeviation)),
+                                           tr("it is taken as %1").arg(formatGcodeNumber(defaultJunctionDeviation)));
+        }
         profile->setOverrideFeedRate(query->value(QStringLiteral("override_gcode_xy_feedrate")).toBool());
-        profile->setXyFeedRate(query->value(QStringLiteral("xy_feed_rate")).toInt());
+        const QVariant feed = query->value(QStringLiteral("xy_feed_rate"));
+        qint64 xyFeed = 0;
+        if (feed.isNull()) {
+            profile->setXyFeedRate(defaultXyFeedRate);
+        } else if (settings_detail::readInteger(feed, xyFeed) && xyFeed >= 0 && xyFeed <= qint64(maxRate)) {
+            profile->setXyFeedRate(int(xyFeed));
+        } else {
+            profile->setXyFeedRate(defaultXyFeedRate);
+            if (faults)
+                *faults << damagedRowFault(tr("work profile"), name, QStringLiteral("xy_feed_rate"), feed.toString(),
+                                           tr("0 to %1").arg(formatGcodeNumber(maxRate)),
+                                           tr("it is taken as %1").arg(defaultXyFeedRate));
+        }
         profile->setUserProfile(!query->value(QStringLiteral("base_profile")).toBool());
         profiles << profile;
     }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class ProgramTask;
 class SettingsBase;
@@ -33,7 +34,23 @@ public:
     // The profiles of the controller: its base profile first, then every user
     // profile (stored with controller id 0). New objects without parent,
     // owned by the caller. Another controller's base profile is never read.
-    QList<WorkProfile *> load(int controllerId, SettingsBase *database = nullptr) const;
+    //
+    // A value no editor would have stored (read in 64 bits where it is a
+    // whole number) reaches no board: an axis rate or acceleration outside
+    // the editor's range is left out of its list (the board keeps its own),
+    // a junction deviation or XY feed outside it takes the default; each is
+    // named in the faults when given.
+    QList<WorkProfile *> load(int controllerId, SettingsBase *database = nullptr, QStringList *faults = nullptr) const;
+
+    // The ranges of the editor's fields.
+    static constexpr double maxRate = 999999.0;
+    static constexpr double maxAcceleration = 10000.0;
+    static constexpr double minJunctionDeviation = 0.001;
+    static constexpr double maxJunctionDeviation = 99.99;
+    // GRBL's own junction deviation, and the XY feed of the base profile
+    // made from the board's configuration; also what an empty column holds.
+    static constexpr double defaultJunctionDeviation = 0.01;
+    static constexpr int defaultXyFeedRate = 1000;
     // Inserts a new profile (id 0) and gives it the row id, or updates its
     // row; returns the id. A user profile is stored with controller id 0, a
     // base profile with the given one; an update never changes the owner.

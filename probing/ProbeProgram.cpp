@@ -3,9 +3,11 @@
 #include "controller/Controller.h"
 #include "controller/run/ControllerExecutionContext.h"
 #include "core/SharedPtrDelayedDelete.h"
+#include "core/UserInterface.h"
 #include "execution/ModalFrame.h"
 #include "execution/ProgramCommand.h"
 #include "execution/ProgramExecutionState.h"
+#include "probing/MapReach.h"
 #include "probing/ProbeExecutor.h"
 #include "probing/ProgramGenerator.h"
 #include "program/GCodeProgramData.h"
@@ -116,10 +118,21 @@ void ProbeProgram::buildSteps(ExecutionContext *context)
         state->setNextIndex(0);
     }
 
-    // The board's own modes first, to give them back after the run.
+    // The board's own modes first, to give them back after the run; but
+    // nothing of a grid the machine cannot reach: the map's settings may
+    // have been edited since it was loaded.
     addStep([this](const Completion &complete, Executable *step) {
         auto *controllerContext = qobject_cast<ControllerExecutionContext *>(step->context());
         controller::Controller *c = controllerContext ? controllerContext->controller() : nullptr;
+        if (const std::optional<HeightMapData::ReachProblem> beyond =
+                mapReachProblem(m_map->probeSettings(), c ? c->config() : nullptr)) {
+            const QString text = tr("The height map is not probed: %1").arg(beyond->text);
+            qWarning().noquote() << "[probe_prog]" << text;
+            if (AUserInterface *ui = AUserInterface::instance())
+                ui->createDialog(this, ADialog::Critical, tr("Height map"), text, {ADialog::Ok});
+            complete(false);
+            return;
+        }
         const bool reading = modal_frame::readState(
             c, step->context(),
             [this, c, complete](const QStringList &giveBack) {

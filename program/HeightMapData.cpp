@@ -465,15 +465,37 @@ void HeightMapData::checkContentSaved()
     emit contentSavedChanged();
 }
 
-QString HeightMapData::load(const QString &fileName)
+QString HeightMapData::load(const QString &fileName, const ReachCheck &reach)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return tr("Can't open file:\n") + fileName;
-    QTextStream stream(&file);
-    MapFileContent content;
-    const QString problem = content.read(stream);
+    const QByteArray bytes = file.readAll();
     file.close();
+    QTextStream stream(bytes);
+    MapFileContent content;
+    QString problem;
+    // Every line the program writes ends with its line end: a last line
+    // without one was cut short while written, and its last number may be
+    // cut too ("0." of "0.25"), as the other readers of the program's files
+    // take it.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r'))
+        problem = tr("the file ends in the middle of line %1: it was cut short.").arg(bytes.count('\n') + 1);
+    else
+        problem = content.read(stream);
+    if (problem.isEmpty() && reach) {
+        ProbeSettings read;
+        read.area.setValue(content.area);
+        read.gridX.setValue(content.gridX);
+        read.gridY.setValue(content.gridY);
+        read.zTop.setValue(content.zTop);
+        read.zBottom.setValue(content.zBottom);
+        read.coordType.setValue(content.coordType);
+        read.refPointX.setValue(content.refPointX);
+        read.refPointY.setValue(content.refPointY);
+        if (const std::optional<ReachProblem> beyond = reach(read))
+            problem = tr("line %1: %2").arg(beyond->line).arg(beyond->text);
+    }
     // A file the map cannot use leaves the map as it was.
     if (!problem.isEmpty())
         return tr("Cannot use the height map %1:\n%2").arg(fileName, problem);
@@ -576,6 +598,15 @@ QString HeightMapData::MapFileContent::read(QTextStream &stream)
     area = QRectF(coordinate(fields, 0), coordinate(fields, 1), coordinate(fields, 2), coordinate(fields, 3));
     if (!problem.isEmpty())
         return problem;
+    // Each field within reach, the grid's far corner may still lie beyond it
+    // (a corner at 99999 and a width of 99999).
+    const double farX = area.x() + area.width();
+    const double farY = area.y() + area.height();
+    if (!isReachable(farX) || !isReachable(farY))
+        return HeightMapData::tr("line 1: the probe area reaches X %1 Y %2, beyond the %3 mm that a machine can reach.")
+            .arg(farX, 0, 'f', 3)
+            .arg(farY, 0, 'f', 3)
+            .arg(HeightMapData::maxCoordinate, 0, 'f', 3);
     // Cut by a step of 0 the moves of a program would never end, and a
     // negative extent gives a surface that is flat everywhere.
     if (!isUsableArea(area))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/machine/Reach.h"
 #include "program/DoubleTable.h"
 #include "settings/Attribute.h"
 
@@ -9,6 +10,9 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class QTextStream;
 
@@ -221,11 +225,23 @@ public:
     // no error: a missing or empty header field reads as 0, a missing or
     // empty height as NaN; fields or lines beyond the grid are ignored, and
     // the interpolation steps are kept within the editor's range.
-    QString load(const QString &fileName);
+    //
+    // A place's reach beyond the machine's travel is the caller's to judge
+    // (the board's travel is no part of the file): the reach check is given
+    // the file's probe settings before anything changes, and a problem it
+    // finds (the line of the file and why) refuses the file as the others
+    // do. A file that does not end with a line end was cut short: refused.
+    struct ReachProblem
+    {
+        int line;
+        QString text;
+    };
+    using ReachCheck = std::function<std::optional<ReachProblem>(const ProbeSettings &)>;
+    QString load(const QString &fileName, const ReachCheck &reach = {});
 
     // The farthest a place, a length or a height of a map may lie from 0
     // (mm): the editor's range, beyond any machine's travel.
-    static constexpr double maxCoordinate = 99999.999;
+    static constexpr double maxCoordinate = machine::maxReach;
     static bool isReachable(double value);
     // The most points along X or along Y: the editor's range.
     static constexpr int maxGridCount = 1000;

@@ -170,7 +170,7 @@ CommitAhead::~CommitAhead()
     }
     m_state->changed.notify_all();
     for (const auto &thread : m_state->threads)
-        thread->wait();
+        thread->join();
     delete m_state;
 }
 

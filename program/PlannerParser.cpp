@@ -327,7 +327,7 @@ private:
         else
             m_moves.stop();
         for (const auto &thread : m_threads)
-            thread->wait();
+            thread->join();
         m_threads.clear();
     }
 
@@ -538,7 +538,7 @@ private:
                         }
                     }
                     if (lineEnd.dwell != 0.0)
-                        cutting.current->dwells.add(lineEnd.dwell / 60.0);
+                        cutting.current->dwells.add(TimePlanner::dwellMinutes(lineEnd.dwell));
                     if (!error.isEmpty())
                         break;
                 }

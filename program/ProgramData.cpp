@@ -461,20 +461,15 @@ bool ProgramData::save(const QString &fileName)
 
 void ProgramData::swapData(ProgramData *other)
 {
-    if (!other || other == this)
-        return;
-    emit resetStart();
-    std::swap(d, other->d);
-    d->owner = this;
-    d->setParent(this);
-    other->d->owner = other;
-    other->d->setParent(other);
-    ++m_revision;
-    ++other->m_revision;
-    emit resetEnd();
+    swapWith(other, false);
 }
 
 void ProgramData::swapLines(ProgramData *other)
+{
+    swapWith(other, true);
+}
+
+void ProgramData::swapWith(ProgramData *other, bool keepNames)
 {
     if (!other || other == this)
         return;
@@ -484,14 +479,16 @@ void ProgramData::swapLines(ProgramData *other)
     d->setParent(this);
     other->d->owner = other;
     other->d->setParent(other);
-    // What names and loads each object stays with it.
-    std::swap(d->program, other->d->program);
-    std::swap(d->sourceFileName, other->d->sourceFileName);
-    std::swap(d->fileName, other->d->fileName);
-    std::swap(d->sourceText, other->d->sourceText);
-    std::swap(d->afterLoadHook, other->d->afterLoadHook);
-    std::swap(d->contentSaved, other->d->contentSaved);
-    std::swap(d->savedTracking, other->d->savedTracking);
+    if (keepNames) {
+        // What names and loads each object stays with it.
+        std::swap(d->program, other->d->program);
+        std::swap(d->sourceFileName, other->d->sourceFileName);
+        std::swap(d->fileName, other->d->fileName);
+        std::swap(d->sourceText, other->d->sourceText);
+        std::swap(d->afterLoadHook, other->d->afterLoadHook);
+        std::swap(d->contentSaved, other->d->contentSaved);
+        std::swap(d->savedTracking, other->d->savedTracking);
+    }
     ++m_revision;
     ++other->m_revision;
     emit resetEnd();

@@ -95,6 +95,8 @@ private:
     void loadText();
     void updateHasLoadedLines();
     void markChanged();
+    // swapData, and with keepNames swapLines.
+    void swapWith(ProgramData *other, bool keepNames);
     ProgramDataImpl *d;
     quint64 m_revision = 0;
 };

@@ -84,18 +84,33 @@ public:
     void subtract(const PlannerTimeSum &other)
     {
         const quint64 borrow = m_fraction < other.m_fraction ? 1 : 0;
+        qint64 whole = 0;
+        if (__builtin_add_overflow(other.m_whole, qint64(borrow), &whole)
+            || __builtin_sub_overflow(m_whole, whole, &whole)) {
+            m_other -= other.minutes();
+            return;
+        }
         m_fraction -= other.m_fraction;
-        m_whole -= other.m_whole + qint64(borrow);
+        m_whole = whole;
         m_other -= other.m_other;
     }
     bool hasOther() const { return m_other != 0.0; }
     double minutes() const { return double(m_whole) + double(m_fraction) * 0x1p-64 + m_other; }
 
 private:
+    // Wholes that a signed 64-bit sum cannot hold (sums of parts each within
+    // range, three dwells of 8e18 minutes) are summed apart as well.
     void addParts(qint64 whole, quint64 fraction)
     {
-        m_fraction += fraction;
-        m_whole += whole + (m_fraction < fraction ? 1 : 0);
+        const quint64 sumFraction = m_fraction + fraction;
+        qint64 sumWhole = 0;
+        if (__builtin_add_overflow(m_whole, whole, &sumWhole)
+            || __builtin_add_overflow(sumWhole, qint64(sumFraction < fraction ? 1 : 0), &sumWhole)) {
+            m_other += double(whole) + double(fraction) * 0x1p-64;
+            return;
+        }
+        m_fraction = sumFraction;
+        m_whole = sumWhole;
     }
 
     qint64 m_whole = 0;
@@ -159,7 +174,9 @@ public:
         if (addMoveTimed(move, minutes))
             m_total.add(minutes);
     }
-    void addDwell(double seconds) { m_total.add(seconds / 60.0); }
+    // A negative dwell takes no time: a board refuses it.
+    void addDwell(double seconds) { m_total.add(dwellMinutes(seconds)); }
+    static double dwellMinutes(double seconds) { return seconds < 0.0 ? 0.0 : seconds / 60.0; }
 
     double totalTime() const { return m_total.minutes(); }
     const TimePlannerSettings &settings() const { return m_settings; }

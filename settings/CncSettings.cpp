@@ -2,8 +2,12 @@
 
 #include "settings/SettingsAttribute.h"
 
+#include "core/UserInterface.h"
+
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -147,7 +151,8 @@ CncSettings::CncSettings(const QString &fileName)
 
 CncSettings::~CncSettings()
 {
-    save();
+    // The program is going: nobody is left to tell, the log says it.
+    write();
 }
 
 QString CncSettings::defaultFilePath()
@@ -191,8 +196,25 @@ void CncSettings::readInRange(const QString &key, T &field, double minimum, doub
     if (!stored.isValid())
         return;
     const QString path = group() + QLatin1Char('/') + key;
-    T converted;
-    if (!settings_detail::convertVariant(stored, converted)) {
+    T converted{};
+    // A whole number is read in 64 bits and its range checked on that: one
+    // beyond 32 bits is out of range, never wrapped into a valid value.
+    double number = 0;
+    bool read = false;
+    bool beyondType = false;
+    if constexpr (settings_detail::isNarrowInteger<T>) {
+        qint64 wide = 0;
+        read = settings_detail::readInteger(stored, wide);
+        number = double(wide);
+        beyondType = wide < qint64(std::numeric_limits<T>::min()) || wide > qint64(std::numeric_limits<T>::max());
+        if (read && !beyondType)
+            converted = T(wide);
+    } else {
+        read = settings_detail::convertVariant(stored, converted);
+        if constexpr (std::is_arithmetic<T>::value)
+            number = double(converted);
+    }
+    if (!read) {
         // Told to the operator with the file's other faults.
         SettingsFileGuard::noteUnreadable(path, stored.toString());
         qWarning().noquote() << "[cnc_cfg]"
@@ -201,8 +223,7 @@ void CncSettings::readInRange(const QString &key, T &field, double minimum, doub
         return;
     }
     if constexpr (std::is_arithmetic<T>::value && !std::is_same<T, bool>::value) {
-        const double number = double(converted);
-        if (!std::isfinite(number) || number < minimum || number > maximum) {
+        if (beyondType || !std::isfinite(number) || number < minimum || number > maximum) {
             QString allowed = QStringLiteral("a finite number");
             if (std::isfinite(minimum) && std::isfinite(maximum))
                 allowed = settings_detail::rangeText(minimum, maximum);
@@ -210,6 +231,10 @@ void CncSettings::readInRange(const QString &key, T &field, double minimum, doub
                 allowed = QStringLiteral("at most %1").arg(settings_detail::valueText(maximum));
             else if (std::isfinite(minimum))
                 allowed = QStringLiteral("at least %1").arg(settings_detail::valueText(minimum));
+            if constexpr (settings_detail::isNarrowInteger<T>) {
+                if (beyondType && !std::isfinite(minimum) && !std::isfinite(maximum))
+                    allowed = settings_detail::rangeText(std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+            }
             SettingsFileGuard::noteOutOfRange(path, stored.toString(), allowed);
             qWarning().noquote() << "[cnc_cfg]"
                                  << QStringLiteral("Value \"%1\" holds \"%2\", outside its range (%3); keeping its default")
@@ -220,10 +245,58 @@ void CncSettings::readInRange(const QString &key, T &field, double minimum, doub
     field = converted;
 }
 
+QStringList CncSettings::repeatedGroups(const QString &fileName)
+{
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList seen;
+    QStringList repeated;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.startsWith(QLatin1Char('[')) || !line.endsWith(QLatin1Char(']')))
+            continue;
+        const QString name = line.mid(1, line.size() - 2).trimmed();
+        if (seen.contains(name)) {
+            if (!repeated.contains(name))
+                repeated << name;
+        } else {
+            seen << name;
+        }
+    }
+    return repeated;
+}
+
 void CncSettings::load()
 {
     qDebug().noquote() << "[cnc_cfg] ======= Loading CNC config =========";
     qDebug().noquote() << "[cnc_cfg] CNC config file name:" << fileName();
+    // A group written twice (two copies of a board's group pasted into one
+    // file) is read as one, the later values over the earlier, and the next
+    // save writes only that: the file is damaged, and said to be.
+    for (const QString &name : repeatedGroups(fileName())) {
+        qWarning().noquote() << "[cnc_cfg]"
+                             << QStringLiteral("The group [%1] appears more than once; its values are merged").arg(name);
+        m_fileGuard.noteFault(QCoreApplication::translate("SettingsDamage",
+                                                          "the group [%1] appears more than once: the values of "
+                                                          "its copies are merged, the later over the earlier")
+                                  .arg(name),
+                              {});
+    }
+    // Only a board's group is read: keys outside every group are nobody's,
+    // and the next save drops them.
+    QStringList outside;
+    for (const QString &key : allKeys()) {
+        if (!key.contains(QLatin1Char('/')))
+            outside << key;
+    }
+    if (!outside.isEmpty()) {
+        qWarning().noquote() << "[cnc_cfg]" << QStringLiteral("Keys outside any board's group are not read:") << outside;
+        m_fileGuard.noteFault(QCoreApplication::translate("SettingsDamage",
+                                                          "it holds keys outside any controller's group, which are "
+                                                          "not read"),
+                              outside);
+    }
     const QStringList groups = childGroups();
     for (const QString &name : groups) {
         CncConfig &config = m_records[name];
@@ -250,15 +323,33 @@ void CncSettings::loadGroup(CncConfig &config)
     visitAtc(config.atcSettings, reader);
     visitMeasure(config.atcToolMeasure, reader);
 
+    // "EMPTY" is what a save writes for a changer without a rotary axis; any
+    // other text that names no axis is damage: a changer on B must not turn A
+    // without a word.
     QString axis = config.atcSettings.atcRotaryAxis;
     read(kRotaryAxis, axis);
+    if (!isAxisKey(axis) && contains(kRotaryAxis) && axis != QLatin1String("EMPTY")) {
+        const QString path = group() + QLatin1Char('/') + kRotaryAxis;
+        SettingsFileGuard::noteOutOfRange(path, axis, QStringLiteral("X, Y, Z, A, B or C"));
+        qWarning().noquote() << "[cnc_cfg]"
+                             << QStringLiteral("Value \"%1\" holds \"%2\", which names no axis; the axis is A")
+                                    .arg(path, axis.left(40));
+    }
     config.atcSettings.atcRotaryAxis = isAxisKey(axis) ? axis : QStringLiteral("A");
 
+    // An id that is no uuid names no macro: the changer would find none.
     const auto readId = [this](const QString &key, QUuid &id) {
         QString text;
         read(key, text);
-        if (!text.isEmpty())
-            id = QUuid(text);
+        if (text.isEmpty())
+            return;
+        id = QUuid(text);
+        if (id.isNull()) {
+            const QString path = group() + QLatin1Char('/') + key;
+            SettingsFileGuard::noteUnreadable(path, text);
+            qWarning().noquote() << "[cnc_cfg]"
+                                 << QStringLiteral("Value \"%1\" holds \"%2\", which is no macro id").arg(path, text.left(40));
+        }
     };
     readId(kAtcMacroId, config.atcSettings.atcMacroId);
     readId(kMeasureMacroId, config.atcToolMeasure.atcToolMeasureMacroId);
@@ -326,6 +417,30 @@ void CncSettings::loadTools(ToolsTable &table)
 }
 
 bool CncSettings::save()
+{
+    const bool written = write();
+    if (written) {
+        m_failureTold = false;
+        return true;
+    }
+    // Told once until a save succeeds again: the tool in the spindle is
+    // saved at every change.
+    if (!m_failureTold) {
+        m_failureTold = true;
+        if (AUserInterface *ui = AUserInterface::instance())
+            ui->createDialog(nullptr, ADialog::Warning, QCoreApplication::translate("CncSettings", "Settings"),
+                             QCoreApplication::translate("CncSettings",
+                                                         "The controller's settings could not be written to %1 (the "
+                                                         "disk may be full or the file read-only): the tool changer's "
+                                                         "parameters, the tool table and the tool in the spindle are "
+                                                         "not saved.")
+                                 .arg(QDir::toNativeSeparators(fileName())),
+                             {ADialog::Ok});
+    }
+    return false;
+}
+
+bool CncSettings::write()
 {
     qDebug().noquote() << "[cnc_cfg] ======= Saving CNC config =========";
     qDebug().noquote() << "[cnc_cfg] CNC config file name:" << fileName();

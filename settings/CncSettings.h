@@ -20,8 +20,11 @@
 // are dropped.
 //
 // A value that cannot be read, or a number outside the range its widget
-// offers, keeps its default, with a warning; the file is then kept as
-// "cnc_cfg.ini.bak" at once and the operator is told (SettingsFileGuard).
+// offers (whole numbers read in 64 bits), a rotary axis or a macro id that
+// names none, a group that stands twice in the file and keys outside every
+// group keep their defaults (or are merged, or dropped), with a warning; the
+// file is then kept as "cnc_cfg.ini.bak" at once and the operator is told
+// (SettingsFileGuard), as for "settings.ini".
 class CncSettings : public Settings
 {
 public:
@@ -138,7 +141,8 @@ public:
     const QMap<QString, CncConfig> &records() const { return m_records; }
 
     // Rewrites the file with every record; false, with an error logged, when
-    // it could not be written.
+    // it could not be written, and the operator is told (once until a save
+    // succeeds again).
     bool save();
     // Reads every group of the file into the records (done when the object is made).
     void load();
@@ -147,7 +151,12 @@ public:
     // size in the file marks it damaged.
     static constexpr int maxTools = 1000;
 
+    // The group names that stand more than once in the file, in file order.
+    static QStringList repeatedGroups(const QString &fileName);
+
 private:
+    // save without telling anybody.
+    bool write();
     void loadGroup(CncConfig &config);
     void loadTools(ToolsTable &table);
     void saveGroup(const CncConfig &config);
@@ -161,4 +170,5 @@ private:
     QString m_currentKey;
     QMap<QString, CncConfig> m_records;
     SettingsFileGuard m_fileGuard{"[cnc_cfg]"};
+    bool m_failureTold = false;
 };

@@ -134,10 +134,12 @@ public:
     SettingsAttribute<int> spindleSpeedMax{this, 24000, 0, 100000};
     SettingsAttribute<int> laserPowerMin{this, 0, 0, 24000};
     SettingsAttribute<int> laserPowerMax{this, 1000, 0, 100000};
-    SettingsAttribute<int> probeSearchRate{this, 150, 0, 500};
-    SettingsAttribute<double> probeSearchDistance{this, 50.0, 0.0, 300.0};
-    SettingsAttribute<double> probePulloffDistance{this, 0.7, 0.0, 5.0};
-    SettingsAttribute<int> probeLocateRate{this, 10, 0, 50};
+    // Each above 0: a board refuses a probe at F0 (error:22), and one to
+    // where it stands ("G38.2Z-0") means nothing.
+    SettingsAttribute<int> probeSearchRate{this, 150, 1, 500};
+    SettingsAttribute<double> probeSearchDistance{this, 50.0, 0.1, 300.0};
+    SettingsAttribute<double> probePulloffDistance{this, 0.7, 0.1, 5.0};
+    SettingsAttribute<int> probeLocateRate{this, 10, 1, 50};
     SettingsAttribute<double> probePlateThickness{this, 19.35, -100.0, 100.0};
     SettingsAttribute<bool> probeFixedPositionXY{this, false};
     SettingsAttribute<double> probeMachinePositionX{this, 0.0, -10000.0, 10000.0};
@@ -153,7 +155,7 @@ public:
     SettingsAttribute<bool> useToolHeightLimit{this, true};
     SettingsAttribute<bool> safePositionOnGcodeAbort{this, false};
     SettingsAttribute<bool> confirmZeroWork{this, false};
-    SettingsAttribute<int> heightmapProbingFeed{this, 50, 0, 99999};
+    SettingsAttribute<int> heightmapProbingFeed{this, 50, 1, 99999};
     SettingsAttribute<double> arcLength{this, 0.0, 0.0, 99.0};
     SettingsAttribute<double> arcDegree{this, 5.0, 0.0, 180.0};
     SettingsAttribute<bool> arcDegreeMode{this, true};
@@ -210,7 +212,8 @@ public:
     SettingsAttribute<int> gantryShowAxis{this, 7, 0, kAllAxes};
     SettingsAttribute<int> latheShowAxis{this, 5, 0, kAllAxes};
     SettingsAttribute<bool> moveBordersOnSafeHeight{this, true};
-    SettingsAttribute<int> moveBordersFeedRate{this, 0};
+    // The index of the move-around dialog's feed, one of its seven.
+    SettingsAttribute<int> moveBordersFeedRate{this, 0, 0, 6};
 
 private:
     bool isLathe(int machineType) const;

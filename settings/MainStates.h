@@ -8,6 +8,17 @@
 #include <QString>
 #include <QStringList>
 
+// The ranges of the jog panel's step and feed selectors: a step (mm or
+// degrees; "~" is a continuous jog) and a feed (units per minute).
+namespace jog_range {
+constexpr double maxStep = 10000.0;
+constexpr int maxFeed = 100000;
+inline QString continuous()
+{
+    return QStringLiteral("~");
+}
+} // namespace jog_range
+
 // The remembered state of the user interface: recent files and folders,
 // overrides, splitters, panels, jog lists and the rest. Stored with the main
 // settings in "settings.ini"; each member is named after its key.
@@ -90,24 +101,24 @@ public:
     SettingsAttribute<bool> revolvingAxisActivate{this, false};
     SettingsAttribute<QStringList> recentCommands{this, QStringList()};
     SettingsAttribute<bool> jogPanel{this, true};
-    SettingsAttribute<QStringList> jogSteps{this, QStringList{QStringLiteral("~"), QStringLiteral("0.01"), QStringLiteral("0.1"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("100")}};
-    SettingsAttribute<QStringList> jogStepsRotary{this, QStringList{QStringLiteral("~"), QStringLiteral("0.1"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("45"), QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("360")}};
-    SettingsAttribute<QString> jogStepXYZ{this, QStringLiteral("~")};
-    SettingsAttribute<QString> jogStepX{this, QStringLiteral("~")};
-    SettingsAttribute<QString> jogStepY{this, QStringLiteral("~")};
-    SettingsAttribute<QString> jogStepZ{this, QStringLiteral("~")};
-    SettingsAttribute<QString> jogStepA{this, QStringLiteral("~")};
-    SettingsAttribute<QString> jogStepB{this, QStringLiteral("~")};
-    SettingsAttribute<QString> jogStepC{this, QStringLiteral("~")};
-    SettingsAttribute<QStringList> jogFeeds{this, QStringList{QStringLiteral("100"), QStringLiteral("500"), QStringLiteral("1000"), QStringLiteral("2000"), QStringLiteral("3000"), QStringLiteral("5000"), QStringLiteral("12000")}};
-    SettingsAttribute<QStringList> jogFeedsRotary{this, QStringList{QStringLiteral("360"), QStringLiteral("720"), QStringLiteral("1440"), QStringLiteral("2880"), QStringLiteral("5760")}};
-    SettingsAttribute<QString> jogFeedXY{this, QStringLiteral("12000")};
-    SettingsAttribute<QString> jogFeedX{this, QStringLiteral("12000")};
-    SettingsAttribute<QString> jogFeedY{this, QStringLiteral("12000")};
-    SettingsAttribute<QString> jogFeedZ{this, QStringLiteral("2000")};
-    SettingsAttribute<QString> jogFeedA{this, QStringLiteral("360")};
-    SettingsAttribute<QString> jogFeedB{this, QStringLiteral("12000")};
-    SettingsAttribute<QString> jogFeedC{this, QStringLiteral("12000")};
+    NumberTextAttribute<QStringList> jogSteps{this, QStringList{QStringLiteral("~"), QStringLiteral("0.01"), QStringLiteral("0.1"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("100")}, 0.0, jog_range::maxStep, {jog_range::continuous()}};
+    NumberTextAttribute<QStringList> jogStepsRotary{this, QStringList{QStringLiteral("~"), QStringLiteral("0.1"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("45"), QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("360")}, 0.0, jog_range::maxStep, {jog_range::continuous()}};
+    NumberTextAttribute<QString> jogStepXYZ{this, QStringLiteral("~"), 0.0, jog_range::maxStep, {jog_range::continuous()}};
+    NumberTextAttribute<QString> jogStepX{this, QStringLiteral("~"), 0.0, jog_range::maxStep, {jog_range::continuous()}};
+    NumberTextAttribute<QString> jogStepY{this, QStringLiteral("~"), 0.0, jog_range::maxStep, {jog_range::continuous()}};
+    NumberTextAttribute<QString> jogStepZ{this, QStringLiteral("~"), 0.0, jog_range::maxStep, {jog_range::continuous()}};
+    NumberTextAttribute<QString> jogStepA{this, QStringLiteral("~"), 0.0, jog_range::maxStep, {jog_range::continuous()}};
+    NumberTextAttribute<QString> jogStepB{this, QStringLiteral("~"), 0.0, jog_range::maxStep, {jog_range::continuous()}};
+    NumberTextAttribute<QString> jogStepC{this, QStringLiteral("~"), 0.0, jog_range::maxStep, {jog_range::continuous()}};
+    NumberTextAttribute<QStringList> jogFeeds{this, QStringList{QStringLiteral("100"), QStringLiteral("500"), QStringLiteral("1000"), QStringLiteral("2000"), QStringLiteral("3000"), QStringLiteral("5000"), QStringLiteral("12000")}, 0.0, double(jog_range::maxFeed)};
+    NumberTextAttribute<QStringList> jogFeedsRotary{this, QStringList{QStringLiteral("360"), QStringLiteral("720"), QStringLiteral("1440"), QStringLiteral("2880"), QStringLiteral("5760")}, 0.0, double(jog_range::maxFeed)};
+    NumberTextAttribute<QString> jogFeedXY{this, QStringLiteral("12000"), 0.0, double(jog_range::maxFeed)};
+    NumberTextAttribute<QString> jogFeedX{this, QStringLiteral("12000"), 0.0, double(jog_range::maxFeed)};
+    NumberTextAttribute<QString> jogFeedY{this, QStringLiteral("12000"), 0.0, double(jog_range::maxFeed)};
+    NumberTextAttribute<QString> jogFeedZ{this, QStringLiteral("2000"), 0.0, double(jog_range::maxFeed)};
+    NumberTextAttribute<QString> jogFeedA{this, QStringLiteral("360"), 0.0, double(jog_range::maxFeed)};
+    NumberTextAttribute<QString> jogFeedB{this, QStringLiteral("12000"), 0.0, double(jog_range::maxFeed)};
+    NumberTextAttribute<QString> jogFeedC{this, QStringLiteral("12000"), 0.0, double(jog_range::maxFeed)};
     SettingsAttribute<int> spindleSpeed{this, 100, 0, 100000};
     SettingsAttribute<int> laserPower{this, 100, 0, 100000};
     SettingsAttribute<bool> spindlePanel{this, true};

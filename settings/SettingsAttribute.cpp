@@ -57,6 +57,38 @@ QStringList valueAsStringList(const SettingsStorage *storage, const QString &key
 
 namespace settings_detail {
 
+bool readInteger(const QVariant &variant, qint64 &out)
+{
+    const int type = variant.userType();
+    if (type == QMetaType::QString || type == QMetaType::QByteArray) {
+        bool ok = false;
+        const qint64 value = variant.toString().trimmed().toLongLong(&ok, 10);
+        if (ok)
+            out = value;
+        return ok;
+    }
+    if (type == QMetaType::Double || type == QMetaType::Float) {
+        const double value = variant.toDouble();
+        // Beyond 2^63 the conversion to a whole number is undefined.
+        if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+            return false;
+        out = qint64(std::llround(value));
+        return true;
+    }
+    if (type == QMetaType::ULongLong) {
+        const quint64 value = variant.toULongLong();
+        if (value > quint64(std::numeric_limits<qint64>::max()))
+            return false;
+        out = qint64(value);
+        return true;
+    }
+    bool ok = false;
+    const qint64 value = variant.toLongLong(&ok);
+    if (ok)
+        out = value;
+    return ok;
+}
+
 template<>
 bool convertVariant<bool>(const QVariant &variant, bool &out)
 {

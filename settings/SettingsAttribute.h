@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 // The place of an attribute in a settings file: a group path and a key.
@@ -51,10 +53,29 @@ QStringList valueAsStringList(const SettingsStorage *storage, const QString &key
 
 namespace settings_detail {
 
-// Converts a stored variant to T; false when it does not convert.
+// The whole number a stored value holds, read in 64 bits: a text as its
+// decimal digits say ("4294967316" is that number, where QVariant's own
+// conversion to int keeps its low 32 bits and reads 20), a decimal when it
+// is finite and within 64 bits. False for anything else.
+bool readInteger(const QVariant &variant, qint64 &out);
+
+// Whole-number types narrower than 64 bits, which a stored text can overflow.
+template<typename T>
+constexpr bool isNarrowInteger = std::is_integral<T>::value && !std::is_same<T, bool>::value && sizeof(T) < 8;
+
+// Converts a stored variant to T; false when it does not convert, and for
+// a whole number beyond what T holds (never wrapped into a valid one).
 template<typename T>
 bool convertVariant(const QVariant &variant, T &out)
 {
+    if constexpr (isNarrowInteger<T>) {
+        qint64 wide = 0;
+        if (!readInteger(variant, wide) || wide < qint64(std::numeric_limits<T>::min())
+            || wide > qint64(std::numeric_limits<T>::max()))
+            return false;
+        out = T(wide);
+        return true;
+    }
     const int type = qMetaTypeId<T>();
     if (variant.userType() == type) {
         out = variant.value<T>();
@@ -240,6 +261,21 @@ public:
             // (normally its default): an empty value such as a zero status
             // interval would steer the machine with a number nobody chose.
             T converted;
+            if constexpr (settings_detail::isNarrowInteger<T> || std::is_enum<T>::value) {
+                // A number beyond the type is out of range, not unreadable:
+                // the operator is told the range it may take.
+                using Stored = std::conditional_t<std::is_enum<T>::value, int, T>;
+                qint64 wide = 0;
+                if (settings_detail::readInteger(stored, wide) && !ValueCodec::fromVariant(stored, converted)) {
+                    const QString allowed = m_ranged ? settings_detail::rangeText(m_minimum, m_maximum)
+                                                     : settings_detail::rangeText(std::numeric_limits<Stored>::min(),
+                                                                                  std::numeric_limits<Stored>::max());
+                    settings_detail::warnOutOfRange(groups(), key, stored, allowed,
+                                                    settings_detail::valueText(this->defaultValue()));
+                    this->reset();
+                    return;
+                }
+            }
             if (!ValueCodec::fromVariant(stored, converted)) {
                 settings_detail::warnUnreadable(groups(), key, stored, ValueCodec::typeName());
                 return;
@@ -262,6 +298,75 @@ private:
     bool m_ranged = false;
     T m_minimum{};
     T m_maximum{};
+};
+
+// A number kept as its text, or a list of such texts (a jog step "0.1", a
+// feed "12000"): each text is one of the words ("~" for a continuous jog)
+// or a decimal number within the range, the range its widget offers. A
+// stored value that holds anything else is no choice made through the
+// program: the attribute takes its default, and the operator is told, as
+// for a number outside its range.
+template<typename T>
+class NumberTextAttribute : public SettingsAttribute<T>
+{
+    static_assert(std::is_same<T, QString>::value || std::is_same<T, QStringList>::value, "a text or a list");
+
+public:
+    NumberTextAttribute(AttributeStorage *owner, const T &value, double minimum, double maximum,
+                        const QStringList &words = QStringList())
+        : SettingsAttribute<T>(owner, value)
+        , m_minimum(minimum)
+        , m_maximum(maximum)
+        , m_words(words)
+    {
+    }
+
+    double minimum() const { return m_minimum; }
+    double maximum() const { return m_maximum; }
+
+    // One of the words, or a number within the range; a decimal comma is
+    // read as a point, as the selectors read it ("0,5").
+    bool acceptsText(const QString &text) const
+    {
+        if (m_words.contains(text))
+            return true;
+        bool ok = false;
+        const double number = QLocale::c().toDouble(QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed(), &ok);
+        return ok && std::isfinite(number) && number >= m_minimum && number <= m_maximum;
+    }
+    bool acceptsValue(const T &value) const
+    {
+        if (value == this->defaultValue())
+            return true;
+        if constexpr (std::is_same<T, QString>::value) {
+            return acceptsText(value);
+        } else {
+            return std::all_of(value.cbegin(), value.cend(), [this](const QString &text) { return acceptsText(text); });
+        }
+    }
+
+    void load(SettingsStorage *storage) override
+    {
+        SettingsAttribute<T>::load(storage);
+        if (acceptsValue(this->value()))
+            return;
+        QString allowed = settings_detail::rangeText(m_minimum, m_maximum);
+        if (!m_words.isEmpty())
+            allowed = QStringLiteral("\"%1\" or %2").arg(m_words.join(QStringLiteral("\", \"")), allowed);
+        QString stored;
+        if constexpr (std::is_same<T, QString>::value)
+            stored = this->value();
+        else
+            stored = this->value().join(QLatin1Char(','));
+        settings_detail::warnOutOfRange(this->groups(), this->boundKey(), QVariant(stored), allowed,
+                                        QVariant(this->defaultValue()).toStringList().join(QLatin1Char(',')));
+        this->reset();
+    }
+
+private:
+    double m_minimum;
+    double m_maximum;
+    QStringList m_words;
 };
 
 // A storage that saves its persisted members in one walk.

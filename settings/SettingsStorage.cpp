@@ -377,6 +377,8 @@ void SettingsFileGuard::beginRead(const SettingsStorage &storage)
     checkRead(storage);
     m_unreadable.clear();
     m_outOfRange.clear();
+    m_faults.clear();
+    m_lost.clear();
     m_readFailure.clear();
     QStringList failures;
     const QSettings::Status status = storage.status();
@@ -411,6 +413,12 @@ void SettingsFileGuard::noteOutOfRange(const QString &keyPath, const QString &st
                                        .arg(keyPath, stored.left(40), allowed);
 }
 
+void SettingsFileGuard::noteFault(const QString &reason, const QStringList &lost)
+{
+    m_faults << reason;
+    m_lost << lost;
+}
+
 void SettingsFileGuard::finishRead(const SettingsStorage &storage, const QStringList &savedKeys)
 {
     if (m_reading) {
@@ -420,7 +428,8 @@ void SettingsFileGuard::finishRead(const SettingsStorage &storage, const QString
         m_reading = false;
     }
     const QString fileName = storage.fileName();
-    if (fileName.isEmpty() || (m_readFailure.isEmpty() && m_unreadable.isEmpty() && m_outOfRange.isEmpty()))
+    if (fileName.isEmpty()
+        || (m_readFailure.isEmpty() && m_unreadable.isEmpty() && m_outOfRange.isEmpty() && m_faults.isEmpty()))
         return;
     SettingsDamage damage;
     damage.file = fileName;
@@ -431,8 +440,9 @@ void SettingsFileGuard::finishRead(const SettingsStorage &storage, const QString
         reasons << QCoreApplication::translate("SettingsDamage", "values of the wrong kind");
     if (!m_outOfRange.isEmpty())
         reasons << QCoreApplication::translate("SettingsDamage", "values outside their range");
+    reasons << m_faults;
     damage.reason = reasons.join(QStringLiteral("; "));
-    damage.reset = m_unreadable + m_outOfRange;
+    damage.reset = m_unreadable + m_outOfRange + m_lost;
     if (!m_readFailure.isEmpty()) {
         // What a complete file holds and this one lacks has its default now.
         const QStringList stored = storage.allKeys();
@@ -461,6 +471,8 @@ void SettingsFileGuard::finishRead(const SettingsStorage &storage, const QString
     }
     m_unreadable.clear();
     m_outOfRange.clear();
+    m_faults.clear();
+    m_lost.clear();
     m_readFailure.clear();
     SettingsDamage::report(damage);
 }

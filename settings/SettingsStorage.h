@@ -185,6 +185,10 @@ public:
     static void noteUnreadable(const QString &keyPath, const QString &stored);
     // The same for a value outside its range; allowed is the range's text.
     static void noteOutOfRange(const QString &keyPath, const QString &stored, const QString &allowed);
+    // A fault of the file's layout the owner found between beginRead and
+    // finishRead (a group twice, keys where none are read): the reason is
+    // told with the file's other faults, with what it cost.
+    void noteFault(const QString &reason, const QStringList &lost);
 
     // Remembers a file whose content the reader found damaged (it warns
     // itself), so that the next rewrite keeps the original aside.
@@ -205,6 +209,8 @@ private:
     QString m_readFailure;
     QStringList m_unreadable;
     QStringList m_outOfRange;
+    QStringList m_faults;
+    QStringList m_lost;
     SettingsFileGuard *m_outerRead = nullptr;
     bool m_reading = false;
 };

@@ -10,9 +10,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -35,30 +37,60 @@ struct ReadFaults
 {
     // "task 2: toolNumber (\"abc\")"; the list-wide keys without a task.
     QStringList unreadable;
+    // "task 2: toolNumber (\"99999\", allowed: 1 to 100)".
+    QStringList outOfRange;
     // Where the keys being read lie ("task 2"), empty for the list's own.
     QString where;
 
     void note(const QString &key, const QVariant &stored)
     {
         const QString entry = QStringLiteral("%1 (\"%2\")").arg(key, stored.toString().left(40));
-        unreadable << (where.isEmpty() ? entry : QStringLiteral("%1: %2").arg(where, entry));
+        unreadable << placed(entry);
+    }
+    void noteRange(const QString &key, const QVariant &stored, const QString &allowed)
+    {
+        const QString entry = QCoreApplication::translate("TaskListSettings", "%1 (\"%2\", allowed: %3)")
+                                  .arg(key, stored.toString().left(40), allowed);
+        outOfRange << placed(entry);
+    }
+    QString placed(const QString &entry) const
+    {
+        return where.isEmpty() ? entry : QStringLiteral("%1: %2").arg(where, entry);
     }
 };
 
+// A bound as the operator reads it: "1000000", not "1e+06".
+QString numberText(double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 // What is no number, and what is written with a decimal comma, keeps the
-// fallback rather than reading as 0; it is noted.
+// fallback rather than reading as 0; it is noted. The text is read in 64
+// bits: a number beyond 32 bits ("4294967297") is out of range and keeps
+// the fallback too, where QVariant's conversion would wrap it into 1.
 int intOf(const SettingsStorage &s, const QString &key, int fallback, ReadFaults *faults = nullptr)
 {
     if (!s.contains(key))
         return fallback;
     const QVariant stored = s.value(key, fallback);
-    bool ok = false;
-    const int value = stored.toInt(&ok);
-    if (ok)
-        return value;
-    if (faults)
-        faults->note(key, stored);
-    return fallback;
+    qint64 value = 0;
+    if (!settings_detail::readInteger(stored, value)) {
+        if (faults)
+            faults->note(key, stored);
+        return fallback;
+    }
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        if (faults)
+            faults->noteRange(key, stored,
+                              QStringLiteral("%1 to %2")
+                                  .arg(std::numeric_limits<int>::min())
+                                  .arg(std::numeric_limits<int>::max()));
+        return fallback;
+    }
+    return int(value);
 }
 
 double doubleOf(const SettingsStorage &s, const QString &key, double fallback, ReadFaults *faults = nullptr)
@@ -86,40 +118,62 @@ constexpr double kMaxRate = 1000000.0;
 // "Not set": the feed of the node or of the work profile applies.
 constexpr double kRateNotSet = -1.0;
 
-// A whole number of the file within [low, high]: a value beyond is taken to
-// the nearer end, as the field takes it; what is no number is the fallback.
+// A whole number of the file within [low, high], the range of its field. A
+// value beyond is no choice made through the program: it keeps the
+// fallback, as the settings' values do, and is noted, so that the operator
+// is told (a repeat count of -5 taken to 0 would repeat for ever, a tool of
+// 99999 taken to 100 would fetch another tool). What is no number is the
+// fallback too.
 int boundedInt(const SettingsStorage &s, const QString &key, int fallback, int low, int high, ReadFaults *faults)
 {
-    return std::clamp(intOf(s, key, fallback, faults), low, high);
+    const int value = intOf(s, key, fallback, faults);
+    if (value >= low && value <= high)
+        return value;
+    if (faults)
+        faults->noteRange(key, s.value(key), QStringLiteral("%1 to %2").arg(low).arg(high));
+    return fallback;
 }
 
-// A choice of a combo box: a value outside [0, last] is the fallback.
+// A choice of a combo box: a value outside [0, last] is the fallback, noted.
 int choiceOf(const SettingsStorage &s, const QString &key, int fallback, int last, ReadFaults *faults)
 {
-    const int value = intOf(s, key, fallback, faults);
-    return value < 0 || value > last ? fallback : value;
+    return boundedInt(s, key, fallback, 0, last, faults);
 }
 
-// A real number of the file within [low, high]. What is no finite number
-// ("nan", "inf") is the fallback, as a missing key is: it would otherwise
-// reach the controller ("G10 L2 P0 XNAN") and make the list differ from its
-// own file for ever.
+// A real number of the file within [low, high], else the fallback, noted.
+// What is no finite number ("nan", "inf") is the fallback, as a missing key
+// is: it would otherwise reach the controller ("G10 L2 P0 XNAN") and make
+// the list differ from its own file for ever.
 double boundedReal(const SettingsStorage &s, const QString &key, double fallback, double low, double high,
                    ReadFaults *faults)
 {
     if (!s.contains(key))
         return fallback;
-    return std::clamp(doubleOf(s, key, fallback, faults), low, high);
+    const double value = doubleOf(s, key, fallback, faults);
+    if (value >= low && value <= high)
+        return value;
+    if (faults)
+        faults->noteRange(key, s.value(key), QStringLiteral("%1 to %2").arg(numberText(low), numberText(high)));
+    return fallback;
 }
 
 // A rate of the blade that may be "not set": a negative value is that, 0
-// is what a missing key gives; anything else lies within [low, high].
+// is what a missing key gives; anything else lies within [low, high], or is
+// the missing key's 0, noted.
 double rateOf(const SettingsStorage &s, const QString &key, double low, double high, ReadFaults *faults)
 {
-    const double value = boundedReal(s, key, 0.0, kRateNotSet, high, faults);
+    if (!s.contains(key))
+        return 0.0;
+    const double value = doubleOf(s, key, 0.0, faults);
     if (value < 0.0)
         return kRateNotSet;
-    return value == 0.0 ? value : std::max(value, low);
+    if (value == 0.0 || (value >= low && value <= high))
+        return value;
+    if (faults)
+        faults->noteRange(key, s.value(key),
+                          QCoreApplication::translate("TaskListSettings", "below 0 for not set, 0, or %1 to %2")
+                              .arg(numberText(low), numberText(high)));
+    return 0.0;
 }
 
 bool boolOf(const SettingsStorage &s, const QString &key, bool fallback, ReadFaults *faults = nullptr)
@@ -216,8 +270,16 @@ void readTask(const SettingsStorage &s, TaskAttributes &a, ReadFaults *f)
     a.setOverrideWorkProfile(boolOf(s, QStringLiteral("overrideWorkProfile"), false, f));
     a.setWorkProfile(intOf(s, QStringLiteral("workProfile"), 0, f));
     a.setOverrideXYFeedRate(boolOf(s, QStringLiteral("overrideXYFeedRate"), false, f));
-    const int xyFeed = intOf(s, QStringLiteral("XYFeedRate"), 1000, f);
-    a.setXyFeedRate(xyFeed == int(kRateNotSet) ? xyFeed : std::clamp(xyFeed, 0, int(kMaxRate)));
+    // -1 is "not set": the feed of the node or of the work profile applies.
+    int xyFeed = intOf(s, QStringLiteral("XYFeedRate"), 1000, f);
+    if (xyFeed != int(kRateNotSet) && (xyFeed < 0 || xyFeed > int(kMaxRate))) {
+        if (f)
+            f->noteRange(QStringLiteral("XYFeedRate"), s.value(QStringLiteral("XYFeedRate")),
+                         QCoreApplication::translate("TaskListSettings", "-1 for not set, or 0 to %1")
+                             .arg(int(kMaxRate)));
+        xyFeed = 1000;
+    }
+    a.setXyFeedRate(xyFeed);
 }
 
 } // namespace
@@ -454,7 +516,7 @@ bool TaskListSettings::load(ProgramTaskList *list, QStringList *changes)
                                                     "some of its tasks lack what the others have: it was cut short or "
                                                     "edited by hand");
 
-    if (!readFailures.isEmpty() || !faults.unreadable.isEmpty()) {
+    if (!readFailures.isEmpty() || !faults.unreadable.isEmpty() || !faults.outOfRange.isEmpty()) {
         // The list is saved over its file later (at the latest when the
         // program closes): what the file held is kept beside it first.
         const QString kept = SettingsDamage::keepAside(list->fileName());
@@ -474,6 +536,10 @@ bool TaskListSettings::load(ProgramTaskList *list, QStringList *changes)
             parts << QCoreApplication::translate("TaskListSettings",
                                                  "Values in %1 that are no numbers, set to their defaults: %2.")
                          .arg(file, listText(faults.unreadable));
+        if (!faults.outOfRange.isEmpty())
+            parts << QCoreApplication::translate("TaskListSettings",
+                                                 "Values in %1 outside their range, set to their defaults: %2.")
+                         .arg(file, listText(faults.outOfRange));
         parts << (kept.isEmpty() ? QCoreApplication::translate("TaskListSettings", "The file could not be kept as it was.")
                                  : QCoreApplication::translate("TaskListSettings", "The file as it was is kept as %1.")
                                        .arg(QDir::toNativeSeparators(kept)));

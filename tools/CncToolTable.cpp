@@ -2,11 +2,17 @@
 
 #include "controller/CncInfo.h"
 #include "controller/Controller.h"
+#include "controller/config/Config.h"
 #include "core/Format.h"
 #include "core/MainProvider.h"
+#include "core/UserInterface.h"
+#include "core/machine/Reach.h"
 #include "execution/ModalFrame.h"
 
 #include <QDebug>
+
+#include <cmath>
+#include <optional>
 
 CncToolTable::CncToolTable(controller::Controller *controller, QObject *parent)
     : QObject(parent)
@@ -43,6 +49,22 @@ bool CncToolTable::setCncTool(int number, double length, double radius, int pock
     controller::Controller *c = controller();
     if (!c)
         return false;
+    const std::optional<double> travel = c->config() ? c->config()->knownTravel(2) : std::nullopt;
+    const double reach = travel ? *travel : machine::maxReach;
+    if (!std::isfinite(length) || std::fabs(length) > reach || !machine::isWithinReach(radius) || radius < 0.0
+        || pocket < 0) {
+        const QString text =
+            tr("Tool %1 was not written to the controller's tool table: its length %2 mm, radius %3 mm or pocket %4 "
+               "lies beyond what the machine can use (a length within %5 mm of 0%6). Check the tool's values.")
+                .arg(number)
+                .arg(formatGcodeNumber(length), formatGcodeNumber(radius))
+                .arg(pocket)
+                .arg(formatGcodeNumber(reach), travel ? tr(", the Z travel $132") : QString());
+        qWarning().noquote() << "[tool_table]" << text;
+        if (AUserInterface *ui = AUserInterface::instance())
+            ui->createDialog(this, ADialog::Warning, tr("Tool table"), text, {ADialog::Ok});
+        return false;
+    }
     const QString text = entryLine(number, length, radius, pocket);
     modal_frame::send(
         c, this,

@@ -20,7 +20,11 @@ class Controller;
 //
 // The highest number is the board's OPT tool count (CncInfo::options); 0 and
 // nothing written without a board. A number outside 1..maxToolNumber writes
-// nothing and answers false.
+// nothing and answers false; so does an entry the machine cannot use (a
+// length farther from 0 than the Z travel, "$132", where the board has given
+// it, or than machine::maxReach; a radius below 0 or beyond that reach, a
+// pocket below 0), which the operator is told of: the table offsets every
+// move the tool makes by it.
 class CncToolTable : public QObject, public ICncToolTable
 {
     Q_OBJECT

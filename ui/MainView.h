@@ -219,7 +219,6 @@ public:
     void fileSaveAs();
     // True when the caller may go on (nothing to save, No, or a save that worked).
     bool maybeSave(ProgramWithData *program = nullptr);
-    bool maybeSaveAll();
     bool save(ProgramWithData *program);
     bool saveAs(ProgramWithData *program);
     // Ignores the event to keep the window open.

@@ -22,6 +22,7 @@
 #include "program/ProgramTextCheck.h"
 #include "settings/MainSettings.h"
 #include "tasks/ProgramTaskList.h"
+#include "tasks/WindowClose.h"
 #include "tasks/ui/TaskListWidget.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBoxes.h"
@@ -268,41 +269,21 @@ bool MainView::maybeSave(ProgramWithData *program)
     return answer == QMessageBox::No;
 }
 
-bool MainView::maybeSaveAll()
-{
-    ActiveProgramHolder *holder = activeProgramHolder();
-    if (!holder)
-        return true;
-    for (ProgramWithData *program : holder->loadedPrograms()) {
-        if (!maybeSave(program))
-            return false;
-    }
-    return true;
-}
-
 void MainView::canClose(QCloseEvent *event)
 {
-    if (!maybeSaveAll()) {
+    WindowClose::Questions ask;
+    ask.programChanges = [this](ProgramWithData *program) { return maybeSave(program); };
+    ask.terminateRun = [this]() {
+        return FileDialog::ask(this, QMessageBox::Warning, windowTitle(),
+                               tr("File sending in progress. Terminate and exit?"), QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    };
+    ask.taskListSave = [this]() {
+        if (TaskListWidget *tasks = taskListWidget())
+            tasks->confirmSaveOnExit();
+    };
+    if (!WindowClose::close(activeProgramHolder(), mainExecutor(), appConnection(), appSendQueue(), ask))
         event->ignore();
-        return;
-    }
-    IMainExecutor *executor = mainExecutor();
-    if (executor && executor->isProgramRunning()) {
-        const QMessageBox::StandardButton answer =
-            FileDialog::ask(this, QMessageBox::Warning, windowTitle(), tr("File sending in progress. Terminate and exit?"),
-                            QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
-    }
-    // Its answer never keeps the window open.
-    if (TaskListWidget *tasks = taskListWidget())
-        tasks->confirmSaveOnExit();
-    if (controller::connection::Connection *link = appConnection())
-        link->close();
-    if (controller::ISendQueue *queue = appSendQueue())
-        queue->removeCommands(true, nullptr);
 }
 
 void MainView::dragEnterEvent(QDragEnterEvent *event)

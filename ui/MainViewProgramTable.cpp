@@ -19,6 +19,7 @@
 #include "execution/GCodeExecutor.h"
 #include "execution/ModalFrame.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/StartFromLine.h"
 #include "execution/ProgramWithData.h"
 #include "execution/VisDataAccess.h"
 #include "machine/IControlFunctions.h"
@@ -404,20 +405,9 @@ void MainView::deleteLines()
 
 void MainView::startFromCurrentLine()
 {
-    // A start moves the machine: only when it is idle with nothing running.
-    if (!canSendCommands())
-        return;
     ActiveProgramHolder *holder = activeProgramHolder();
-    ProgramWithData *program = holder ? holder->activeProgram() : nullptr;
-    ProgramData *data = program ? program->programData() : nullptr;
-    auto *executor = dynamic_cast<MainExecutor *>(mainExecutor());
-    if (!data || !executor || !program->isDataLoaded())
-        return;
-    const int row = ui->tblProgram->currentIndex().row();
-    if (row < 0 || row >= data->lineCount())
-        return;
-    program->setStartIndex(row);
-    executor->start(program);
+    StartFromLine::start(dynamic_cast<MainExecutor *>(mainExecutor()), canSendCommands(),
+                         holder ? holder->activeProgram() : nullptr, ui->tblProgram->currentIndex().row());
 }
 
 void MainView::moveToCurrentLine()

@@ -25,6 +25,7 @@
 #include "tasks/ProgramEndFollower.h"
 #include "tasks/SpindleToolFollower.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/MainWindowCommands.h"
 #include "tasks/ProgramTaskList.h"
 #include "tasks/RestoreProgramState.h"
 #include "tasks/TaskListHolder.h"
@@ -494,43 +495,48 @@ void frmMain::updateControlsState()
 
 void frmMain::refreshControls()
 {
-    const bool running = m_mainExecutor->isRunning();
-    const bool programRunning = m_mainExecutor->isProgramRunning();
+    MainWindowCommands::State state;
+    state.running = m_mainExecutor->isRunning();
+    state.programRunning = m_mainExecutor->isProgramRunning();
     controller::Controller *c = MainProvider::instance() ? appController() : nullptr;
-    const bool connected = c && c->isConnected();
+    state.connected = c && c->isConnected();
     controller::CncStatus *status = cncStatus();
-    const bool idle = status && status->isIdle();
-    const bool run = status && status->isRun();
-    const bool valid = status && status->isValid();
+    state.idle = status && status->isIdle();
+    state.run = status && status->isRun();
+    state.statusValid = status && status->isValid();
     const bool probeMode = m_activeProgramHolder->isProbeMode();
-    const QStringList recent = m_settings ? m_settings->recentList(probeMode) : QStringList();
+    state.recentFiles = m_settings && !m_settings->recentList(probeMode).isEmpty();
     ProgramWithData *program = m_activeProgramHolder->activeProgram();
-    const bool loaded = program && program->isDataLoaded();
+    state.loadedProgram = program && program->isDataLoaded();
     controller::CncInfo *info = cncInfo();
-    const bool extension = info && info->isExtensionBoard();
+    state.extensionBoard = info && info->isExtensionBoard();
+    state.identified = info && info->controllerId() > 0;
+    state.canSendCommands = m_controlFunctions->canSendCommands();
+    state.unfinishedRun = m_restoreState->hasUnfinishedProgram();
+    ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
+    state.heightMapInUse = orchestrator && orchestrator->useHeightMap();
+    const MainWindowCommands commands = MainWindowCommands::decide(state);
 
-    ui->mnuRecent->setEnabled(!running && !recent.isEmpty());
-    ui->actFileNew->setEnabled(!running);
-    ui->actFileOpen->setEnabled(!running);
-    ui->actFileSave->setEnabled(loaded);
-    ui->actFileSaveAs->setEnabled(loaded);
-    const bool properties = !programRunning && connected && !run && valid;
-    ui->action_Properties->setEnabled(properties);
-    ui->actionStatus->setEnabled(properties);
-    ui->actionATC->setVisible(!extension);
-    ui->actionATC->setEnabled(properties);
-    ui->actionAxis_Calibration->setVisible(!extension);
-    ui->actionAxis_Calibration->setEnabled(!programRunning && connected && idle);
-    m_moveToAction->setEnabled(m_controlFunctions->canSendCommands());
-    m_moveAroundAction->setEnabled(!running && connected);
+    ui->mnuRecent->setEnabled(commands.recentFiles);
+    ui->actFileNew->setEnabled(commands.newFile);
+    ui->actFileOpen->setEnabled(commands.openFile);
+    ui->actFileSave->setEnabled(commands.saveFile);
+    ui->actFileSaveAs->setEnabled(commands.saveFile);
+    ui->action_Properties->setEnabled(commands.properties);
+    ui->actionStatus->setEnabled(commands.status);
+    ui->actionATC->setVisible(commands.toolChangeShown);
+    ui->actionATC->setEnabled(commands.toolChange);
+    ui->actionAxis_Calibration->setVisible(commands.axisCalibrationShown);
+    ui->actionAxis_Calibration->setEnabled(commands.axisCalibration);
+    m_moveToAction->setEnabled(commands.moveTo);
+    m_moveAroundAction->setEnabled(commands.moveAround);
     // With their underlined letters, as the form's: Alt+F, O opens.
     ui->actFileOpen->setText(probeMode ? tr("&Open heightmap") : tr("L&oad G code"));
-    ui->actProgramRestore->setEnabled(!running && connected && m_restoreState->hasUnfinishedProgram());
-    if (m_taskbarProgress && !programRunning)
+    ui->actProgramRestore->setEnabled(commands.restore);
+    if (m_taskbarProgress && !state.programRunning)
         m_taskbarProgress->hide();
-    ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
-    ui->actFileSaveTransformedAs->setVisible(orchestrator && orchestrator->useHeightMap());
-    m_backupAction->setEnabled(info && info->controllerId() > 0);
+    ui->actFileSaveTransformedAs->setVisible(commands.saveTransformedShown);
+    m_backupAction->setEnabled(commands.backup);
     if (m_view)
         m_view->updateState();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "widgets/ComboCellDelegate.h"
+
 #include <QList>
-#include <QStyledItemDelegate>
 #include <QVariant>
 
 // Edits a cell with a combo box of fixed choices: the choice's text goes to
 // Qt::DisplayRole, its data to Qt::UserRole. The list opens with the first
 // click, so one touch shows the choices.
-class ComboBoxDelegate : public QStyledItemDelegate
+class ComboBoxDelegate : public ComboCellDelegate
 {
     Q_OBJECT
 public:
@@ -22,11 +23,10 @@ public:
     QList<Item> &items() { return m_items; }
     void setItems(const QList<Item> &items) { m_items = items; }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
+protected:
+    void fillEditor(QComboBox *combo, const QModelIndex &index) const override;
+    void selectEntry(QComboBox *combo, const QModelIndex &index) const override;
+    void writeChoice(const QComboBox *combo, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
     QList<Item> m_items;

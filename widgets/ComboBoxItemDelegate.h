@@ -1,7 +1,8 @@
 #pragma once
 
+#include "widgets/ComboCellDelegate.h"
+
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 class QAbstractItemModel;
 
@@ -11,17 +12,16 @@ class QAbstractItemModel;
 // writes the key into column 0 of the edited row and the label into the
 // cell, so a hidden id column and a shown name column stay in step. The
 // source model must outlive the delegate.
-class ComboBoxItemDelegate : public QStyledItemDelegate
+class ComboBoxItemDelegate : public ComboCellDelegate
 {
     Q_OBJECT
 public:
     ComboBoxItemDelegate(QObject *parent, QAbstractItemModel *source);
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
+protected:
+    void fillEditor(QComboBox *combo, const QModelIndex &index) const override;
+    void selectEntry(QComboBox *combo, const QModelIndex &index) const override;
+    void writeChoice(const QComboBox *combo, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
     QPointer<QAbstractItemModel> m_source;

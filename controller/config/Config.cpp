@@ -400,6 +400,16 @@ double Config::maxTravel(int axisId) const
     return doubleValue(ConfigKeys::MAX_TRAVEL_VALUE_X + axisId);
 }
 
+std::optional<double> Config::knownTravel(int axisId) const
+{
+    if (axisId < 0 || axisId > 2)
+        return std::nullopt;
+    const std::optional<double> travel = knownDouble(ConfigKeys::MAX_TRAVEL_VALUE_X + axisId);
+    if (!travel || !std::isfinite(*travel) || !(*travel > 0.0))
+        return std::nullopt;
+    return travel;
+}
+
 double Config::minXYRate() const
 {
     return std::min(maxRateX(), maxRateY());

@@ -160,6 +160,11 @@ public:
     // By axis identifier X 0 .. C 5; 0.0 for any other identifier.
     double maxRate(int axisId) const;
     double maxTravel(int axisId) const;
+    // The travel of a linear axis X 0, Y 1, Z 2 ($130 to $132) as the board
+    // holds it: empty when the key is missing or unknown, for a travel that
+    // is no length above 0, and for any other axis. What bounds a move by
+    // the machine's travel checks nothing without it.
+    std::optional<double> knownTravel(int axisId) const;
     double minXYRate() const;
     double maxXYRate() const;
     int rotaryAxisBitmap() const;

@@ -4,7 +4,6 @@
 #include "controller/connection/LinkFlow.h"
 #include "core/LastPostable.h"
 #include "core/Postable.h"
-#include "core/RaceDetector.h"
 #include "core/Thread.h"
 
 #include <QDebug>
@@ -127,12 +126,9 @@ Connection::~Connection()
             flow->deleteLater();
             QThread::currentThread()->quit();
         });
-        {
-            // The toolkit's join orders the thread's end before what follows.
-            race::UnwatchedScope unwatched;
-            m_thread->wait();
-            delete m_thread;
-        }
+        // Joined: the transport's and the flow's ends happen before what follows.
+        m_thread->join();
+        delete m_thread;
         m_thread = nullptr;
     }
     m_transport.reset();

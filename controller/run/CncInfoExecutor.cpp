@@ -111,29 +111,32 @@ bool answerValue(const Command &command, QString *value)
 
 } // namespace
 
-void CncInfoExecutor::onSerialNumber(const Command &command)
+bool CncInfoExecutor::takeValue(const Command &command, QString *value)
 {
     if (!isActive() || !command.isOk() || !m_cncInfo)
-        return;
-    QString value;
-    if (!answerValue(command, &value)) {
-        // An "ok" alone carries no serial number; nothing is stored.
+        return false;
+    if (!answerValue(command, value)) {
+        // An "ok" alone carries no value; nothing is stored.
         fail(command);
-        return;
+        return false;
     }
+    return true;
+}
+
+void CncInfoExecutor::onSerialNumber(const Command &command)
+{
+    QString value;
+    if (!takeValue(command, &value))
+        return;
     m_cncInfo->setSerialNumber(value.toUInt());
     m_state = MODEL_ID_READING;
 }
 
 void CncInfoExecutor::onModelId(const Command &command)
 {
-    if (!isActive() || !command.isOk() || !m_cncInfo)
-        return;
     QString value;
-    if (!answerValue(command, &value)) {
-        fail(command);
+    if (!takeValue(command, &value))
         return;
-    }
     m_cncInfo->setDeviceId(value.toInt());
     m_cncInfo->setDeviceType(m_cncInfo->deviceId());
     m_state = VERSION_READING;

@@ -57,6 +57,9 @@ protected:
 
 private:
     controller::command::TCommand createCommand(const QString &text);
+    // The value after "=" of a query's answer, while the run is on; an
+    // answer without one fails the query (false both ways).
+    bool takeValue(const controller::command::Command &command, QString *value);
     void onSerialNumber(const controller::command::Command &command);
     void onModelId(const controller::command::Command &command);
     void onBuildInfo(const controller::command::Command &command);

@@ -1,5 +1,7 @@
 #include "input/remote_control/Usb.h"
 
+#include "core/Postable.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -491,7 +493,9 @@ public:
         TUsbDevicesId ids;
         if (!forEachListed([this, &ids](libusb_device *listed) { ids << UsbDeviceId::fromDevice(backend, listed); }))
             ids.clear();
-        emit owner->devices(ids);
+        // Told on the owner's thread, the list handed over with the call.
+        Usb *usb = owner;
+        postToObject(usb, [usb, ids]() { emit usb->devices(ids); });
     }
 
     void run()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Postable.h"
 #include "input/remote_control/IXhcWhb04b.h"
 #include "input/remote_control/RCDisplay.h"
 #include "input/remote_control/Usb.h"
@@ -110,11 +111,12 @@ protected:
 
 private:
     void resetState();
-    // Emits the signal in this object's thread.
+    // Emits the signal in this object's thread; what the emission carries
+    // is handed over with it.
     template<typename F>
     void queued(F emission)
     {
-        QMetaObject::invokeMethod(this, emission, Qt::QueuedConnection);
+        postToObject(this, std::move(emission));
     }
     bool acceptCode(int code, int &stored, const char *enumName, const QString &field);
     void decodeKeys(const QByteArray &report);

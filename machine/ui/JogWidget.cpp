@@ -145,11 +145,11 @@ JogWidget::JogWidget(QWidget *parent)
     initMachineResources();
     ui->setupUi(this);
     for (ComboBoxKey *box : {ui->cboJogStepXYZ, ui->cboJogStepA, ui->cboJogStepB, ui->cboJogStepC}) {
-        box->setValidator(new DoubleValidator(0, 10000, 2, box));
+        box->setValidator(new DoubleValidator(0, jog_range::maxStep, 2, box));
         box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     }
     for (ComboBoxKey *box : {ui->cboJogFeedXY, ui->cboJogFeedZ, ui->cboJogFeedA, ui->cboJogFeedB, ui->cboJogFeedC}) {
-        box->setValidator(new QIntValidator(0, 100000, box));
+        box->setValidator(new QIntValidator(0, jog_range::maxFeed, box));
         box->setInputMethodHints(Qt::ImhDigitsOnly);
     }
     connect(ui->grpJog, &QGroupBox::toggled, this, &JogWidget::onGroupToggled);

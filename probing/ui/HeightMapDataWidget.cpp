@@ -11,6 +11,7 @@
 #include "execution/IMainExecutor.h"
 #include "execution/ProgramWithData.h"
 #include "execution/VisDataAccess.h"
+#include "probing/MapReach.h"
 #include "probing/ProbeProgram.h"
 #include "probing/ui/HeightMapTableModel.h"
 #include "program/BoundingBox.h"
@@ -261,7 +262,9 @@ bool HeightMapDataWidget::loadFile(const QString &path)
     HeightMapData *map = heightMapData();
     if (!map)
         return false;
-    const QString error = map->load(path);
+    // A map the machine cannot reach is refused before it replaces anything.
+    const controller::config::Config *config = MainProvider::instance() ? appConfig() : nullptr;
+    const QString error = map->load(path, [config](const ProbeSettings &read) { return mapReachProblem(read, config); });
     if (!error.isEmpty()) {
         qWarning() << "Cannot load height map" << path << error;
         showCriticalMessage(this, windowTitle(), error, QMessageBox::Ok);

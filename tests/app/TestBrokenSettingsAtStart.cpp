@@ -56,15 +56,34 @@ void TestBrokenSettingsAtStart::windowShowsAndTellsWhatWasWrong_data()
     QTest::addColumn<QStringList>("told");
 
     QTest::newRow("status period of 0") << "settings.ini" << QByteArray("[General]\nqueryStateTime=0\n")
-                                        << QStringList{"queryStateTime (\"0\", allowed: 20 to 9999)"};
+                                        << QStringList{"values outside their range", "queryStateTime (\"0\", allowed: 20 to 9999)"};
     QTest::newRow("values beyond their widgets")
         << "settings.ini" << QByteArray("[General]\nmachineType=999\nfps=0\ntcpPort=70000\naAxisType=99\n")
-        << QStringList{"machineType (\"999\", allowed: 0 to 1)", "fps (\"0\", allowed: 1 to 999)",
+        << QStringList{"values outside their range", "machineType (\"999\", allowed: 0 to 1)", "fps (\"0\", allowed: 1 to 999)",
                        "tcpPort (\"70000\", allowed: 1 to 65535)", "aAxisType (\"99\", allowed: 0 to 3)"};
     QTest::newRow("a tool table of two billion tools")
         << "cnc_cfg.ini"
         << QByteArray("[PAX_1]\nToolsTable\\toolTableSize=2147483647\nToolsTable\\tool2147483647Length=1\n")
-        << QStringList{"PAX_1/ToolsTable/toolTableSize (\"2147483647\", allowed: at most 1000)"};
+        << QStringList{"values outside their range",
+                       "PAX_1/ToolsTable/toolTableSize (\"2147483647\", allowed: at most 1000)"};
+    QTest::newRow("a tool table of a billion tools")
+        << "cnc_cfg.ini" << QByteArray("[PAX_1]\nToolsTable\\toolTableSize=1000000000\n")
+        << QStringList{"values outside their range",
+                       "PAX_1/ToolsTable/toolTableSize (\"1000000000\", allowed: at most 1000)"};
+    // Written outside every board's group, it was neither read nor told, and
+    // the next save dropped it.
+    QTest::newRow("a tool table size outside any group")
+        << "cnc_cfg.ini" << QByteArray("toolTableSize=1000000000\n[PAX_1]\nAtcSettings\\atcType=1\n")
+        << QStringList{"keys outside any controller's group", "toolTableSize"};
+    QTest::newRow("a changer's axis that names none")
+        << "cnc_cfg.ini" << QByteArray("[PAX_1]\nAtcSettings\\atcRotaryAxis=Q\n")
+        << QStringList{"PAX_1/AtcSettings/atcRotaryAxis (\"Q\", allowed: X, Y, Z, A, B or C)"};
+    // Beyond 32 bits a number wrapped into a valid one and the file was
+    // rewritten without a copy.
+    QTest::newRow("numbers of 64 bits")
+        << "settings.ini" << QByteArray("[General]\nqueryStateTime=4294967316\nspindleSpeed=4294977296\n")
+        << QStringList{"values outside their range", "queryStateTime (\"4294967316\", allowed: 20 to 9999)",
+                       "spindleSpeed (\"4294977296\", allowed: 0 to 100000)"};
 }
 
 void TestBrokenSettingsAtStart::windowShowsAndTellsWhatWasWrong()
@@ -91,7 +110,6 @@ void TestBrokenSettingsAtStart::windowShowsAndTellsWhatWasWrong()
     QCOMPARE(box->icon(), QMessageBox::Warning);
     const QString text = box->text();
     QVERIFY2(text.contains(QDir::toNativeSeparators(files.path(file)) + QLatin1Char(':')), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("values outside their range")), qPrintable(text));
     for (const QString &value : told)
         QVERIFY2(text.contains(value), qPrintable(text));
     QVERIFY2(text.contains(QDir::toNativeSeparators(files.path(file + QStringLiteral(".bak")))), qPrintable(text));

@@ -11,14 +11,13 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace inputtest {
 
@@ -47,52 +46,52 @@ public:
     // Another device in the list (before the pendant), e.g. a keyboard.
     void addOtherDevice(uint16_t vendor, uint16_t product)
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_devices.prepend(Device{vendor, product});
     }
     void setPresent(bool present)
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_present = present;
     }
     // Plugged in: a hot-plug event when the layer registered one.
     void arrive()
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_present = true;
         if (m_callback)
             m_events << LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     // Unplugged: transfers in flight end with "no device", then the event.
     void leave()
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_present = false;
         for (libusb_transfer *t : qAsConst(m_inFlight))
             m_done << Completion{t, LIBUSB_TRANSFER_NO_DEVICE, 0};
         m_inFlight.clear();
         if (m_callback)
             m_events << LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     void queueReport(const QByteArray &report)
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_reports << report;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     // The next read ends with a transfer error.
     void failNextRead()
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_failRead = true;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     // Control transfers stay in flight until released.
     void holdWrites(bool hold)
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_holdWrites = hold;
         if (!hold) {
             for (libusb_transfer *t : m_inFlight) {
@@ -101,44 +100,44 @@ public:
             }
             removeDone();
         }
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     // Cancelled transfers never end (a stuck device at quit).
     void setCancelsHang(bool hang)
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_cancelsHang = hang;
     }
     // Every control transfer submitted: the setup packet and the data.
     QList<QByteArray> controlTransfers() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_control;
     }
     // When each control transfer was submitted (steady clock, ns).
     QList<qint64> controlTimes() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_controlTimes;
     }
     int opens() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_opens;
     }
     int closes() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_closes;
     }
     bool isOpen() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_open;
     }
     int readsInFlight() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         int reads = 0;
         for (libusb_transfer *t : m_inFlight)
             reads += (t->endpoint & LIBUSB_ENDPOINT_IN) ? 1 : 0;
@@ -147,17 +146,17 @@ public:
     // Handles closed while a transfer was still in flight: never allowed.
     int closedInFlight() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_closedInFlight;
     }
     int listings() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_listings;
     }
     bool hasContext() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         return m_context;
     }
 
@@ -165,7 +164,7 @@ public:
 
     int init(libusb_context **context) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (initResult < 0)
             return initResult;
         *context = reinterpret_cast<libusb_context *>(&m_contextTag);
@@ -174,7 +173,7 @@ public:
     }
     void exit(libusb_context *) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_context = false;
     }
     const char *errorText(int code) override { return code == 0 ? "Success" : "Fake failure"; }
@@ -182,7 +181,7 @@ public:
     int registerHotplug(libusb_context *, int, libusb_hotplug_callback_fn callback, void *userData,
                         libusb_hotplug_callback_handle *handle) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_callback = callback;
         m_callbackData = userData;
         *handle = 1;
@@ -190,12 +189,12 @@ public:
     }
     void deregisterHotplug(libusb_context *, libusb_hotplug_callback_handle) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_callback = nullptr;
     }
     ssize_t deviceList(libusb_context *, libusb_device ***list) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         ++m_listings;
         const int count = m_present ? m_devices.size() : m_devices.size() - 1;
         auto **devices = static_cast<libusb_device **>(std::calloc(size_t(count + 1), sizeof(libusb_device *)));
@@ -214,7 +213,7 @@ public:
     }
     int open(libusb_device *, libusb_device_handle **handle) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (openResult != 0 || !m_present)
             return openResult != 0 ? openResult : LIBUSB_ERROR_NO_DEVICE;
         ++m_opens;
@@ -224,7 +223,7 @@ public:
     }
     void close(libusb_device_handle *) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         ++m_closes;
         m_open = false;
         if (!m_inFlight.isEmpty())
@@ -246,7 +245,7 @@ public:
     void freeTransfer(libusb_transfer *transfer) override { std::free(transfer); }
     int submitTransfer(libusb_transfer *transfer) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_present)
             return LIBUSB_ERROR_NO_DEVICE;
         m_inFlight << transfer;
@@ -260,19 +259,19 @@ public:
                 m_done << Completion{transfer, LIBUSB_TRANSFER_COMPLETED, transfer->length - int(LIBUSB_CONTROL_SETUP_SIZE)};
             }
         }
-        m_wake.wakeAll();
+        m_wake.notify_all();
         return 0;
     }
     int cancelTransfer(libusb_transfer *transfer) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_inFlight.contains(transfer))
             return LIBUSB_ERROR_NOT_FOUND;
         if (m_cancelsHang)
             return 0;
         m_inFlight.removeOne(transfer);
         m_done << Completion{transfer, LIBUSB_TRANSFER_CANCELLED, 0};
-        m_wake.wakeAll();
+        m_wake.notify_all();
         return 0;
     }
     int handleEvents(libusb_context *, int timeoutMs) override
@@ -282,10 +281,10 @@ public:
         libusb_hotplug_callback_fn callback = nullptr;
         void *callbackData = nullptr;
         {
-            QMutexLocker lock(&m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             takeReads();
             if (m_done.isEmpty() && m_events.isEmpty() && !m_interrupted)
-                m_wake.wait(&m_mutex, timeoutMs);
+                m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs));
             takeReads();
             m_interrupted = false;
             done.swap(m_done);
@@ -307,9 +306,9 @@ public:
     }
     void interruptEventHandler(libusb_context *) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_interrupted = true;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
 
 private:
@@ -344,8 +343,10 @@ private:
             m_inFlight.removeOne(c.transfer);
     }
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_wake;
+    // The standard library's lock: its order is seen by a race detector,
+    // as the toolkit's is not.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
     QList<Device> m_devices;
     bool m_present = true;
     bool m_context = false;

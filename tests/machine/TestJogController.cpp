@@ -76,6 +76,8 @@ private slots:
     void refusals();
     void zeroFeedIsRefused_data();
     void zeroFeedIsRefused();
+    void stepBeyondTheTravelIsRefused_data();
+    void stepBeyondTheTravelIsRefused();
     void stop_data();
     void stop();
     void stopEndsAHeldJog();
@@ -587,6 +589,43 @@ void TestJogController::zeroFeedIsRefused()
     delete m_ui->last;
     jog->pressDirection(true, xPlus);
     QCOMPARE(m_ui->dialogs.size(), 2);
+}
+
+void TestJogController::stepBeyondTheTravelIsRefused_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("expected");
+    // $130 is 1015: the pendant's step and a calibration move are jogs too (the
+    // feed within X's maximum rate, 500).
+    QTest::newRow("pendant step of 2000") << "pendant step X 2000" << QStringList();
+    QTest::newRow("pendant step within") << "pendant step X 1000" << QStringList{"$J=G21G91X1000F500"};
+    QTest::newRow("calibration of 2000") << "calibration X 2000" << QStringList();
+    QTest::newRow("pendant step beyond every machine") << "pendant step A 1e9" << QStringList();
+    // A move around the bounds at F0 is refused as a jog at F0 is.
+    QTest::newRow("around at feed 0") << "around at feed 0" << QStringList();
+}
+
+void TestJogController::stepBeyondTheTravelIsRefused()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, expected);
+    m_rig->config()->setValue(130, 1015);
+    QVERIFY(m_rig->fence());
+    m_rig->board.fake.clearRecord();
+    static const QMap<QString, std::function<void(JogController *)>> operations{
+        {QStringLiteral("pendant step X 2000"), [](JogController *j) { j->stepJog(controller::X, 2000, 1000); }},
+        {QStringLiteral("pendant step X 1000"), [](JogController *j) { j->stepJog(controller::X, 1000, 1000); }},
+        {QStringLiteral("calibration X 2000"), [](JogController *j) { j->calibrationJog(true, 2000, 100, controller::X); }},
+        {QStringLiteral("pendant step A 1e9"), [](JogController *j) { j->stepJog(controller::A, 1e9, 1000); }},
+        {QStringLiteral("around at feed 0"),
+         [](JogController *j) { j->jogAround(Vector3D(10, -5, 0), Vector3D(110, 45, 3), 0, false, {}); }},
+    };
+    operations.value(operation)(m_rig->jogController.get());
+    QVERIFY(m_rig->fence());
+    QCOMPARE(m_rig->jogLines(), expected);
+    QVERIFY(m_rig->linear()->isAtRest());
+    QVERIFY(m_rig->rotary()->isAtRest());
+    QCOMPARE(m_ui->dialogs.size(), expected.isEmpty() ? 1 : 0);
 }
 
 void TestJogController::stop_data()

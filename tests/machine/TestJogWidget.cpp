@@ -1,6 +1,7 @@
 #include "machine/ui/JogCmdWidget.h"
 #include "machine/ui/JogWidget.h"
 #include "tests/machine/PanelRig.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TestRegistry.h"
 #include "widgets/ComboBoxKey.h"
 #include "widgets/DynamicOrientation.h"
@@ -81,6 +82,8 @@ private slots:
     void iconsAndDiagonals_data();
     void iconsAndDiagonals();
     void hotKeysStepThroughSelectors();
+    void stepsBeyondTheTravelAreRefused_data();
+    void stepsBeyondTheTravelAreRefused();
     void stopButton();
     void portrait();
 
@@ -543,6 +546,59 @@ void TestJogWidget::hotKeysStepThroughSelectors()
     click(rig->child<QToolButton>("cmdZMinus"));
     QVERIFY(rig->fence());
     QCOMPARE(rig->jogLines(), QStringList{QStringLiteral("$J=G21G91Z-100F1000")});
+}
+
+void TestJogWidget::stepsBeyondTheTravelAreRefused_data()
+{
+    QTest::addColumn<QString>("step");   // the step selector's text
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("travelKnown"); // the board gave $130 1015, $131 500
+    QTest::addColumn<QString>("expected"); // the jog line, empty for none
+    QTest::addColumn<QString>("told");     // what the box says, empty for none
+
+    // The step selector's own end, on a machine of 1015 x 500 mm.
+    QTest::newRow("the selector's end on X") << "10000" << "cmdXPlus" << true << ""
+                                             << "its step of 10000 mm on X is longer than the machine's travel on that "
+                                                "axis, 1015 mm ($130)";
+    QTest::newRow("the travel itself") << "1015" << "cmdXMinus" << true << "$J=G21G91X-1015F1000" << "";
+    QTest::newRow("Y beyond its own travel") << "600" << "cmdYPlus" << true << "" << "on Y is longer";
+    QTest::newRow("a diagonal beyond Y's travel") << "600" << "cmdYPlusXPlus" << true << "" << "on Y is longer";
+    // Where the board has not told its travel, only the selector's range holds.
+    QTest::newRow("travel unknown") << "10000" << "cmdXPlus" << false << "$J=G21G91X10000F1000" << "";
+}
+
+// A step longer than the machine can go runs into its end, or on past it
+// where nothing stops it: the board gets no line and the operator a word.
+void TestJogWidget::stepsBeyondTheTravelAreRefused()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, button);
+    QFETCH(bool, travelKnown);
+    QFETCH(QString, expected);
+    QFETCH(QString, told);
+
+    testsupport::RecordingUserInterface ui;
+    m_rig->provider.userInterfaceObject = &ui;
+    m_rig->config()->setValue(130, 1015);
+    m_rig->config()->setValue(131, 500);
+    // The board's answers to the two settings make them known.
+    QVERIFY(m_rig->fence());
+    if (!travelKnown)
+        m_rig->config()->markUnknown({130, 131});
+    m_rig->board.fake.clearRecord();
+    Rig *rig = createRig();
+    rig->child<ComboBoxKey>("cboJogStepXYZ")->setCurrentText(step);
+    rig->child<ComboBoxKey>("cboJogFeedXY")->setCurrentText(QStringLiteral("1000"));
+    QToolButton *target = rig->child<QToolButton>(button);
+    QVERIFY(target->isEnabled());
+    click(target);
+    QVERIFY(rig->fence());
+    QCOMPARE(rig->jogLines(), expected.isEmpty() ? QStringList() : QStringList{expected});
+    // The refused press leaves nothing held: no cancel follows it.
+    QVERIFY(rig->linear()->isAtRest());
+    QVERIFY(rig->realTimeBytes().isEmpty());
+    QVERIFY2(ui.toldOnly(told, ADialog::Warning), qPrintable(ui.texts()));
+    m_rig->provider.userInterfaceObject = nullptr;
 }
 
 void TestJogWidget::stopButton()

@@ -71,6 +71,9 @@ struct NodeRig
     ~NodeRig() { drainPostedEvents(); }
 
     bool open() { return board.openReady(); }
+    // Opens, runs the session steps and gives the base profile; null when
+    // any of it failed.
+    WorkProfile *openBaseProfile() { return open() && session() ? profiles.baseProfile() : nullptr; }
 
     // The session steps of the main window: the controller's row (isNew
     // when it was made now), macros, bindings, work profiles with the base

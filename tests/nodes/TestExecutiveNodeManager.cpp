@@ -3,6 +3,7 @@
 #include "nodes/ExecutiveNodeManager.h"
 #include "tests/nodes/NodeRig.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QSignalSpy>
@@ -80,6 +81,9 @@ private slots:
     void noAvailableHeadLeavesNoneActive();
     void offsetWaitsForTheSessionsFirstReport();
     void configurationWithoutRangeOrMode();
+    void damagedRowReachesNoBoard_data();
+    void damagedRowReachesNoBoard();
+    void offsetBeyondTheTravelIsNotSent();
 };
 
 void TestExecutiveNodeManager::newBoardGetsItsDefaultHeads_data()
@@ -397,6 +401,107 @@ void TestExecutiveNodeManager::configurationWithoutRangeOrMode()
     QVERIFY(rig.nodes.activeNode());
     QVERIFY(!rig.config()->contains(32));
     QVERIFY(!messages.startingWith(QStringLiteral("[tool_cor] No tool mode")).isEmpty());
+}
+
+void TestExecutiveNodeManager::damagedRowReachesNoBoard_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("savedFound"); // the head active last time is still there
+    QTest::addColumn<QStringList>("sent"); // the G92 and $30 lines at connection
+    QTest::addColumn<QString>("told");
+
+    // The first head is made active with its offset: from X 5 it would have
+    // aimed every move in work coordinates at -1e30.
+    QTest::newRow("offset of 1e30") << "zero_offset" << QVariant("1e30,0,0,0,0,0") << false
+                                    << QStringList{"G92X5Y0Z0"}
+                                    << "head \"Milling\": zero_offset holds \"1e30,0,0,0,0,0\"";
+    QTest::newRow("offset infinite in C") << "zero_offset" << QVariant("0,0,0,0,0,inf") << false
+                                          << QStringList{"G92X5Y0Z0"} << "zero_offset holds \"0,0,0,0,0,inf\"";
+    QTest::newRow("offset within reach") << "zero_offset" << QVariant("12.5,0,0,0,0,0") << false
+                                         << QStringList{"G92X17.5Y0Z0"} << QString();
+    // Wrapped into 1, the upper speed went to the board as "$30=1"; the
+    // head's default goes instead (the board the session met holds another).
+    QTest::newRow("upper speed of 64 bits") << "max_spindle_rpm" << QVariant(qint64(4294967297LL)) << true
+                                            << QStringList{"$30=24000"} << "max_spindle_rpm holds \"4294967297\"";
+    QTest::newRow("upper speed beyond its field") << "max_spindle_rpm" << QVariant(500000) << true
+                                                  << QStringList{"$30=24000"}
+                                                  << "max_spindle_rpm holds \"500000\" (allowed: 1 to 100000)";
+}
+
+// A head's row of "config.db" damaged by hand, as the operator's next
+// connection meets it: nothing of the damage reaches the board, and the
+// operator is told which head and which value.
+void TestExecutiveNodeManager::damagedRowReachesNoBoard()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, stored);
+    QFETCH(bool, savedFound);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, told);
+    NodeRig rig;
+    testsupport::RecordingUserInterface ui;
+    rig.provider.userInterfaceObject = &ui;
+    rig.board.fake.setStatusField(QStringLiteral("MPos"), QStringLiteral("5.000,0.000,0.000,0.000"));
+    QVERIFY(rig.open());
+    QVERIFY(rig.session());
+    ExecutiveNode *milling = rig.nodes.nodes().value(0);
+    QCOMPARE(milling->name(), QStringLiteral("Milling"));
+    // The session to come loads the heads anew.
+    const int id = milling->id();
+    rig.settings->executorActiveOffset.setValue(savedFound ? id : 999);
+    QVERIFY(rig.database->execute(QStringLiteral("UPDATE executive_node SET %1 = :value WHERE id = :id").arg(column),
+                                  {{QStringLiteral(":value"), stored}, {QStringLiteral(":id"), id}}));
+    QVERIFY(reconnect(rig));
+    QVERIFY(rig.framesWritten());
+    QStringList lines;
+    for (const QString &line : wire(rig)) {
+        if (line.startsWith(QLatin1String("G92")) || line.startsWith(QLatin1String("$30=")))
+            lines << line;
+    }
+    QVERIFY2(lines == sent, qPrintable(lines.join(' ')));
+    QVERIFY2(ui.toldOnly(told, ADialog::Warning), qPrintable(ui.texts()));
+    if (told.isEmpty())
+        return;
+    // The row keeps what it holds until the head is saved again.
+    QCOMPARE(rig.rows(QStringLiteral("executive_node"), QStringLiteral("id = %1").arg(id))
+                 .value(0)
+                 .value(column)
+                 .toString(),
+             stored.toString());
+}
+
+// Two heads farther apart than the machine can go: the work zero is not
+// moved by them, and the operator is told.
+void TestExecutiveNodeManager::offsetBeyondTheTravelIsNotSent()
+{
+    NodeRig rig;
+    testsupport::RecordingUserInterface ui;
+    rig.provider.userInterfaceObject = &ui;
+    QVERIFY(rig.open());
+    QVERIFY(rig.session());
+    rig.config()->setValue(130, 1015);
+    QVERIFY(rig.framesWritten());
+    ExecutiveNode *milling = rig.nodes.nodes().value(0);
+    ExecutiveNode *laser = rig.nodes.nodes().value(1);
+    rig.nodes.changeActiveNode(milling, false);
+    laser->zeroOffset().setX(2000);
+    QVERIFY(rig.board.waitPolls());
+    rig.board.fake.clearRecord();
+    rig.nodes.setActiveNode(laser);
+    QVERIFY(rig.board.waitPolls());
+    QVERIFY(rig.framesWritten());
+    QVERIFY(!wire(rig).join(' ').contains(QLatin1String("G92")));
+    QCOMPARE(ui.dialogs.size(), 1);
+    QVERIFY2(ui.dialogs.first().text.contains(QStringLiteral("by 2000 mm on X, more than the machine's travel on that "
+                                                             "axis (1015 mm, $130)")),
+             qPrintable(ui.texts()));
+    // Within the travel it goes as before.
+    laser->zeroOffset().setX(1000);
+    rig.nodes.setActiveNode(milling);
+    QVERIFY(rig.board.waitPolls());
+    QVERIFY(rig.framesWritten());
+    QVERIFY2(wire(rig).join(' ').contains(QLatin1String("G92X-1000Y0Z0")), qPrintable(wire(rig).join(' ')));
 }
 
 QCNC_TEST(TestExecutiveNodeManager)

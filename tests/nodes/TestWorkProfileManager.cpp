@@ -1,6 +1,7 @@
 #include "nodes/WorkProfileManager.h"
 #include "nodes/WorkProfileSettings.h"
 #include "tests/nodes/NodeRig.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QPointer>
@@ -48,6 +49,8 @@ private slots:
     void applyingKeepsAxesTheProfileLacks();
     void listKeepsTheBaseProfileAndEachProfileOnce();
     void profilesLeaveThroughTheEventLoop();
+    void damagedRowReachesNoBoard_data();
+    void damagedRowReachesNoBoard();
 };
 
 void TestWorkProfileManager::firstSessionStoresTheBaseProfileOnce()
@@ -198,9 +201,7 @@ void TestWorkProfileManager::baseProfileFollowsTheWrites()
     QFETCH(int, rateY);
     QFETCH(int, accelerationX);
     NodeRig rig;
-    QVERIFY(rig.open());
-    QVERIFY(rig.session());
-    WorkProfile *base = rig.profiles.baseProfile();
+    WorkProfile *base = rig.openBaseProfile();
     QVERIFY(base);
     QCOMPARE(base->maxRate(0), 500);
     const controller::config::Config read(
@@ -307,6 +308,54 @@ void TestWorkProfileManager::profilesLeaveThroughTheEventLoop()
     testsupport::drainPostedEvents();
     QVERIFY(!base);
     QVERIFY(rig.profiles.baseProfile());
+}
+
+void TestWorkProfileManager::damagedRowReachesNoBoard_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QStringList>("sent"); // the setting lines when the base profile applies
+    QTest::addColumn<QString>("told");
+    // The base profile as it was made holds the board's own values (500 and
+    // 10 on every axis, deviation 0.01).
+    QTest::newRow("a rate of 1e30") << "g0_velocity" << QVariant("1e30,600,500") << QStringList{"$111=600.000000"}
+                                    << "work profile \"Basic\": g0_velocity holds \"1e30,600,500\"";
+    QTest::newRow("a negative acceleration") << "acceleration" << QVariant("10,-5,12") << QStringList{"$122=12.000000"}
+                                             << "acceleration holds \"10,-5,12\"";
+    QTest::newRow("a junction deviation of NaN") << "junction_deviation" << QVariant("nan") << QStringList()
+                                                 << "junction_deviation holds \"nan\"";
+    QTest::newRow("an XY feed of 64 bits") << "xy_feed_rate" << QVariant(qint64(4294968296LL)) << QStringList()
+                                           << "xy_feed_rate holds \"4294968296\"";
+    QTest::newRow("rates within the editor's range") << "g0_velocity" << QVariant("700,500,500")
+                                                     << QStringList{"$110=700.000000"} << QString();
+}
+
+// A work profile's row of "config.db" damaged by hand: at the next session
+// nothing of the damage reaches the board when the profile applies, and the
+// operator is told which profile and which value.
+void TestWorkProfileManager::damagedRowReachesNoBoard()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, stored);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, told);
+    NodeRig rig;
+    testsupport::RecordingUserInterface ui;
+    rig.provider.userInterfaceObject = &ui;
+    QVERIFY(rig.open());
+    QVERIFY(rig.session());
+    QVERIFY(rig.database->execute(
+        QStringLiteral("UPDATE work_profile SET %1 = :value WHERE base_profile = 1").arg(column),
+        {{QStringLiteral(":value"), stored}}));
+    QVERIFY(rig.board.waitPolls());
+    ui.dialogs.clear();
+    rig.profiles.loadProfiles();
+    QVERIFY(rig.profiles.baseProfile());
+    rig.board.fake.clearRecord();
+    rig.profiles.applyProfile(0);
+    QVERIFY(rig.board.waitPolls());
+    QCOMPARE(rig.settingLines(), sent);
+    QVERIFY2(ui.toldOnly(told, ADialog::Warning), qPrintable(ui.texts()));
 }
 
 QCNC_TEST(TestWorkProfileManager)

@@ -36,6 +36,8 @@ private slots:
     void excludeAndIncludePoints();
     void columnsStretchWhenThereIsRoom();
     void loadFile();
+    void mapBeyondTheTravelIsRefused_data();
+    void mapBeyondTheTravelIsRefused();
     void runningProgramLocksTheSettings();
     void screenshots();
 };
@@ -398,6 +400,50 @@ void TestHeightMapDataWidget::loadFile()
     QCOMPARE(boxes.first()->text(), QStringLiteral("Can't open file:\n") + missing);
     QCOMPARE(e.ui->txtHeightMapGridX->value(), 4.0);
     QCOMPARE(e.rig.map()->fileName(), dir.filePath(QStringLiteral("plate.map")));
+}
+
+void TestHeightMapDataWidget::mapBeyondTheTravelIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("told"); // empty: loaded
+    const QByteArray rest = "2;2;-1;1;0;0;0\r\n0;12;8\r\n0;0\r\n0;0\r\n";
+    // A machine of 1015 x 500 mm.
+    QTest::newRow("wider than X's travel") << "0;0;1100;10\r\n" + rest
+                                           << "line 1: the probe area is 1100.000 mm wide, more than the machine's "
+                                              "travel on X, 1015.000 mm ($130).";
+    QTest::newRow("deeper than Y's travel") << "0;0;10;600\r\n" + rest << "line 1: the probe area is 600.000 mm deep";
+    // Each field within 99,999.999: Probe went to "G0X99999Y99999".
+    QTest::newRow("the far corner beyond any machine") << "99999;99999;99999;99999\r\n" + rest
+                                                       << "line 1: the probe area reaches X 199998.000 Y 199998.000";
+    QTest::newRow("within the travel") << "0;0;1015;500\r\n" + rest << QString();
+}
+
+// A map file opened in the editor on a machine whose travel the board has
+// given: one the machine cannot reach is refused naming its line, and the
+// map stays as it was.
+void TestHeightMapDataWidget::mapBeyondTheTravelIsRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, told);
+    testsupport::TempDir dir;
+    QVERIFY(dir.write(QStringLiteral("plate.map"), content));
+    Editor e(false);
+    e.rig.controller->config()->setValue(130, 1015);
+    e.rig.controller->config()->setValue(131, 500);
+    const QString before = e.rig.map()->fileName();
+    e.w->loadFile(dir.filePath(QStringLiteral("plate.map")));
+    testsupport::drainPostedEvents();
+    const QList<QMessageBox *> boxes = ProbingRig::boxes();
+    if (told.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(e.rig.map()->fileName(), dir.filePath(QStringLiteral("plate.map")));
+        return;
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->icon(), QMessageBox::Critical);
+    QVERIFY2(boxes.first()->text().contains(told), qPrintable(boxes.first()->text()));
+    QCOMPARE(e.rig.map()->fileName(), before);
+    QCOMPARE(e.ui->txtHeightMapBorderWidth->value(), 20.0);
 }
 
 void TestHeightMapDataWidget::runningProgramLocksTheSettings()

@@ -1,3 +1,4 @@
+#include "controller/config/Config.h"
 #include "core/ExecutableSignals.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "probing/ProbeExecutor.h"
@@ -5,6 +6,8 @@
 #include "program/HeightMapData.h"
 #include "tests/support/ControllerBoard.h"
 #include "tests/support/ProbingFixture.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QTest>
@@ -37,6 +40,8 @@ private slots:
     void runGivesTheBoardItsUnitsBack();
     void refusedLineEndsTheRun_data();
     void refusedLineEndsTheRun();
+    void gridBeyondTheTravelIsNotProbed_data();
+    void gridBeyondTheTravelIsNotProbed();
 
 private:
     // The program's lines on the wire, once the run gave the board its
@@ -339,6 +344,59 @@ void TestProbeExecutor::refusedLineEndsTheRun()
     QVERIFY(m_board->waitPolls());
     QCOMPARE(m_board->fake.receivedCommands(), QStringList{"$G"} + sent);
     QVERIFY(std::isnan(program.heightMapData()->values().value(0, 0)));
+}
+
+void TestProbeExecutor::gridBeyondTheTravelIsNotProbed_data()
+{
+    QTest::addColumn<QList<int>>("keys");     // $130, $131, $22, $23 as the board gives them
+    QTest::addColumn<int>("coordType");
+    QTest::addColumn<QString>("told");        // empty: the grid is probed
+    // The grid of defineGrid: 20 x 10 mm from (10, 5), reference (0, 0).
+    QTest::newRow("wider than X's travel") << QList<int>{15, 200, 0, 0} << 0
+                                           << "the probe area is 20.000 mm wide, more than the machine's travel on X, "
+                                              "15.000 mm ($130).";
+    QTest::newRow("deeper than Y's travel") << QList<int>{200, 8, 0, 0} << 0 << "10.000 mm deep";
+    // Homed towards +X and +Y, the machine works below its origin.
+    QTest::newRow("machine coordinates outside the homed space")
+        << QList<int>{200, 200, 1, 0} << 1
+        << "the probe area reaches X 10.000 Y 5.000 in machine coordinates, outside the machine's travel (X -200.000 "
+           "to 0.000, Y -200.000 to 0.000).";
+    QTest::newRow("machine coordinates within the homed space") << QList<int>{200, 200, 1, 3} << 1 << QString();
+    QTest::newRow("within the travel") << QList<int>{200, 200, 0, 0} << 0 << QString();
+}
+
+// The grid's settings are checked when its run starts, whatever made them:
+// the board gets no line of a grid it cannot reach.
+void TestProbeExecutor::gridBeyondTheTravelIsNotProbed()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, coordType);
+    QFETCH(QString, told);
+    controller::config::Config *config = m_board->controller->config();
+    const QList<int> numbers{130, 131, 22, 23};
+    const controller::config::ConfigValues before{{130, config->value(130)}, {131, config->value(131)}, {22, config->value(22)},
+                              {23, config->value(23)}};
+    for (int i = 0; i < numbers.size(); ++i)
+        config->setValue(numbers.at(i), keys.at(i));
+    QVERIFY(m_board->waitPolls());
+    m_board->fake.clearRecord();
+    testsupport::TestMainProvider provider;
+    testsupport::RecordingUserInterface ui;
+    provider.userInterfaceObject = &ui;
+
+    ProbeProgram program;
+    defineGrid(program, coordType);
+    QVERIFY(m_board->runToEnd(program));
+    QCOMPARE(program.isCompleted(), told.isEmpty());
+    QVERIFY2(ui.toldOnly(told, ADialog::Critical), qPrintable(ui.texts()));
+    if (!told.isEmpty()) {
+        QVERIFY2(m_board->fake.receivedCommands().filter(QStringLiteral("G0")).isEmpty(),
+                 qPrintable(m_board->fake.receivedCommands().join(' ')));
+        QCOMPARE(m_fixture->probes().size(), 0);
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        config->setValue(it.key(), it.value().toDouble());
+    QVERIFY(m_board->waitPolls());
 }
 
 QCNC_TEST(TestProbeExecutor)

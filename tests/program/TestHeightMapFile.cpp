@@ -289,6 +289,13 @@ void TestHeightMapFile::unusableFilesAreRefused_data()
     QTest::newRow("height just beyond") << "0;0;20;10\n" + lines23 + "1;-100000\n"
                                         << beyond.arg(4).arg(2).arg("-100000") + atPoint.arg("20.000", "0.000");
     QTest::newRow("width of 1e308") << "0;0;1e308;10\n" + lines23 + "1;2\n" << beyond.arg(1).arg(3).arg("1e308");
+    // Each field within reach, the grid reached X 199,998 and Probe went there.
+    QTest::newRow("far corner beyond reach") << "99999;99999;99999;99999\n" + lines23 + "1;2\n"
+                                             << QStringLiteral("line 1: the probe area reaches X 199998.000 Y 199998.000, "
+                                                               "beyond the 99999.999 mm that a machine can reach.");
+    // "0.25" cut to "0." loaded as a height of 0.
+    QTest::newRow("last number cut") << "0;0;20;10\n" + lines23 + "1;0."
+                                     << QStringLiteral("the file ends in the middle of line 4: it was cut short.");
     QTest::newRow("reference point far away") << QByteArray("0;0;20;10\n2;1;-1;1;0;1e6;0\n0;10;10\n1;2\n")
                                               << beyond.arg(2).arg(6).arg("1e6");
     // 1.0 is no kind of coordinates: read as 0 it put a machine map where

@@ -126,6 +126,7 @@ class TestJobTimeEstimate : public QObject
 private slots:
     void plannedTimes_data();
     void plannedTimes();
+    void dwellsBeyondAnyJobSumWithoutOverflow();
     void spindleDelayPerSpeedChange_data();
     void spindleDelayPerSpeedChange();
     void arcPiecesKeepSpeedThroughSmoothJunctions();
@@ -329,6 +330,10 @@ void TestJobTimeEstimate::plannedTimes_data()
     QTest::newRow("reversal stops at the junction") << "G1 X50 F1000\nG1 X0" << machine
                                                     << 2 * trapezoid(50, 1000, 1440000);
     QTest::newRow("dwell adds its seconds") << "G4 P2" << machine << 2.0;
+    // A board refuses a negative dwell: it takes no time, and the job no
+    // less than its moves.
+    QTest::newRow("negative dwell takes no time") << "G4 P-1" << machine << 0.0;
+    QTest::newRow("negative dwell beside a dwell") << "G4 P2\nG4 P-1" << machine << 2.0;
     QTest::newRow("empty and comment lines add nothing") << "G4 P2\n\n(comment)\n;note" << machine << 2.0;
     QTest::newRow("move below one step takes no time") << "G1 X0.001 F1000" << machine << 0.0;
     QTest::newRow("feed override halves the feed") << "G1 X100 F1000" << feedHalf << trapezoid(100, 500, 1440000);
@@ -339,6 +344,22 @@ void TestJobTimeEstimate::plannedTimes_data()
     // A triangle: 1 mm at F5000 never reaches 5000 mm/min with 1440000 mm/min².
     QTest::newRow("short move peaks below nominal")
         << "G1 X1 F5000" << machine << 2 * std::sqrt(1.0 / 1440000.0) * 60.0;
+}
+
+void TestJobTimeEstimate::dwellsBeyondAnyJobSumWithoutOverflow()
+{
+    // Each (3.8e18 minutes) within the exact sum's range, three of them are
+    // not: the whole minutes of a signed 64-bit sum overflowed.
+    const QString dwell = QStringLiteral("G4 P230000000000000000000\n");
+    const double seconds = plannedSeconds(dwell + dwell + dwell, machineSettings());
+    QVERIFY2(std::isfinite(seconds) && std::fabs(seconds - 6.9e20) < 1e17, qPrintable(QString::number(seconds)));
+    PlannerTimeSum parts[3];
+    PlannerTimeSum total;
+    for (PlannerTimeSum &part : parts) {
+        part.add(3.9e18);
+        total.add(part);
+    }
+    QVERIFY2(total.minutes() > 1.1e19, qPrintable(QString::number(total.minutes())));
 }
 
 void TestJobTimeEstimate::plannedTimes()

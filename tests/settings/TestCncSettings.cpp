@@ -1,5 +1,8 @@
 #include "settings/CncSettings.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestMainProvider.h"
 #include "tests/support/TestRegistry.h"
 
 #include <QDir>
@@ -78,6 +81,8 @@ private slots:
     void boardKeyWithSeparatorsIsOneGroup();
     void sizeBeyondTheListWritesWhatThereIs();
     void malformedFileIsKeptBeforeTheRewrite();
+    void layoutFaultsAreTold_data();
+    void layoutFaultsAreTold();
     void unwritableFileIsReported();
 
 private:
@@ -201,6 +206,11 @@ void TestCncSettings::damagedValues_data()
     const Field pulloff = [](const CncSettings::CncConfig &c) {
         return QVariant(c.atcToolMeasure.atcToolMeasureProbePulloff);
     };
+    const Field rotaryAxis = [](const CncSettings::CncConfig &c) { return QVariant(c.atcSettings.atcRotaryAxis); };
+    const Field atcType = [](const CncSettings::CncConfig &c) { return QVariant(c.atcSettings.atcType); };
+    const Field spindleTool = [](const CncSettings::CncConfig &c) {
+        return QVariant(QList<QVariant>{c.spindleTool.known, c.spindleTool.tool});
+    };
 
     // A value that is no number keeps the default rather than becoming 0.
     QTest::newRow("rate no number") << QByteArray("[M_1]\nAtcSettings\\atcFastRateXY=fast\n") << fastRate
@@ -248,8 +258,23 @@ void TestCncSettings::damagedValues_data()
     QTest::newRow("size no number") << QByteArray("[M_1]\nToolsTable\\toolTableSize=many\nToolsTable\\tool1Length=5\n")
                                     << toolCount << QVariant(QList<QVariant>{0, 0}) << "toolTableSize"
                                     << "M_1/ToolsTable/toolTableSize (\"many\")";
+    // A changer on B must not turn A without a word, nor a macro be lost.
     QTest::newRow("macro id no uuid") << QByteArray("[M_1]\nAtcSettings\\atcMacroId={not-a-uuid}\n") << macroId
-                                      << QVariant(true) << "" << "";
+                                      << QVariant(true) << "which is no macro id"
+                                      << "M_1/AtcSettings/atcMacroId (\"{not-a-uuid}\")";
+    QTest::newRow("rotary axis that names none") << QByteArray("[M_1]\nAtcSettings\\atcRotaryAxis=Q\n") << rotaryAxis
+                                                 << QVariant("A") << "which names no axis"
+                                                 << "M_1/AtcSettings/atcRotaryAxis (\"Q\", allowed: X, Y, Z, A, B or C)";
+    // What a save writes for a changer without a rotary axis.
+    QTest::newRow("rotary axis as saved without one") << QByteArray("[M_1]\nAtcSettings\\atcRotaryAxis=EMPTY\n")
+                                                      << rotaryAxis << QVariant("A") << "" << "";
+    // Beyond 32 bits a number wrapped into a valid one: 1 and 2 here.
+    QTest::newRow("changer kind of 64 bits") << QByteArray("[M_1]\nAtcSettings\\atcType=4294967297\n") << atcType
+                                             << QVariant(0) << "outside its range"
+                                             << "M_1/AtcSettings/atcType (\"4294967297\", allowed: 0 to 1)";
+    QTest::newRow("spindle tool of 64 bits") << QByteArray("[M_1]\nSpindle\\toolKnown=true\nSpindle\\tool=4294967298\n")
+                                             << spindleTool << QVariant(QList<QVariant>{true, 0}) << "outside its range"
+                                             << "M_1/Spindle/tool (\"4294967298\", allowed: -2147483648 to 2147483647)";
 }
 
 void TestCncSettings::damagedValues()
@@ -379,8 +404,54 @@ void TestCncSettings::malformedFileIsKeptBeforeTheRewrite()
     QCOMPARE(reread.currentConfig().atcSettings.atcType, 1);
 }
 
+void TestCncSettings::layoutFaultsAreTold_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("lost");
+    QTest::addColumn<int>("atcType"); // of the board M 1 as read
+    // Two copies of a board's group pasted into one file: the values merge
+    // and the next save keeps only that.
+    QTest::newRow("a group twice") << QByteArray("[M_1]\nAtcSettings\\atcType=1\nAtcSettings\\atcEnable=true\n"
+                                                 "[other_2]\nAtcSettings\\atcType=0\n"
+                                                 "[M_1]\nAtcSettings\\atcType=0\n")
+                                   << "the group [M_1] appears more than once" << QStringList() << 0;
+    QTest::newRow("keys outside any group") << QByteArray("toolTableSize=1000000000\n[M_1]\nAtcSettings\\atcType=1\n")
+                                            << "keys outside any controller's group" << QStringList{"toolTableSize"}
+                                            << 1;
+}
+
+void TestCncSettings::layoutFaultsAreTold()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, lost);
+    QFETCH(int, atcType);
+    QVERIFY(m_dir->write(QStringLiteral("cnc_cfg.ini"), content));
+    SettingsDamage::takeReports();
+    testsupport::MessageCapture log;
+    {
+        CncSettings settings(path());
+        settings.cncKey(QStringLiteral("M"), QStringLiteral("1"));
+        QCOMPARE(settings.currentConfig().atcSettings.atcType, atcType);
+    }
+    const QList<SettingsDamage> reports = SettingsDamage::takeReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().reason.contains(reason), qPrintable(reports.first().reason));
+    for (const QString &key : lost)
+        QVERIFY2(reports.first().reset.contains(key), qPrintable(reports.first().reset.join("; ")));
+    QVERIFY(log.contains(QStringLiteral("[cnc_cfg]")));
+    // The file as it was is beside the one rewritten.
+    QCOMPARE(m_dir->read(QStringLiteral("cnc_cfg.ini.bak")), content);
+    CncSettings reread(path());
+    QVERIFY(SettingsDamage::takeReports().isEmpty());
+}
+
 void TestCncSettings::unwritableFileIsReported()
 {
+    testsupport::TestMainProvider provider;
+    testsupport::RecordingUserInterface ui;
+    provider.userInterfaceObject = &ui;
     // A folder where the file should be: it can be neither read nor written.
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("cnc_cfg.ini")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*could not be read completely")));
@@ -389,9 +460,19 @@ void TestCncSettings::unwritableFileIsReported()
     settings->currentConfig();
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*could not be written")));
     QVERIFY(!settings->save());
-    // And once more as it goes.
+    // The operator is told, once until a save succeeds: the spindle's tool
+    // is saved at every change.
+    QCOMPARE(ui.dialogs.size(), 1);
+    QCOMPARE(ui.dialogs.first().type, int(ADialog::Warning));
+    QVERIFY2(ui.dialogs.first().text.contains(QDir::toNativeSeparators(path())), qPrintable(ui.texts()));
+    QVERIFY2(ui.dialogs.first().text.contains(QStringLiteral("not saved")), qPrintable(ui.texts()));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*could not be written")));
+    QVERIFY(!settings->save());
+    QCOMPARE(ui.dialogs.size(), 1);
+    // And once more as it goes, only in the log.
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("\\[cnc_cfg\\].*could not be written")));
     settings.reset();
+    QCOMPARE(ui.dialogs.size(), 1);
 }
 
 QCNC_TEST(TestCncSettings)

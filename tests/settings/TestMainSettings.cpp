@@ -97,6 +97,8 @@ private slots:
     void damagedFileIsKeptAndReported();
     void valuesOutsideTheirRangeTakeTheirDefaults_data();
     void valuesOutsideTheirRangeTakeTheirDefaults();
+    void jogTextsOutsideTheirRangeTakeTheirDefaults_data();
+    void jogTextsOutsideTheirRangeTakeTheirDefaults();
     void unwritableFileIsReported();
     void saveTakesWindowGeometryFromManager();
     void cloneSavesSameKeys();
@@ -398,6 +400,12 @@ void TestMainSettings::damagedFileIsKeptAndReported()
 namespace {
 
 // The number a member of the settings holds, by its key.
+// A settings file of a port and the one value.
+QByteArray fileWith(const QString &key, const QString &stored)
+{
+    return QStringLiteral("[General]\nport=COM4\n%1=%2\n").arg(key, stored).toUtf8();
+}
+
 double numberOf(const MainSettings &s, const QString &key)
 {
     for (Attribute *attribute : s.attributes()) {
@@ -443,9 +451,81 @@ void TestMainSettings::valuesOutsideTheirRangeTakeTheirDefaults_data()
     QTest::newRow("height map grid of a billion") << "heightmapGridX" << "1e9" << 1.0 << "2 to 1000";
     // A default older than its widget's range is what the program wrote.
     QTest::newRow("height map grid at its old default") << "heightmapGridX" << "1" << 1.0 << "";
-    QTest::newRow("probe distance NaN") << "probeSearchDistance" << "nan" << 50.0 << "0 to 300";
-    QTest::newRow("probe distance 1e308") << "probeSearchDistance" << "1e308" << 50.0 << "0 to 300";
+    QTest::newRow("probe distance NaN") << "probeSearchDistance" << "nan" << 50.0 << "0.1 to 300";
+    QTest::newRow("probe distance 1e308") << "probeSearchDistance" << "1e308" << 50.0 << "0.1 to 300";
+    // At their old minimum the probe lines meant nothing to a board: "F0"
+    // is refused (error:22), "G38.2Z-0" probes to where it stands.
+    QTest::newRow("probe search rate 0") << "probeSearchRate" << "0" << 150.0 << "1 to 500";
+    QTest::newRow("probe locate rate 0") << "probeLocateRate" << "0" << 10.0 << "1 to 50";
+    QTest::newRow("probe distance 0") << "probeSearchDistance" << "0" << 50.0 << "0.1 to 300";
+    QTest::newRow("probe pull-off 0") << "probePulloffDistance" << "0" << 0.7 << "0.1 to 5";
+    QTest::newRow("height map probing feed 0") << "heightmapProbingFeed" << "0" << 50.0 << "1 to 99999";
+    // No feed of the move-around dialog: its trace went at "F0".
+    QTest::newRow("move-around feed beyond the list") << "moveBordersFeedRate" << "99" << 0.0 << "0 to 6";
     QTest::newRow("unranged decimal infinite") << "originalGrbl100Value" << "inf" << 0.0 << "a finite number";
+    // Beyond 32 bits a whole number does not wrap into a valid one (20 and
+    // 10000 in their low 32 bits).
+    QTest::newRow("status period of 64 bits") << "queryStateTime" << "4294967316" << 40.0 << "20 to 9999";
+    QTest::newRow("spindle speed of 64 bits") << "spindleSpeed" << "4294977296" << 100.0 << "0 to 100000";
+    QTest::newRow("machine type of 64 bits") << "machineType" << "4294967297" << 0.0 << "0 to 1";
+    QTest::newRow("unranged whole number of 64 bits")
+        << "executorActiveOffset" << "4294967298" << 0.0 << "-2147483648 to 2147483647";
+}
+
+void TestMainSettings::jogTextsOutsideTheirRangeTakeTheirDefaults_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("allowed"); // empty: taken, nothing reported
+
+    QTest::newRow("step of a billion") << "jogStepXYZ" << "1e9" << "~" << "\"~\" or 0 to 10000";
+    QTest::newRow("negative step") << "jogStepZ" << "-5" << "~" << "\"~\" or 0 to 10000";
+    QTest::newRow("step that is no number") << "jogStepA" << "fast" << "~" << "\"~\" or 0 to 10000";
+    QTest::newRow("step at the selector's end") << "jogStepXYZ" << "10000" << "10000" << "";
+    QTest::newRow("continuous step") << "jogStepB" << "~" << "~" << "";
+    // As the selector takes it and stores it.
+    QTest::newRow("step with a decimal comma") << "jogStepXYZ" << "\"0,5\"" << "0,5" << "";
+    QTest::newRow("feed beyond the selector") << "jogFeedXY" << "1e7" << "12000" << "0 to 100000";
+    QTest::newRow("feed within") << "jogFeedZ" << "750" << "750" << "";
+    QTest::newRow("a step list with a step of a billion")
+        << "jogSteps" << "~, 1, 1000000000" << "~,0.01,0.1,1,5,10,100" << "\"~\" or 0 to 10000";
+    QTest::newRow("a feed list with NaN") << "jogFeedsRotary" << "360, nan" << "360,720,1440,2880,5760"
+                                          << "0 to 100000";
+}
+
+void TestMainSettings::jogTextsOutsideTheirRangeTakeTheirDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QFETCH(QString, allowed);
+
+    const QByteArray content = fileWith(key, stored);
+    QVERIFY(m_dir->write(QStringLiteral("settings.ini"), content));
+    SettingsDamage::takeReports();
+    MainSettings settings;
+    settings.load(path());
+    QString held;
+    for (Attribute *attribute : settings.attributes()) {
+        const auto *saved = dynamic_cast<const SavedAttribute *>(attribute);
+        if (!saved || saved->boundKey() != key)
+            continue;
+        if (auto *text = dynamic_cast<const BaseAttribute<QString> *>(attribute))
+            held = text->value();
+        else if (auto *list = dynamic_cast<const BaseAttribute<QStringList> *>(attribute))
+            held = list->value().join(QLatin1Char(','));
+    }
+    QCOMPARE(held, expected);
+    const QList<SettingsDamage> reports = SettingsDamage::takeReports();
+    if (allowed.isEmpty()) {
+        QVERIFY(reports.isEmpty());
+        return;
+    }
+    QCOMPARE(reports.size(), 1);
+    const QString message = SettingsDamage::message(reports);
+    QVERIFY2(message.contains(QStringLiteral("%1 (\"").arg(key)) && message.contains(allowed), qPrintable(message));
+    QCOMPARE(m_dir->read(QStringLiteral("settings.ini.bak")), content);
 }
 
 void TestMainSettings::valuesOutsideTheirRangeTakeTheirDefaults()
@@ -455,7 +535,7 @@ void TestMainSettings::valuesOutsideTheirRangeTakeTheirDefaults()
     QFETCH(double, expected);
     QFETCH(QString, allowed);
 
-    const QByteArray content = QStringLiteral("[General]\nport=COM4\n%1=%2\n").arg(key, stored).toUtf8();
+    const QByteArray content = fileWith(key, stored);
     QVERIFY(m_dir->write(QStringLiteral("settings.ini"), content));
     SettingsDamage::takeReports();
     testsupport::MessageCapture log;

@@ -80,6 +80,15 @@ public:
         return all.join(QLatin1Char('\n'));
     }
 
+    // Nothing was told for an empty part; else exactly one dialog of the
+    // type, whose text holds the part.
+    bool toldOnly(const QString &part, int type) const
+    {
+        if (part.isEmpty())
+            return dialogs.isEmpty();
+        return dialogs.size() == 1 && dialogs.first().type == type && dialogs.first().text.contains(part);
+    }
+
     QList<Shown> dialogs;
     Dialog *last = nullptr;
     QStringList messages;

@@ -108,6 +108,29 @@ struct TaskRig
         return macro;
     }
 
+    // Before a test: the board's record forgotten, the runs before too, the
+    // board Idle and the program loaded as the main one.
+    bool prepare(const QString &program)
+    {
+        board.fake.clearRecord();
+        forgetRuns();
+        return board.report(QStringLiteral("Idle")) && loadMain(program);
+    }
+    // After a test: a run still going stopped gracefully (which takes its
+    // unanswered line out of the queue), the board's held line answered and
+    // its buffer empty for the next test.
+    bool settleAfter()
+    {
+        if (executor.isRunning()) {
+            executor.stop(false);
+            if (!board.report(QStringLiteral("Idle")) || !waitDone())
+                return false;
+        }
+        if (board.fake.isHolding())
+            board.fake.release();
+        return ControllerBoard::waitFor([this]() { return board.fake.bufferUsed() == 0; });
+    }
+
     bool waitRunning(int timeoutMs = testsupport::eventWaitLimitMs)
     {
         return ControllerBoard::waitFor([this]() { return executor.isRunning(); }, timeoutMs);

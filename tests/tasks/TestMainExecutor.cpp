@@ -139,25 +139,12 @@ void TestMainExecutor::initTestCase()
 
 void TestMainExecutor::init()
 {
-    m_rig->board.fake.clearRecord();
-    m_rig->forgetRuns();
-    QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
-    QVERIFY(m_rig->loadMain(program));
+    QVERIFY(m_rig->prepare(program));
 }
 
 void TestMainExecutor::cleanup()
 {
-    if (m_rig->executor.isRunning()) {
-        // The graceful stop takes the unanswered line out of the queue.
-        m_rig->executor.stop(false);
-        QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
-        QVERIFY(m_rig->waitDone());
-    }
-    // The board answers what it still holds, for lines the host has let go,
-    // and empties its buffer before the next test.
-    if (m_rig->board.fake.isHolding())
-        m_rig->board.fake.release();
-    QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->board.fake.bufferUsed() == 0; }));
+    QVERIFY(m_rig->settleAfter());
     m_rig->ui.dialogs.clear();
     m_rig->ui.last = nullptr;
     if (m_rig->holder.isProbeMode())

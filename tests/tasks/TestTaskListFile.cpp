@@ -335,37 +335,74 @@ void TestTaskListFile::textsBeyondTheBmpSurviveASave()
 
 void TestTaskListFile::numbersLoadWithinTheFormsRanges_data()
 {
-    // A line of the file, in the General section or in the task's group, and
-    // the value the list or its task holds after loading it.
+    // A line of the file, in the General section or in the task's group, the
+    // value the list or its task holds after loading it, and what the
+    // operator is told of it (empty: nothing). A value outside its field's
+    // range keeps the default, as a setting's does: taken to the nearer end
+    // it would be another value nobody chose (a repeat count of -3 taken to
+    // 0 repeats for ever, a tool of 500 taken to 100 fetches tool 100).
     QTest::addColumn<bool>("task");
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("value");
     QTest::addColumn<double>("expected");
-    QTest::newRow("cell size NaN: the default") << false << QByteArray("cellSizeX=nan") << "cellSizeX" << 100.0;
-    QTest::newRow("cell size infinite") << false << QByteArray("cellSizeY=-inf") << "cellSizeY" << 100.0;
-    QTest::newRow("cell size beyond the field") << false << QByteArray("cellSizeX=1e9") << "cellSizeX" << 1e6;
-    QTest::newRow("negative cell size kept") << false << QByteArray("cellSizeX=-25.5") << "cellSizeX" << -25.5;
-    QTest::newRow("origin NaN") << false << QByteArray("gridOriginXMpos=nan") << "gridOriginXMpos" << 0.0;
-    QTest::newRow("origin beyond the field") << false << QByteArray("gridOriginYMpos=-1e12") << "gridOriginYMpos" << -1e6;
-    QTest::newRow("origin within") << false << QByteArray("gridOriginXMpos=-312.25") << "gridOriginXMpos" << -312.25;
-    QTest::newRow("grid size 0") << false << QByteArray("gridSizeX=0") << "gridSizeX" << 1.0;
-    QTest::newRow("grid size beyond") << false << QByteArray("gridSizeY=99999") << "gridSizeY" << 10000.0;
-    QTest::newRow("repeat count negative") << false << QByteArray("repeatCount=-3") << "repeatCount" << 0.0;
-    QTest::newRow("repeat count beyond") << false << QByteArray("repeatCount=2000000") << "repeatCount" << 100000.0;
-    QTest::newRow("mode unknown: Off") << false << QByteArray("repeatTaskListMode=7") << "repeatTaskListMode" << 0.0;
-    QTest::newRow("strategy unknown: Random") << false << QByteArray("strategy=9") << "strategy" << 0.0;
-    QTest::newRow("blade feed beyond an int") << true << QByteArray("tanBladeFeedRate=3e9") << "tanBladeFeedRate" << 1e6;
-    QTest::newRow("blade feed NaN: as missing") << true << QByteArray("tanBladeFeedRate=nan") << "tanBladeFeedRate" << 0.0;
-    QTest::newRow("blade feed not set") << true << QByteArray("tanBladeFeedRate=-1") << "tanBladeFeedRate" << -1.0;
-    QTest::newRow("blade feed below the field") << true << QByteArray("tanBladeFeedRate=0.5") << "tanBladeFeedRate" << 1.0;
-    QTest::newRow("blade turn rate infinite") << true << QByteArray("tanBladeTurnRate=inf") << "tanBladeTurnRate" << 0.0;
-    QTest::newRow("tool number beyond") << true << QByteArray("toolNumber=500") << "toolNumber" << 100.0;
-    QTest::newRow("arc tolerance 0") << true << QByteArray("arcTollerance=0") << "arcTollerance" << 0.001;
-    QTest::newRow("safe Z huge") << true << QByteArray("safeZ=1e300") << "safeZ" << 100.0;
+    QTest::addColumn<QString>("told");
+    QTest::newRow("cell size NaN: the default") << false << QByteArray("cellSizeX=nan") << "cellSizeX" << 100.0
+                                                << "cellSizeX (\"nan\")";
+    QTest::newRow("cell size infinite") << false << QByteArray("cellSizeY=-inf") << "cellSizeY" << 100.0
+                                        << "cellSizeY (\"-inf\")";
+    QTest::newRow("cell size beyond the field") << false << QByteArray("cellSizeX=1e9") << "cellSizeX" << 100.0
+                                                << "cellSizeX (\"1e9\", allowed: -1000000 to 1000000)";
+    QTest::newRow("negative cell size kept") << false << QByteArray("cellSizeX=-25.5") << "cellSizeX" << -25.5
+                                             << QString();
+    QTest::newRow("origin NaN") << false << QByteArray("gridOriginXMpos=nan") << "gridOriginXMpos" << 0.0
+                                << "gridOriginXMpos (\"nan\")";
+    QTest::newRow("origin beyond the field") << false << QByteArray("gridOriginYMpos=-1e12") << "gridOriginYMpos"
+                                             << 0.0 << "gridOriginYMpos (\"-1e12\", allowed: -1000000 to 1000000)";
+    QTest::newRow("origin within") << false << QByteArray("gridOriginXMpos=-312.25") << "gridOriginXMpos" << -312.25
+                                   << QString();
+    QTest::newRow("grid size 0") << false << QByteArray("gridSizeX=0") << "gridSizeX" << 1.0
+                                 << "gridSizeX (\"0\", allowed: 1 to 10000)";
+    QTest::newRow("grid size beyond") << false << QByteArray("gridSizeY=99999") << "gridSizeY" << 1.0
+                                      << "gridSizeY (\"99999\", allowed: 1 to 10000)";
+    QTest::newRow("repeat count negative: not for ever") << false << QByteArray("repeatCount=-5") << "repeatCount"
+                                                         << 1.0 << "repeatCount (\"-5\", allowed: 0 to 100000)";
+    QTest::newRow("repeat count beyond") << false << QByteArray("repeatCount=2000000") << "repeatCount" << 1.0
+                                         << "repeatCount (\"2000000\", allowed: 0 to 100000)";
+    QTest::newRow("repeat count of 64 bits: not wrapped into 4") << false << QByteArray("repeatCount=4294967300")
+                                                                 << "repeatCount" << 1.0
+                                                                 << "repeatCount (\"4294967300\", allowed: ";
+    QTest::newRow("mode unknown: Off") << false << QByteArray("repeatTaskListMode=7") << "repeatTaskListMode" << 0.0
+                                       << "repeatTaskListMode (\"7\", allowed: 0 to 2)";
+    QTest::newRow("strategy unknown: Random") << false << QByteArray("strategy=9") << "strategy" << 0.0
+                                              << "strategy (\"9\", allowed: 0 to ";
+    QTest::newRow("blade feed beyond an int") << true << QByteArray("tanBladeFeedRate=3e9") << "tanBladeFeedRate"
+                                              << 0.0 << "task 1: tanBladeFeedRate (\"3e9\", allowed: ";
+    QTest::newRow("blade feed NaN: as missing") << true << QByteArray("tanBladeFeedRate=nan") << "tanBladeFeedRate"
+                                                << 0.0 << "task 1: tanBladeFeedRate (\"nan\")";
+    QTest::newRow("blade feed not set") << true << QByteArray("tanBladeFeedRate=-1") << "tanBladeFeedRate" << -1.0
+                                        << QString();
+    QTest::newRow("blade feed below the field") << true << QByteArray("tanBladeFeedRate=0.5") << "tanBladeFeedRate"
+                                                << 0.0 << "task 1: tanBladeFeedRate (\"0.5\", allowed: ";
+    QTest::newRow("blade turn rate infinite") << true << QByteArray("tanBladeTurnRate=inf") << "tanBladeTurnRate"
+                                              << 0.0 << "task 1: tanBladeTurnRate (\"inf\")";
+    QTest::newRow("tool number beyond") << true << QByteArray("toolNumber=99999") << "toolNumber" << 1.0
+                                        << "task 1: toolNumber (\"99999\", allowed: 1 to 100)";
+    QTest::newRow("tool number of 64 bits") << true << QByteArray("toolNumber=4294967298") << "toolNumber" << 1.0
+                                            << "task 1: toolNumber (\"4294967298\", allowed: ";
+    QTest::newRow("arc tolerance 0") << true << QByteArray("arcTollerance=0") << "arcTollerance" << 0.025
+                                     << "task 1: arcTollerance (\"0\", allowed: 0.001 to 10)";
+    QTest::newRow("safe Z huge") << true << QByteArray("safeZ=1e308") << "safeZ" << 0.0
+                                 << "task 1: safeZ (\"1e308\", allowed: -100 to 100)";
+    QTest::newRow("cut depth far below") << true << QByteArray("cutDepth=-1e9") << "cutDepth" << 0.0
+                                         << "task 1: cutDepth (\"-1e9\", allowed: 0 to 100)";
     QTest::newRow("activation angle negative") << true << QByteArray("tanBladeActivationAngle=-90")
-                                               << "tanBladeActivationAngle" << 0.0;
-    QTest::newRow("laser height infinite") << true << QByteArray("laserHeight=-inf") << "laserHeight" << 0.0;
-    QTest::newRow("XY feed rate negative") << true << QByteArray("XYFeedRate=-50") << "XYFeedRate" << 0.0;
+                                               << "tanBladeActivationAngle" << 0.0
+                                               << "task 1: tanBladeActivationAngle (\"-90\", allowed: 0 to 360)";
+    QTest::newRow("laser height infinite") << true << QByteArray("laserHeight=-inf") << "laserHeight" << 0.0
+                                           << "task 1: laserHeight (\"-inf\")";
+    QTest::newRow("XY feed rate negative") << true << QByteArray("XYFeedRate=-50") << "XYFeedRate" << 1000.0
+                                           << "task 1: XYFeedRate (\"-50\", allowed: -1 for not set, or 0 to 1000000)";
+    QTest::newRow("XY feed rate not set") << true << QByteArray("XYFeedRate=-1") << "XYFeedRate" << -1.0 << QString();
 }
 
 void TestTaskListFile::numbersLoadWithinTheFormsRanges()
@@ -374,11 +411,16 @@ void TestTaskListFile::numbersLoadWithinTheFormsRanges()
     QFETCH(QByteArray, line);
     QFETCH(QString, value);
     QFETCH(double, expected);
+    QFETCH(QString, told);
     testsupport::TempDir dir;
     const QByteArray general = task ? QByteArray() : line + '\n';
     const QByteArray group = task ? line + '\n' : QByteArray();
-    QVERIFY(dir.write(QStringLiteral("list.ini"),
-                      "[General]\nrepeatTaskListMode=2\n" + general + "[task0000]\ngcodeFile=/a.nc\n" + group));
+    const QByteArray content =
+        "[General]\nrepeatTaskListMode=2\n" + general + "[task0000]\ngcodeFile=/a.nc\n" + group;
+    QVERIFY(dir.write(QStringLiteral("list.ini"), content));
+    testsupport::TestMainProvider provider;
+    testsupport::RecordingUserInterface ui;
+    provider.userInterfaceObject = &ui;
     TaskListHolder holder;
     ProgramTaskList *list = holder.createTaskList(dir.filePath(QStringLiteral("list.ini")));
     QCOMPARE(list->count(), 1);
@@ -398,12 +440,20 @@ void TestTaskListFile::numbersLoadWithinTheFormsRanges()
         {"toolNumber", [t]() { return double(t->toolNumber()); }},
         {"arcTollerance", [t]() { return t->arcTollerance(); }},
         {"safeZ", [t]() { return t->safeZ(); }},
+        {"cutDepth", [t]() { return t->cutDepth(); }},
         {"tanBladeActivationAngle", [t]() { return t->tanBladeActivationAngle(); }},
         {"laserHeight", [t]() { return t->laserHeight(); }},
         {"XYFeedRate", [t]() { return double(t->xyFeedRate()); }},
     };
     QVERIFY(values.contains(value));
     QCOMPARE(values.value(value)(), expected);
+    // A value changed is told, the file as it was kept beside it.
+    QVERIFY2(ui.toldOnly(told, ADialog::Warning), qPrintable(ui.texts()));
+    if (!told.isEmpty()) {
+        QFile kept(dir.filePath(QStringLiteral("list.ini.bak")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+    }
     // What was read is what the list holds: it is saved as loaded, not
     // rewritten at the start of every run.
     QVERIFY(list->isSaved());

@@ -1,10 +1,13 @@
 #include "tests/support/BoardFree.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/tools/ToolsRig.h"
 
 #include "tools/CncToolTable.h"
 
 #include <QTest>
+
+#include <cmath>
 
 using toolstest::Rig;
 
@@ -22,6 +25,8 @@ private slots:
     void numbersOutsideTheTableWriteNothing();
     void entryGoesInMillimetresUnderInches();
     void noBoardNoTable();
+    void entriesBeyondTheMachineWriteNothing_data();
+    void entriesBeyondTheMachineWriteNothing();
 };
 
 void TestCncToolTable::entryLines_data()
@@ -99,6 +104,43 @@ void TestCncToolTable::noBoardNoTable()
     CncToolTable table(&controller);
     QCOMPARE(table.maxToolNumber(), 0);
     QVERIFY(!table.setCncTool(1, 10, 1, 1));
+}
+
+void TestCncToolTable::entriesBeyondTheMachineWriteNothing_data()
+{
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("pocket");
+    QTest::addColumn<bool>("written");
+    // The fake board's Z travel is 200 mm.
+    QTest::newRow("a length of 1e20") << 1e20 << 1.0 << 1 << false;
+    QTest::newRow("a length beyond the Z travel") << -250.0 << 1.0 << 1 << false;
+    QTest::newRow("a length at the Z travel") << -200.0 << 1.0 << 1 << true;
+    QTest::newRow("a radius below 0") << 10.0 << -1.0 << 1 << false;
+    QTest::newRow("a radius of NaN") << 10.0 << std::nan("") << 1 << false;
+    QTest::newRow("a pocket below 0") << 10.0 << 1.0 << -3 << false;
+}
+
+// The tool table offsets every move the tool makes: an entry the machine
+// cannot use is not written, and the operator is told.
+void TestCncToolTable::entriesBeyondTheMachineWriteNothing()
+{
+    QFETCH(double, length);
+    QFETCH(double, radius);
+    QFETCH(int, pocket);
+    QFETCH(bool, written);
+    Rig rig(6);
+    testsupport::RecordingUserInterface ui;
+    rig.provider.userInterfaceObject = &ui;
+    QVERIFY(rig.open());
+    CncToolTable table(rig.board.controller.get());
+    QCOMPARE(table.setCncTool(2, length, radius, pocket), written);
+    QVERIFY(rig.board.waitFor([&]() { return testsupport::boardIsFree(rig.board.controller.get()); }));
+    testsupport::drainPostedEvents();
+    QCOMPARE(rig.lines("G10").size(), written ? 1 : 0);
+    QCOMPARE(ui.dialogs.size(), written ? 0 : 1);
+    if (!written)
+        QVERIFY2(ui.dialogs.first().text.startsWith(QStringLiteral("Tool 2 was not written")), qPrintable(ui.texts()));
 }
 
 QCNC_TEST(TestCncToolTable)

@@ -82,6 +82,18 @@ void TestBrokenFilesInWindow::heightMapIsRefusedNamingTheValue_data()
     QTest::newRow("a grid of one point too many") << QByteArray("0;0;20;10\r\n1001;2;-1;1;0;0;0\r\n0;10;5\r\n")
                                                   << "line 2: a grid of 1001 x 2 points; a map has 1 to 1000 "
                                                      "points along X and along Y.";
+    // "0.25" cut to "0." with no line end loaded as a height of 0.
+    QTest::newRow("the last number cut") << head + "0;0;0\r\n0;0.1;0."
+                                         << "the file ends in the middle of line 5: it was cut short.";
+    // Each field within 99,999.999, the grid reached X 199,998.
+    QTest::newRow("the far corner beyond any machine")
+        << QByteArray("99999;99999;99999;99999\r\n3;2;-1;1;0;0;0\r\n0;10;5\r\n")
+        << "line 1: the probe area reaches X 199998.000 Y 199998.000, beyond the 99999.999 mm that a machine can "
+           "reach.";
+    // The board gives a travel of 200 mm on X.
+    QTest::newRow("wider than the board's travel") << QByteArray("0;0;300;10\r\n3;2;-1;1;0;0;0\r\n0;10;5\r\n")
+                                                   << "line 1: the probe area is 300.000 mm wide, more than the "
+                                                      "machine's travel on X, 200.000 mm ($130).";
 }
 
 void TestBrokenFilesInWindow::heightMapIsRefusedNamingTheValue()

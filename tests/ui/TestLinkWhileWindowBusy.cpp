@@ -21,13 +21,14 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QPointer>
 #include <QTest>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -38,8 +39,9 @@ namespace {
 struct StampingBoard
 {
     testsupport::BoardThread board;
-    QMutex lock;
-    QWaitCondition arrived;
+    // The standard library's lock, whose order a race detector sees.
+    std::mutex lock;
+    std::condition_variable arrived;
     std::vector<qint64> stamps;
     QElapsedTimer clock;
 
@@ -54,9 +56,9 @@ struct StampingBoard
             QObject::connect(
                 fake, &testsupport::FakeFirmware::commandReceived, fake,
                 [this](const QString &) {
-                    QMutexLocker locked(&lock);
+                    std::lock_guard<std::mutex> locked(lock);
                     stamps.push_back(clock.nsecsElapsed());
-                    arrived.wakeAll();
+                    arrived.notify_all();
                 },
                 Qt::DirectConnection);
         });
@@ -65,7 +67,7 @@ struct StampingBoard
 
     int count()
     {
-        QMutexLocker locked(&lock);
+        std::lock_guard<std::mutex> locked(lock);
         return int(stamps.size());
     }
 
@@ -74,21 +76,21 @@ struct StampingBoard
     // from hanging.
     bool waitBlocked(int lines)
     {
-        QMutexLocker locked(&lock);
+        std::unique_lock<std::mutex> locked(lock);
         QElapsedTimer limit;
         limit.start();
         while (int(stamps.size()) < lines) {
             const qint64 left = testsupport::eventWaitLimitMs - limit.elapsed();
             if (left <= 0)
                 return false;
-            arrived.wait(&lock, quint64(left));
+            arrived.wait_for(locked, std::chrono::milliseconds(left));
         }
         return true;
     }
 
     int stampsBetween(qint64 from, qint64 to)
     {
-        QMutexLocker locked(&lock);
+        std::lock_guard<std::mutex> locked(lock);
         int n = 0;
         for (qint64 t : stamps)
             n += t > from && t < to;

@@ -891,8 +891,9 @@ void TestSettingsDialog::storedRangesAreTheWidgetsRanges()
             unmet << saved->boundKey();
     }
     // The spindle and laser values follow the tool panel's limits, which
-    // the machine page sets; the axis masks are check boxes, a bit each.
-    QVERIFY2(unmet == (QStringList{"spindleSpeed", "laserPower", "gantryShowAxis", "latheShowAxis"}),
+    // the machine page sets; the axis masks are check boxes, a bit each;
+    // the move-around feed is an index into its own dialog's list.
+    QVERIFY2(unmet == (QStringList{"spindleSpeed", "laserPower", "gantryShowAxis", "latheShowAxis", "moveBordersFeedRate"}),
              qPrintable(unmet.join(QLatin1Char(' '))));
     dialog->form()->cmdCancel->click();
     QVERIFY(rig.waitFor([&dialog]() { return !dialog || !dialog->isVisible(); }));

@@ -346,6 +346,12 @@ void TestZProbePage::storedValuesWithinTheFieldsRanges_data()
     QTest::newRow("plate thickness below zero") << "txtProbePlateThickness" << -0.5 << "-0.50";
     QTest::newRow("pull-off above 5") << "txtProbePulloffDistance" << 7.0 << "5.0";
     QTest::newRow("start Z below -1000") << "machineProbePosZ" << -1500.0 << "-1000.000";
+    // No field offers 0: a probe at F0 or to where the probe stands means
+    // nothing to a board.
+    QTest::newRow("search rate 0") << "txtProbeSearchRate" << 0.0 << "1";
+    QTest::newRow("locate rate 0") << "txtProbeLocateRate" << 0.0 << "1";
+    QTest::newRow("search distance 0") << "txtProbeSearchDistance" << 0.0 << "0.1";
+    QTest::newRow("pull-off 0") << "txtProbePulloffDistance" << 0.0 << "0.1";
 }
 
 void TestZProbePage::storedValuesWithinTheFieldsRanges()
@@ -359,6 +365,8 @@ void TestZProbePage::storedValuesWithinTheFieldsRanges()
         m_settings->probePlateThickness.setValue(stored);
     if (field == QLatin1String("txtProbePulloffDistance"))
         m_settings->probePulloffDistance.setValue(stored);
+    if (field == QLatin1String("txtProbeSearchDistance"))
+        m_settings->probeSearchDistance.setValue(stored);
     if (field == QLatin1String("machineProbePosZ"))
         m_settings->probeStartPositionZ.setValue(stored);
     m_page->loadAll();

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "widgets/ComboCellDelegate.h"
+
 #include <QList>
-#include <QStyledItemDelegate>
 
 // The tool number picker of the holders table: a combo box of "-" (no tool,
 // 0) and the tool database's numbers. Choosing an item commits it at once;
 // a cell whose number is not offered opens on "-".
-class ToolDelegate : public QStyledItemDelegate
+class ToolDelegate : public ComboCellDelegate
 {
     Q_OBJECT
 public:
@@ -16,11 +17,10 @@ public:
     void setToolNumbers(const QList<int> &numbers);
     QList<int> toolNumbers() const { return m_numbers; }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
+protected:
+    void fillEditor(QComboBox *combo, const QModelIndex &index) const override;
+    void selectEntry(QComboBox *combo, const QModelIndex &index) const override;
+    void writeChoice(const QComboBox *combo, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:
     QList<int> m_numbers{0};

@@ -103,7 +103,7 @@ void AnalogInputsModel::save(controller::config::Config *target) const
 // --- VoltageComboDelegate ---------------------------------------------------
 
 VoltageComboDelegate::VoltageComboDelegate(QObject *parent)
-    : ComboCellDelegate(parent)
+    : ComboCellDelegate(OpensList | CommitsOnChoice | PaintsCombo, parent)
     , m_view(qobject_cast<QAbstractItemView *>(parent))
 {
 }

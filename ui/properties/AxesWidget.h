@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/properties/PageTypes.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -7,13 +9,6 @@
 class QBoxLayout;
 class QCheckBox;
 class QWidget;
-
-namespace controller {
-class CncDataProvider;
-namespace config {
-class Config;
-}
-} // namespace controller
 
 // The per-axis rows of the controller properties dialog: check-box rows of
 // one bit mask per setting, value tables of six consecutive keys and combo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/properties/PageTypes.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -10,13 +12,6 @@ class QTableView;
 namespace Ui {
 class cncioproperties;
 }
-namespace controller {
-class CncDataProvider;
-class CncInfo;
-namespace config {
-class Config;
-}
-} // namespace controller
 
 // The I/O signals page: the board's digital inputs and outputs, each with
 // its function and contact type, and the 5 V or 10 V range of each analog

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/properties/PageTypes.h"
 
-namespace controller {
-class CncDataProvider;
-namespace config {
-class Config;
-}
-} // namespace controller
+#include <QWidget>
 
 // Base of the controller property pages that the properties dialog drives
 // in one loop over its page stack (the network and miscellaneous pages).

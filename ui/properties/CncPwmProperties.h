@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/properties/PageTypes.h"
+
 #include <QWidget>
 
 class IOSignalList;
@@ -8,12 +10,6 @@ class QComboBox;
 namespace Ui {
 class CncPwmProperties;
 }
-namespace controller {
-class CncDataProvider;
-namespace config {
-class Config;
-}
-} // namespace controller
 
 // The spindle page: the spin-up delay ($450), whether the spindle turns off
 // on hold (bit 3 of $63, the other bits are the parking page's and the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/properties/PageTypes.h"
 #include "ui/properties/PropertyBasePage.h"
 
 #include <QWidget>
@@ -7,13 +8,6 @@
 namespace Ui {
 class FeedRateCtrl;
 }
-namespace controller {
-class CncDataProvider;
-class CncInfo;
-namespace config {
-class Config;
-}
-} // namespace controller
 
 // The feed rate control page: the controller lowers the feed by a feedback
 // voltage ($470 mode, $480 the analog input "AIN1", or "AIN2" on a board

@@ -232,7 +232,10 @@ void OutputSignalsModel::updateSignals(const controller::CncInfo *info)
 
 // --- IOPropBitDelegate ------------------------------------------------------
 
-IOPropBitDelegate::IOPropBitDelegate(QObject *parent) : ComboCellDelegate(parent) {}
+IOPropBitDelegate::IOPropBitDelegate(QObject *parent)
+    : ComboCellDelegate(OpensList | CommitsOnChoice | PaintsCombo, parent)
+{
+}
 
 bool IOPropBitDelegate::looksLikeCombo(const QModelIndex &index) const
 {

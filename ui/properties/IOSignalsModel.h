@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/properties/ComboCellDelegate.h"
+#include "widgets/ComboCellDelegate.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/properties/PageTypes.h"
 #include "ui/properties/PropertyBasePage.h"
 
 #include <QList>
@@ -11,13 +12,6 @@ class QComboBox;
 namespace Ui {
 class PlasmaSettings;
 }
-namespace controller {
-class CncDataProvider;
-class CncInfo;
-namespace config {
-class Config;
-}
-} // namespace controller
 
 // The plasma page: the plasma mode ($350: off, torch height control by the
 // arc voltage, by up and down signals of an outside controller, or none),

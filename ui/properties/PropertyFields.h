@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/properties/PageTypes.h"
+
 #include <QList>
 #include <QPair>
 
@@ -9,14 +11,6 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QObject;
-
-namespace controller {
-class CncDataProvider;
-class CncInfo;
-namespace config {
-class Config;
-}
-} // namespace controller
 
 // The property pages' fields bound to keys of the configuration, by the
 // value rules of propvalue: a load leaves the field alone when the

@@ -855,32 +855,28 @@ bool frmCncProperties::sendCommandLines(const QStringList &lines)
     }
     if (clean.isEmpty())
         return false;
-    const bool followProfile = m_followProfile;
+    const PropertiesWrite write = m_write;
     QPointer<frmCncProperties> self(this);
     QPointer<QWidget> fallback = parentWidget();
     ConfigApplyChain *chain = ConfigApplyChain::start(
         m_controller, clean, m_commandInterval,
-        [self, fallback, followProfile](const ConfigApplyChain::Report &report, Config *read) {
-            WorkProfileManager *profiles = WorkProfileManager::instance();
-            if (followProfile && profiles)
-                profiles->syncBaseProfileAfterWrites(report.confirmed, read);
+        [self, fallback, write](const ConfigApplyChain::Report &report, Config *read) {
+            const QString failure = write.chainEnded(report, read, WorkProfileManager::instance());
             if (self)
                 self->onApplyEnd();
-            if (report.isClean())
+            if (failure.isEmpty())
                 return;
             frmCncProperties *dialog = instance();
             QWidget *parent = dialog && dialog->isVisible() ? dialog : fallback.data();
             qWarning() << "Settings not applied:" << report.text();
-            showWarningMessage(parent, tr("Properties"),
-                               tr("The controller did not take every setting.") + QLatin1Char('\n') + report.text(),
-                               QMessageBox::Ok);
+            showWarningMessage(parent, tr("Properties"), failure, QMessageBox::Ok);
         },
         m_replyTimeout);
     if (!chain) {
         message(QMessageBox::Critical, tr("The controller is not connected: nothing is sent."));
         return false;
     }
-    m_chainStarted = true;
+    m_write.chainStarted();
     m_chainRunning = true;
     updateButtons();
     return true;
@@ -897,13 +893,13 @@ bool frmCncProperties::validateChannels()
     // Checked whenever the board has Ethernet (and the backup channel with it),
     // whichever page is shown.
     controller::CncInfo *info = cncInfo();
-    if (!info || !info->hasEthernet())
-        return true;
-    if (ui->cboMainControlChannel->currentIndex() != ui->cboBackupControlChannel->currentIndex())
+    const QString refusal =
+        PropertiesWrite::channelRefusal(info && info->hasEthernet(), ui->cboMainControlChannel->currentIndex(),
+                                        ui->cboBackupControlChannel->currentIndex());
+    if (refusal.isEmpty())
         return true;
     ui->listWidgetMenu->setCurrentRow(ControlChannelsPage);
-    FileDialog::ask(this, QMessageBox::Information, tr("Channels match"),
-                    tr("Main and backup control channels should not match!"), QMessageBox::Ok);
+    FileDialog::ask(this, QMessageBox::Information, tr("Channels match"), refusal, QMessageBox::Ok);
     return false;
 }
 
@@ -955,8 +951,7 @@ void frmCncProperties::on_buttonBoxOkCancel_clicked(QAbstractButton *button)
             return;
         Config *working = makeWorkingConfig();
         bool accepted = true;
-        m_followProfile = true;
-        m_chainStarted = false;
+        m_write = PropertiesWrite(PropertiesWrite::Trigger::Ok, false);
         {
             ConfigChangeScope scope(*working);
             accepted = saveAllPages(working, SaveMode::Ok);
@@ -986,8 +981,8 @@ void frmCncProperties::on_buttonBoxApplyDefaults_clicked(QAbstractButton *button
     if (!validateChannels())
         return;
     Config *working = makeWorkingConfig();
-    m_followProfile = ui->stackedWidgetProperties->currentIndex() == StepMotorsPage;
-    m_chainStarted = false;
+    m_write = PropertiesWrite(PropertiesWrite::Trigger::Apply,
+                              ui->stackedWidgetProperties->currentIndex() == StepMotorsPage);
     {
         ConfigChangeScope scope(*working);
         qDebug() << "Apply button is pressed!";
@@ -1000,8 +995,5 @@ void frmCncProperties::on_buttonBoxApplyDefaults_clicked(QAbstractButton *button
 void frmCncProperties::followBoardWithoutChain()
 {
     // Nothing was sent: the base profile takes what the board reported last.
-    if (!m_followProfile || m_chainStarted)
-        return;
-    if (WorkProfileManager *profiles = WorkProfileManager::instance())
-        profiles->syncBaseProfileWithConfig();
+    m_write.pagesSaved(WorkProfileManager::instance());
 }

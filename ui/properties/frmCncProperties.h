@@ -2,6 +2,7 @@
 
 #include "controller/config/Config.h"
 #include "controller/config/ConfigApplyChain.h"
+#include "nodes/PropertiesWrite.h"
 #include "ui/properties/ConfigManagement.h"
 
 #include <QDialog>
@@ -287,8 +288,7 @@ private:
     // A chain this dialog started has not reported yet.
     bool m_chainRunning = false;
     // Set by OK and Apply around their change scope.
-    bool m_followProfile = false;
-    bool m_chainStarted = false;
+    PropertiesWrite m_write;
     // The read this dialog waits for; a later number ends it.
     int m_readSerial = 0;
     QMetaObject::Connection m_readWatch;

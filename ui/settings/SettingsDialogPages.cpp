@@ -167,6 +167,8 @@ HeightmapSettingsPage::HeightmapSettingsPage(QWidget *parent)
     auto *row = new QHBoxLayout;
     label_38 = named(new QLabel(tr("Heightmap probing feed:"), groupBox()), "label_38");
     txtHeightMapProbingFeed = spinBox("txtHeightMapProbingFeed", 99999);
+    // The probes of the height map go at this feed: a board refuses F0.
+    txtHeightMapProbingFeed->setMinimum(1);
     QFont font = txtHeightMapProbingFeed->font();
     font.setPointSize(9);
     txtHeightMapProbingFeed->setFont(font);

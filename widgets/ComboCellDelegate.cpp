@@ -1,15 +1,18 @@
-#include "ui/properties/ComboCellDelegate.h"
+#include "widgets/ComboCellDelegate.h"
 
 #include <QComboBox>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
-ComboCellDelegate::ComboCellDelegate(QObject *parent)
+ComboCellDelegate::ComboCellDelegate(Options options, QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_hiddenCombo(new QComboBox(qobject_cast<QWidget *>(parent)))
+    , m_options(options)
 {
-    m_hiddenCombo->hide();
+    if (m_options.testFlag(PaintsCombo)) {
+        m_hiddenCombo = new QComboBox(qobject_cast<QWidget *>(parent));
+        m_hiddenCombo->hide();
+    }
 }
 
 bool ComboCellDelegate::looksLikeCombo(const QModelIndex &) const
@@ -19,7 +22,7 @@ bool ComboCellDelegate::looksLikeCombo(const QModelIndex &) const
 
 void ComboCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (!looksLikeCombo(index)) {
+    if (!m_hiddenCombo || !looksLikeCombo(index)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -36,11 +39,19 @@ QWidget *ComboCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
 {
     auto *combo = new QComboBox(parent);
     fillEditor(combo, index);
-    connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this, combo]() {
-        emit const_cast<ComboCellDelegate *>(this)->commitData(combo);
-        emit const_cast<ComboCellDelegate *>(this)->closeEditor(combo);
-    });
+    if (m_options.testFlag(CommitsOnChoice)) {
+        auto *self = const_cast<ComboCellDelegate *>(this);
+        connect(combo, QOverload<int>::of(&QComboBox::activated), self, [self, combo]() {
+            emit self->commitData(combo);
+            emit self->closeEditor(combo);
+        });
+    }
     return combo;
+}
+
+void ComboCellDelegate::selectEntry(QComboBox *combo, const QModelIndex &index) const
+{
+    combo->setCurrentIndex(combo->findText(index.data(Qt::DisplayRole).toString()));
 }
 
 void ComboCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
@@ -48,14 +59,20 @@ void ComboCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
     auto *combo = qobject_cast<QComboBox *>(editor);
     if (!combo)
         return;
-    combo->setCurrentIndex(combo->findText(index.data(Qt::DisplayRole).toString()));
-    combo->showPopup();
+    selectEntry(combo, index);
+    if (m_options.testFlag(OpensList))
+        combo->showPopup();
+}
+
+void ComboCellDelegate::writeChoice(const QComboBox *combo, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    model->setData(index, combo->currentIndex(), Qt::EditRole);
 }
 
 void ComboCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        model->setData(index, combo->currentIndex(), Qt::EditRole);
+    if (auto *combo = qobject_cast<QComboBox *>(editor); combo && model)
+        writeChoice(combo, model, index);
 }
 
 void ComboCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
