@@ -515,6 +515,27 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
     return figures;
 }
 
+// The fake board listening on TCP, as a board running a program: each line
+// reported as it starts, its planner's worth behind its answer; taking no
+// more lines a second than the rate, where one is given. The port, empty
+// on failure.
+QString openBoard(testsupport::BoardThread &board, int lineRate)
+{
+    const QString port = board.open(true);
+    if (port.isEmpty())
+        return port;
+    board.run([&board, lineRate]() {
+        testsupport::FakeController *fake = board.fake();
+        fake->setState(QStringLiteral("Idle"));
+        fake->setRecording(false);
+        if (lineRate > 0)
+            fake->setLineRate(lineRate);
+        fake->setRunReports(true);
+        fake->setRunReportLag(15);
+    });
+    return port;
+}
+
 // A bare character-counting sender on a thread of its own, on a board of
 // its own set up as the program's is: the program's lines, tagged as the
 // link tags them, written while their bytes in flight fit the program's
@@ -625,18 +646,9 @@ QList<QByteArray> programLines(const QString &path)
 double bareRun(const QList<QByteArray> &lines, int window, int pollMs, int seconds, int lineRate)
 {
     testsupport::BoardThread board;
-    const QString port = board.open(true);
+    const QString port = openBoard(board, lineRate);
     if (port.isEmpty())
         return 0;
-    board.run([&board, lineRate]() {
-        testsupport::FakeController *fake = board.fake();
-        fake->setState(QStringLiteral("Idle"));
-        fake->setRecording(false);
-        if (lineRate > 0)
-            fake->setLineRate(lineRate);
-        fake->setRunReports(true);
-        fake->setRunReportLag(15);
-    });
     QThread thread;
     thread.start();
     auto *sender = new BareSender(lines, window, pollMs);
@@ -722,20 +734,12 @@ int main(int argc, char **argv)
         qInstallMessageHandler(dropMessages);
 
     testsupport::BoardThread board;
-    const QString port = board.open(true);
+    const int lineRate = qEnvironmentVariableIntValue("BENCH_LINE_RATE");
+    const QString port = openBoard(board, lineRate);
     if (port.isEmpty())
         return 1;
-    const int lineRate = qEnvironmentVariableIntValue("BENCH_LINE_RATE");
-    board.run([&board, lineRate]() {
+    board.run([&board]() {
         testsupport::FakeController *fake = board.fake();
-        fake->setState(QStringLiteral("Idle"));
-        fake->setRecording(false);
-        if (lineRate > 0)
-            fake->setLineRate(lineRate);
-        // As a board running a program: each line reported as it starts,
-        // its planner's worth behind its answer.
-        fake->setRunReports(true);
-        fake->setRunReportLag(15);
         // The stop byte that ends an abort brings the machine to rest, as a
         // board does once its moves are dropped.
         QObject::connect(fake, &testsupport::FakeFirmware::realTimeReceived, fake, [fake](int byte) {

@@ -178,8 +178,6 @@ void Renderer::initializeGL()
     // A new context: what was kept belonged to the old one.
     delete m_sceneCache;
     m_sceneCache = nullptr;
-    delete m_sceneTarget;
-    m_sceneTarget = nullptr;
     delete m_blitter;
     m_blitter = nullptr;
     m_sceneKept = false;
@@ -274,8 +272,10 @@ void Renderer::paintGL()
     clock.start();
     // The scene stays as the last frame drew it: only the texts over it
     // are painted again (also for a repaint the window system asked for).
-    bool textOnly = !m_frameRequested && !m_animating && m_sceneKept && m_sceneCache
-        && m_sceneCache->size() == framebufferSize();
+    // Only a text asked for this frame: whatever it costs, it says nothing
+    // of the scene's detail.
+    const bool textAsked = !m_frameRequested && !m_animating;
+    bool textOnly = textAsked && m_sceneKept && m_sceneCache && m_sceneCache->size() == framebufferSize();
     m_frameRequested = false;
     m_textRequested = false;
     m_painting = true;
@@ -303,6 +303,10 @@ void Renderer::paintGL()
     ++m_frameStatistics.frames;
     m_frameStatistics.totalMs += cost;
     m_frameStatistics.longestMs = std::max(m_frameStatistics.longestMs, cost);
+    if (textAsked) {
+        m_pacer.textFrameDone(cost, m_clock.elapsed());
+        return;
+    }
     const double drawing = cost - ShaderDrawable::takeRegenerationMs();
     if (m_pacer.frameDone(cost, drawing, m_clock.elapsed(), m_verticesDrawn)) {
         qDebug().noquote() << QStringLiteral("[opengl] A frame of %1 vertices took %2 ms: the scene now keeps to "
@@ -333,7 +337,16 @@ bool Renderer::drawScene()
     }
     while (glGetError() != GL_NO_ERROR) {
     }
+    // Kept only where the widget draws into a framebuffer object of its
+    // own (QOpenGLWidget), which is resolved into the texture as it is. A
+    // window's own framebuffer (QGLWidget) does not resolve into one the
+    // same way on every driver: there every frame draws the scene, and a
+    // frame that only a text asked for still leaves the detail alone.
     const GLuint own = context->defaultFramebufferObject();
+    if (own == 0) {
+        glPass();
+        return false;
+    }
     const QRect rect(QPoint(0, 0), size);
     if (!m_sceneCache || m_sceneCache->size() != size) {
         delete m_sceneCache;
@@ -341,31 +354,8 @@ bool Renderer::drawScene()
         glBindFramebuffer(GL_FRAMEBUFFER, own);
     }
     bool kept = m_sceneCache->isValid();
-    if (kept && own == 0) {
-        // The window's own framebuffer (QGLWidget) may differ from the
-        // texture in its format, which a resolving copy needs alike: the
-        // scene is drawn into a framebuffer of the texture's format, with
-        // the window's samples, then resolved into the texture and put on
-        // the window from there.
-        if (!m_sceneTarget || m_sceneTarget->size() != size) {
-            delete m_sceneTarget;
-            QOpenGLFramebufferObjectFormat format;
-            format.setAttachment(QOpenGLFramebufferObject::Depth);
-            format.setSamples(std::max(0, context->format().samples()));
-            m_sceneTarget = new QOpenGLFramebufferObject(size, format);
-            glBindFramebuffer(GL_FRAMEBUFFER, own);
-        }
-        kept = m_sceneTarget->isValid() && m_sceneTarget->bind();
-        if (kept) {
-            glPass();
-            QOpenGLFramebufferObject::blitFramebuffer(m_sceneCache, rect, m_sceneTarget, rect, GL_COLOR_BUFFER_BIT,
-                                                      GL_NEAREST);
-            glBindFramebuffer(GL_FRAMEBUFFER, own);
-            kept = glGetError() == GL_NO_ERROR && putBackScene();
-        }
-    } else if (kept) {
-        // A framebuffer object of the widget's (QOpenGLWidget): copied,
-        // resolved when it is multisampled.
+    if (kept) {
+        // Copied, resolved when it is multisampled.
         glPass();
         QOpenGLFramebufferObject::blitFramebuffer(m_sceneCache, rect, nullptr, rect, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         kept = glGetError() == GL_NO_ERROR;
@@ -420,8 +410,6 @@ void Renderer::dropKeptScene()
     // before it deletes the renderer.
     delete m_sceneCache;
     m_sceneCache = nullptr;
-    delete m_sceneTarget;
-    m_sceneTarget = nullptr;
     delete m_blitter;
     m_blitter = nullptr;
     m_sceneKept = false;

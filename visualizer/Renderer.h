@@ -46,6 +46,19 @@ class QPainter;
 // goes on (requestFrame). A view whose picture stays costs nothing. Preset
 // moves last 0.2 s, however many frames that takes.
 //
+// The texts over the view change far more often than the scene (the send
+// buffer, the feed, the job time): a drawable whose painter pass alone
+// changed (ADrawable::textChanged) gets a text frame, which puts back the
+// GL picture of the last scene frame, kept in a texture, and paints the
+// texts over it. Text frames draw no vertex and tell the frame pacer
+// nothing of the scene's detail: the vertex budget follows the scene
+// frames alone, which come of what the operator does (turns the view,
+// loads or edits a program, runs it) and never of a text. The scene is
+// kept where the GL widget draws into a framebuffer object of its own
+// (QOpenGLWidget); with the window's own framebuffer (QGLWidget), or where
+// the driver cannot copy its frame, every frame draws the scene, and one
+// that only a text asked for still leaves the detail alone.
+//
 // The view shares the GUI thread with the link to the controller, and the
 // link comes first: a frame tick draws only when the frames so far have kept
 // to their share of the thread's time (a small one while a program streams),
@@ -272,8 +285,6 @@ private:
     bool m_painting = false;
     // The last scene frame's GL picture, for the text frames.
     QOpenGLFramebufferObject *m_sceneCache = nullptr;
-    // Where the scene is drawn for a window's own framebuffer (QGLWidget).
-    QOpenGLFramebufferObject *m_sceneTarget = nullptr;
     QOpenGLTextureBlitter *m_blitter = nullptr;
     bool m_sceneKept = false;
     // The driver failed to copy a frame: every frame draws the scene.

@@ -367,8 +367,11 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
             testsupport::drainPostedEvents();
         }
     };
+    // QOpenGLWidget draws into a framebuffer object of its own, whose
+    // picture the view keeps; with QGLWidget every frame draws the scene.
+    const bool kept = !deprecated;
     ticks(3);
-    QVERIFY(view.renderer->isSceneKept());
+    QCOMPARE(view.renderer->isSceneKept(), kept);
     const QImage before = view.frame().convertToFormat(QImage::Format_RGB32);
     const Renderer::FrameStatistics drawn = view.renderer->frameStatistics();
 
@@ -376,21 +379,21 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
     QVERIFY(view.renderer->isTextFrameRequested());
     QVERIFY(!view.renderer->isFrameRequested());
     ticks(3);
-    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames);
-    QVERIFY(view.renderer->frameStatistics().textFrames > drawn.textFrames);
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames + (kept ? 0 : 1));
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames + (kept ? 1 : 0));
     const QImage text = view.frame().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames);
     view.save(text, QStringLiteral("text-frame-%1").arg(QLatin1String(QTest::currentDataTag())));
     // The same text again is no change.
-    const int textFrames = view.renderer->frameStatistics().textFrames;
+    const Renderer::FrameStatistics same = view.renderer->frameStatistics();
     overlay.setBufferLine(QStringLiteral("Buffer: 8 / 1 / 0"));
     ticks(3);
-    QCOMPARE(view.renderer->frameStatistics().textFrames, textFrames);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, same.textFrames);
+    QCOMPARE(view.renderer->frameStatistics().frames, same.frames);
 
     // What a whole frame draws now.
     view.renderer->requestFrame();
     const QImage whole = view.frame().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames + 1);
+    QCOMPARE(view.renderer->frameStatistics().frames, same.frames + 1);
     view.save(whole, QStringLiteral("whole-frame-%1").arg(QLatin1String(QTest::currentDataTag())));
 
     QVERIFY(differingPixels(before, text) > 0);
@@ -414,7 +417,7 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
     overlay.setBufferLine(QStringLiteral("Buffer: 0 / 0 / 0"));
     const QImage resized = view.frame().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(resized.width(), whole.width() + 40);
-    QVERIFY(view.renderer->frameStatistics().frames > drawn.frames + 1);
+    QVERIFY(view.renderer->frameStatistics().frames > same.frames + 1);
 }
 
 QCNC_TEST(TestGLBackends)
