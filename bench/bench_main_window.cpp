@@ -15,8 +15,15 @@
 // then on, the window's thread's share of a core while they streamed, the
 // status reports (their longest gap and how many gaps passed 100 ms), and
 // the frames the view drew with their cost; last, the rate with the view
-// shown as a share of the rate with it hidden. Run under a display with the
-// software renderer:
+// shown as a share of the rate with it hidden, the lines a second of a bare
+// character-counting sender on a board of its own (the anchor, one run each
+// round) and the program's share of them, and a run against a board taking
+// 1,000 lines a second with what a line costs all the program's threads.
+// The idle program shown is measured with the window's "$G" poll answered
+// late half of the time (the board holds it), so that the overlay's buffer
+// line changes and the frames counted are those of a text that changes:
+// scene frames and text frames apart, and the vertex budget before and
+// after. Run under a display with the software renderer:
 //   build/bench/gen_gcode /tmp/big.nc 1000000
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_main_window
 //       /tmp/big.nc [seconds of streaming for each of the two, default 30]
@@ -35,6 +42,9 @@
 // second> has the board take lines no faster than that, as a fast board
 // takes a raster's short segments (FakeFirmware::setLineRate); by default it
 // takes them as fast as they come, and the window's thread is the limit.
+// BENCH_PACED_RATE (default 1000, 0 for none) is the rate of the last run,
+// whose CPU a line of all the program's threads is printed, and
+// BENCH_GL_WIDGET=QOpenGLWidget has the view use that back end.
 #include "bench/BenchEventLoop.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
@@ -754,6 +764,9 @@ int main(int argc, char **argv)
     // The run is about the lines, not about the machine's travel; no report box at its end.
     settings->gCodeCheckLimitsBeforeStart.setValue(false);
     settings->showGcodeResult.setValue(false);
+    // BENCH_GL_WIDGET=QOpenGLWidget: the view's other back end.
+    if (qgetenv("BENCH_GL_WIDGET") == "QOpenGLWidget")
+        settings->useDeprecatedGLWidget.setValue(false);
 
     frmMain window;
     window.resize(1280, 1000);
