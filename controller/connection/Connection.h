@@ -102,14 +102,14 @@ public:
     bool isPollStalled() const { return m_pollStalled; }
     // With its own thread: what the link tells this thread (the lines read,
     // those written, a closed transport ...) is handed over in order, all
-    // that one turn of the link's thread tells together. With an interval,
-    // the first after a quiet spell goes at once and those that follow are
-    // gathered for that long, so that a board answering one line at a time
-    // does not wake this thread for each: while a program runs (the main
-    // executor sets runDeliveryIntervalMs), whose lines the link's flow
-    // writes ahead by itself. None by default.
+    // that one turn of the link's thread tells together (a read of many
+    // answers is one wake-up of this thread, not one for each). With an
+    // interval, the first call after a quiet spell goes at once and those
+    // that follow are gathered for that long (a large batch goes at once).
+    // None by default: the program's run keeps its resume point by what the
+    // board reported before a reset's banner, which a delayed hand-over
+    // would let this thread see too late.
     static constexpr int defaultDeliveryIntervalMs = 0;
-    static constexpr int runDeliveryIntervalMs = 8;
     void setDeliveryInterval(int ms);
     int deliveryInterval() const { return m_deliveryIntervalMs; }
     // How many times what the link told was handed over to this thread.
