@@ -8,6 +8,7 @@
 #include "controller/BackgroundTasks.h"
 #include "controller/BackgroundTasksStorage.h"
 #include "controller/Controller.h"
+#include "controller/connection/Connection.h"
 #include "controller/run/ControllerExecutionContext.h"
 #include "core/machine/MachineDescriptor.h"
 #include "crash_report/CrashReport.h"
@@ -166,6 +167,11 @@ void Application::connectMachineType(MainSettings *settings, machine::MachineDes
 
 void Application::connectControllerSettings(MainSettings *settings, controller::Controller *controller)
 {
+    // Before the link is made: its transports take the time-out.
+    follow({&settings->connectTimeout}, controller, [settings, controller]() {
+        if (controller::connection::Connection *link = controller->connection())
+            link->setOpenTimeout(settings->connectTimeout.value() * 1000);
+    });
     // Any of the five re-applies the whole choice; the controller decides
     // whether the link must be reopened.
     follow({&settings->port, &settings->baud, &settings->tcpIP, &settings->tcpPort, &settings->connProtocol}, controller,

@@ -132,7 +132,7 @@ bool Controller::hasBoardConfig() const
 bool Controller::isConnected() const
 {
     CncStatus *status = cncStatus();
-    return connection()->isConnected() && status && status->isHostControl();
+    return connection()->isConnected() && impl->session && status && status->isHostControl();
 }
 
 bool Controller::isReady() const

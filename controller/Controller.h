@@ -104,7 +104,9 @@ public:
     // what the board holds. A failed read leaves it false, and the model
     // holds what it held before (another board's values, or the defaults).
     bool hasBoardConfig() const;
-    // The link is open and the host (not the pendant) has control.
+    // Lines may be sent: the link is open, the board has answered and is
+    // identified (the session is made), and the host (not the pendant) has
+    // control. A board that does not answer is no board to send to.
     bool isConnected() const;
     // Connected, and the controller has reported a known state.
     bool isReady() const;

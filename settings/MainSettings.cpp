@@ -72,6 +72,7 @@ void MainSettings::load(const QString &fileName)
     baud.bind(&settings, QStringLiteral("baud"));
     tcpIP.bind(&settings, QStringLiteral("tcpIP"));
     tcpPort.bind(&settings, QStringLiteral("tcpPort"));
+    connectTimeout.bind(&settings, QStringLiteral("connectTimeout"));
     advancedMode.bind(&settings, QStringLiteral("advancedMode"));
     gamepadControlWhenCollapsed.bind(&settings, QStringLiteral("gamepadControlWhenCollapsed"));
     gamepadDevice.bind(&settings, QStringLiteral("gamepadDevice"));

@@ -89,6 +89,11 @@ public:
     SettingsAttribute<int> baud{this, 115200, 1, 90000000};
     SettingsAttribute<QString> tcpIP{this, QString()};
     SettingsAttribute<int> tcpPort{this, 1030, 1, 65535};
+    // Seconds an opening of the link may take before it is given up and
+    // tried again: a board on the network answers a connect at once, an
+    // address where nothing answers would otherwise hold the window at
+    // "Connecting" for the system's minutes.
+    SettingsAttribute<int> connectTimeout{this, 10, 1, 600};
     SettingsAttribute<bool> advancedMode{this, false};
     SettingsAttribute<bool> gamepadControlWhenCollapsed{this, false};
     // The name of the chosen gamepad ("No" when none was chosen).

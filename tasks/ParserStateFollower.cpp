@@ -20,7 +20,7 @@ ParserStateFollower::ParserStateFollower(controller::Controller *controller, IMa
     , m_mainExecutor(mainExecutor)
     , m_functions(functions)
 {
-    const auto stale = [this]() { m_dirty = true; };
+    const auto stale = [this]() { markStale(); };
     if (programEnds)
         connect(programEnds, &ProgramEndFollower::queueEmptied, this, stale);
     if (!controller)
@@ -30,15 +30,22 @@ ParserStateFollower::ParserStateFollower(controller::Controller *controller, IMa
     if (controller::CncStatus *status = controller->cncStatus()) {
         connect(status, &controller::CncStatus::mpgChanged, this, [this, status]() {
             if (!status->isMpgControl())
-                m_dirty = true;
+                markStale();
         });
     }
     if (auto *events = mainExecutor ? mainExecutor->events() : nullptr) {
+        connect(events, &MainExecutorEvents::executionStarted, this, [this]() { markStale(); });
         connect(events, &MainExecutorEvents::executionDone, this, [this](Executable *executable) {
             if (executable && executable->isAborted())
-                m_dirty = true;
+                markStale();
         });
     }
+}
+
+void ParserStateFollower::markStale()
+{
+    m_dirty = true;
+    emit stale();
 }
 
 void ParserStateFollower::refresh()
@@ -74,7 +81,7 @@ void ParserStateFollower::toggleCheckMode(bool leaving)
         connect(command.data(), &Command::done, this, [this, guard]() {
             if (controller::CoordinateSystem *system = guard ? guard->coordinateSystem() : nullptr)
                 system->restore();
-            m_dirty = true;
+            markStale();
         });
     }
 }

@@ -13,10 +13,12 @@ class Controller;
 }
 
 // The board's parser state ("$G") as far as the program knows it: marked
-// stale whenever it may have changed (a reset, a run aborted, the pendant
-// handing back control, a program end that emptied the queue, the check
-// mode left), and asked for again on the next refresh(); each answer is told
-// by answered.
+// stale whenever it may have changed (a reset, a run started or aborted,
+// the pendant handing back control, a program end that emptied the queue,
+// the check mode left), which stale tells, and asked for again on the next
+// refresh(); each answer is told by answered. A run's lines change the
+// modes as they go: what a "$G" before it answered is no longer what the
+// board is in.
 class ParserStateFollower : public QObject
 {
     Q_OBJECT
@@ -43,8 +45,12 @@ public:
 signals:
     // The first line of each "$G" answer that refresh() asked for.
     void answered(const QString &state);
+    // The last answer may no longer be the board's state.
+    void stale();
 
 private:
+    void markStale();
+
     QPointer<controller::Controller> m_controller;
     IMainExecutor *m_mainExecutor;
     IControlFunctions *m_functions;

@@ -40,6 +40,13 @@ LinkTrouble::LinkTrouble(controller::connection::Connection *link, Log log, QObj
     if (!link)
         return;
     using controller::connection::Connection;
+    // An opening that takes its time (an address on the network that does
+    // not answer) is said at once; a failure said before stays while the
+    // link tries again.
+    connect(link, &Connection::opening, this, [this]() {
+        if (m_text.isEmpty() || m_connecting)
+            set(tr("Connecting to %1\u2026").arg(linkAddress(m_link)), true);
+    });
     connect(link, &Connection::openError, this, [this](const QString &reason) {
         set(tr("No connection to %1: %2. Trying again.").arg(linkAddress(m_link), reasonWords(reason)));
     });
@@ -59,11 +66,15 @@ LinkTrouble::LinkTrouble(controller::connection::Connection *link, Log log, QObj
     });
 }
 
-void LinkTrouble::set(const QString &text)
+void LinkTrouble::set(const QString &text, bool connecting)
 {
+    m_connecting = connecting;
     if (m_log == Log::On && !text.isEmpty() && text != m_logged) {
         m_logged = text;
-        qWarning().noquote() << "[ctrl]" << text;
+        if (connecting)
+            qInfo().noquote() << "[ctrl]" << text;
+        else
+            qWarning().noquote() << "[ctrl]" << text;
     }
     if (text == m_text)
         return;

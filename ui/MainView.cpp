@@ -25,6 +25,7 @@
 #include "machine/ui/frmAxis.h"
 #include "machine/ui/frmMoveAroundBorders.h"
 #include "machine/ui/frmMoveTo.h"
+#include "macros/CommandBindingManager.h"
 #include "macros/MacroManager.h"
 #include "macros/ui/MacroPanel.h"
 #include "probing/ui/HeightMapDataWidget.h"
@@ -505,7 +506,13 @@ void MainView::reportRefusedWords(ProgramData *data)
     if (data->property(checkedProperty) == revision || data->lineCount() == 0)
         return;
     data->setProperty(checkedProperty, revision);
-    const refused_words::Report report = refused_words::checkProgram(*data);
+    // What the program does itself with a line is no word the board refuses.
+    refused_words::Handled handled;
+    if (MainSettings *settings = MainProvider::instance() ? appMainSettings() : nullptr)
+        handled.radiusCorrection = settings->radiusCompensation.value();
+    if (const CommandBindingManager *bindings = CommandBindingManager::instance())
+        handled.replaced = [bindings](const QString &line) { return bindings->matchingBinding(line) != nullptr; };
+    const refused_words::Report report = refused_words::checkProgram(*data, handled);
     if (report.count == 0)
         return;
     const QString file = QFileInfo(data->fileName()).fileName();

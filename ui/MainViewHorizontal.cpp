@@ -10,8 +10,12 @@
 #include "widgets/ScreenFit.h"
 
 #include <QStackedWidget>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
+
+#include <algorithm>
 
 MainViewHorizontal::MainViewHorizontal(QWidget *parent) : MainView(parent), m_form(new Ui::MainViewHorizontal)
 {
@@ -32,6 +36,7 @@ MainViewHorizontal::MainViewHorizontal(QWidget *parent) : MainView(parent), m_fo
     // one: on a small screen the console still finds room beside it.
     screen_fit::sizeToCurrentPage(
         m_form->scaPanelLeft->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    connect(m_form->scaPanelLeft, &QTabWidget::currentChanged, this, [this]() { fitLeftPanel(); });
     // The first split until a saved one is restored: the program column
     // splits evenly; the console keeps its natural width (stretch 0).
     splitByStretchFactors(m_form->splitProgram);
@@ -54,6 +59,49 @@ void MainViewHorizontal::updateState()
     m_form->f_program->setProperty("overrided", holder && holder->isProbeMode());
     m_form->f_program->style()->unpolish(m_form->f_program);
     m_form->f_program->style()->polish(m_form->f_program);
+}
+
+void MainViewHorizontal::showEvent(QShowEvent *event)
+{
+    MainView::showEvent(event);
+    fitLeftPanel();
+}
+
+bool MainViewHorizontal::event(QEvent *event)
+{
+    // The view's minimum changed (a panel shown, the console opened): the
+    // room for the widest tab is looked at again, once the layout is done.
+    if (event->type() == QEvent::LayoutRequest && !m_fitPosted) {
+        m_fitPosted = true;
+        QTimer::singleShot(0, this, [this]() {
+            m_fitPosted = false;
+            fitLeftPanel();
+        });
+    }
+    return MainView::event(event);
+}
+
+void MainViewHorizontal::fitLeftPanel()
+{
+    QTabWidget *tabs = m_form->scaPanelLeft;
+    auto *pages = tabs->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget *window = this->window();
+    if (!pages || !window || !isVisible())
+        return;
+    int widest = 0;
+    for (int i = 0; i < pages->count(); ++i) {
+        if (tabs->isTabVisible(i))
+            widest = std::max(widest, pages->widget(i)->minimumSizeHint().width());
+    }
+    // The hints leave the explicit minimum out: the panel as its current
+    // tab alone has it, and as its widest would.
+    const int own = tabs->minimumSizeHint().width();
+    const int panel = own - pages->minimumSizeHint().width() + widest;
+    // The view's other columns, and what the window puts around the view
+    // (its frame), against the screen's free width.
+    const int others = minimumSizeHint().width() - std::max(own, tabs->minimumWidth());
+    const int around = std::max(0, window->frameGeometry().width() - width());
+    tabs->setMinimumWidth(others + panel + around <= screen_fit::freeArea(window).width() ? panel : 0);
 }
 
 void MainViewHorizontal::onInitDone()

@@ -29,11 +29,19 @@ public:
     Ui::MainViewHorizontal *form() const { return m_form; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     // The view's, then the left panel's hot key: the column shows as
     // "panelLeftVisible" says, which the window's menu entry of the same key
     // flips.
     void onInitDone() override;
 
 private:
+    // As wide as its widest tab where the screen has room for the window at
+    // that width, so that opening a tab never makes the window grow; else
+    // as its current tab needs.
+    void fitLeftPanel();
+
     Ui::MainViewHorizontal *m_form;
+    bool m_fitPosted = false;
 };

@@ -172,7 +172,15 @@ void MainView::markLine(int line, quint8 state)
     if (!table || line < 0 || line >= table->lineCount())
         return;
     table->setState(line, state);
-    m_dirtyFirst = m_dirtyFirst < 0 ? line : std::min(m_dirtyFirst, line);
+    int first = line;
+    if (state == TableProgramData::Running || state == TableProgramData::Completed) {
+        // The rows before it that sent nothing (comments, empty lines) the
+        // run has passed: every row that sent a line left "In queue" when
+        // it was written, in order, so the walk ends at the first of those.
+        while (first > 0 && table->state(first - 1) == TableProgramData::InQueue)
+            table->setState(--first, TableProgramData::Completed);
+    }
+    m_dirtyFirst = m_dirtyFirst < 0 ? first : std::min(m_dirtyFirst, first);
     m_dirtyLast = std::max(m_dirtyLast, line);
     scheduleFlush();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -7,6 +8,11 @@
 class ActiveProgramHolder;
 class ObjectsTracker;
 class ProgramExecutor;
+class ProgramWithData;
+
+namespace controller::command {
+class Command;
+}
 
 namespace controller {
 class CncStatus;
@@ -19,10 +25,14 @@ class CncStatus;
 // M0, line 12: check the clamps. Press Start to go on." (the comment of the
 // line, when it has one). Empty otherwise.
 //
-// A board answers an M0 once the moves before it are done and it holds:
-// the M0 line of the active program's run answered "ok" last is the one the
-// board holds at, once its state is a hold. The note goes when the hold ends
-// (Start, an abort, a reset) and when the run ends.
+// A board answers an M0 only when the operator goes on (the pause runs
+// inside the line's execution), so the note cannot wait for that answer. The
+// board holds at the oldest M0 of the run it has not answered yet when
+// - it reports running that line (its "run" report), or,
+// - on a board that sends no "run" reports, it is in Hold:0 with every line
+//   before the M0 answered: the M0 is the next line it runs.
+// The note goes when the hold ends (Start, an abort, a reset) and when the
+// run ends.
 class ProgramPauseNote : public QObject
 {
     Q_OBJECT
@@ -41,17 +51,29 @@ signals:
     void changed(const QString &text);
 
 private:
+    // An M0 line of the run, written and not answered yet.
+    struct Pause
+    {
+        QPointer<controller::command::Command> command;
+        // The program's command written before it; null when there was none
+        // or it is gone (answered and released).
+        QPointer<controller::command::Command> before;
+    };
+
     void followExecutor();
-    void onStatusChanged();
+    void update();
+    void forget(controller::command::Command *command);
     void set(const QString &text);
 
     ActiveProgramHolder *m_holder;
     QPointer<controller::CncStatus> m_status;
     QPointer<ObjectsTracker> m_tracker;
     ProgramExecutor *m_executor = nullptr;
-    // The M0 line answered last and not yet shown (counted from 1), with its
-    // text; 0 when none.
-    int m_pendingLine = 0;
-    QString m_pendingText;
+    QPointer<ProgramWithData> m_program;
+    // The program's command made last, and the M0 lines awaiting their answer.
+    QPointer<controller::command::Command> m_last;
+    QList<Pause> m_pauses;
+    // The board has named a running line of this run.
+    bool m_runReported = false;
     QString m_text;
 };

@@ -79,8 +79,12 @@ public:
             // A board that does not identify itself is said so here, with its
             // answer, rather than in a box at every attempt.
             const QString problem = m_controller->identificationProblem();
-            show(problem.isEmpty() ? tr("Connected") : tr("Not identified: %1").arg(problem), paletteStyleSheet(),
-                 problem);
+            if (problem.isEmpty()) {
+                const QString waiting = tr("Connected, waiting for the controller's answer");
+                show(waiting, paletteStyleSheet(), waiting);
+            } else {
+                show(tr("Not identified: %1").arg(problem), paletteStyleSheet(), problem);
+            }
             return;
         }
         controller::CncStatus *status = m_controller->cncStatus();

@@ -7,9 +7,10 @@ class Controller;
 }
 
 // The field that shows the link to the board at a glance: "Disconnected"
-// until the link opens (and after an opening error), "Connected" while the
-// board is being identified ("Not identified: " and the reason, with the
-// board's answer, once an attempt failed), and then the machine state's text
+// until the link opens (and after an opening error), "Connected, waiting
+// for the controller's answer" while the board is being identified ("Not
+// identified: " and the reason, with the board's answer, once an attempt
+// failed), and then the machine state's text
 // in the state's colours (ui/StatusColors.h), updated on every state change.
 // The first two use the palette's button and text colours. While the link is
 // down for a reason (a connection refused, a port that does not exist, a

@@ -225,6 +225,11 @@ frmMain::frmMain(QWidget *parent)
         if (m_view)
             m_view->setParserState(state);
     });
+    // Modes the board may have left are not shown as its own.
+    connect(m_parserState, &ParserStateFollower::stale, this, [this]() {
+        if (m_view)
+            m_view->setParserState(QString());
+    });
     m_spindleRecord = new SpindleToolRecord(m_scriptVars, m_cncSettings.get(), this);
 
     setServices(m_mainExecutor, m_controlFunctions, m_scriptVars, m_activeProgramHolder, m_taskListHolder);

@@ -572,9 +572,11 @@ void Renderer::fitIntoArea()
     const int h = height();
     if (!m_fitArea || w <= 0 || h <= 0)
         return;
-    const QRect area = m_fitArea(w, h).intersected(QRect(0, 0, w, h));
+    QRect area = m_fitArea(w, h).intersected(QRect(0, 0, w, h));
+    // Too little room between the texts: the drawing takes the whole view,
+    // under them, rather than a corner of it.
     if (area.isEmpty() || 6 * qint64(area.width()) * area.height() < qint64(w) * h)
-        return;
+        area = QRect(0, 0, w, h);
     // The drawing filled the smaller side of the view; it fills the smaller
     // side of the area now.
     m_fitScale = double(std::min(w, h)) / std::min(area.width(), area.height());
@@ -583,6 +585,61 @@ void Renderer::fitIntoArea()
     // A pan of x moves the picture left by x widths, of y down by y heights.
     const QPointF offset = QRectF(area).center() - QRectF(0, 0, w, h).center();
     setPan(QPointF(-offset.x() / w, offset.y() / h));
+    fillArea(area);
+}
+
+QRectF Renderer::drawnFocusBounds() const
+{
+    const TMatrix toWindow = worldToWindow();
+    double left = 0, top = 0, right = 0, bottom = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3D point((corner & 1) ? m_focusBounds.max()[0] : m_focusBounds.min()[0],
+                             (corner & 2) ? m_focusBounds.max()[1] : m_focusBounds.min()[1],
+                             (corner & 4) ? m_focusBounds.max()[2] : m_focusBounds.min()[2]);
+        const Vector3D pixel = toWindow.mapPoint(point);
+        const double x = pixel[0];
+        const double y = pixel[1];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return QRectF();
+        left = corner == 0 ? x : std::min(left, x);
+        right = corner == 0 ? x : std::max(right, x);
+        top = corner == 0 ? y : std::min(top, y);
+        bottom = corner == 0 ? y : std::max(bottom, y);
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+void Renderer::fillArea(const QRect &area)
+{
+    // The sphere around the box that the fit frames is larger than the box
+    // as the camera sees it (a part seen from above its corner fills half
+    // of it): the camera comes nearer until the box itself fills the area,
+    // a few times over, as a perspective's picture grows a little unevenly.
+    const int w = width();
+    const int h = height();
+    const double radius = double(m_focusBounds.size().length()) / 2.0;
+    if (!(radius > 0.0) || !std::isfinite(radius))
+        return;
+    constexpr double filled = 0.9;
+    for (int step = 0; step < 6; ++step) {
+        updateProjection();
+        updateView();
+        const QRectF drawn = drawnFocusBounds();
+        if (!(drawn.width() >= 1.0 || drawn.height() >= 1.0))
+            return;
+        const double fill = std::max(drawn.width() / area.width(), drawn.height() / area.height());
+        const QPointF offset = QRectF(area).center() - drawn.center();
+        if (std::abs(fill - filled) < 0.02 && std::abs(offset.x()) < 1.0 && std::abs(offset.y()) < 1.0)
+            return;
+        const double factor = fill / filled;
+        if (m_perspective) {
+            // The camera stays outside the box's sphere, in front of all of it.
+            m_distance = std::max(m_distance * factor, radius + kNear);
+        } else {
+            m_fitScale *= factor;
+        }
+        setPan(pan() + QPointF(-offset.x() / w, offset.y() / h));
+    }
 }
 
 void Renderer::setFocusBounds(ADrawable *drawable)

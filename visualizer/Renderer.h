@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QRectF>
 
 #include <functional>
 #include <utility>
@@ -207,6 +208,9 @@ public:
     const TMatrix &viewMatrix() const { return m_viewMatrix; }
     // Scene coordinates to widget pixels, y down.
     TMatrix worldToWindow() const;
+    // The box of the focus bounds' corners as drawn now, in widget pixels;
+    // empty when a corner maps to no point.
+    QRectF drawnFocusBounds() const;
     double viewScale() const { return m_viewScale; }
     double focusDepth() const { return m_focusDepth; }
     double distance() const { return m_distance; }
@@ -261,6 +265,8 @@ private:
     // Into the fit area: the scale the drawable is made smaller by and the
     // pan that centres it there.
     void fitIntoArea();
+    // Nearer until the focus bounds as drawn fill the area, centred in it.
+    void fillArea(const QRect &area);
 
     bool m_initialized = false;
     Rotation m_animationStart;

@@ -489,11 +489,18 @@ void VisualizerWidget::VisualizerWidgetImpl::updateOutputs()
     if (!status)
         return;
     const QString names = activeNames(status->outputs());
-    const QString accessories = status->accessoryState();
-    // The accessory letters (spindle, flood, mist) lead the output names.
+    // The accessory letters (spindle, flood, mist) lead the output names;
+    // one the outputs name already ("S" of a spindle output that is on) is
+    // said once.
+    const QStringList shown = names.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString accessories;
+    for (const QChar letter : status->accessoryState()) {
+        if (!shown.contains(QString(letter)) && !accessories.contains(letter))
+            accessories += letter;
+    }
     overlay->setOutputsLine(names.isEmpty() && accessories.isEmpty()
                                 ? QString()
-                                : VisualizerWidget::tr("Outputs: %1 %2").arg(accessories, names));
+                                : VisualizerWidget::tr("Outputs: %1 %2").arg(accessories, names).simplified());
 }
 
 void VisualizerWidget::VisualizerWidgetImpl::updateExtInputs()

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 ScrollArea::ScrollArea(QWidget *parent)
     : QScrollArea(parent)
 {
@@ -18,8 +20,24 @@ void ScrollArea::setFitWidth(bool fit)
     setWidgetResizable(true);
     if (QWidget *content = widget()) {
         content->setSizePolicy(QSizePolicy(QSizePolicy::Ignored, content->sizePolicy().verticalPolicy()));
-        setMinimumWidth(content->minimumSizeHint().width() + 12);
+        m_fitMinimum = content->minimumSizeHint().width() + 12;
+        setMinimumWidth(m_fitMinimum);
     }
+    // The bar comes and goes with the area's height; while it shows, the
+    // area asks for its width beside the content's, so that it never
+    // narrows the content below what that needs.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this]() { fitBar(); }, Qt::UniqueConnection);
+}
+
+void ScrollArea::fitBar()
+{
+    const QWidget *content = widget();
+    if (!m_fitWidth || !content)
+        return;
+    const QScrollBar *bar = verticalScrollBar();
+    const bool shown = verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum();
+    setMinimumWidth(shown ? std::max(m_fitMinimum, content->minimumSizeHint().width() + 12 + bar->sizeHint().width())
+                          : m_fitMinimum);
 }
 
 void ScrollArea::mousePressEvent(QMouseEvent *event)

@@ -11,7 +11,8 @@ public:
     explicit ScrollArea(QWidget *parent = nullptr);
 
     // The content takes the area's width and the area is at least as wide as
-    // the content's minimum.
+    // the content's minimum, and as its vertical scroll bar beside it while
+    // the bar shows (content taller than the area).
     void setFitWidth(bool fit);
     bool fitWidth() const { return m_fitWidth; }
     void setDragScroll(bool drag) { m_dragScroll = drag; }
@@ -23,7 +24,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void fitBar();
+
     bool m_fitWidth = false;
+    int m_fitMinimum = 0;
     bool m_dragScroll = false;
     // (0, 0): no drag in progress.
     QPoint m_pressPos;

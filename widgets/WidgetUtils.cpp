@@ -204,7 +204,19 @@ QIcon tintIcon(const QIcon &icon, const QColor &color)
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
     painter.end();
-    return QIcon(pixmap);
+    // The style's own disabled form of a one-colour glyph is that glyph
+    // greyed, which on some faces is as plain as the glyph itself: a button
+    // the operator cannot use shows its glyph faint instead.
+    QPixmap faint(pixmap.size());
+    faint.setDevicePixelRatio(pixmap.devicePixelRatio());
+    faint.fill(Qt::transparent);
+    QPainter dim(&faint);
+    dim.setOpacity(disabledIconOpacity);
+    dim.drawPixmap(0, 0, pixmap);
+    dim.end();
+    QIcon tinted(pixmap);
+    tinted.addPixmap(faint, QIcon::Disabled);
+    return tinted;
 }
 
 void tintButtonIcon(QAbstractButton *button, const QColor &color)

@@ -64,8 +64,10 @@ void stackGridWidgets(QGridLayout *layout);
 // Red, green and blue from 0 to 1; alpha is dropped.
 QVector3D colorToVector(const QColor &color);
 
-// The icon's 64-pixel form with every pixel in the colour and its own alpha;
-// a null icon stays null.
+// The icon's 64-pixel form with every pixel in the colour and its own alpha,
+// and for a disabled button the same at disabledIconOpacity; a null icon
+// stays null.
+constexpr double disabledIconOpacity = 0.3;
 QIcon tintIcon(const QIcon &icon, const QColor &color);
 void tintButtonIcon(QAbstractButton *button, const QColor &color);
 // The icon's 64-pixel form with its colours inverted and its alpha kept: dark

@@ -219,6 +219,7 @@ void Connection::attach(ConnectionImpl *transport)
     if (!m_thread) {
         m_transport.reset(transport);
         connect(transport, &ConnectionImpl::onError, this, &Connection::onTransportError);
+        connect(transport, &ConnectionImpl::opening, this, &Connection::opening);
         connect(transport, &ConnectionImpl::opened, this, &Connection::opened);
         connect(transport, &ConnectionImpl::closed, this, &Connection::closed);
         connect(transport, &ConnectionImpl::openError, this, &Connection::openError);
@@ -240,6 +241,9 @@ void Connection::attach(ConnectionImpl *transport)
     connect(
         transport, &ConnectionImpl::onError, flow,
         [this, generation]() { toHostOf(generation, [this]() { onTransportError(); }); }, Qt::DirectConnection);
+    connect(
+        transport, &ConnectionImpl::opening, flow,
+        [this, generation]() { toHostOf(generation, [this]() { emit opening(); }); }, Qt::DirectConnection);
     connect(
         transport, &ConnectionImpl::opened, flow,
         [this, generation]() {
@@ -331,6 +335,7 @@ void Connection::recreate()
     }
     QObject *created = create<ConnectionImpl, Connection *>(this);
     auto *transport = static_cast<ConnectionImpl *>(created);
+    transport->setOpenTimeout(m_openTimeoutMs);
     attach(transport);
     if (wasOpen)
         emit closed(QString());

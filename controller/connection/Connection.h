@@ -117,6 +117,12 @@ public:
 
     void setReopenDelay(int ms) { m_reopenDelayMs = ms; }
     int reopenDelay() const { return m_reopenDelayMs; }
+    // How long an opening may take (10 s unless set; 0 for no limit of our
+    // own): a TCP connect to an address where nothing answers is given up
+    // then, as an opening error, instead of after the system's minutes.
+    // Transports made from now on take it.
+    void setOpenTimeout(int ms) { m_openTimeoutMs = ms; }
+    int openTimeout() const { return m_openTimeoutMs; }
 
     bool isConnected() const;
     QString name() const;
@@ -134,6 +140,8 @@ public:
     ConnectionImpl *transport() const { return m_transport.get(); }
 
 signals:
+    // A transport begins to open (a connect under way).
+    void opening();
     void opened();
     void closed(const QString &reason);
     void openError(const QString &reason);
@@ -210,6 +218,7 @@ private:
     int m_linkDeliveryIntervalMs = defaultDeliveryIntervalMs;
     std::unique_ptr<ConnectionSettings> m_settings;
     int m_reopenDelayMs = 1000;
+    int m_openTimeoutMs = 10000;
 };
 
 } // namespace controller::connection

@@ -59,7 +59,23 @@ void ConnectionImpl::openStep()
     if (m_state != CLOSED)
         return;
     setState(OPENING);
+    if (m_openTimeoutMs > 0) {
+        const quint64 attempt = ++m_openAttempt;
+        postDelayed(m_openTimeoutMs, [this, attempt]() { onOpenTimeout(attempt); });
+    }
     openDevice();
+}
+
+void ConnectionImpl::onOpenTimeout(quint64 attempt)
+{
+    if (attempt != m_openAttempt || m_state != OPENING)
+        return;
+    // Given up as any other error of the device: the link closes this
+    // transport and tries a new one after its delay.
+    const QString text = tr("No answer in %1 s").arg(QString::number(m_openTimeoutMs / 1000.0, 'g', 3));
+    m_lastError = text;
+    qWarning().noquote() << "[ctrl]" << "Opening" << name() << "given up:" << text;
+    emit onError(text);
 }
 
 void ConnectionImpl::closeStep()
@@ -94,7 +110,9 @@ void ConnectionImpl::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
-    if (state == OPEN) {
+    if (state == OPENING) {
+        emit opening();
+    } else if (state == OPEN) {
         m_wasOpen = true;
         emit opened();
     } else if (state == CLOSED) {

@@ -51,6 +51,12 @@ public:
     void write(const QByteArray &data) { write(data.constData(), data.size()); }
     void flush();
 
+    // How long an opening may take before the transport gives it up as an
+    // error of its own; 0 leaves it to the device (a TCP connect to an
+    // address that never answers takes the system's minutes).
+    void setOpenTimeout(int ms) { m_openTimeoutMs = ms; }
+    int openTimeout() const { return m_openTimeoutMs; }
+
     State state() const { return m_state; }
     QString lastError() const { return m_lastError; }
     bool isWriteInFlight() const { return m_writeInFlight; }
@@ -66,6 +72,8 @@ signals:
     void onError(const QString &text);
     // The link's events; the Connection passes them on as its own, on its
     // thread (the transport may run on another).
+    // An opening begins.
+    void opening();
     void opened();
     void closed(const QString &reason);
     void openError(const QString &reason);
@@ -90,6 +98,7 @@ private:
     void postReadLines();
     void openStep();
     void closeStep();
+    void onOpenTimeout(quint64 attempt);
     void writeStep();
 
     Connection *m_connection;
@@ -105,6 +114,9 @@ private:
     bool m_writeInFlight = false;
     bool m_flushPosted = false;
     bool m_wasOpen = false;
+    int m_openTimeoutMs = 0;
+    // Counts the openings: a time-out of an earlier one is void.
+    quint64 m_openAttempt = 0;
     QIODevice *m_device = nullptr;
     const QByteArray m_separator;
 };

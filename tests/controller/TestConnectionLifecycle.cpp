@@ -2,8 +2,10 @@
 #include "tests/controller/LinkHelpers.h"
 #include "tests/controller/MemoryDevice.h"
 #include "tests/support/FakeController.h"
+#include "tests/support/HangingListener.h"
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/WaitFor.h"
 
 #include <QPointer>
 #include <QSerialPort>
@@ -45,6 +47,8 @@ private slots:
     void opensOverTcpAndNamesTheLink();
     void refusedPortReportsOpenErrorAndRetries_data();
     void refusedPortReportsOpenErrorAndRetries();
+    void openingThatHangsIsGivenUpAtItsTimeout_data();
+    void openingThatHangsIsGivenUpAtItsTimeout();
     void reopensAfterPeerClosesWhileSettingsStay_data();
     void reopensAfterPeerClosesWhileSettingsStay();
     void settingsChangeCancelsPendingReopen();
@@ -132,6 +136,45 @@ void TestConnectionLifecycle::refusedPortReportsOpenErrorAndRetries()
     // Once the board listens, the next attempt opens the link.
     testsupport::FakeController fake;
     QVERIFY(fake.listenTcp(port));
+    QVERIFY(opened.wait(10000));
+    QVERIFY(link.isConnected());
+}
+
+void TestConnectionLifecycle::openingThatHangsIsGivenUpAtItsTimeout_data()
+{
+    addThreadModes();
+}
+
+// A connect that neither succeeds nor is refused: the link says it opens,
+// gives the opening up after its own time-out as an opening error, and
+// tries again after its delay. Ten seconds unless set.
+void TestConnectionLifecycle::openingThatHangsIsGivenUpAtItsTimeout()
+{
+    QFETCH(int, mode);
+    testsupport::HangingListener listener;
+    QVERIFY(listener.port() != 0);
+    Connection link(nullptr, Connection::ThreadMode(mode));
+    QCOMPARE(link.openTimeout(), 10000);
+    link.setOpenTimeout(200);
+    link.setReopenDelay(50);
+    QSignalSpy opening(&link, &Connection::opening);
+    QSignalSpy opened(&link, &Connection::opened);
+    QSignalSpy openError(&link, &Connection::openError);
+    QSignalSpy closed(&link, &Connection::closed);
+    useTcp(link, QStringLiteral("127.0.0.1"), listener.port());
+    QVERIFY(opening.wait(10000));
+    QVERIFY(openError.wait(10000));
+    QCOMPARE(openError.first().first().toString(), QStringLiteral("No answer in 0.2 s"));
+    QCOMPARE(link.lastError(), QStringLiteral("No answer in 0.2 s"));
+    QVERIFY(!link.isConnected());
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(opened.count(), 0);
+    // The next attempt, on a fresh transport, says so again.
+    QVERIFY(testsupport::waitFor([&]() { return opening.count() >= 2 && openError.count() >= 2; }));
+    // Where a board answers, the next opening opens.
+    testsupport::FakeController fake;
+    QVERIFY(fake.listenTcp());
+    useTcp(link, QStringLiteral("127.0.0.1"), fake.tcpPort());
     QVERIFY(opened.wait(10000));
     QVERIFY(link.isConnected());
 }

@@ -59,6 +59,9 @@ private slots:
     void arcWithoutAxisWordsIsRefused_data();
     void arcWithoutAxisWordsIsRefused();
     void runReportsFollowThePlanner();
+    void programPauseIsAnsweredAtTheResume_data();
+    void programPauseIsAnsweredAtTheResume();
+    void programPauseEndsWithAStop();
 };
 
 void TestFakeController::tagEchoedOnEveryReplyLine()
@@ -156,16 +159,16 @@ void TestFakeController::faultsAndOrder()
     QCOMPARE(fw.bufferUsed(), 0);
 
     out.lines.clear();
-    fw.holdReplies(1, "^M0");
+    fw.holdReplies(1, "^M8");
     QSignalSpy held(&fw, &FakeFirmware::replyHeld);
-    fw.receive(taggedBytes("G1", 1) + '\r' + taggedBytes("M0", 2) + '\r' + taggedBytes("G0", 3) + '\r');
+    fw.receive(taggedBytes("G1", 1) + '\r' + taggedBytes("M8", 2) + '\r' + taggedBytes("G0", 3) + '\r');
     QCOMPARE(out.lines, QList<QByteArray>{taggedBytes("ok", 1)});
     QCOMPARE(held.count(), 1);
-    QCOMPARE(held.at(0).at(0).toString(), QStringLiteral("M0"));
+    QCOMPARE(held.at(0).at(0).toString(), QStringLiteral("M8"));
     fw.release();
-    // The line behind the held one waited too; the next "M0" is not held again.
+    // The line behind the held one waited too; the next "M8" is not held again.
     QCOMPARE(out.lines, (QList<QByteArray>{taggedBytes("ok", 1), taggedBytes("ok", 2), taggedBytes("ok", 3)}));
-    fw.receive(taggedBytes("M0", 4) + '\r');
+    fw.receive(taggedBytes("M8", 4) + '\r');
     QCOMPARE(out.lines.last(), taggedBytes("ok", 4));
     QCOMPARE(held.count(), 1);
 
@@ -538,6 +541,70 @@ void TestFakeController::runReportsFollowThePlanner()
     fw.receive(taggedBytes("G1 X8", 8) + '\r');
     QVERIFY(!out.lines.contains(taggedBytes("run", 5)));
     QCOMPARE(fw.lastRunLine(), QStringLiteral("G1 X6"));
+}
+
+void TestFakeController::programPauseIsAnsweredAtTheResume_data()
+{
+    QTest::addColumn<QByteArray>("pause");
+    QTest::newRow("M0") << QByteArray("M0");
+    QTest::newRow("M00 with a comment") << QByteArray("M00 (turn the part over)");
+    QTest::newRow("among other words") << QByteArray("G0 Z5 M0");
+}
+
+// As a board runs an M0: the moves before it first, then it holds at the
+// line (Hold:0, its "run" line) and answers it only at the cycle start; the
+// lines behind it wait.
+void TestFakeController::programPauseIsAnsweredAtTheResume()
+{
+    QFETCH(QByteArray, pause);
+    FakeFirmware fw;
+    Output out(fw);
+    fw.setRunReports(true);
+    fw.setManualClock(true);
+    fw.setSetting(110, QStringLiteral("6000"));
+    QSignalSpy paused(&fw, &FakeFirmware::pausedAtProgramStop);
+    fw.receive("$J=G91X10F600\r");
+    fw.receive(taggedBytes("G1 X1", 1) + '\r' + taggedBytes(pause, 2) + '\r' + taggedBytes("G0 X2", 3) + '\r');
+    QCOMPARE(out.lines, (QList<QByteArray>{"ok", taggedBytes("run", 1), taggedBytes("ok", 1)}));
+    // The jog before it still moves: no hold yet.
+    QVERIFY(!fw.isPausedAtProgramStop());
+    fw.advanceClock(1100);
+    QVERIFY(fw.isPausedAtProgramStop());
+    QCOMPARE(paused.count(), 1);
+    QCOMPARE(fw.state(), QStringLiteral("Hold:0"));
+    QCOMPARE(out.lines.mid(3), QList<QByteArray>{taggedBytes("run", 2)});
+    // A feed hold and a status request change nothing.
+    fw.receive("!?");
+    QVERIFY(out.lines.last().startsWith("<Hold:0"));
+    QCOMPARE(out.lines.size(), 5);
+    fw.receive("~");
+    QVERIFY(!fw.isPausedAtProgramStop());
+    QCOMPARE(fw.state(), QStringLiteral("Idle"));
+    QCOMPARE(out.lines.mid(5), (QList<QByteArray>{taggedBytes("ok", 2), taggedBytes("run", 3), taggedBytes("ok", 3)}));
+}
+
+void TestFakeController::programPauseEndsWithAStop()
+{
+    FakeFirmware fw;
+    Output out(fw);
+    fw.receive("M0\rG0 X1\r");
+    QVERIFY(fw.isPausedAtProgramStop());
+    QVERIFY(out.lines.isEmpty());
+    fw.receive("\x19");
+    QVERIFY(!fw.isPausedAtProgramStop());
+    // Nothing of what waited is answered, and the next line is.
+    fw.receive("~G0 X3\r");
+    QCOMPARE(out.lines, QList<QByteArray>{"ok"});
+    QCOMPARE(fw.bufferUsed(), 0);
+    // A reset ends it too; in Alarm an M0 is refused as any G-code line.
+    fw.receive("M0\r");
+    QVERIFY(fw.isPausedAtProgramStop());
+    fw.setStateAfterReset(QStringLiteral("Alarm"));
+    fw.receive("\x18");
+    QVERIFY(!fw.isPausedAtProgramStop());
+    out.lines.clear();
+    fw.receive("M0\r");
+    QCOMPARE(out.lines, QList<QByteArray>{"error:9"});
 }
 
 QCNC_TEST(TestFakeController)

@@ -289,6 +289,15 @@ void TestGCodeExecutor::noLineFollowsARefusal()
     connect(f.program.executableSignals(), &ExecutableSignals::done, &watch, [&done]() { done = true; });
     f.program.start(m_rig->newContext());
     QVERIFY(ControllerBoard::waitFor([this]() { return m_rig->fake.isHolding(); }));
+    // The snapshot once the program has written all the board takes behind
+    // the held line (its window full: the next line, of the same length as
+    // the last, does not fit), not while it may still write: on a loaded
+    // machine its lines come as its turns do.
+    QVERIFY(ControllerBoard::waitFor([this]() {
+        const QList<QByteArray> &written = m_rig->fake.receivedLines();
+        const int next = written.isEmpty() ? 0 : int(written.last().size()) + 1;
+        return m_rig->fake.bufferUsed() + next > m_rig->queue()->window();
+    }));
     QVERIFY(m_rig->waitPolls(3));
     const QStringList beforeTheAnswer = m_rig->fake.receivedCommands();
     QVERIFY2(beforeTheAnswer.last() != refused, "no line in flight behind the refused one");

@@ -35,7 +35,7 @@ const QStringList kGeneralKeys{
     "jogFeeds", "jogFeedsRotary", "jogFeedXY", "jogFeedX", "jogFeedY", "jogFeedZ", "jogFeedA", "jogFeedB",
     "jogFeedC", "spindleSpeed", "laserPower", "spindlePanel", "coordinatesWork", "lastFolderGrbl",
     "lastFolderCreateBackup", "lastFolderBaseBackup", "lastFolderRestoreBackup", "remoteControlDevice",
-    "gamepadDevice", "taskList", "connProtocol", "port", "baud", "tcpIP", "tcpPort", "advancedMode",
+    "gamepadDevice", "taskList", "connProtocol", "port", "baud", "tcpIP", "tcpPort", "connectTimeout", "advancedMode",
     "gamepadControlWhenCollapsed", "allowWorkZeroChangeOnHold", "moveOnHoldStep", "autoLine",
     "gCodeSequentialMode", "gCodeCheckLimitsBeforeStart", "showGcodeResult", "gcodePauseBeforeNextTask",
     "radiusCompensation", "macrosBeforeTaskStart", "macrosAfterTaskComplete", "macroBefore", "macroAfter",
@@ -128,7 +128,7 @@ void TestMainSettings::membersInOrder()
 {
     MainSettings settings;
     const QList<Attribute *> &members = settings.attributes();
-    QCOMPARE(members.size(), 215);
+    QCOMPARE(members.size(), 216);
     QCOMPARE(members.first(), static_cast<Attribute *>(&settings.executorActiveOffset));
     QCOMPARE(members.at(89), static_cast<Attribute *>(&settings.taskList));
     QCOMPARE(members.at(90), static_cast<Attribute *>(&settings.connProtocol));
@@ -146,6 +146,7 @@ void TestMainSettings::freshStartWritesEveryKeyWithDefaults_data()
     QTest::newRow("port") << "port" << "COM1";
     QTest::newRow("baud") << "baud" << "115200";
     QTest::newRow("tcpPort") << "tcpPort" << "1030";
+    QTest::newRow("connectTimeout") << "connectTimeout" << "10";
     QTest::newRow("queryStateTime") << "queryStateTime" << "40";
     QTest::newRow("syslogEnable") << "Syslog/syslogEnable" << "true";
     QTest::newRow("syslogMaxSize") << "Syslog/syslogMaxSize" << "50";

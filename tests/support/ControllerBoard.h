@@ -200,7 +200,9 @@ private:
             return false;
         if (untilSession && !waitFor([this]() { return !controller->isReadingConfig(); }, timeoutMs))
             return false;
-        return controller->isConnected();
+        // Before the session the link is open, but the controller has no
+        // board to send to yet.
+        return untilSession ? controller->isConnected() : controller->connection()->isConnected();
     }
 };
 

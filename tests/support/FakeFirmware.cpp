@@ -97,6 +97,15 @@ bool refusesArc(const QString &command)
     return arc.match(words).hasMatch() && !axis.match(words).hasMatch();
 }
 
+// A program pause, M0 (M00), among the line's words: GRBL runs the moves
+// before it, holds inside the line's execution, and answers the line only
+// when the operator resumes it.
+bool pausesProgram(const QString &words)
+{
+    static const QRegularExpression pause(QStringLiteral("(?:^|[^A-Z])M0*0(?![0-9.])"));
+    return words.contains(QLatin1Char('M')) && pause.match(words).hasMatch();
+}
+
 constexpr uchar jogCancel = 0x85;
 const QString axisLetters = QStringLiteral("XYZABC");
 
@@ -276,6 +285,17 @@ void FakeFirmware::onRealTime(uchar byte)
     case '~':
         if (m_state.startsWith(QLatin1String("Hold")))
             m_state = QStringLiteral("Idle");
+        if (m_pausedAtM0) {
+            // The cycle start ends the pause: the M0 line is answered now,
+            // and the lines behind it run.
+            m_pausedAtM0 = false;
+            m_busy = false;
+            m_m0Resumed = true;
+            if (!m_queue.isEmpty())
+                answer(m_queue.takeFirst());
+            m_m0Resumed = false;
+            processQueue();
+        }
         break;
     case 0x18:
         reset();
@@ -525,6 +545,21 @@ void FakeFirmware::processQueue()
             m_dwellTimer->start(int(dwellMatch.captured(1).toDouble() * m_dwellScale * 1000));
             return;
         }
+        if (m_state != QLatin1String("Alarm") && !command.startsWith(QLatin1Char('$'))
+            && command.contains(QLatin1Char('M'), Qt::CaseInsensitive) && pausesProgram(wordsOf(command))
+            && !hasExponent(command)) {
+            // The board holds at the line: it reports running it, and its
+            // answer waits for the cycle start.
+            m_busy = true;
+            m_pausedAtM0 = true;
+            m_state = QStringLiteral("Hold:0");
+            QByteArray untaggedLine;
+            const QByteArray &raw = m_queue.first().raw;
+            if (m_runReports && tagOf(raw, &untaggedLine) >= 0)
+                reportRun(command, raw.right(5));
+            emit pausedAtProgramStop(command);
+            return;
+        }
         if (m_replyDelay > 0) {
             m_busy = true;
             m_delayTimer->start(m_replyDelay);
@@ -571,7 +606,10 @@ bool FakeFirmware::takeRateCredit()
 bool FakeFirmware::waitsForPlanner(const QString &command) const
 {
     static const QRegularExpression dwell(QStringLiteral("^G0*4(?![0-9.])"));
-    return !command.startsWith(QLatin1Char('$')) && dwell.match(wordsOf(command)).hasMatch();
+    if (command.startsWith(QLatin1Char('$')))
+        return false;
+    const QString words = wordsOf(command);
+    return dwell.match(words).hasMatch() || pausesProgram(words);
 }
 
 bool FakeFirmware::takeFault(const QString &command, int kind, int *value)
@@ -617,8 +655,9 @@ void FakeFirmware::answer(const Line &line)
         emitLine(system ? QStringLiteral("error:3") : QStringLiteral("error:20"), tagBytes);
         return;
     }
-    // In Alarm every G-code line is refused: none runs.
-    if (m_runReports && tag >= 0 && !command.startsWith(QLatin1Char('$')) && !refusesArc(command)
+    // In Alarm every G-code line is refused: none runs. A resumed M0 was
+    // reported when the board reached it.
+    if (m_runReports && tag >= 0 && !m_m0Resumed && !command.startsWith(QLatin1Char('$')) && !refusesArc(command)
         && m_state != QLatin1String("Alarm"))
         reportRun(command, tagBytes);
     QStringList reply;
@@ -953,6 +992,7 @@ void FakeFirmware::forgetReceiveBuffer()
     m_storing = 0;
     m_busy = false;
     m_holding = false;
+    m_pausedAtM0 = false;
     m_dwellWaiting = false;
     m_waitingPlanner = false;
     m_waitingBlock.clear();
@@ -977,6 +1017,7 @@ void FakeFirmware::reset()
     m_rateCredit = m_plannerCapacity;
     m_busy = false;
     m_holding = false;
+    m_pausedAtM0 = false;
     m_queue.clear();
     m_current.clear();
     m_used = 0;
@@ -1089,7 +1130,8 @@ void FakeFirmware::setReply(const QString &pattern, const QStringList &lines)
 void FakeFirmware::reportRun(const QString &command, const QByteArray &tag)
 {
     m_waitingRuns.append({tag, command});
-    static const QRegularExpression emptiesPlanner(QStringLiteral("^G0*4(?![0-9.])|(?:^|[^A-Z])M0*(?:2|30)(?![0-9.])"));
+    static const QRegularExpression emptiesPlanner(
+        QStringLiteral("^G0*4(?![0-9.])|(?:^|[^A-Z])M0*(?:0|2|30)(?![0-9.])"));
     const bool flush = emptiesPlanner.match(wordsOf(command)).hasMatch();
     while (!m_waitingRuns.isEmpty() && (flush || m_waitingRuns.size() > m_runLag)) {
         const QPair<QByteArray, QString> run = m_waitingRuns.takeFirst();

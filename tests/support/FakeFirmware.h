@@ -108,6 +108,11 @@ namespace testsupport {
 //   lines in place of the "[T:" lines of setOffsets; a T word sets the report's
 //   "T:" field to the tool and the first entry holding it ("T:7,3"; "T:7" when
 //   no entry holds it) and the T of "$G", which a reset sets back to T0;
+// - a program pause M0 (M00) waits, as a dwell does, until its planner has
+//   run empty; then the board holds at it (state "Hold:0", its "run" line
+//   sent with run reports on) and answers it only at the cycle start "~",
+//   the lines behind it waiting; a stop or a reset ends the pause and
+//   answers nothing;
 // - a dwell "G4 P<seconds>" waits until its planner has run empty (the jog
 //   blocks before it have been moved); with setDwellScale(s) above 0 it is
 //   then answered seconds * s later (status reports go on meanwhile), by
@@ -230,6 +235,8 @@ public:
     // a command that has arrived can be held: wait for isHolding() first.
     void release();
     bool isHolding() const { return m_holding; }
+    // Holds at a program pause (M0) until the cycle start.
+    bool isPausedAtProgramStop() const { return m_pausedAtM0; }
     // The next commands (or those matching) are answered "error:N".
     void failCommands(int errorCode, int count = 1, const QString &pattern = QString());
     // Commands matching the pattern get the given reply lines (the last should
@@ -363,6 +370,8 @@ signals:
     void overflow(const QString &detail);
     void lineLost(const QString &detail);
     void replyHeld(const QString &command);
+    // The board holds at the program pause of the line.
+    void pausedAtProgramStop(const QString &command);
 
 private:
     struct Fault
@@ -464,6 +473,9 @@ private:
     QList<Line> m_queue;
     bool m_busy = false;
     bool m_holding = false;
+    // Held at an M0 until the cycle start, and the M0 answered at it.
+    bool m_pausedAtM0 = false;
+    bool m_m0Resumed = false;
     // A dwell at the head of the buffer waits for the planner to run empty.
     bool m_dwellWaiting = false;
     QTimer *m_delayTimer;

@@ -149,6 +149,18 @@ void TestCommandFollowers::parserStateIsAskedWhenDirty()
     // Once the query is over, the state is dirty again for the next refresh.
     testsupport::drainPostedEvents();
     QVERIFY(ControllerBoard::waitFor([&]() { return follower.isDirty(); }));
+
+    // A run changes the modes as it goes: its start makes the answer stale,
+    // and says so, so that what "$G" answered before is not shown as the
+    // board's state while the run's own modes are in force.
+    QSignalSpy stale(&follower, &ParserStateFollower::stale);
+    follower.setDirty(false);
+    QVERIFY(m_rig->loadMain(QStringLiteral("M3 S10000\nG1 X1 F100\nM30\n")));
+    m_rig->forgetRuns();
+    m_rig->executor.start();
+    QVERIFY(m_rig->waitDone());
+    QVERIFY(!stale.isEmpty());
+    QVERIFY(follower.isDirty());
 }
 
 QCNC_TEST(TestCommandFollowers)

@@ -441,8 +441,15 @@ void TestConsole::typedLineWaitsForTheRunAndTheJog()
         QVERIFY(w->centralView()->loadProgramFile(dir.filePath(QStringLiteral("part.nc"))));
         rig.board.fake.holdReplies(1, QStringLiteral("^G4"));
         w->executor()->startOrTogglePause();
-        QVERIFY(rig.waitFor([&]() { return rig.board.fake.isHolding() && w->executor()->isRunning(); }));
+        // The lines behind the held one fit the board's buffer: the run
+        // writes them too, whenever its turn comes. What the board has
+        // before the typed lines is all the run writes.
+        QVERIFY(rig.waitFor([&]() {
+            return rig.board.fake.isHolding() && w->executor()->isRunning()
+                && rig.board.fake.receivedCommands().contains(QStringLiteral("M30"));
+        }));
     }
+    rig.drain();
     const QStringList before = rig.board.fake.receivedCommands();
     QVERIFY2(before.contains(held), qPrintable(before.join(QLatin1Char('|'))));
 

@@ -4,6 +4,7 @@
 #include "settings/MainSettings.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/ui/ThemesBeside.h"
 #include "tests/ui/WindowRig.h"
 #include "ui/settings/frmSettings.h"
 #include "ui_frmSettings.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -27,6 +27,7 @@
 
 #include <functional>
 
+using uitest::ThemesBesideProgram;
 using uitest::WindowRig;
 
 namespace {
@@ -48,40 +49,6 @@ QByteArray iniBytes()
     QFile file(MainSettings::settingsFilePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Themes beside the test program for the theme manager to find, each with a
-// sheet of its own; the folder goes when the fixture does.
-class ThemesBesideProgram
-{
-public:
-    ThemesBesideProgram() : m_folder(ThemeManager::themesFolder()) { QDir(m_folder).removeRecursively(); }
-    ~ThemesBesideProgram() { QDir(m_folder).removeRecursively(); }
-
-    bool add(const QString &folder, const QString &title, const QString &sheet)
-    {
-        const QString dir = m_folder + folder;
-        const QString source = m_sources.path() + QLatin1Char('/') + folder;
-        if (!QDir().mkpath(dir) || !QDir().mkpath(source + QStringLiteral("/styles")))
-            return false;
-        return write(dir + QStringLiteral("/settings.ini"), QStringLiteral("title=%1\n").arg(title).toUtf8())
-            && write(source + QStringLiteral("/styles/default.qss"), sheet.toUtf8())
-            && write(source + QStringLiteral("/theme.qrc"),
-                     "<RCC><qresource prefix=\"/\"><file>styles/default.qss</file></qresource></RCC>\n")
-            && QProcess::execute(QStringLiteral(QCNC_RCC), {QStringLiteral("-binary"), source + QStringLiteral("/theme.qrc"),
-                                                            QStringLiteral("-o"), dir + QStringLiteral("/theme.rcc")})
-            == 0;
-    }
-
-private:
-    static bool write(const QString &path, const QByteArray &content)
-    {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-    }
-
-    QString m_folder;
-    testsupport::TempDir m_sources;
-};
 
 QColor textColor(QWidget *label)
 {

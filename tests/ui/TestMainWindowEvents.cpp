@@ -361,7 +361,7 @@ void TestMainWindowEvents::outputsShownAfterAReconnectAreTheBoards()
     // A run with the spindle on: the board reports its spindle output.
     rig.board.fake.setState(QStringLiteral("Run"));
     rig.board.fake.setStatusField(QStringLiteral("Op"), QStringLiteral("S"));
-    QVERIFY(rig.waitFor([&]() { return outputsLine() == QLatin1String("Outputs:  S"); }));
+    QVERIFY(rig.waitFor([&]() { return outputsLine() == QLatin1String("Outputs: S"); }));
 
     // The link is lost; the board comes back with nothing on, and says so
     // in every report.

@@ -39,6 +39,8 @@ class TestProgramTable : public QObject
     Q_OBJECT
 private slots:
     void runMarksEveryLine();
+    void commentRowsTheRunPassedAreCompleted_data();
+    void commentRowsTheRunPassedAreCompleted();
     void refusedLineShowsSentWhatTheBoardReceived_data();
     void refusedLineShowsSentWhatTheBoardReceived();
     void startFromLineSkipsEarlierLines();
@@ -159,6 +161,28 @@ void TestProgramTable::runMarksEveryLine()
     }
     // The answered program end puts the current row back on the first line.
     QCOMPARE(t.table->currentIndex().row(), 0);
+}
+
+void TestProgramTable::commentRowsTheRunPassedAreCompleted_data()
+{
+    QTest::addColumn<bool>("runReports");
+    QTest::newRow("a board that reports the line it runs") << true;
+    QTest::newRow("a board without run reports") << false;
+}
+
+// A row of nothing but a comment sends nothing: once the run has passed it,
+// it reads Completed as the rows around it do, not "In queue".
+void TestProgramTable::commentRowsTheRunPassedAreCompleted()
+{
+    QFETCH(bool, runReports);
+    TableRig t;
+    t.rig.board.fake.setRunReports(runReports);
+    QVERIFY(t.load(QStringList{"(part 7)", "(roughing)", "G1 X1 F1000", "", "(finishing)", "G1 X2", "(the end)", "M30"}));
+    QVERIFY(t.runToEnd([&]() { t.rig.window->executor()->startOrTogglePause(); }));
+    for (int row = 0; row < 8; ++row)
+        QVERIFY2(t.state(row) == int(TableProgramData::Completed),
+                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(GCodeTableModel::stateText(t.state(row)))));
+    QCOMPARE(moves(t), (QStringList{"G1 X1 F1000", "G1 X2", "M30"}));
 }
 
 void TestProgramTable::refusedLineShowsSentWhatTheBoardReceived_data()

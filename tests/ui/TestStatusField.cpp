@@ -128,13 +128,13 @@ void TestStatusField::followsTheLinkAndTheSession()
     QVERIFY(rig.report(QStringLiteral("Run")));
     QCOMPARE(field->text(), QStringLiteral("Run"));
 
-    // A reset deletes the session: "Connected" until the board is identified
+    // A reset deletes the session: connected and waiting until the board is identified
     // again. From Unknown, whose status the reset does not change, the
     // session's end is all there is to go by.
     QVERIFY(rig.report(QStringLiteral("Unknown")));
     QSignalSpy session(rig.board.controller.get(), &controller::Controller::newSession);
     rig.board.controller->reset();
-    QCOMPARE(field->text(), QStringLiteral("Connected"));
+    QCOMPARE(field->text(), QStringLiteral("Connected, waiting for the controller's answer"));
     QCOMPARE(field->styleSheet(), paletteSheet);
     QVERIFY(session.wait(15000));
     QVERIFY(rig.report(QStringLiteral("Idle")));

@@ -25,7 +25,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 
@@ -160,8 +162,37 @@ void TestWindowOnScreen::windowAndItsControlsFitTheScreen()
             QVERIFY2(shown(button, &why), qPrintable(why));
         const QStringList cut = squeezed(w->centralView());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        // The right panel's lower part, where the screen has no room for all
+        // of it, is reached by its scroll bar.
+        auto *right = w->centralView()->findChild<QScrollArea *>(QStringLiteral("scaPanelRight"));
+        QVERIFY(right && right->widget());
+        if (right->widget()->height() > right->viewport()->height() + 1)
+            QVERIFY2(right->verticalScrollBar()->isVisible(),
+                     qPrintable(QStringLiteral("%1 of %2 shown").arg(right->viewport()->height()).arg(right->widget()->height())));
         saveScreen(w, console ? QStringLiteral("console") : QStringLiteral("program"));
     }
+
+    // Each tab of the left panel opens in the window as it is: the window
+    // does not grow for a wider page, and stays on the screen.
+    auto *left = w->centralView()->findChild<QTabWidget *>(QStringLiteral("scaPanelLeft"));
+    QVERIFY(left);
+    const QRect before = w->frameGeometry();
+    QStringList grown;
+    for (int tab = 0; tab < left->count(); ++tab) {
+        if (!left->isTabVisible(tab))
+            continue;
+        left->setCurrentIndex(tab);
+        rig.drain();
+        if (w->frameGeometry() != before)
+            grown << left->tabText(tab) + QStringLiteral(": ") + rectText(w->frameGeometry()) + QStringLiteral(" was ")
+                    + rectText(before);
+        QVERIFY2(onScreen(w, &why), qPrintable(why));
+        for (QToolButton *button : {panel->form()->cmdFileSend, panel->form()->cmdFilePause, panel->form()->cmdFileAbort})
+            QVERIFY2(shown(button, &why), qPrintable(why));
+        saveScreen(w, QStringLiteral("tab-%1").arg(tab));
+    }
+    QVERIFY2(grown.isEmpty(), qPrintable(grown.join(QStringLiteral("; "))));
+    left->setCurrentIndex(0);
 }
 
 void TestWindowOnScreen::dialogsFitTheScreen()

@@ -357,14 +357,17 @@ void TestVisualizerWidget::overlayLinesFollowTheController()
     // The feed in the units of the axis that moved: A turns, in degrees.
     QCOMPARE(overlay->statusLine(1), QStringLiteral("Feed rate: 1234.5 deg/min"));
     QCOMPARE(overlay->statusLine(3), QStringLiteral("Inputs: X P"));
-    // The accessory letters lead the active output names.
-    QCOMPARE(overlay->statusLine(4), QStringLiteral("Outputs: SF S F"));
+    // The accessory letters lead the active output names, each said once.
+    QCOMPARE(overlay->statusLine(4), QStringLiteral("Outputs: S F"));
     QCOMPARE(overlay->statusLine(5), QStringLiteral("Ex.inputs: I1"));
     QCOMPARE(overlay->statusLine(6), QStringLiteral("Ex.outputs: O2"));
     QCOMPARE(overlay->analogLines(), QStringList({QStringLiteral("AIN1: 1.5 V"), QStringLiteral("AIN2: 3.3 V")}));
     const TextOverlay::Layout texts = overlay->layout(QFontMetrics(QFont()), 600, 400);
     QVERIFY(std::any_of(texts.texts.begin(), texts.texts.end(),
                         [](const TextOverlay::Text &t) { return t.text == QStringLiteral("Tool: 3, 1"); }));
+
+    status->handleResponseLine(QStringLiteral("<Idle|MPos:0,0,0,5|FS:1234.5,8000|A:SF|Op:S>"));
+    QCOMPARE(overlay->statusLine(4), QStringLiteral("Outputs: F S"));
 
     // No active input: an empty line, not "Inputs: ".
     status->handleResponseLine(QStringLiteral("<Idle|MPos:1,0,0,5|FS:10,8000|Ov:100,100,100>"));

@@ -211,6 +211,9 @@ void frmAtc::reopen()
     m_basketSizeChanged = false;
     m_removedHolderIds.clear();
     m_ui->listWidgetAtc->setCurrentRow(0);
+    // As at the first opening: the same keys do the same at every opening,
+    // wherever the one before left the focus.
+    m_ui->listWidgetAtc->setFocus(Qt::OtherFocusReason);
 }
 
 void frmAtc::loadPages()

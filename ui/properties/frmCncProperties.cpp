@@ -282,6 +282,9 @@ void frmCncProperties::on_comboBoxParkingAxis_currentIndexChanged(int index)
 void frmCncProperties::reopen()
 {
     ui->listWidgetMenu->setCurrentRow(0);
+    // As at the first opening: the same keys do the same at every opening,
+    // wherever the one before left the focus.
+    ui->listWidgetMenu->setFocus(Qt::OtherFocusReason);
 }
 
 void frmCncProperties::hideEvent(QHideEvent *event)

@@ -32,7 +32,8 @@ QList<ui_binders::UIBinder *> settings_adapter::ConnectionSettingsPage::getBinde
     using namespace ui_binders;
     return {new CurrentIndex<MainSettings::ConnectionType>(form->cboConnectionType, &settings->connProtocol),
             currentText(form->cboPort, &settings->port), currentText(form->cboBaud, &settings->baud),
-            text(form->txtTCPIP, &settings->tcpIP), value(form->txtTCPPort, &settings->tcpPort)};
+            text(form->txtTCPIP, &settings->tcpIP), value(form->txtTCPPort, &settings->tcpPort),
+            value(form->txtConnectTimeout, &settings->connectTimeout)};
 }
 
 ConnectionSettingsPage::ConnectionSettingsPage(QWidget *parent)

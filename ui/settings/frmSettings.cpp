@@ -102,6 +102,9 @@ frmSettings::frmSettings(QWidget *parent)
 void frmSettings::reopen()
 {
     showCurrent(false);
+    // As at the first opening: the same keys do the same at every opening,
+    // wherever the one before left the focus.
+    ui->listCategories->setFocus(Qt::OtherFocusReason);
 }
 
 void frmSettings::showCurrent(bool built)
