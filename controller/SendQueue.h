@@ -86,7 +86,7 @@ class CncStatus;
 // removed commands do: their clients get no answer from the board, and an
 // answer it sent before it forgot is taken as a late one; the link holds
 // their tags until none can come.
-class SendQueue : public QObject, public ISendQueue, public Postable
+class SendQueue : public QObject, public ISendQueue, public Postable, public command::CommandWriter
 {
     Q_OBJECT
 public:
@@ -192,6 +192,9 @@ signals:
     void resumeOnLink(int number);
 
 private:
+    // What a written command tells of itself (command::CommandWriter).
+    void writtenTimedOut(const command::TCommand &command) override;
+    void writtenReleased(command::Command &command) override;
     // The number a command was handed on with; -1 for none (a byte command).
     int lineNumber(const command::Command *command) const;
     void appendSent(const command::TCommand &command);
