@@ -15,8 +15,15 @@
 // then on, the window's thread's share of a core while they streamed, the
 // status reports (their longest gap and how many gaps passed 100 ms), and
 // the frames the view drew with their cost; last, the rate with the view
-// shown as a share of the rate with it hidden. Run under a display with the
-// software renderer:
+// shown as a share of the rate with it hidden, the lines a second of a bare
+// character-counting sender on a board of its own (the anchor, one run each
+// round) and the program's share of them, and a run against a board taking
+// 1,000 lines a second with what a line costs all the program's threads.
+// The idle program shown is measured with the window's "$G" poll answered
+// late half of the time (the board holds it), so that the overlay's buffer
+// line changes and the frames counted are those of a text that changes:
+// scene frames and text frames apart, and the vertex budget before and
+// after. Run under a display with the software renderer:
 //   build/bench/gen_gcode /tmp/big.nc 1000000
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_main_window
 //       /tmp/big.nc [seconds of streaming for each of the two, default 30]
@@ -35,10 +42,15 @@
 // second> has the board take lines no faster than that, as a fast board
 // takes a raster's short segments (FakeFirmware::setLineRate); by default it
 // takes them as fast as they come, and the window's thread is the limit.
+// BENCH_PACED_RATE (default 1000, 0 for none) is the rate of the last run,
+// whose CPU a line of all the program's threads is printed, and
+// BENCH_GL_WIDGET=QOpenGLWidget has the view use that back end.
 #include "bench/BenchEventLoop.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
+#include "controller/SendQueue.h"
+#include "controller/SequenceTag.h"
 #include "controller/connection/Connection.h"
 #include "execution/ActiveProgramHolder.h"
 #include "execution/ProgramCommand.h"
@@ -53,6 +65,7 @@
 #include "ui/ProgramControlPanel.h"
 #include "ui/frmMain.h"
 #include "visualizer/Renderer.h"
+#include "visualizer/TextOverlay.h"
 #include "visualizer/VisualizerWidget.h"
 
 
@@ -67,12 +80,16 @@
 
 #include <QHash>
 #include <QMetaEnum>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QVector>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -96,30 +113,83 @@ double processCpuMs()
 
 // The process's share of a core while the window idles for that long, its
 // event loop turning, and the frames the view drew meanwhile.
+// Scene frames drew the 3D scene; text frames only painted the texts over
+// the scene the view kept.
 struct Idle
 {
     double share = 0;
     int frames = 0;
+    int textFrames = 0;
+    // How often the overlay's buffer line changed meanwhile.
+    int bufferChanges = 0;
+    int budgetBefore = 0;
+    int budgetAfter = 0;
 };
 
-Idle idleFor(int ms, Renderer *renderer)
+// With a hold, the board holds its answer to the window's next "$G" poll
+// for half a second of each second (and answers it then): the overlay's
+// buffer line shows the poll in flight and then none, as it does when the
+// poll and the line's sampling meet, so that the frames counted are those
+// of a changing text, whatever the timers do.
+Idle idleFor(int ms, Renderer *renderer, TextOverlay *overlay = nullptr, testsupport::BoardThread *hold = nullptr)
 {
     const int frames = renderer ? renderer->frameStatistics().frames : 0;
+    const int textFrames = renderer ? renderer->frameStatistics().textFrames : 0;
+    Idle idle;
+    idle.budgetBefore = renderer ? renderer->vertexBudget() : 0;
     QElapsedTimer wall;
     wall.start();
     const double cpu = processCpuMs();
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QString bufferLine = overlay ? overlay->bufferLine() : QString();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&]() {
+        if (overlay && overlay->bufferLine() != bufferLine) {
+            bufferLine = overlay->bufferLine();
+            ++idle.bufferChanges;
+        }
+    });
+    watch.start(20);
+    // Each second: the hold set and a poll asked for; half a second later
+    // the held answer let go.
+    QTimer cycle;
+    bool holding = false;
+    auto *window = renderer && renderer->widget() ? qobject_cast<frmMain *>(renderer->widget()->window()) : nullptr;
+    const auto isHolding = [hold]() {
+        bool held = false;
+        hold->run([&]() { held = hold->fake()->isHolding(); });
+        return held;
+    };
+    QObject::connect(&cycle, &QTimer::timeout, &loop, [&]() {
+        holding = !holding;
+        if (holding) {
+            hold->run([&]() { hold->fake()->holdReplies(1, QStringLiteral("^\\$G")); });
+            if (window)
+                window->refreshParserState();
+            return;
+        }
+        if (bench::runUntil(isHolding, 5000))
+            hold->run([&]() { hold->fake()->release(); });
+    });
+    if (hold && window)
+        cycle.start(500);
     loop.exec();
-    Idle idle;
+    cycle.stop();
+    // The last hold answered, none left for a later "$G".
+    if (holding && bench::runUntil(isHolding, 5000))
+        hold->run([&]() { hold->fake()->release(); });
     idle.share = (processCpuMs() - cpu) / double(wall.elapsed());
     idle.frames = (renderer ? renderer->frameStatistics().frames : 0) - frames;
+    idle.textFrames = (renderer ? renderer->frameStatistics().textFrames : 0) - textFrames;
+    idle.budgetAfter = renderer ? renderer->vertexBudget() : 0;
     return idle;
 }
 
 void printIdle(const char *what, const Idle &idle)
 {
-    std::printf("  %-46s %9.1f %% of a core (%d frames drawn)\n", what, idle.share * 100, idle.frames);
+    std::printf("  %-46s %9.1f %% of a core (%d scene frames drawn, %d text frames)\n", what, idle.share * 100,
+                idle.frames, idle.textFrames);
 }
 
 // Says "enable" or "disable" to a profiler listening on the fifo named by BENCH_PERF_CTL.
@@ -243,8 +313,12 @@ struct RunFigures
     // Where the first of those gaps ended: ms after Start, and the gap.
     QList<QPair<qint64, qint64>> longGaps;
     int polls = 0;
-    // The window's thread's CPU time while the lines streamed.
+    // The window's thread's CPU time while the lines streamed, the whole
+    // process's and the fake board's thread's (which is no part of the
+    // program's).
     double guiCpuMs = 0;
+    double processCpuMs = 0;
+    double boardCpuMs = 0;
     // The same between the status requests as the board received them: the link as served.
     qint64 longestRequestGapMs = 0;
     int requestGapsOver100Ms = 0;
@@ -266,6 +340,8 @@ struct RunFigures
         longGaps += o.longGaps;
         polls += o.polls;
         guiCpuMs += o.guiCpuMs;
+        processCpuMs += o.processCpuMs;
+        boardCpuMs += o.boardCpuMs;
         longestRequestGapMs = std::max(longestRequestGapMs, o.longestRequestGapMs);
         requestGapsOver100Ms += o.requestGapsOver100Ms;
         frames.frames += o.frames.frames;
@@ -289,6 +365,13 @@ bool isEnabled(ProgramControlPanel *panel, const char *name)
 {
     auto *button = panel->findChild<QToolButton *>(QLatin1String(name));
     return button && button->isEnabled() && !button->isChecked();
+}
+
+double boardCpuMs(testsupport::BoardThread &board)
+{
+    double ms = 0;
+    board.run([&]() { ms = threadCpuMs(); });
+    return ms;
 }
 
 int statusRequests(testsupport::BoardThread &board)
@@ -380,18 +463,26 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
     clock.start();
     click(panel, "cmdFileSend");
     double cpuAtFirstLine = -1;
+    double processAtFirstLine = -1;
+    double boardAtFirstLine = -1;
     // Sleeping while the window's thread has nothing to do: its CPU time
     // is then what the program spends.
     bench::waitUntil(
         [&]() {
-            if (firstLineMs >= 0 && cpuAtFirstLine < 0)
+            if (firstLineMs >= 0 && cpuAtFirstLine < 0) {
                 cpuAtFirstLine = threadCpuMs();
+                processAtFirstLine = processCpuMs();
+                boardAtFirstLine = boardCpuMs(board);
+            }
             return done || (firstLineMs >= 0 && clock.elapsed() - firstLineMs >= seconds * 1000);
         },
         seconds * 1000 * 20);
     const qint64 endMs = clock.elapsed();
-    if (cpuAtFirstLine >= 0)
+    if (cpuAtFirstLine >= 0) {
         figures.guiCpuMs = threadCpuMs() - cpuAtFirstLine;
+        figures.processCpuMs = processCpuMs() - processAtFirstLine;
+        figures.boardCpuMs = boardCpuMs(board) - boardAtFirstLine;
+    }
     // The measurement ends here: what follows is the operator stopping the run.
     measuring(false);
     context.reset();
@@ -434,6 +525,167 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
     return figures;
 }
 
+// The fake board listening on TCP, as a board running a program: each line
+// reported as it starts, its planner's worth behind its answer; taking no
+// more lines a second than the rate, where one is given. The port, empty
+// on failure.
+QString openBoard(testsupport::BoardThread &board, int lineRate)
+{
+    const QString port = board.open(true);
+    if (port.isEmpty())
+        return port;
+    board.run([&board, lineRate]() {
+        testsupport::FakeController *fake = board.fake();
+        fake->setState(QStringLiteral("Idle"));
+        fake->setRecording(false);
+        if (lineRate > 0)
+            fake->setLineRate(lineRate);
+        fake->setRunReports(true);
+        fake->setRunReportLag(15);
+    });
+    return port;
+}
+
+// A bare character-counting sender on a thread of its own, on a board of
+// its own set up as the program's is: the program's lines, tagged as the
+// link tags them, written while their bytes in flight fit the program's
+// window, and a status poll as often as the program's; nothing else. The
+// anchor of the program's lines a second.
+class BareSender : public QObject
+{
+public:
+    BareSender(QList<QByteArray> lines, int window, int pollMs)
+        : m_lines(std::move(lines))
+        , m_window(window)
+        , m_pollMs(pollMs)
+    {
+    }
+    void start(quint16 port)
+    {
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QTcpSocket::connected, this, [this]() {
+            m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            pump();
+        });
+        connect(m_socket, &QTcpSocket::readyRead, this, [this]() { read(); });
+        m_socket->connectToHost(QHostAddress::LocalHost, port);
+        m_poll = new QTimer(this);
+        m_poll->setTimerType(Qt::PreciseTimer);
+        connect(m_poll, &QTimer::timeout, this, [this]() { m_socket->write("?", 1); });
+        m_poll->start(m_pollMs);
+    }
+    void stop()
+    {
+        m_poll->stop();
+        m_socket->abort();
+    }
+    // Read on the sender's thread.
+    int answered = 0;
+    QElapsedTimer clock;
+    qint64 firstAnswerMs = -1;
+    qint64 lastAnswerMs = -1;
+
+private:
+    void pump()
+    {
+        while (!m_lines.isEmpty()) {
+            QByteArray line = m_lines.at(m_next % m_lines.size());
+            line.append('\r');
+            const QByteArray tagged = controller::sequence_tag::tagged(line, m_next % controller::sequence_tag::count);
+            if (m_inFlight + tagged.size() > m_window && m_inFlight > 0)
+                return;
+            ++m_next;
+            m_socket->write(tagged);
+            m_inFlight += tagged.size();
+            m_sizes.push_back(tagged.size());
+        }
+    }
+    void read()
+    {
+        m_buffer += m_socket->readAll();
+        int start = 0;
+        int end;
+        while ((end = m_buffer.indexOf('\n', start)) >= 0) {
+            const char *at = m_buffer.constData() + start;
+            const int length = end - start;
+            const bool completes = (length >= 2 && std::strncmp(at, "ok", 2) == 0)
+                || (length >= 6 && std::strncmp(at, "error:", 6) == 0);
+            start = end + 1;
+            if (completes && !m_sizes.empty()) {
+                m_inFlight -= m_sizes.front();
+                m_sizes.pop_front();
+                ++answered;
+                lastAnswerMs = clock.elapsed();
+                if (firstAnswerMs < 0)
+                    firstAnswerMs = lastAnswerMs;
+            }
+        }
+        m_buffer.remove(0, start);
+        pump();
+    }
+
+    QList<QByteArray> m_lines;
+    int m_window;
+    int m_pollMs;
+    QTcpSocket *m_socket = nullptr;
+    QTimer *m_poll = nullptr;
+    QByteArray m_buffer;
+    std::deque<int> m_sizes;
+    int m_inFlight = 0;
+    int m_next = 0;
+};
+
+// The lines of the program as a run writes them: upper case, no blanks at
+// their ends, no empty ones.
+QList<QByteArray> programLines(const QString &path)
+{
+    QList<QByteArray> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    const QList<QByteArray> all = file.readAll().split('\n');
+    for (const QByteArray &line : all) {
+        const QByteArray trimmed = line.trimmed().toUpper();
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    return lines;
+}
+
+// Lines a second of the bare sender over that many seconds.
+double bareRun(const QList<QByteArray> &lines, int window, int pollMs, int seconds, int lineRate)
+{
+    testsupport::BoardThread board;
+    const QString port = openBoard(board, lineRate);
+    if (port.isEmpty())
+        return 0;
+    QThread thread;
+    thread.start();
+    auto *sender = new BareSender(lines, window, pollMs);
+    sender->moveToThread(&thread);
+    QMetaObject::invokeMethod(sender, [sender, port]() {
+        sender->clock.start();
+        sender->start(port.toUShort());
+    });
+    // The first second goes to the connection and the start of the stream.
+    QElapsedTimer wall;
+    wall.start();
+    bench::waitUntil([&]() { return wall.elapsed() >= (seconds + 1) * 1000; }, (seconds + 2) * 1000, 50);
+    double rate = 0;
+    QMetaObject::invokeMethod(
+        sender,
+        [sender, &rate]() {
+            const qint64 span = sender->lastAnswerMs - sender->firstAnswerMs;
+            rate = span > 0 ? 1000.0 * (sender->answered - 1) / span : 0;
+            sender->stop();
+            delete sender;
+        },
+        Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    return rate;
+}
+
 void print(const char *title, const RunFigures &f, int statusInterval)
 {
     std::printf("%s\n", title);
@@ -447,6 +699,9 @@ void print(const char *title, const RunFigures &f, int statusInterval)
                 f.linesAnswered, f.streamingSeconds, f.finished ? ", a run to its end" : "");
     std::printf("  %-46s %10.1f %% of a core\n", "the window's thread while the lines streamed",
                 100.0 * f.guiCpuMs / (f.streamingSeconds * 1000.0));
+    if (f.linesAnswered > 0)
+        std::printf("  %-46s %10.1f us a line (the window's thread %.1f us)\n", "CPU of all the program's threads",
+                    1000.0 * (f.processCpuMs - f.boardCpuMs) / f.linesAnswered, 1000.0 * f.guiCpuMs / f.linesAnswered);
     std::printf("  %-46s %10lld ms (%d reports, polled every %d ms)\n", "longest gap between status reports",
                 f.longestStatusGapMs, f.statusReports, statusInterval);
     std::printf("  %-46s %10d\n", "gaps between status reports over 100 ms", f.gapsOver100Ms);
@@ -489,20 +744,12 @@ int main(int argc, char **argv)
         qInstallMessageHandler(dropMessages);
 
     testsupport::BoardThread board;
-    const QString port = board.open(true);
+    const int lineRate = qEnvironmentVariableIntValue("BENCH_LINE_RATE");
+    const QString port = openBoard(board, lineRate);
     if (port.isEmpty())
         return 1;
-    const int lineRate = qEnvironmentVariableIntValue("BENCH_LINE_RATE");
-    board.run([&board, lineRate]() {
+    board.run([&board]() {
         testsupport::FakeController *fake = board.fake();
-        fake->setState(QStringLiteral("Idle"));
-        fake->setRecording(false);
-        if (lineRate > 0)
-            fake->setLineRate(lineRate);
-        // As a board running a program: each line reported as it starts,
-        // its planner's worth behind its answer.
-        fake->setRunReports(true);
-        fake->setRunReportLag(15);
         // The stop byte that ends an abort brings the machine to rest, as a
         // board does once its moves are dropped.
         QObject::connect(fake, &testsupport::FakeFirmware::realTimeReceived, fake, [fake](int byte) {
@@ -517,6 +764,9 @@ int main(int argc, char **argv)
     // The run is about the lines, not about the machine's travel; no report box at its end.
     settings->gCodeCheckLimitsBeforeStart.setValue(false);
     settings->showGcodeResult.setValue(false);
+    // BENCH_GL_WIDGET=QOpenGLWidget: the view's other back end.
+    if (qgetenv("BENCH_GL_WIDGET") == "QOpenGLWidget")
+        settings->useDeprecatedGLWidget.setValue(false);
 
     frmMain window;
     window.resize(1280, 1000);
@@ -578,8 +828,11 @@ int main(int argc, char **argv)
     ProgramData *data = window.programHolder()->activeProgram()->programData();
     // Idle again with the program shown, and with the view hidden as
     // another tab hides it.
+    // The window's "$G" poll answered late half of the time: the overlay's
+    // buffer line changes while nothing else does.
+    TextOverlay *overlay = view->visualizer() ? view->visualizer()->overlay() : nullptr;
     idleFor(2000, renderer);
-    const Idle programShown = idleFor(4000, renderer);
+    const Idle programShown = idleFor(6000, renderer, overlay, &board);
     Idle hiddenView;
     if (view->visualizer()) {
         view->visualizer()->setVisible(false);
@@ -596,6 +849,9 @@ int main(int argc, char **argv)
     printIdle("the empty 3D view shown", emptyShown);
     printIdle("the window minimised", minimized);
     printIdle("the program shown in the 3D view", programShown);
+    std::printf("    (a \"$G\" answer in flight half of the time: the buffer line changed %d times; the vertex budget "
+                "%d before, %d after)\n",
+                programShown.bufferChanges, programShown.budgetBefore, programShown.budgetAfter);
     printIdle("the 3D view hidden", hiddenView);
     std::printf("%-48s %10.3f s\n", "load into the window, toolpath drawn", loadSeconds);
     if (renderer)
@@ -606,7 +862,14 @@ int main(int argc, char **argv)
     const int rounds = argc > 3 ? std::max(1, QString::fromLatin1(argv[3]).toInt()) : 2;
     RunFigures shown;
     RunFigures hidden;
+    const QList<QByteArray> lines = programLines(path);
+    const int linkWindow = controller.sendQueue()
+        ? static_cast<controller::SendQueue *>(controller.sendQueue())->window()
+        : controller::SendQueue::defaultWindow;
+    QVector<double> bareRates;
     for (int round = 0; round < rounds; ++round) {
+        // The anchor: a bare sender beside the program, on its own board.
+        bareRates << bareRun(lines, linkWindow, settings->queryStateTime.value(), std::max(1, seconds / rounds), lineRate);
         for (bool visible : {true, false}) {
             if (view->visualizer())
                 view->visualizer()->setVisible(visible);
@@ -634,6 +897,34 @@ int main(int argc, char **argv)
         std::printf("%-48s %10.0f %%\n", "rate shown / rate hidden",
                     100.0 * (shown.linesAnswered / shown.streamingSeconds)
                         / (hidden.linesAnswered / hidden.streamingSeconds));
+    double bare = 0;
+    for (double rate : qAsConst(bareRates))
+        bare += rate / bareRates.size();
+    std::printf("%-48s %10.0f lines/s (rounds:", "a bare character-counting sender", bare);
+    for (double rate : qAsConst(bareRates))
+        std::printf(" %.0f", rate);
+    std::printf(")\n");
+    if (bare > 0 && shown.streamingSeconds > 0 && hidden.streamingSeconds > 0)
+        std::printf("%-48s %10.2f shown, %.2f hidden\n", "the program's lines a second / the bare sender's",
+                    shown.linesAnswered / shown.streamingSeconds / bare,
+                    hidden.linesAnswered / hidden.streamingSeconds / bare);
+
+    // At a fast board's everyday pace: what a line costs all the program's
+    // threads, the view shown.
+    const int pacedRate = qEnvironmentVariableIsSet("BENCH_PACED_RATE") ? qEnvironmentVariableIntValue("BENCH_PACED_RATE")
+                                                                          : 1000;
+    if (pacedRate > 0) {
+        board.run([&board, pacedRate]() { board.fake()->setLineRate(pacedRate); });
+        if (view->visualizer())
+            view->visualizer()->setVisible(true);
+        RunFigures paced;
+        paced.add(run(board, &window, &controller, std::max(2, seconds / rounds), [](bool) {}));
+        board.run([&board, lineRate]() { board.fake()->setLineRate(lineRate); });
+        const QByteArray title = QStringLiteral("a run against a board taking %1 lines a second, 3D view shown:")
+                                     .arg(pacedRate)
+                                     .toLatin1();
+        print(title.constData(), paced, settings->queryStateTime.value());
+    }
     std::printf("%-48s %10s\n", "peak memory of the process", qPrintable(peakMemory()));
     return 0;
 }

@@ -225,19 +225,9 @@ int SendQueue::handOnLimit() const
 void SendQueue::write(const TCommand &command)
 {
     Command *c = command.data();
-    connect(c, &Command::done, this, &SendQueue::postSendPending);
-    connect(c, &Command::responseTimeout, this, [this](const TCommand &timedOut) {
-        // Nobody waits for its answer any more: it holds the others no
-        // longer. A late answer may still come: the link's flow keeps the
-        // tag of a line it wrote till then.
-        const int number = lineNumber(timedOut.data());
-        if (number >= 0)
-            emit withdrawFromLink({number}, false, true);
-        const bool removed = removeSent(timedOut);
-        timedOut->markWithdrawn();
-        if (removed)
-            postSendPending();
-    });
+    // Its time-out and its release come through writtenTimedOut and
+    // writtenReleased.
+    c->setWriter(this, this);
     appendSent(command);
     emit commandHandedOn(command);
     if (!c->data().endsWith('\r')) {
@@ -251,13 +241,33 @@ void SendQueue::write(const TCommand &command)
     m_nextHandOn = m_nextHandOn == INT_MAX ? 0 : m_nextHandOn + 1;
     m_handedOn.insert(number, command.toWeakRef());
     m_handOnNumbers.insert(c, number);
-    connect(c, &Command::done, this, [this, c, number]() {
-        m_handedOn.remove(number);
-        m_handOnNumbers.remove(c);
-    });
     // Sent once the link wrote it (takeWritten): until then it may still be
     // taken back, and the board knows nothing of it.
     emit handOn(c->data(), number);
+}
+
+void SendQueue::writtenTimedOut(const TCommand &timedOut)
+{
+    // Nobody waits for its answer any more: it holds the others no
+    // longer. A late answer may still come: the link's flow keeps the
+    // tag of a line it wrote till then.
+    const int number = lineNumber(timedOut.data());
+    if (number >= 0)
+        emit withdrawFromLink({number}, false, true);
+    const bool removed = removeSent(timedOut);
+    timedOut->markWithdrawn();
+    if (removed)
+        postSendPending();
+}
+
+void SendQueue::writtenReleased(Command &command)
+{
+    postSendPending();
+    const auto it = m_handOnNumbers.find(&command);
+    if (it == m_handOnNumbers.end())
+        return;
+    m_handedOn.remove(it.value());
+    m_handOnNumbers.erase(it);
 }
 
 void SendQueue::postSendPending()

@@ -38,7 +38,7 @@ class CncStatus;
 //   lines behind it go past it;
 // - a line too long for the board's buffer, or whose text cannot be
 //   written, is refused at send with the reason logged.
-class SendQueue : public QObject, public ISendQueue, public Postable
+class SendQueue : public QObject, public ISendQueue, public Postable, public command::CommandWriter
 {
     Q_OBJECT
 public:
@@ -149,6 +149,9 @@ signals:
     void resumeOnLink(int number);
 
 private:
+    // What a written command tells of itself (command::CommandWriter).
+    void writtenTimedOut(const command::TCommand &command) override;
+    void writtenReleased(command::Command &command) override;
     // The number a command was handed on with; -1 for none (a byte command).
     int lineNumber(const command::Command *command) const;
     void appendSent(const command::TCommand &command);

@@ -37,6 +37,11 @@ public:
     // reset reached it, and goes once the reset is over.
     void outliveExecutor();
     void onCommand(const TCommand &command);
+    // The line of the run a command of it is; -1 for another's.
+    int lineOf(const Command &command) const;
+    void onSent(const Command &command);
+    void onAnswered(const Command &command);
+    void onReleased(const Command &command);
     void onReplaced(const ProgramExecutor::SPtr &replacing);
     void onRunning();
     void onExecutorDone();
@@ -97,21 +102,40 @@ void ExecutionIndexesControl::Impl::onCommand(const TCommand &command)
     // labels them.
     if (!command || command->context().data() != executor || !state)
         return;
-    const int line = state->nextIndex() - 1;
-    label(command, line);
-    Command *c = command.data();
-    connect(c, &Command::sent, this, [this, line]() { addDoneCandidate(line); });
-    connect(c, &Command::receivedResponse, this, [this, line]() {
-        if (state)
-            state->setProcessedIndex(line);
-    });
-    connect(c, &Command::done, this, [this, c, line]() {
-        if (!c->isError())
-            return;
-        const int at = doneCandidates.indexOf(line);
-        if (at >= 0)
-            doneCandidates.remove(at);
-    });
+    label(command, state->nextIndex() - 1);
+}
+
+int ExecutionIndexesControl::Impl::lineOf(const Command &command) const
+{
+    // The run's own lines, labelled when they were made.
+    if (command.context().data() != executor)
+        return -1;
+    const ProgramCommand meta(const_cast<Command *>(&command));
+    return meta.executorId() == id ? meta.lineIndex() : -1;
+}
+
+void ExecutionIndexesControl::Impl::onSent(const Command &command)
+{
+    const int line = lineOf(command);
+    if (line >= 0)
+        addDoneCandidate(line);
+}
+
+void ExecutionIndexesControl::Impl::onAnswered(const Command &command)
+{
+    const int line = lineOf(command);
+    if (line >= 0 && state)
+        state->setProcessedIndex(line);
+}
+
+void ExecutionIndexesControl::Impl::onReleased(const Command &command)
+{
+    if (!command.isError())
+        return;
+    const int line = lineOf(command);
+    const int at = line >= 0 ? doneCandidates.indexOf(line) : -1;
+    if (at >= 0)
+        doneCandidates.remove(at);
 }
 
 void ExecutionIndexesControl::Impl::onReplaced(const ProgramExecutor::SPtr &replacing)
@@ -186,6 +210,9 @@ ExecutionIndexesControl::ExecutionIndexesControl(const ProgramExecutor::SPtr &ex
             [impl](ExecutionContext *c) { impl->onStarted(c); });
     connect(e->executableSignals(), &ExecutableSignals::done, impl, [impl]() { impl->onExecutorDone(); });
     connect(e, &ProgramExecutor::cmdCreated, impl, [impl](const TCommand &c) { impl->onCommand(c); });
+    connect(e, &ProgramExecutor::lineSent, impl, [impl](const TCommand &c) { impl->onSent(*c); });
+    connect(e, &ProgramExecutor::lineAnswered, impl, [impl](const TCommand &c) { impl->onAnswered(*c); });
+    connect(e, &ProgramExecutor::lineReleased, impl, [impl](Command &c) { impl->onReleased(c); });
     if (auto *bindable = qobject_cast<BindableExecutor *>(e))
         connect(bindable, &BindableExecutor::cmdReplaced, impl,
                 [impl](const ProgramExecutor::SPtr &r) { impl->onReplaced(r); });

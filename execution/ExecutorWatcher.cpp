@@ -31,7 +31,9 @@ ExecutorWatcher::ExecutorWatcher(controller::CncDataProvider *dataProvider, cons
     connect(m_heartbeat, &QTimer::timeout, this, &ExecutorWatcher::beat);
     setClock(nullptr);
     if (ProgramExecutor *e = executor.data()) {
-        connect(e, &ProgramExecutor::cmdCreated, this, &ExecutorWatcher::watchCommand);
+        // Once for the run, not for each of its lines.
+        connect(e, &ProgramExecutor::lineSent, this, &ExecutorWatcher::onLineSent);
+        connect(e, &ProgramExecutor::lineReleased, this, &ExecutorWatcher::onLineReleased);
         connect(e->executableSignals(), &ExecutableSignals::started, this, &ExecutorWatcher::onStarted);
         if (auto *bindable = qobject_cast<BindableExecutor *>(e))
             connect(bindable, &BindableExecutor::cmdReplaced, this, &ExecutorWatcher::onReplaced);
@@ -87,26 +89,23 @@ int ExecutorWatcher::safeExtraDelay(const Command &command) const
     }
 }
 
-void ExecutorWatcher::watchCommand(const TCommand &command)
+void ExecutorWatcher::onLineSent(const TCommand &command)
 {
-    if (!command)
+    if (!command || !m_watchTimer->isActive())
         return;
-    Command *c = command.data();
-    connect(c, &Command::sent, this, [this, c]() {
-        if (!m_watchTimer->isActive())
-            return;
-        const int extra = safeExtraDelay(*c);
-        if (extra < 1)
-            return;
-        const int remaining = remainingMs();
-        qDebug() << "[prog_watch]"
-                 << "watch timer interval corrected with +" << extra << (remaining + extra);
-        startPeriod(remaining + extra, false);
-    });
-    connect(c, &Command::done, this, [this]() {
-        if (m_watchTimer->isActive())
-            ++m_activity;
-    });
+    const int extra = safeExtraDelay(*command);
+    if (extra < 1)
+        return;
+    const int remaining = remainingMs();
+    qDebug() << "[prog_watch]"
+             << "watch timer interval corrected with +" << extra << (remaining + extra);
+    startPeriod(remaining + extra, false);
+}
+
+void ExecutorWatcher::onLineReleased()
+{
+    if (m_watchTimer->isActive())
+        ++m_activity;
 }
 
 void ExecutorWatcher::startNextTick(ProgramExecutor *executor)

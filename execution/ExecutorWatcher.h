@@ -80,7 +80,9 @@ signals:
     void hangDetected();
 
 private:
-    void watchCommand(const controller::command::TCommand &command);
+    // A line of the run (a nested run's too) written, and let go.
+    void onLineSent(const controller::command::TCommand &command);
+    void onLineReleased();
     void onReplaced(const ProgramExecutor::SPtr &replacing);
     void onStarted();
     // extraDelay without letting a configuration fault out into the event loop.

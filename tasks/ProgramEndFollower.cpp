@@ -54,10 +54,9 @@ void ProgramEndFollower::onRunDone(bool completed)
 
 void ProgramEndFollower::followRun(ProgramExecutor *run, QObject *context)
 {
-    connect(run, &ProgramExecutor::cmdCreated, context, [this, run](const TCommand &command) {
-        if (!command || command->context().data() != run)
-            return;
-        connect(command.data(), &Command::sent, this, [this](const TCommand &sent) { onRunLineSent(sent); });
+    connect(run, &ProgramExecutor::lineSent, context, [this, run](const TCommand &sent) {
+        if (sent->context().data() == run)
+            onRunLineSent(sent);
     });
     connect(run->executableSignals(), &ExecutableSignals::done, context, [this, run]() {
         controller::BoardOwner::Acting acting(qobject_cast<controller::BoardHold *>(run->sequenceHold()));

@@ -43,12 +43,31 @@ Console::~Console()
 
 void Console::onInitDone()
 {
-    if (controller::ISendQueue *queue = appSendQueue()) {
-        // Queued: the echo comes after the write's own turn, so that the
-        // command's other listeners (the executor's line marks) come first.
-        connect(queue->events(), &controller::QueueEvents::commandSent, this, &Console::onCommandSent,
-                Qt::QueuedConnection);
+    m_initDone = true;
+    follow();
+}
+
+void Console::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    follow();
+}
+
+void Console::follow()
+{
+    controller::ISendQueue *queue = m_initDone ? appSendQueue() : nullptr;
+    const bool wanted = queue && !isHidden();
+    if (wanted == static_cast<bool>(m_following))
+        return;
+    if (!wanted) {
+        disconnect(m_following);
+        m_following = {};
+        return;
     }
+    // Queued: the echo comes after the write's own turn, so that the
+    // command's other listeners (the executor's line marks) come first.
+    m_following = connect(queue->events(), &controller::QueueEvents::commandSent, this, &Console::onCommandSent,
+                          Qt::QueuedConnection);
 }
 
 void Console::sendCommand(bool fromButton)

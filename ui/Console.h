@@ -35,6 +35,12 @@ class Console;
 //
 // The text changes of an interval (40 ms unless set) are laid out and
 // shown together, so that a fast run's lines cost the run little.
+//
+// A console hidden (by the operator, or by "panelConsoleVisible") follows
+// no command: a run's lines cost it nothing, not even the queued echo of
+// each. Shown again, it shows the commands written from then on, after
+// what it showed before it was hidden; the replies of the lines it showed
+// still come.
 class ConsoleEditBatch;
 
 class Console : public QWidget, public MainProviderInheritable
@@ -66,6 +72,10 @@ public:
     void setEditInterval(int ms);
     bool isCommandShown(const controller::command::TCommand &command) const;
     Ui::Console *form() const { return ui; }
+    // Whether the console follows the commands written (it is not hidden).
+    bool isFollowing() const { return static_cast<bool>(m_following); }
+
+    void setVisible(bool visible) override;
 
 protected:
     void onInitDone() override;
@@ -80,7 +90,11 @@ private:
     QString busyReason() const;
     void onCommandSent(const controller::command::TCommand &command);
     bool tryCollapseRepeat(const QString &text);
+    // Follows the commands while the console is not hidden.
+    void follow();
 
     Ui::Console *ui;
     ConsoleEditBatch *m_batch;
+    QMetaObject::Connection m_following;
+    bool m_initDone = false;
 };

@@ -12,6 +12,7 @@
 #include "core/ObjectHelpers.h"
 #include "core/Postable.h"
 #include "execution/ActiveProgramHolder.h"
+#include "execution/ProgramCommand.h"
 #include "input/Actions.h"
 #include "input/ui/WindowActions.h"
 #include "execution/BindableExecutor.h"
@@ -300,19 +301,20 @@ void MainView::connectExecutorSignals()
         resetLineStates();
         selectLine(-1);
     });
-    connect(executor, &ProgramExecutor::cmdCreated, context,
-            [this, executor, program](const controller::command::TCommand &command) {
-                // Commands of nested runs (subprograms, macros) are not the program's lines.
-                if (!command || command->context().data() != executor)
-                    return;
-                const int line = program->nextIndex() - 1;
-                QObject *tracker = m_trackedExecutor;
-                connect(command.data(), &controller::command::Command::sent, tracker,
-                        [this, line]() { markLine(line, TableProgramData::Sent); });
-                connect(command.data(), &controller::command::Command::receivedResponse, tracker,
-                        [this, line](const controller::command::TCommand &answered) {
-                            markResponse(line, answered->responsesText());
-                        });
+    // Once for the run, not for each line: the line a command is was
+    // labelled on it when it was made. Commands of nested runs
+    // (subprograms, macros) are not the program's lines.
+    const auto lineOf = [executor](const controller::command::TCommand &command) {
+        return command && command->context().data() == executor ? ProgramCommand(command.data()).lineIndex() : -1;
+    };
+    connect(executor, &ProgramExecutor::lineSent, context, [this, lineOf](const controller::command::TCommand &command) {
+        if (const int line = lineOf(command); line >= 0)
+            markLine(line, TableProgramData::Sent);
+    });
+    connect(executor, &ProgramExecutor::lineAnswered, context,
+            [this, lineOf](const controller::command::TCommand &answered) {
+                if (const int line = lineOf(answered); line >= 0)
+                    markResponse(line, answered->responsesText());
             });
     if (auto *bindable = qobject_cast<BindableExecutor *>(executor)) {
         connect(bindable, &BindableExecutor::cmdReplaced, context,

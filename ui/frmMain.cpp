@@ -83,6 +83,7 @@
 #include "widgets/ScreenFit.h"
 #include "widgets/ThemeManager.h"
 
+#include <QLayout>
 #include <QTimer>
 #include <QApplication>
 #include <QCloseEvent>
@@ -686,13 +687,9 @@ void frmMain::onMainExecutorChanged()
         m_taskbarProgress->setValue(guard->nextIndex());
         m_taskbarProgress->show();
     });
-    connect(raw, &ProgramExecutor::cmdCreated, context, [this, raw, guard](controller::command::TCommand command) {
-        if (!command || command->context().data() != raw)
-            return;
-        connect(command.data(), &controller::command::Command::receivedResponse, this, [this, guard]() {
-            if (m_taskbarProgress && guard)
-                m_taskbarProgress->setValue(guard->nextIndex());
-        });
+    connect(raw, &ProgramExecutor::lineAnswered, context, [this, raw, guard](const controller::command::TCommand &command) {
+        if (command->context().data() == raw && m_taskbarProgress && guard)
+            m_taskbarProgress->setValue(guard->nextIndex());
     });
     m_programEnds->followRun(raw, context);
 }
@@ -753,13 +750,7 @@ void frmMain::showEvent(QShowEvent *event)
     if (!m_taskbarMade && !m_taskbarProgress) {
         m_taskbarMade = true;
         m_taskbarProgress = TaskbarProgress::create(this);
-        // The settings dialog is built and polished once the window has
-        // shown, not at its first opening: that opening only shows the
-        // current values, as every later one does.
-        QTimer::singleShot(0, this, [this]() {
-            if (!m_settingsDialog)
-                settingsDialog()->ensurePolished();
-        });
+        buildDialogsAhead();
     }
 }
 
@@ -896,7 +887,7 @@ void frmMain::on_actionCNC_Controller_triggered()
         showCncControllerDialog(this, *info);
 }
 
-void frmMain::on_action_Properties_triggered()
+frmCncProperties *frmMain::propertiesDialog()
 {
     if (!m_propertiesDialog) {
         m_propertiesDialog = new frmCncProperties(this);
@@ -906,10 +897,18 @@ void frmMain::on_action_Properties_triggered()
                     if (m_view)
                         m_view->beforeConfigApply(difference);
                 });
-    } else if (!m_propertiesDialog->isVisible()) {
-        m_propertiesDialog->reopen();
     }
-    m_propertiesDialog->open();
+    return m_propertiesDialog;
+}
+
+void frmMain::on_action_Properties_triggered()
+{
+    // Built ahead or opened before: each opening starts on its first page.
+    const bool built = m_propertiesDialog;
+    frmCncProperties *dialog = propertiesDialog();
+    if (built && !dialog->isVisible())
+        dialog->reopen();
+    dialog->open();
 }
 
 void frmMain::on_action_Hot_keys_triggered()
@@ -957,17 +956,51 @@ void frmMain::on_actionDocumentation_triggered()
                                             QMessageBox::Ok));
 }
 
-void frmMain::on_actionATC_triggered()
+frmAtc *frmMain::toolsDialog()
 {
     if (!m_toolsDialog) {
         m_toolsDialog = new frmAtc(this, this);
         m_toolsDialog->setAttribute(Qt::WA_DeleteOnClose, false);
         if (m_view)
             connect(m_toolsDialog, &frmAtc::updateToolChangeSettings, m_view, &MainView::updateToolChangeSettings);
-    } else if (!m_toolsDialog->isVisible()) {
-        m_toolsDialog->reopen();
     }
-    m_toolsDialog->open();
+    return m_toolsDialog;
+}
+
+void frmMain::on_actionATC_triggered()
+{
+    // Built ahead (before the board was known) or opened before: its pages
+    // load what is stored now.
+    const bool built = m_toolsDialog;
+    frmAtc *dialog = toolsDialog();
+    if (built && !dialog->isVisible())
+        dialog->reopen();
+    dialog->open();
+}
+
+void frmMain::buildDialogsAhead()
+{
+    // The dialogs of the menu are built and polished once the window has
+    // shown, not at their first opening, which then only shows the current
+    // values as every later one does. One a turn, so that the window's
+    // thread is never held long.
+    const auto polish = [](QDialog *dialog) {
+        dialog->ensurePolished();
+        if (QLayout *layout = dialog->layout())
+            layout->activate();
+    };
+    QTimer::singleShot(0, this, [this, polish]() {
+        if (!m_settingsDialog)
+            polish(settingsDialog());
+        QTimer::singleShot(0, this, [this, polish]() {
+            if (!m_propertiesDialog)
+                polish(propertiesDialog());
+            QTimer::singleShot(0, this, [this, polish]() {
+                if (!m_toolsDialog)
+                    polish(toolsDialog());
+            });
+        });
+    });
 }
 
 void frmMain::on_actionJournal_triggered()

@@ -246,6 +246,9 @@ public:
     // The settings dialog, built at its first opening and kept (hidden
     // between openings); shown afresh with the current settings.
     frmSettings *settingsDialog();
+    frmCncProperties *propertiesDialog();
+    frmAtc *toolsDialog();
+    void buildDialogsAhead();
     void backupControllerSettings();
 
 private:

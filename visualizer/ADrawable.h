@@ -18,7 +18,10 @@ class TMatrix;
 // The view draws a frame only when what it shows has changed: a drawable
 // whose picture changes (its data marked for regeneration, moved, turned,
 // shown or hidden, a text of its painter pass changed) says so (changed),
-// and the tree passes it up to the renderer.
+// and the tree passes it up to the renderer. A drawable whose painter pass
+// alone changed, its GL picture staying as it was (the texts over the
+// view), says textChanged instead: the renderer then paints the texts over
+// the GL picture it kept, without drawing the scene again.
 class ADrawable : public QObject
 {
     Q_OBJECT
@@ -54,9 +57,12 @@ public:
 signals:
     // What the drawable shows is no longer what the view last drew.
     void changed();
+    // Only what its painter pass draws has changed.
+    void textChanged();
 
 protected:
     void notifyChanged() { emit changed(); }
+    void notifyTextChanged() { emit textChanged(); }
 
 private:
     bool m_visible = true;

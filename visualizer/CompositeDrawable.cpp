@@ -13,6 +13,7 @@ void CompositeDrawable::addDrawable(ADrawable *drawable)
         notifyChanged();
     });
     connect(drawable, &ADrawable::changed, this, &ADrawable::changed, Qt::UniqueConnection);
+    connect(drawable, &ADrawable::textChanged, this, &ADrawable::textChanged, Qt::UniqueConnection);
     notifyChanged();
 }
 
@@ -20,8 +21,10 @@ void CompositeDrawable::removeDrawable(ADrawable *drawable)
 {
     if (!m_children.removeOne(drawable))
         return;
-    if (!m_children.contains(drawable))
+    if (!m_children.contains(drawable)) {
         disconnect(drawable, &ADrawable::changed, this, &ADrawable::changed);
+        disconnect(drawable, &ADrawable::textChanged, this, &ADrawable::textChanged);
+    }
     notifyChanged();
 }
 

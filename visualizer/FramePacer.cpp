@@ -50,6 +50,12 @@ void FramePacer::repaintDone(double wallMs, qint64 endMs)
     m_nextFrameMs = std::max(m_nextFrameMs, endMs + waitAfter(wallMs));
 }
 
+void FramePacer::textFrameDone(double costMs, qint64 endMs)
+{
+    const double spent = std::isfinite(costMs) && costMs > 0.0 ? costMs : 0.0;
+    m_nextFrameMs = endMs + waitAfter(spent);
+}
+
 qint64 FramePacer::waitAfter(double costMs) const
 {
     const double s = share();

@@ -77,6 +77,10 @@ public:
     // rest rebuilt and uploaded data, which the budget does not answer
     // for). True when the vertex budget changed.
     bool frameDone(double costMs, double drawMs, qint64 endMs, int vertices);
+    // A frame that only painted the texts again over the kept scene: it is
+    // paid off at the share as every frame is, but says nothing of the
+    // scene's detail (it drew no vertex).
+    void textFrameDone(double costMs, qint64 endMs);
     // A repaint of the view's widget that cost wallMs (the frame in it and
     // the widget's work around it) ended at endMs: the next frame waits for
     // the whole of it to be paid off at the share.

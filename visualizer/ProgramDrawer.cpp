@@ -129,10 +129,12 @@ void ProgramDrawer::followAnswers(ProgramExecutor *executor, const std::function
 {
     if (!executor)
         return;
-    connect(executor, &ProgramExecutor::cmdCreated, this, [this, executor, function](const controller::command::TCommand &c) {
-        if (c && c->context().data() == executor)
-            connect(c.data(), &controller::command::Command::receivedResponse, this, function);
-    });
+    // Once for the run, not for each of its lines.
+    connect(executor, &ProgramExecutor::lineAnswered, this,
+            [executor, function](const controller::command::TCommand &c) {
+                if (c->context().data() == executor)
+                    function();
+            });
 }
 
 void ProgramDrawer::onExecutionStarted(ProgramExecutor *executor)

@@ -10,12 +10,16 @@ void ProxyDrawable::setTarget(ADrawable *target)
 {
     if (target == m_target)
         return;
-    if (m_target)
+    if (m_target) {
         disconnect(m_target, &ADrawable::changed, this, &ADrawable::changed);
+        disconnect(m_target, &ADrawable::textChanged, this, &ADrawable::textChanged);
+    }
     m_target = target;
     // The chain passes the target's changes on, a proxy's too.
-    if (m_target)
+    if (m_target) {
         connect(m_target, &ADrawable::changed, this, &ADrawable::changed);
+        connect(m_target, &ADrawable::textChanged, this, &ADrawable::textChanged);
+    }
     notifyChanged();
 }
 

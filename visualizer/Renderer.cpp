@@ -10,7 +10,10 @@
 #include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QGLFormat>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
+#include <QOpenGLTextureBlitter>
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QTimerEvent>
@@ -109,6 +112,7 @@ Renderer::Renderer(QObject *parent)
 Renderer::~Renderer()
 {
     m_frameTimer.stop();
+    dropKeptScene();
     delete m_program;
 }
 
@@ -120,6 +124,7 @@ void Renderer::addDrawable(ADrawable *drawable)
         requestFrame();
     });
     connect(drawable, &ADrawable::changed, this, &Renderer::requestFrame);
+    connect(drawable, &ADrawable::textChanged, this, &Renderer::requestTextFrame);
     requestFrame();
 }
 
@@ -127,6 +132,12 @@ void Renderer::requestFrame()
 {
     if (!m_painting)
         m_frameRequested = true;
+}
+
+void Renderer::requestTextFrame()
+{
+    if (!m_painting)
+        m_textRequested = true;
 }
 
 bool Renderer::isOnScreen() const
@@ -164,6 +175,14 @@ void Renderer::setShaderFiles(const QString &vertexFile, const QString &fragment
 
 void Renderer::initializeGL()
 {
+    // A new context: what was kept belonged to the old one.
+    delete m_sceneCache;
+    m_sceneCache = nullptr;
+    delete m_blitter;
+    m_blitter = nullptr;
+    m_sceneKept = false;
+    m_keepFailed = false;
+    m_frameRequested = true;
     initializeOpenGLFunctions();
     if (buildShaderProgram())
         qDebug() << "shader program created";
@@ -251,21 +270,43 @@ void Renderer::paintGL()
         return;
     QElapsedTimer clock;
     clock.start();
+    // The scene stays as the last frame drew it: only the texts over it
+    // are painted again (also for a repaint the window system asked for).
+    // Only a text asked for this frame: whatever it costs, it says nothing
+    // of the scene's detail.
+    const bool textAsked = !m_frameRequested && !m_animating;
+    bool textOnly = textAsked && m_sceneKept && m_sceneCache && m_sceneCache->size() == framebufferSize();
     m_frameRequested = false;
+    m_textRequested = false;
     m_painting = true;
     ShaderDrawable::takeRegenerationMs();
     QPainter painter(paintDevice());
     painter.beginNativePainting();
-    glPass();
+    if (textOnly && !putBackScene()) {
+        textOnly = false;
+        m_keepFailed = true;
+    }
+    if (!textOnly)
+        m_sceneKept = drawScene();
     painter.endNativePainting();
     painterPass(painter);
     ++m_frameCounter;
     painter.end();
     m_painting = false;
     const double cost = double(clock.nsecsElapsed()) / 1e6;
+    if (textOnly) {
+        ++m_frameStatistics.textFrames;
+        m_frameStatistics.textMs += cost;
+        m_pacer.textFrameDone(cost, m_clock.elapsed());
+        return;
+    }
     ++m_frameStatistics.frames;
     m_frameStatistics.totalMs += cost;
     m_frameStatistics.longestMs = std::max(m_frameStatistics.longestMs, cost);
+    if (textAsked) {
+        m_pacer.textFrameDone(cost, m_clock.elapsed());
+        return;
+    }
     const double drawing = cost - ShaderDrawable::takeRegenerationMs();
     if (m_pacer.frameDone(cost, drawing, m_clock.elapsed(), m_verticesDrawn)) {
         qDebug().noquote() << QStringLiteral("[opengl] A frame of %1 vertices took %2 ms: the scene now keeps to "
@@ -275,6 +316,103 @@ void Renderer::paintGL()
                                   .arg(m_pacer.vertexBudget());
         emit vertexBudgetChanged(m_pacer.vertexBudget());
     }
+}
+
+QSize Renderer::framebufferSize() const
+{
+    const QPaintDevice *device = paintDevice();
+    if (!device)
+        return QSize();
+    const qreal ratio = device->devicePixelRatioF();
+    return QSize(qRound(device->width() * ratio), qRound(device->height() * ratio));
+}
+
+bool Renderer::drawScene()
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    const QSize size = framebufferSize();
+    if (m_keepFailed || !context || size.isEmpty() || !QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) {
+        glPass();
+        return false;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    // Kept only where the widget draws into a framebuffer object of its
+    // own (QOpenGLWidget), which is resolved into the texture as it is. A
+    // window's own framebuffer (QGLWidget) does not resolve into one the
+    // same way on every driver: there every frame draws the scene, and a
+    // frame that only a text asked for still leaves the detail alone.
+    const GLuint own = context->defaultFramebufferObject();
+    if (own == 0) {
+        glPass();
+        return false;
+    }
+    const QRect rect(QPoint(0, 0), size);
+    if (!m_sceneCache || m_sceneCache->size() != size) {
+        delete m_sceneCache;
+        m_sceneCache = new QOpenGLFramebufferObject(size, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
+        glBindFramebuffer(GL_FRAMEBUFFER, own);
+    }
+    bool kept = m_sceneCache->isValid();
+    if (kept) {
+        // Copied, resolved when it is multisampled.
+        glPass();
+        QOpenGLFramebufferObject::blitFramebuffer(m_sceneCache, rect, nullptr, rect, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        kept = glGetError() == GL_NO_ERROR;
+        if (!kept)
+            return dropAfterFailure();
+    }
+    if (!kept) {
+        glBindFramebuffer(GL_FRAMEBUFFER, own);
+        dropAfterFailure();
+        glPass();
+        return false;
+    }
+    return true;
+}
+
+bool Renderer::dropAfterFailure()
+{
+    qDebug().noquote() << "[opengl] The view's frame cannot be kept: every frame draws the scene.";
+    m_keepFailed = true;
+    dropKeptScene();
+    return false;
+}
+
+bool Renderer::putBackScene()
+{
+    if (!m_blitter) {
+        m_blitter = new QOpenGLTextureBlitter;
+        if (!m_blitter->create()) {
+            delete m_blitter;
+            m_blitter = nullptr;
+            return false;
+        }
+    }
+    const QSize size = framebufferSize();
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glViewport(0, 0, size.width(), size.height());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    const QRect rect(QPoint(0, 0), size);
+    m_blitter->bind();
+    m_blitter->blit(m_sceneCache->texture(), QOpenGLTextureBlitter::targetTransform(QRectF(rect), rect),
+                    QOpenGLTextureBlitter::OriginBottomLeft);
+    m_blitter->release();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    return true;
+}
+
+void Renderer::dropKeptScene()
+{
+    // GL objects go with their context current, which the view makes so
+    // before it deletes the renderer.
+    delete m_sceneCache;
+    m_sceneCache = nullptr;
+    delete m_blitter;
+    m_blitter = nullptr;
+    m_sceneKept = false;
 }
 
 void Renderer::repaintDone(double ms)
@@ -594,7 +732,7 @@ void Renderer::timerEvent(QTimerEvent *event)
 void Renderer::frameTick()
 {
     // The picture is what the view last drew: nothing to do.
-    if (!m_frameRequested && !m_animating)
+    if (!m_frameRequested && !m_textRequested && !m_animating)
         return;
     // The last frame's share of the thread is not spent yet: this tick
     // leaves the thread to the link.
@@ -617,7 +755,8 @@ void Renderer::linkQuiet()
         return;
     const qint64 now = m_clock.elapsed();
     m_lastQuietMs = now;
-    if (!m_updatesEnabled || !m_pacer.mayDraw(now) || (!m_frameRequested && !m_animating) || !isOnScreen())
+    if (!m_updatesEnabled || !m_pacer.mayDraw(now) || (!m_frameRequested && !m_textRequested && !m_animating)
+        || !isOnScreen())
         return;
     if (m_animating)
         animationStep();

@@ -22,7 +22,9 @@
 
 class ADrawable;
 class OctantView;
+class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
+class QOpenGLTextureBlitter;
 class QPainter;
 
 // Paints the tree of drawables into its GL widget: a GL pass that draws every
@@ -44,6 +46,19 @@ class QPainter;
 // (ADrawable::changed), the camera moved, a setting changed, a preset move
 // goes on (requestFrame). A view whose picture stays costs nothing. Preset
 // moves last 0.2 s, however many frames that takes.
+//
+// The texts over the view change far more often than the scene (the send
+// buffer, the feed, the job time): a drawable whose painter pass alone
+// changed (ADrawable::textChanged) gets a text frame, which puts back the
+// GL picture of the last scene frame, kept in a texture, and paints the
+// texts over it. Text frames draw no vertex and tell the frame pacer
+// nothing of the scene's detail: the vertex budget follows the scene
+// frames alone, which come of what the operator does (turns the view,
+// loads or edits a program, runs it) and never of a text. The scene is
+// kept where the GL widget draws into a framebuffer object of its own
+// (QOpenGLWidget); with the window's own framebuffer (QGLWidget), or where
+// the driver cannot copy its frame, every frame draws the scene, and one
+// that only a text asked for still leaves the detail alone.
 //
 // The view shares the GUI thread with the link to the controller, and the
 // link comes first: a frame tick draws only when the frames so far have kept
@@ -73,6 +88,12 @@ public:
     void addDrawable(ADrawable *drawable);
     // The picture is to change: the next frame tick draws.
     void requestFrame();
+    // Only the texts of the painter pass are to change: the next frame tick
+    // paints them over the scene kept from the last frame.
+    void requestTextFrame();
+    bool isTextFrameRequested() const { return m_textRequested; }
+    // The last scene frame is kept for the text frames.
+    bool isSceneKept() const { return m_sceneKept; }
     // One tick of the frame timer: a frame when the picture changed and the
     // pacing lets it, a step of a preset move.
     void frameTick();
@@ -147,11 +168,15 @@ public:
     int measuredFps() const { return m_measuredFps; }
     int frameCount() const { return m_frameCounter; }
     // What the frames cost the GUI thread since the last reset.
+    // frames are those that drew the scene; text frames only put the kept
+    // scene back and painted the texts over it.
     struct FrameStatistics
     {
         int frames = 0;
         double totalMs = 0.0;
         double longestMs = 0.0;
+        int textFrames = 0;
+        double textMs = 0.0;
     };
     const FrameStatistics &frameStatistics() const { return m_frameStatistics; }
     void resetFrameStatistics() { m_frameStatistics = FrameStatistics(); }
@@ -224,6 +249,16 @@ private:
     void logGLInformation();
     void glPass();
     void painterPass(QPainter &painter);
+    // The size of the GL widget's framebuffer in device pixels.
+    QSize framebufferSize() const;
+    // The GL pass, its picture kept in a texture for the text frames; false
+    // when the driver cannot keep it (the scene is drawn all the same).
+    bool drawScene();
+    bool dropAfterFailure();
+    // Draws the kept scene into the widget's framebuffer; false when the
+    // driver cannot.
+    bool putBackScene();
+    void dropKeptScene();
     void startAnimation(double pitch, double yaw);
     void animationStep();
     void fitDistance();
@@ -252,7 +287,14 @@ private:
     // A frame is to be drawn; cleared as a frame starts. Changes made while
     // a frame is drawn are in that frame.
     bool m_frameRequested = true;
+    bool m_textRequested = false;
     bool m_painting = false;
+    // The last scene frame's GL picture, for the text frames.
+    QOpenGLFramebufferObject *m_sceneCache = nullptr;
+    QOpenGLTextureBlitter *m_blitter = nullptr;
+    bool m_sceneKept = false;
+    // The driver failed to copy a frame: every frame draws the scene.
+    bool m_keepFailed = false;
     int m_verticesDrawn = 0;
     bool m_antialiasing = false;
     bool m_multisampling = false;

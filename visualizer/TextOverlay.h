@@ -101,14 +101,15 @@ public:
     void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) override;
 
 private:
-    // A text that changes is a picture that changes.
+    // A text that changes is painted again over the scene the view kept:
+    // the scene itself stays as it was drawn.
     template<typename T>
     void assign(T &field, const T &value)
     {
         if (field == value)
             return;
         field = value;
-        notifyChanged();
+        notifyTextChanged();
     }
     Renderer *m_renderer;
     int m_taskIteration = 0;

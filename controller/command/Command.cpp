@@ -192,7 +192,12 @@ void Command::startTimeout()
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, [this]() { emit responseTimeout(self()); });
+    connect(m_timer, &QTimer::timeout, this, [this]() {
+        const TCommand command = self();
+        emit responseTimeout(command);
+        if (m_writerObject)
+            m_writer->writtenTimedOut(command);
+    });
     m_timer->start(int(qMax<qint64>(0, m_timeout - m_elapsed.elapsed())));
 }
 
@@ -225,7 +230,10 @@ void Command::markSent()
     m_sent = true;
     m_elapsed.start();
     startTimeout();
-    emit sent(self());
+    const TCommand command = self();
+    emit sent(command);
+    if (m_context)
+        m_context->commandSent(*this);
 }
 
 void Command::markWithdrawn()
@@ -241,7 +249,10 @@ void Command::addResponse(const QString &line)
 {
     m_responses.append(line);
     onResponse();
-    emit receivedResponse(self());
+    const TCommand command = self();
+    emit receivedResponse(command);
+    if (m_context)
+        m_context->commandAnswered(*this);
 }
 
 void Command::appendResponse(const QString &line)
@@ -256,7 +267,16 @@ void Command::onResponse()
 
 void Command::deleterImpl()
 {
+    // Off the context's list first, as the first to hear of the end.
+    const TCommandContext context = m_context;
+    if (context)
+        context->removeCommand(this);
+    // The writer next: the room it frees lets the waiting lines go first.
+    if (m_writerObject)
+        m_writer->writtenReleased(*this);
     emit done();
+    if (context)
+        context->commandReleased(*this);
     m_context.reset();
     QObject::deleteLater();
 }

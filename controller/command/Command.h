@@ -21,6 +21,19 @@ class Command;
 // inside its own signal handlers.
 using TCommand = QSharedPointer<Command>;
 
+// The one who wrote a command (the send queue), told by the command itself
+// when it times out and when its last holder lets it go: no signal
+// connection of each line's own, of which a run makes thousands a second.
+class CommandWriter
+{
+public:
+    virtual void writtenTimedOut(const TCommand &command) = 0;
+    virtual void writtenReleased(Command &command) = 0;
+
+protected:
+    ~CommandWriter() = default;
+};
+
 // One unit of work for the controller: a text line or a single byte, with the
 // response lines that came back for it, an optional response time-out and the
 // signals that tell its clients when it was written, answered, timed out and
@@ -86,6 +99,19 @@ public:
     // Bound to a sequence's hold, which may be gone since.
     bool isBoundToSequence() const { return m_boundToSequence; }
 
+    // Who wrote it (see CommandWriter): the object that is the writer,
+    // which the command tells only while that object lives.
+    void setWriter(QObject *object, CommandWriter *writer)
+    {
+        m_writerObject = object;
+        m_writer = writer;
+    }
+
+    // Marks the command's context keeps on it, its own business (what it
+    // follows of the command).
+    int contextFlags() const { return m_contextFlags; }
+    void addContextFlags(int flags) { m_contextFlags |= flags; }
+
     // Milliseconds without the completing line after writing; 0 for none.
     void setTimeout(int ms);
     QString debugString() const;
@@ -149,6 +175,9 @@ private:
     bool m_boundToSequence = false;
     bool m_withdrawn = false;
     QPointer<QObject> m_boardHold;
+    int m_contextFlags = 0;
+    QPointer<QObject> m_writerObject;
+    CommandWriter *m_writer = nullptr;
 };
 
 } // namespace controller::command

@@ -38,9 +38,9 @@ QObject *CommandContext::sequenceHold() const
 
 void CommandContext::addCommand(Command *command)
 {
+    // The command leaves the list itself when it is let go (Command::deleterImpl).
     m_commands.append(command);
     updateEmpty();
-    connect(command, &Command::done, this, [this, command]() { removeCommand(command); });
 }
 
 void CommandContext::removeCommand(Command *command)

@@ -61,6 +61,14 @@ protected:
     virtual void deleterImpl();
     // Runs right after the context became empty.
     virtual void onEmpty() {}
+    // Told by each command of this context itself, with no signal
+    // connection of the command's own (a run writes thousands of lines a
+    // second): the command was written (after its sent), answered (its
+    // completing line, after its receivedResponse), and let go by its last
+    // holder (after its done, the command being deleted).
+    virtual void commandSent(Command &command) { Q_UNUSED(command) }
+    virtual void commandAnswered(Command &command) { Q_UNUSED(command) }
+    virtual void commandReleased(Command &command) { Q_UNUSED(command) }
 
 private:
     friend class Command;

@@ -49,6 +49,8 @@ Connection::Connection(QObject *parent, ThreadMode mode)
         m_thread->setObjectName(QStringLiteral("link"));
         m_flow = new LinkFlow;
         m_flow->moveToThread(m_thread);
+        m_deliveryContext = m_flow;
+        m_deliveryClock.start();
         // On the link's thread: what the flow says is posted to this one.
         connect(
             m_flow, &LinkFlow::received, m_flow,
@@ -142,12 +144,68 @@ void Connection::onLink(std::function<void()> call)
         call();
         return;
     }
+    // What goes to the link keeps its order: the lines gathered first.
+    flushHandOns();
     postToObject(m_flow, std::move(call));
+}
+
+void Connection::flushHandOns()
+{
+    if (m_handOns.isEmpty() || !m_flow)
+        return;
+    LinkFlow *flow = m_flow;
+    QVector<HandedOn> lines;
+    lines.swap(m_handOns);
+    postToObject(m_flow, [flow, lines = std::move(lines)]() {
+        for (const HandedOn &line : lines)
+            flow->enqueue(line.bytes, line.number);
+    });
+}
+
+void Connection::setDeliveryInterval(int ms)
+{
+    const int interval = std::max(0, ms);
+    m_deliveryIntervalMs = interval;
+    onLink([this, interval]() { m_linkDeliveryIntervalMs = interval; });
 }
 
 void Connection::toHost(std::function<void()> call)
 {
-    postToObject(this, std::move(call));
+    // On the link's thread: gathered, and handed over together. The first
+    // call after a quiet spell goes at once, behind the link's present
+    // work; those that follow within the interval wait for its end.
+    // A batch that has grown large goes at once: the board answers fast,
+    // and each call is worth its wake-up.
+    m_toHost.push_back(std::move(call));
+    if (m_deliveryArmed && m_toHost.size() >= maxGathered)
+        deliverToHost();
+    if (m_deliveryArmed || m_toHost.empty())
+        return;
+    m_deliveryArmed = true;
+    const quint64 serial = ++m_deliverySerial;
+    const qint64 now = m_deliveryClock.elapsed();
+    const qint64 wait = m_lastDeliveryMs < 0 ? 0 : m_lastDeliveryMs + m_linkDeliveryIntervalMs - now;
+    const auto deliver = [this, serial]() {
+        if (serial == m_deliverySerial && m_deliveryArmed)
+            deliverToHost();
+    };
+    if (wait <= 0)
+        postToObject(m_deliveryContext, deliver);
+    else
+        postToObjectDelayed(m_deliveryContext, int(wait), deliver);
+}
+
+void Connection::deliverToHost()
+{
+    m_deliveryArmed = false;
+    m_lastDeliveryMs = m_deliveryClock.elapsed();
+    std::vector<std::function<void()>> calls;
+    calls.swap(m_toHost);
+    postToObject(this, [this, calls = std::move(calls)]() {
+        ++m_deliveries;
+        for (const std::function<void()> &call : calls)
+            call();
+    });
 }
 
 void Connection::toHostOf(quint64 generation, std::function<void()> call)
@@ -320,8 +378,11 @@ void Connection::handOn(const QByteArray &line, int number)
         qWarning().noquote() << "[ctrl]" << "A line handed on to a link without a line flow is not written";
         return;
     }
-    LinkFlow *flow = m_flow;
-    onLink([flow, bytes = QByteArray(line.constData(), line.size()), number]() { flow->enqueue(bytes, number); });
+    // Gathered through this thread's turn and handed to the link together:
+    // a run hands on thousands of lines a second.
+    if (m_handOns.isEmpty())
+        postToObject(this, [this]() { flushHandOns(); });
+    m_handOns.append({QByteArray(line.constData(), line.size()), number});
 }
 
 void Connection::writeByte(int byte)

@@ -6,12 +6,14 @@
 #include "core/GenericFactory.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVector>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Thread;
 
@@ -98,6 +100,20 @@ public:
     // settled, as a test does before it looks at what the board received.
     void afterLinkWork(std::function<void()> call);
     bool isPollStalled() const { return m_pollStalled; }
+    // With its own thread: what the link tells this thread (the lines read,
+    // those written, a closed transport ...) is handed over in order, all
+    // that one turn of the link's thread tells together (a read of many
+    // answers is one wake-up of this thread, not one for each). With an
+    // interval, the first call after a quiet spell goes at once and those
+    // that follow are gathered for that long (a large batch goes at once).
+    // None by default: the program's run keeps its resume point by what the
+    // board reported before a reset's banner, which a delayed hand-over
+    // would let this thread see too late.
+    static constexpr int defaultDeliveryIntervalMs = 0;
+    void setDeliveryInterval(int ms);
+    int deliveryInterval() const { return m_deliveryIntervalMs; }
+    // How many times what the link told was handed over to this thread.
+    int deliveries() const { return m_deliveries; }
 
     void setReopenDelay(int ms) { m_reopenDelayMs = ms; }
     int reopenDelay() const { return m_reopenDelayMs; }
@@ -163,6 +179,10 @@ private:
     void onLink(std::function<void()> call);
     // From the link's thread: runs the call on this object's thread.
     void toHost(std::function<void()> call);
+    // On the link's thread: the calls gathered go to this thread.
+    void deliverToHost();
+    // The lines handed on in this thread's turn go to the link.
+    void flushHandOns();
     // As toHost, for what a transport said: void once another transport
     // was attached after it.
     void toHostOf(quint64 generation, std::function<void()> call);
@@ -180,6 +200,25 @@ private:
     quint64 m_generation = 0;
     // The generation of the flow's transport, touched on the link's thread only.
     quint64 m_linkGeneration = 0;
+    // Lines handed on and not yet posted to the link.
+    struct HandedOn
+    {
+        QByteArray bytes;
+        int number = -1;
+    };
+    QVector<HandedOn> m_handOns;
+    int m_deliveryIntervalMs = defaultDeliveryIntervalMs;
+    int m_deliveries = 0;
+    // Touched on the link's thread only: the calls for this thread not yet
+    // handed over, and when the last went.
+    QObject *m_deliveryContext = nullptr;
+    std::vector<std::function<void()>> m_toHost;
+    bool m_deliveryArmed = false;
+    quint64 m_deliverySerial = 0;
+    static constexpr size_t maxGathered = 64;
+    QElapsedTimer m_deliveryClock;
+    qint64 m_lastDeliveryMs = -1;
+    int m_linkDeliveryIntervalMs = defaultDeliveryIntervalMs;
     std::unique_ptr<ConnectionSettings> m_settings;
     int m_reopenDelayMs = 1000;
     int m_openTimeoutMs = 10000;

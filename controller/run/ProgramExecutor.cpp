@@ -76,6 +76,9 @@ void ProgramExecutor::followNested(const SPtr &nested)
         return;
     ProgramExecutor *inner = nested.data();
     connect(inner, &ProgramExecutor::cmdCreated, this, &ProgramExecutor::cmdCreated);
+    connect(inner, &ProgramExecutor::lineSent, this, &ProgramExecutor::lineSent);
+    connect(inner, &ProgramExecutor::lineAnswered, this, &ProgramExecutor::lineAnswered);
+    connect(inner, &ProgramExecutor::lineReleased, this, &ProgramExecutor::lineReleased);
     connect(inner->executableSignals(), &ExecutableSignals::errorOccurred, this,
             [this, inner]() { copyError(*inner); });
     connect(inner->executableSignals(), &ExecutableSignals::done, this, [this, inner]() {
@@ -87,7 +90,14 @@ void ProgramExecutor::followNested(const SPtr &nested)
 
 void ProgramExecutor::postNextStep()
 {
-    poster()->post([this]() { doSendNext(); });
+    // One step waiting is enough: it looks at everything there is then.
+    if (m_stepPosted)
+        return;
+    m_stepPosted = true;
+    poster()->post([this]() {
+        m_stepPosted = false;
+        doSendNext();
+    });
 }
 
 bool ProgramExecutor::isProgramEnd(const QString &commandText)
@@ -166,8 +176,21 @@ bool ProgramExecutor::canSendNext() const
 
 void ProgramExecutor::doSendNext()
 {
-    if (!canSendNext())
-        return;
+    // Several lines a step while the queue takes them at once: a step is a
+    // posted call, and a posted call for each line of a fast run costs more
+    // than the line itself. A later step follows every step that sent.
+    bool sentAny = false;
+    for (int i = 0; i < linesPerStep && canSendNext(); ++i) {
+        if (!sendOne())
+            break;
+        sentAny = true;
+    }
+    if (sentAny)
+        postNextStep();
+}
+
+bool ProgramExecutor::sendOne()
+{
     struct Busy
     {
         bool &flag;
@@ -176,32 +199,33 @@ void ProgramExecutor::doSendNext()
     } busy(m_busy);
 
     if (m_sendQueue && stoppedByRefusal())
-        return;
+        return false;
     if (!m_pendingCommand) {
         TCommand command = nextCommand();
         if (!command || isAborted()) {
             m_pendingCommand.reset();
-            return;
+            return false;
         }
         m_pendingCommand = command;
+        command->addContextFlags(Announced);
         emit cmdCreated(command);
         // A listener may have stopped the run.
         if (!m_pendingCommand || !isActive())
-            return;
+            return false;
     }
     if (!m_sendQueue)
-        return;
+        return false;
     if (m_sendQueue->pendingCount(this) > 0)
-        return;
+        return false;
     if (const QString refusal = m_sendQueue->refusal(*m_pendingCommand); !refusal.isEmpty()) {
         failRefused(m_pendingCommand, refusal);
-        return;
+        return false;
     }
     // Asked now, not when the line was made: the machine may have been
     // taken since.
     if (const QString refusal = motionRefusal(*m_pendingCommand); !refusal.isEmpty()) {
         failRefused(m_pendingCommand, refusal);
-        return;
+        return false;
     }
     // Another sequence holds the board: the line would never go between its
     // lines, and the run would wait for nothing.
@@ -212,17 +236,17 @@ void ProgramExecutor::doSendNext()
             // ends the run; its next line is no failure of the run's.
             const controller::BoardHold *hold = controller::BoardOwner::holdOf(*m_pendingCommand);
             if (m_pendingCommand->isBoundToSequence() && (!hold || hold->isReleased()))
-                return;
+                return false;
             failRefused(m_pendingCommand, m_owner->refusal(*m_pendingCommand));
-            return;
+            return false;
         }
     }
     if (!m_sendQueue->send(m_pendingCommand))
-        return;
+        return false;
     const TCommand command = std::move(m_pendingCommand);
     m_pendingCommand.reset();
     watchCommand(command);
-    postNextStep();
+    return true;
 }
 
 bool ProgramExecutor::stoppedByRefusal()
@@ -276,13 +300,49 @@ void ProgramExecutor::failRefused(const TCommand &command, const QString &refusa
 
 void ProgramExecutor::watchCommand(const TCommand &command)
 {
-    connect(command.data(), &controller::command::Command::receivedResponse, this, [this](const TCommand &c) {
-        if (c->isOk() || error().isError())
-            return;
-        setError(describeError(error::CommandCategory::fromCommand(c)));
-    });
-    connect(command.data(), &controller::command::Command::done, this, [this]() { postNextStep(); });
+    // Its answer and its end come through commandAnswered and
+    // commandReleased when it is one of this executor's; one of another
+    // context tells through its signals.
+    if (command->context().data() == this) {
+        command->addContextFlags(Watched);
+    } else {
+        connect(command.data(), &controller::command::Command::receivedResponse, this,
+                [this](const TCommand &c) { failOnError(c); });
+        connect(command.data(), &controller::command::Command::done, this, [this]() { postNextStep(); });
+    }
     checkProgramEnd(command);
+}
+
+void ProgramExecutor::failOnError(const TCommand &command)
+{
+    if (command->isOk() || error().isError())
+        return;
+    setError(describeError(error::CommandCategory::fromCommand(command)));
+}
+
+// The executor's own commands; those of a nested executor come through its
+// signals, which followNested passes on.
+void ProgramExecutor::commandSent(controller::command::Command &command)
+{
+    if (command.contextFlags() & Announced)
+        emit lineSent(command.sharedFromThis());
+}
+
+void ProgramExecutor::commandAnswered(controller::command::Command &command)
+{
+    const TCommand answered = command.sharedFromThis();
+    if (command.contextFlags() & Announced)
+        emit lineAnswered(answered);
+    if (command.contextFlags() & Watched)
+        failOnError(answered);
+}
+
+void ProgramExecutor::commandReleased(controller::command::Command &command)
+{
+    if (command.contextFlags() & Announced)
+        emit lineReleased(command);
+    if (command.contextFlags() & Watched)
+        postNextStep();
 }
 
 void ProgramExecutor::checkProgramEnd(const TCommand &command)

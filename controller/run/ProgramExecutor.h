@@ -82,11 +82,22 @@ public:
 
 signals:
     void cmdCreated(controller::command::TCommand command);
+    // For every command announced by cmdCreated whose context is the
+    // executor (a nested executor's too, see followNested): written,
+    // answered (its completing line) and let go by its last holder (being
+    // deleted then). Whoever follows a run's lines connects here once, not
+    // to each command.
+    void lineSent(const controller::command::TCommand &command);
+    void lineAnswered(const controller::command::TCommand &command);
+    void lineReleased(controller::command::Command &command);
 
 protected:
     // Runs when the last strong reference went: ends the run, deletes later.
     void deleterImpl() override;
     void onEmpty() override { onContextEmpty(); }
+    void commandSent(controller::command::Command &command) override;
+    void commandAnswered(controller::command::Command &command) override;
+    void commandReleased(controller::command::Command &command) override;
     virtual void onContextEmpty();
     // The next command to send, or null when there is nothing (more) now.
     virtual controller::command::TCommand nextCommand() = 0;
@@ -103,8 +114,20 @@ protected:
     void checkProgramEnd(const controller::command::TCommand &command);
 
 private:
+    // What the executor follows of a command (Command::contextFlags).
+    enum Follows {
+        Announced = 1, // cmdCreated told of it
+        Watched = 2,   // the queue took it: its error fails the run, its end lets the next go
+    };
     void doSendNext();
+    // Produces and sends one command; false when none went.
+    bool sendOne();
+    // The most lines one step sends.
+    static constexpr int linesPerStep = 32;
+    bool m_stepPosted = false;
     void failRefused(const controller::command::TCommand &command, const QString &refusal);
+    // An error answer to a command it watches fails the run.
+    void failOnError(const controller::command::TCommand &command);
     // The board refused a line of this run (the send queue stopped it):
     // true, and the run fails when it has not yet.
     bool stoppedByRefusal();

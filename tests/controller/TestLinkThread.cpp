@@ -3,6 +3,7 @@
 #include "controller/SendQueue.h"
 #include "controller/connection/Connection.h"
 #include "controller/run/ControllerExecutionContext.h"
+#include "controller/run/ProgramExecutor.h"
 #include "controller/run/StringExecutor.h"
 #include "core/SharedPtrDelayedDelete.h"
 #include "tests/support/BoardThread.h"
@@ -82,6 +83,8 @@ class TestLinkThread : public QObject
 private slots:
     void pollAndLinesGoOnWhileTheControllersThreadIsBusy();
     void statusReportsArriveParsed();
+    void whatTheLinkReadsComesGathered_data();
+    void whatTheLinkReadsComesGathered();
 };
 
 void TestLinkThread::pollAndLinesGoOnWhileTheControllersThreadIsBusy()
@@ -186,6 +189,60 @@ void TestLinkThread::statusReportsArriveParsed()
         }
     }
     QVERIFY(sawReport);
+}
+
+void TestLinkThread::whatTheLinkReadsComesGathered_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("gathered for an interval") << 400;
+}
+
+// A board that takes its lines one at a time answers each alone; with a
+// delivery interval what the link reads reaches the controller's thread
+// gathered, not one wake-up for each line, and all of it in order: every
+// line goes, and the run ends as it does without one.
+void TestLinkThread::whatTheLinkReadsComesGathered()
+{
+    QFETCH(int, interval);
+    ThreadedBoard rig;
+    QVERIFY(rig.open());
+    controller::connection::Connection *link = rig.controller.connection();
+    link->setDeliveryInterval(interval);
+    QCOMPARE(link->deliveryInterval(), interval);
+    rig.board.run([&]() { rig.board.fake()->setLineRate(400); });
+    QStringList lines;
+    for (int i = 1; i <= 160; ++i)
+        lines << QStringLiteral("G1X%1F3000").arg(i);
+    auto executor = SharedPtrDelayedDelete::create<StringExecutor>();
+    executor->feedFromList(lines);
+    bool done = false;
+    bool completed = false;
+    int answered = 0;
+    QObject receiver;
+    StringExecutor *run = executor.data();
+    connect(run, &ProgramExecutor::lineAnswered, &receiver, [&answered]() { ++answered; });
+    connect(executor->executableSignals(), &ExecutableSignals::done, &receiver, [&, run]() {
+        done = true;
+        completed = run->isCompleted();
+    });
+    const int linesBefore = rig.lines();
+    const int deliveriesBefore = link->deliveries();
+    executor->start(new ControllerExecutionContext(&rig.controller));
+    executor.reset();
+    QVERIFY(testsupport::waitFor([&done]() { return done; }));
+    QVERIFY(completed);
+    QCOMPARE(answered, lines.size());
+    QStringList received;
+    rig.board.run([&]() { received = rig.board.fake()->receivedCommands().mid(linesBefore); });
+    QCOMPARE(received, lines);
+    const int deliveries = link->deliveries() - deliveriesBefore;
+    // 160 answers over some 400 ms: a handful of batches of them, whatever
+    // else the link told meanwhile (its polls' reports among them).
+    if (interval > 0)
+        QVERIFY2(deliveries < lines.size() / 4, qPrintable(QString::number(deliveries)));
+    else
+        QVERIFY2(deliveries > 0, qPrintable(QString::number(deliveries)));
 }
 
 QCNC_TEST(TestLinkThread)

@@ -151,16 +151,15 @@ void TestExecutorWatcher::lengthenedPeriodKeepsWhatRemains()
     QCOMPARE(watcher.periodMs(), ExecutorWatcher::defaultBasePeriodMs);
 
     const auto dwell = SharedPtrDelayedDelete::create<Command>(QStringLiteral("G4 P5"), executor);
-    emit executor->cmdCreated(dwell);
+    // The executor tells of its lines as they go.
     m_now = 1200;
-    emit dwell->sent(dwell);
+    emit executor->lineSent(dwell);
     QCOMPARE(watcher.periodMs(), 1800 + 5000);
 
     // A period already run out adds nothing of its own.
     const auto late = SharedPtrDelayedDelete::create<Command>(QStringLiteral("G4 P1"), executor);
-    emit executor->cmdCreated(late);
     m_now = 60000;
-    emit late->sent(late);
+    emit executor->lineSent(late);
     QCOMPARE(watcher.periodMs(), 1000);
 }
 

@@ -47,13 +47,18 @@ private slots:
     void commandLineWorksOnlyWhileConnected();
     void typedLineWaitsForTheRunAndTheJog_data();
     void typedLineWaitsForTheRunAndTheJog();
+    void hiddenConsoleFollowsNoCommand();
 };
 
 namespace {
 
+// Shown, as the operator has it when reading it: a hidden console follows
+// no command.
 Console *consoleOf(WindowRig &rig)
 {
-    return rig.window->centralView()->console();
+    Console *console = rig.window->centralView()->console();
+    console->show();
+    return console;
 }
 
 void type(Console *console, const QString &text)
@@ -470,6 +475,43 @@ void TestConsole::typedLineWaitsForTheRunAndTheJog()
     rig.board.fake.clearRecord();
     type(console, QStringLiteral("G0 X100"));
     QVERIFY(rig.waitFor([&]() { return rig.board.fake.receivedCommands() == QStringList{"G0 X100"}; }));
+}
+
+// Hidden, the console takes no part in a run's lines: it neither echoes
+// them nor waits for their replies. Shown again, it goes on with the lines
+// written from then on; a line it showed before still gets its reply.
+void TestConsole::hiddenConsoleFollowsNoCommand()
+{
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    Console *console = consoleOf(rig);
+    console->form()->txtConsole->clear();
+    QVERIFY(console->isFollowing());
+    rig.board.fake.holdReplies(1, QStringLiteral("^G4P0.1$"));
+    rig.board.controller->sendQueue()->send(SharedPtrDelayedDelete::create<controller::command::Command>(
+        QStringLiteral("G4P0.1"), TCommandContext()));
+    QVERIFY(rig.waitFor([&]() { return console->text() == QStringLiteral("G4P0.1"); }));
+
+    console->hide();
+    QVERIFY(!console->isFollowing());
+    const TCommand unseen = SharedPtrDelayedDelete::create<controller::command::Command>(QStringLiteral("G0 X2"),
+                                                                                          TCommandContext());
+    rig.board.controller->sendQueue()->send(unseen);
+    QVERIFY(rig.waitFor([&]() { return rig.board.fake.isHolding(); }));
+    rig.board.fake.release();
+    QVERIFY(rig.waitFor([&]() { return unseen->isOk(); }));
+    rig.drain();
+    // The line shown before has its reply; the one written while hidden is not there.
+    QVERIFY2(console->text().startsWith(QStringLiteral("G4P0.1 < ok")), qPrintable(console->text()));
+    QVERIFY(!console->text().contains(QStringLiteral("X2")));
+
+    console->show();
+    QVERIFY(console->isFollowing());
+    type(console, QStringLiteral("G0 X3"));
+    QVERIFY2(rig.waitFor([&]() { return console->text().endsWith(QStringLiteral("G0 X3 < ok.")); }),
+             qPrintable(console->text()));
+    QVERIFY(!console->text().contains(QStringLiteral("X2")));
 }
 
 QCNC_TEST(TestConsole)

@@ -228,6 +228,8 @@ void TestProgramTable::refusedLineShowsSentWhatTheBoardReceived()
         }
         return program;
     };
+    // Shown: a hidden console follows no line.
+    t.view->console()->show();
     QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
     t.rig.window->executor()->startOrTogglePause();
     if (lateAnswers) {

@@ -15,6 +15,10 @@
 #include "ui/settings/ToolChangeMacrosSettingsPage.h"
 #include "ui/settings/ShownValueBinder.h"
 #include "ui/settings/frmSettings.h"
+#include "tools/ui/frmAtc.h"
+#include "ui/properties/frmCncProperties.h"
+#include "ui_frmAtc.h"
+#include "ui_frmMain.h"
 #include "ui_ToolChangeMacrosSettingsPage.h"
 #include "ui_MachineSettingsPage.h"
 #include "ui_frmSettings.h"
@@ -116,6 +120,7 @@ private slots:
     void okStoresWhatChanged();
     void reopenedDialogShowsWhatIsStored();
     void dialogIsBuiltOnceTheWindowShows();
+    void menuDialogsAreBuiltOnceTheWindowShows();
     void cancelAndDefaultsStoreNothing();
     void defaultsThenOkKeepUnboundContent();
     void taskMacroListsFollowTheirBoxes();
@@ -260,6 +265,42 @@ void TestSettingsDialog::dialogIsBuiltOnceTheWindowShows()
     QCOMPARE(child<QSpinBox>(built, "txtQueryStateTime")->value(), 90);
     built->form()->cmdCancel->click();
     QVERIFY(rig.waitFor([&built]() { return !built->isVisible(); }));
+}
+
+void TestSettingsDialog::menuDialogsAreBuiltOnceTheWindowShows()
+{
+    // The controller properties and the tools dialog too are built once the
+    // window has shown, before any board is known; the menu then opens the
+    // dialog built, which follows the board it meets.
+    WindowRig rig;
+    rig.create();
+    QVERIFY(!rig.window->findChild<frmCncProperties *>());
+    QVERIFY(!rig.window->findChild<frmAtc *>());
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    QVERIFY(rig.waitFor([&rig]() {
+        return rig.window->findChild<frmCncProperties *>() && rig.window->findChild<frmAtc *>();
+    }));
+    QPointer<frmCncProperties> properties = rig.window->findChild<frmCncProperties *>();
+    QPointer<frmAtc> tools = rig.window->findChild<frmAtc *>();
+    QVERIFY(!properties->isVisible());
+    QVERIFY(!tools->isVisible());
+
+    QVERIFY(rig.open());
+    rig.window->form()->action_Properties->trigger();
+    QVERIFY(rig.waitFor([&properties]() { return properties->mgmtState() == frmCncProperties::Idle; }));
+    QVERIFY(properties->isVisible());
+    QCOMPARE(rig.window->findChildren<frmCncProperties *>().size(), 1);
+    properties->reject();
+    QVERIFY(rig.waitFor([&properties]() { return !properties->isVisible(); }));
+
+    rig.window->form()->actionATC->trigger();
+    QVERIFY(rig.waitFor([&tools]() { return tools->isVisible(); }));
+    QCOMPARE(rig.window->findChildren<frmAtc *>().size(), 1);
+    QCOMPARE(tools->form()->listWidgetAtc->currentRow(), 0);
+    tools->reject();
+    QVERIFY(rig.waitFor([&tools]() { return !tools->isVisible(); }));
+    rig.drain();
 }
 
 void TestSettingsDialog::cancelAndDefaultsStoreNothing()

@@ -228,7 +228,13 @@ void TestWindowOnScreen::dialogsFitTheScreen()
     // The controller properties, the tools and the About box.
     for (QAction *action : {w->form()->action_Properties, w->form()->actionATC, w->form()->actAbout}) {
         QVERIFY(rig.waitFor([action]() { return action->isEnabled(); }));
-        const QList<QWidget *> before = QApplication::topLevelWidgets();
+        // The window builds its dialogs ahead: the one opened is the one
+        // that was not on screen before.
+        QList<QWidget *> before;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible())
+                before << top;
+        }
         action->trigger();
         QWidget *dialog = nullptr;
         QVERIFY(rig.waitFor([&]() {

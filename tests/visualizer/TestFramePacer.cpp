@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 // How the 3D view keeps its frames from crowding the link out of the GUI
 // thread: when the next frame may start after one of a given cost, and how
 // the vertex budget follows what frames cost. Frame costs and times are
@@ -19,6 +21,8 @@ private slots:
     void smallerBudgetDrawsAtOnce_data();
     void smallerBudgetDrawsAtOnce();
     void rebuildTimeIsNotDrawingTime();
+    void textFramesArePacedButLeaveTheDetail_data();
+    void textFramesArePacedButLeaveTheDetail();
 };
 
 void TestFramePacer::nextFrameWaitsForTheShare_data()
@@ -178,6 +182,46 @@ void TestFramePacer::rebuildTimeIsNotDrawingTime()
         QVERIFY(!pacer.frameDone(300, 10, 1000, 1 << 18));
     QCOMPARE(pacer.vertexBudget(), FramePacer::defaultVertexBudget);
     QCOMPARE(pacer.nextFrameMs(), qint64(1000 + 2700));
+}
+
+
+void TestFramePacer::textFramesArePacedButLeaveTheDetail_data()
+{
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<double>("cost");
+    // A busy machine makes the texts' frames slow; a fast one makes them cheap.
+    QTest::newRow("slow, idle") << false << 200.0;
+    QTest::newRow("slow, streaming") << true << 200.0;
+    QTest::newRow("fast, idle") << false << 0.5;
+}
+
+// The frames that only paint the texts over the kept scene (a buffer line
+// that flips with each poll) are paid off at the share like every frame,
+// but whatever they cost the scene's detail stays: it changes with what
+// the operator does or loads, never with a text.
+void TestFramePacer::textFramesArePacedButLeaveTheDetail()
+{
+    QFETCH(bool, streaming);
+    QFETCH(double, cost);
+    FramePacer pacer;
+    pacer.setShares(0.05, 0.5);
+    pacer.setStreaming(streaming);
+    pacer.setVertexBudget(1 << 16);
+    // The first scene frame of a budget is not judged; one of the budget.
+    pacer.frameDone(20, 20, 0, 1 << 16);
+    pacer.frameDone(20, 20, 10, 1 << 16);
+    qint64 end = 1000;
+    for (int i = 0; i < 20; ++i) {
+        pacer.textFrameDone(cost, end);
+        const qint64 wait = qint64(std::ceil(cost * (1.0 - pacer.share()) / pacer.share()));
+        QCOMPARE(pacer.nextFrameMs(), end + wait);
+        end += wait + 1;
+    }
+    QCOMPARE(pacer.vertexBudget(), 1 << 16);
+    // A slow scene frame still counts as the first of its kind: the text
+    // frames between did not make up a run of slow frames.
+    pacer.frameDone(200, 200, end, 1 << 16);
+    QCOMPARE(pacer.vertexBudget(), 1 << 16);
 }
 
 QCNC_TEST(TestFramePacer)

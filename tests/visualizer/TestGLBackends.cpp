@@ -3,6 +3,7 @@
 #include "tests/visualizer/GLView.h"
 #include "visualizer/CompositeDrawable.h"
 #include "visualizer/ShaderDrawable.h"
+#include "visualizer/TextOverlay.h"
 
 #include <QColor>
 #include <QRegularExpression>
@@ -54,6 +55,8 @@ private slots:
     void streamingFramesGoInTheGapsAfterReports();
     void framesOnlyWhenThePictureChanges_data();
     void framesOnlyWhenThePictureChanges();
+    void textChangesPaintOverTheKeptScene_data();
+    void textChangesPaintOverTheKeptScene();
 
 private:
     static void backends();
@@ -300,6 +303,121 @@ void TestGLBackends::framesOnlyWhenThePictureChanges()
     ticks(3);
     QVERIFY(frames() > drawn + 4);
     QVERIFY(!view.renderer->isFrameRequested());
+}
+
+void TestGLBackends::textChangesPaintOverTheKeptScene_data()
+{
+    backends();
+}
+
+namespace {
+// Pixels that differ by more than the tolerance in any channel.
+int differingPixels(const QImage &a, const QImage &b, int tolerance = 2, QRect *where = nullptr)
+{
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    QRect box;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance
+                || std::abs(qBlue(p) - qBlue(q)) > tolerance) {
+                ++count;
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (where)
+        *where = box;
+    return count;
+}
+} // namespace
+
+// A text over the view that changes (the send buffer's line flips with each
+// poll) paints the texts again over the scene the view kept from its last
+// frame: no scene frame is drawn, and the picture is the one a whole frame
+// gives, multisampled lines and all.
+void TestGLBackends::textChangesPaintOverTheKeptScene()
+{
+    QFETCH(bool, deprecated);
+    GLView view(deprecated);
+    view.renderer->setBackgroundColor(kBackground);
+    view.renderer->setAntialiasing(true);
+    view.renderer->setMultisampling(true);
+    ShaderDrawable scene;
+    scene.setLineWidth(3);
+    scene.setGenerator([](Vertexes &v) {
+        v.lines.clear();
+        addLine(v.lines, kRedStart, kRedEnd, Qt::red, DATA_TYPE_LINE);
+        addLine(v.lines, kDashStart, kDashEnd, Qt::green, DATA_TYPE_DASH);
+    });
+    TextOverlay overlay(view.renderer);
+    overlay.setTextColor(Qt::white);
+    view.renderer->addDrawable(&scene);
+    view.renderer->addDrawable(&overlay);
+    QVERIFY(view.show());
+    view.renderer->setUpdatesEnabled(true);
+    view.renderer->fitTo(nullptr);
+    const auto ticks = [&view](int count) {
+        for (int i = 0; i < count; ++i) {
+            view.renderer->pacer().allowFrame();
+            view.renderer->frameTick();
+            testsupport::drainPostedEvents();
+        }
+    };
+    // QOpenGLWidget draws into a framebuffer object of its own, whose
+    // picture the view keeps; with QGLWidget every frame draws the scene.
+    const bool kept = !deprecated;
+    ticks(3);
+    QCOMPARE(view.renderer->isSceneKept(), kept);
+    const QImage before = view.frame().convertToFormat(QImage::Format_RGB32);
+    const Renderer::FrameStatistics drawn = view.renderer->frameStatistics();
+
+    overlay.setBufferLine(QStringLiteral("Buffer: 8 / 1 / 0"));
+    QVERIFY(view.renderer->isTextFrameRequested());
+    QVERIFY(!view.renderer->isFrameRequested());
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames + (kept ? 0 : 1));
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames + (kept ? 1 : 0));
+    const QImage text = view.frame().convertToFormat(QImage::Format_RGB32);
+    view.save(text, QStringLiteral("text-frame-%1").arg(QLatin1String(QTest::currentDataTag())));
+    // The same text again is no change.
+    const Renderer::FrameStatistics same = view.renderer->frameStatistics();
+    overlay.setBufferLine(QStringLiteral("Buffer: 8 / 1 / 0"));
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, same.textFrames);
+    QCOMPARE(view.renderer->frameStatistics().frames, same.frames);
+
+    // What a whole frame draws now.
+    view.renderer->requestFrame();
+    const QImage whole = view.frame().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(view.renderer->frameStatistics().frames, same.frames + 1);
+    view.save(whole, QStringLiteral("whole-frame-%1").arg(QLatin1String(QTest::currentDataTag())));
+
+    QVERIFY(differingPixels(before, text) > 0);
+    QRect where;
+    const int differing = differingPixels(text, whole, 2, &where);
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ within (%2, %3) %4 x %5: %6 %7")
+                                            .arg(differing)
+                                            .arg(where.x())
+                                            .arg(where.y())
+                                            .arg(where.width())
+                                            .arg(where.height())
+                                            .arg(text.pixel(where.topLeft()), 0, 16)
+                                            .arg(whole.pixel(where.topLeft()), 0, 16)));
+    const QPoint redLeft = toPixel(view.renderer, kRedStart);
+    const QPoint redRight = toPixel(view.renderer, kRedEnd);
+    QVERIFY(isColor(text.pixel((redLeft.x() + redRight.x()) / 2, redLeft.y()), Qt::red));
+
+    // A new size has no kept scene of its size: the next frame draws it.
+    view.window->resize(view.window->width() + 40, view.window->height());
+    testsupport::drainPostedEvents();
+    overlay.setBufferLine(QStringLiteral("Buffer: 0 / 0 / 0"));
+    const QImage resized = view.frame().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(resized.width(), whole.width() + 40);
+    QVERIFY(view.renderer->frameStatistics().frames > same.frames + 1);
 }
 
 QCNC_TEST(TestGLBackends)

@@ -9,6 +9,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -206,6 +207,22 @@ void BaseAxesComboLine::setValue(int axis, int value)
     QComboBox *combo = m_combos.at(axis);
     const int index = combo->findData(value);
     combo->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void BaseAxesComboLine::setItems(const Items &items)
+{
+    if (items == m_items)
+        return;
+    m_items = items;
+    for (QComboBox *combo : qAsConst(m_combos)) {
+        const QVariant value = combo->currentData();
+        const QSignalBlocker quiet(combo);
+        combo->clear();
+        for (const auto &item : m_items)
+            combo->addItem(item.first, item.second);
+        const int index = combo->findData(value);
+        combo->setCurrentIndex(index < 0 ? 0 : index);
+    }
 }
 
 void BaseAxesComboLine::load(const controller::config::Config *source)

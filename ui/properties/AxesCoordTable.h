@@ -105,6 +105,10 @@ public:
     // Selects the item of that value in the axis's combo box (the first item
     // when none carries it).
     void setValue(int axis, int value);
+    // Other items for every combo box (the board's, once it is known); each
+    // keeps its value where an item still carries it.
+    void setItems(const Items &items);
+    const Items &items() const { return m_items; }
     int key() const { return m_key; }
     const QList<QComboBox *> &combos() const { return m_combos; }
     const QList<QLabel *> &nameLabels() const { return m_nameLabels; }

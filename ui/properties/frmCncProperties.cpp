@@ -197,15 +197,20 @@ void frmCncProperties::buildRows()
     m_homingDirection = new AxesCbsLine<ConfigKeys::HOMING_DIRECTION_INVERT>(ui->homingDirectionLayout, 60);
     m_homingRows = {m_homingPasses, m_homingDirection, m_homeSeek, m_homeFeed, m_pullOff, m_pullOff2, m_limitSwitchCoord};
 
-    // The items are the board's when the dialog is built: "Z label" needs encoders.
-    BaseAxesComboLine::Items items{{tr("Limit switch"), 0}};
-    if (cncInfo() && cncInfo()->encodersCount() > 0)
-        items << qMakePair(tr("Z label"), 2);
     ui->homeSearchLayout->addSpacerItem(new QSpacerItem(60, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    m_homeSearch = new AxesComboLine<ConfigKeys::HOMING_SEARCH_TYPE_X>(ui->homeSearchLayout, 60, items);
+    m_homeSearch = new AxesComboLine<ConfigKeys::HOMING_SEARCH_TYPE_X>(ui->homeSearchLayout, 60, homeSearchItems());
 
     m_allRows = m_maxTravelRows + m_stepMotorsRows + m_limitSwitchesRows + m_homingRows;
     m_allRows << m_homeSearch;
+}
+
+BaseAxesComboLine::Items frmCncProperties::homeSearchItems() const
+{
+    // The board's: "Z label" needs encoders.
+    BaseAxesComboLine::Items items{{tr("Limit switch"), 0}};
+    if (cncInfo() && cncInfo()->encodersCount() > 0)
+        items << qMakePair(tr("Z label"), 2);
+    return items;
 }
 
 void frmCncProperties::showPage(int row)
@@ -243,6 +248,9 @@ void frmCncProperties::attachPages()
 
 void frmCncProperties::onCncInfoStateChanged()
 {
+    // Built before the board was known (the window builds it ahead), or
+    // another board since: its items follow the board.
+    m_homeSearch->setItems(homeSearchItems());
     ui->encoders->setEncodersCount(cncInfo() ? cncInfo()->encodersCount() : 0);
     updatePageRow(FeedRatePage);
     // The new tabs follow the configuration too: the note of what the pages

@@ -170,6 +170,8 @@ private:
     controller::config::Config *controllerConfig() const;
 
     void buildRows();
+    // The homing search's choices on the board known now.
+    QList<QPair<QString, int>> homeSearchItems() const;
     void showPage(int row);
     void showLimitSwitchCoord(int state);
     void onCncInfoStateChanged();

@@ -129,12 +129,13 @@ public:
         board.fake.setBuildInfo(lines);
     }
 
-    // A new dialog over the main window, opened as the main window opens it;
-    // with untilRead it waits for the end of the read the show starts.
-    frmCncProperties *show(bool untilRead = true)
+    // A new dialog over the main window (or the one built before), opened as
+    // the main window opens it; with untilRead it waits for the end of the
+    // read the show starts.
+    frmCncProperties *show(bool untilRead = true, frmCncProperties *built = nullptr)
     {
         board.fake.clearRecord();
-        dialog = new frmCncProperties(mainWindow.get());
+        dialog = built ? built : new frmCncProperties(mainWindow.get());
         dialog->setCommandInterval(interval);
         dialog->open();
         if (!untilRead)

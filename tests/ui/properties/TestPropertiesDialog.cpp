@@ -141,18 +141,24 @@ void TestPropertiesDialog::pagesByBoard_data()
     QTest::addColumn<QString>("rows");
     QTest::addColumn<bool>("zLabel");
     QTest::addColumn<bool>("door");
+    QTest::addColumn<bool>("ahead"); // built before the board was known, as the main window builds it
 
     // The fake: SERA-4B, two ADC channels, no encoders, no plasma, no Ethernet.
-    QTest::newRow("controller") << 4 << QStringList() << "1,2,3,4,5,6,7,8,9,12,13,14,15" << false << true;
+    QTest::newRow("controller") << 4 << QStringList() << "1,2,3,4,5,6,7,8,9,12,13,14,15" << false << true << false;
     QTest::newRow("no ADC") << 4 << QStringList{"ADC_CHAN|[ADC_CHAN:0]"} << "1,2,3,4,5,6,7,8,9,13,14,15" << false
-                            << true;
+                            << true << false;
     QTest::newRow("encoders, plasma, Ethernet")
         << 4 << QStringList{"ENCODERS|[ENCODERS:2]", "PLASMA, THC|[PLASMA, THC]", "ETHERNET|[ETHERNET]"}
-        << "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15" << true << true;
-    QTest::newRow("extension board") << 12 << QStringList() << "8,13,15" << false << true;
+        << "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15" << true << true << false;
+    QTest::newRow("encoders, built before the board was known")
+        << 4 << QStringList{"ENCODERS|[ENCODERS:2]", "PLASMA, THC|[PLASMA, THC]", "ETHERNET|[ETHERNET]"}
+        << "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15" << true << true << true;
+    QTest::newRow("no encoders, built before the board was known")
+        << 4 << QStringList() << "1,2,3,4,5,6,7,8,9,12,13,14,15" << false << true << true;
+    QTest::newRow("extension board") << 12 << QStringList() << "8,13,15" << false << true << false;
     QTest::newRow("extension board with Ethernet") << 12 << QStringList{"ETHERNET|[ETHERNET]"} << "0,8,13,15" << false
-                                                   << true;
-    QTest::newRow("KORA-3A") << 1 << QStringList() << "1,2,3,4,5,6,7,8,9,12,13,14,15" << false << false;
+                                                   << true << false;
+    QTest::newRow("KORA-3A") << 1 << QStringList() << "1,2,3,4,5,6,7,8,9,12,13,14,15" << false << false << false;
 }
 
 void TestPropertiesDialog::pagesByBoard()
@@ -162,13 +168,19 @@ void TestPropertiesDialog::pagesByBoard()
     QFETCH(QString, rows);
     QFETCH(bool, zLabel);
     QFETCH(bool, door);
+    QFETCH(bool, ahead);
 
     DialogRig rig;
     rig.board.fake.setModelId(model);
     for (const QString &line : buildLines)
         rig.setBuildLine(line.section(QLatin1Char('|'), 0, 0), line.section(QLatin1Char('|'), 1));
+    QPointer<frmCncProperties> built;
+    if (ahead) {
+        built = new frmCncProperties(rig.mainWindow.get());
+        built->ensurePolished();
+    }
     QVERIFY(rig.open());
-    frmCncProperties *dialog = rig.show();
+    frmCncProperties *dialog = rig.show(true, built);
     QVERIFY(dialog);
     QCOMPARE(listedRows(dialog), rows);
     QComboBox *searchType = static_cast<BaseAxesComboLine *>(dialog->allRows().last())->combos().first();
