@@ -1,5 +1,6 @@
 #include "controller/BackgroundTasks.h"
 
+#include "controller/BoardOwner.h"
 #include "controller/Controller.h"
 #include "core/Executable.h"
 
@@ -19,17 +20,40 @@ BackgroundTask::BackgroundTask(const BackgroundTaskAttributes &attributes, Execu
 {
     connect(executable->executableSignals(), &ExecutableSignals::doneSuccessfully, this,
             &BackgroundTask::scheduleNext);
+    // A run refused because a sequence took the board meanwhile skips its
+    // turn; any other failure ends the repetition.
+    connect(executable->executableSignals(), &ExecutableSignals::done, this, [this]() {
+        if (!m_executable->isCompleted() && !boardFree())
+            scheduleNext();
+    });
     post([this]() { run(); });
+}
+
+bool BackgroundTask::boardFree() const
+{
+    Controller *c = m_tasks->controller();
+    BoardOwner *owner = c ? c->boardOwner() : nullptr;
+    return !owner || owner->mayStart();
 }
 
 BackgroundTask::~BackgroundTask()
 {
+    // Its end schedules nothing any more.
+    disconnect(m_executable->executableSignals(), nullptr, this, nullptr);
     m_executable->abort(true);
     delete m_executable;
 }
 
 void BackgroundTask::run()
 {
+    // A sequence holds the board (a frame of the program's own lines, a
+    // run): this turn is skipped, the next comes after the period.
+    if (!boardFree()) {
+        qDebug() << "[ctrl]"
+                 << "Background task" << uuid.value() << "skips a turn: the controller is held";
+        scheduleNext();
+        return;
+    }
     ExecutionContext *context = nullptr;
     try {
         context = m_tasks->contextFactory().create<ExecutionContext>();
@@ -44,7 +68,7 @@ void BackgroundTask::run()
 
 void BackgroundTask::scheduleNext()
 {
-    const qint64 wait = 1000 / frequency.value() - m_executable->workElapsedTime();
+    const qint64 wait = 1000 / frequency.value() - (m_executable->isRunning() ? 0 : m_executable->workElapsedTime());
     if (wait <= 0)
         post([this]() { run(); });
     else

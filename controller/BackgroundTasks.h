@@ -17,8 +17,10 @@ class Controller;
 
 // One enabled background task: it starts its executable, and after every
 // run that ends well starts it again once the rest of its period (1000 /
-// frequency ms, less the run's work time) has passed. A run that fails or
-// is aborted ends the repetition until the list is made afresh.
+// frequency ms, less the run's work time) has passed. While a sequence holds
+// the board a turn is skipped (and so is a run refused because one took it);
+// a run that fails otherwise or is aborted ends the repetition until the
+// list is made afresh.
 class BackgroundTask : public QObject, public Postable, public BackgroundTaskAttributes
 {
     Q_OBJECT
@@ -34,6 +36,9 @@ public:
     void scheduleNext();
 
 private:
+    // No sequence holds the controller's board.
+    bool boardFree() const;
+
     Executable *m_executable;
     BackgroundTasks *m_tasks;
 };
@@ -56,6 +61,7 @@ public:
     GenericFactory<ExecutionContext> &contextFactory() { return m_contextFactory; }
 
     const QList<BackgroundTask *> &tasks() const { return m_tasks; }
+    Controller *controller() const { return m_controller; }
 
     void rebuild();
     void clear();

@@ -2,6 +2,7 @@
 
 #include "controller/CncStatus.h"
 #include "controller/command/Command.h"
+#include "controller/command/StoringLine.h"
 #include "core/UserInterface.h"
 #include "core/Postable.h"
 #include "core/SharedPtrDelayedDelete.h"
@@ -55,23 +56,20 @@ void BoardHold::end(const QString &reason)
 {
     if (m_released)
         return;
-    // The holds taken within it end first: theirs is the board only while
-    // this one holds it.
+    // The holds taken within it end with it, in one step: theirs is the
+    // board only while this one holds it.
+    QList<BoardHold *> ending;
     if (m_owner) {
-        const QList<QPointer<BoardHold>> holds = m_owner->m_holds;
-        for (int i = holds.size() - 1; i >= 0; --i) {
-            BoardHold *h = holds.at(i).data();
-            if (h && h != this && h->m_enclosing == this)
-                h->end(reason);
+        for (const QPointer<BoardHold> &h : qAsConst(m_owner->m_holds)) {
+            if (h && h != this && !h->m_released && encloses(h))
+                ending.append(h);
         }
     }
-    m_released = true;
-    m_onTop.clear();
-    qDebug().noquote() << kTag << m_name << (reason.isEmpty() ? QStringLiteral("ends") : QStringLiteral("ends: ") + reason);
+    ending.append(this);
     if (m_owner)
-        m_owner->onEnded(this);
-    emit released(reason);
-    deleteLater();
+        m_owner->endHolds(ending, reason);
+    else
+        BoardOwner::announceEnded(ending, reason);
 }
 
 void BoardHold::whenOnTop(QObject *guard, std::function<void()> function)
@@ -94,6 +92,7 @@ void BoardHold::addLine(command::Command *command)
             QMetaObject::invokeMethod(self.data(), &BoardHold::checkDone, Qt::QueuedConnection);
     };
     connect(command, &command::Command::receivedResponse, this, check);
+    connect(command, &command::Command::withdrawn, this, check);
     connect(command, &command::Command::done, this, check);
 }
 
@@ -104,6 +103,12 @@ void BoardHold::stop()
     const std::function<void()> stop = std::exchange(m_stop, {});
     qDebug().noquote() << kTag << m_name << "stopped by the operator";
     stop();
+}
+
+void BoardHold::withdrawLines()
+{
+    if (m_owner)
+        emit m_owner->linesWithdrawn(this);
 }
 
 void BoardHold::releaseWhenDone()
@@ -118,7 +123,7 @@ void BoardHold::checkDone()
         return;
     for (int i = m_lines.size() - 1; i >= 0; --i) {
         const command::Command *line = m_lines.at(i).data();
-        if (!line || line->isOk() || line->isError())
+        if (!line || line->isOk() || line->isError() || line->isWithdrawn())
             m_lines.removeAt(i);
     }
     if (!m_lines.isEmpty()) {
@@ -177,6 +182,8 @@ void BoardHold::onIdleTimeout()
     if (AUserInterface *ui = AUserInterface::instance())
         ui->createDialog(ui, ADialog::Warning, QString(), text, {ADialog::Ok});
     m_lines.clear();
+    // Given up on the link too: nothing after it waits for its answer.
+    withdrawLines();
     end(text);
 }
 
@@ -233,6 +240,13 @@ bool BoardOwner::mayStart() const
     return actor && actor == current;
 }
 
+QString BoardOwner::refusal(const command::Command &command) const
+{
+    if (command.isBoundToSequence() && (!holdOf(command) || holdOf(command)->isReleased()))
+        return tr("the sequence it belongs to has ended");
+    return busyReason();
+}
+
 QString BoardOwner::busyReason() const
 {
     if (mayStart())
@@ -266,14 +280,55 @@ void BoardOwner::queue(const QString &name, QObject *guard, std::function<void(B
     emit changed();
 }
 
-void BoardOwner::onEnded(BoardHold *hold)
+void BoardOwner::endHolds(const QList<BoardHold *> &ending, const QString &reason)
 {
-    m_holds.removeAll(hold);
+    // Every hold is ended before anyone hears of it: a callback that runs
+    // for one finds the others ended too, and nothing of theirs goes.
+    for (BoardHold *hold : ending) {
+        hold->m_released = true;
+        hold->m_onTop.clear();
+        if (hold->m_idleTimer)
+            hold->m_idleTimer->stop();
+        m_holds.removeAll(hold);
+        if (m_acting == hold)
+            m_acting = nullptr;
+    }
     // Holds gone without an end (their owner's children deleted) leave too.
     m_holds.removeAll(nullptr);
-    if (m_acting == hold)
-        m_acting = nullptr;
+    QList<QPointer<BoardHold>> guarded;
+    for (BoardHold *hold : ending)
+        guarded.append(hold);
     emit changed();
+    // Innermost first, each once.
+    for (int i = guarded.size() - 1; i >= 0; --i) {
+        if (BoardHold *hold = guarded.at(i).data()) {
+            qDebug().noquote() << kTag << hold->m_name
+                               << (reason.isEmpty() ? QStringLiteral("ends") : QStringLiteral("ends: ") + reason);
+            emit hold->released(reason);
+            hold->deleteLater();
+        }
+    }
+    resumeTop();
+}
+
+void BoardOwner::announceEnded(const QList<BoardHold *> &ending, const QString &reason)
+{
+    QList<QPointer<BoardHold>> guarded;
+    for (BoardHold *hold : ending) {
+        hold->m_released = true;
+        hold->m_onTop.clear();
+        guarded.append(hold);
+    }
+    for (int i = guarded.size() - 1; i >= 0; --i) {
+        if (BoardHold *hold = guarded.at(i).data()) {
+            emit hold->released(reason);
+            hold->deleteLater();
+        }
+    }
+}
+
+void BoardOwner::resumeTop()
+{
     // The hold now on top goes on: its waiting lines (the send queue follows
     // changed()) and its steps that waited for the board to come back.
     if (BoardHold *current = top()) {
@@ -335,19 +390,7 @@ void BoardOwner::bind(command::Command &command) const
 
 bool BoardOwner::isQuery(const QByteArray &data)
 {
-    // The board's answers to these only tell: its parser state, its offsets,
-    // its settings, its build, its start-up lines, its identification.
-    QByteArray line = data.trimmed().toUpper();
-    // A tagged line's tag is no part of it.
-    const int tag = line.indexOf('\xC0');
-    if (tag >= 0)
-        line.truncate(tag);
-    static const char *const queries[] = {"$G", "$#", "$$", "$I", "$N", "$458", "$459"};
-    for (const char *query : queries) {
-        if (line == query)
-            return true;
-    }
-    return false;
+    return command::isQueryLine(data);
 }
 
 BoardHold *BoardOwner::holdOf(const command::Command &command)
@@ -360,12 +403,14 @@ BoardOwner::Admission BoardOwner::admission(const command::Command &command) con
     // Real-time bytes and byte commands act at once and are never held.
     if (!command.data().endsWith('\r'))
         return Admission::Go;
+    // The line of a sequence that has ended goes nowhere: what it held of
+    // the board is gone.
+    if (command.isBoundToSequence() && (!holdOf(command) || holdOf(command)->isReleased()))
+        return Admission::Refuse;
     BoardHold *current = top();
     if (!current)
         return Admission::Go;
     BoardHold *hold = holdOf(command);
-    if (hold && hold->isReleased())
-        hold = nullptr;
     if (hold == current)
         return Admission::Go;
     // A hold that another one was taken within gets the board back later.
@@ -382,11 +427,13 @@ void BoardOwner::releaseAll(const QString &reason)
 {
     QList<Waiting> waiting = std::move(m_waiting);
     m_waiting.clear();
-    const QList<QPointer<BoardHold>> holds = m_holds;
-    for (int i = holds.size() - 1; i >= 0; --i) {
-        if (BoardHold *hold = holds.at(i).data())
-            hold->end(reason);
+    QList<BoardHold *> ending;
+    for (const QPointer<BoardHold> &hold : qAsConst(m_holds)) {
+        if (hold && !hold->m_released)
+            ending.append(hold);
     }
+    if (!ending.isEmpty())
+        endHolds(ending, reason);
     m_holds.clear();
     for (Waiting &w : waiting) {
         if (w.dropped && (!w.hasGuard || w.guard))

@@ -47,8 +47,9 @@ public:
     // Within this hold or within one taken within it.
     bool encloses(const BoardHold *other) const;
 
-    // Ends the hold, and every hold taken within it first. Nothing happens
-    // once it ended.
+    // Ends the hold and every hold taken within it, in one step: all are
+    // ended before any released signal or callback runs, and no line of
+    // theirs goes after. Nothing happens once it ended.
     void release();
     // Calls the function once the hold is on top again, at once when it is;
     // never once it ended or the guard is gone.
@@ -60,6 +61,10 @@ public:
     bool isStoppable() const { return !m_released && bool(m_stop); }
     // Runs the stop handler once; nothing without one.
     void stop();
+    // Gives up every line of the hold and of the holds within it that the
+    // board has not answered: those waiting go nowhere, those written are
+    // given up on the link as well.
+    void withdrawLines();
 
     // Ends the hold once every line bound to it was answered (or let go)
     // and no hold taken within it holds the board: for a sequence whose
@@ -168,6 +173,8 @@ public:
     // Why another sender's line is refused now ("A run holds the
     // controller"); empty when mayStart().
     QString busyReason() const;
+    // Why admission() refuses the command.
+    QString refusal(const command::Command &command) const;
 
     // The hold the command belongs to; settled when the send queue takes it.
     void bind(command::Command &command) const;
@@ -189,8 +196,8 @@ public:
     void setStatus(CncStatus *status);
     CncStatus *status() const { return m_statusAlive ? m_status : nullptr; }
 
-    // The board was reset or the link lost: every hold ends, every wait is
-    // dropped.
+    // The board was reset or the link lost: every hold ends (in one step),
+    // every wait is dropped.
     void releaseAll(const QString &reason);
 
     // The code in its scope acts for the hold: what it sends, and the
@@ -213,11 +220,18 @@ signals:
     // The hold on top or the waits changed: what offers sequences to the
     // operator follows.
     void changed();
+    // The hold gives up its lines (BoardHold::withdrawLines): the send
+    // queue takes them back.
+    void linesWithdrawn(const controller::BoardHold *hold);
 
 private:
     friend class BoardHold;
     BoardHold *makeHold(const QString &name, BoardHold *enclosing);
-    void onEnded(BoardHold *hold);
+    // Ends the holds (the innermost last in the list) as one step.
+    void endHolds(const QList<BoardHold *> &ending, const QString &reason);
+    static void announceEnded(const QList<BoardHold *> &ending, const QString &reason);
+    // The hold on top after an end goes on; on a free board the next wait.
+    void resumeTop();
     void startWaiting();
     void postStartWaiting();
 

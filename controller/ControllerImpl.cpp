@@ -127,6 +127,13 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     // the line goes to the link, before anyone hears of its answer.
     QObject::connect(sendQueue, &SendQueue::commandHandedOn, controller,
                      [this](const TCommand &command) { followSettingWrite(command); });
+    // The board reset itself: what held it ends now, with that reason, and
+    // nothing goes until its handshake (the banner's handling clears the
+    // rest).
+    QObject::connect(connection, &connection::Connection::boardRestarted, controller, [this]() {
+        sendQueue->setBlocked(true, false, linkBlockKey);
+        boardOwner->releaseAll(Controller::tr("the controller reset itself"));
+    });
     // The link polls the status itself while it is open.
     QObject::connect(connection, &connection::Connection::closed, controller, [this]() { clear(); });
     QObject::connect(connection, &connection::Connection::opened, controller, [this]() { reset(); });
@@ -434,11 +441,13 @@ void Controller::ControllerImpl::onSettingConfirmed(int key, const QString &valu
 
 void Controller::ControllerImpl::clear()
 {
+    // Blocked first: what a sequence's end calls back sends nothing to a
+    // board that lost its state.
+    sendQueue->setBlocked(true, false, linkBlockKey);
     // What any sequence held of the board is gone with its state.
     boardOwner->releaseAll(Controller::tr("the controller was reset or the connection lost"));
     delete session;
     session = nullptr;
-    sendQueue->setBlocked(true, false, linkBlockKey);
     coordinateSystem()->forget();
     cncInfo->reset();
     cncStatus()->reset();

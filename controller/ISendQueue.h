@@ -58,8 +58,9 @@ public:
         Q_UNUSED(context)
         return {};
     }
-    // Drops the pending commands (and with alsoSent the written ones) of the
-    // context, or of everyone without a context.
+    // Drops the pending commands (and with alsoSent the written ones, given
+    // up on the link too) of the context and the contexts it owns, or of
+    // everyone without a context.
     virtual void removeCommands(bool alsoSent, const command::CommandContext *context = nullptr) = 0;
     // Writes the queue's state to the log.
     virtual void dump() const = 0;

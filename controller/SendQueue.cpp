@@ -76,7 +76,7 @@ bool SendQueue::send(const TCommand &command)
         if (admission == BoardOwner::Admission::Refuse) {
             qWarning().noquote() << "[queue]"
                                  << QStringLiteral("Not sent: \"%1\": %2.")
-                                        .arg(Command::elided(command->text()), m_owner->busyReason());
+                                        .arg(Command::elided(command->text()), m_owner->refusal(*command));
             return false;
         }
     }
@@ -95,8 +95,10 @@ void SendQueue::setOwner(BoardOwner *owner)
         disconnect(m_owner, nullptr, this, nullptr);
     m_owner = owner;
     // The board passes to another sequence: its waiting lines go now.
-    if (m_owner)
+    if (m_owner) {
         connect(m_owner, &BoardOwner::changed, this, &SendQueue::postSendPending);
+        connect(m_owner, &BoardOwner::linesWithdrawn, this, &SendQueue::removeHoldLines);
+    }
 }
 
 bool SendQueue::hasPendingToGo() const
@@ -252,7 +254,9 @@ void SendQueue::writtenTimedOut(const TCommand &timedOut)
     const int number = lineNumber(timedOut.data());
     if (number >= 0)
         emit withdrawFromLink({number}, false, true);
-    if (removeSent(timedOut))
+    const bool removed = removeSent(timedOut);
+    timedOut->markWithdrawn();
+    if (removed)
         postSendPending();
 }
 
@@ -292,7 +296,7 @@ void SendQueue::sendPending()
             // goes between that sequence's lines.
             qWarning().noquote() << "[queue]"
                                  << QStringLiteral("Not sent: \"%1\": %2.")
-                                        .arg(Command::elided(command->text()), m_owner->busyReason());
+                                        .arg(Command::elided(command->text()), m_owner->refusal(*command));
             refused.append(m_pending.takeAt(i));
             continue;
         }
@@ -302,6 +306,8 @@ void SendQueue::sendPending()
         m_pending.removeAt(i);
         write(command);
     }
+    for (const TCommand &command : qAsConst(refused))
+        command->markWithdrawn();
 }
 
 bool SendQueue::removeSent(const TCommand &command)
@@ -458,6 +464,8 @@ void SendQueue::stopRun(const TCommand &refused, const QString &answer, CommandC
         else
             ++i;
     }
+    for (const TCommand &command : qAsConst(dropped))
+        command->markWithdrawn();
     if (!dropped.isEmpty())
         postSendPending();
     qDebug().noquote() << "[queue]"
@@ -502,8 +510,10 @@ void SendQueue::takeForgotten(const QVector<int> &numbers)
     }
     if (!dropped.isEmpty()) {
         QStringList texts;
-        for (const TCommand &command : qAsConst(dropped))
+        for (const TCommand &command : qAsConst(dropped)) {
             texts << Command::elided(command->text());
+            command->markWithdrawn();
+        }
         qDebug().noquote() << "[queue]" << "The controller emptied its buffer; not answered:"
                            << texts.join(QStringLiteral(", "));
     }
@@ -563,6 +573,8 @@ void SendQueue::takeWithdrawn(const QVector<int> &numbers)
         dropped.append(m_sent.takeAt(i));
         takenFromSent(*dropped.last());
     }
+    for (const TCommand &command : qAsConst(dropped))
+        command->markWithdrawn();
     if (!dropped.isEmpty())
         postSendPending();
 }
@@ -578,42 +590,53 @@ bool SendQueue::isCompletion(const QString &reply) const
 
 void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
 {
+    // The run's own stop has begun: its lines (the stop's) go again.
+    removeStopped(context);
+    if (!context) {
+        removeWhere(alsoSent, true, [](const Command &) { return true; });
+        return;
+    }
+    removeWhere(alsoSent, false, [context](const Command &command) { return command.belongsTo(context); });
+}
+
+void SendQueue::removeHoldLines(const BoardHold *hold)
+{
+    if (!hold)
+        return;
+    const CommandContext *context = hold->context().data();
+    removeWhere(true, false, [hold, context](const Command &command) {
+        const BoardHold *of = BoardOwner::holdOf(command);
+        return (of && hold->encloses(of)) || (context && command.belongsTo(context));
+    });
+}
+
+void SendQueue::removeWhere(bool alsoSent, bool everything, const std::function<bool(const Command &)> &matches)
+{
     // The dropped commands are released only when the lists are consistent
     // again, at the end of this call.
     QList<TCommand> dropped;
     bool sentDropped = false;
-    // The run's own stop has begun: its lines (the stop's) go again.
-    removeStopped(context);
-    if (!context) {
-        dropped.swap(m_pending);
-        if (alsoSent) {
-            sentDropped = !m_sent.isEmpty();
-            dropped.append(m_sent);
-            m_sent.clear();
-        }
-    } else {
-        auto take = [&](QList<TCommand> &list) {
-            bool any = false;
-            for (int i = 0; i < list.size();) {
-                if (list.at(i)->context().data() == context) {
-                    dropped.append(list.takeAt(i));
-                    any = true;
-                } else {
-                    ++i;
-                }
+    const auto take = [&](QList<TCommand> &list) {
+        bool any = false;
+        for (int i = 0; i < list.size();) {
+            if (matches(*list.at(i))) {
+                dropped.append(list.takeAt(i));
+                any = true;
+            } else {
+                ++i;
             }
-            return any;
-        };
-        take(m_pending);
-        if (alsoSent)
-            sentDropped = take(m_sent);
-    }
+        }
+        return any;
+    };
+    take(m_pending);
+    if (alsoSent)
+        sentDropped = take(m_sent);
     m_sentBytes = 0;
     for (const TCommand &command : qAsConst(m_sent))
         m_sentBytes += wireLength(command->data());
     // Every line handed on goes back to the link's flow, which drops those
-    // it has not written; those written are in the controller's buffer and
-    // will be answered.
+    // it has not written; those written are given up on it, which counts
+    // them until the board is past them.
     QVector<int> numbers;
     for (const TCommand &command : qAsConst(dropped)) {
         if (command->isOk() || command->isError())
@@ -625,18 +648,23 @@ void SendQueue::removeCommands(bool alsoSent, const CommandContext *context)
     // The link's flow may not have written them yet: those it drops come
     // back through takeWithdrawn. Without the written ones, the lines
     // handed on that the flow still holds are unsent all the same: they go
-    // too.
+    // too, and those it wrote stay awaited.
+    if (!numbers.isEmpty() || (everything && alsoSent))
+        emit withdrawFromLink(numbers, everything && alsoSent, true);
     if (!alsoSent) {
+        QVector<int> unwritten;
         for (const TCommand &command : qAsConst(m_sent)) {
             const int number = lineNumber(command.data());
-            if (number >= 0 && (!context || command->context().data() == context)) {
-                numbers.append(number);
+            if (number >= 0 && matches(*command) && !command->isSent()) {
+                unwritten.append(number);
                 m_withdrawing.insert(number);
             }
         }
+        if (!unwritten.isEmpty())
+            emit withdrawFromLink(unwritten, false, false);
     }
-    if (!numbers.isEmpty() || (!context && alsoSent))
-        emit withdrawFromLink(numbers, !context && alsoSent, false);
+    for (const TCommand &command : qAsConst(dropped))
+        command->markWithdrawn();
     if (sentDropped)
         postSendPending();
 }

@@ -19,73 +19,25 @@ namespace controller {
 
 class CncStatus;
 
-// The send queue: the one way in which commands reach the board. It hands
-// the lines on to the link's own line flow (connection::LinkFlow), which
-// writes them by character counting within the window (the controller's
-// receive buffer: 127 bytes, growing to 75 % of the largest free buffer an
-// Idle status report showed), tags each one as it writes it and holds the
-// lines after a storing line itself. The queue hands on ahead of the
-// window, as far as the board takes in lookAheadTime (its answers measured
-// over the last two seconds; never less than the look-ahead set, never
-// more than maxLookAheadBytes), so that no line waits for this thread,
-// however long it is busy. Each line handed on gets a number of its own,
-// which the link names it by; the sequence tags are the flow's business,
-// and the lines handed on are not bounded by the 256 of them. Byte
-// commands are written as they are (actualSend). Blockers and the pendant
-// mode decide which commands are accepted at all.
-//
-// A line handed on is sent when the link reports it written (takeWritten):
-// only then is it marked sent, does its time-out start and is it announced
-// (commandSent), so that what shows as sent is what the board received. Its
-// answer ("ok" or "error:") completes it; other lines the link names it by
-// are stored with it. The flow is told what the queue decides: the window
-// (windowChanged), lines removed or timed out (withdrawFromLink), a board
-// that forgot its buffer (forgetOnLink) and, once an error answer has been
-// handled here, that the lines the flow stopped on it may go on
-// (resumeOnLink, with the number of the answered line). Lines the flow
-// dropped unwritten come back through takeWithdrawn.
-//
-// Beyond the plain rules:
-// - a command whose tagged length exceeds the window is refused at send with
-//   a logged error (it could never fit and would hold back everything behind
-//   it); one accepted under a larger window that has since fallen back is
-//   handed on alone, when nothing else is in flight;
-// - a text command whose text cannot be written (Command::isRefused) is
-//   refused with its reason logged;
-// - the send loop runs, on a later turn of the event loop, whenever room may
-//   have appeared: a command was released, completed, timed out or removed,
-//   or the window grew. A completed command that its client still holds thus
-//   does not keep the commands behind it waiting;
-// - a line removed after the link wrote it is still in the controller's
-//   buffer: the link keeps its tag until the controller answers it, and that
-//   answer is taken quietly here: it is expected, not a line nobody knows;
-// - a run stops at its first refused line (stopRun): once the controller's
-//   error answer to a command of a run is read (lineRead, as the link
-//   delivers it, or its handling, whichever comes first), no command of
-//   that run that was not written yet is written: those waiting here are
-//   dropped, those the link holds are taken back, and the run's later ones
-//   are not taken (runStop tells why) until the run's commands are removed
-//   (its stop, removeCommands) or the run is gone. The run of a command is
-//   the outermost of the contexts from the command's own up through their
-//   owners that end at their first error (CommandContext::endsAtFirstError:
-//   a program executor, with the macros and subprograms of its lines); the
-//   lines the link had written when the answer came are in the controller's
-//   buffer and are noted on the refused command (Command::linesInBuffer).
-//
-// The board's owner (setOwner, BoardOwner) decides whose lines go: while a
-// sequence holds the board, a line of another sender is refused at send
-// (logged with the reason) and one that waits for the board (a hold within
-// which another was taken, the controller's own queries) stays in the
-// queue, the lines behind it going past it; a waiting line that the owner
-// refuses once its turn comes (the board taken meanwhile by another
-// sequence) is dropped unsent.
-//
-// The link also tells what the board forgot: after a stop or reset byte the
-// lines written and unanswered are no longer in its buffer (takeForgotten).
-// They leave the queue at once and no longer count or hold the others, as
-// removed commands do: their clients get no answer from the board, and an
-// answer it sent before it forgot is taken as a late one; the link holds
-// their tags until none can come.
+// The send queue: the one way in which commands reach the board. It takes
+// a command when the blockers, the pendant mode and the board's owner
+// (BoardOwner: one sequence holds the board at a time) let it, and hands
+// its line on to the link's flow (connection::LinkFlow), which counts, tags
+// and writes it; it hands on ahead of the board's buffer, as much as the
+// board takes in lookAheadTime, so that no line waits for this thread. It
+// promises:
+// - a line is sent when the link reports it written (takeWritten): only
+//   then does its time-out start and is it announced (commandSent);
+// - a run stops at its first refused line: nothing of it not yet written is
+//   written after the error answer is read (stopRun, lineRead);
+// - a line given up (removed, timed out, forgotten by the board) leaves the
+//   queue at once, is marked withdrawn for its clients, and is given up on
+//   the link too, which counts it until the board is past it;
+// - while a sequence holds the board another sender's line is refused, and
+//   one waiting for its own hold to be on top again stays queued while the
+//   lines behind it go past it;
+// - a line too long for the board's buffer, or whose text cannot be
+//   written, is refused at send with the reason logged.
 class SendQueue : public QObject, public ISendQueue, public Postable, public command::CommandWriter
 {
     Q_OBJECT
@@ -107,7 +59,12 @@ public:
     bool send(const command::TCommand &command) override;
     QString refusal(const command::Command &command) const override;
     RunStop runStop(const command::CommandContext *context) const override;
+    // With a context, also the commands of the contexts it owns; the written
+    // ones among them are given up on the link.
     void removeCommands(bool alsoSent, const command::CommandContext *context = nullptr) override;
+    // Every line of the hold and of the holds within it, waiting or written
+    // and not answered (BoardHold::withdrawLines).
+    void removeHoldLines(const BoardHold *hold);
     int bytesInFlight() const override;
     int sentCount() const override { return m_sent.size(); }
     int pendingCount(const command::CommandContext *context = nullptr) const override;
@@ -208,6 +165,8 @@ private:
     void sendPending();
     void postSendPending();
     bool removeSent(const command::TCommand &command);
+    // Drops the commands that match (every one with everything).
+    void removeWhere(bool alsoSent, bool everything, const std::function<bool(const command::Command &)> &matches);
     bool isCompletion(const QString &reply) const;
     // The controller refused the command of the run.
     void stopRun(const command::TCommand &refused, const QString &answer, command::CommandContext *run);

@@ -110,246 +110,411 @@ Made make(bool reportInches, bool answered, const QString &answer, const Builder
     return made;
 }
 
-// The lines of a frame outside a run, each sent once the one before was
-// answered, in the hold the frame took the board with.
-struct Turn
+// One frame outside a run, from its wait for the board to its caller told:
+// it reads the board's state, sends its lines one after the answer to the
+// other, and every end (answered, refused, given up, stopped, the board
+// reset or the link lost) goes through finish(), which gives the board its
+// modes back while it can take lines, then end(), which frees the board and
+// calls the caller once.
+class Frame : public std::enable_shared_from_this<Frame>
 {
-    QPointer<controller::Controller> controller;
-    QPointer<controller::BoardHold> hold;
-    QStringList lines;
-    QStringList giveBack;
-    int next = 0;
-    bool givingBack = false;
-    bool ended = false;
-    QString reason;
-    Done done;
-    // The line on its way to the board, and how long it has gone unanswered
-    // while the board stood idle.
-    TCommand current;
-    QTimer *idleTimer = nullptr;
-    QMetaObject::Connection statusConnection;
-    // The operator stopped the frame: its modes are given back once the
-    // board is at rest.
-    bool stopped = false;
-    QMetaObject::Connection restConnection;
-    // The line the stop cut off: the board forgot it, its answer never comes.
-    const Command *cutOff = nullptr;
-};
+public:
+    Frame(controller::Controller *controller, QObject *guard, Builder builder, Done done, bool tellRefusal)
+        : m_controller(controller)
+        , m_guard(guard)
+        , m_hasGuard(guard != nullptr)
+        , m_builder(std::move(builder))
+        , m_done(std::move(done))
+        , m_tellRefusal(tellRefusal)
+    {
+    }
 
-void sendNext(const std::shared_ptr<Turn> &turn);
+    // Lines as they are: no "$G" is read.
+    void setLines(const QStringList &lines) { m_lines = lines; }
 
-void endTurn(const std::shared_ptr<Turn> &turn)
-{
-    if (std::exchange(turn->ended, true))
-        return;
-    QObject::disconnect(turn->statusConnection);
-    QObject::disconnect(turn->restConnection);
-    delete std::exchange(turn->idleTimer, nullptr);
-    turn->current.reset();
-    // The board is free before the one that asked is told: what it does
-    // next (the jog lines that follow the way up) goes on a free board;
-    // sequences that waited take it on a later turn.
-    if (QPointer<controller::BoardHold> hold = turn->hold)
-        hold->release();
-    if (turn->done)
-        turn->done(turn->reason.isEmpty(), turn->reason);
-}
+    void queue(controller::BoardOwner *owner, const QString &name)
+    {
+        std::shared_ptr<Frame> self = shared_from_this();
+        owner->queue(
+            name, m_guard, [self](controller::BoardHold *hold) { self->begin(hold); },
+            [self](const QString &reason) { self->finish(reason); });
+    }
 
-// A line the board does not answer while it stands idle was lost (or the
-// board hangs): the frame does not hold the board for ever. A board that
-// moves may take minutes for a line (a slow probe): only idle time counts.
-void watchAnswer(const std::shared_ptr<Turn> &turn)
-{
-    controller::Controller *c = turn->controller;
-    controller::CncStatus *status = c ? c->cncStatus() : nullptr;
-    controller::BoardOwner *owner = c ? c->boardOwner() : nullptr;
-    if (!status || !owner || owner->idleAnswerTimeout() <= 0)
-        return;
-    if (!turn->idleTimer) {
-        turn->idleTimer = new QTimer();
-        turn->idleTimer->setSingleShot(true);
-        std::weak_ptr<Turn> weak = turn;
-        QObject::connect(turn->idleTimer, &QTimer::timeout, turn->idleTimer, [weak]() {
-            const std::shared_ptr<Turn> t = weak.lock();
-            if (!t || t->ended || !t->current)
-                return;
-            const QString line = t->current->text();
-            const QString text =
-                tr("The controller did not answer \"%1\" while it stood idle; the lines after it were not sent.")
-                    .arg(Command::elided(line));
-            if (t->reason.isEmpty())
-                t->reason = text;
-            tell(text);
-            // Nobody waits for the line any more: the queue lets it go once
-            // the frame has ended.
-            const controller::command::TCommandContext context =
-                t->hold ? t->hold->context() : controller::command::TCommandContext();
-            t->current.reset();
-            endTurn(t);
-            if (controller::Controller *ctl = t->controller; ctl && ctl->sendQueue() && context)
-                ctl->sendQueue()->removeCommands(true, context.data());
+private:
+    bool callerGone() const { return m_hasGuard && !m_guard; }
+
+    void begin(controller::BoardHold *hold)
+    {
+        m_hold = hold;
+        m_context = new QObject();
+        std::shared_ptr<Frame> self = shared_from_this();
+        // A reset or a lost link ends the hold: the frame ends with it.
+        QObject::connect(hold, &controller::BoardHold::released, m_context,
+                         [self](const QString &reason) { self->onHoldEnded(reason); });
+        std::weak_ptr<Frame> weak = self;
+        hold->setStopHandler([weak]() {
+            if (const std::shared_ptr<Frame> frame = weak.lock())
+                frame->stop();
         });
-        std::weak_ptr<Turn> weakStatus = turn;
-        turn->statusConnection = QObject::connect(status, &controller::CncStatus::statusChanged, turn->idleTimer,
-                                                  [weakStatus, status]() {
-                                                      const std::shared_ptr<Turn> t = weakStatus.lock();
-                                                      if (!t || !t->idleTimer)
-                                                          return;
-                                                      if (!status->isIdle())
-                                                          t->idleTimer->stop();
-                                                      else if (t->current && !t->idleTimer->isActive())
-                                                          t->idleTimer->start();
-                                                  });
+        if (!m_controller || callerGone()) {
+            // Nothing is made for a maker that went.
+            m_done = {};
+            end();
+            return;
+        }
+        if (!m_builder) {
+            sendNext();
+            return;
+        }
+        withReportUnits(
+            m_controller, m_context, [self](bool inches) { self->readState(inches); },
+            [self](const QString &reason) { self->finish(reason); });
     }
-    turn->idleTimer->setInterval(owner->idleAnswerTimeout());
-    if (status->isIdle())
-        turn->idleTimer->start();
-    else
-        turn->idleTimer->stop();
-}
 
-void sendNext(const std::shared_ptr<Turn> &turn)
-{
-    if (turn->ended)
-        return;
-    controller::Controller *c = turn->controller;
-    if (!c || !turn->hold || turn->hold->isReleased()) {
-        if (turn->reason.isEmpty())
-            turn->reason = c ? tr("the controller was reset or the connection lost") : tr("the controller is gone");
-        endTurn(turn);
-        return;
-    }
-    if (!turn->givingBack && turn->next >= turn->lines.size()) {
-        turn->givingBack = true;
-        turn->next = 0;
-    }
-    if (turn->givingBack) {
-        if (turn->next >= turn->giveBack.size()) {
-            endTurn(turn);
+    bool boardTakesLines() const { return m_controller && m_hold && !m_hold->isReleased(); }
+
+    void readState(bool inches)
+    {
+        if (m_ended)
+            return;
+        if (!boardTakesLines()) {
+            finish(tr("the controller was reset or the connection lost"));
             return;
         }
-        // Stopped: the board takes the give-back once it is at rest (Alarm
-        // keeps it for later, below).
-        controller::CncStatus *status = c->cncStatus();
-        if (turn->stopped && status && !status->isIdle() && !status->isAlarm()) {
-            if (!turn->restConnection) {
-                // Holds the frame until then: nothing else does while no
-                // line of it is on its way. Let go at the frame's end.
-                turn->restConnection =
-                    QObject::connect(status, &controller::CncStatus::statusChanged, c, [t = turn, status]() {
-                        if (t->ended || (!status->isIdle() && !status->isAlarm()))
-                            return;
-                        // Kept here: the disconnection lets the lambda go.
-                        const std::shared_ptr<Turn> frame = t;
-                        QObject::disconnect(frame->restConnection);
-                        frame->restConnection = QMetaObject::Connection();
-                        sendNext(frame);
-                    });
+        controller::BoardOwner::Acting acting(m_hold);
+        const TCommand query = m_controller->requestParserState();
+        Command *raw = query.data();
+        std::shared_ptr<Frame> self = shared_from_this();
+        whenEnded(raw, [self, raw, inches]() { self->onState(raw, inches); });
+        // Its answer may be lost too.
+        m_current = query;
+        watchAnswer();
+    }
+
+    void onState(Command *query, bool inches)
+    {
+        if (!takeEnd(query))
+            return;
+        if (callerGone()) {
+            m_done = {};
+            end();
+            return;
+        }
+        Made made;
+        {
+            // The builder asks whether the board takes its lines: it does,
+            // this frame holds it.
+            controller::BoardOwner::Acting acting(m_hold);
+            made = make(inches, query->isOk(), query->responsesText(), m_builder);
+        }
+        if (!made.refusal.isEmpty()) {
+            finish(made.refusal);
+            return;
+        }
+        m_lines = made.lines;
+        // framed() puts the give-back at the end of the lines: it is sent
+        // apart, after a refusal too.
+        if (!made.giveBack.isEmpty() && m_lines.size() >= made.giveBack.size())
+            m_lines.erase(m_lines.end() - made.giveBack.size(), m_lines.end());
+        m_giveBack = made.giveBack;
+        sendNext();
+    }
+
+    void postNext()
+    {
+        std::shared_ptr<Frame> self = shared_from_this();
+        // Not from within the queue's handling of an answer.
+        QMetaObject::invokeMethod(m_context, [self]() { self->sendNext(); }, Qt::QueuedConnection);
+    }
+
+    void sendNext()
+    {
+        if (m_ended)
+            return;
+        if (!boardTakesLines()) {
+            finish(tr("the controller was reset or the connection lost"));
+            return;
+        }
+        if (!m_givingBack && m_next >= m_lines.size()) {
+            finish(QString());
+            return;
+        }
+        if (m_givingBack) {
+            if (m_next >= m_giveBack.size()) {
+                end();
+                return;
             }
-            return;
+            controller::CncStatus *status = m_controller->cncStatus();
+            // Stopped: the board takes the give-back once it is at rest.
+            if (m_stopped && status && !status->isIdle() && !status->isAlarm()) {
+                waitForRest(status);
+                return;
+            }
+            // The board in Alarm takes no G-code: kept for the alarm's end.
+            if (status && status->isAlarm()) {
+                if (m_reason.isEmpty())
+                    m_reason = tr("the controller is in Alarm");
+                deferGiveBack(m_controller, m_giveBack.mid(m_next));
+                m_next = m_giveBack.size();
+                end();
+                return;
+            }
         }
-        if (c->cncStatus() && c->cncStatus()->isAlarm()) {
-            const QStringList lines = turn->giveBack.mid(turn->next);
-            if (turn->reason.isEmpty())
-                turn->reason = tr("the controller is in Alarm");
-            deferGiveBack(c, lines);
-            endTurn(turn);
-            return;
-        }
+        const QString line = m_givingBack ? m_giveBack.at(m_next++) : m_lines.at(m_next++);
+        if (!m_givingBack)
+            m_sentAny = true;
+        const TCommand command = m_controller->send(line, m_hold->context());
+        Command *sent = command.data();
+        m_current = command;
+        std::shared_ptr<Frame> self = shared_from_this();
+        whenEnded(sent, [self, sent]() { self->onAnswer(sent); });
+        watchAnswer();
     }
-    const QString line = turn->givingBack ? turn->giveBack.at(turn->next++) : turn->lines.at(turn->next++);
-    const TCommand command = c->send(line, turn->hold->context());
-    Command *sent = command.data();
-    turn->current = command;
-    // On the answer; or, for a line that gets none (a lost link, a line the
-    // queue refused), when it is let go. The console may hold a line long
-    // after its answer.
-    auto answered = std::make_shared<bool>(false);
-    const auto onAnswer = [turn, sent, answered, c]() {
-        // A line the stop cut off: the give-back goes on from the stop.
-        if (std::exchange(*answered, true) || turn->ended || turn->cutOff == sent)
+
+    // Calls the function once: on the command's answer, or, for a command
+    // that gets none (withdrawn, refused by the queue, a lost link), when
+    // it is let go.
+    void whenEnded(Command *command, std::function<void()> function)
+    {
+        auto called = std::make_shared<bool>(false);
+        const auto once = [called, function]() {
+            if (!std::exchange(*called, true))
+                function();
+        };
+        QObject::connect(command, &Command::receivedResponse, m_context, once);
+        QObject::connect(command, &Command::withdrawn, m_context, once);
+        QObject::connect(command, &Command::done, m_context, once);
+    }
+
+    // The end of the line on its way counts; one the stop or the give-up
+    // cut off does not (the frame's end goes on from there).
+    bool takeEnd(const Command *command)
+    {
+        if (m_ended || command == m_cutOff)
+            return false;
+        if (m_current.data() == command)
+            m_current.reset();
+        if (m_idle)
+            m_idle->stop();
+        return true;
+    }
+
+    void onAnswer(const Command *sent)
+    {
+        if (!takeEnd(sent))
             return;
-        if (turn->current.data() == sent)
-            turn->current.reset();
-        if (turn->idleTimer)
-            turn->idleTimer->stop();
-        // The next line goes on a later turn: not from within the queue's
-        // handling of this answer.
-        QMetaObject::invokeMethod(c, [turn]() { sendNext(turn); }, Qt::QueuedConnection);
         if (!sent->isOk()) {
-            if (turn->reason.isEmpty())
-                turn->reason = QStringLiteral("%1: %2").arg(
-                    sent->text(), sent->responses().isEmpty() ? tr("no answer") : sent->responsesText());
+            const QString why = QStringLiteral("%1: %2").arg(
+                sent->text(), sent->responses().isEmpty() ? tr("no answer") : sent->responsesText());
+            if (m_reason.isEmpty())
+                m_reason = why;
             // Nothing that depends on the refused line goes; the state is
             // given back all the same (each of its lines stands alone).
-            if (!turn->givingBack) {
-                qWarning().noquote() << kTag << "Refused:" << turn->reason << "; not sent:"
-                                     << turn->lines.mid(turn->next);
-                turn->givingBack = true;
-                turn->next = 0;
+            if (!m_givingBack) {
+                qWarning().noquote() << kTag << "Refused:" << why << "; not sent:" << m_lines.mid(m_next);
+                startGiveBack();
             }
         }
-    };
-    QObject::connect(sent, &Command::receivedResponse, c, onAnswer);
-    QObject::connect(sent, &Command::done, c, onAnswer);
-    if (sent->isSent() || c->sendQueue())
-        watchAnswer(turn);
-}
+        postNext();
+    }
 
-void sendInTurn(controller::Controller *c, const Made &made, Done done, controller::BoardHold *hold)
-{
-    auto turn = std::make_shared<Turn>();
-    turn->controller = c;
-    turn->hold = hold;
-    turn->lines = made.lines;
-    // framed() puts the give-back at the end of the lines: it is sent apart,
-    // after a refusal too.
-    if (!made.giveBack.isEmpty() && turn->lines.size() >= made.giveBack.size())
-        turn->lines.erase(turn->lines.end() - made.giveBack.size(), turn->lines.end());
-    turn->giveBack = made.giveBack;
-    turn->done = std::move(done);
+    // A line the board does not answer while it stands idle was lost (or
+    // the board hangs): the frame does not hold the board for ever. A board
+    // that moves may take minutes for a line (a slow probe): only idle time
+    // counts.
+    void watchAnswer()
+    {
+        controller::CncStatus *status = m_controller ? m_controller->cncStatus() : nullptr;
+        controller::BoardOwner *owner = m_controller ? m_controller->boardOwner() : nullptr;
+        if (!status || !owner || owner->idleAnswerTimeout() <= 0)
+            return;
+        if (!m_idle) {
+            m_idle = new QTimer(m_context);
+            m_idle->setSingleShot(true);
+            std::shared_ptr<Frame> self = shared_from_this();
+            QObject::connect(m_idle, &QTimer::timeout, m_context, [self]() { self->giveUp(); });
+            QObject::connect(status, &controller::CncStatus::statusChanged, m_context, [self, status]() {
+                if (!self->m_idle || self->m_ended)
+                    return;
+                if (!status->isIdle())
+                    self->m_idle->stop();
+                else if (self->m_current && !self->m_idle->isActive())
+                    self->m_idle->start();
+            });
+        }
+        m_idle->setInterval(owner->idleAnswerTimeout());
+        if (status->isIdle())
+            m_idle->start();
+        else
+            m_idle->stop();
+    }
+
+    // No answer in time: the line is given up, on the link too, and the
+    // frame ends as one refused there.
+    void giveUp()
+    {
+        if (m_ended || !m_current)
+            return;
+        const QString text =
+            tr("The controller did not answer \"%1\" while it stood idle; the lines after it were not sent.")
+                .arg(Command::elided(m_current->text()));
+        tell(text);
+        m_told = true;
+        if (m_reason.isEmpty())
+            m_reason = text;
+        cutOff();
+        if (m_givingBack) {
+            // The rest of the give-back still goes.
+            postNext();
+            return;
+        }
+        startGiveBack();
+        postNext();
+    }
+
     // The operator's Abort: the stop byte ends the motion at once and
-    // empties the board's buffer, so nothing of the frame after it runs; the
-    // board's modes are given back once it is at rest.
-    std::weak_ptr<Turn> stoppable = turn;
-    hold->setStopHandler([stoppable]() {
-        const std::shared_ptr<Turn> t = stoppable.lock();
-        if (!t || t->ended)
+    // empties the board's buffer, so nothing of the frame after it runs;
+    // the board's modes are given back once it is at rest.
+    void stop()
+    {
+        if (m_ended)
             return;
-        controller::Controller *ctl = t->controller;
-        if (t->reason.isEmpty())
-            t->reason = tr("stopped by the operator");
-        t->stopped = true;
-        if (ctl && ctl->connection())
-            ctl->connection()->writeByte(realtime::Stop);
-        if (!t->givingBack)
-            qWarning().noquote() << kTag << "Stopped by the operator; not sent:" << t->lines.mid(t->next);
-        t->givingBack = true;
-        t->next = 0;
-        if (t->idleTimer)
-            t->idleTimer->stop();
-        // The line on its way was forgotten by the board: nobody waits for it.
-        const controller::command::TCommandContext context =
-            t->hold ? t->hold->context() : controller::command::TCommandContext();
-        t->cutOff = t->current.data();
-        t->current.reset();
-        if (ctl && ctl->sendQueue() && context)
-            ctl->sendQueue()->removeCommands(true, context.data());
-        if (ctl)
-            QMetaObject::invokeMethod(ctl, [t]() { sendNext(t); }, Qt::QueuedConnection);
-    });
-    // A reset or a lost link ends the hold: the frame ends with it.
-    std::weak_ptr<Turn> weak = turn;
-    QObject::connect(hold, &controller::BoardHold::released, c, [weak](const QString &reason) {
-        const std::shared_ptr<Turn> t = weak.lock();
-        if (!t || t->ended)
+        if (m_reason.isEmpty())
+            m_reason = tr("stopped by the operator");
+        if (!m_sentAny) {
+            // Stopped while the board's state is read: nothing has moved.
+            end();
             return;
-        if (t->reason.isEmpty())
-            t->reason = reason.isEmpty() ? tr("the frame was ended") : reason;
-        endTurn(t);
-    });
-    sendNext(turn);
-}
+        }
+        m_stopped = true;
+        if (m_controller && m_controller->connection())
+            m_controller->connection()->writeByte(realtime::Stop);
+        if (!m_givingBack)
+            qWarning().noquote() << kTag << "Stopped by the operator; not sent:" << m_lines.mid(m_next);
+        cutOff();
+        m_givingBack = true;
+        m_next = 0;
+        postNext();
+    }
+
+    // The line on its way is nobody's any more: taken back, given up on the
+    // link.
+    void cutOff()
+    {
+        m_cutOff = m_current.data();
+        m_current.reset();
+        if (m_idle)
+            m_idle->stop();
+        if (m_hold)
+            m_hold->withdrawLines();
+    }
+
+    void startGiveBack()
+    {
+        if (m_givingBack)
+            return;
+        m_givingBack = true;
+        m_next = 0;
+    }
+
+    void waitForRest(controller::CncStatus *status)
+    {
+        if (m_rest)
+            return;
+        std::shared_ptr<Frame> self = shared_from_this();
+        m_rest = QObject::connect(status, &controller::CncStatus::statusChanged, m_context, [self, status]() {
+            if (self->m_ended || (!status->isIdle() && !status->isAlarm()))
+                return;
+            QObject::disconnect(self->m_rest);
+            self->m_rest = QMetaObject::Connection();
+            self->sendNext();
+        });
+    }
+
+    void onHoldEnded(const QString &reason)
+    {
+        if (m_ended)
+            return;
+        if (m_reason.isEmpty())
+            m_reason = reason.isEmpty() ? tr("the frame was ended") : reason;
+        finish(m_reason);
+    }
+
+    // Every end comes here: the modes go back while the board takes lines,
+    // and the caller is told once the frame is over.
+    void finish(const QString &reason)
+    {
+        if (m_ended)
+            return;
+        if (m_reason.isEmpty())
+            m_reason = reason;
+        // The frame's lines changed the board's modes, and not all of the
+        // give-back has gone.
+        const bool owed = m_sentAny && !m_giveBack.isEmpty() && !(m_givingBack && m_next >= m_giveBack.size());
+        if (owed && boardTakesLines()) {
+            startGiveBack();
+            postNext();
+            return;
+        }
+        if (owed)
+            tell(tr("The controller was reset or the connection lost before its units and modes (%1) were given "
+                    "back: check them before the next run.")
+                     .arg(m_giveBack.join(QLatin1Char(' '))));
+        end();
+    }
+
+    void end()
+    {
+        if (std::exchange(m_ended, true))
+            return;
+        if (m_rest)
+            QObject::disconnect(m_rest);
+        if (m_idle)
+            m_idle->stop();
+        m_current.reset();
+        // The board is free before the one that asked is told: what it does
+        // next (the jog lines that follow the way up) goes on a free board;
+        // sequences that waited take it on a later turn.
+        if (QPointer<controller::BoardHold> hold = m_hold)
+            hold->release();
+        // The connections go with it, on a later turn: one of them may be
+        // running now.
+        if (m_context)
+            m_context->deleteLater();
+        const Done done = std::exchange(m_done, {});
+        if (done) {
+            if (!callerGone())
+                done(m_reason.isEmpty(), m_reason);
+        } else if (m_tellRefusal && !m_told && !m_reason.isEmpty() && !callerGone()) {
+            tell(m_reason);
+        }
+    }
+
+    QPointer<controller::Controller> m_controller;
+    QPointer<QObject> m_guard;
+    bool m_hasGuard = false;
+    Builder m_builder;
+    Done m_done;
+    bool m_tellRefusal = false;
+    bool m_told = false;
+    QPointer<controller::BoardHold> m_hold;
+    // The receiver of the frame's connections while it runs.
+    QObject *m_context = nullptr;
+    QTimer *m_idle = nullptr;
+    QStringList m_lines;
+    QStringList m_giveBack;
+    int m_next = 0;
+    bool m_sentAny = false;
+    bool m_givingBack = false;
+    bool m_stopped = false;
+    bool m_ended = false;
+    QString m_reason;
+    // The line on its way to the board.
+    TCommand m_current;
+    // The line the stop or the give-up cut off: no answer of it counts.
+    const Command *m_cutOff = nullptr;
+    QMetaObject::Connection m_rest;
+};
 
 // Give-backs that the board in Alarm did not take, by controller: sent once
 // the alarm is cleared, dropped with a word to the operator at a reset or a
@@ -459,79 +624,9 @@ bool send(controller::Controller *controller, QObject *guard, Builder builder, D
     controller::BoardOwner *owner = controller ? controller->boardOwner() : nullptr;
     if (!owner)
         return false;
-    const auto refuse = [done](const QString &reason) {
-        if (done)
-            done(false, reason);
-        else
-            tell(reason);
-    };
-    QPointer<controller::Controller> c(controller);
-    QPointer<QObject> alive(guard ? guard : controller);
-    owner->queue(
-        name.isEmpty() ? tr("a frame of computed lines") : name, guard,
-        [c, alive, builder, done, refuse](controller::BoardHold *hold) {
-            QPointer<controller::BoardHold> h(hold);
-            // The frame's maker went before its lines were made: the board
-            // is free again.
-            const auto leave = [h]() {
-                if (h)
-                    h->release();
-            };
-            // Stopped while the board's state is read: nothing has moved.
-            hold->setStopHandler([h, done]() {
-                if (!h)
-                    return;
-                h->release();
-                if (done)
-                    done(false, tr("stopped by the operator"));
-            });
-            if (!c || !alive) {
-                leave();
-                return;
-            }
-            withReportUnits(
-                c, hold,
-                [c, alive, h, builder, done, refuse, leave](bool inches) {
-                    if (!c || !alive || !h || h->isReleased()) {
-                        leave();
-                        return;
-                    }
-                    controller::BoardOwner::Acting acting(h);
-                    const TCommand query = c->requestParserState();
-                    Command *raw = query.data();
-                    QObject::connect(raw, &Command::done, h.data(), [c, alive, h, raw, inches, builder, done, refuse,
-                                                                     leave]() {
-                        if (!c || !alive || !h || h->isReleased()) {
-                            leave();
-                            return;
-                        }
-                        Made made;
-                        {
-                            // The builder asks whether the board takes its lines: it
-                            // does, this frame holds it.
-                            controller::BoardOwner::Acting acting(h);
-                            made = make(inches, raw->isOk(), raw->responsesText(), builder);
-                        }
-                        if (!made.refusal.isEmpty()) {
-                            leave();
-                            refuse(made.refusal);
-                            return;
-                        }
-                        if (made.lines.isEmpty()) {
-                            leave();
-                            if (done)
-                                done(true, QString());
-                            return;
-                        }
-                        sendInTurn(c, made, done, h);
-                    });
-                },
-                [refuse, leave](const QString &reason) {
-                    leave();
-                    refuse(reason);
-                });
-        },
-        refuse);
+    const bool tellRefusal = !done;
+    auto frame = std::make_shared<Frame>(controller, guard, std::move(builder), std::move(done), tellRefusal);
+    frame->queue(owner, name.isEmpty() ? tr("a frame of computed lines") : name);
     return true;
 }
 
@@ -540,22 +635,9 @@ bool sendLines(controller::Controller *controller, const QStringList &lines, Don
     controller::BoardOwner *owner = controller ? controller->boardOwner() : nullptr;
     if (!owner)
         return false;
-    QPointer<controller::Controller> c(controller);
-    owner->queue(
-        name.isEmpty() ? tr("the controller's modes given back") : name, nullptr,
-        [c, lines, done](controller::BoardHold *hold) {
-            if (!c) {
-                hold->release();
-                return;
-            }
-            Made made;
-            made.lines = lines;
-            sendInTurn(c, made, done, hold);
-        },
-        [done](const QString &reason) {
-            if (done)
-                done(false, reason);
-        });
+    auto frame = std::make_shared<Frame>(controller, nullptr, Builder(), std::move(done), false);
+    frame->setLines(lines);
+    frame->queue(owner, name.isEmpty() ? tr("the controller's modes given back") : name);
     return true;
 }
 

@@ -16,45 +16,21 @@ namespace controller {
 class Controller;
 }
 
-// The lines the program writes itself (work offsets, moves to a place,
-// probing, the offsets of a grid cell) carry numbers it computed in
-// millimetres, and their G10 words name the work coordinate system the
-// operator works in. A stock board keeps G20 across the end of an inch
-// program and selects G54 at every program end, so neither the units nor
-// the system are assumed: the board's "$G" answer is read first, and from
-// it
-// - the lines are made (a G10 names the answer's system, P1 to P6, never
-//   P0, which would write whatever system the board has active);
-// - in millimetres, they go after "G21" ("G21G94" after inverse time feed),
-//   and the answer's units, distance mode, motion mode and feed are given
-//   back after them (ToolChangeRun::restoreLines), also when one of them
-//   failed (unless the board is in Alarm, which takes no G-code).
-// An answer without units, distance or motion mode sends nothing: the
-// operator is told.
+// The frame of the lines the program computes itself (work offsets, moves
+// to a place, probing, a grid cell's offsets): the board's "$G" answer is
+// read first, the lines are made from it (in millimetres after "G21", a G10
+// naming the answer's system P1..P6), sent one after the answer to the
+// other, and the board's units, distance mode, motion mode and feed are
+// given back after them, on success and on failure. The first refusal ends
+// the lines; a line unanswered while the board stands idle
+// (BoardOwner::idleAnswerTimeout) is given up and ends them the same way.
+// A give-back the board in Alarm cannot take waits for the alarm's end; a
+// reset or a lost link first tells the operator the modes instead. While
+// the report units ($13) are not known, the settings are read first.
 //
-// The board takes or refuses a line whole and runs the lines after a
-// refused one: a refused "G21" would leave the move after it in inches, a
-// refused "G91" turn a probe into an absolute move. So every line waits
-// for the answer to the one before, and the first refusal ends the lines:
-// nothing after it goes but the lines that give the state back.
-//
-// The feed given back and the numbers of a frame in reported units are in
-// the units of setting $13: while the configuration does not know it (after
-// a reset, a lost link, a failed read) the frame reads the settings first
-// and sends nothing when that read fails.
-//
-// Two ways to send: outside a run (send: a sequence of its own that holds
-// the board, controller::BoardOwner, from its "$G" request to the answer to
-// the last line that gives the board's state back; frames asked for while
-// the board is held wait their turn in the order asked, and one asked for
-// by the code of the sequence on top, a run's step, goes at once within
-// it), and as a step of a run (step: the lines as one command program).
-//
-// A line of a frame outside a run that the board leaves unanswered while it
-// stands idle (BoardOwner::idleAnswerTimeout; a board that moves may take
-// minutes for a probe) ends the frame with a message naming the line. A
-// give-back that the board in Alarm cannot take is sent once the alarm is
-// cleared; a reset before that tells the operator the modes instead.
+// Outside a run a frame is a sequence of its own (BoardOwner): it holds the
+// board from its "$G" request to the last line given back, and its caller is
+// told once, with the real reason, whatever ends it.
 namespace modal_frame {
 
 // What a "$G" answer says about the board before the program's lines.
@@ -116,18 +92,16 @@ Builder linesWhile(const QStringList &lines, std::function<bool()> allowed);
 // operator) when the board names no system of G54 to G59.
 QString systemWord(const BoardState &state, QString *refusal);
 
-// Outside a run: takes the board (or waits its turn), reads "$G", then
-// sends what the builder makes of the answer, one line after the answer to
-// the other, in the hold's context; a refused line ends them and the state
-// is given back. Nothing is made after the guard is gone; lines once made
-// go on to their end. False, nothing sent, without a controller. A refusal
-// (of the frame, the builder or the board) is told to the operator, unless
-// done takes it. The name is the operator's word for the frame ("The move
-// to the safe position") in what another sender is told meanwhile.
+// Outside a run: takes the board (or waits its turn), reads "$G" and sends
+// what the builder makes of it. done is called once at the frame's end
+// (answered, refused, given up, stopped, reset, link lost), unless the
+// guard went; without done a failure is told to the operator. False,
+// nothing sent, without a controller. The name is the operator's word for
+// the frame ("the move to the safe position") in what others are told.
 bool send(controller::Controller *controller, QObject *guard, Builder builder, Done done = {},
           const QString &name = QString());
-// The lines as they are, with no "$G" read: a sequence of its own, each line
-// after the answer to the one before.
+// The lines as they are, with no "$G" read and nothing given back: a
+// sequence of its own, each line after the answer to the one before.
 bool sendLines(controller::Controller *controller, const QStringList &lines, Done done = {},
                const QString &name = QString());
 // A step of a run (its context bound to a controller): the same, the lines

@@ -93,6 +93,9 @@ public:
 
 signals:
     void joggingChanged();
+    // A jog the operator asked for was not sent; the text says why, for
+    // where the operator looks.
+    void commandRefused(const QString &text);
     void feedXYNext();
     void feedXYPrev();
     void feedZNext();

@@ -40,4 +40,7 @@ signals:
     void workingChanged();
     // Every 500 ms, true on every second tick (when the speed is synced).
     void speedSyncTick(bool second);
+    // A command the operator asked for was not sent; the text says why, for
+    // where the operator looks.
+    void commandRefused(const QString &text);
 };

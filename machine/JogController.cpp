@@ -1,5 +1,6 @@
 #include "machine/JogController.h"
 
+#include "controller/BoardOwner.h"
 #include "controller/CncStatus.h"
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
@@ -368,6 +369,16 @@ void JogController::onHoldJog(double step, const Vector3D &direction)
 
 void JogController::pressHeld(bool linear, const Vector3D &direction)
 {
+    // A sequence of the program's own lines holds the board (the Z probe):
+    // the jog would go between its lines. Refused, and said so.
+    controller::Controller *c = controller();
+    controller::BoardOwner *owner = c ? c->boardOwner() : nullptr;
+    if (owner && !owner->mayStart() && !isExecutorRunning()) {
+        const QString text = tr("Jog not sent: %1.").arg(owner->busyReason());
+        qWarning().noquote() << "[jog]" << text;
+        emit commandRefused(text);
+    }
+
     Vector3D &held = m_held[linear ? 0 : 1];
     for (int i = 0; i < 3; ++i) {
         if (!JogVector::isZero(direction[i]))

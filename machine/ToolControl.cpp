@@ -1,7 +1,6 @@
 #include "machine/ToolControl.h"
 
 #include "controller/BoardOwner.h"
-
 #include "controller/ControllerAccessors.h"
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
@@ -170,6 +169,15 @@ void ToolControl::toolToggle()
         qWarning() << "[tool_control]"
                    << "The tool is not switched on: the controller's speed range ($30, $31) is not known";
     } else if (controller::Controller *c = appController()) {
+        controller::BoardOwner *owner = c->boardOwner();
+        if (owner && !owner->mayStart()) {
+            // A sequence holds the board (the Z probe): the line would go
+            // between its lines; refused, and said so.
+            const QString text = tr("\"%1\" not sent: %2.").arg(m_tool->toggleCommand(m_toolWorking), owner->busyReason());
+            qWarning().noquote() << "[tool_control]" << text;
+            emit commandRefused(text);
+            return;
+        }
         if (m_tool->setsModes())
             toggleWithModes(c, m_tool->toggleCommand(m_toolWorking), m_toolWorking);
         else

@@ -61,7 +61,7 @@ void ParserStateFollower::refresh()
     if (!command)
         return;
     if (!m_mainExecutor || !m_mainExecutor->isRunning())
-        command->setTimeout(2000);
+        command->setTimeout(m_answerTimeout);
     connect(command.data(), &Command::receivedResponse, this,
             [this](const TCommand &answer) { emit answered(answer->firstResponse()); });
     connect(command.data(), &Command::done, this, [this]() { m_dirty = true; });

@@ -36,6 +36,11 @@ public:
     void refresh();
     void setDirty(bool dirty) { m_dirty = dirty; }
     bool isDirty() const { return m_dirty; }
+    // How long the query waits for its answer while nothing runs (2000 ms
+    // unless set).
+    static constexpr int defaultAnswerTimeout = 2000;
+    void setAnswerTimeout(int ms) { m_answerTimeout = ms; }
+    int answerTimeout() const { return m_answerTimeout; }
 
     // Toggles the check mode ("$C"); leaving it selects the remembered
     // coordinate system again once the board answered, and the state is
@@ -55,4 +60,5 @@ private:
     IMainExecutor *m_mainExecutor;
     IControlFunctions *m_functions;
     bool m_dirty = false;
+    int m_answerTimeout = defaultAnswerTimeout;
 };

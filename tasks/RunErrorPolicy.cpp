@@ -1,5 +1,7 @@
 #include "tasks/RunErrorPolicy.h"
 
+#include "controller/CncStatus.h"
+
 #include "controller/CommandCategory.h"
 #include "controller/Controller.h"
 #include "controller/ISendQueue.h"
@@ -151,6 +153,17 @@ void RunErrorPolicy::onError(Executable *executable, const error::Error &error)
         // A lost link ends the run at once, as it ends every run.
         connect(link, &controller::connection::Connection::closed, dialog ? static_cast<QObject *>(dialog) : this,
                 [hold]() { hold->reset(); });
+    }
+    // So does an alarm: the board takes nothing of the run, and the operator
+    // unlocks or homes it at once, whatever this message waits for.
+    if (controller::CncStatus *status = c ? c->cncStatus() : nullptr) {
+        connect(status, &controller::CncStatus::statusChanged, dialog ? static_cast<QObject *>(dialog) : this,
+                [hold, status]() {
+                    if (status->isAlarm())
+                        hold->reset();
+                });
+        if (status->isAlarm())
+            hold->reset();
     }
     if (!dialog) {
         // Nobody to answer: the run stops as an answer would stop it.

@@ -1,6 +1,8 @@
 #include "tasks/RunInterruptions.h"
 
+#include "controller/CncStatus.h"
 #include "controller/Controller.h"
+#include "controller/ISendQueue.h"
 #include "controller/connection/Connection.h"
 #include "core/UserInterface.h"
 #include "execution/ActiveProgramHolder.h"
@@ -17,6 +19,7 @@ RunInterruptions::RunInterruptions(MainExecutor *executor, ActiveProgramHolder *
     : QObject(parent)
     , m_executor(executor)
     , m_programs(programs)
+    , m_controller(controller)
 {
     if (!controller)
         return;
@@ -28,6 +31,8 @@ RunInterruptions::RunInterruptions(MainExecutor *executor, ActiveProgramHolder *
                 Qt::QueuedConnection);
     }
     connect(controller, &controller::Controller::reseting, this, &RunInterruptions::onReset);
+    if (controller::CncStatus *status = controller->cncStatus())
+        connect(status, &controller::CncStatus::statusChanged, this, &RunInterruptions::onStatus);
 }
 
 void RunInterruptions::noteLinkLoss()
@@ -53,6 +58,31 @@ void RunInterruptions::onLinkLost()
     ui->beep();
     ADialog *dialog = ui->createDialog(this, ADialog::Warning, QString(), text, {ADialog::Ok});
     emit dialogShown(dialog);
+}
+
+void RunInterruptions::onStatus()
+{
+    controller::CncStatus *status = m_controller ? m_controller->cncStatus() : nullptr;
+    const bool alarm = status && status->isAlarm();
+    // Entering it: a macro the operator starts in Alarm (one that homes)
+    // runs.
+    if (!alarm || std::exchange(m_inAlarm, alarm) || !m_executor->isRunning()) {
+        m_inAlarm = alarm;
+        return;
+    }
+    const QPointer<ProgramWithData> program =
+        m_executor->isProgramRunning() && m_programs ? m_programs->activeProgram() : nullptr;
+    const int line = program ? interruptedLine(*program) + 1 : 0;
+    m_executor->abortImmediately();
+    // What the run wrote the board will not answer: an alarm empties its
+    // buffer, and one it is left with answers "error:9". Given up on the link.
+    if (controller::ISendQueue *queue = m_controller->sendQueue())
+        queue->removeCommands(true, nullptr);
+    emit stateChanged();
+    if (line > 0)
+        qWarning().noquote() << "[main]" << tr("Job interrupted: alarm at line %1").arg(line);
+    else
+        qWarning().noquote() << "[main]" << tr("The run was ended by an alarm");
 }
 
 void RunInterruptions::onReset()

@@ -13,9 +13,12 @@ namespace controller {
 class Controller;
 }
 
-// What a run becomes when the board goes from under it: the link lost, or
-// the board reset. Either aborts the current run at once (nothing is in
-// flight any more, and nothing is sent again when the board comes back).
+// What a run becomes when the board goes from under it: the link lost, the
+// board reset, or an alarm. Each aborts the current run at once (nothing is
+// in flight any more, and nothing is sent again when the board comes back);
+// the run's record stays for a resume. An alarm ends the run so that the
+// operator can unlock or home at once: the board in Alarm takes none of the
+// run's lines, and the line the run reached is logged.
 //
 // A lost link also tells the operator where the running program was: the
 // moment the link closes (a direct connection, while the run is still the
@@ -44,6 +47,8 @@ public:
     void onLinkLost();
     // The board is being reset.
     void onReset();
+    // The board's state changed: an alarm ends the run.
+    void onStatus();
 
 signals:
     void stateChanged();
@@ -52,6 +57,8 @@ signals:
 private:
     MainExecutor *m_executor;
     ActiveProgramHolder *m_programs;
+    QPointer<controller::Controller> m_controller;
+    bool m_inAlarm = false;
     QPointer<AUserInterface> m_ui;
     // The program that ran when the link went.
     QPointer<ProgramWithData> m_linkLostProgram;

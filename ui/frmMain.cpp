@@ -49,6 +49,7 @@
 #include "machine/ControlFunctions.h"
 #include "machine/JogController.h"
 #include "machine/MachineSetup.h"
+#include "machine/IJogController.h"
 #include "machine/IToolControl.h"
 #include "machine/ui/DialogConfirmZeroWork.h"
 #include "macros/CommandBindingManager.h"
@@ -259,8 +260,17 @@ frmMain::frmMain(QWidget *parent)
     connectRestoreProgramState(m_restoreState, m_mainExecutor, m_activeProgramHolder, m_taskListHolder, m_scriptVars, c);
     setupTaskList();
 
+    // A key's command refused is said in the console, beside what the
+    // operator typed.
+    const auto sayRefused = [this](const QString &text) {
+        if (m_view)
+            m_view->showMessage(text);
+    };
+    if (IJogController *jog = m_controlFunctions->jogController())
+        connect(jog, &IJogController::commandRefused, this, sayRefused);
     IToolControl *tool = m_controlFunctions->toolControl();
     if (tool) {
+        connect(tool, &IToolControl::commandRefused, this, sayRefused);
         if (controller::CncParserState *parserState = cncParserState()) {
             connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
                     [tool, parserState]() { tool->onCncToolSpeedChanged(parserState->spindleSpeed()); });

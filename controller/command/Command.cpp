@@ -236,6 +236,15 @@ void Command::markSent()
         m_context->commandSent(*this);
 }
 
+void Command::markWithdrawn()
+{
+    if (m_withdrawn || isOk() || isError())
+        return;
+    m_withdrawn = true;
+    stopTimeout();
+    emit withdrawn();
+}
+
 void Command::addResponse(const QString &line)
 {
     m_responses.append(line);

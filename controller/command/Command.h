@@ -93,8 +93,11 @@ public:
     {
         m_holdBound = true;
         m_boardHold = hold;
+        m_boundToSequence = hold != nullptr;
     }
     QObject *boardHold() const { return m_boardHold.data(); }
+    // Bound to a sequence's hold, which may be gone since.
+    bool isBoundToSequence() const { return m_boundToSequence; }
 
     // Who wrote it (see CommandWriter): the object that is the writer,
     // which the command tells only while that object lives.
@@ -115,6 +118,11 @@ public:
 
     // Called by the send queue right after writing the command; only the first call counts.
     void markSent();
+    // The send queue let the command go without its answer (taken back,
+    // forgotten by the board, refused at its turn): nobody waits for it.
+    bool isWithdrawn() const { return m_withdrawn; }
+    // Emits withdrawn once; nothing for a command answered.
+    void markWithdrawn();
     // The completing line: stored, onResponse runs, receivedResponse is emitted.
     void addResponse(const QString &line);
     // An intermediate line: stored only.
@@ -138,6 +146,7 @@ signals:
     void sent(controller::command::TCommand command);
     void receivedResponse(controller::command::TCommand command);
     void responseTimeout(controller::command::TCommand command);
+    void withdrawn();
 
 protected:
     virtual void deleterImpl();
@@ -163,6 +172,8 @@ private:
     QString m_refusal;
     QStringList m_linesInBuffer;
     bool m_holdBound = false;
+    bool m_boundToSequence = false;
+    bool m_withdrawn = false;
     QPointer<QObject> m_boardHold;
     int m_contextFlags = 0;
     QPointer<QObject> m_writerObject;

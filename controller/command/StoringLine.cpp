@@ -60,4 +60,18 @@ bool isStoringLine(const QByteArray &line)
     return g10 && (l == 1 || l == 2 || l == 20);
 }
 
+bool isQueryLine(const QByteArray &data)
+{
+    QByteArray line = data.trimmed().toUpper();
+    const int tag = line.indexOf('\xC0');
+    if (tag >= 0)
+        line.truncate(tag);
+    static const char *const queries[] = {"$G", "$#", "$$", "$I", "$N", "$458", "$459"};
+    for (const char *query : queries) {
+        if (line == query)
+            return true;
+    }
+    return false;
+}
+
 } // namespace controller::command

@@ -18,4 +18,10 @@ namespace controller::command {
 // parentheses or after ";" ignored. A trailing "\r" is allowed.
 bool isStoringLine(const QByteArray &line);
 
+// Whether a command line only asks the board (its parser state "$G", its
+// offsets "$#", its settings "$$", its build "$I", its start-up lines
+// "$N", its identification "$458" and "$459"): its answer tells, it
+// changes nothing. A sequence tag or a trailing "\r" is no part of it.
+bool isQueryLine(const QByteArray &line);
+
 } // namespace controller::command

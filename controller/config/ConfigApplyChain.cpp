@@ -239,6 +239,10 @@ void ConfigApplyChain::onNoAnswer()
     m_report.timedOut = true;
     m_report.readFailed = true;
     giveUpLines();
+    // Given up on the link too: a storing line no answer comes for would
+    // hold every later line.
+    if (controller::BoardHold *hold = m_hold.data())
+        hold->withdrawLines();
     finish(nullptr);
 }
 

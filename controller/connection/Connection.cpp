@@ -100,6 +100,9 @@ Connection::Connection(QObject *parent, ThreadMode mode)
             },
             Qt::DirectConnection);
         connect(
+            m_flow, &LinkFlow::restarted, m_flow,
+            [this]() { toHostOf(m_linkGeneration, [this]() { emit boardRestarted(); }); }, Qt::DirectConnection);
+        connect(
             m_flow, &LinkFlow::pollStalled, m_flow,
             [this](bool stalled) {
                 toHost([this, stalled]() {

@@ -165,6 +165,9 @@ signals:
     void linesForgotten(const QVector<int> &numbers);
     void forgottenLinesSettled(const QVector<int> &numbers);
     void pollStalled(bool stalled);
+    // The board reset itself (its banner, not the answer to a reset of the
+    // host's): before linesForgotten tells what it forgot.
+    void boardRestarted();
 
 private:
     void onTransportError();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace controller::connection {
 
@@ -63,6 +64,7 @@ void LinkFlow::enqueue(const QByteArray &bytes, int number)
         item.number = number;
         item.length = sequence_tag::wireLength(bytes);
         item.storing = command::isStoringLine(bytes);
+        item.query = command::isQueryLine(bytes);
     }
     m_waiting.push_back(std::move(item));
     pump();
@@ -88,8 +90,12 @@ void LinkFlow::writeToTransport(const QByteArray &bytes)
 {
     m_transport->write(bytes);
     m_pollsOutstanding += int(std::count(bytes.cbegin(), bytes.cend(), '?'));
+    // A board that resets reads nothing until it has started again: its
+    // banner answers the reset, and only then does a line go.
     if (m_handshake == Handshake::AwaitingReset && isReset(bytes))
         m_handshake = Handshake::AwaitingBanner;
+    else if (bytes.contains(char(realtime::Reset)))
+        m_resetPending = true;
     if (emptiesBoard(bytes))
         boardForgot();
 }
@@ -97,10 +103,11 @@ void LinkFlow::writeToTransport(const QByteArray &bytes)
 void LinkFlow::boardForgot()
 {
     m_storingTag = -1;
-    if (m_inFlight.isEmpty())
+    m_bytesInFlight = 0;
+    if (m_inFlight.isEmpty() && m_released.isEmpty())
         return;
     QVector<int> numbers;
-    numbers.reserve(m_inFlight.size());
+    numbers.reserve(m_inFlight.size() + m_released.size());
     for (auto it = m_inFlight.cbegin(); it != m_inFlight.cend(); ++it) {
         numbers.append(it->number);
         // A late answer sent before the byte may still come: the tag is
@@ -109,8 +116,13 @@ void LinkFlow::boardForgot()
         m_forgottenTags.append(it.key());
         m_tagOfNumber.remove(it->number);
     }
+    // Given up already, and held the same way.
+    for (auto it = m_released.cbegin(); it != m_released.cend(); ++it) {
+        numbers.append(it->number);
+        m_forgottenTags.append(it.key());
+    }
     m_inFlight.clear();
-    m_bytesInFlight = 0;
+    m_released.clear();
     m_forgotten += numbers;
     // Counted from this byte on: a settling point of an earlier one may
     // come before answers to these.
@@ -191,10 +203,7 @@ void LinkFlow::pump()
         Item &item = m_waiting.front();
         QByteArray bytes;
         if (item.number >= 0) {
-            if (!m_stops.isEmpty() || m_storingTag >= 0 || m_hostHolds > 0)
-                break;
-            // Answers read and not yet seen here may stop the lines.
-            if (answersUnread())
+            if (lineHeld(item))
                 break;
             // A line longer than the window went alone under a larger one.
             if (m_bytesInFlight > 0 && m_bytesInFlight + item.length > m_window)
@@ -204,7 +213,7 @@ void LinkFlow::pump()
             if (tag < 0)
                 break;
             bytes = sequence_tag::tagged(item.bytes, tag);
-            m_inFlight.insert(tag, {item.number, item.length});
+            m_inFlight.insert(tag, {item.number, item.length, ++m_order, item.query, item.bytes});
             m_tagOfNumber.insert(item.number, tag);
             m_numberOfTag[tag] = item.number;
             m_bytesInFlight += item.length;
@@ -223,6 +232,69 @@ void LinkFlow::pump()
     }
     if (!wrote.isEmpty())
         emit written(wrote);
+}
+
+bool LinkFlow::lineHeld(const Item &item) const
+{
+    // Until the banner answered a reset written here, or after one the host
+    // did not cause until it has forgotten what it sent.
+    if (m_resetPending || m_bannerHold)
+        return true;
+    if (!m_stops.isEmpty() || m_storingTag >= 0 || m_hostHolds > 0)
+        return true;
+    // A storing line given up may still be written by the board.
+    for (const Released &r : m_released) {
+        if (r.storing)
+            return true;
+    }
+    // Answers read and not yet seen here may stop the lines.
+    if (answersUnread())
+        return true;
+    // Asked again while the board has not answered it: the board takes its
+    // bytes all the same, and a board that runs nothing of its buffer (a
+    // probe) would have it fill up.
+    return item.query && queryOnWire(item.bytes);
+}
+
+bool LinkFlow::queryOnWire(const QByteArray &line) const
+{
+    for (const Written &w : m_inFlight) {
+        if (w.query && w.line == line)
+            return true;
+    }
+    for (const Released &r : m_released) {
+        if (r.query && r.line == line)
+            return true;
+    }
+    return false;
+}
+
+void LinkFlow::settleReleased(quint64 before)
+{
+    for (auto it = m_released.begin(); it != m_released.end();) {
+        if (it->order >= before) {
+            ++it;
+            continue;
+        }
+        m_bytesInFlight -= it->length;
+        m_reserved[it.key()] = false;
+        it = m_released.erase(it);
+    }
+}
+
+void LinkFlow::dropWaitingLines()
+{
+    QVector<int> dropped;
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (it->number >= 0) {
+            dropped.append(it->number);
+            it = m_waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!dropped.isEmpty())
+        emit withdrawn(dropped);
 }
 
 void LinkFlow::setWindow(int bytes)
@@ -248,10 +320,18 @@ void LinkFlow::withdraw(const QVector<int> &numbers, bool all, bool release)
             const auto found = tag >= 0 ? m_inFlight.find(tag) : m_inFlight.end();
             if (found == m_inFlight.end())
                 continue;
-            m_bytesInFlight -= found->length;
+            // Its answer may still come, and the board may still hold it.
+            Released released;
+            released.number = number;
+            released.length = found->length;
+            released.order = found->order;
+            released.storing = tag == m_storingTag;
+            released.query = found->query;
+            released.line = found->line;
+            released.reports = m_pollsOutstanding + 1;
+            m_released.insert(tag, released);
             m_inFlight.erase(found);
             m_tagOfNumber.remove(number);
-            // Its answer may still come.
             m_reserved[tag] = true;
             if (tag == m_storingTag)
                 m_storingTag = -1;
@@ -265,6 +345,8 @@ void LinkFlow::withdraw(const QVector<int> &numbers, bool all, bool release)
 void LinkFlow::forget()
 {
     m_inFlight.clear();
+    m_released.clear();
+    m_bannerHold = false;
     // The board may still report the lines it took before it forgot its
     // buffer as they start: their tags keep naming them.
     forgetTags(true);
@@ -319,17 +401,42 @@ void LinkFlow::onLine(const QString &line)
     if (line.startsWith(QLatin1Char('<'))) {
         setUnanswered(0);
         m_pollsOutstanding = std::max(0, m_pollsOutstanding - 1);
+        // A board idle (or in Alarm) after the give-up has read its buffer
+        // through: what it answered of it, it answered.
+        const bool atRest = line.startsWith(QLatin1String("<Idle")) || line.startsWith(QLatin1String("<Alarm"));
+        for (auto it = m_released.begin(); it != m_released.end();) {
+            if (--it->reports <= 0 && atRest) {
+                m_bytesInFlight -= it->length;
+                m_reserved[it.key()] = false;
+                it = m_released.erase(it);
+            } else {
+                ++it;
+            }
+        }
         if (!m_forgotten.isEmpty() && --m_reportsToSettle <= 0)
             settleForgotten();
     } else if (const int tag = sequence_tag::numberOfReceived(line); tag < 0) {
         if (isFirmwareBanner(line)) {
             // The board started afresh: what it held is gone, and everything
             // it said before came before this line.
+            const bool ownReset = std::exchange(m_resetPending, false) || m_handshake == Handshake::AwaitingBanner;
+            // Told before what it forgot: the host ends what held the board
+            // with the reason, before its lines come back unanswered.
+            if (!ownReset && m_handshake == Handshake::Done)
+                emit restarted();
             boardForgot();
             settleForgotten();
             m_pollsOutstanding = 0;
             if (m_handshake == Handshake::AwaitingBanner)
                 m_handshake = Handshake::Done;
+            // A reset of its own (a watchdog, its supply, its button): what
+            // the host handed on before it knew was meant for the board
+            // before, and goes nowhere; the host's handshake goes first.
+            if (!ownReset && m_handshake == Handshake::Done) {
+                qDebug().noquote() << "[ctrl]" << "The board reset itself: the lines waiting are withdrawn";
+                dropWaitingLines();
+                m_bannerHold = true;
+            }
         }
     } else {
         const bool completion = isCompletion(line);
@@ -337,6 +444,9 @@ void LinkFlow::onLine(const QString &line)
         if (found != m_inFlight.end()) {
             number = found->number;
             if (completion) {
+                // The board answers in order: it is past what was written
+                // before, given up or not.
+                settleReleased(found->order);
                 m_bytesInFlight -= found->length;
                 m_inFlight.erase(found);
                 m_tagOfNumber.remove(number);
@@ -361,8 +471,12 @@ void LinkFlow::onLine(const QString &line)
             // The late answer of a line the host let go of, or of one the
             // board forgot that it had answered before.
             number = m_numberOfTag[tag];
-            if (completion)
+            if (completion) {
+                const auto released = m_released.constFind(tag);
+                if (released != m_released.cend())
+                    settleReleased(released->order + 1);
                 m_reserved[tag] = false;
+            }
         } else if (line.startsWith(QLatin1String("run"))) {
             // The board starts to move along a line it answered before.
             number = m_numberOfTag[tag];
@@ -396,6 +510,9 @@ void LinkFlow::onClosed()
     }
     m_waiting.clear();
     m_inFlight.clear();
+    m_released.clear();
+    m_bannerHold = false;
+    m_resetPending = false;
     forgetTags();
     m_bytesInFlight = 0;
     m_storingTag = -1;

@@ -17,72 +17,30 @@ namespace controller::connection {
 
 class ConnectionImpl;
 
-// The end of the send queue that sits on the link's thread, beside the
-// transport: it decides when each line handed to the link goes on the wire,
-// and it polls the board's status, so that neither waits for the GUI thread.
-//
-// The send queue hands it lines ahead of the board's buffer (see
-// SendQueue::setLookAhead), each with the number the queue gave it, as many
-// as the board takes in a good while: far more than there are sequence tags.
-// So the flow tags each line itself, as it writes it: the tag is one of the
-// 256 numbers that no line on the wire holds (1, 2, ... 255, 0, 1, ...), and
-// it tells the host which line each tagged answer belongs to (received names
-// the queue's number). A line goes by character counting: while the tagged
-// bytes written and not yet answered, with it, fit the window (the board's
-// receive buffer as the send queue follows it), or alone when nothing is in
-// flight. An answer ("ok" or "error:" with the tag of a line in flight) frees
-// the line's bytes and its tag and writes what fits next, on the same
-// thread, once the transport has passed on every whole line it had read: an
-// "ok" and an "error:" that came together are both seen before the next
-// line goes. What it wrote it reports (written), in order, before anything
-// it reads afterwards. Numbers, in every call and signal here, are those the
-// lines were handed on with.
-//
-// - A storing line (command::isStoringLine) goes alone: nothing is written
-//   after it until its answer came, or until the send queue releases it
-//   (timed out) or the board forgot its buffer (forget).
-// - An error answer stops the lines: nothing more is written until the send
-//   queue, which has seen the answer and let its run react, resumes them.
-//   The stop is named by the number of the line answered, and so is its
-//   resume: a resume of one error's stop leaves the stop of another in place.
-// - Bytes without a number (real-time bytes, byte commands) go when they
-//   reach the head, and take no room: the board does not buffer them.
-// - After a byte written at once that stops the machine (a feed hold, a
-//   stop, a jog cancel, a reset), no line goes until the host releases the
-//   hold (releaseHostHold), once the work that wrote the byte is over: the
-//   lines it takes back meanwhile never follow the byte to the board.
-// - Withdrawn lines that were not written yet are dropped and reported
-//   (withdrawn); written ones stay counted until their answer, unless the
-//   send queue releases them. A released line's tag stays its own until its
-//   late answer came or the board forgot its buffer: another line with that
-//   tag would take the answer for its own.
-// - The stop byte 0x19 and the reset 0x18 empty the board's receive buffer,
-//   and a board that starts afresh (its banner) holds nothing either: the
-//   lines then written and unanswered are no longer counted, hold nothing
-//   back and are reported (forgotten). The board never answers them, but an
-//   answer it gave before the byte may still be on its way: their tags stay
-//   held. Once none can come any more, they are reported again
-//   (forgottenSettled) and their tags are free. That point is the first
-//   answer to something written after the byte: an answer to a line written
-//   after it, or the status report that answers a poll written after it.
-//   Reports answer polls in order, each at least one, so the report that
-//   follows as many reports as polls were unanswered at the byte answers a
-//   later poll. A banner is such a point too.
-// - A transport attached afresh (awaitHandshake) receives the reset byte
-//   first and nothing else, no line, no other byte and no poll, until the
-//   board's banner has answered that reset: nothing the host meant for the
-//   board before reaches the new one ahead of its handshake. Other bytes
-//   written meanwhile are dropped; lines wait.
-//
-// Status: every poll interval "?" is written while the link is open, the
-// poll is not held (from the opening until the host lets it go, and while a
-// reset waits for its banner) and fewer than
-// maxUnansweredPolls requests are unanswered; a status report ("<")
-// answers them all.
-//
-// Every line received is passed on (received) after it was counted.
-// All of it runs on the thread the object lives on; callers on other
-// threads post their calls (QMetaObject::invokeMethod).
+// The link's end of the send queue, on the link's thread beside the
+// transport: it writes the lines handed on by character counting, tags each
+// as it writes it (one of the 256 tags no line on the wire holds) and polls
+// the board's status, so that neither waits for the GUI thread. It keeps the
+// account of what the board holds, through every fault:
+// - every byte it writes of a line is counted until the board is known to
+//   be past it: its answer, an answer to a line written after it, a stop or
+//   reset byte or a banner; a line the host gave up stays counted so
+//   (released, below);
+// - a storing line (command::isStoringLine) goes alone: nothing follows it
+//   until its answer, its settling, or the board forgot its buffer;
+// - one query of a kind (command::isQueryLine) is on the wire at a time: the
+//   same query waits while one is unanswered, released ones included;
+// - an error answer stops the lines until the host resumes that stop;
+// - after a byte that empties the board (0x19, 0x18) or a banner, what was
+//   in flight is forgotten; after a banner the host did not cause, the lines
+//   waiting are withdrawn and no line goes until the host has forgotten what
+//   it sent (forget), so that its handshake goes first;
+// - after a reset byte no line goes until the banner answers it; a transport
+//   attached afresh gets the reset byte first and nothing else until then.
+// The poll writes "?" every interval while the link is open, the poll is not
+// held and fewer than maxUnansweredPolls are unanswered; a report answers
+// them all. Numbers, in every call and signal, are those the lines were
+// handed on with. All of it runs on the thread the object lives on.
 class LinkFlow : public QObject
 {
     Q_OBJECT
@@ -105,12 +63,13 @@ public:
     void releaseHostHold();
     void setWindow(int bytes);
     // Drops the unwritten lines with these numbers (every unwritten line
-    // with all) and reports them; with release, written ones are no longer
-    // counted and no longer hold the others either.
+    // with all) and reports them; with release the written ones are given
+    // up: no longer awaited, their late answers taken quietly, their bytes
+    // counted until the board is past them (an answer to a later line, or
+    // an Idle or Alarm report answering a poll written after the release).
     void withdraw(const QVector<int> &numbers, bool all, bool release);
-    // The board keeps nothing of what it was sent: nothing is counted in
-    // flight any more and no storing line holds the others. The host knows:
-    // nothing is reported.
+    // The host forgot what it sent (a reset, its reaction to a banner):
+    // nothing is counted or held any more, and lines go again.
     void forget();
     // Ends the stop of the error answer to the line with the number; the
     // lines go on when no other error's stop remains.
@@ -127,8 +86,13 @@ public:
     int pollInterval() const { return m_poll.interval(); }
     void holdPoll(bool held);
 
-    // Tagged bytes written and not answered.
+    // Tagged bytes the board may hold: written and not known answered.
     int bytesInFlight() const { return m_bytesInFlight; }
+    // Written lines given up whose bytes still count.
+    int releasedCount() const { return int(m_released.size()); }
+    // A banner the host did not cause holds the lines until forget(); a
+    // reset written holds them until its banner.
+    bool isHeldByBanner() const { return m_bannerHold || m_resetPending; }
     // Forgotten lines whose late answers may still come.
     int forgottenCount() const { return int(m_forgotten.size()); }
     int waitingCount() const { return int(m_waiting.size()); }
@@ -160,6 +124,9 @@ signals:
     void forgottenSettled(const QVector<int> &numbers);
     // Polls go unanswered (maxUnansweredPolls reached), or answered again.
     void pollStalled(bool stalled);
+    // The board started afresh on its own (a banner the host did not
+    // cause); before the lines it forgot are reported.
+    void restarted();
 
 private:
     struct Item
@@ -168,16 +135,40 @@ private:
         int number = -1;
         int length = 0;
         bool storing = false;
+        bool query = false;
     };
     struct Written
     {
         int number = -1;
         int length = 0;
+        // The order of writing: answers come in it.
+        quint64 order = 0;
+        bool query = false;
+        QByteArray line;
+    };
+    struct Released
+    {
+        int number = -1;
+        int length = 0;
+        quint64 order = 0;
+        bool storing = false;
+        bool query = false;
+        QByteArray line;
+        // Status reports still to come before one that may settle it.
+        int reports = 0;
     };
 
     enum class Handshake { Done, AwaitingReset, AwaitingBanner };
 
     void pump();
+    // The next waiting line may not go now (whatever the window).
+    bool lineHeld(const Item &item) const;
+    // The same query is on the wire, answered or given up not yet settled.
+    bool queryOnWire(const QByteArray &line) const;
+    // Frees the released lines written before that order (all with -1).
+    void settleReleased(quint64 before);
+    // Drops the waiting lines and reports them.
+    void dropWaitingLines();
     // Writes the bytes and follows what they do to the board.
     void writeToTransport(const QByteArray &bytes);
     // The board emptied its receive buffer.
@@ -196,6 +187,9 @@ private:
     std::deque<Item> m_waiting;
     // By tag: the lines written and not answered.
     QHash<int, Written> m_inFlight;
+    // By tag: the lines given up whose bytes still count.
+    QHash<int, Released> m_released;
+    quint64 m_order = 0;
     QHash<int, int> m_tagOfNumber;
     // By tag: the number of the line last written with it (the board's
     // "run" reports name it after its answer), and whether a line released
@@ -217,6 +211,9 @@ private:
     int m_pollsOutstanding = 0;
     Handshake m_handshake = Handshake::Done;
     int m_hostHolds = 0;
+    bool m_bannerHold = false;
+    // A reset written whose banner has not come: no line goes meanwhile.
+    bool m_resetPending = false;
     QTimer m_poll;
     bool m_pollHeld = false;
     bool m_open = false;

@@ -2,6 +2,7 @@
 
 #include "controller/CncInfo.h"
 #include "controller/CncStatus.h"
+#include "controller/CommandCategory.h"
 #include "controller/Controller.h"
 #include "controller/command/Command.h"
 #include "controller/command/CommandContext.h"
@@ -80,7 +81,11 @@ TCommand CncInfoExecutor::createCommand(const QString &text)
     });
     // Released without "ok": also after the queue dropped it at its time-out.
     connect(c, &Command::done, this, [this, c]() {
-        if (!c->isOk())
+        if (c->isOk())
+            return;
+        if (isBusyAnswer(*c))
+            waitWhileBusy();
+        else
             fail(*c);
     });
     switch (m_state) {
@@ -148,6 +153,42 @@ void CncInfoExecutor::onBuildInfo(const Command &command)
         return;
     if (!parseBoardInfo(command.responses()))
         fail(command);
+}
+
+bool CncInfoExecutor::isBusyAnswer(const Command &command)
+{
+    // "error:8": the board takes no "$" command unless it is idle.
+    static const QRegularExpression busy(QStringLiteral("^error:0*8$"));
+    for (const QString &line : command.responses()) {
+        if (busy.match(line.trimmed()).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+error::Error CncInfoExecutor::describeError(const error::Error &error) const
+{
+    // Not a failure of the identification: the board still moves after a
+    // reset (a board that reset itself mid-move runs on), and is asked
+    // again once it stops.
+    const controller::command::TCommand command = error::CommandCategory::command(error);
+    if (command && isBusyAnswer(*command))
+        return error::Error();
+    return error;
+}
+
+void CncInfoExecutor::waitWhileBusy()
+{
+    if (!isActive())
+        return;
+    qDebug() << "[info_prog]"
+             << "The board is busy; asked again once it stands";
+    if (m_cncInfo)
+        m_cncInfo->reset();
+    removeQueuedCommands(true);
+    m_state = SERIAL_NUM_READING;
+    // Polled: each attempt asks again; a busy board is no failure counted.
+    scheduleRetry(m_timings.retryDelayMs);
 }
 
 void CncInfoExecutor::fail(const Command &command)

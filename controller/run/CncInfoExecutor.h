@@ -19,7 +19,9 @@ class Controller;
 // information of the run's controller. A failure anywhere starts the whole
 // sequence again after the retry delay (one second); the sixteenth failure of
 // a run gives up (not while the pendant has control). A firmware older than the minimum ends the run at once and is
-// reported through badFwVersion. The run succeeded when the board
+// reported through badFwVersion. A board that answers it is not idle (still
+// moving after a reset of its own) is asked again after the retry delay for
+// as long as it says so, without counting a failure. The run succeeded when the board
 // information is complete (CncInfo::isInitialized).
 class CncInfoExecutor : public ProgramExecutor
 {
@@ -53,6 +55,7 @@ signals:
 
 protected:
     void setControllerContext(ControllerExecutionContext *context) override;
+    error::Error describeError(const error::Error &error) const override;
     controller::command::TCommand nextCommand() override;
 
 private:
@@ -65,6 +68,10 @@ private:
     void onBuildInfo(const controller::command::Command &command);
     // Reports the failed query, then retries.
     void fail(const controller::command::Command &command);
+    // The board answered that it is not idle ("error:8"): asked again after
+    // the retry delay, without counting a failure.
+    static bool isBusyAnswer(const controller::command::Command &command);
+    void waitWhileBusy();
     void retry();
     bool parseBoardInfo(const QStringList &lines);
     // False when the firmware is too old: the run ends there.

@@ -142,15 +142,35 @@ void ExecutorAborter::finishAbort()
         sendRestoreCommands();
         return;
     }
+    // A board in Alarm never reports Idle and takes no G-code: the stop ends
+    // there, and the operator unlocks or homes it.
+    if (status->isAlarm()) {
+        endInAlarm();
+        return;
+    }
     auto *once = new AutoDeleteConnection(status);
     connect(this, &QObject::destroyed, once, &QObject::deleteLater);
     QPointer<AutoDeleteConnection> onceGuard(once);
     once->setConnection(connect(status, &controller::CncStatus::statusChanged, this, [this, status, onceGuard]() {
+        if (status->isAlarm()) {
+            delete onceGuard.data();
+            endInAlarm();
+            return;
+        }
         if (!status->isIdle())
             return;
         delete onceGuard.data();
         sendRestoreCommands();
     }));
+}
+
+void ExecutorAborter::endInAlarm()
+{
+    qWarning().noquote() << "[prog]"
+                         << "The controller is in Alarm: the stop ends without the commands after it:"
+                         << m_restoreCommands;
+    setBlocked(false);
+    releaseExecutor();
 }
 
 void ExecutorAborter::sendRestoreCommands()

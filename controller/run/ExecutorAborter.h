@@ -16,7 +16,7 @@ class Controller;
 // the machine to rest (feed hold, a wait until the board reports the hold
 // complete, at most long enough for the axes to decelerate, then the stop
 // byte; or leaving check mode with "$C"), waits
-// for Idle, and sends the restore commands: the coordinate system that was
+// for Idle (a board in Alarm ends the sequence there), and sends the restore commands: the coordinate system that was
 // active, then the safe-position commands (not after check mode), with the
 // framed lines of a part of the run around them (setFramedLines). Meanwhile
 // the queue accepts no other command, and the aborted executor is held, so
@@ -61,6 +61,8 @@ public:
 
 private:
     void finishAbort();
+    // The board went into Alarm: nothing more is sent, the executor goes.
+    void endInAlarm();
     void sendRestoreCommands();
     controller::command::TCommand sendCommand(const QString &text);
     controller::command::TCommand sendCommands(const QStringList &texts);

@@ -232,7 +232,12 @@ bool ProgramExecutor::sendOne()
     if (m_owner) {
         m_owner->bind(*m_pendingCommand);
         if (m_owner->admission(*m_pendingCommand) == controller::BoardOwner::Admission::Refuse) {
-            failRefused(m_pendingCommand, m_owner->busyReason());
+            // The run's own hold ended (a reset, a lost link): what ended it
+            // ends the run; its next line is no failure of the run's.
+            const controller::BoardHold *hold = controller::BoardOwner::holdOf(*m_pendingCommand);
+            if (m_pendingCommand->isBoundToSequence() && (!hold || hold->isReleased()))
+                return false;
+            failRefused(m_pendingCommand, m_owner->refusal(*m_pendingCommand));
             return false;
         }
     }

@@ -1,4 +1,5 @@
 #include "controller/BackgroundTasks.h"
+#include "controller/BoardOwner.h"
 #include "controller/Controller.h"
 #include "controller/ControllerSession.h"
 #include "controller/connection/Connection.h"
@@ -92,6 +93,7 @@ private slots:
     void period();
     void onlyCompleteEnabledEntriesRun();
     void failingRunStopsItsTask();
+    void heldBoardSkipsTurns();
     void changedListRebuildsTheTasks();
     void missingCreatorMakesNoTask();
     void tasksRunDuringASession();
@@ -158,6 +160,26 @@ void TestBackgroundTasks::failingRunStopsItsTask()
     QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("good")) >= 5, 15000);
     QCOMPARE(log.count(QStringLiteral("fail")), 1);
     QCOMPARE(tasks->tasks().size(), 2); // the task stays, idle, until the list is made afresh
+    delete tasks;
+}
+
+// At connection a frame of the program's own lines (the head's start-up
+// offset) holds the board: a task's turns are skipped while it does, and
+// the task runs once the board is free again.
+void TestBackgroundTasks::heldBoardSkipsTurns()
+{
+    Controller controller;
+    QPointer<BoardHold> frame = controller.boardOwner()->take(QStringLiteral("the head's offset"));
+    QVERIFY(frame);
+    controller.setBackgroundTasks({entry(QStringLiteral("good"), 50)});
+    RunLog log;
+    testsupport::MessageCapture messages;
+    auto *tasks = new BackgroundTasks(&controller, &controller);
+    registerRuns(tasks, &log);
+    QTRY_VERIFY_WITH_TIMEOUT(messages.messages(QtDebugMsg).filter(QStringLiteral("skips a turn")).size() >= 2, 15000);
+    QCOMPARE(log.count(QStringLiteral("good")), 0);
+    frame->release();
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("good")) >= 2, 15000);
     delete tasks;
 }
 

@@ -68,6 +68,9 @@ private slots:
     void actingIsNotInANestedEventLoop();
     void releaseWhenDoneWaitsForTheLinesAndTheHoldsWithin();
     void lineLeftUnansweredWhileIdleEndsTheHold();
+    void withdrawnLineOfAHoldFreesTheBoard_data();
+    void withdrawnLineOfAHoldFreesTheBoard();
+    void nestedHoldsEndInOneStep();
 };
 
 void TestBoardOwner::admission_data()
@@ -360,6 +363,91 @@ void TestBoardOwner::lineLeftUnansweredWhileIdleEndsTheHold()
     QVERIFY(f.status.handleResponseLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|FS:0,0>")));
     QVERIFY(testsupport::waitFor([&head]() { return head.isNull() || head->isReleased(); }));
     QVERIFY2(why.contains(QStringLiteral("did not answer \"$30=1000\"")), qPrintable(why));
+    QVERIFY(!f.owner.isHeld());
+}
+
+void TestBoardOwner::withdrawnLineOfAHoldFreesTheBoard_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("the board idle") << "Idle";
+    QTest::newRow("the board moving") << "Jog";
+}
+
+// A head switch waits for the answers of its settings; a jog stop takes its
+// line back (the stop byte empties the board's buffer): the switch frees
+// the board at once, and blames nobody.
+void TestBoardOwner::withdrawnLineOfAHoldFreesTheBoard()
+{
+    QFETCH(QString, state);
+    Fixture f;
+    f.owner.setStatus(&f.status);
+    f.owner.setIdleAnswerTimeout(60000);
+    QVERIFY(f.status.handleResponseLine(QStringLiteral("<%1|MPos:0.000,0.000,0.000|FS:0,0>").arg(state)));
+    f.rig.holdHandling = true;
+    QPointer<BoardHold> head = f.owner.take(QStringLiteral("the switch to the head laser"));
+    QString why = QStringLiteral("not ended");
+    connect(head, &BoardHold::released, this, [&why](const QString &reason) { why = reason; });
+    TCommand setting;
+    {
+        BoardOwner::Acting acting(head);
+        setting = f.send(QStringLiteral("$32=1"));
+    }
+    head->releaseWhenDone();
+    testsupport::drainPostedEvents();
+    QVERIFY(head && !head->isReleased());
+    f.queue.removeCommands(true, nullptr);
+    QVERIFY(setting->isWithdrawn());
+    testsupport::drainPostedEvents();
+    QVERIFY(head.isNull() || head->isReleased());
+    QCOMPARE(why, QString());
+    QVERIFY(!f.owner.isHeld());
+}
+
+// A reset while a frame runs inside a run (the head's activation macro)
+// inside a head switch: every hold ends in one step. No callback of the run
+// or the switch runs as if the board came back to it, each is told once,
+// with the reason, and a line sent meanwhile goes nowhere.
+void TestBoardOwner::nestedHoldsEndInOneStep()
+{
+    Fixture f;
+    QPointer<BoardHold> head = f.owner.take(QStringLiteral("the switch to the head laser"));
+    QPointer<BoardHold> run;
+    QPointer<BoardHold> frame;
+    {
+        BoardOwner::Acting acting(head);
+        run = f.owner.take(QStringLiteral("a macro"));
+    }
+    {
+        BoardOwner::Acting acting(run);
+        frame = f.owner.take(QStringLiteral("the head's offset"));
+    }
+    QVERIFY(run && head && frame);
+    QVERIFY(frame->isOnTop());
+    QStringList calls;
+    QList<TCommand> sent;
+    const QList<QPointer<BoardHold>> all{head, run, frame};
+    for (const QPointer<BoardHold> &hold : all) {
+        const QString name = hold->name();
+        if (hold != frame) {
+            hold->whenOnTop(this, [&, name, hold]() {
+                calls << QStringLiteral("on top: ") + name;
+                sent << f.send(QStringLiteral("G1X1"), hold->context());
+            });
+        }
+        connect(hold, &BoardHold::released, this, [&, name, hold](const QString &reason) {
+            bool allEnded = true;
+            for (const QPointer<BoardHold> &h : all)
+                allEnded = allEnded && (!h || h->isReleased());
+            calls << QStringLiteral("%1 ends: %2%3").arg(name, reason, allEnded ? QString() : QStringLiteral(" (too early)"));
+            sent << f.send(QStringLiteral("G1X2"), hold ? hold->context() : TCommandContext());
+        });
+    }
+    f.owner.releaseAll(QStringLiteral("the controller was reset"));
+    testsupport::drainPostedEvents();
+    QCOMPARE(calls, (QStringList{"the head's offset ends: the controller was reset",
+                                 "a macro ends: the controller was reset",
+                                 "the switch to the head laser ends: the controller was reset"}));
+    QCOMPARE(f.lines(), QStringList());
     QVERIFY(!f.owner.isHeld());
 }
 

@@ -127,6 +127,11 @@ private slots:
     void answersReadTogetherAreSeenBeforeTheNextLine();
     void resumeEndsOnlyTheStopItNames();
     void freshTransportGetsItsHandshakeFirst();
+    void bannerTheHostDidNotCauseWithdrawsWhatWaits_data();
+    void bannerTheHostDidNotCauseWithdrawsWhatWaits();
+    void givenUpLineCountsUntilTheBoardIsPastIt_data();
+    void givenUpLineCountsUntilTheBoardIsPastIt();
+    void queryWaitsWhileTheSameIsOnTheWire();
 };
 
 namespace {
@@ -211,7 +216,8 @@ void TestLinkFlow::releasedLineKeepsItsTagUntilItsAnswer()
     rig.flow.enqueue(line("G4P5"), 7);
     QCOMPARE(rig.wire(), tagged("G4P5", 1));
     rig.flow.withdraw({7}, false, true);
-    QCOMPARE(rig.flow.bytesInFlight(), 0);
+    // Given up, but the board may hold it still.
+    QCOMPARE(rig.flow.bytesInFlight(), tagged("G4P5", 1).size());
     for (int n = 0; n < 255; ++n)
         rig.flow.enqueue(line("G1X1"), 100 + n);
     const QByteArray out = rig.wire();
@@ -292,7 +298,12 @@ void TestLinkFlow::storingLineHoldsTheLinesBehind()
         // Named by the line's own number, not its tag.
         rig.flow.resume(4);
     } else if (release == QLatin1String("timeout")) {
+        // Given up: it holds the others until the board shows it is past it.
         rig.flow.withdraw({4}, false, true);
+        QCOMPARE(rig.wire(), QByteArray());
+        rig.flow.onLine(QStringLiteral("<Run|MPos:0.000,0.000,0.000>"));
+        QCOMPARE(rig.wire(), QByteArray());
+        rig.flow.onLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
     } else {
         rig.flow.forget();
     }
@@ -422,29 +433,38 @@ void TestLinkFlow::emptiedBoardCountsNothing()
     rig.flow.enqueue(line("$110=500"), 2);
     QCOMPARE(rig.wire(), a + storing);
     QCOMPARE(rig.flow.bytesInFlight(), a.size() + storing.size());
-    if (how == QLatin1String("stop"))
+    if (how == QLatin1String("stop")) {
         rig.flow.writeNow("\x19");
-    else if (how == QLatin1String("reset"))
+    } else if (how == QLatin1String("reset")) {
         rig.flow.writeNow("\x18");
-    else if (how == QLatin1String("reset command"))
+    } else if (how == QLatin1String("reset command")) {
         rig.flow.enqueue("\x18");
-    else
+    } else {
         rig.flow.onLine(banner);
+        // The host's reaction to a banner it did not cause.
+        rig.flow.forget();
+    }
     QCOMPARE(forgotten.count(), 1);
     QVector<int> numbers = forgotten.at(0).at(0).value<QVector<int>>();
     std::sort(numbers.begin(), numbers.end());
     QCOMPARE(numbers, (QVector<int>{1, 2}));
     rig.wire();
+    rig.flow.enqueue(line("G1X2"), 3);
+    // A board that resets reads nothing until its banner.
+    if (how.startsWith(QLatin1String("reset"))) {
+        QCOMPARE(rig.wire(), QByteArray());
+        rig.flow.onLine(banner);
+        QVERIFY(!rig.flow.isHeldByBanner());
+    }
     // The setting the board was storing holds nothing back: the next line
     // goes, alone in the board's buffer, with a tag no late answer can take.
-    rig.flow.enqueue(line("G1X2"), 3);
     QCOMPARE(rig.wire(), b);
     QCOMPARE(rig.flow.bytesInFlight(), b.size());
     rig.flow.onLine(answer("ok", 1));
     rig.flow.onLine(answer("ok", 2));
     QCOMPARE(rig.flow.bytesInFlight(), b.size());
     // A banner is itself the board's word that nothing of before can come.
-    QCOMPARE(settled.count(), how == QLatin1String("banner") ? 1 : 0);
+    QCOMPARE(settled.count(), how == QLatin1String("stop") ? 0 : 1);
 }
 
 void TestLinkFlow::forgottenLinesSettleOnceNoAnswerCanCome_data()
@@ -595,6 +615,160 @@ void TestLinkFlow::freshTransportGetsItsHandshakeFirst()
     rig.flow.poll();
     rig.flow.writeNow("~");
     QCOMPARE(rig.wire(), QByteArray("?~"));
+}
+
+void TestLinkFlow::bannerTheHostDidNotCauseWithdrawsWhatWaits_data()
+{
+    QTest::addColumn<bool>("ownReset");
+    QTest::newRow("the board reset itself") << false;
+    QTest::newRow("the host's reset byte") << true;
+}
+
+// The board started afresh on its own: the lines handed on before the host
+// knew are meant for the board before, and none of them reaches the fresh
+// one; nothing goes until the host has forgotten what it sent, so that its
+// handshake is the first line after the banner. The banner that answers the
+// host's own reset changes nothing of what waits.
+void TestLinkFlow::bannerTheHostDidNotCauseWithdrawsWhatWaits()
+{
+    QFETCH(bool, ownReset);
+    FlowRig rig;
+    rig.openForPolls();
+    QSignalSpy withdrawn(&rig.flow, &LinkFlow::withdrawn);
+    const QByteArray a = tagged("G1X1F1000", 1);
+    rig.flow.setWindow(a.size());
+    rig.flow.enqueue(line("G1X1F1000"), 1);
+    rig.flow.enqueue(line("G1X2F1000"), 2);
+    rig.flow.enqueue(line("G1X3F1000"), 3);
+    QCOMPARE(rig.wire(), a);
+    if (ownReset) {
+        rig.flow.writeNow("\x18");
+        QCOMPARE(rig.wire(), QByteArray("\x18"));
+    }
+    rig.flow.onLine(banner);
+    // The status poll goes on: the board answers it after its reset.
+    rig.flow.poll();
+    if (ownReset) {
+        QCOMPARE(rig.wire(), tagged("G1X2F1000", 2) + "?");
+        QCOMPARE(withdrawn.count(), 0);
+        QVERIFY(!rig.flow.isHeldByBanner());
+        return;
+    }
+    QCOMPARE(rig.wire(), QByteArray("?"));
+    QCOMPARE(numbersOf(withdrawn), (QVector<int>{2, 3}));
+    QCOMPARE(rig.flow.waitingCount(), 0);
+    QCOMPARE(rig.flow.bytesInFlight(), 0);
+    // Handed on before the host had seen the banner: it waits for the host.
+    rig.flow.enqueue(line("G1X4F1000"), 4);
+    QCOMPARE(rig.wire(), QByteArray());
+    QVERIFY(rig.flow.isHeldByBanner());
+    // The host clears: what it handed on is withdrawn, then forgotten.
+    rig.flow.withdraw({}, true, false);
+    rig.flow.forget();
+    QCOMPARE(numbersOf(withdrawn), (QVector<int>{2, 3, 4}));
+    rig.flow.enqueue(line("$458"), 5);
+    QCOMPARE(rig.wire(), tagged("$458", 2));
+}
+
+void TestLinkFlow::givenUpLineCountsUntilTheBoardIsPastIt_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<bool>("storing");
+    QTest::newRow("its late answer") << "late answer" << false;
+    QTest::newRow("the answer to a later line") << "later answer" << false;
+    QTest::newRow("an Idle report after the give-up") << "idle" << false;
+    QTest::newRow("an Alarm report after the give-up") << "alarm" << false;
+    QTest::newRow("a banner") << "banner" << false;
+    QTest::newRow("a storing line: its late answer") << "late answer" << true;
+    QTest::newRow("a storing line: an Idle report after the give-up") << "idle" << true;
+}
+
+// A line the host gave up (no answer in time) is no longer awaited and
+// holds nothing for ever, but the board may still hold it (a probe runs
+// nothing of its buffer): its bytes count until the board is known past it.
+void TestLinkFlow::givenUpLineCountsUntilTheBoardIsPastIt()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, storing);
+    FlowRig rig;
+    rig.openForPolls();
+    QSignalSpy received(&rig.flow, &LinkFlow::received);
+    const char *text = storing ? "G10L20P1X0Y0" : "G38.2Z-50F10";
+    const QByteArray given = tagged(text, 1);
+    rig.flow.setWindow(given.size() + tagged("G1X1", 2).size());
+    rig.flow.poll();
+    rig.flow.enqueue(line(text), 1);
+    QCOMPARE(rig.wire(), "?" + given);
+    rig.flow.withdraw({1}, false, true);
+    QCOMPARE(rig.flow.bytesInFlight(), given.size());
+    QCOMPARE(rig.flow.releasedCount(), 1);
+    rig.flow.enqueue(line("G1X1"), 2);
+    rig.flow.enqueue(line("G1X2"), 3);
+    // Beside it, the room the window has left; a storing line holds the
+    // others until it settles.
+    QCOMPARE(rig.wire(), storing ? QByteArray() : tagged("G1X1", 2));
+    // A report answering the poll written before the give-up, or one of a
+    // board still moving, tells nothing.
+    rig.flow.onLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
+    rig.flow.onLine(QStringLiteral("<Run|MPos:0.000,0.000,0.000>"));
+    QCOMPARE(rig.flow.releasedCount(), 1);
+    if (point == QLatin1String("late answer")) {
+        rig.flow.onLine(answer("ok", 1));
+        // Taken quietly for the line it was.
+        QCOMPARE(received.last().at(1).toInt(), 1);
+    } else if (point == QLatin1String("later answer")) {
+        rig.flow.onLine(answer("ok", 2));
+    } else if (point == QLatin1String("idle") || point == QLatin1String("alarm")) {
+        rig.flow.onLine(point == QLatin1String("idle") ? QStringLiteral("<Idle|MPos:0.000,0.000,0.000>")
+                                                       : QStringLiteral("<Alarm|MPos:0.000,0.000,0.000>"));
+    } else {
+        rig.flow.onLine(banner);
+        rig.flow.forget();
+    }
+    QCOMPARE(rig.flow.releasedCount(), 0);
+    const QByteArray out = rig.wire();
+    if (point == QLatin1String("banner")) {
+        // The board forgot what it had, and the host what waited.
+        QCOMPARE(rig.flow.bytesInFlight(), out.size());
+        return;
+    }
+    QVERIFY(!out.isEmpty());
+    QVERIFY(out.contains("G1X2"));
+    int expected = 0;
+    for (const QByteArray &l : out.split('\r')) {
+        if (!l.isEmpty())
+            expected += l.size() + 1;
+    }
+    if (point != QLatin1String("later answer") && !storing)
+        expected += tagged("G1X1", 2).size();
+    QCOMPARE(rig.flow.bytesInFlight(), expected);
+}
+
+// One query of a kind is on the wire at a time: asked again while the board
+// has not answered it (a probe moves, and the board runs nothing of its
+// buffer), it waits, also behind one given up.
+void TestLinkFlow::queryWaitsWhileTheSameIsOnTheWire()
+{
+    FlowRig rig;
+    rig.flow.setWindow(1000);
+    rig.flow.enqueue(line("G38.2Z-50F10"), 1);
+    rig.flow.enqueue(line("$G"), 2);
+    rig.flow.enqueue(line("$#"), 3);
+    QCOMPARE(rig.wire(), tagged("G38.2Z-50F10", 1) + tagged("$G", 2) + tagged("$#", 3));
+    // The query times out, and is asked again, and again.
+    rig.flow.withdraw({2}, false, true);
+    for (int n = 0; n < 20; ++n)
+        rig.flow.enqueue(line("$G"), 100 + n);
+    QCOMPARE(rig.wire(), QByteArray());
+    QCOMPARE(rig.flow.waitingCount(), 20);
+    // The probe touches: the board answers it, then the query it held.
+    rig.flow.onLine(answer("ok", 1));
+    QCOMPARE(rig.wire(), QByteArray());
+    rig.flow.onLine(answer("[GC:G38.2 G54 G17 G21 G90 G94 M5 M9 T0 F10 S0]", 2));
+    rig.flow.onLine(answer("ok", 2));
+    // One at a time from now on.
+    QCOMPARE(rig.wire(), tagged("$G", 4));
+    QCOMPARE(rig.flow.waitingCount(), 19);
 }
 
 QCNC_TEST(TestLinkFlow)

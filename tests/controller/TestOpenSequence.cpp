@@ -3,6 +3,7 @@
 #include "controller/Controller.h"
 #include "controller/SendQueue.h"
 #include "controller/config/Config.h"
+#include "controller/run/StringExecutor.h"
 #include "controller/connection/Connection.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/ControllerBoard.h"
@@ -57,6 +58,8 @@ private slots:
     void readRequestsDuringReadShareTheNextRead();
     void readImpossibleOrLinkLost();
     void resetDuringIdentificationStartsAfresh();
+    void boardThatResetsItselfInARunGetsItsHandshakeFirst();
+    void busyBoardIsAskedAgainNotGivenUp();
 };
 
 void TestOpenSequence::timingDefaults()
@@ -390,6 +393,78 @@ void TestOpenSequence::resetDuringIdentificationStartsAfresh()
     QVERIFY(!board.controller->cncInfo()->isInitialized());
     QVERIFY(sessions.wait(longWait));
     QVERIFY(board.controller->session());
+}
+
+// A run streams and the board resets on its own (a watchdog, its supply, its
+// button): none of the lines handed on before its banner reaches the fresh
+// board, which would run them in its reset modes and offsets; the
+// identification goes first, and waits while the board reports it moves.
+void TestOpenSequence::boardThatResetsItselfInARunGetsItsHandshakeFirst()
+{
+    Board board;
+    IdentificationTimings timings = board.controller->identificationTimings();
+    timings.retryDelayMs = 10;
+    board.controller->setIdentificationTimings(timings);
+    QVERIFY(board.openReady());
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("G1X%1Y%1F1000").arg(i % 100);
+    // The board stops answering at the fifth line: the rest fills its buffer
+    // and waits in the program, handed on to the link.
+    board.fake.holdReplies(1, QStringLiteral("^G1X4Y4F1000$"));
+    QSharedPointer<StringExecutor> run = board.stringExecutor(lines);
+    QSignalSpy done(run->executableSignals(), &ExecutableSignals::done);
+    // As the window's run ends at a reset; it lives while it runs.
+    const QWeakPointer<StringExecutor> running = run;
+    QObject::connect(board.controller.get(), &Controller::reseting, run.data(), [running]() {
+        if (const QSharedPointer<StringExecutor> r = running.toStrongRef())
+            r->abort(true);
+    });
+    run->start(board.newContext());
+    run.reset();
+    QVERIFY(testsupport::ControllerBoard::waitFor([&board]() { return board.fake.isHolding(); }));
+    QVERIFY(testsupport::ControllerBoard::waitFor(
+        [&board]() { return board.queue()->sentCount() + board.queue()->pendingCount() > 40; }));
+    // What the link wrote before has arrived.
+    QVERIFY(board.waitPolls());
+    QCOMPARE(board.fake.bufferFree() < 20, true);
+    QSignalSpy sessions(board.controller.get(), &Controller::newSession);
+    board.fake.setStateAfterReset(QStringLiteral("Run"));
+    board.fake.clearRecord();
+    board.fake.resetItself();
+    // The fresh board still reports that it moves: nothing is asked yet.
+    QVERIFY(board.waitPolls(5));
+    QCOMPARE(board.fake.receivedCommands(), QStringList());
+    QVERIFY(testsupport::ControllerBoard::waitFor([&done]() { return !done.isEmpty(); }));
+    board.fake.setState(QStringLiteral("Idle"));
+    QVERIFY(sessions.wait(longWait));
+    QCOMPARE(board.fake.receivedCommands().mid(0, 4), (QStringList{"$458", "$459", "$I", "$$"}));
+    QVERIFY(board.waitPolls(5));
+    QCOMPARE(board.fake.receivedCommands().filter(QStringLiteral("G1")), QStringList());
+    QCOMPARE(board.queue()->sentCount(), 0);
+    QVERIFY(board.fake.bufferUsed() == 0);
+}
+
+// The board answers the identification that it is not idle ("error:8"):
+// it is asked again once the retry delay is over, however often it says
+// so, and no failure is counted.
+void TestOpenSequence::busyBoardIsAskedAgainNotGivenUp()
+{
+    Board board;
+    IdentificationTimings timings = board.controller->identificationTimings();
+    timings.retryDelayMs = 10;
+    timings.maxRetries = 0;
+    board.controller->setIdentificationTimings(timings);
+    board.fake.failCommands(8, 3, QStringLiteral("^\\$45[89]$"));
+    QSignalSpy sessions(board.controller.get(), &Controller::newSession);
+    testsupport::MessageCapture log;
+    QVERIFY(board.openTcp(true, longWait));
+    QCOMPARE(sessions.count(), 1);
+    QVERIFY(board.controller->cncInfo()->isInitialized());
+    // Three times busy, then answered.
+    QCOMPARE(board.count(QStringLiteral("$458")), 4);
+    QVERIFY(board.controller->identificationProblem().isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("given up")));
 }
 
 QCNC_TEST(TestOpenSequence)

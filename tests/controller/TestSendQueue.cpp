@@ -570,12 +570,14 @@ void TestSendQueue::timedOutCommandFreesItsBytesAndStaysCompletable()
     QVERIFY(timedOut.wait(5000));
     QCOMPARE(rig.queue.sentCount(), 0);
     rig.settle();
-    // Neither the queue nor the link counts it any more.
+    // The queue no longer waits for it; the link counts it while the board
+    // may hold it still.
     QCOMPARE(rig.handed.size(), 2);
-    QCOMPARE(rig.written.size(), 2);
+    QCOMPARE(rig.written.size(), 1);
     QCOMPARE(rig.queue.bytesInFlight(), 65);
     QVERIFY(rig.answer()); // the late reply
     QVERIFY(slow->isOk());
+    QCOMPARE(rig.written.size(), 2);
     QCOMPARE(rig.queue.sentCount(), 1);
 }
 
@@ -647,6 +649,10 @@ void TestSendQueue::byteCommandStaysInSent()
     QCOMPARE(rig.queue.sentCommands(), QList<TCommand>{reset});
     QVERIFY(rig.queue.send(textCommand("G0"))); // a tag goes to the text command only
     rig.settle();
+    // The board reads nothing until its banner has answered the reset.
+    QVERIFY(rig.written.isEmpty());
+    rig.deliver(QStringLiteral("Grbl 1.1h ['$' for help]"));
+    QCOMPARE(rig.written.size(), 1);
     QCOMPARE(rig.written.last().tag, 1);
 }
 
@@ -746,9 +752,11 @@ void TestSendQueue::storingLineGoesAlone()
     rig.settle();
     QCOMPARE(rig.handed.size(), 4);
     QCOMPARE(rig.queue.pendingCount(), 0);
-    QCOMPARE(rig.written.size(), stores ? 2 : 4);
+    // The same query asked again waits for the answer to the first.
+    const int written = stores || line == QLatin1String("$G") ? 2 : 4;
+    QCOMPARE(rig.written.size(), written);
     QVERIFY(rig.answer());
-    QCOMPARE(rig.written.size(), stores ? 2 : 4);
+    QCOMPARE(rig.written.size(), written);
     QVERIFY(rig.answer());
     QCOMPARE(rig.writtenTexts().mid(2), (QStringList{"$G", "G1 X2"}));
 }
@@ -777,10 +785,14 @@ void TestSendQueue::storingLineHoldsUntil()
     if (end == QLatin1String("ok") || end == QLatin1String("error")) {
         QVERIFY(rig.answer(end == QLatin1String("ok") ? "ok" : "error:3"));
     } else if (end == QLatin1String("time-out")) {
-        // Nobody waits for an answer any more: the others go on.
+        // Nobody waits for an answer any more; the board may still be
+        // storing it until it shows it is at rest: then the others go on.
         QSignalSpy timedOut(store.data(), &Command::responseTimeout);
         store->setTimeout(20);
         QVERIFY(timedOut.wait(5000));
+        rig.settle();
+        QCOMPARE(rig.writtenTexts(), QStringList{"$110=500"});
+        rig.deliver(QStringLiteral("<Idle|MPos:0.000,0.000,0.000|FS:0,0>"));
     } else {
         // The board still reads the removed line and stores it.
         rig.queue.removeCommands(true, run.data());

@@ -45,6 +45,8 @@ private slots:
     void sendHoldsOffOtherStarts();
     void unknownReportUnitsAreReadFirst_data();
     void unknownReportUnitsAreReadFirst();
+    void everyEndTellsTheCallerOnce_data();
+    void everyEndTellsTheCallerOnce();
 
 private:
     std::unique_ptr<ControllerBoard> m_rig;
@@ -381,6 +383,93 @@ void TestModalFrame::unknownReportUnitsAreReadFirst()
     m_rig->controller->readConfig([&read](controller::config::Config *) { read = true; }, &guard);
     QVERIFY(ControllerBoard::waitFor([&read]() { return read; }));
     QVERIFY(config->isKnown(13));
+}
+
+void TestModalFrame::everyEndTellsTheCallerOnce_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QStringList>("sent");
+    const QStringList frame{"$G", "G21", "G21G90", "G53G0Z0"};
+    // The answer to the move is lost on its way: the frame gives it up
+    // and ends as a refused one, the operator's modes given back.
+    QTest::newRow("the move's answer lost")
+        << "lost" << "did not answer \"G53G0Z0\"" << frame + QStringList{"G20G91G0"};
+    QTest::newRow("the move refused") << "refused" << "G53G0Z0: error:20" << frame + QStringList{"G20G91G0"};
+    QTest::newRow("the board resets while \"$G\" waits")
+        << "reset" << "the controller reset itself" << QStringList{"$G"};
+    QTest::newRow("the link lost while \"$G\" waits")
+        << "link" << "the controller was reset or the connection lost" << QStringList{"$G"};
+}
+
+// However a frame ends, its caller is told once, with the reason it ended
+// for; a frame cut short gives the board its modes back while the board
+// takes lines, and the link holds nothing of it afterwards.
+void TestModalFrame::everyEndTellsTheCallerOnce()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, sent);
+    ControllerBoard rig;
+    QVERIFY(rig.openReady());
+    rig.controller->boardOwner()->setIdleAnswerTimeout(50);
+    // The operator works in relative inches.
+    rig.fake.setParserState(QStringLiteral("[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F0 S0]"));
+    if (fault == QLatin1String("lost")) {
+        rig.fake.dropReplies(1, QStringLiteral("^G53G0Z0$"));
+    } else if (fault == QLatin1String("refused")) {
+        rig.fake.failCommands(20, 1, QStringLiteral("^G53G0Z0$"));
+    } else {
+        rig.fake.holdReplies(1, QStringLiteral("^\\$G$"));
+    }
+    QObject guard;
+    int calls = 0;
+    bool ok = true;
+    QString why;
+    QVERIFY(modal_frame::send(
+        rig.controller.get(), &guard,
+        [](const modal_frame::BoardState &) {
+            modal_frame::Lines made;
+            made.lines = QStringList{"G21G90", "G53G0Z0"};
+            return made;
+        },
+        [&](bool answered, const QString &text) {
+            ++calls;
+            ok = answered;
+            why = text;
+        },
+        QStringLiteral("the move to the safe position")));
+    if (fault == QLatin1String("reset") || fault == QLatin1String("link")) {
+        QVERIFY(ControllerBoard::waitFor([&rig]() { return rig.fake.isHolding(); }));
+        if (fault == QLatin1String("reset"))
+            rig.fake.resetItself();
+        else
+            rig.fake.closeLink();
+    }
+    QVERIFY(ControllerBoard::waitFor([&calls]() { return calls > 0; }));
+    testsupport::drainPostedEvents();
+    QCOMPARE(calls, 1);
+    QVERIFY(!ok);
+    QVERIFY2(why.contains(reason), qPrintable(why));
+    if (fault == QLatin1String("link"))
+        return;
+    if (fault == QLatin1String("reset"))
+        QVERIFY(ControllerBoard::waitFor([&rig]() { return rig.controller->hasBoardConfig() && !rig.controller->isReadingConfig(); }));
+    QVERIFY(testsupport::boardIsFree(rig.controller.get()));
+    QVERIFY(rig.waitPolls());
+    if (fault != QLatin1String("reset")) {
+        QCOMPARE(rig.fake.receivedCommands(), sent);
+        QVERIFY2(rig.fake.parserState().contains(QLatin1String(" G20 G91 ")), qPrintable(rig.fake.parserState()));
+    } else {
+        QCOMPARE(rig.fake.receivedCommands().mid(0, 1), sent);
+        QVERIFY(!rig.fake.receivedCommands().contains(QStringLiteral("G21")));
+    }
+    // Nothing of the frame holds the link: the next line goes and is answered.
+    rig.fake.clearRecord();
+    const controller::command::TCommand next = rig.controller->send(QStringLiteral("G4P0"));
+    QVERIFY(ControllerBoard::waitFor([&next]() { return next->isOk(); }));
+    QCOMPARE(rig.fake.receivedCommands(), QStringList{"G4P0"});
+    QCOMPARE(calls, 1);
 }
 
 QCNC_TEST(TestModalFrame)

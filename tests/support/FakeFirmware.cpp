@@ -686,6 +686,11 @@ QStringList FakeFirmware::builtInReply(const QString &command)
         return {ok};
     if (isJogLine(command))
         return jogReply(command);
+    // Taken only at rest, as a board takes them.
+    static const QRegularExpression atRest(QStringLiteral("^\\$(458|459|I|\\$)$"));
+    static const QRegularExpression moving(QStringLiteral("^(Run|Jog|Home|Hold)"));
+    if (moving.match(m_state).hasMatch() && atRest.match(command).hasMatch())
+        return {QStringLiteral("error:8")};
     if (command == QLatin1String("$458"))
         return {QStringLiteral("$458=%1").arg(m_serial), ok};
     if (command == QLatin1String("$459"))
@@ -1329,6 +1334,15 @@ void FakeFirmware::sendAlarm(int code)
 {
     m_state = QStringLiteral("Alarm");
     sendLine(QStringLiteral("ALARM:%1").arg(code));
+}
+
+void FakeFirmware::limitAlarm(int code)
+{
+    forgetReceiveBuffer();
+    m_planner.clear();
+    m_motionTimer->stop();
+    m_speed = 0.0;
+    sendAlarm(code);
 }
 
 void FakeFirmware::sendBanner()

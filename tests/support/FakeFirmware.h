@@ -46,7 +46,8 @@ namespace testsupport {
 //   delayed) included;
 // - it answers "$458", "$459", "$I", "$$", "$G", "$#", "$BT", "$n=v", "$X",
 //   "$H" (also per axis, "$HZ") and "$MPG=n"; other "$" commands get "error:3";
-//   every other line "ok";
+//   every other line "ok"; while it moves (Run, Jog, Home, Hold) "$458",
+//   "$459", "$I" and "$$" get "error:8", as a board takes them only at rest;
 // - the override bytes of GRBL 1.1 (0x90 to 0x9D) change the "Ov:" field of
 //   its status report (feed and spindle within 10..200 %, rapid 25, 50 or
 //   100 %; all back to 100 after a reset); while the report has a "THC:"
@@ -349,6 +350,10 @@ public:
 
     // The board loses its power and starts again (see above).
     void powerLoss();
+    // The board resets on its own (a watchdog, a glitch of its supply, its
+    // reset button) as 0x18 resets it: what waits in its buffer is gone
+    // unanswered, its state is the state after a reset, then its banner.
+    void resetItself() { reset(); }
     // Positions and offsets are reported in inches ($13 = 1).
     bool reportsInches() const;
 
@@ -356,6 +361,9 @@ public:
     void sendLine(const QString &line);
     void sendRaw(const QByteArray &bytes);
     void sendAlarm(int code);
+    // A limit hit or a cycle aborted, as a board's: it stops, empties its
+    // receive buffer unanswered, and reports ALARM:code; then it is in Alarm.
+    void limitAlarm(int code);
     void sendBanner();
     // Asks the transport to drop the link.
     void closeLink();

@@ -248,7 +248,11 @@ void TestMacroRuns::backgroundMacroMovesOnlyWhileTheMachineIsFree_data()
     for (const Call &call : calls) {
         QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(call.name), free)))
             << call.script << free << call.line << call.byte << QString();
-        for (const QString &busy : {program, paused, boardHold, jog})
+        // A program of ours holds the board: the task waits for it, not refused.
+        for (const QString &held : {program, paused})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(call.name), held)))
+                << call.script << held << call.line << call.byte << QString();
+        for (const QString &busy : {boardHold, jog})
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(call.name), busy)))
                 << call.script << busy << call.line << call.byte << QString::fromUtf8(call.named);
     }
@@ -310,6 +314,20 @@ void TestMacroRuns::backgroundMacroMovesOnlyWhileTheMachineIsFree()
         return (!line.isEmpty() && m_rig->board.fake.receivedCommands().contains(line))
             || (byte && m_rig->board.fake.realTimeBytes().mid(bytesBefore.size()).contains(char(byte)));
     };
+    // A program of ours holds the board: the task skips its turns, nothing
+    // refuses it, and its first turn after the program runs it as on a
+    // free machine.
+    if (machine.startsWith(QLatin1String("program"))) {
+        QVERIFY(ControllerBoard::waitFor([&]() { return log.contains(QStringLiteral("skips a turn")); }));
+        QVERIFY(!sent());
+        QVERIFY2(!log.contains(QStringLiteral("refused")), qPrintable(log.all()));
+        QVERIFY(done.isEmpty());
+        if (m_rig->board.fake.isHolding())
+            m_rig->board.fake.release();
+        m_rig->executor.stop(false);
+        QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
+        QVERIFY(m_rig->waitDone());
+    }
     // The refusal is logged at once; the run ends only once the machine
     // is at rest. A line that goes waits on the board behind the lines of
     // the program before it, as on a board.
@@ -326,10 +344,11 @@ void TestMacroRuns::backgroundMacroMovesOnlyWhileTheMachineIsFree()
         QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
         QVERIFY(m_rig->waitDone());
     }
-    // A jog the run sent ends by itself.
-    if (machine != free)
+    // A jog the run sent ends by itself; the board the test put in Hold or
+    // Jog is put back (after a program it is Idle already).
+    if (machine != free && !machine.startsWith(QLatin1String("program")))
         QVERIFY(m_rig->board.report(QStringLiteral("Idle")));
-    QVERIFY(ControllerBoard::waitFor([&done]() { return !done.isEmpty(); }));
+    QVERIFY2(ControllerBoard::waitFor([&done]() { return !done.isEmpty(); }), qPrintable(log.all().right(3000)));
     if (named.isEmpty()) {
         QVERIFY2(errors.isEmpty(), qPrintable(run->error().message()));
         QVERIFY(!succeeded.isEmpty());

@@ -4,6 +4,7 @@
 #include "machine/IControlFunctions.h"
 #include "machine/IJogController.h"
 #include "tasks/MainExecutor.h"
+#include "tasks/ParserStateFollower.h"
 #include "tests/support/BoardFree.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/TempDir.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -45,6 +47,15 @@ void tap(hotkey::Actions &actions, int id)
     emit key->pressed(false);
     emit key->released(false);
     testsupport::drainPostedEvents();
+}
+
+// The Z probe started, its "G38.2" held by the board as it travels.
+bool probeHeld(WindowRig &rig)
+{
+    rig.board.fake.clearRecord();
+    rig.board.fake.holdReplies(1, QStringLiteral("^G38\\.2"));
+    rig.window->controlFunctions()->probeZ();
+    return rig.waitFor([&rig]() { return rig.board.fake.isHolding(); });
 }
 
 QString consoleText(WindowRig &rig)
@@ -70,6 +81,8 @@ private slots:
     void giveBackSkippedInAlarmFollowsTheUnlock();
     void motionOutsideARunIsHeldAndStopped_data();
     void motionOutsideARunIsHeldAndStopped();
+    void longProbeFillsNoBuffer();
+    void spindleKeyDuringTheProbeIsRefusedAloud();
 };
 
 // Zero XY sends "$G" and waits for its answer before the "G10 L20": a jog
@@ -159,6 +172,16 @@ void TestOneOwnerInWindow::unansweredFrameLineLetsTheBoardGo()
     QVERIFY(rig.framesWritten());
     QVERIFY(rig.waitFor([start]() { return start->isEnabled(); }));
     QVERIFY(w->executor()->canStart());
+    // The line given up holds nothing on the link: a jog line, then the
+    // whole program, go without a reset.
+    fake.clearRecord();
+    const controller::command::TCommand jog = rig.board.controller->send(QStringLiteral("$J=G91X1F100"));
+    QVERIFY(rig.waitFor([&jog]() { return jog->isOk(); }));
+    QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
+    w->executor()->startOrTogglePause();
+    QVERIFY(rig.waitFor([&done]() { return !done.isEmpty(); }));
+    const QStringList sent = fake.receivedCommands();
+    QVERIFY2(sent.contains(QStringLiteral("G0 X1")) && sent.contains(QStringLiteral("M30")), qPrintable(sent.join('|')));
 }
 
 // A frame cut short by an alarm (the board takes no G-code in Alarm) gives
@@ -272,6 +295,67 @@ void TestOneOwnerInWindow::motionOutsideARunIsHeldAndStopped()
     QVERIFY2(fake.parserState().contains(QLatin1String(" G20 ")), qPrintable(fake.parserState()));
     QVERIFY(!fake.isHolding());
     QVERIFY(rig.waitFor([panel]() { return !panel->cmdFileAbort->isEnabled(); }));
+}
+
+// A Z probe that travels for a minute: the board runs nothing of its buffer
+// while it moves, and the parser state asked for meanwhile times out again
+// and again. Every byte written counts in the board's buffer and the same
+// query waits while one is unanswered: nothing overflows, and the probe's
+// own lines after it reach the board whole.
+void TestOneOwnerInWindow::longProbeFillsNoBuffer()
+{
+    WindowRig rig;
+    frmMain *w = rig.create();
+    QVERIFY(rig.open());
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    ParserStateFollower *follower = w->parserState();
+    QCOMPARE(follower->answerTimeout(), ParserStateFollower::defaultAnswerTimeout);
+    follower->setAnswerTimeout(20);
+    QVERIFY(probeHeld(rig));
+    QVERIFY(rig.board.report(QStringLiteral("Run")));
+    for (int tick = 0; tick < 30; ++tick) {
+        follower->setDirty(true);
+        w->refreshParserState();
+        QVERIFY(rig.board.waitPolls(2));
+    }
+    QVERIFY2(fake.receivedCommands().count(QStringLiteral("$G")) <= 2, qPrintable(fake.receivedCommands().join('|')));
+    QVERIFY(!fake.overflowed());
+    // The probe touches.
+    fake.release();
+    QVERIFY(rig.board.report(QStringLiteral("Idle")));
+    QVERIFY(rig.framesWritten());
+    QVERIFY(rig.board.waitPolls());
+    QVERIFY(!fake.overflowed());
+    const QStringList sent = fake.receivedCommands();
+    const int probe = sent.indexOf(QRegularExpression(QStringLiteral("G38\\.2.*")));
+    QVERIFY(probe >= 0);
+    // Every line after it came whole: none of them is two run together.
+    for (const QString &line : sent.mid(probe + 1))
+        QVERIFY2(line == QLatin1String("$G") || !line.contains(QLatin1String("$G")), qPrintable(sent.join('|')));
+    QVERIFY2(sent.mid(probe + 1).filter(QRegularExpression(QStringLiteral("^G0Z|^G10 L20"))).size() >= 1,
+             qPrintable(sent.join('|')));
+}
+
+// The spindle and jog keys while the Z probe holds the board: nothing goes
+// between the probe's lines, and the console says why.
+void TestOneOwnerInWindow::spindleKeyDuringTheProbeIsRefusedAloud()
+{
+    WindowRig rig;
+    rig.create();
+    QVERIFY(rig.open());
+    testsupport::FakeFirmware &fake = rig.board.fake;
+    QVERIFY(probeHeld(rig));
+    tap(rig.actions, HotKeys::SPINDLE_ON_OFF);
+    tap(rig.actions, HotKeys::JOG_X_RIGHT);
+    QVERIFY(rig.board.waitPolls());
+    QVERIFY2(consoleText(rig).contains(QStringLiteral("not sent: the Z probe holds the controller."))
+                 && consoleText(rig).contains(QStringLiteral("Jog not sent: the Z probe holds the controller.")),
+             qPrintable(consoleText(rig)));
+    fake.release();
+    QVERIFY(rig.framesWritten());
+    QVERIFY(rig.board.waitPolls());
+    const QStringList sent = fake.receivedCommands();
+    QVERIFY2(sent.filter(QRegularExpression(QStringLiteral("^M[345]|^\\$J="))).isEmpty(), qPrintable(sent.join('|')));
 }
 
 QCNC_TEST(TestOneOwnerInWindow)

@@ -12,8 +12,14 @@
 #include "tasks/TaskProgram.h"
 #include "program/GCodeTableModel.h"
 #include "program/TableProgramData.h"
+#include "machine/IControlFunctions.h"
 #include "tasks/MainExecutor.h"
+#include "controller/CncStatus.h"
+#include "ui/ControlPanel.h"
 #include "ui/MainView.h"
+#include "ui_ControlPanel.h"
+#include "ui/ProgramControlPanel.h"
+#include "ui_ProgramControlPanel.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/StateFolder.h"
 #include "tests/support/TempDir.h"
@@ -47,6 +53,8 @@ private slots:
     void loadedTaskIsTheActiveProgram();
     void resumedRunShowsEarlierLinesDone();
     void linkLostWhileAnswersComeFast();
+    void alarmInARunEndsItForTheUnlock_data();
+    void alarmInARunEndsItForTheUnlock();
     void runFromALineOnAnArcGoesToItsEnd_data();
     void runFromALineOnAnArcGoesToItsEnd();
     void powerLossInG55KeepsTheOperatorsG54_data();
@@ -869,6 +877,106 @@ void TestRestoreInWindow::damagedRecordOffersNothing()
         QVERIFY2(!line.startsWith(QLatin1String("$H")) && !line.startsWith(QLatin1String("G10"))
                      && !line.startsWith(QLatin1String("T")) && line != value,
                  qPrintable(sent.join('|')));
+}
+
+void TestRestoreInWindow::alarmInARunEndsItForTheUnlock_data()
+{
+    QTest::addColumn<QString>("how");
+    // The board refuses the line after it ("error:9"): the run's message waits.
+    QTest::newRow("the next line refused, nothing answered") << "refused";
+    QTest::newRow("the next line refused, the message answered and Abort pressed") << "answered";
+    // The board forgot the line the alarm cut: no answer, no error.
+    QTest::newRow("the line cut unanswered") << "cut";
+}
+
+// The board raises an alarm mid-run (a hard limit): the run ends at once, as
+// at a lost link, so that the operator can home from the alarm box and
+// unlock from the panel; the record stays for the resume.
+void TestRestoreInWindow::alarmInARunEndsItForTheUnlock()
+{
+    QFETCH(QString, how);
+    testsupport::TempDir dir;
+    const QStringList lines = cutLines({"G21 G90"}, 30);
+    QVERIFY(dir.write(QStringLiteral("cut.nc"), lines.join(QLatin1Char('\n')).toLatin1()));
+    m_rig->settings->gCodeCheckLimitsBeforeStart.setValue(false);
+    ProgramTaskList *list = openAsTask(dir.filePath(QStringLiteral("cut.nc")));
+    QVERIFY(list);
+    testsupport::FakeFirmware &fake = m_rig->board.fake;
+    // A machine that homes.
+    fake.setSetting(22, QStringLiteral("1"));
+    bool read = false;
+    m_rig->board.controller->readConfig([&read](controller::config::Config *) { read = true; }, m_rig->window.get());
+    QVERIFY(WindowRig::waitFor([&read]() { return read; }));
+    QVERIFY(m_rig->window->controlFunctions()->canHomeAll());
+    fake.setRunReports(true);
+    const QString cut = QStringLiteral("G1 X10 F1000");
+    if (how == QLatin1String("cut"))
+        fake.holdReplies(1, QStringLiteral("^") + cut + QStringLiteral("$"));
+    else if (how == QLatin1String("answered"))
+        fake.failCommands(9, 1, QStringLiteral("^") + cut + QStringLiteral("$"));
+    auto limit = std::make_unique<QObject>();
+    connect(&fake, &testsupport::FakeFirmware::commandReceived, limit.get(), [&](const QString &line) {
+        if (line != cut || how != QLatin1String("refused"))
+            return;
+        fake.limitAlarm(1);
+        fake.sendLine(fake.statusReport());
+        limit.release()->deleteLater();
+    });
+    fake.clearRecord();
+    QPointer<QMessageBox> refusal;
+    m_rig->window->executor()->start(list->work());
+    if (how == QLatin1String("cut")) {
+        QVERIFY(WindowRig::waitFor([&fake]() { return fake.isHolding(); }));
+        fake.limitAlarm(1);
+        fake.sendLine(fake.statusReport());
+    }
+    if (how == QLatin1String("answered")) {
+        // The run's message about the refused line comes first; the alarm
+        // while it waits for its answer.
+        QVERIFY(WindowRig::waitFor([this]() {
+            return m_rig->window->lastMessage() && m_rig->window->lastMessage()->text().contains(QStringLiteral("error:9"));
+        }));
+        refusal = m_rig->window->lastMessage();
+        fake.limitAlarm(1);
+        fake.sendLine(fake.statusReport());
+    }
+    QVERIFY(WindowRig::waitFor([this]() { return m_rig->board.status()->isAlarm(); }));
+    if (how == QLatin1String("answered")) {
+        QVERIFY(refusal);
+        refusal->done(QMessageBox::Abort);
+        WindowRig::drain();
+        QTest::mouseClick(m_rig->window->centralView()->programControlPanel()->form()->cmdFileAbort, Qt::LeftButton);
+    }
+    QVERIFY(WindowRig::waitFor([this]() { return !m_rig->window->executor()->isRunning(); }));
+    Ui::ControlPanel *panel = m_rig->window->centralView()->controlPanel()->form();
+    QVERIFY(WindowRig::waitFor([panel]() { return panel->cmdUnlock->isEnabled(); }));
+    QVERIFY(m_rig->window->controlFunctions()->canRunCommands());
+    QVERIFY(keeper()->hasUnfinishedProgram());
+    QVERIFY(restoreAction()->isEnabled());
+
+    // Home from the alarm box, then Unlock from the panel: both reach the board.
+    QMessageBox *alarm = nullptr;
+    QVERIFY(WindowRig::waitFor([&alarm]() {
+        for (QMessageBox *box : WindowRig::boxes()) {
+            if (box->windowTitle().startsWith(QStringLiteral("Alarm 1")))
+                alarm = box;
+        }
+        return alarm != nullptr;
+    }));
+    QAbstractButton *home = nullptr;
+    for (QAbstractButton *button : alarm->buttons()) {
+        if (button->text() == QLatin1String("&Home"))
+            home = button;
+    }
+    QVERIFY(home);
+    fake.clearRecord();
+    QTest::mouseClick(home, Qt::LeftButton);
+    QVERIFY(WindowRig::waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$H")); }));
+    QVERIFY(WindowRig::waitFor([panel]() { return panel->cmdUnlock->isEnabled(); }));
+    QTest::mouseClick(panel->cmdUnlock, Qt::LeftButton);
+    QVERIFY(WindowRig::waitFor([&fake]() { return fake.receivedCommands().contains(QStringLiteral("$X")); }));
+    WindowRig::closeBoxes();
+    QVERIFY(keeper()->hasUnfinishedProgram());
 }
 
 QCNC_TEST(TestRestoreInWindow)

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 
@@ -87,6 +88,7 @@ private slots:
     void lostLinkEndsTheRead();
     void notTakenSettingsAreNamed();
     void lostLinkEndsTheChain();
+    void unansweredLineEndsTheChain_data();
     void unansweredLineEndsTheChain();
     void portRefusalStopsOk();
     void absentKeysDoNotThrow();
@@ -803,13 +805,27 @@ void TestPropertiesDialog::lostLinkEndsTheChain()
     QVERIFY(!ConfigApplyChain::start(rig.board.controller.get(), lines, DialogRig::interval, {}));
 }
 
+void TestPropertiesDialog::unansweredLineEndsTheChain_data()
+{
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("the answer late") << false;
+    QTest::newRow("the answer lost on its way") << true;
+}
+
+// A setting unanswered in time ends the chain with its message; the line
+// given up holds nothing on the link afterwards: a jog line and a whole run
+// go without a reset.
 void TestPropertiesDialog::unansweredLineEndsTheChain()
 {
+    QFETCH(bool, lost);
     DialogRig rig;
     QVERIFY(rig.open());
     frmCncProperties *dialog = rig.show();
     dialog->setReplyTimeout(1);
-    rig.board.fake.holdReplies(1, QStringLiteral("^\\$110="));
+    if (lost)
+        rig.board.fake.dropReplies(1, QStringLiteral("^\\$110="));
+    else
+        rig.board.fake.holdReplies(1, QStringLiteral("^\\$110="));
     rig.showPage(frmCncProperties::StepMotorsPage);
     table(dialog->stepMotorsRows(), 3)->fields().at(0)->setValue(800);
     table(dialog->stepMotorsRows(), 3)->fields().at(1)->setValue(900);
@@ -824,7 +840,23 @@ void TestPropertiesDialog::unansweredLineEndsTheChain()
                  && box->text().contains(QLatin1String("Not sent: $111=900.000000")),
              qPrintable(box->text()));
     QCOMPARE(rig.settingLines(), QStringList{"$110=800.000000"});
-    rig.board.fake.release();
+    if (!lost)
+        rig.board.fake.release();
+    DialogRig::closeBoxes();
+    QVERIFY(testsupport::boardIsFree(rig.board.controller.get()));
+    rig.board.fake.clearRecord();
+    const controller::command::TCommand jog = rig.board.controller->send(QStringLiteral("$J=G91X1F100"));
+    QVERIFY(testsupport::waitFor([&jog]() { return jog->isOk(); }));
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("G1X%1F500").arg(i);
+    auto run = rig.board.stringExecutor(lines);
+    QSignalSpy completed(run->executableSignals(), &ExecutableSignals::doneSuccessfully);
+    run->start(rig.board.newContext());
+    // It lives while it runs.
+    run.reset();
+    QVERIFY(testsupport::waitFor([&completed]() { return !completed.isEmpty(); }));
+    QCOMPARE(rig.board.fake.receivedCommands().filter(QStringLiteral("G1X")).size(), 40);
 }
 
 void TestPropertiesDialog::portRefusalStopsOk()
