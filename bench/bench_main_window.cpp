@@ -37,7 +37,7 @@
 // the process is printed at the end. BENCH_PERF_CTL=<fifo> turns a profiler
 // on for the runs alone through its control fifo ("perf record -D -1
 // --control fifo:<fifo>"); BENCH_PERF_VIEW=shown or hidden, for those runs
-// alone). BENCH_CONSOLE=1 shows the console panel (hidden by default),
+// alone, or paced for the run at BENCH_PACED_RATE alone). BENCH_CONSOLE=1 shows the console panel (hidden by default),
 // which then echoes and paints the lines as they go. BENCH_LINE_RATE=<lines a
 // second> has the board take lines no faster than that, as a fast board
 // takes a raster's short segments (FakeFirmware::setLineRate); by default it
@@ -923,7 +923,11 @@ int main(int argc, char **argv)
         if (view->visualizer())
             view->visualizer()->setVisible(true);
         RunFigures paced;
-        paced.add(run(board, &window, &controller, std::max(2, seconds / rounds), [](bool) {}));
+        const bool profiled = qgetenv("BENCH_PERF_VIEW") == "paced";
+        paced.add(run(board, &window, &controller, std::max(2, seconds / rounds), [profiled](bool on) {
+            if (profiled)
+                profilerControl(on ? "enable\n" : "disable\n");
+        }));
         board.run([&board, lineRate]() { board.fake()->setLineRate(lineRate); });
         const QByteArray title = QStringLiteral("a run against a board taking %1 lines a second, 3D view shown:")
                                      .arg(pacedRate)

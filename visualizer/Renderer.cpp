@@ -176,11 +176,7 @@ void Renderer::setShaderFiles(const QString &vertexFile, const QString &fragment
 void Renderer::initializeGL()
 {
     // A new context: what was kept belonged to the old one.
-    delete m_sceneCache;
-    m_sceneCache = nullptr;
-    delete m_blitter;
-    m_blitter = nullptr;
-    m_sceneKept = false;
+    dropKeptScene();
     m_keepFailed = false;
     m_frameRequested = true;
     initializeOpenGLFunctions();
@@ -337,38 +333,76 @@ bool Renderer::drawScene()
     }
     while (glGetError() != GL_NO_ERROR) {
     }
-    // Kept only where the widget draws into a framebuffer object of its
-    // own (QOpenGLWidget), which is resolved into the texture as it is. A
-    // window's own framebuffer (QGLWidget) does not resolve into one the
-    // same way on every driver: there every frame draws the scene, and a
-    // frame that only a text asked for still leaves the detail alone.
     const GLuint own = context->defaultFramebufferObject();
-    if (own == 0) {
+    const QRect rect(QPoint(0, 0), size);
+    if (own != 0) {
+        // The widget draws into a framebuffer object of its own
+        // (QOpenGLWidget): the scene goes there as always and is copied
+        // into the texture, resolved when it is multisampled.
+        if (!m_sceneCache || m_sceneCache->size() != size) {
+            dropKeptScene();
+            m_sceneCache = new QOpenGLFramebufferObject(size, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
+            glBindFramebuffer(GL_FRAMEBUFFER, own);
+        }
+        if (!m_sceneCache->isValid()) {
+            glBindFramebuffer(GL_FRAMEBUFFER, own);
+            dropAfterFailure();
+            glPass();
+            return false;
+        }
+        glPass();
+        QOpenGLFramebufferObject::blitFramebuffer(m_sceneCache, rect, nullptr, rect, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (glGetError() != GL_NO_ERROR)
+            return dropAfterFailure();
+        return true;
+    }
+    // The window's own framebuffer (QGLWidget), whose back buffer is not
+    // read back the same way on every driver: the scene is drawn into a
+    // framebuffer object of the window's size and samples, resolved into
+    // the texture, and the texture drawn into the window, as a text frame
+    // draws it.
+    if (!keepTargetsFor(size, context->format().samples())) {
+        QOpenGLFramebufferObject::bindDefault();
+        dropAfterFailure();
         glPass();
         return false;
     }
-    const QRect rect(QPoint(0, 0), size);
-    if (!m_sceneCache || m_sceneCache->size() != size) {
-        delete m_sceneCache;
-        m_sceneCache = new QOpenGLFramebufferObject(size, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D);
-        glBindFramebuffer(GL_FRAMEBUFFER, own);
-    }
-    bool kept = m_sceneCache->isValid();
-    if (kept) {
-        // Copied, resolved when it is multisampled.
-        glPass();
-        QOpenGLFramebufferObject::blitFramebuffer(m_sceneCache, rect, nullptr, rect, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        kept = glGetError() == GL_NO_ERROR;
-        if (!kept)
-            return dropAfterFailure();
-    }
-    if (!kept) {
-        glBindFramebuffer(GL_FRAMEBUFFER, own);
+    QOpenGLFramebufferObject *target = m_sceneTarget ? m_sceneTarget : m_sceneCache;
+    target->bind();
+    glPass();
+    if (m_sceneTarget)
+        QOpenGLFramebufferObject::blitFramebuffer(m_sceneCache, rect, m_sceneTarget, rect, GL_COLOR_BUFFER_BIT,
+                                                  GL_NEAREST);
+    QOpenGLFramebufferObject::bindDefault();
+    if (glGetError() != GL_NO_ERROR || !putBackScene()) {
         dropAfterFailure();
         glPass();
         return false;
     }
     return true;
+}
+
+bool Renderer::keepTargetsFor(const QSize &size, int samples)
+{
+    samples = std::max(samples, 0);
+    if (m_sceneCache && m_sceneCache->size() == size && m_keptSamples == samples)
+        return m_sceneCache->isValid() && (!m_sceneTarget || m_sceneTarget->isValid());
+    dropKeptScene();
+    m_keptSamples = samples;
+    // Without samples the scene is drawn into the texture itself.
+    QOpenGLFramebufferObjectFormat cache;
+    cache.setTextureTarget(GL_TEXTURE_2D);
+    cache.setAttachment(samples > 0 ? QOpenGLFramebufferObject::NoAttachment
+                                    : QOpenGLFramebufferObject::CombinedDepthStencil);
+    m_sceneCache = new QOpenGLFramebufferObject(size, cache);
+    if (samples > 0) {
+        QOpenGLFramebufferObjectFormat target;
+        target.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        target.setSamples(samples);
+        m_sceneTarget = new QOpenGLFramebufferObject(size, target);
+    }
+    QOpenGLFramebufferObject::bindDefault();
+    return m_sceneCache->isValid() && (!m_sceneTarget || m_sceneTarget->isValid());
 }
 
 bool Renderer::dropAfterFailure()
@@ -410,6 +444,8 @@ void Renderer::dropKeptScene()
     // before it deletes the renderer.
     delete m_sceneCache;
     m_sceneCache = nullptr;
+    delete m_sceneTarget;
+    m_sceneTarget = nullptr;
     delete m_blitter;
     m_blitter = nullptr;
     m_sceneKept = false;

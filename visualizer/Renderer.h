@@ -54,11 +54,14 @@ class QPainter;
 // texts over it. Text frames draw no vertex and tell the frame pacer
 // nothing of the scene's detail: the vertex budget follows the scene
 // frames alone, which come of what the operator does (turns the view,
-// loads or edits a program, runs it) and never of a text. The scene is
-// kept where the GL widget draws into a framebuffer object of its own
-// (QOpenGLWidget); with the window's own framebuffer (QGLWidget), or where
-// the driver cannot copy its frame, every frame draws the scene, and one
-// that only a text asked for still leaves the detail alone.
+// loads or edits a program, runs it) and never of a text. Where the GL
+// widget draws into a framebuffer object of its own (QOpenGLWidget) its
+// frame is copied into the texture; on a window's own framebuffer
+// (QGLWidget) the scene is drawn into a framebuffer object of the window's
+// size and samples, resolved into the texture, and the texture drawn into
+// the window, so that a scene frame and a text frame give the same picture.
+// Where the driver cannot keep a frame, every frame draws the scene, and
+// one that only a text asked for still leaves the detail alone.
 //
 // The view shares the GUI thread with the link to the controller, and the
 // link comes first: a frame tick draws only when the frames so far have kept
@@ -255,6 +258,9 @@ private:
     // when the driver cannot keep it (the scene is drawn all the same).
     bool drawScene();
     bool dropAfterFailure();
+    // The framebuffer objects a window's own framebuffer draws its scene
+    // into, made for that size and samples; false when the driver has none.
+    bool keepTargetsFor(const QSize &size, int samples);
     // Draws the kept scene into the widget's framebuffer; false when the
     // driver cannot.
     bool putBackScene();
@@ -291,6 +297,10 @@ private:
     bool m_painting = false;
     // The last scene frame's GL picture, for the text frames.
     QOpenGLFramebufferObject *m_sceneCache = nullptr;
+    // Where the scene is drawn on a window's own framebuffer, when that
+    // has samples (resolved into the texture); otherwise into the texture.
+    QOpenGLFramebufferObject *m_sceneTarget = nullptr;
+    int m_keptSamples = 0;
     QOpenGLTextureBlitter *m_blitter = nullptr;
     bool m_sceneKept = false;
     // The driver failed to copy a frame: every frame draws the scene.

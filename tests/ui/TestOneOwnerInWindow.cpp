@@ -177,6 +177,9 @@ void TestOneOwnerInWindow::unansweredFrameLineLetsTheBoardGo()
     fake.clearRecord();
     const controller::command::TCommand jog = rig.board.controller->send(QStringLiteral("$J=G91X1F100"));
     QVERIFY(rig.waitFor([&jog]() { return jog->isOk(); }));
+    // The jog's "ok" comes before its motion ends: a run starts only from
+    // rest, so wait for the board's report of it.
+    QVERIFY(rig.waitFor([w]() { return w->executor()->canStart(); }));
     QSignalSpy done(w->executor()->events(), &MainExecutorEvents::executionDone);
     w->executor()->startOrTogglePause();
     QVERIFY(rig.waitFor([&done]() { return !done.isEmpty(); }));

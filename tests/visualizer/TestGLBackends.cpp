@@ -367,11 +367,8 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
             testsupport::drainPostedEvents();
         }
     };
-    // QOpenGLWidget draws into a framebuffer object of its own, whose
-    // picture the view keeps; with QGLWidget every frame draws the scene.
-    const bool kept = !deprecated;
     ticks(3);
-    QCOMPARE(view.renderer->isSceneKept(), kept);
+    QVERIFY(view.renderer->isSceneKept());
     const QImage before = view.frame().convertToFormat(QImage::Format_RGB32);
     const Renderer::FrameStatistics drawn = view.renderer->frameStatistics();
 
@@ -379,8 +376,8 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
     QVERIFY(view.renderer->isTextFrameRequested());
     QVERIFY(!view.renderer->isFrameRequested());
     ticks(3);
-    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames + (kept ? 0 : 1));
-    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames + (kept ? 1 : 0));
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames + 1);
     const QImage text = view.frame().convertToFormat(QImage::Format_RGB32);
     view.save(text, QStringLiteral("text-frame-%1").arg(QLatin1String(QTest::currentDataTag())));
     // The same text again is no change.
