@@ -79,6 +79,7 @@
 #include <QToolButton>
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QTcpSocket>
 #include <QThread>
@@ -740,8 +741,12 @@ int main(int argc, char **argv)
         return 2;
     }
     // BENCH_LOG=1 lets the program's messages through, to see what a run did.
-    if (qEnvironmentVariableIsEmpty("BENCH_LOG"))
+    if (qEnvironmentVariableIsEmpty("BENCH_LOG")) {
         qInstallMessageHandler(dropMessages);
+        // As the program's log leaves them at its default severity (Info):
+        // the debug messages of each streamed line are never formatted.
+        QLoggingCategory::setFilterRules(QStringLiteral("qcnc.*.debug=false"));
+    }
 
     testsupport::BoardThread board;
     const int lineRate = qEnvironmentVariableIntValue("BENCH_LINE_RATE");

@@ -86,6 +86,14 @@ void BoardHold::whenOnTop(QObject *guard, std::function<void()> function)
 void BoardHold::addLine(command::Command *command)
 {
     m_lines.append(command);
+    // Until the hold is to end with its lines, their answers change
+    // nothing: a run's lines cost no connection of their own.
+    if (m_releaseWhenDone)
+        followLine(command);
+}
+
+void BoardHold::followLine(command::Command *command)
+{
     QPointer<BoardHold> self(this);
     const auto check = [self]() {
         if (self)
@@ -113,7 +121,13 @@ void BoardHold::withdrawLines()
 
 void BoardHold::releaseWhenDone()
 {
-    m_releaseWhenDone = true;
+    if (!m_releaseWhenDone) {
+        m_releaseWhenDone = true;
+        for (const QPointer<command::Command> &line : qAsConst(m_lines)) {
+            if (line && !line->isOk() && !line->isError() && !line->isWithdrawn())
+                followLine(line.data());
+        }
+    }
     checkDone();
 }
 

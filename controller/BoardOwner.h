@@ -83,6 +83,8 @@ private:
     BoardHold(BoardOwner *owner, const QString &name, BoardHold *enclosing);
     void end(const QString &reason);
     void addLine(command::Command *command);
+    // Checks the end again on each answer, withdrawal and end of the line.
+    void followLine(command::Command *command);
     void checkDone();
     // Follows the board's idle time while a line of it waits for its answer.
     void watchIdle();

@@ -3,8 +3,15 @@
 #include "controller/SequenceTag.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 namespace controller {
+
+namespace {
+// Three messages for every line a run streams: formatted only when a debug
+// message is kept (the program's log drops them unless asked for).
+Q_LOGGING_CATEGORY(lcCommandRun, "qcnc.cmd_run")
+} // namespace
 
 CommandProgress::CommandProgress(QObject *parent)
     : QObject(parent)
@@ -35,14 +42,14 @@ void CommandProgress::addSentCommand(const command::TCommand &command, int numbe
     m_entries.append({number, std::move(properties)});
     if (m_entries.size() > maxEntries)
         m_entries.removeFirst();
-    qDebug() << "[cmd_run]" << "addSentCommand" << number << command->text() << m_entries.size();
+    qCDebug(lcCommandRun) << "[cmd_run]" << "addSentCommand" << number << command->text() << m_entries.size();
 }
 
 bool CommandProgress::handleRunLine(const QString &line, int number)
 {
     if (!line.startsWith(QLatin1String("run")) || sequence_tag::numberOfReceived(line) < 0)
         return false;
-    qDebug() << "[cmd_run]" << "handleResponseLine" << line << number;
+    qCDebug(lcCommandRun) << "[cmd_run]" << "handleResponseLine" << line << number;
     if (number >= 0)
         setActiveCommand(number);
     return true;
@@ -55,11 +62,11 @@ void CommandProgress::setActiveCommand(int number)
             continue;
         m_active = m_entries.at(i).properties;
         m_entries.erase(m_entries.begin(), m_entries.begin() + i + 1);
-        qDebug() << "[cmd_run]" << "active command changed" << number << m_active << m_entries.size();
+        qCDebug(lcCommandRun) << "[cmd_run]" << "active command changed" << number << m_active << m_entries.size();
         emit commandChanged();
         return;
     }
-    qDebug() << "[cmd_run]" << "active command not found" << number << m_active << m_entries.size();
+    qCDebug(lcCommandRun) << "[cmd_run]" << "active command not found" << number << m_active << m_entries.size();
 }
 
 } // namespace controller

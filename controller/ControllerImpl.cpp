@@ -344,6 +344,14 @@ const char *const followedProperty = "qcnc_setting_followed";
 bool settingWrite(const QString &text, int *key, QString *value, bool *restore)
 {
     static const QRegularExpression reset(QStringLiteral("^\\$RST="), QRegularExpression::CaseInsensitiveOption);
+    // Every line handed on passes here: a program line is no setting, and
+    // its first character tells.
+    *restore = false;
+    int first = 0;
+    while (first < text.size() && text.at(first).isSpace())
+        ++first;
+    if (first == text.size() || text.at(first) != QLatin1Char('$'))
+        return false;
     const QString line = text.trimmed();
     *restore = reset.match(line).hasMatch();
     if (*restore)
@@ -368,12 +376,12 @@ bool sameSettingValue(int key, const QString &a, const QString &b)
 
 void Controller::ControllerImpl::followSettingWrite(const TCommand &command, const std::optional<QString> &previous)
 {
-    if (!command || command->property(followedProperty).toBool())
+    if (!command)
         return;
     int key = -1;
     QString value;
     bool restore = false;
-    if (!settingWrite(command->text(), &key, &value, &restore))
+    if (!settingWrite(command->text(), &key, &value, &restore) || command->property(followedProperty).toBool())
         return;
     command->setProperty(followedProperty, true);
     Command *c = command.data();

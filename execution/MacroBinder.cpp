@@ -20,18 +20,20 @@ ProgramExecutor::SPtr MacroBinder::bindExecutor(const QString &line)
 {
     MainProvider *provider = MainProvider::instance();
     ICommandBindings *bindings = provider ? provider->commandBindings() : nullptr;
-    ScriptVars *vars = ProgramExecutionContext::heldBy<ScriptVars>(m_context.data());
     const QString upper = line.toUpper();
     // A T word selects the tool in program order, whether the board gets
     // the line or macros run in its place: an M6 changes to it, on this line
     // or a later one.
     const std::pair<int, bool> tool = selectedToolNumber(upper);
-    if (tool.second && vars)
-        vars->setNewTool(tool.first);
+    if (tool.second) {
+        if (ScriptVars *vars = ProgramExecutionContext::heldBy<ScriptVars>(m_context.data()))
+            vars->setNewTool(tool.first);
+    }
     if (!bindings)
         return {};
     if (!hasToolChangeWord(upper))
         return bindings->bindExecutor(line, m_executor->sharedExecutor(), m_context.data());
+    ScriptVars *vars = ProgramExecutionContext::heldBy<ScriptVars>(m_context.data());
     // A tool change: its macros run framed (ToolChangeRun). Their run is not
     // a child of the frame's: the frame waits for its own commands only.
     const ProgramExecutor::SPtr change = bindings->bindExecutor(line, m_executor->sharedExecutor(), m_context.data());

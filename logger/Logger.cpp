@@ -8,7 +8,10 @@
 #include "logger/LogsEmitter.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QThread>
+
+#include <cstring>
 
 #include <atomic>
 #include <cstdio>
@@ -32,6 +35,40 @@ struct HandlerScope
     HandlerScope() { g_inHandler.fetch_add(1); }
     ~HandlerScope() { g_inHandler.fetch_sub(1); }
 };
+
+// The program's own logging categories ("qcnc.*") carry the messages of
+// every streamed line: while the log drops debug messages, those are never
+// formatted at all. The rules before the logger's decide the rest.
+std::atomic<bool> g_debugKept{true};
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+std::atomic<bool> g_filterInstalled{false};
+
+void categoryFilter(QLoggingCategory *category)
+{
+    if (g_previousFilter)
+        g_previousFilter(category);
+    if (!g_debugKept.load() && std::strncmp(category->categoryName(), "qcnc.", 5) == 0)
+        category->setEnabled(QtDebugMsg, false);
+}
+
+// Applies the filter again to every category, once the settings changed.
+void followDebugKept(bool kept)
+{
+    g_debugKept.store(kept);
+    if (!g_filterInstalled.exchange(true))
+        g_previousFilter = QLoggingCategory::installFilter(&categoryFilter);
+    else
+        QLoggingCategory::installFilter(&categoryFilter);
+}
+
+void restoreCategoryFilter()
+{
+    if (!g_filterInstalled.exchange(false))
+        return;
+    g_debugKept.store(true);
+    QLoggingCategory::installFilter(g_previousFilter);
+    g_previousFilter = nullptr;
+}
 
 void printToStderr(const QString &text)
 {
@@ -103,6 +140,7 @@ Logger::Logger(QObject *parent, const QString &logsDirectory)
     g_logger.store(this);
     g_accumulator.store(m_accumulator);
     g_previousHandler.store(qInstallMessageHandler(&messageHandler));
+    followDebugKept(m_accumulator->accepts(QtDebugMsg));
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
 }
@@ -121,14 +159,18 @@ Logger::~Logger()
 
 void Logger::setEnabled(bool enabled)
 {
-    if (m_accumulator)
-        m_accumulator->setEnabled(enabled);
+    if (!m_accumulator)
+        return;
+    m_accumulator->setEnabled(enabled);
+    followDebugKept(m_accumulator->accepts(QtDebugMsg));
 }
 
 void Logger::setSeverity(int minimumSeverity)
 {
-    if (m_accumulator)
-        m_accumulator->setMinimumSeverity(minimumSeverity);
+    if (!m_accumulator)
+        return;
+    m_accumulator->setMinimumSeverity(minimumSeverity);
+    followDebugKept(m_accumulator->accepts(QtDebugMsg));
 }
 
 void Logger::setMaxSize(int megabytes)
@@ -171,6 +213,8 @@ void Logger::finish()
     if (installed != &messageHandler)
         qInstallMessageHandler(installed);
     g_accumulator.store(nullptr);
+    // What comes now goes where it would without the logger, unfiltered.
+    restoreCategoryFilter();
     while (g_inHandler.load() != 0)
         QThread::yieldCurrentThread();
 

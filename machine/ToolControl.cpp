@@ -85,9 +85,15 @@ void ToolControl::onInitDone()
                 [this, status]() { setWorking(status->isToolWorking()); });
     }
     // Queued: the S words are read once the command has left for the board.
+    // A line without an S (most of a program's) costs no call of its own.
     if (controller::ISendQueue *queue = appSendQueue()) {
-        connect(queue->events(), &controller::QueueEvents::commandSent, this, &ToolControl::onCommandSent,
-                Qt::QueuedConnection);
+        connect(queue->events(), &controller::QueueEvents::commandSent, this,
+                [this](const controller::command::TCommand &command) {
+                    if (!command || !command->text().contains(QLatin1Char('S'), Qt::CaseInsensitive))
+                        return;
+                    QMetaObject::invokeMethod(this, [this, command]() { onCommandSent(command); },
+                                              Qt::QueuedConnection);
+                });
     }
     connect(m_syncTimer, &QTimer::timeout, this, &ToolControl::onSyncTimer);
     // The kind follows the tool mode once the board's settings tell it (the

@@ -754,14 +754,14 @@ void connectRestoreProgramState(RestoreProgramState *keeper, MainExecutor *execu
         if (link) {
             // Queued, as the controller handles each line in an event of its
             // own: every line the board sent before its banner has been
-            // handled when this runs, none sent after it.
-            QObject::connect(
-                link, &controller::connection::Connection::received, keeper,
-                [keeper](const QString &line) {
-                    if (controller::isFirmwareBanner(line))
-                        keeper->onBoardStarted();
-                },
-                Qt::QueuedConnection);
+            // handled when this runs, none sent after it. The banner alone
+            // is posted: the other lines of a run cost no event.
+            QObject::connect(link, &controller::connection::Connection::received, keeper,
+                             [keeper](const QString &line) {
+                                 if (controller::isFirmwareBanner(line))
+                                     QMetaObject::invokeMethod(
+                                         keeper, [keeper]() { keeper->onBoardStarted(); }, Qt::QueuedConnection);
+                             });
             QObject::connect(link, &controller::connection::Connection::opened, keeper,
                              [keeper, link]() { keeper->setKey(link->settingsText()); });
             if (link->isConnected())

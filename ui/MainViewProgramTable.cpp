@@ -95,20 +95,25 @@ void MainView::setUpProgramTable()
                 });
     }
     if (controller::ISendQueue *queue = appSendQueue()) {
-        connect(
-            queue->events(), &controller::QueueEvents::commandSent, this,
-            [this](const controller::command::TCommand &command) {
-                if (!command || !endsProgram(command->text()))
-                    return;
-                // The answer may have come before this queued turn.
-                if (command->isOk() || command->isError()) {
-                    onCommandAnswered(command->text());
-                    return;
-                }
-                connect(command.data(), &controller::command::Command::receivedResponse, this,
-                        [this](const controller::command::TCommand &answered) { onCommandAnswered(answered->text()); });
-            },
-            Qt::QueuedConnection);
+        const auto follow = [this](const controller::command::TCommand &command) {
+            if (!endsProgram(command->text()))
+                return;
+            // The answer may have come before this queued turn.
+            if (command->isOk() || command->isError()) {
+                onCommandAnswered(command->text());
+                return;
+            }
+            connect(command.data(), &controller::command::Command::receivedResponse, this,
+                    [this](const controller::command::TCommand &answered) { onCommandAnswered(answered->text()); });
+        };
+        // Followed in a turn of its own; a line without an M (nearly every
+        // line of a run) ends no program and costs no call.
+        connect(queue->events(), &controller::QueueEvents::commandSent, this,
+                [this, follow](const controller::command::TCommand &command) {
+                    if (!command || !command->text().contains(QLatin1Char('M')))
+                        return;
+                    QMetaObject::invokeMethod(this, [follow, command]() { follow(command); }, Qt::QueuedConnection);
+                });
     }
 }
 

@@ -91,8 +91,13 @@ void ExecutorLifecycleHelper::prolongToInactivity()
     // Every report counts, also one that changes nothing (Idle again).
     connect(status, &controller::CncStatus::reportHandled, this, &ExecutorLifecycleHelper::onReport);
     connect(status, &controller::CncStatus::statusChanged, this, &ExecutorLifecycleHelper::checkRelease);
-    connect(executor(), &ProgramExecutor::cmdCreated, this, [this](const controller::command::TCommand &command) {
-        if (command)
+    // The executor's own lines tell their answers through it, at no cost of
+    // their own; the lines a nested run announces as its (a tool change's)
+    // are followed one by one.
+    ProgramExecutor *own = executor();
+    connect(own, &ProgramExecutor::lineAnswered, this, &ExecutorLifecycleHelper::onAnswer);
+    connect(own, &ProgramExecutor::cmdCreated, this, [this, own](const controller::command::TCommand &command) {
+        if (command && command->context().data() != own)
             connect(command.data(), &controller::command::Command::receivedResponse, this,
                     &ExecutorLifecycleHelper::onAnswer);
     });

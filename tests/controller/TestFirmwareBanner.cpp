@@ -21,6 +21,8 @@ void TestFirmwareBanner::banners_data()
     QTest::newRow("this firmware") << "Dravlin 4.4.40 ['$' for help]" << true;
     QTest::newRow("this firmware after other text") << "[MSG:Boot] DRAVLIN 4.4x" << true;
     QTest::newRow("this firmware, tab") << "DRAVLIN\t4.5.1" << true;
+    QTest::newRow("lower case") << "grbl 1.1h" << true;
+    QTest::newRow("this firmware in lower case") << "[msg:boot] dravlin 4.4x" << true;
     QTest::newRow("version too short") << "DRAVLIN 4" << false;
     QTest::newRow("version without a character after") << "DRAVLIN 4.4" << false;
     QTest::newRow("two blanks") << "DRAVLIN  4.4.40" << false;

@@ -7,6 +7,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestRegistry.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -53,6 +54,22 @@ QStringList messages(const QStringList &lines)
     return result;
 }
 
+// One of the program's own categories, as the lines a run streams use.
+Q_LOGGING_CATEGORY(lcStreamed, "qcnc.streamed")
+Q_LOGGING_CATEGORY(lcOther, "other.streamed")
+
+// Counts how often a message that names it was formatted.
+struct Formatted
+{
+    int *count;
+};
+
+QDebug operator<<(QDebug debug, const Formatted &formatted)
+{
+    ++*formatted.count;
+    return debug << "line";
+}
+
 class LoggingThread : public QThread
 {
 public:
@@ -83,6 +100,8 @@ private slots:
     void messagesReachBatchesAndFiles();
     void messagesBeforeStartComeFirstInOrder();
     void settingsFilterThroughHandler();
+    void ownDebugFormattedOnlyWhenKept_data();
+    void ownDebugFormattedOnlyWhenKept();
     void lastMessagesReachFileWhenLoggerGoes_data();
     void lastMessagesReachFileWhenLoggerGoes();
     void messagesFromOtherThreads();
@@ -182,6 +201,47 @@ void TestLogger::settingsFilterThroughHandler()
     const QString folder = m_logger->logsDirectory();
     delete m_logger;
     QCOMPARE(messages(loggedLines(folder)), QStringList({"Warning f: warning", "Debug f: debug again"}));
+}
+
+void TestLogger::ownDebugFormattedOnlyWhenKept_data()
+{
+    QTest::addColumn<int>("severity");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("debug kept") << 0 << true << true;
+    QTest::newRow("info and above, the default") << 1 << true << false;
+    QTest::newRow("debug, the log off") << 0 << false << false;
+}
+
+void TestLogger::ownDebugFormattedOnlyWhenKept()
+{
+    QFETCH(int, severity);
+    QFETCH(bool, enabled);
+    QFETCH(bool, kept);
+    m_logger->start();
+    m_logger->setSeverity(severity);
+    m_logger->setEnabled(enabled);
+    int own = 0;
+    int other = 0;
+    qCDebug(lcStreamed) << "[run]" << Formatted{&own};
+    qCDebug(lcOther) << "[other]" << Formatted{&other};
+    QCOMPARE(own, kept ? 1 : 0);
+    // Categories not the program's keep the rules they had.
+    QCOMPARE(other, 1);
+    // Asked for again: the next message is formatted and logged.
+    m_logger->setEnabled(true);
+    m_logger->setSeverity(0);
+    qCDebug(lcStreamed) << "[run]" << Formatted{&own};
+    QCOMPARE(own, kept ? 2 : 1);
+    const QString folder = m_logger->logsDirectory();
+    delete m_logger;
+    const QStringList logged = messages(loggedLines(folder));
+    QCOMPARE(logged.count(QStringLiteral("Debug run: line")), kept ? 2 : 1);
+    // Without the logger every message goes on as before it.
+    testsupport::MessageCapture capture;
+    qCDebug(lcStreamed) << "[run]" << Formatted{&own};
+    QCOMPARE(own, kept ? 3 : 2);
+    QCOMPARE(capture.startingWith(QStringLiteral("[run]")).size(), 1);
 }
 
 void TestLogger::lastMessagesReachFileWhenLoggerGoes_data()
