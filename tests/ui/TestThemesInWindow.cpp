@@ -81,6 +81,34 @@ double contrastAt(const QImage &image, const QPoint &ink)
     return distance(image.pixelColor(ink), image.pixelColor(facePoint(image)));
 }
 
+// A window of the rig in the look of a shipped theme folder (empty: the
+// plain look), the theme installed beside the program and chosen in the
+// settings as the operator chooses it.
+struct ThemedWindow
+{
+    ThemesBesideProgram themes;
+    WindowRig rig;
+    std::unique_ptr<ThemeManager> manager;
+    QString title = QStringLiteral("no such theme");
+    QString name;
+
+    // False when the theme cannot be installed beside the program.
+    bool prepare(const QString &folder)
+    {
+        name = folder.isEmpty() ? QStringLiteral("plain") : QDir(folder).dirName();
+        if (!folder.isEmpty()) {
+            if (!themes.addShipped(folder))
+                return false;
+            QSettings ini(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+            title = ini.value(QStringLiteral("title")).toString();
+        }
+        rig.settings->theme.setValue(title);
+        manager = std::make_unique<ThemeManager>();
+        rig.provider.themeManagerObject = manager.get();
+        return true;
+    }
+};
+
 } // namespace
 
 void TestThemesInWindow::disabledControlsLookDisabled_data()
@@ -97,19 +125,12 @@ void TestThemesInWindow::disabledControlsLookDisabled_data()
 void TestThemesInWindow::disabledControlsLookDisabled()
 {
     QFETCH(QString, folder);
-    ThemesBesideProgram themes;
-    WindowRig rig;
-    QString title = QStringLiteral("no such theme");
-    if (!folder.isEmpty()) {
-        QVERIFY(themes.addShipped(folder));
-        QSettings ini(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
-        title = ini.value(QStringLiteral("title")).toString();
-    }
-    rig.settings->theme.setValue(title);
-    auto manager = std::make_unique<ThemeManager>();
-    rig.provider.themeManagerObject = manager.get();
+    ThemedWindow themed;
+    QVERIFY2(themed.prepare(folder), qPrintable(folder));
     if (!folder.isEmpty())
-        QCOMPARE(manager->currentTheme().title, title);
+        QCOMPARE(themed.manager->currentTheme().title, themed.title);
+    WindowRig &rig = themed.rig;
+    const QString &name = themed.name;
     frmMain *w = rig.create();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -120,7 +141,6 @@ void TestThemesInWindow::disabledControlsLookDisabled()
     QVERIFY(form->cmdFileOpen->isEnabled());
     const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(shots);
-    const QString name = folder.isEmpty() ? QStringLiteral("plain") : QDir(folder).dirName();
     w->centralView()->programControlPanel()->grab().save(shots + QStringLiteral("/program-controls-disabled-%1.png").arg(name));
 
     const QList<QAbstractButton *> controls{form->cmdFileSend, form->cmdFilePause, form->cmdFileAbort, form->cmdFileReset,
@@ -158,17 +178,10 @@ void TestThemesInWindow::overlayTextsKeepClearOfTheViewButtons_data()
 void TestThemesInWindow::overlayTextsKeepClearOfTheViewButtons()
 {
     QFETCH(QString, folder);
-    ThemesBesideProgram themes;
-    WindowRig rig;
-    QString title = QStringLiteral("no such theme");
-    if (!folder.isEmpty()) {
-        QVERIFY(themes.addShipped(folder));
-        QSettings ini(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
-        title = ini.value(QStringLiteral("title")).toString();
-    }
-    rig.settings->theme.setValue(title);
-    auto manager = std::make_unique<ThemeManager>();
-    rig.provider.themeManagerObject = manager.get();
+    ThemedWindow themed;
+    QVERIFY2(themed.prepare(folder), qPrintable(folder));
+    WindowRig &rig = themed.rig;
+    const QString &name = themed.name;
     frmMain *w = rig.create();
     w->resize(1024, 768);
     w->show();
@@ -181,7 +194,6 @@ void TestThemesInWindow::overlayTextsKeepClearOfTheViewButtons()
     QVERIFY(gl && renderer->width() > 0);
     const QFontMetrics metrics(gl->font());
     const TextOverlay::Layout texts = view->overlay()->layout(metrics, renderer->width(), renderer->height());
-    const QString name = folder.isEmpty() ? QStringLiteral("plain") : QDir(folder).dirName();
     view->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/view-buttons-%1.png").arg(name));
     for (QToolButton *button : view->findChildren<QToolButton *>()) {
         if (!button->isVisible())

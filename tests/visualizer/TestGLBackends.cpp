@@ -36,6 +36,27 @@ void addLine(QVector<VertexData> &lines, const Vector3D &a, const Vector3D &b, c
 {
     lines << VertexData(a, colorVector(color), a, float(type)) << VertexData(b, colorVector(color), a, float(type));
 }
+
+// The scene both back ends are compared on: a solid red line and a dashed
+// green one, 3 px wide.
+void setRedAndDashedLines(ShaderDrawable &scene)
+{
+    scene.setLineWidth(3);
+    scene.setGenerator([](Vertexes &v) {
+        v.lines.clear();
+        addLine(v.lines, kRedStart, kRedEnd, Qt::red, DATA_TYPE_LINE);
+        addLine(v.lines, kDashStart, kDashEnd, Qt::green, DATA_TYPE_DASH);
+    });
+}
+
+// The look the comparisons are drawn in: the test's background, smoothed and
+// multisampled lines.
+void drawMultisampled(GLView &view)
+{
+    view.renderer->setBackgroundColor(kBackground);
+    view.renderer->setAntialiasing(true);
+    view.renderer->setMultisampling(true);
+}
 } // namespace
 
 // Both GL widget back ends draw the same picture with the real shaders on
@@ -83,16 +104,9 @@ void TestGLBackends::drawsTheSameScene()
 {
     QFETCH(bool, deprecated);
     GLView view(deprecated);
-    view.renderer->setBackgroundColor(kBackground);
-    view.renderer->setAntialiasing(true);
-    view.renderer->setMultisampling(true);
+    drawMultisampled(view);
     ShaderDrawable scene;
-    scene.setLineWidth(3);
-    scene.setGenerator([](Vertexes &v) {
-        v.lines.clear();
-        addLine(v.lines, kRedStart, kRedEnd, Qt::red, DATA_TYPE_LINE);
-        addLine(v.lines, kDashStart, kDashEnd, Qt::green, DATA_TYPE_DASH);
-    });
+    setRedAndDashedLines(scene);
     view.renderer->addDrawable(&scene);
     QVERIFY(view.show());
     view.renderer->fitTo(nullptr);
@@ -343,16 +357,9 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
 {
     QFETCH(bool, deprecated);
     GLView view(deprecated);
-    view.renderer->setBackgroundColor(kBackground);
-    view.renderer->setAntialiasing(true);
-    view.renderer->setMultisampling(true);
+    drawMultisampled(view);
     ShaderDrawable scene;
-    scene.setLineWidth(3);
-    scene.setGenerator([](Vertexes &v) {
-        v.lines.clear();
-        addLine(v.lines, kRedStart, kRedEnd, Qt::red, DATA_TYPE_LINE);
-        addLine(v.lines, kDashStart, kDashEnd, Qt::green, DATA_TYPE_DASH);
-    });
+    setRedAndDashedLines(scene);
     TextOverlay overlay(view.renderer);
     overlay.setTextColor(Qt::white);
     view.renderer->addDrawable(&scene);
