@@ -346,6 +346,7 @@ struct RunFigures
         longestRequestGapMs = std::max(longestRequestGapMs, o.longestRequestGapMs);
         requestGapsOver100Ms += o.requestGapsOver100Ms;
         frames.frames += o.frames.frames;
+        frames.textFrames += o.frames.textFrames;
         frames.totalMs += o.frames.totalMs;
         frames.longestMs = std::max(frames.longestMs, o.frames.longestMs);
         wholeSeconds += o.firstLineSeconds + o.streamingSeconds;
@@ -720,6 +721,8 @@ void print(const char *title, const RunFigures &f, int statusInterval)
                     f.frames.longestMs);
     else
         std::printf("  %-46s %10d\n", "frames drawn", 0);
+    std::printf("  %-46s %10d (%.1f per second)\n", "text frames drawn", f.frames.textFrames,
+                f.wholeSeconds > 0 ? f.frames.textFrames / f.wholeSeconds : 0.0);
 }
 
 } // namespace
