@@ -223,6 +223,7 @@ void SendQueue::beginBatch()
     m_batching = true;
     m_batchLines = 0;
     m_batchChecked = 0;
+    m_batchIdleTurns = 0;
     emit holdHandOns(true);
     // The sequence's steps come a turn after another: the batch gathers as
     // long as each turn brings lines, and no longer.
@@ -234,8 +235,14 @@ void SendQueue::checkBatch()
     if (!m_batching)
         return;
     if (m_batchLines == m_batchChecked) {
-        endBatch();
-        return;
+        // A step that brought nothing (its lines all dropped) may be
+        // followed by one that does; two turns without are the end.
+        if (++m_batchIdleTurns >= 2) {
+            endBatch();
+            return;
+        }
+    } else {
+        m_batchIdleTurns = 0;
     }
     m_batchChecked = m_batchLines;
     post([this]() { checkBatch(); });
@@ -352,12 +359,35 @@ void SendQueue::writtenTimedOut(const TCommand &timedOut)
 
 void SendQueue::writtenReleased(Command &command)
 {
-    postSendPending();
+    postSendPendingIfRoom();
     const auto it = m_handOnNumbers.find(&command);
     if (it == m_handOnNumbers.end())
         return;
     m_handedOn.remove(it.value());
     m_handOnNumbers.erase(it);
+}
+
+bool SendQueue::waitsForRoom() const
+{
+    if (!m_refillWait)
+        return false;
+    for (const TCommand &command : m_pending) {
+        const BoardOwner::Admission admission =
+            m_owner ? m_owner->admission(*command) : BoardOwner::Admission::Go;
+        if (admission == BoardOwner::Admission::Wait)
+            continue;
+        return admission == BoardOwner::Admission::Go && waitsForLowMark(*command)
+            && m_sentBytes > handOnLowMark();
+    }
+    return false;
+}
+
+void SendQueue::postSendPendingIfRoom()
+{
+    // Between the marks an answer frees room that nothing may take yet: a
+    // call for each answer would find nothing to do.
+    if (!waitsForRoom())
+        postSendPending();
 }
 
 void SendQueue::postSendPending()
@@ -395,6 +425,7 @@ void SendQueue::sendPending()
             break;
         m_pending.removeAt(i);
         write(command);
+        command->markHandedOn();
     }
     for (const TCommand &command : qAsConst(refused))
         command->markWithdrawn();
@@ -463,7 +494,7 @@ bool SendQueue::handleTagged(const QString &reply, int number, const TCommand &c
         // What the board takes is what the look-ahead follows.
         if (removed) {
             countAnswered(wireLength(command->data()));
-            postSendPending();
+            postSendPendingIfRoom();
         }
         return true;
     }

@@ -182,13 +182,17 @@ private:
     bool ofRefillSequence(const command::Command &command) const;
     void beginBatch();
     void endBatch();
-    // Once a turn while a batch gathers: a turn that brought no line ends it.
+    // Once a turn while a batch gathers: turns that bring no line end it.
     void checkBatch();
     // A line waits here that the owner lets go now.
     bool hasPendingToGo() const;
     void write(const command::TCommand &command);
     void sendPending();
     void postSendPending();
+    // As postSendPending, unless the first line that may go waits for the
+    // low mark, which room alone does not change.
+    void postSendPendingIfRoom();
+    bool waitsForRoom() const;
     bool removeSent(const command::TCommand &command);
     // Drops the commands that match (every one with everything).
     void removeWhere(bool alsoSent, bool everything, const std::function<bool(const command::Command &)> &matches);
@@ -257,6 +261,7 @@ private:
     bool m_batching = false;
     int m_batchLines = 0;
     int m_batchChecked = 0;
+    int m_batchIdleTurns = 0;
 };
 
 } // namespace controller

@@ -77,12 +77,31 @@ struct ThreadedBoard
     }
 };
 
-QStringList programLines(int count)
+// With comments, as CAM programs have them: now and then one, or a few
+// in a row, between the moves.
+QStringList programLines(int count, bool comments = false)
 {
     QStringList lines;
-    for (int i = 1; i <= count; ++i)
+    for (int i = 1; i <= count; ++i) {
+        if (comments && i % 5 == 0)
+            lines << QStringLiteral("(pass %1)").arg(i);
+        if (comments && i % 13 == 0) {
+            for (int step = 0; step < 4; ++step)
+                lines << QStringLiteral("; depth step %1").arg(i + step);
+        }
         lines << QStringLiteral("G1X%1Y%2F3000").arg(i).arg(i % 7);
+    }
     return lines;
+}
+
+QStringList movesOf(const QStringList &lines)
+{
+    QStringList moves;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("G1X")))
+            moves << line;
+    }
+    return moves;
 }
 
 // A run holding the board, whose lines the board answers one at a time
@@ -92,16 +111,17 @@ QStringList programLines(int count)
 // machine's.
 struct PacedRun
 {
-    PacedRun(ThreadedBoard &rig, int count, int msPerLine)
+    PacedRun(ThreadedBoard &rig, int count, int msPerLine, bool comments = false)
         : rig(rig)
         , queue(rig.controller.queue())
         , msPerLine(msPerLine)
-        , lines(programLines(count))
+        , program(programLines(count, comments))
+        , lines(movesOf(program))
     {
         queue->setClock([this]() { return now; });
         hold = rig.controller.boardOwner()->take(QStringLiteral("a run"));
         executor = SharedPtrDelayedDelete::create<StringExecutor>();
-        executor->feedFromList(lines);
+        executor->feedFromList(program);
         StringExecutor *run = executor.data();
         QObject::connect(run, &ProgramExecutor::lineAnswered, &receiver, [this]() { ++answered; });
         QObject::connect(executor->executableSignals(), &ExecutableSignals::done, &receiver,
@@ -149,20 +169,17 @@ struct PacedRun
     // The program lines the board received, in order.
     QStringList received()
     {
-        QStringList program;
-        rig.board.run([&]() {
-            for (const QString &line : rig.board.fake()->receivedCommands()) {
-                if (line.startsWith(QLatin1String("G1X")))
-                    program << line;
-            }
-        });
-        return program;
+        QStringList all;
+        rig.board.run([&]() { all = rig.board.fake()->receivedCommands(); });
+        return movesOf(all);
     }
 
     const QString heldLines = QStringLiteral("^G1X");
     ThreadedBoard &rig;
     controller::SendQueue *queue;
     const int msPerLine;
+    const QStringList program;
+    // The moves of the program, as the board gets them.
     const QStringList lines;
     qint64 now = 1000000;
     QPointer<controller::BoardHold> hold;
@@ -354,11 +371,14 @@ void TestLinkThread::linesGoToTheLinkInBatches_data()
     QTest::addColumn<int>("msPerLine");
     QTest::addColumn<int>("rampLines");
     QTest::addColumn<int>("steadyLines");
+    QTest::addColumn<bool>("comments");
     // Some 2 KB a second, as a board at 115,200 baud takes short lines:
     // the least look-ahead.
-    QTest::newRow("slow board") << 10 << 300 << 1200;
+    QTest::newRow("slow board") << 10 << 300 << 1200 << false;
     // A fast board's everyday pace: the look-ahead grows with the rate.
-    QTest::newRow("1,000 lines a second") << 1 << 2500 << 4000;
+    QTest::newRow("1,000 lines a second") << 1 << 2500 << 4000 << false;
+    // The lines dropped on the way break no batch.
+    QTest::newRow("1,000 lines a second, with comments") << 1 << 2500 << 4000 << true;
 }
 
 // At a steady pace, one answer at a time, the lines go to the link in
@@ -370,10 +390,11 @@ void TestLinkThread::linesGoToTheLinkInBatches()
     QFETCH(int, msPerLine);
     QFETCH(int, rampLines);
     QFETCH(int, steadyLines);
+    QFETCH(bool, comments);
     ThreadedBoard rig;
     QVERIFY(rig.open());
     controller::connection::Connection *link = rig.controller.connection();
-    PacedRun run(rig, rampLines + steadyLines + 2000, msPerLine);
+    PacedRun run(rig, rampLines + steadyLines + 2000, msPerLine, comments);
     for (int i = 0; i < rampLines; ++i)
         QVERIFY(run.step());
     const int postsBefore = link->handOnPosts();
@@ -473,11 +494,16 @@ void TestLinkThread::linesTakenBackNeverReachTheWire()
             armed = false;
             gathered = 0;
             postsThen = link->handOnPosts();
+            // Behind the run's step that the line handed on first brings.
             postToObject(&watch, [&]() {
-                QVERIFY(gathered > 1);
-                QCOMPARE(link->handOnPosts(), postsThen);
-                answered = run.answered;
-                takeBack();
+                postToObject(&watch, [&]() {
+                    answered = run.answered;
+                    const bool midway = gathered > 1 && link->handOnPosts() == postsThen;
+                    takeBack();
+                    QVERIFY2(midway, qPrintable(QStringLiteral("%1 lines handed on, %2 posts since")
+                                                    .arg(gathered)
+                                                    .arg(link->handOnPosts() - postsThen)));
+                });
             });
         });
         for (int i = 0; i < 20000 && answered < 0; ++i)
