@@ -108,12 +108,12 @@ public:
     // that follow are gathered for that long (a large batch goes at once),
     // so that a board answering one line at a time does not wake this
     // thread for each: while a program runs (the main executor sets
-    // runDeliveryIntervalMs), whose lines the link's flow writes ahead by
-    // itself. None by default. This thread may act (a reset, a stop) before
+    // runDeliveryIntervalMs, a frame of the screen), whose lines the link's
+    // flow writes ahead by itself. None by default. This thread may act (a reset, a stop) before
     // it hears of lines the link wrote: the send queue keeps what it needs
     // of those lines to take the link's later word on them.
     static constexpr int defaultDeliveryIntervalMs = 0;
-    static constexpr int runDeliveryIntervalMs = 8;
+    static constexpr int runDeliveryIntervalMs = 16;
     void setDeliveryInterval(int ms);
     int deliveryInterval() const { return m_deliveryIntervalMs; }
     // How many times what the link told was handed over to this thread.
