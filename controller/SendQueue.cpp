@@ -329,10 +329,14 @@ void SendQueue::write(const TCommand &command)
     }
     if (m_batching) {
         // Another sender's line does not wait for the batch to be complete.
-        if (!ofRefillSequence(*c))
+        if (!ofRefillSequence(*c)) {
             endBatch();
-        else
-            ++m_batchLines;
+        } else if (++m_batchLines % maxBatchLines == 0) {
+            // A long batch goes in parts: the link never waits for all of
+            // a refill that a busy thread makes over many turns.
+            emit holdHandOns(false);
+            emit holdHandOns(true);
+        }
     }
     const int number = m_nextHandOn;
     m_nextHandOn = m_nextHandOn == INT_MAX ? 0 : m_nextHandOn + 1;

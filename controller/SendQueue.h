@@ -31,8 +31,9 @@ class CncStatus;
 // the low mark (the window and half the limit: still well more than the
 // board's buffer and a second of lines at a fast board's pace), and then go
 // up to the high mark together, gathered on their way to the link
-// (holdHandOns) so that the link's thread wakes once for them. Lines of
-// another sequence never wait for the low mark. It promises:
+// (holdHandOns, a few hundred lines at a time) so that the link's thread
+// wakes once for many lines, not for each. Lines of another sequence never
+// wait for the low mark. It promises:
 // - a line is sent when the link reports it written (takeWritten): only
 //   then does its time-out start and is it announced (commandSent);
 // - a run stops at its first refused line: nothing of it not yet written is
@@ -273,6 +274,8 @@ private:
     int m_batchLines = 0;
     int m_batchChecked = 0;
     int m_batchIdleTurns = 0;
+    // The most lines gathered before they go on to the link.
+    static constexpr int maxBatchLines = 256;
 };
 
 } // namespace controller
