@@ -78,6 +78,8 @@ private slots:
     void framesOnlyWhenThePictureChanges();
     void textChangesPaintOverTheKeptScene_data();
     void textChangesPaintOverTheKeptScene();
+    void runProgressDrawsTextFramesOnlyAsItShows_data();
+    void runProgressDrawsTextFramesOnlyAsItShows();
 
 private:
     static void backends();
@@ -422,6 +424,70 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
     const QImage resized = view.frame().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(resized.width(), whole.width() + 40);
     QVERIFY(view.renderer->frameStatistics().frames > same.frames + 1);
+}
+
+
+void TestGLBackends::runProgressDrawsTextFramesOnlyAsItShows_data()
+{
+    backends();
+}
+
+// A run of a million lines hands the view its done line with every line:
+// frame ticks between batches of lines draw a text frame only once the
+// percentage or the bar shows more, and never the scene.
+void TestGLBackends::runProgressDrawsTextFramesOnlyAsItShows()
+{
+    QFETCH(bool, deprecated);
+    GLView view(deprecated);
+    drawMultisampled(view);
+    ShaderDrawable scene;
+    setRedAndDashedLines(scene);
+    TextOverlay overlay(view.renderer);
+    overlay.setTextColor(Qt::white);
+    view.renderer->addDrawable(&scene);
+    view.renderer->addDrawable(&overlay);
+    QVERIFY(view.show());
+    view.renderer->setUpdatesEnabled(true);
+    view.renderer->setStreaming(true);
+    view.renderer->fitTo(nullptr);
+    constexpr int total = 1000000;
+    overlay.setElapsed(4000);
+    overlay.setEstimate(3600000);
+    overlay.setProgressTotal(total);
+    overlay.setProgressCurrent(0);
+    const auto ticks = [&view](int count) {
+        for (int i = 0; i < count; ++i) {
+            view.renderer->pacer().allowFrame();
+            view.renderer->frameTick();
+            testsupport::drainPostedEvents();
+        }
+    };
+    ticks(3);
+    QVERIFY(view.renderer->isSceneKept());
+    const Renderer::FrameStatistics drawn = view.renderer->frameStatistics();
+
+    // 2,000 lines in batches of 50 with a tick after each: the bar of some
+    // hundred pixels fills no pixel of them.
+    for (int line = 1; line <= 2000; ++line) {
+        overlay.setProgressCurrent(line);
+        if (line % 50 == 0)
+            ticks(1);
+    }
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames);
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames);
+
+    // Past 1 %: one text frame, showing it.
+    for (int line = 2001; line <= 10000; ++line)
+        overlay.setProgressCurrent(line);
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames);
+    const int textFrames = view.renderer->frameStatistics().textFrames - drawn.textFrames;
+    QVERIFY2(textFrames == 1, qPrintable(QString::number(textFrames)));
+    const QImage text = view.frame().convertToFormat(QImage::Format_RGB32);
+    view.save(text, QStringLiteral("run-progress-%1").arg(QLatin1String(QTest::currentDataTag())));
+    view.renderer->requestFrame();
+    const QImage whole = view.frame().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(differingPixels(text, whole), 0);
 }
 
 QCNC_TEST(TestGLBackends)
