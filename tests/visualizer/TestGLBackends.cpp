@@ -80,6 +80,8 @@ private slots:
     void textChangesPaintOverTheKeptScene();
     void runProgressDrawsTextFramesOnlyAsItShows_data();
     void runProgressDrawsTextFramesOnlyAsItShows();
+    void streamingTextFramesKeepToTheTextsPace_data();
+    void streamingTextFramesKeepToTheTextsPace();
 
 private:
     static void backends();
@@ -488,6 +490,65 @@ void TestGLBackends::runProgressDrawsTextFramesOnlyAsItShows()
     view.renderer->requestFrame();
     const QImage whole = view.frame().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(differingPixels(text, whole), 0);
+}
+
+void TestGLBackends::streamingTextFramesKeepToTheTextsPace_data()
+{
+    backends();
+}
+
+// While a program streams, a text that changes again before the texts'
+// pace has passed waits, however many ticks and reports come: a change of
+// the scene is drawn at once and paints the waiting text with it. With no
+// pace, or once the run is over, a text is painted at the next tick.
+void TestGLBackends::streamingTextFramesKeepToTheTextsPace()
+{
+    QFETCH(bool, deprecated);
+    GLView view(deprecated);
+    ShaderDrawable scene;
+    TextOverlay overlay(view.renderer);
+    overlay.setTextColor(Qt::white);
+    view.renderer->addDrawable(&scene);
+    view.renderer->addDrawable(&overlay);
+    QVERIFY(view.show());
+    view.renderer->setUpdatesEnabled(true);
+    const auto ticks = [&view](int count) {
+        for (int i = 0; i < count; ++i) {
+            view.renderer->pacer().allowFrame();
+            view.renderer->frameTick();
+            view.renderer->linkQuiet();
+            testsupport::drainPostedEvents();
+        }
+    };
+    ticks(3);
+    QVERIFY(view.renderer->isSceneKept());
+    // A pace no test outlasts: a text that waits for it waits to the end.
+    view.renderer->pacer().setTextInterval(std::numeric_limits<int>::max() / 2);
+    view.renderer->setStreaming(true);
+    const Renderer::FrameStatistics drawn = view.renderer->frameStatistics();
+
+    overlay.setBufferLine(QStringLiteral("Buffer: 8 / 1 / 0"));
+    ticks(5);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames);
+    QVERIFY(view.renderer->isTextFrameRequested());
+
+    scene.setPosition(Vector3D(1, 0, 0));
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames + 1);
+    QVERIFY(!view.renderer->isTextFrameRequested());
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames);
+
+    view.renderer->pacer().setTextInterval(0);
+    overlay.setBufferLine(QStringLiteral("Buffer: 16 / 2 / 0"));
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames + 1);
+
+    view.renderer->pacer().setTextInterval(std::numeric_limits<int>::max() / 2);
+    view.renderer->setStreaming(false);
+    overlay.setBufferLine(QStringLiteral("Buffer: 0 / 0 / 0"));
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames + 2);
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames + 1);
 }
 
 QCNC_TEST(TestGLBackends)
