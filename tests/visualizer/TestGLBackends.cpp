@@ -57,6 +57,47 @@ void drawMultisampled(GLView &view)
     view.renderer->setAntialiasing(true);
     view.renderer->setMultisampling(true);
 }
+
+// Frame ticks given by hand, each one free to draw; with reports, each one
+// also a handled status report (a run's frames go in the gaps after them).
+void ticks(GLView &view, int count, bool reports = false)
+{
+    for (int i = 0; i < count; ++i) {
+        view.renderer->pacer().allowFrame();
+        view.renderer->frameTick();
+        if (reports)
+            view.renderer->linkQuiet();
+        testsupport::drainPostedEvents();
+    }
+}
+
+// The test scene with the overlay's texts over it, in the comparisons' look.
+struct OverlaidView
+{
+    explicit OverlaidView(bool deprecated)
+        : view(deprecated)
+        , overlay(view.renderer)
+    {
+        drawMultisampled(view);
+        setRedAndDashedLines(scene);
+        overlay.setTextColor(Qt::white);
+        view.renderer->addDrawable(&scene);
+        view.renderer->addDrawable(&overlay);
+    }
+    // Shown, drawing, fitted to the empty view.
+    bool show()
+    {
+        if (!view.show())
+            return false;
+        view.renderer->setUpdatesEnabled(true);
+        view.renderer->fitTo(nullptr);
+        return true;
+    }
+
+    GLView view;
+    ShaderDrawable scene;
+    TextOverlay overlay;
+};
 } // namespace
 
 // Both GL widget back ends draw the same picture with the real shaders on
@@ -266,13 +307,7 @@ void TestGLBackends::framesOnlyWhenThePictureChanges()
     QVERIFY(view.show());
     view.renderer->setUpdatesEnabled(true);
     const auto frames = [&view]() { return view.renderer->frameStatistics().frames; };
-    const auto ticks = [&view](int count) {
-        for (int i = 0; i < count; ++i) {
-            view.renderer->pacer().allowFrame();
-            view.renderer->frameTick();
-            testsupport::drainPostedEvents();
-        }
-    };
+    const auto ticks = [&view](int count) { ::ticks(view, count); };
     ticks(3);
     QVERIFY(!view.renderer->isFrameRequested());
     const int drawn = frames();
@@ -360,24 +395,11 @@ int differingPixels(const QImage &a, const QImage &b, int tolerance = 2, QRect *
 void TestGLBackends::textChangesPaintOverTheKeptScene()
 {
     QFETCH(bool, deprecated);
-    GLView view(deprecated);
-    drawMultisampled(view);
-    ShaderDrawable scene;
-    setRedAndDashedLines(scene);
-    TextOverlay overlay(view.renderer);
-    overlay.setTextColor(Qt::white);
-    view.renderer->addDrawable(&scene);
-    view.renderer->addDrawable(&overlay);
-    QVERIFY(view.show());
-    view.renderer->setUpdatesEnabled(true);
-    view.renderer->fitTo(nullptr);
-    const auto ticks = [&view](int count) {
-        for (int i = 0; i < count; ++i) {
-            view.renderer->pacer().allowFrame();
-            view.renderer->frameTick();
-            testsupport::drainPostedEvents();
-        }
-    };
+    OverlaidView shown(deprecated);
+    GLView &view = shown.view;
+    TextOverlay &overlay = shown.overlay;
+    QVERIFY(shown.show());
+    const auto ticks = [&view](int count) { ::ticks(view, count); };
     ticks(3);
     QVERIFY(view.renderer->isSceneKept());
     const QImage before = view.frame().convertToFormat(QImage::Format_RGB32);
@@ -440,30 +462,17 @@ void TestGLBackends::runProgressDrawsTextFramesOnlyAsItShows_data()
 void TestGLBackends::runProgressDrawsTextFramesOnlyAsItShows()
 {
     QFETCH(bool, deprecated);
-    GLView view(deprecated);
-    drawMultisampled(view);
-    ShaderDrawable scene;
-    setRedAndDashedLines(scene);
-    TextOverlay overlay(view.renderer);
-    overlay.setTextColor(Qt::white);
-    view.renderer->addDrawable(&scene);
-    view.renderer->addDrawable(&overlay);
-    QVERIFY(view.show());
-    view.renderer->setUpdatesEnabled(true);
+    OverlaidView shown(deprecated);
+    GLView &view = shown.view;
+    TextOverlay &overlay = shown.overlay;
+    QVERIFY(shown.show());
     view.renderer->setStreaming(true);
-    view.renderer->fitTo(nullptr);
     constexpr int total = 1000000;
     overlay.setElapsed(4000);
     overlay.setEstimate(3600000);
     overlay.setProgressTotal(total);
     overlay.setProgressCurrent(0);
-    const auto ticks = [&view](int count) {
-        for (int i = 0; i < count; ++i) {
-            view.renderer->pacer().allowFrame();
-            view.renderer->frameTick();
-            testsupport::drainPostedEvents();
-        }
-    };
+    const auto ticks = [&view](int count) { ::ticks(view, count); };
     ticks(3);
     QVERIFY(view.renderer->isSceneKept());
     const Renderer::FrameStatistics drawn = view.renderer->frameStatistics();
@@ -504,22 +513,11 @@ void TestGLBackends::streamingTextFramesKeepToTheTextsPace_data()
 void TestGLBackends::streamingTextFramesKeepToTheTextsPace()
 {
     QFETCH(bool, deprecated);
-    GLView view(deprecated);
-    ShaderDrawable scene;
-    TextOverlay overlay(view.renderer);
-    overlay.setTextColor(Qt::white);
-    view.renderer->addDrawable(&scene);
-    view.renderer->addDrawable(&overlay);
-    QVERIFY(view.show());
-    view.renderer->setUpdatesEnabled(true);
-    const auto ticks = [&view](int count) {
-        for (int i = 0; i < count; ++i) {
-            view.renderer->pacer().allowFrame();
-            view.renderer->frameTick();
-            view.renderer->linkQuiet();
-            testsupport::drainPostedEvents();
-        }
-    };
+    OverlaidView shown(deprecated);
+    GLView &view = shown.view;
+    TextOverlay &overlay = shown.overlay;
+    QVERIFY(shown.show());
+    const auto ticks = [&view](int count) { ::ticks(view, count, true); };
     ticks(3);
     QVERIFY(view.renderer->isSceneKept());
     // A pace no test outlasts: a text that waits for it waits to the end.
@@ -532,7 +530,7 @@ void TestGLBackends::streamingTextFramesKeepToTheTextsPace()
     QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames);
     QVERIFY(view.renderer->isTextFrameRequested());
 
-    scene.setPosition(Vector3D(1, 0, 0));
+    shown.scene.setPosition(Vector3D(1, 0, 0));
     ticks(3);
     QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames + 1);
     QVERIFY(!view.renderer->isTextFrameRequested());
