@@ -134,7 +134,15 @@ void TestKeptTextDelegate::changedCellsShowTheirNewState()
         table->view.selectRow(5);
     }
     QVERIFY(delegate->keptTexts() > 0);
-    const QString where = difference(styled.picture(), kept.picture());
+    QString where = difference(styled.picture(), kept.picture());
+    QVERIFY2(where.isEmpty(), qPrintable(where));
+    // Another font: the texts kept in the first are laid out again.
+    for (Table *table : {&styled, &kept}) {
+        QFont font = table->view.font();
+        font.setPointSize(font.pointSize() + 3);
+        table->view.setFont(font);
+    }
+    where = difference(styled.picture(), kept.picture());
     QVERIFY2(where.isEmpty(), qPrintable(where));
 }
 
