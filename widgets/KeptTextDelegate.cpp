@@ -41,11 +41,12 @@ void KeptTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     constexpr QStyleOptionViewItem::ViewItemFeatures drawnByStyle =
         QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
     // Without the decoration shown as selected the style sizes the selection
-    // by the text; a line separator makes several lines. Wrapping changes
-    // nothing of a text that fits its cell, and one that does not is the
-    // style's.
+    // by the text; a line separator makes several lines; a right-to-left
+    // layout orders a line's neutral characters its own way. Wrapping
+    // changes nothing of a text that fits its cell, and one that does not
+    // is the style's.
     if (!cell.features.testFlag(QStyleOptionViewItem::HasDisplay) || (cell.features & drawnByStyle)
-        || !cell.showDecorationSelected || (cell.state & QStyle::State_Editing)
+        || !cell.showDecorationSelected || (cell.state & QStyle::State_Editing) || cell.direction != Qt::LeftToRight
         || cell.text.contains(QChar::LineSeparator)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;

@@ -78,17 +78,20 @@ void TestKeptTextDelegate::paintsAsTheStyle_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<int>("rowHeight");
     QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<bool>("rightToLeft");
     const QString none;
     // As the program's themes style their tables.
     const QString themed = QStringLiteral("* { font-size: 11pt } QTableView { background-color: #1c262b; color: #cfd8dc; "
                                           "selection-background-color: #00897b; }");
-    QTest::newRow("plain") << -1 << none << true << 0 << none;
-    QTest::newRow("a row selected") << 3 << none << true << 0 << none;
+    QTest::newRow("plain") << -1 << none << true << 0 << none << false;
+    QTest::newRow("a row selected") << 3 << none << true << 0 << none << false;
     QTest::newRow("a text wider than its cell")
-        << -1 << QStringLiteral("G1 X1 (a comment far too long for its cell here)") << true << 0 << none;
-    QTest::newRow("disabled, a row selected") << 2 << none << false << 0 << none;
-    QTest::newRow("rows lower than their text") << 1 << none << true << 9 << none;
-    QTest::newRow("themed, a row selected") << 3 << none << true << 0 << themed;
+        << -1 << QStringLiteral("G1 X1 (a comment far too long for its cell here)") << true << 0 << none << false;
+    QTest::newRow("disabled, a row selected") << 2 << none << false << 0 << none << false;
+    QTest::newRow("rows lower than their text") << 1 << none << true << 9 << none << false;
+    QTest::newRow("themed, a row selected") << 3 << none << true << 0 << themed << false;
+    QTest::newRow("spaces and a tab") << 1 << QStringLiteral("  G1\tX1 ") << true << 0 << none << false;
+    QTest::newRow("right to left") << 1 << none << true << 0 << none << true;
 }
 
 void TestKeptTextDelegate::paintsAsTheStyle()
@@ -98,6 +101,7 @@ void TestKeptTextDelegate::paintsAsTheStyle()
     QFETCH(bool, enabled);
     QFETCH(int, rowHeight);
     QFETCH(QString, styleSheet);
+    QFETCH(bool, rightToLeft);
     Table styled;
     Table kept(new KeptTextDelegate);
     for (Table *table : {&styled, &kept}) {
@@ -109,6 +113,7 @@ void TestKeptTextDelegate::paintsAsTheStyle()
         if (rowHeight > 0)
             table->view.verticalHeader()->setDefaultSectionSize(rowHeight);
         table->view.setStyleSheet(styleSheet);
+        table->view.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     }
     const QImage picture = kept.picture();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
