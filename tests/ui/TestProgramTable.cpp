@@ -93,6 +93,19 @@ struct TableRig
         return model->rowCount() == lines.size() + 1;
     }
 
+    // Loaded into the window shown, its table following the run's line as
+    // the board reports it.
+    bool loadShown(const QStringList &lines)
+    {
+        if (!load(lines))
+            return false;
+        rig.window->show();
+        table->resize(400, 200);
+        view->setAutoScroll(true);
+        rig.board.fake.setRunReports(true);
+        return true;
+    }
+
     ProgramWithData *program() const { return rig.window->programHolder()->activeProgram(); }
     ProgramData *data() const { return program()->programData(); }
     int state(int row) const { return model->tableData()->state(row); }
@@ -374,12 +387,7 @@ void TestProgramTable::programEndCheckFollowsTheSetting()
 void TestProgramTable::followsTheRunUntilTheOperatorScrolls()
 {
     TableRig t;
-    const QStringList lines = numberedLines(400) << "M30";
-    QVERIFY(t.load(lines));
-    t.rig.window->show();
-    t.table->resize(400, 200);
-    t.view->setAutoScroll(true);
-    t.rig.board.fake.setRunReports(true);
+    QVERIFY(t.loadShown(numberedLines(400) << "M30"));
     // The board holds line 300 until released.
     t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X300 "));
     QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
@@ -437,11 +445,7 @@ TablePictures pictures(QTableView *table, const char *moment)
 void TestProgramTable::showsTheRunAsTheStylePaintsIt()
 {
     TableRig t;
-    QVERIFY(t.load(numberedLines(400) << "M30"));
-    t.rig.window->show();
-    t.table->resize(400, 200);
-    t.view->setAutoScroll(true);
-    t.rig.board.fake.setRunReports(true);
+    QVERIFY(t.loadShown(numberedLines(400) << "M30"));
     t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X300 "));
     QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
     t.rig.window->executor()->startOrTogglePause();
