@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 // Enough for the rows of a few screens and every state and answer text.
@@ -17,6 +19,12 @@ KeptTextDelegate::KeptTextDelegate(QObject *parent)
 {
 }
 
+void KeptTextDelegate::setTextLimit(int texts)
+{
+    // A text the cache would not hold could not be drawn from it.
+    m_texts.setMaxCost(std::max(1, texts));
+}
+
 const QStaticText *KeptTextDelegate::laidOut(const QString &text, const QFont &font) const
 {
     // Texts laid out in another font have other sizes and glyphs.
@@ -28,7 +36,6 @@ const QStaticText *KeptTextDelegate::laidOut(const QString &text, const QFont &f
         return kept;
     auto *staticText = new QStaticText(text);
     staticText->setTextFormat(Qt::PlainText);
-    staticText->setPerformanceHint(QStaticText::AggressiveCaching);
     staticText->prepare(QTransform(), font);
     m_texts.insert(text, staticText);
     return staticText;

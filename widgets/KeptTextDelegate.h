@@ -25,12 +25,13 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    // How many texts are kept laid out; the oldest go beyond the limit.
+    // How many texts are kept laid out; beyond the limit (at least one) the
+    // least recently drawn go.
     int keptTexts() const { return m_texts.size(); }
-    void setTextLimit(int texts) { m_texts.setMaxCost(texts); }
+    void setTextLimit(int texts);
 
 private:
-    // The text laid out in the font; null when the font has no glyphs set up.
+    // The text laid out in the font, kept until the next text is laid out.
     const QStaticText *laidOut(const QString &text, const QFont &font) const;
 
     mutable QCache<QString, QStaticText> m_texts;

@@ -160,13 +160,14 @@ void TestKeptTextDelegate::textsAreKeptOnceEach()
     QCOMPARE(delegate->keptTexts(), 18);
     kept.picture();
     QCOMPARE(delegate->keptTexts(), 18);
-    // Beyond the limit the oldest go, and the cells still show their texts.
-    delegate->setTextLimit(4);
-    QVERIFY(delegate->keptTexts() <= 4);
+    // Beyond the limit the oldest go, and the cells still show their texts;
+    // even a limit of none keeps the one text being drawn.
+    delegate->setTextLimit(0);
+    QVERIFY(delegate->keptTexts() <= 1);
     Table styled;
     const QString where = difference(styled.picture(), kept.picture());
     QVERIFY2(where.isEmpty(), qPrintable(where));
-    QVERIFY(delegate->keptTexts() <= 4);
+    QCOMPARE(delegate->keptTexts(), 1);
 }
 
 QCNC_TEST(TestKeptTextDelegate)
