@@ -320,6 +320,8 @@ struct RunFigures
     double guiCpuMs = 0;
     double processCpuMs = 0;
     double boardCpuMs = 0;
+    // How often the link handed what it read and wrote to the window's thread.
+    int deliveries = 0;
     // The same between the status requests as the board received them: the link as served.
     qint64 longestRequestGapMs = 0;
     int requestGapsOver100Ms = 0;
@@ -343,6 +345,7 @@ struct RunFigures
         guiCpuMs += o.guiCpuMs;
         processCpuMs += o.processCpuMs;
         boardCpuMs += o.boardCpuMs;
+        deliveries += o.deliveries;
         longestRequestGapMs = std::max(longestRequestGapMs, o.longestRequestGapMs);
         requestGapsOver100Ms += o.requestGapsOver100Ms;
         frames.frames += o.frames.frames;
@@ -467,6 +470,7 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
     double cpuAtFirstLine = -1;
     double processAtFirstLine = -1;
     double boardAtFirstLine = -1;
+    int deliveriesAtFirstLine = 0;
     // Sleeping while the window's thread has nothing to do: its CPU time
     // is then what the program spends.
     bench::waitUntil(
@@ -475,6 +479,7 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
                 cpuAtFirstLine = threadCpuMs();
                 processAtFirstLine = processCpuMs();
                 boardAtFirstLine = boardCpuMs(board);
+                deliveriesAtFirstLine = controller->connection()->deliveries();
             }
             return done || (firstLineMs >= 0 && clock.elapsed() - firstLineMs >= seconds * 1000);
         },
@@ -484,6 +489,7 @@ RunFigures run(testsupport::BoardThread &board, frmMain *window, controller::Con
         figures.guiCpuMs = threadCpuMs() - cpuAtFirstLine;
         figures.processCpuMs = processCpuMs() - processAtFirstLine;
         figures.boardCpuMs = boardCpuMs(board) - boardAtFirstLine;
+        figures.deliveries = controller->connection()->deliveries() - deliveriesAtFirstLine;
     }
     // The measurement ends here: what follows is the operator stopping the run.
     measuring(false);
@@ -704,6 +710,9 @@ void print(const char *title, const RunFigures &f, int statusInterval)
     if (f.linesAnswered > 0)
         std::printf("  %-46s %10.1f us a line (the window's thread %.1f us)\n", "CPU of all the program's threads",
                     1000.0 * (f.processCpuMs - f.boardCpuMs) / f.linesAnswered, 1000.0 * f.guiCpuMs / f.linesAnswered);
+    if (f.streamingSeconds > 0)
+        std::printf("  %-46s %10.0f a second\n", "the link's hand-overs to the window's thread",
+                    f.deliveries / f.streamingSeconds);
     std::printf("  %-46s %10lld ms (%d reports, polled every %d ms)\n", "longest gap between status reports",
                 f.longestStatusGapMs, f.statusReports, statusInterval);
     std::printf("  %-46s %10d\n", "gaps between status reports over 100 ms", f.gapsOver100Ms);

@@ -32,17 +32,27 @@ QVariantMap CommandProgress::commandProperties(const command::Command &command)
     return properties;
 }
 
+QVariantMap CommandProgress::trackedProperties(const command::Command &command)
+{
+    if (command.text().startsWith(QLatin1Char('$')))
+        return {};
+    return commandProperties(command);
+}
+
 void CommandProgress::addSentCommand(const command::TCommand &command, int number)
 {
-    if (!command || command->text().startsWith(QLatin1Char('$')))
-        return;
-    QVariantMap properties = commandProperties(*command);
+    if (command)
+        addSentProperties(trackedProperties(*command), number, command->text());
+}
+
+void CommandProgress::addSentProperties(QVariantMap properties, int number, const QString &text)
+{
     if (properties.isEmpty())
         return;
     m_entries.append({number, std::move(properties)});
     if (m_entries.size() > maxEntries)
         m_entries.removeFirst();
-    qCDebug(lcCommandRun) << "[cmd_run]" << "addSentCommand" << number << command->text() << m_entries.size();
+    qCDebug(lcCommandRun) << "[cmd_run]" << "addSentCommand" << number << text << m_entries.size();
 }
 
 bool CommandProgress::handleRunLine(const QString &line, int number)

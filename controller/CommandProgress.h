@@ -27,6 +27,11 @@ public:
     // command by. Commands whose text begins with "$" and commands without
     // properties are not tracked.
     void addSentCommand(const command::TCommand &command, int number);
+    // The same for a command already gone, by what it was: its properties
+    // (empty: not tracked), taken while it lived, and its text.
+    void addSentProperties(QVariantMap properties, int number, const QString &text);
+    // What addSentCommand keeps of the command; empty when it keeps nothing.
+    static QVariantMap trackedProperties(const command::Command &command);
     // Consumes the tagged "run" lines; number names the command the link
     // says the line belongs to (-1 when it knows none).
     bool handleRunLine(const QString &line, int number);

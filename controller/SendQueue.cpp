@@ -266,8 +266,14 @@ void SendQueue::writtenReleased(Command &command)
     const auto it = m_handOnNumbers.find(&command);
     if (it == m_handOnNumbers.end())
         return;
-    m_handedOn.remove(it.value());
+    const int number = it.value();
+    m_handedOn.remove(number);
     m_handOnNumbers.erase(it);
+    if (command.isSent() || m_goneLines.size() >= maxGoneLines)
+        return;
+    QVariantMap properties = CommandProgress::trackedProperties(command);
+    if (!properties.isEmpty())
+        m_goneLines.insert(number, {std::move(properties), command.text()});
 }
 
 void SendQueue::postSendPending()
@@ -327,8 +333,14 @@ void SendQueue::takeWritten(const QVector<int> &numbers)
         // Also a command taken back meanwhile that still lives: the board
         // has it all the same.
         const TCommand command = handedOn(number);
-        if (!command)
+        if (!command) {
+            const auto gone = m_goneLines.find(number);
+            if (gone != m_goneLines.end()) {
+                m_progress->addSentProperties(std::move(gone->properties), number, gone->text);
+                m_goneLines.erase(gone);
+            }
             continue;
+        }
         m_progress->addSentCommand(command, number);
         command->markSent();
         emit events()->commandSent(command);
@@ -559,6 +571,7 @@ void SendQueue::takeWithdrawn(const QVector<int> &numbers)
     // take a newer line.
     QSet<int> unsent;
     for (int number : numbers) {
+        m_goneLines.remove(number);
         if (m_withdrawing.remove(number))
             unsent.insert(number);
     }

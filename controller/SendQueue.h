@@ -208,6 +208,17 @@ private:
     int m_nextHandOn = 0;
     QHash<int, QWeakPointer<command::Command>> m_handedOn;
     QHash<const command::Command *, int> m_handOnNumbers;
+    // Lines handed on whose commands were let go of before the link told
+    // whether it wrote them: what the progress keeps of each, so that the
+    // board's reports of the lines it starts still name them once the link's
+    // word comes (it may come after a reset the host wrote meanwhile).
+    struct GoneLine
+    {
+        QVariantMap properties;
+        QString text;
+    };
+    static constexpr int maxGoneLines = 4096;
+    QHash<int, GoneLine> m_goneLines;
     // The bytes of lines the board answered, in buckets of 100 ms over the
     // last two seconds; the newest bucket is the one of m_rateBucket.
     static constexpr int rateBucketMs = 100;

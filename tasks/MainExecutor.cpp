@@ -345,10 +345,22 @@ void MainExecutor::attach(Executable *executable, bool workReport, controller::B
     };
     connect(signals_, &ExecutableSignals::done, hold, releaseHold);
     connect(signals_, &QObject::destroyed, hold, releaseHold);
-    connect(signals_, &ExecutableSignals::started, m_connectionContext,
-            [this, executable]() { emit m_events->executionStarted(executable); });
-    connect(signals_, &ExecutableSignals::done, m_connectionContext,
-            [this, executable]() { emit m_events->executionDone(executable); });
+    // While a program runs, the link's flow writes its lines ahead by
+    // itself: what the link reads comes to the window in batches, not
+    // waking it for each line (a macro, which may wait on each answer,
+    // gets them at once).
+    QPointer<controller::connection::Connection> link = c ? c->connection() : nullptr;
+    const bool batched = !isMacro(executable);
+    connect(signals_, &ExecutableSignals::started, m_connectionContext, [this, executable, link, batched]() {
+        if (link && batched)
+            link->setDeliveryInterval(controller::connection::Connection::runDeliveryIntervalMs);
+        emit m_events->executionStarted(executable);
+    });
+    connect(signals_, &ExecutableSignals::done, m_connectionContext, [this, executable, link, batched]() {
+        if (link && batched)
+            link->setDeliveryInterval(controller::connection::Connection::defaultDeliveryIntervalMs);
+        emit m_events->executionDone(executable);
+    });
     if (workReport) {
         connect(signals_, &ExecutableSignals::doneSuccessfully, m_connectionContext,
                 [this, executable]() { emit showWorkReport(executable); });

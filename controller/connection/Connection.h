@@ -105,11 +105,15 @@ public:
     // that one turn of the link's thread tells together (a read of many
     // answers is one wake-up of this thread, not one for each). With an
     // interval, the first call after a quiet spell goes at once and those
-    // that follow are gathered for that long (a large batch goes at once).
-    // None by default: the program's run keeps its resume point by what the
-    // board reported before a reset's banner, which a delayed hand-over
-    // would let this thread see too late.
+    // that follow are gathered for that long (a large batch goes at once),
+    // so that a board answering one line at a time does not wake this
+    // thread for each: while a program runs (the main executor sets
+    // runDeliveryIntervalMs, a frame of the screen), whose lines the link's
+    // flow writes ahead by itself. None by default. This thread may act (a reset, a stop) before
+    // it hears of lines the link wrote: the send queue keeps what it needs
+    // of those lines to take the link's later word on them.
     static constexpr int defaultDeliveryIntervalMs = 0;
+    static constexpr int runDeliveryIntervalMs = 16;
     void setDeliveryInterval(int ms);
     int deliveryInterval() const { return m_deliveryIntervalMs; }
     // How many times what the link told was handed over to this thread.

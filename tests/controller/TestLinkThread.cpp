@@ -195,7 +195,7 @@ void TestLinkThread::whatTheLinkReadsComesGathered_data()
 {
     QTest::addColumn<int>("interval");
     QTest::newRow("at once") << 0;
-    QTest::newRow("gathered for an interval") << 400;
+    QTest::newRow("gathered, as while a program runs") << 400;
 }
 
 // A board that takes its lines one at a time answers each alone; with a

@@ -63,6 +63,7 @@ private slots:
     void progressKeepsTheNewest255();
     void runLineSelectsAndDropsOlderEntries();
     void runLinesThroughTheQueue();
+    void runLinesNameLinesLetGoBeforeTheirWrite();
     void untrackedCommands();
     void commandProperties();
 };
@@ -192,6 +193,32 @@ void TestResponseDispatch::runLinesThroughTheQueue()
 
     // The active command stays known when the queue is emptied.
     rig.queue.removeCommands(true);
+    QCOMPARE(rig.queue.activeCommand().value("program_meta").toString(), QString("line 2"));
+}
+
+// The host resets the board while the link's word that it wrote two lines
+// is still on its way (gathered during a run): the host lets the lines go
+// first, and hears of their write after. The board reports it started them
+// before the reset reached it; the reports still name them, so the record
+// of the run keeps the line the board reached.
+void TestResponseDispatch::runLinesNameLinesLetGoBeforeTheirWrite()
+{
+    testsupport::QueueRig rig;
+    TCommand a = tracked("G1X1", QStringLiteral("line 1"));
+    TCommand b = tracked("G1X2", QStringLiteral("line 2"));
+    QVERIFY(rig.queue.send(a));
+    QVERIFY(rig.queue.send(b));
+    // The link writes them; its word waits in the host's queue.
+    QCoreApplication::sendPostedEvents(&rig.flow, QEvent::MetaCall);
+    QCOMPARE(rig.written.size(), 2);
+    QVERIFY(!a->isSent());
+    const int tagB = rig.written.at(1).tag;
+    rig.queue.removeCommands(true);
+    a.reset();
+    b.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rig.settle();
+    QVERIFY(rig.deliver(taggedReply("run", tagB)));
     QCOMPARE(rig.queue.activeCommand().value("program_meta").toString(), QString("line 2"));
 }
 
