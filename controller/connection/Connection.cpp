@@ -175,16 +175,20 @@ void Connection::toHost(std::function<void()> call)
     // call after a quiet spell goes at once, behind the link's present
     // work; those that follow within the interval wait for its end.
     // A batch that has grown large goes at once: the board answers fast,
-    // and each call is worth its wake-up.
+    // and each call is worth its wake-up. With no line of the host's left
+    // on the wire or waiting, nothing is streaming: a sender that waits for
+    // each answer gets it at once, and what was gathered before it.
     m_toHost.push_back(std::move(call));
-    if (m_deliveryArmed && m_toHost.size() >= maxGathered)
+    const bool streaming = m_flow && (m_flow->bytesInFlight() > 0 || m_flow->waitingCount() > 0);
+    if (m_deliveryArmed && (m_toHost.size() >= maxGathered || !streaming))
         deliverToHost();
     if (m_deliveryArmed || m_toHost.empty())
         return;
     m_deliveryArmed = true;
     const quint64 serial = ++m_deliverySerial;
     const qint64 now = m_deliveryClock.elapsed();
-    const qint64 wait = m_lastDeliveryMs < 0 ? 0 : m_lastDeliveryMs + m_linkDeliveryIntervalMs - now;
+    const qint64 wait =
+        m_lastDeliveryMs < 0 || !streaming ? 0 : m_lastDeliveryMs + m_linkDeliveryIntervalMs - now;
     const auto deliver = [this, serial]() {
         if (serial == m_deliverySerial && m_deliveryArmed)
             deliverToHost();

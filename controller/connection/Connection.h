@@ -105,7 +105,8 @@ public:
     // that one turn of the link's thread tells together (a read of many
     // answers is one wake-up of this thread, not one for each). With an
     // interval, the first call after a quiet spell goes at once and those
-    // that follow are gathered for that long (a large batch goes at once),
+    // that follow are gathered for that long (a large batch goes at once,
+    // and so does what comes while no line is on the wire or waiting),
     // so that a board answering one line at a time does not wake this
     // thread for each: while a program runs (the main executor sets
     // runDeliveryIntervalMs, a frame of the screen), whose lines the link's

@@ -85,6 +85,7 @@ private slots:
     void statusReportsArriveParsed();
     void whatTheLinkReadsComesGathered_data();
     void whatTheLinkReadsComesGathered();
+    void senderWaitingForEachAnswerGetsItAtOnce();
 };
 
 void TestLinkThread::pollAndLinesGoOnWhileTheControllersThreadIsBusy()
@@ -243,6 +244,27 @@ void TestLinkThread::whatTheLinkReadsComesGathered()
         QVERIFY2(deliveries < lines.size() / 4, qPrintable(QString::number(deliveries)));
     else
         QVERIFY2(deliveries > 0, qPrintable(QString::number(deliveries)));
+}
+
+// While the link gathers what it reads (a program's run sets the interval),
+// a sender that writes a line only once the one before is answered (a
+// macro's or a frame's lines) has nothing else on the wire when its answer
+// comes: it gets it at once, not after the interval. Here an interval no
+// test waits out.
+void TestLinkThread::senderWaitingForEachAnswerGetsItAtOnce()
+{
+    ThreadedBoard rig;
+    QVERIFY(rig.open());
+    controller::connection::Connection *link = rig.controller.connection();
+    link->setDeliveryInterval(10 * 60 * 1000);
+    // No report of a poll comes meanwhile to fill a batch up.
+    link->holdPoll(true);
+    for (int i = 1; i <= 5; ++i) {
+        const auto command = SharedPtrDelayedDelete::create<controller::command::Command>(
+            QStringLiteral("G4P0.00%1").arg(i), controller::command::TCommandContext());
+        QVERIFY(rig.controller.queue()->send(command));
+        QVERIFY2(testsupport::waitFor([&command]() { return command->isOk(); }), qPrintable(command->text()));
+    }
 }
 
 QCNC_TEST(TestLinkThread)
