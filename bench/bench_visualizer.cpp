@@ -2,7 +2,11 @@
 // 100,000 and of 1,000,000 line segments in both GL widget back ends (the
 // first frame uploads the vertices, the later ones only draw), and the CPU
 // the view takes while nothing changes at the default frame rate, empty and
-// with the 100,000-segment toolpath. Run under a display:
+// with the 100,000-segment toolpath; last, what a frame that only changes a
+// text over the view costs beside one that draws the scene again, in the
+// CPU of the GUI thread and of all the process's threads (the renderer's
+// own rasterise), with the program's GL format and without its samples.
+// Run under a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env LIBGL_ALWAYS_SOFTWARE=1 build/bench/bench_visualizer
 #include "visualizer/GLWidgets.h"
 #include "visualizer/Renderer.h"
@@ -10,6 +14,7 @@
 #include "visualizer/TextOverlay.h"
 
 #include <QApplication>
+#include <QGLFormat>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -20,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -155,6 +161,48 @@ void idleCpu(bool deprecated, int segments, int seconds)
                 view.renderer->measuredFps());
 }
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The default back end (QGLWidget), whose frames end in the paint event.
+void textFrameCost(int segments, int frames, const char *format)
+{
+    View view(true);
+    Toolpath toolpath(segments);
+    view.renderer->addDrawable(&toolpath);
+    view.renderer->addDrawable(view.overlay);
+    view.renderer->fitTo(&toolpath);
+    view.overlay->setElapsed(4000);
+    view.overlay->setEstimate(400000);
+    view.overlay->setProgressTotal(1000000);
+    for (int i = 0; i < 3; ++i)
+        view.frame();
+    const auto measure = [&](bool text) {
+        const Renderer::FrameStatistics before = view.renderer->frameStatistics();
+        const double all0 = cpuSeconds();
+        const double own0 = threadCpuSeconds();
+        for (int i = 0; i < frames; ++i) {
+            if (text)
+                view.overlay->setBufferLine(QStringLiteral("Buffer: %1 / %2 / 0").arg(100 + i).arg(i % 7));
+            else
+                toolpath.update();
+            view.frame();
+        }
+        const Renderer::FrameStatistics &after = view.renderer->frameStatistics();
+        const int drawn = text ? after.textFrames - before.textFrames : after.frames - before.frames;
+        std::printf("QGLWidget, %-17s %s frame: %6.2f ms CPU of all threads, %6.2f of the GUI thread (%d of %d "
+                    "drawn so)\n",
+                    format, text ? "text " : "scene", (cpuSeconds() - all0) * 1e3 / frames,
+                    (threadCpuSeconds() - own0) * 1e3 / frames, drawn, frames);
+    };
+    measure(true);
+    measure(false);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -169,5 +217,12 @@ int main(int argc, char **argv)
         idleCpu(deprecated, 0, 5);
         idleCpu(deprecated, 100000, 5);
     }
+    textFrameCost(100000, 50, "program's format");
+    // The same window without samples.
+    QGLFormat format = QGLFormat::defaultFormat();
+    format.setSampleBuffers(false);
+    format.setSamples(0);
+    QGLFormat::setDefaultFormat(format);
+    textFrameCost(100000, 50, "no samples");
     return 0;
 }

@@ -54,6 +54,7 @@ void FramePacer::textFrameDone(double costMs, qint64 endMs)
 {
     const double spent = std::isfinite(costMs) && costMs > 0.0 ? costMs : 0.0;
     m_nextFrameMs = endMs + waitAfter(spent);
+    m_lastTextMs = endMs;
 }
 
 qint64 FramePacer::waitAfter(double costMs) const
@@ -66,6 +67,7 @@ bool FramePacer::frameDone(double costMs, double drawMs, qint64 endMs, int verti
 {
     const double spent = std::isfinite(costMs) && costMs > 0.0 ? costMs : 0.0;
     m_nextFrameMs = endMs + waitAfter(spent);
+    m_lastTextMs = endMs;
     const double cost = std::isfinite(drawMs) ? std::clamp(drawMs, 0.0, spent) : spent;
 
     if (m_settling) {

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 // Keeps the 3D view's frames from crowding the link out of the GUI thread,
 // which the view shares with the controller: the status poll, the received
 // lines and the program's send loop all wait while a frame is drawn.
@@ -36,6 +38,14 @@
 //   slow or fast frame decides nothing (the machine may be busy for a
 //   moment), and the first frame after a change (which rebuilds and
 //   uploads) is not judged.
+//
+// - Texts: while a program streams, a frame that only paints the texts
+//   again waits until the text interval has passed since the last frame
+//   (which painted them too). The texts change at paces of their own (the
+//   send buffer's sampler, the job time's second, the run's progress): held
+//   to the pace of the fastest, each text frame shows all that changed
+//   since the last one, instead of one frame for each of them. A frame that
+//   draws the scene is not held.
 //
 // Pure arithmetic on the times given; the renderer feeds it.
 class FramePacer
@@ -87,6 +97,14 @@ public:
     void repaintDone(double wallMs, qint64 endMs);
     // Whether a frame may start at nowMs.
     bool mayDraw(qint64 nowMs) const { return nowMs >= m_nextFrameMs; }
+    // Whether a frame that only paints the texts may start at nowMs.
+    bool mayDrawText(qint64 nowMs) const
+    {
+        return mayDraw(nowMs) && (!m_streaming || m_lastTextMs < 0 || nowMs >= m_lastTextMs + m_textIntervalMs);
+    }
+    // 0 (the default) holds no text frame.
+    void setTextInterval(int ms) { m_textIntervalMs = std::max(ms, 0); }
+    int textInterval() const { return m_textIntervalMs; }
     qint64 nextFrameMs() const { return m_nextFrameMs; }
     // Lets the next frame start at once (the picture must change now).
     void allowFrame() { m_nextFrameMs = 0; }
@@ -108,6 +126,9 @@ private:
     double m_targetMs = defaultTargetMs;
     double m_ceilingMs = defaultCeilingMs;
     qint64 m_nextFrameMs = 0;
+    // When the last frame, which painted the texts, ended; -1 before one.
+    qint64 m_lastTextMs = -1;
+    int m_textIntervalMs = 0;
     int m_budget = defaultVertexBudget;
     bool m_budgetTouched = false;
     // The smallest budget whose frames were too slow: growth stays below it.

@@ -773,7 +773,7 @@ void Renderer::frameTick()
     // The last frame's share of the thread is not spent yet: this tick
     // leaves the thread to the link.
     const qint64 now = m_clock.elapsed();
-    if (m_updatesEnabled && !m_pacer.mayDraw(now))
+    if (m_updatesEnabled && !mayDrawAt(now))
         return;
     // Reports arrive: the frames go in the gaps after them.
     if (m_updatesEnabled && m_pacer.isStreaming() && m_lastQuietMs >= 0 && now - m_lastQuietMs < quietFallbackMs)
@@ -785,13 +785,21 @@ void Renderer::frameTick()
         updateWidget();
 }
 
+bool Renderer::mayDrawAt(qint64 nowMs) const
+{
+    // Only the texts to paint again: they keep to the texts' pace.
+    if (!m_frameRequested && !m_animating)
+        return m_pacer.mayDrawText(nowMs);
+    return m_pacer.mayDraw(nowMs);
+}
+
 void Renderer::linkQuiet()
 {
     if (!m_pacer.isStreaming())
         return;
     const qint64 now = m_clock.elapsed();
     m_lastQuietMs = now;
-    if (!m_updatesEnabled || !m_pacer.mayDraw(now) || (!m_frameRequested && !m_textRequested && !m_animating)
+    if (!m_updatesEnabled || !mayDrawAt(now) || (!m_frameRequested && !m_textRequested && !m_animating)
         || !isOnScreen())
         return;
     if (m_animating)

@@ -65,7 +65,8 @@ class QPainter;
 //
 // The view shares the GUI thread with the link to the controller, and the
 // link comes first: a frame tick draws only when the frames so far have kept
-// to their share of the thread's time (a small one while a program streams),
+// to their share of the thread's time (a small one while a program streams,
+// when the text frames also keep to the pace of the fastest text),
 // and frames that take longer than this machine can afford shrink the vertex
 // budget that the scene's toolpaths are thinned to (FramePacer). A frame is
 // timed from the start of paintGL() to its end, which with QGLWidget
@@ -248,6 +249,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // Whether the frame asked for may start now, as the pacer has it.
+    bool mayDrawAt(qint64 nowMs) const;
     bool buildShaderProgram();
     void logGLInformation();
     void glPass();

@@ -35,6 +35,28 @@ void TextOverlay::setTaskListIteration(int iteration, int total)
         assign(m_taskTotal, total);
 }
 
+void TextOverlay::setProgressCurrent(int current)
+{
+    if (current == m_progressCurrent)
+        return;
+    const QPair<int, int> before = shownProgress(m_progressCurrent);
+    m_progressCurrent = current;
+    const QPair<int, int> after = shownProgress(current);
+    // Without a bar the line shows nowhere; a bar not painted yet has a
+    // frame on its way.
+    if (after != before || (after.first >= 0 && m_paintedBarWidth < 0))
+        notifyTextChanged();
+}
+
+QPair<int, int> TextOverlay::shownProgress(int current) const
+{
+    // As layout() shows it.
+    if (m_elapsed == 0 || m_estimate == 0 || m_progressTotal == 0)
+        return {-1, -1};
+    const double ratio = double(current) / m_progressTotal;
+    return {int(ratio * 100), int(std::max(m_paintedBarWidth, 0) * ratio)};
+}
+
 void TextOverlay::setToolPair(int first, int second)
 {
     assign(m_toolPair[0], first);
@@ -284,6 +306,9 @@ void TextOverlay::paint(QPainter *painter, const TMatrix &worldToWindow, double 
             painter->drawText(text.position, text.text);
         }
     }
+    // The bar's width follows the time line's; with it the fill a done line
+    // shows.
+    m_paintedBarWidth = texts.progressBar ? texts.barOutline.width() : -1;
     if (texts.progressBar) {
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(texts.barOutline);

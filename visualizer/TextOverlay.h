@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPair>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -60,7 +61,10 @@ public:
     void setElapsed(qint64 milliseconds) { assign(m_elapsed, milliseconds); }
     void setEstimate(qint64 milliseconds) { assign(m_estimate, milliseconds); }
     void setProgressTotal(int total) { assign(m_progressTotal, total); }
-    void setProgressCurrent(int current) { assign(m_progressCurrent, current); }
+    // The run's done line, handed on line by line: a text frame is asked
+    // only when what the view shows of it (the whole percentage, the bar's
+    // fill in pixels) changes, a few times in a long run.
+    void setProgressCurrent(int current);
     // A total of -1 keeps the stored total.
     void setTaskListIteration(int iteration, int total);
     void setKeyboardControlOn(bool on) { assign(m_keyboardOn, on); }
@@ -111,7 +115,13 @@ private:
         field = value;
         notifyTextChanged();
     }
+    // The percentage and the bar's fill that a done line shows; none
+    // without a bar. Until a bar is painted its width is not known, and
+    // every change counts.
+    QPair<int, int> shownProgress(int current) const;
     Renderer *m_renderer;
+    // The width of the last bar painted, -1 before one is.
+    int m_paintedBarWidth = -1;
     int m_taskIteration = 0;
     int m_taskTotal = 0;
     int m_progressTotal = 0;

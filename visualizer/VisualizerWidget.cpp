@@ -154,6 +154,11 @@ public:
     void updateTool();
     void updateBuffer();
     void refreshAfterConfigChange(const controller::config::Config::SPtr &difference);
+    void paceTexts()
+    {
+        if (renderer)
+            renderer->pacer().setTextInterval(bufferTimer.interval() * 9 / 10);
+    }
     void followExecutor();
     // The view is fitted to the active program's drawing whenever it comes
     // with other bounds than the view was last fitted to, or for another
@@ -295,6 +300,7 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
     }
 
     bufferTimer.start();
+    paceTexts();
     updateBuffer();
 
     renderer->addDrawable(scene);
@@ -643,6 +649,7 @@ QWidget *VisualizerWidget::glWidget() const
 void VisualizerWidget::setBufferRefreshInterval(int ms)
 {
     m_impl->bufferTimer.setInterval(ms);
+    m_impl->paceTexts();
 }
 
 int VisualizerWidget::bufferRefreshInterval() const

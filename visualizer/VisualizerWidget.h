@@ -86,7 +86,10 @@ public:
     // The job time estimate; also null without a controller.
     EstimatedTimeUpdater *estimator() const;
 
-    // How often the send buffer line is refreshed.
+    // How often the send buffer line is refreshed. The buffer's line
+    // changes fastest of the texts while a run streams: the text frames
+    // then keep to its pace, a tenth less (a frame due just after a sample
+    // is not put off to the next one).
     void setBufferRefreshInterval(int ms);
     int bufferRefreshInterval() const;
 

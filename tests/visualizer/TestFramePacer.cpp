@@ -23,6 +23,8 @@ private slots:
     void rebuildTimeIsNotDrawingTime();
     void textFramesArePacedButLeaveTheDetail_data();
     void textFramesArePacedButLeaveTheDetail();
+    void streamingTextFramesKeepToTheTextsPace_data();
+    void streamingTextFramesKeepToTheTextsPace();
 };
 
 void TestFramePacer::nextFrameWaitsForTheShare_data()
@@ -222,6 +224,48 @@ void TestFramePacer::textFramesArePacedButLeaveTheDetail()
     // frames between did not make up a run of slow frames.
     pacer.frameDone(200, 200, end, 1 << 16);
     QCOMPARE(pacer.vertexBudget(), 1 << 16);
+}
+
+void TestFramePacer::streamingTextFramesKeepToTheTextsPace_data()
+{
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<bool>("sceneLast"); // the last frame drew the scene, else only the texts
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<bool>("textDrawn");
+    // The last frame ended at 1000 ms and cost nothing: the share holds
+    // nothing back, the texts' pace alone decides.
+    QTest::newRow("streaming, a text soon after a text") << true << false << 180 << qint64(1100) << false;
+    QTest::newRow("streaming, a text soon after a scene") << true << true << 180 << qint64(1100) << false;
+    QTest::newRow("streaming, at the pace") << true << false << 180 << qint64(1180) << true;
+    QTest::newRow("streaming, later") << true << true << 180 << qint64(5000) << true;
+    QTest::newRow("streaming, no pace") << true << false << 0 << qint64(1000) << true;
+    QTest::newRow("idle, a text soon after a text") << false << false << 180 << qint64(1001) << true;
+}
+
+// While a program streams the texts change at paces of their own (the send
+// buffer sampled five times a second, the job time each second, the run's
+// progress with its lines): the frames that only paint them keep to the
+// pace of the fastest, so that one frame shows what changed since the last.
+// A frame that draws the scene is never held by it.
+void TestFramePacer::streamingTextFramesKeepToTheTextsPace()
+{
+    QFETCH(bool, streaming);
+    QFETCH(bool, sceneLast);
+    QFETCH(int, interval);
+    QFETCH(qint64, now);
+    QFETCH(bool, textDrawn);
+    FramePacer pacer;
+    pacer.setTextInterval(interval);
+    pacer.setStreaming(streaming);
+    // Before any frame nothing holds the texts.
+    QVERIFY(pacer.mayDrawText(0));
+    if (sceneLast)
+        pacer.frameDone(0, 0, 1000, 100);
+    else
+        pacer.textFrameDone(0, 1000);
+    QCOMPARE(pacer.mayDrawText(now), textDrawn);
+    QVERIFY(pacer.mayDraw(now));
 }
 
 QCNC_TEST(TestFramePacer)

@@ -57,6 +57,47 @@ void drawMultisampled(GLView &view)
     view.renderer->setAntialiasing(true);
     view.renderer->setMultisampling(true);
 }
+
+// Frame ticks given by hand, each one free to draw; with reports, each one
+// also a handled status report (a run's frames go in the gaps after them).
+void ticks(GLView &view, int count, bool reports = false)
+{
+    for (int i = 0; i < count; ++i) {
+        view.renderer->pacer().allowFrame();
+        view.renderer->frameTick();
+        if (reports)
+            view.renderer->linkQuiet();
+        testsupport::drainPostedEvents();
+    }
+}
+
+// The test scene with the overlay's texts over it, in the comparisons' look.
+struct OverlaidView
+{
+    explicit OverlaidView(bool deprecated)
+        : view(deprecated)
+        , overlay(view.renderer)
+    {
+        drawMultisampled(view);
+        setRedAndDashedLines(scene);
+        overlay.setTextColor(Qt::white);
+        view.renderer->addDrawable(&scene);
+        view.renderer->addDrawable(&overlay);
+    }
+    // Shown, drawing, fitted to the empty view.
+    bool show()
+    {
+        if (!view.show())
+            return false;
+        view.renderer->setUpdatesEnabled(true);
+        view.renderer->fitTo(nullptr);
+        return true;
+    }
+
+    GLView view;
+    ShaderDrawable scene;
+    TextOverlay overlay;
+};
 } // namespace
 
 // Both GL widget back ends draw the same picture with the real shaders on
@@ -78,6 +119,10 @@ private slots:
     void framesOnlyWhenThePictureChanges();
     void textChangesPaintOverTheKeptScene_data();
     void textChangesPaintOverTheKeptScene();
+    void runProgressDrawsTextFramesOnlyAsItShows_data();
+    void runProgressDrawsTextFramesOnlyAsItShows();
+    void streamingTextFramesKeepToTheTextsPace_data();
+    void streamingTextFramesKeepToTheTextsPace();
 
 private:
     static void backends();
@@ -262,13 +307,7 @@ void TestGLBackends::framesOnlyWhenThePictureChanges()
     QVERIFY(view.show());
     view.renderer->setUpdatesEnabled(true);
     const auto frames = [&view]() { return view.renderer->frameStatistics().frames; };
-    const auto ticks = [&view](int count) {
-        for (int i = 0; i < count; ++i) {
-            view.renderer->pacer().allowFrame();
-            view.renderer->frameTick();
-            testsupport::drainPostedEvents();
-        }
-    };
+    const auto ticks = [&view](int count) { ::ticks(view, count); };
     ticks(3);
     QVERIFY(!view.renderer->isFrameRequested());
     const int drawn = frames();
@@ -356,24 +395,11 @@ int differingPixels(const QImage &a, const QImage &b, int tolerance = 2, QRect *
 void TestGLBackends::textChangesPaintOverTheKeptScene()
 {
     QFETCH(bool, deprecated);
-    GLView view(deprecated);
-    drawMultisampled(view);
-    ShaderDrawable scene;
-    setRedAndDashedLines(scene);
-    TextOverlay overlay(view.renderer);
-    overlay.setTextColor(Qt::white);
-    view.renderer->addDrawable(&scene);
-    view.renderer->addDrawable(&overlay);
-    QVERIFY(view.show());
-    view.renderer->setUpdatesEnabled(true);
-    view.renderer->fitTo(nullptr);
-    const auto ticks = [&view](int count) {
-        for (int i = 0; i < count; ++i) {
-            view.renderer->pacer().allowFrame();
-            view.renderer->frameTick();
-            testsupport::drainPostedEvents();
-        }
-    };
+    OverlaidView shown(deprecated);
+    GLView &view = shown.view;
+    TextOverlay &overlay = shown.overlay;
+    QVERIFY(shown.show());
+    const auto ticks = [&view](int count) { ::ticks(view, count); };
     ticks(3);
     QVERIFY(view.renderer->isSceneKept());
     const QImage before = view.frame().convertToFormat(QImage::Format_RGB32);
@@ -422,6 +448,105 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
     const QImage resized = view.frame().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(resized.width(), whole.width() + 40);
     QVERIFY(view.renderer->frameStatistics().frames > same.frames + 1);
+}
+
+
+void TestGLBackends::runProgressDrawsTextFramesOnlyAsItShows_data()
+{
+    backends();
+}
+
+// A run of a million lines hands the view its done line with every line:
+// frame ticks between batches of lines draw a text frame only once the
+// percentage or the bar shows more, and never the scene.
+void TestGLBackends::runProgressDrawsTextFramesOnlyAsItShows()
+{
+    QFETCH(bool, deprecated);
+    OverlaidView shown(deprecated);
+    GLView &view = shown.view;
+    TextOverlay &overlay = shown.overlay;
+    QVERIFY(shown.show());
+    view.renderer->setStreaming(true);
+    constexpr int total = 1000000;
+    overlay.setElapsed(4000);
+    overlay.setEstimate(3600000);
+    overlay.setProgressTotal(total);
+    overlay.setProgressCurrent(0);
+    const auto ticks = [&view](int count) { ::ticks(view, count); };
+    ticks(3);
+    QVERIFY(view.renderer->isSceneKept());
+    const Renderer::FrameStatistics drawn = view.renderer->frameStatistics();
+
+    // 2,000 lines in batches of 50 with a tick after each: the bar of some
+    // hundred pixels fills no pixel of them.
+    for (int line = 1; line <= 2000; ++line) {
+        overlay.setProgressCurrent(line);
+        if (line % 50 == 0)
+            ticks(1);
+    }
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames);
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames);
+
+    // Past 1 %: one text frame, showing it.
+    for (int line = 2001; line <= 10000; ++line)
+        overlay.setProgressCurrent(line);
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames);
+    const int textFrames = view.renderer->frameStatistics().textFrames - drawn.textFrames;
+    QVERIFY2(textFrames == 1, qPrintable(QString::number(textFrames)));
+    const QImage text = view.frame().convertToFormat(QImage::Format_RGB32);
+    view.save(text, QStringLiteral("run-progress-%1").arg(QLatin1String(QTest::currentDataTag())));
+    view.renderer->requestFrame();
+    const QImage whole = view.frame().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(differingPixels(text, whole), 0);
+}
+
+void TestGLBackends::streamingTextFramesKeepToTheTextsPace_data()
+{
+    backends();
+}
+
+// While a program streams, a text that changes again before the texts'
+// pace has passed waits, however many ticks and reports come: a change of
+// the scene is drawn at once and paints the waiting text with it. With no
+// pace, or once the run is over, a text is painted at the next tick.
+void TestGLBackends::streamingTextFramesKeepToTheTextsPace()
+{
+    QFETCH(bool, deprecated);
+    OverlaidView shown(deprecated);
+    GLView &view = shown.view;
+    TextOverlay &overlay = shown.overlay;
+    QVERIFY(shown.show());
+    const auto ticks = [&view](int count) { ::ticks(view, count, true); };
+    ticks(3);
+    QVERIFY(view.renderer->isSceneKept());
+    // A pace no test outlasts: a text that waits for it waits to the end.
+    view.renderer->pacer().setTextInterval(std::numeric_limits<int>::max() / 2);
+    view.renderer->setStreaming(true);
+    const Renderer::FrameStatistics drawn = view.renderer->frameStatistics();
+
+    overlay.setBufferLine(QStringLiteral("Buffer: 8 / 1 / 0"));
+    ticks(5);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames);
+    QVERIFY(view.renderer->isTextFrameRequested());
+
+    shown.scene.setPosition(Vector3D(1, 0, 0));
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames + 1);
+    QVERIFY(!view.renderer->isTextFrameRequested());
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames);
+
+    view.renderer->pacer().setTextInterval(0);
+    overlay.setBufferLine(QStringLiteral("Buffer: 16 / 2 / 0"));
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames + 1);
+
+    view.renderer->pacer().setTextInterval(std::numeric_limits<int>::max() / 2);
+    view.renderer->setStreaming(false);
+    overlay.setBufferLine(QStringLiteral("Buffer: 0 / 0 / 0"));
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames + 2);
+    QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames + 1);
 }
 
 QCNC_TEST(TestGLBackends)

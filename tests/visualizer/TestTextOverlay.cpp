@@ -5,6 +5,9 @@
 #include "visualizer/TextOverlay.h"
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
@@ -33,6 +36,8 @@ private slots:
     void beforeAnyJobTheTimesAreZeroAndNoBarIsDrawn();
     void progressBar_data();
     void progressBar();
+    void runProgressAsksForTextFramesOnlyWhenItShows_data();
+    void runProgressAsksForTextFramesOnlyWhenItShows();
     void statusLinesFromTheTopAndBoundsAtTheBottom();
     void keyboardLinePushesTheAnalogAndToolLinesDown();
     void taskListCounterKeepsItsTotal();
@@ -155,6 +160,66 @@ void TestTextOverlay::progressBar()
     QCOMPARE(texts.barOutline, QRect(QPoint(800 - a - 10, top), QPoint(789, top + lh() / 2 - 1)));
     QCOMPARE(texts.barFill.left(), 800 - a - 10);
     QCOMPARE(texts.barFill.right(), 800 - a - 11 + int(a * double(current) / total));
+}
+
+void TestTextOverlay::runProgressAsksForTextFramesOnlyWhenItShows_data()
+{
+    QTest::addColumn<qint64>("estimate");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("painted"); // a bar painted before the lines come
+    QTest::addColumn<int>("asked");    // text frames asked, -1: one per line
+
+    // A million-line run's thousand lines move neither the percentage nor
+    // the bar's fill by a pixel.
+    QTest::newRow("a long run's thousand lines") << qint64(3600000) << 1000000 << 2000 << 2999 << true << 0;
+    // Its 1 % mark fills the bar's first pixel too: one change.
+    QTest::newRow("a long run past a percent") << qint64(3600000) << 1000000 << 9990 << 10010 << true << 1;
+    // Each line of a short run is a percentage of its own.
+    QTest::newRow("a short run") << qint64(60000) << 10 << 1 << 10 << true << -1;
+    // No estimate: no bar, the line shows nowhere.
+    QTest::newRow("no bar") << qint64(0) << 1000000 << 5000 << 5999 << true << 0;
+    // The bar's width is not known before it is painted: every line asks.
+    QTest::newRow("a bar not painted yet") << qint64(3600000) << 1000000 << 5000 << 5099 << false << -1;
+}
+
+// The done line comes with every line of a run; the view shows it as a
+// percentage and a bar of some hundred pixels, and asks for a text frame
+// only when either changes. What is painted then is the last line handed.
+void TestTextOverlay::runProgressAsksForTextFramesOnlyWhenItShows()
+{
+    QFETCH(qint64, estimate);
+    QFETCH(int, total);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(bool, painted);
+    QFETCH(int, asked);
+
+    m_overlay->setElapsed(4000);
+    m_overlay->setEstimate(estimate);
+    m_overlay->setProgressTotal(total);
+    m_overlay->setProgressCurrent(first - 1);
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const auto paint = [&]() {
+        QPainter painter(&image);
+        m_overlay->paint(&painter, TMatrix(), 1.0);
+    };
+    if (painted)
+        paint();
+    QSignalSpy texts(m_overlay.get(), &ADrawable::textChanged);
+    for (int line = first; line <= last; ++line)
+        m_overlay->setProgressCurrent(line);
+    QCOMPARE(texts.count(), asked < 0 ? last - first + 1 : asked);
+
+    QCOMPARE(m_overlay->progressCurrent(), last);
+    const TextOverlay::Layout shown = layout();
+    if (shown.progressBar) {
+        const double ratio = double(last) / total;
+        QVERIFY(find(shown, QStringLiteral("%1%").arg(int(ratio * 100))));
+        QCOMPARE(shown.barFill.width(), int(shown.barOutline.width() * ratio));
+    }
 }
 
 void TestTextOverlay::statusLinesFromTheTopAndBoundsAtTheBottom()
