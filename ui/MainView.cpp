@@ -51,6 +51,7 @@
 #include "ui/ViewPanel.h"
 #include "visualizer/HeightmapProgramDrawer.h"
 #include "visualizer/VisualizerWidget.h"
+#include "widgets/KeptTextDelegate.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ThemeManager.h"
 
@@ -276,6 +277,9 @@ void MainView::setUi(Ui::MainView *record)
     auto *view = qobject_cast<ViewPanel *>(ui->viewWidget);
     m_visualizer = view ? view->visualizerWidget() : nullptr;
     ui->tblProgram->setModel(m_model);
+    // A run repaints the rows it passes ten times a second: their texts are
+    // laid out once each, not on every paint.
+    ui->tblProgram->setItemDelegate(new KeptTextDelegate(ui->tblProgram));
     ui->tblProgram->horizontalHeader()->setMinimumSectionSize(50);
     // The style sheet styles the table's cell editors.
     markInlineLineEdits({ui->tblProgram});

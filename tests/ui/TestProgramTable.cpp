@@ -21,11 +21,15 @@
 #include "ui/MainView.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QRegularExpression>
 #include <QInputDialog>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 using uitest::WindowRig;
@@ -48,6 +52,7 @@ private slots:
     void programEndCheckFollowsTheSetting();
     void replacedLinesShowTheirKind();
     void followsTheRunUntilTheOperatorScrolls();
+    void showsTheRunAsTheStylePaintsIt();
     void searchLineByNumber_data();
     void searchLineByNumber();
     void moveToLineAsksEveryTime_data();
@@ -86,6 +91,19 @@ struct TableRig
         rig.drain();
         rig.board.fake.clearRecord();
         return model->rowCount() == lines.size() + 1;
+    }
+
+    // Loaded into the window shown, its table following the run's line as
+    // the board reports it.
+    bool loadShown(const QStringList &lines)
+    {
+        if (!load(lines))
+            return false;
+        rig.window->show();
+        table->resize(400, 200);
+        view->setAutoScroll(true);
+        rig.board.fake.setRunReports(true);
+        return true;
     }
 
     ProgramWithData *program() const { return rig.window->programHolder()->activeProgram(); }
@@ -369,12 +387,7 @@ void TestProgramTable::programEndCheckFollowsTheSetting()
 void TestProgramTable::followsTheRunUntilTheOperatorScrolls()
 {
     TableRig t;
-    const QStringList lines = numberedLines(400) << "M30";
-    QVERIFY(t.load(lines));
-    t.rig.window->show();
-    t.table->resize(400, 200);
-    t.view->setAutoScroll(true);
-    t.rig.board.fake.setRunReports(true);
+    QVERIFY(t.loadShown(numberedLines(400) << "M30"));
     // The board holds line 300 until released.
     t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X300 "));
     QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
@@ -400,6 +413,69 @@ void TestProgramTable::followsTheRunUntilTheOperatorScrolls()
     QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }, 15000));
     t.rig.drain();
     QCOMPARE(t.table->verticalScrollBar()->value(), scrolled);
+}
+
+namespace {
+
+// The table as it paints itself, and as the style's own delegate would paint
+// the same rows: the table lays its texts out once and keeps them.
+struct TablePictures
+{
+    QImage shown;
+    QImage styled;
+};
+
+TablePictures pictures(QTableView *table, const char *moment)
+{
+    TablePictures taken;
+    taken.shown = table->grab().toImage();
+    QAbstractItemDelegate *own = table->itemDelegate();
+    QStyledItemDelegate styled;
+    table->setItemDelegate(&styled);
+    taken.styled = table->grab().toImage();
+    table->setItemDelegate(own);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    taken.shown.save(folder + QStringLiteral("/program-table-%1.png").arg(QLatin1String(moment)));
+    return taken;
+}
+
+} // namespace
+
+void TestProgramTable::showsTheRunAsTheStylePaintsIt()
+{
+    TableRig t;
+    QVERIFY(t.loadShown(numberedLines(400) << "M30"));
+    t.rig.board.fake.holdReplies(1, QStringLiteral("^G1 X300 "));
+    QSignalSpy done(t.rig.window->executor()->events(), &MainExecutorEvents::executionDone);
+    t.rig.window->executor()->startOrTogglePause();
+    // Every row painted on the way kept its texts; the rows shown now are
+    // those around the running line, in their states of this moment.
+    QVERIFY(t.rig.waitFor([&]() { return t.table->currentIndex().row() == 299; }));
+    QVERIFY(t.rig.waitFor([&]() { return t.rig.board.fake.isHolding(); }));
+    t.rig.drain();
+    TablePictures during = pictures(t.table, "running");
+    QVERIFY(during.shown == during.styled);
+    // The running line is the current row, in the selection's colour.
+    const QRect running = t.table->visualRect(t.model->index(299, GCodeTableModel::StateColumn));
+    QVERIFY(running.isValid());
+    QCOMPARE(t.model->index(299, GCodeTableModel::StateColumn).data().toString(), QStringLiteral("Running"));
+    const QPoint inRow = t.table->viewport()->mapTo(t.table, running.topLeft() + QPoint(2, running.height() / 2));
+    const QPalette::ColorGroup group = t.table->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    QCOMPARE(QColor(during.shown.pixel(inRow)), t.table->palette().color(group, QPalette::Highlight));
+
+    t.rig.board.fake.release();
+    QVERIFY(t.rig.waitFor([&]() { return !done.isEmpty(); }, 15000));
+    t.rig.drain();
+    // The rows shown again, now done and answered, and a line edited after
+    // its text was kept: each shows its new text.
+    t.table->scrollTo(t.model->index(295, 0));
+    QVERIFY(t.model->setData(t.model->index(296, GCodeTableModel::CommandColumn), QStringLiteral("G0 Z5")));
+    t.rig.drain();
+    QCOMPARE(t.model->index(296, GCodeTableModel::StateColumn).data().toString(), QStringLiteral("Completed"));
+    TablePictures after = pictures(t.table, "done");
+    QVERIFY(after.shown == after.styled);
+    QVERIFY(after.shown != during.shown);
 }
 
 void TestProgramTable::searchLineByNumber_data()
