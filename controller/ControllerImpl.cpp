@@ -111,6 +111,8 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     // does not leave the board waiting for its next line. The link tags
     // each line as it writes it and tells which it wrote.
     QObject::connect(sendQueue, &SendQueue::handOn, connection, &connection::Connection::handOn);
+    // A batch of a run's lines wakes the link's thread once.
+    QObject::connect(sendQueue, &SendQueue::holdHandOns, connection, &connection::Connection::holdHandOns);
     QObject::connect(connection, &connection::Connection::linesWritten, sendQueue, &SendQueue::takeWritten);
     QObject::connect(sendQueue, &SendQueue::windowChanged, connection, &connection::Connection::setFlowWindow);
     QObject::connect(sendQueue, &SendQueue::withdrawFromLink, connection, &connection::Connection::withdrawLines);

@@ -37,6 +37,8 @@ SendQueue::~SendQueue()
     // Taken out first: a command released here may make its client call back.
     QList<TCommand> sent;
     QList<TCommand> pending;
+    // What gathered on its way to the link still goes.
+    endBatch();
     sent.swap(m_sent);
     pending.swap(m_pending);
 }
@@ -82,7 +84,7 @@ bool SendQueue::send(const TCommand &command)
     }
     // Only lines that go now pass the queue's own: the others wait for the
     // board, and the lines behind them may go first.
-    if (admission == BoardOwner::Admission::Go && !hasPendingToGo() && fits(*command))
+    if (admission == BoardOwner::Admission::Go && !hasPendingToGo() && mayHandOn(*command))
         write(command);
     else
         m_pending.append(command);
@@ -171,6 +173,94 @@ bool SendQueue::fits(const Command &command) const
     return inFlight + wireLength(command.data()) <= limit || inFlight == 0;
 }
 
+bool SendQueue::waitsForLowMark(const Command &command) const
+{
+    return m_refillWait && ofRefillSequence(command);
+}
+
+bool SendQueue::ofRefillSequence(const Command &command) const
+{
+    // A byte command is no line of a batch: it goes as soon as it fits.
+    if (!command.data().endsWith('\r'))
+        return false;
+    const BoardHold *hold = BoardOwner::holdOf(command);
+    if (m_refillHasHold)
+        return hold && hold == m_refillHold.data();
+    return !hold;
+}
+
+bool SendQueue::mayHandOn(const Command &command)
+{
+    if (m_refillWait) {
+        if (m_refillHasHold && (!m_refillHold || m_refillHold->isReleased())) {
+            // The sequence that filled the queue has ended.
+            m_refillWait = false;
+        } else if (waitsForLowMark(command)) {
+            if (m_sentBytes > handOnLowMark())
+                return false;
+            m_refillWait = false;
+            beginBatch();
+        }
+    }
+    if (fits(command))
+        return true;
+    // Full: this sequence's lines wait for the low mark, and what it
+    // gathered goes to the link now.
+    if (command.data().endsWith('\r')) {
+        const BoardHold *hold = BoardOwner::holdOf(command);
+        m_refillWait = true;
+        m_refillHasHold = hold != nullptr;
+        m_refillHold = hold;
+    }
+    endBatch();
+    return false;
+}
+
+void SendQueue::beginBatch()
+{
+    if (m_batching)
+        return;
+    m_batching = true;
+    m_batchLines = 0;
+    m_batchChecked = 0;
+    m_batchIdleTurns = 0;
+    emit holdHandOns(true);
+    // The sequence's steps come a turn after another: the batch gathers as
+    // long as each turn brings lines, and no longer.
+    post([this]() { checkBatch(); });
+}
+
+void SendQueue::checkBatch()
+{
+    if (!m_batching)
+        return;
+    if (m_batchLines == m_batchChecked) {
+        // A step that brought nothing (its lines all dropped) may be
+        // followed by one that does; two turns without are the end.
+        if (++m_batchIdleTurns >= 2) {
+            endBatch();
+            return;
+        }
+    } else {
+        m_batchIdleTurns = 0;
+    }
+    m_batchChecked = m_batchLines;
+    post([this]() { checkBatch(); });
+}
+
+void SendQueue::endBatch()
+{
+    if (!m_batching)
+        return;
+    m_batching = false;
+    emit holdHandOns(false);
+}
+
+int SendQueue::handOnLowMark() const
+{
+    return m_window + handOnLimit() / 2;
+}
+
 void SendQueue::setClock(std::function<qint64()> clock)
 {
     if (!clock) {
@@ -237,6 +327,17 @@ void SendQueue::write(const TCommand &command)
         emit events()->commandSent(command);
         return;
     }
+    if (m_batching) {
+        // Another sender's line does not wait for the batch to be complete.
+        if (!ofRefillSequence(*c)) {
+            endBatch();
+        } else if (++m_batchLines % maxBatchLines == 0) {
+            // A long batch goes in parts: the link never waits for all of
+            // a refill that a busy thread makes over many turns.
+            emit holdHandOns(false);
+            emit holdHandOns(true);
+        }
+    }
     const int number = m_nextHandOn;
     m_nextHandOn = m_nextHandOn == INT_MAX ? 0 : m_nextHandOn + 1;
     m_handedOn.insert(number, command.toWeakRef());
@@ -262,7 +363,7 @@ void SendQueue::writtenTimedOut(const TCommand &timedOut)
 
 void SendQueue::writtenReleased(Command &command)
 {
-    postSendPending();
+    postSendPendingIfRoom();
     const auto it = m_handOnNumbers.find(&command);
     if (it == m_handOnNumbers.end())
         return;
@@ -274,6 +375,29 @@ void SendQueue::writtenReleased(Command &command)
     QVariantMap properties = CommandProgress::trackedProperties(command);
     if (!properties.isEmpty())
         m_goneLines.insert(number, {std::move(properties), command.text()});
+}
+
+bool SendQueue::waitsForRoom() const
+{
+    if (!m_refillWait)
+        return false;
+    for (const TCommand &command : m_pending) {
+        const BoardOwner::Admission admission =
+            m_owner ? m_owner->admission(*command) : BoardOwner::Admission::Go;
+        if (admission == BoardOwner::Admission::Wait)
+            continue;
+        return admission == BoardOwner::Admission::Go && waitsForLowMark(*command)
+            && m_sentBytes > handOnLowMark();
+    }
+    return false;
+}
+
+void SendQueue::postSendPendingIfRoom()
+{
+    // Between the marks an answer frees room that nothing may take yet: a
+    // call for each answer would find nothing to do.
+    if (!waitsForRoom())
+        postSendPending();
 }
 
 void SendQueue::postSendPending()
@@ -307,10 +431,11 @@ void SendQueue::sendPending()
             continue;
         }
         // The lines that go keep their order: none passes one that does not fit.
-        if (!fits(*command))
+        if (!mayHandOn(*command))
             break;
         m_pending.removeAt(i);
         write(command);
+        command->markHandedOn();
     }
     for (const TCommand &command : qAsConst(refused))
         command->markWithdrawn();
@@ -385,7 +510,7 @@ bool SendQueue::handleTagged(const QString &reply, int number, const TCommand &c
         // What the board takes is what the look-ahead follows.
         if (removed) {
             countAnswered(wireLength(command->data()));
-            postSendPending();
+            postSendPendingIfRoom();
         }
         return true;
     }

@@ -24,8 +24,16 @@ class CncStatus;
 // (BoardOwner: one sequence holds the board at a time) let it, and hands
 // its line on to the link's flow (connection::LinkFlow), which counts, tags
 // and writes it; it hands on ahead of the board's buffer, as much as the
-// board takes in lookAheadTime, so that no line waits for this thread. It
-// promises:
+// board takes in lookAheadTime, so that no line waits for this thread.
+// It hands on in batches, not a line for each answer: once a sequence's
+// lines fill what it hands on (the high mark, the window and handOnLimit),
+// that sequence's next lines wait until what is not answered has fallen to
+// the low mark (the window and half the limit: still well more than the
+// board's buffer and a second of lines at a fast board's pace), and then go
+// up to the high mark together, gathered on their way to the link
+// (holdHandOns, a few hundred lines at a time) so that the link's thread
+// wakes once for many lines, not for each. Lines of another sequence never
+// wait for the low mark. It promises:
 // - a line is sent when the link reports it written (takeWritten): only
 //   then does its time-out start and is it announced (commandSent);
 // - a run stops at its first refused line: nothing of it not yet written is
@@ -112,6 +120,9 @@ public:
     // The bytes the queue hands on beyond the window now: the look-ahead
     // time's worth of what the board has been taking, within the bounds.
     int handOnLimit() const;
+    // In flight (see bytesInFlight) at most this many bytes when a
+    // sequence that filled the high mark hands on again (see above).
+    int handOnLowMark() const;
     // Bytes a second of lines the board answered, over the last two seconds.
     int answerRate() const;
     // The clock of the measurement (ms, monotonic; a steady clock unless set).
@@ -147,6 +158,10 @@ signals:
     void withdrawFromLink(const QVector<int> &numbers, bool all, bool release);
     void forgetOnLink();
     void resumeOnLink(int number);
+    // While held, the lines handed on gather on their way to the link and
+    // go together when it is released; whatever else is told to the link
+    // takes them along first.
+    void holdHandOns(bool held);
 
 private:
     // What a written command tells of itself (command::CommandWriter).
@@ -159,11 +174,26 @@ private:
     // The live command handed on with the number.
     command::TCommand handedOn(int number) const;
     bool fits(const command::Command &command) const;
+    // Fits, and its sequence is not waiting for the low mark; marks the
+    // high mark reached, and starts and ends the batches.
+    bool mayHandOn(const command::Command &command);
+    // The line is of the sequence that waits for the low mark.
+    bool waitsForLowMark(const command::Command &command) const;
+    // A line of the sequence that last reached the high mark.
+    bool ofRefillSequence(const command::Command &command) const;
+    void beginBatch();
+    void endBatch();
+    // Once a turn while a batch gathers: turns that bring no line end it.
+    void checkBatch();
     // A line waits here that the owner lets go now.
     bool hasPendingToGo() const;
     void write(const command::TCommand &command);
     void sendPending();
     void postSendPending();
+    // As postSendPending, unless the first line that may go waits for the
+    // low mark, which room alone does not change.
+    void postSendPendingIfRoom();
+    bool waitsForRoom() const;
     bool removeSent(const command::TCommand &command);
     // Drops the commands that match (every one with everything).
     void removeWhere(bool alsoSent, bool everything, const std::function<bool(const command::Command &)> &matches);
@@ -234,6 +264,18 @@ private:
     QSet<int> m_inFlightAtError;
     bool m_sendPosted = false;
     QList<StoppedRun> m_stoppedRuns;
+    // The high mark was reached by lines of this hold (or of none): its
+    // lines wait for the low mark.
+    bool m_refillWait = false;
+    bool m_refillHasHold = false;
+    QPointer<const BoardHold> m_refillHold;
+    // A batch gathers: the lines it handed on, and as many at the last check.
+    bool m_batching = false;
+    int m_batchLines = 0;
+    int m_batchChecked = 0;
+    int m_batchIdleTurns = 0;
+    // The most lines gathered before they go on to the link.
+    static constexpr int maxBatchLines = 256;
 };
 
 } // namespace controller

@@ -236,6 +236,12 @@ void Command::markSent()
         m_context->commandSent(*this);
 }
 
+void Command::markHandedOn()
+{
+    if (m_context)
+        m_context->commandHandedOn(*this);
+}
+
 void Command::markWithdrawn()
 {
     if (m_withdrawn || isOk() || isError())

@@ -118,6 +118,9 @@ public:
 
     // Called by the send queue right after writing the command; only the first call counts.
     void markSent();
+    // Called by the send queue when the command, having waited its turn
+    // there, was just handed on: its context may give the next.
+    void markHandedOn();
     // The send queue let the command go without its answer (taken back,
     // forgotten by the board, refused at its turn): nobody waits for it.
     bool isWithdrawn() const { return m_withdrawn; }

@@ -65,8 +65,10 @@ protected:
     // connection of the command's own (a run writes thousands of lines a
     // second): the command was written (after its sent), answered (its
     // completing line, after its receivedResponse), and let go by its last
-    // holder (after its done, the command being deleted).
+    // holder (after its done, the command being deleted); and a command
+    // that waited in the send queue was handed on from there.
     virtual void commandSent(Command &command) { Q_UNUSED(command) }
+    virtual void commandHandedOn(Command &command) { Q_UNUSED(command) }
     virtual void commandAnswered(Command &command) { Q_UNUSED(command) }
     virtual void commandReleased(Command &command) { Q_UNUSED(command) }
 

@@ -156,6 +156,7 @@ void Connection::flushHandOns()
     LinkFlow *flow = m_flow;
     QVector<HandedOn> lines;
     lines.swap(m_handOns);
+    ++m_handOnPosts;
     postToObject(m_flow, [flow, lines = std::move(lines)]() {
         for (const HandedOn &line : lines)
             flow->enqueue(line.bytes, line.number);
@@ -384,9 +385,20 @@ void Connection::handOn(const QByteArray &line, int number)
     }
     // Gathered through this thread's turn and handed to the link together:
     // a run hands on thousands of lines a second.
-    if (m_handOns.isEmpty())
-        postToObject(this, [this]() { flushHandOns(); });
+    if (m_handOns.isEmpty() && !m_handOnsHeld) {
+        postToObject(this, [this]() {
+            if (!m_handOnsHeld)
+                flushHandOns();
+        });
+    }
     m_handOns.append({QByteArray(line.constData(), line.size()), number});
+}
+
+void Connection::holdHandOns(bool held)
+{
+    m_handOnsHeld = held;
+    if (!held)
+        flushHandOns();
 }
 
 void Connection::writeByte(int byte)

@@ -72,6 +72,13 @@ public:
     // linesWithdrawn, linesInFlightAtError, linesForgotten,
     // forgottenLinesSettled, withdrawLines, resumeLines).
     void handOn(const QByteArray &line, int number);
+    // While held, the lines handed on gather here and go to the link
+    // together when it is released (one wake-up of the link's thread for a
+    // batch); anything else posted to the link takes them along first, so
+    // that nothing passes them.
+    void holdHandOns(bool held);
+    // How many times lines handed on were posted to the link.
+    int handOnPosts() const { return m_handOnPosts; }
     // Bytes written here go out after those already written, never ahead of
     // them, but ahead of the lines the flow still holds back. After a byte
     // that stops the machine (realtime::stopsMotion) the flow writes no line
@@ -212,6 +219,8 @@ private:
         int number = -1;
     };
     QVector<HandedOn> m_handOns;
+    bool m_handOnsHeld = false;
+    int m_handOnPosts = 0;
     int m_deliveryIntervalMs = defaultDeliveryIntervalMs;
     int m_deliveries = 0;
     // Touched on the link's thread only: the calls for this thread not yet

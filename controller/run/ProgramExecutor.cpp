@@ -179,13 +179,29 @@ void ProgramExecutor::doSendNext()
     // Several lines a step while the queue takes them at once: a step is a
     // posted call, and a posted call for each line of a fast run costs more
     // than the line itself. A later step follows every step that sent.
+    // A dropped line (a comment) counts as a line of the step: a program
+    // with many of them still hands on whole batches of lines at once.
     bool sentAny = false;
     for (int i = 0; i < linesPerStep && canSendNext(); ++i) {
-        if (!sendOne())
+        m_lineDropped = false;
+        if (sendOne()) {
+            sentAny = true;
+            continue;
+        }
+        if (!m_lineDropped)
             break;
         sentAny = true;
     }
+    m_lineDropped = false;
     if (sentAny)
+        postNextStep();
+}
+
+void ProgramExecutor::lineDropped()
+{
+    if (m_busy)
+        m_lineDropped = true;
+    else
         postNextStep();
 }
 
@@ -341,8 +357,17 @@ void ProgramExecutor::commandReleased(controller::command::Command &command)
 {
     if (command.contextFlags() & Announced)
         emit lineReleased(command);
-    if (command.contextFlags() & Watched)
+    // While a line of this run waits in the queue a step makes nothing: the
+    // next step comes when that line is handed on (commandHandedOn).
+    if ((command.contextFlags() & Watched) && !(m_sendQueue && m_sendQueue->pendingCount(this) > 0))
         postNextStep();
+}
+
+void ProgramExecutor::commandHandedOn(controller::command::Command &command)
+{
+    Q_UNUSED(command)
+    // The queue has room again: the lines of a batch follow.
+    postNextStep();
 }
 
 void ProgramExecutor::checkProgramEnd(const TCommand &command)

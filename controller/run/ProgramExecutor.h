@@ -98,9 +98,13 @@ protected:
     void commandSent(controller::command::Command &command) override;
     void commandAnswered(controller::command::Command &command) override;
     void commandReleased(controller::command::Command &command) override;
+    void commandHandedOn(controller::command::Command &command) override;
     virtual void onContextEmpty();
     // The next command to send, or null when there is nothing (more) now.
     virtual controller::command::TCommand nextCommand() = 0;
+    // From nextCommand: the line it took made no command (dropped by a
+    // transformer or the preprocessor); the step goes on with the next.
+    void lineDropped();
     virtual void setControllerContext(ControllerExecutionContext *context);
     void doAbort(bool immediate) override;
     virtual bool canSendNext() const;
@@ -125,6 +129,7 @@ private:
     // The most lines one step sends.
     static constexpr int linesPerStep = 32;
     bool m_stepPosted = false;
+    bool m_lineDropped = false;
     void failRefused(const controller::command::TCommand &command, const QString &refusal);
     // An error answer to a command it watches fails the run.
     void failOnError(const controller::command::TCommand &command);

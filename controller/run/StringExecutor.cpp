@@ -49,8 +49,8 @@ TCommand StringExecutor::nextCommand()
         return {};
     const QString text = LinePipeline::finish(transformLine(*line));
     if (text.isEmpty()) {
-        // Dropped by a transformer or the preprocessor: the next line on a later turn.
-        postNextStep();
+        // Dropped by a transformer or the preprocessor: the step goes on.
+        lineDropped();
         return {};
     }
     return SharedPtrDelayedDelete::create<Command>(text, sharedFromThis());
