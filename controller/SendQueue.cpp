@@ -370,7 +370,8 @@ void SendQueue::writtenReleased(Command &command)
     const int number = it.value();
     m_handedOn.remove(number);
     m_handOnNumbers.erase(it);
-    if (command.isSent() || m_goneLines.size() >= maxGoneLines)
+    const bool withdrawn = m_withdrawnLive.remove(number);
+    if (withdrawn || command.isSent() || m_goneLines.size() >= maxGoneLines)
         return;
     QVariantMap properties = CommandProgress::trackedProperties(command);
     if (!properties.isEmpty())
@@ -697,6 +698,8 @@ void SendQueue::takeWithdrawn(const QVector<int> &numbers)
     QSet<int> unsent;
     for (int number : numbers) {
         m_goneLines.remove(number);
+        if (m_handedOn.contains(number))
+            m_withdrawnLive.insert(number);
         if (m_withdrawing.remove(number))
             unsent.insert(number);
     }

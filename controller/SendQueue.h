@@ -137,6 +137,8 @@ public:
     // The board forgot these written lines (see above).
     void takeForgotten(const QVector<int> &numbers);
     CommandProgress *progress() const { return m_progress; }
+    // Lines let go of whose word from the link is still awaited.
+    int goneLineCount() const { return m_goneLines.size(); }
     // Oldest first.
     const QList<command::TCommand> &sentCommands() const { return m_sent; }
     const QList<command::TCommand> &pendingCommands() const { return m_pending; }
@@ -249,6 +251,9 @@ private:
     };
     static constexpr int maxGoneLines = 4096;
     QHash<int, GoneLine> m_goneLines;
+    // Lines the link said it dropped while their commands still live: no
+    // word of theirs is to come, so nothing is kept of them when they go.
+    QSet<int> m_withdrawnLive;
     // The bytes of lines the board answered, in buckets of 100 ms over the
     // last two seconds; the newest bucket is the one of m_rateBucket.
     static constexpr int rateBucketMs = 100;

@@ -64,6 +64,7 @@ private slots:
     void runLineSelectsAndDropsOlderEntries();
     void runLinesThroughTheQueue();
     void runLinesNameLinesLetGoBeforeTheirWrite();
+    void linesTheLinkDroppedLeaveNothingKept();
     void untrackedCommands();
     void commandProperties();
 };
@@ -220,6 +221,28 @@ void TestResponseDispatch::runLinesNameLinesLetGoBeforeTheirWrite()
     rig.settle();
     QVERIFY(rig.deliver(taggedReply("run", tagB)));
     QCOMPARE(rig.queue.activeCommand().value("program_meta").toString(), QString("line 2"));
+}
+
+// Lines handed on ahead that the link drops at a stop, and says so before
+// the host lets their commands go: no word of theirs is to come, and the
+// queue keeps nothing of them (stops after stops would fill what it keeps
+// for the lines whose word is still on its way).
+void TestResponseDispatch::linesTheLinkDroppedLeaveNothingKept()
+{
+    testsupport::QueueRig rig;
+    QList<TCommand> commands;
+    for (int i = 0; i < 40; ++i) {
+        commands << tracked(QStringLiteral("G1X%1Y%1").arg(i), i);
+        QVERIFY(rig.queue.send(commands.last()));
+    }
+    rig.settle();
+    QVERIFY(rig.written.size() < commands.size()); // the rest wait on the link
+    rig.queue.removeCommands(true);
+    rig.settle();
+    commands.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rig.settle();
+    QCOMPARE(rig.queue.goneLineCount(), 0);
 }
 
 void TestResponseDispatch::untrackedCommands()
