@@ -1,4 +1,5 @@
-// The main window as the operator has it, against the fake board (in a thread
+// The main window as the operator has it (the program's GL format, samples
+// included), against the fake board (in a thread
 // of its own, answering every line at once) over TCP loopback: a program is
 // opened through the window (program data, table and 3D toolpath), the
 // window is exposed with the toolpath drawn and the view settled on the
@@ -784,6 +785,10 @@ int main(int argc, char **argv)
     // BENCH_GL_WIDGET=QOpenGLWidget: the view's other back end.
     if (qgetenv("BENCH_GL_WIDGET") == "QOpenGLWidget")
         settings->useDeprecatedGLWidget.setValue(false);
+
+    // The window format the program sets at start (its samples make every
+    // frame of the view dearer on a software renderer).
+    setDefaultGLFormat(settings->vsyncEnabled() ? 1 : 0);
 
     frmMain window;
     window.resize(1280, 1000);

@@ -88,5 +88,21 @@ class GLWidget : public BaseGLWidget<QGLWidget>
 {
     Q_OBJECT
 public:
-    explicit GLWidget(QWidget *parent = nullptr) : BaseGLWidget<QGLWidget>(parent, nullptr, Qt::WindowFlags()) {}
+    explicit GLWidget(QWidget *parent = nullptr)
+        : BaseGLWidget<QGLWidget>(windowFormat(), parent, nullptr, Qt::WindowFlags())
+    {
+    }
+
+    // The default format without its samples. The renderer draws the scene
+    // with the default format's samples into a target of its own and puts
+    // the resolved picture into the window; a window with samples would only
+    // make every frame resolve them again, the frames that change a text
+    // alone (several a second while a program streams) included, and on a
+    // software renderer that is most of such a frame's cost.
+    static QGLFormat windowFormat()
+    {
+        QGLFormat format = QGLFormat::defaultFormat();
+        format.setSampleBuffers(false);
+        return format;
+    }
 };

@@ -358,10 +358,13 @@ bool Renderer::drawScene()
     }
     // The window's own framebuffer (QGLWidget), whose back buffer is not
     // read back the same way on every driver: the scene is drawn into a
-    // framebuffer object of the window's size and samples, resolved into
+    // framebuffer object of the window's size and of the samples the
+    // default format asks for (the window may have fewer), resolved into
     // the texture, and the texture drawn into the window, as a text frame
     // draws it.
-    if (!keepTargetsFor(size, context->format().samples())) {
+    const QGLFormat asked = QGLFormat::defaultFormat();
+    const int samples = std::max(context->format().samples(), asked.sampleBuffers() ? asked.samples() : 0);
+    if (!keepTargetsFor(size, samples)) {
         QOpenGLFramebufferObject::bindDefault();
         dropAfterFailure();
         glPass();

@@ -58,8 +58,10 @@ class QPainter;
 // widget draws into a framebuffer object of its own (QOpenGLWidget) its
 // frame is copied into the texture; on a window's own framebuffer
 // (QGLWidget) the scene is drawn into a framebuffer object of the window's
-// size and samples, resolved into the texture, and the texture drawn into
-// the window, so that a scene frame and a text frame give the same picture.
+// size and of the samples the default format asks for (the view's window
+// itself has none, see GLWidget), resolved into the texture, and the
+// texture drawn into the window, so that a scene frame and a text frame
+// give the same picture.
 // Where the driver cannot keep a frame, every frame draws the scene, and
 // one that only a text asked for still leaves the detail alone.
 //

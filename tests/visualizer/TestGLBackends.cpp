@@ -111,6 +111,8 @@ private slots:
 
     void drawsTheSameScene_data();
     void drawsTheSameScene();
+    void sceneKeepsTheFormatsSamples_data();
+    void sceneKeepsTheFormatsSamples();
     void brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn_data();
     void brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn();
     void streamingFramesGoInTheGapsAfterReports_data();
@@ -190,6 +192,65 @@ void TestGLBackends::drawsTheSameScene()
     }
     QVERIFY(dashPixels > 20);
     QVERIFY(gapPixels > 20);
+}
+
+void TestGLBackends::sceneKeepsTheFormatsSamples_data()
+{
+    QTest::addColumn<bool>("deprecated");
+    QTest::addColumn<bool>("multisampled");
+    QTest::newRow("QGLWidget") << true << true;
+    QTest::newRow("QOpenGLWidget") << false << true;
+    QTest::newRow("QGLWidget, no antialiasing") << true << false;
+}
+
+// The window of the default back end has no samples of its own (a text frame
+// would resolve them again), yet the scene keeps the default format's 8: the
+// edges of a slanted line are blended, in scene and text frames alike.
+void TestGLBackends::sceneKeepsTheFormatsSamples()
+{
+    QFETCH(bool, deprecated);
+    QFETCH(bool, multisampled);
+    OverlaidView shown(deprecated);
+    shown.view.renderer->setAntialiasing(multisampled);
+    shown.view.renderer->setMultisampling(multisampled);
+    shown.scene.setLineWidth(1);
+    shown.scene.setGenerator([](Vertexes &v) {
+        v.lines.clear();
+        addLine(v.lines, Vector3D(-40, -25, 0), Vector3D(40, 15, 0), Qt::red, DATA_TYPE_LINE);
+    });
+    QVERIFY(shown.show());
+    if (deprecated)
+        QVERIFY(!static_cast<QGLWidget *>(shown.view.widget)->format().sampleBuffers());
+
+    const auto blendedPixels = [](const QImage &image) {
+        int blended = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                // Between the background and red: some of the pixel's samples covered.
+                if (qRed(pixel) > kBackground.red() + 24 && qRed(pixel) < 255 - 24 && qBlue(pixel) < kBackground.blue())
+                    ++blended;
+            }
+        }
+        return blended;
+    };
+    ticks(shown.view, 3);
+    const QImage scene = shown.view.frame().convertToFormat(QImage::Format_RGB32);
+    shown.view.save(scene, QStringLiteral("samples-%1").arg(QLatin1String(QTest::currentDataTag())));
+    QVERIFY(shown.view.renderer->isSceneKept());
+    const int blended = blendedPixels(scene);
+    if (multisampled)
+        QVERIFY2(blended > 40, qPrintable(QStringLiteral("%1 blended pixels").arg(blended)));
+    else
+        QCOMPARE(blended, 0);
+
+    // A text frame puts back the same resolved picture.
+    shown.overlay.setBufferLine(QStringLiteral("Buffer: 1 / 2 / 3"));
+    const int textFrames = shown.view.renderer->frameStatistics().textFrames;
+    ticks(shown.view, 3);
+    QCOMPARE(shown.view.renderer->frameStatistics().textFrames, textFrames + 1);
+    const QImage text = shown.view.frame().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(blendedPixels(text), blended);
 }
 
 void TestGLBackends::brokenShaderIsReportedAndOnlyTheBackgroundIsDrawn_data()
