@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QThread>
 
+#include <algorithm>
 #include <utility>
 
 namespace controller {
@@ -85,6 +86,10 @@ void BoardHold::whenOnTop(QObject *guard, std::function<void()> function)
 
 void BoardHold::addLine(command::Command *command)
 {
+    if (m_lines.size() >= m_pruneAt) {
+        dropFinishedLines();
+        m_pruneAt = std::max(minPruneLines, 2 * m_lines.size());
+    }
     m_lines.append(command);
     // Until the hold is to end with its lines, their answers change
     // nothing: a run's lines cost no connection of their own.
@@ -135,11 +140,7 @@ void BoardHold::checkDone()
 {
     if (!m_releaseWhenDone || m_released)
         return;
-    for (int i = m_lines.size() - 1; i >= 0; --i) {
-        const command::Command *line = m_lines.at(i).data();
-        if (!line || line->isOk() || line->isError() || line->isWithdrawn())
-            m_lines.removeAt(i);
-    }
+    dropFinishedLines();
     if (!m_lines.isEmpty()) {
         watchIdle();
         return;
@@ -156,6 +157,14 @@ void BoardHold::checkDone()
         return;
     }
     release();
+}
+
+void BoardHold::dropFinishedLines()
+{
+    const auto finished = [](const QPointer<command::Command> &line) {
+        return !line || line->isOk() || line->isError() || line->isWithdrawn();
+    };
+    m_lines.erase(std::remove_if(m_lines.begin(), m_lines.end(), finished), m_lines.end());
 }
 
 void BoardHold::watchIdle()

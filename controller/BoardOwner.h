@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 #include <functional>
 
@@ -86,6 +87,8 @@ private:
     // Checks the end again on each answer, withdrawal and end of the line.
     void followLine(command::Command *command);
     void checkDone();
+    // Drops the lines that wait for nothing any more.
+    void dropFinishedLines();
     // Follows the board's idle time while a line of it waits for its answer.
     void watchIdle();
     void onIdleTimeout();
@@ -101,7 +104,12 @@ private:
         std::function<void()> function;
     };
     QList<Waiter> m_onTop;
-    QList<QPointer<command::Command>> m_lines;
+    // The lines that may still be waiting for their answer. A run's hold
+    // takes every line of the run: those already finished are dropped as it
+    // grows, so a long run keeps only its lines in flight.
+    QVector<QPointer<command::Command>> m_lines;
+    int m_pruneAt = minPruneLines;
+    static constexpr int minPruneLines = 64;
     bool m_releaseWhenDone = false;
     std::function<void()> m_stop;
     QTimer *m_idleTimer = nullptr;

@@ -5,12 +5,39 @@
 #include <QDebug>
 #include <QLoggingCategory>
 
+#include <vector>
+
 namespace controller {
 
 namespace {
 // Three messages for every line a run streams: formatted only when a debug
 // message is kept (the program's log drops them unless asked for).
 Q_LOGGING_CATEGORY(lcCommandRun, "qcnc.cmd_run")
+
+// The key of a property name. A run's commands all carry the same few names,
+// and each of its lines has its properties taken: each name is decoded once,
+// and every map shares the decoded key.
+QString propertyKey(const QByteArray &name)
+{
+    struct Known
+    {
+        QByteArray name;
+        QString key;
+    };
+    // A few names are all a run ever uses; past that decoding goes on
+    // without keeping, so odd names cannot grow the list.
+    static constexpr int maxKnown = 16;
+    thread_local std::vector<Known> known;
+    for (const Known &k : known) {
+        if (k.name == name)
+            return k.key;
+    }
+    const int end = name.indexOf('\0');
+    QString key = QString::fromUtf8(end < 0 ? name : name.left(end));
+    if (int(known.size()) < maxKnown)
+        known.push_back({name, key});
+    return key;
+}
 } // namespace
 
 CommandProgress::CommandProgress(QObject *parent)
@@ -23,8 +50,7 @@ QVariantMap CommandProgress::commandProperties(const command::Command &command)
     QVariantMap properties;
     const QList<QByteArray> names = command.dynamicPropertyNames();
     for (const QByteArray &name : names) {
-        const int end = name.indexOf('\0');
-        const QString key = QString::fromUtf8(end < 0 ? name : name.left(end));
+        const QString key = propertyKey(name);
         if (key.isEmpty())
             continue;
         properties.insert(key, command.property(name.constData()));
@@ -49,9 +75,9 @@ void CommandProgress::addSentProperties(QVariantMap properties, int number, cons
 {
     if (properties.isEmpty())
         return;
-    m_entries.append({number, std::move(properties)});
-    if (m_entries.size() > maxEntries)
-        m_entries.removeFirst();
+    m_entries.push_back({number, std::move(properties)});
+    if (int(m_entries.size()) > maxEntries)
+        m_entries.pop_front();
     qCDebug(lcCommandRun) << "[cmd_run]" << "addSentCommand" << number << text << m_entries.size();
 }
 
@@ -67,11 +93,11 @@ bool CommandProgress::handleRunLine(const QString &line, int number)
 
 void CommandProgress::setActiveCommand(int number)
 {
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).number != number)
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->number != number)
             continue;
-        m_active = m_entries.at(i).properties;
-        m_entries.erase(m_entries.begin(), m_entries.begin() + i + 1);
+        m_active = std::move(it->properties);
+        m_entries.erase(m_entries.begin(), it + 1);
         qCDebug(lcCommandRun) << "[cmd_run]" << "active command changed" << number << m_active << m_entries.size();
         emit commandChanged();
         return;

@@ -2,9 +2,10 @@
 
 #include "controller/command/Command.h"
 
-#include <QList>
 #include <QObject>
 #include <QVariantMap>
+
+#include <deque>
 
 namespace controller {
 
@@ -42,7 +43,7 @@ public:
     static QVariantMap commandProperties(const command::Command &command);
 
     const QVariantMap &activeCommand() const { return m_active; }
-    int entryCount() const { return m_entries.size(); }
+    int entryCount() const { return int(m_entries.size()); }
 
 signals:
     void commandChanged();
@@ -53,7 +54,8 @@ private:
         int number;
         QVariantMap properties;
     };
-    QList<Entry> m_entries;
+    // One entry per line a run streams: held by value, not one block each.
+    std::deque<Entry> m_entries;
     QVariantMap m_active;
 };
 

@@ -91,9 +91,10 @@ void ExecutionIndexesControl::Impl::outliveExecutor()
 
 void ExecutionIndexesControl::Impl::label(const TCommand &command, int line)
 {
-    ProgramCommand meta(command.data());
+    ProgramCommand meta;
     meta.setExecutorId(id);
     meta.setLineIndex(line);
+    meta.save(command.data());
 }
 
 void ExecutionIndexesControl::Impl::onCommand(const TCommand &command)
@@ -110,7 +111,7 @@ int ExecutionIndexesControl::Impl::lineOf(const Command &command) const
     // The run's own lines, labelled when they were made.
     if (command.context().data() != executor)
         return -1;
-    const ProgramCommand meta(const_cast<Command *>(&command));
+    const ProgramCommand meta(&command);
     return meta.executorId() == id ? meta.lineIndex() : -1;
 }
 

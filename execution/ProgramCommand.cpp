@@ -6,8 +6,7 @@ namespace {
 const int registered = qRegisterMetaType<ProgramCommand>("ProgramCommand");
 }
 
-ProgramCommand::ProgramCommand(QObject *command)
-    : m_command(command)
+ProgramCommand::ProgramCommand(const QObject *command)
 {
     Q_UNUSED(registered)
     if (command)
@@ -16,29 +15,24 @@ ProgramCommand::ProgramCommand(QObject *command)
 
 ProgramCommand::ProgramCommand(const QVariantMap &properties)
 {
-    const auto it = properties.constFind(QLatin1String(propertyName));
+    // Read at each "run" report: the key is made once, not at each lookup.
+    static const QString key = QString::fromLatin1(propertyName);
+    const auto it = properties.constFind(key);
     if (it != properties.constEnd())
         copyFrom(*it);
 }
 
 void ProgramCommand::copyFrom(const QVariant &value)
 {
-    if (!value.isValid() || !value.canConvert<ProgramCommand>())
+    if (value.userType() != qMetaTypeId<ProgramCommand>())
         return;
     const ProgramCommand stored = value.value<ProgramCommand>();
-    m_command = stored.m_command;
     m_executorId = stored.m_executorId;
     m_lineIndex = stored.m_lineIndex;
 }
 
-void ProgramCommand::setLineIndex(int index)
+void ProgramCommand::save(QObject *command) const
 {
-    m_lineIndex = index;
-    save();
-}
-
-void ProgramCommand::save() const
-{
-    if (QObject *command = m_command.data())
+    if (command)
         command->setProperty(propertyName, QVariant::fromValue(*this));
 }

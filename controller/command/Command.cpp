@@ -61,10 +61,13 @@ Command::Encoded Command::encodeText(const QString &text)
 {
     Encoded result;
     const QString upper = text.toUpper();
+    // Every line of a run comes through here: the text is the upper-cased
+    // one itself unless a character goes, and only then is a copy made.
     QString clean;
-    clean.reserve(upper.size());
+    bool dropped = false;
     enum { None, Paren, ToEnd } comment = None;
-    for (const QChar c : upper) {
+    for (int i = 0; i < upper.size(); ++i) {
+        const QChar c = upper.at(i);
         const CharKind kind = kindOf(c);
         if (kind == CharKind::LineEnd) {
             result.refusal = tr("Command \"%1\" refused: it holds a line end, which would split it into two lines.")
@@ -72,8 +75,15 @@ Command::Encoded Command::encodeText(const QString &text)
             break;
         }
         if (kind != CharKind::Plain) {
-            if (comment != None)
-                continue; // dropped from the comment, which the firmware ignores anyway
+            if (comment != None) {
+                // dropped from the comment, which the firmware ignores anyway
+                if (!dropped) {
+                    dropped = true;
+                    clean = upper.left(i);
+                    clean.reserve(upper.size());
+                }
+                continue;
+            }
             if (c == QChar(unwritableNumberMark)) {
                 // A number the program could not write: the line goes whole or not at all.
                 result.refusal = tr("Command \"%1\" refused: a number of it is not finite or is beyond what the "
@@ -96,12 +106,15 @@ Command::Encoded Command::encodeText(const QString &text)
             comment = None;
         else if (comment == None && c == QLatin1Char(';'))
             comment = ToEnd;
-        clean.append(c);
+        if (dropped)
+            clean.append(c);
     }
     if (!result.refusal.isEmpty()) {
         result.text = upper;
         return result;
     }
+    if (!dropped)
+        clean = upper;
     // A configuration write goes out only with a value of the setting's type.
     if (const auto write = config::parseSettingLine(clean, config::SettingValue::MayBeEmpty)) {
         const QString problem = write->key >= 0 ? config::valueError(write->key, write->value)
@@ -112,9 +125,14 @@ Command::Encoded Command::encodeText(const QString &text)
             return result;
         }
     }
-    result.text = clean;
-    result.data = clean.toLatin1();
-    result.data.append('\r');
+    // Plain characters only, all of them ASCII: the line and its end in one
+    // block.
+    result.data = QByteArray(clean.size() + 1, Qt::Uninitialized);
+    char *out = result.data.data();
+    for (const QChar c : qAsConst(clean))
+        *out++ = char(c.unicode());
+    *out = '\r';
+    result.text = std::move(clean);
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace controller;
@@ -67,6 +68,7 @@ private slots:
     void innerHoldsEndFirst();
     void actingIsNotInANestedEventLoop();
     void releaseWhenDoneWaitsForTheLinesAndTheHoldsWithin();
+    void longHoldStillWaitsForItsLinesInFlight();
     void lineLeftUnansweredWhileIdleEndsTheHold();
     void withdrawnLineOfAHoldFreesTheBoard_data();
     void withdrawnLineOfAHoldFreesTheBoard();
@@ -336,6 +338,48 @@ void TestBoardOwner::releaseWhenDoneWaitsForTheLinesAndTheHoldsWithin()
     f.answerAll();
     testsupport::drainPostedEvents();
     QVERIFY(head.isNull() || head->isReleased());
+    QVERIFY(!f.owner.isHeld());
+}
+
+// A hold that took many lines, most of them long answered, forgets those
+// as it goes and still ends only after the last of its lines in flight,
+// however many came after them.
+void TestBoardOwner::longHoldStillWaitsForItsLinesInFlight()
+{
+    Fixture f;
+    f.rig.windowOnly();
+    QPointer<BoardHold> run = f.owner.take(QStringLiteral("a long run"));
+    QList<TCommand> lines;
+    const auto send = [&](int count) {
+        BoardOwner::Acting acting(run);
+        for (int i = 0; i < count; ++i)
+            lines << f.send(QStringLiteral("G1 X%1").arg(lines.size()));
+    };
+    send(60);
+    f.rig.settle();
+    for (int i = 0; i < 55; ++i)
+        QVERIFY(f.rig.answer());
+    send(200);
+    f.rig.settle();
+    // The board holds a few lines; the queue gives up the rest, the newest.
+    f.queue.removeCommands(false);
+    const auto waiting = [&lines]() {
+        return std::count_if(lines.cbegin(), lines.cend(), [](const TCommand &line) {
+            return line->responses().isEmpty() && !line->isWithdrawn();
+        });
+    };
+    const auto inFlight = waiting();
+    QVERIFY(inFlight > 0);
+    QVERIFY(lines.last()->isWithdrawn());
+    run->releaseWhenDone();
+    for (int i = 0; i < inFlight; ++i) {
+        testsupport::drainPostedEvents();
+        QVERIFY(run && !run->isReleased());
+        QVERIFY(f.rig.answer());
+    }
+    testsupport::drainPostedEvents();
+    QCOMPARE(waiting(), 0);
+    QVERIFY(run.isNull() || run->isReleased());
     QVERIFY(!f.owner.isHeld());
 }
 
