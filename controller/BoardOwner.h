@@ -42,6 +42,9 @@ public:
     // holds it instead.
     bool isOnTop() const;
     bool isReleased() const { return m_released; }
+    // How many of its lines it follows: those that may still wait for
+    // their answer, and those finished since it last looked.
+    int followedLineCount() const { return m_lines.size(); }
     // The context in which the sequence sends its own lines; every command
     // of it, or of a context it owns, belongs to the hold.
     const command::TCommandContext &context() const { return m_context; }

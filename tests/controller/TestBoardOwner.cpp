@@ -69,6 +69,7 @@ private slots:
     void actingIsNotInANestedEventLoop();
     void releaseWhenDoneWaitsForTheLinesAndTheHoldsWithin();
     void longHoldStillWaitsForItsLinesInFlight();
+    void longHoldFollowsOnlyItsRecentLines();
     void lineLeftUnansweredWhileIdleEndsTheHold();
     void withdrawnLineOfAHoldFreesTheBoard_data();
     void withdrawnLineOfAHoldFreesTheBoard();
@@ -381,6 +382,36 @@ void TestBoardOwner::longHoldStillWaitsForItsLinesInFlight()
     QCOMPARE(waiting(), 0);
     QVERIFY(run.isNull() || run->isReleased());
     QVERIFY(!f.owner.isHeld());
+}
+
+// A run of many thousand lines: its hold follows the lines that may still
+// wait and not every line the run ever sent, whether the commands are gone
+// or still held by someone.
+void TestBoardOwner::longHoldFollowsOnlyItsRecentLines()
+{
+    Fixture f;
+    f.rig.windowOnly();
+    QPointer<BoardHold> run = f.owner.take(QStringLiteral("a long run"));
+    QList<TCommand> kept;
+    int sent = 0;
+    for (int round = 0; round < 50; ++round) {
+        {
+            BoardOwner::Acting acting(run);
+            for (int i = 0; i < 100; ++i, ++sent) {
+                const TCommand line = f.send(QStringLiteral("G1 X%1").arg(sent));
+                if (round % 2 == 0)
+                    kept << line;
+            }
+        }
+        f.answerAll();
+        QVERIFY(run && !run->isReleased());
+        QVERIFY2(run->followedLineCount() <= 2 * 100 + 64,
+                 qPrintable(QStringLiteral("%1 lines followed after %2 sent").arg(run->followedLineCount()).arg(sent)));
+    }
+    QVERIFY(std::all_of(kept.cbegin(), kept.cend(), [](const TCommand &line) { return line->isOk(); }));
+    run->releaseWhenDone();
+    testsupport::drainPostedEvents();
+    QVERIFY(run.isNull() || run->isReleased());
 }
 
 // A head switch's setting that the board never answers while it stands
