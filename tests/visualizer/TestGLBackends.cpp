@@ -511,7 +511,6 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
     QVERIFY(view.renderer->frameStatistics().frames > same.frames + 1);
 }
 
-
 void TestGLBackends::runProgressDrawsTextFramesOnlyAsItShows_data()
 {
     backends();
