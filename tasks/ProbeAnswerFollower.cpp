@@ -25,7 +25,10 @@ ProbeAnswerFollower::ProbeAnswerFollower(controller::Controller *controller, Scr
 
 void ProbeAnswerFollower::onCommandSent(const TCommand &command)
 {
-    if (!command || !m_vars || !stripComments(command->text()).contains(QLatin1String("G38.2")))
+    // Every line written passes here: the probing word must be in the text
+    // before its comments are taken out to see whether it is a word.
+    const QLatin1String probing("G38.2");
+    if (!command || !m_vars || !command->text().contains(probing) || !stripComments(command->text()).contains(probing))
         return;
     // Probe and program runs read their own answers; a macro's probing,
     // like a console command's, sets "prb".

@@ -22,7 +22,10 @@ ProgramEndFollower::ProgramEndFollower(controller::Controller *controller, QObje
 
 void ProgramEndFollower::onCommandSent(const TCommand &command)
 {
-    if (!command || !ProgramExecutor::isProgramEnd(stripComments(command->text())))
+    // Every line written passes here: without an M it is no program end,
+    // and its comments need not be taken out to tell.
+    if (!command || !command->text().contains(QLatin1Char('M'))
+        || !ProgramExecutor::isProgramEnd(stripComments(command->text())))
         return;
     connect(command.data(), &Command::receivedResponse, this, [this](const TCommand &answered) {
         if (!answered->isOk() || answered->responsesText().contains(QLatin1String("[Pgm End]")))

@@ -24,7 +24,12 @@ void SpindleToolFollower::onCommandSent(const TCommand &command)
     ScriptVars *vars = m_vars;
     if (!command || !vars)
         return;
-    const QString text = stripComments(command->text());
+    // Every line written passes here: a line with neither a T nor an M
+    // selects and changes nothing, and its comments need not be taken out.
+    const QString &written = command->text();
+    if (!written.contains(QLatin1Char('T')) && !written.contains(QLatin1Char('M')))
+        return;
+    const QString text = stripComments(written);
     // The T word of a tool table line ("G10L1P1...T1") names an entry's
     // tool: it neither selects nor changes one.
     const std::pair<int, bool> tool = selectedToolNumber(text);

@@ -103,6 +103,10 @@ void ProgramExecutor::postNextStep()
 bool ProgramExecutor::isProgramEnd(const QString &commandText)
 {
     static const QRegularExpression end(QStringLiteral("\\b(M0*2|M30)\\b"));
+    // Asked of every line a run writes, twice: a line without an M word
+    // ends nothing, and needs no pattern (nor the match's own block).
+    if (!commandText.contains(QLatin1Char('M')))
+        return false;
     return end.match(commandText).hasMatch();
 }
 

@@ -31,6 +31,7 @@ private slots:
     void toolWordsAndChanges();
     void programEndEmptiesTheQueue_data();
     void programEndEmptiesTheQueue();
+    void probeAnswerGoesToTheScripts_data();
     void probeAnswerGoesToTheScripts();
     void parserStateIsAskedWhenDirty();
 
@@ -72,6 +73,16 @@ void TestCommandFollowers::toolWordsAndChanges_data()
     QTest::newRow("in a comment nothing") << QStringList{"G0 X1 (T5 M6)"} << 0 << 1 << 0;
     QTest::newRow("a tool table line names an entry") << QStringList{"G10 L1 P1 Z1 T7"} << 0 << 1 << 0;
     QTest::newRow("a refused change changes nothing") << QStringList{"M6 T6"} << 20 << 1 << 0;
+    // A line without a T or an M is passed over before its comments are
+    // taken out: the words that count are the same either way.
+    QTest::newRow("a line without either keeps the request") << QStringList{"T4", "G1 X1 F100"} << 0 << 1 << 4;
+    QTest::newRow("a T in a comment, a T word after it") << QStringList{"(T5) T3"} << 0 << 1 << 3;
+    QTest::newRow("M6 in a semicolon comment") << QStringList{"T4", "G0 X1 ; M6"} << 0 << 1 << 4;
+    QTest::newRow("M06 changes") << QStringList{"T4", "M06"} << 0 << 4 << 0;
+    QTest::newRow("M60 is no change") << QStringList{"T4", "M60"} << 0 << 1 << 4;
+    // The command's text is upper case, whatever was typed.
+    QTest::newRow("lower case words") << QStringList{"t3", "m6"} << 0 << 3 << 0;
+    QTest::newRow("a parameter is no tool number") << QStringList{"T#5"} << 0 << 1 << 0;
 }
 
 void TestCommandFollowers::toolWordsAndChanges()
@@ -97,6 +108,16 @@ void TestCommandFollowers::programEndEmptiesTheQueue_data()
     QTest::newRow("the board drops what follows") << "M30" << QStringList{"ok"} << true;
     QTest::newRow("the board says it ended the program") << "M30" << QStringList{"[Pgm End]", "ok"} << false;
     QTest::newRow("an end in a comment is none") << "G4P0 (M30)" << QStringList{"ok"} << false;
+    // A line without an M is passed over before its comments are taken out.
+    QTest::newRow("M2 ends") << "M2" << QStringList{"ok"} << true;
+    QTest::newRow("M02 ends") << "M02" << QStringList{"ok"} << true;
+    QTest::newRow("M20 is none") << "M20" << QStringList{"ok"} << false;
+    QTest::newRow("M300 is none") << "M300" << QStringList{"ok"} << false;
+    QTest::newRow("an end after a motion") << "G1 X1 F100 M30" << QStringList{"ok"} << true;
+    QTest::newRow("an end after a comment") << "(end) M30" << QStringList{"ok"} << true;
+    QTest::newRow("an end in a semicolon comment is none") << "G4P0 ; M30" << QStringList{"ok"} << false;
+    QTest::newRow("lower case ends") << "m30" << QStringList{"ok"} << true;
+    QTest::newRow("a line without an M") << "G4P0" << QStringList{"ok"} << false;
 }
 
 void TestCommandFollowers::programEndEmptiesTheQueue()
@@ -108,7 +129,7 @@ void TestCommandFollowers::programEndEmptiesTheQueue()
     ProgramEndFollower ends(c);
     ParserStateFollower parserState(c, &m_rig->executor, nullptr, &ends);
     QSignalSpy emptiedSpy(&ends, &ProgramEndFollower::queueEmptied);
-    m_rig->board.fake.setReply(QStringLiteral("^") + QRegularExpression::escape(line) + QStringLiteral("$"), reply);
+    m_rig->board.fake.setReply(QStringLiteral("(?i)^") + QRegularExpression::escape(line) + QStringLiteral("$"), reply);
     m_rig->board.fake.holdReplies(1, QStringLiteral("^G4P1$"));
     parserState.setDirty(false);
     const TCommand end = c->send(line);
@@ -124,13 +145,29 @@ void TestCommandFollowers::programEndEmptiesTheQueue()
     QVERIFY(ControllerBoard::waitFor([&]() { return c->queue()->sentCount() == 0; }));
 }
 
+void TestCommandFollowers::probeAnswerGoesToTheScripts_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("a probing line") << "G38.2 Z-10 F100" << true;
+    QTest::newRow("after a comment") << "(probe) G38.2 Z-10 F100" << true;
+    // The board's answer carries the report all the same: the line decides.
+    QTest::newRow("in a comment none") << "G0 Z1 (G38.2)" << false;
+    QTest::newRow("in a semicolon comment none") << "G0 Z1 ; G38.2" << false;
+    QTest::newRow("another probing none") << "G38.3 Z-10 F100" << false;
+    QTest::newRow("lower case") << "g38.2 z-10 f100" << true;
+}
+
 void TestCommandFollowers::probeAnswerGoesToTheScripts()
 {
+    QFETCH(QString, line);
+    QFETCH(bool, read);
     ProbeAnswerFollower follower(m_rig->board.controller.get(), &m_rig->vars);
-    m_rig->board.fake.setReply(QStringLiteral("^G38\\.2"), {"[PRB:1.000,2.000,-3.500:1]", "ok"});
-    QVERIFY(sendAnswered(QStringLiteral("G38.2 Z-10 F100")));
-    QCOMPARE(m_rig->vars.probeCoordinates()->x(), 1.0);
-    QCOMPARE(m_rig->vars.probeCoordinates()->z(), -3.5);
+    m_rig->board.fake.setReply(QStringLiteral("(?i)^") + QRegularExpression::escape(line) + QStringLiteral("$"),
+                               {"[PRB:1.000,2.000,-3.500:1]", "ok"});
+    QVERIFY(sendAnswered(line));
+    QCOMPARE(m_rig->vars.probeCoordinates()->x(), read ? 1.0 : 0.0);
+    QCOMPARE(m_rig->vars.probeCoordinates()->z(), read ? -3.5 : 0.0);
 }
 
 void TestCommandFollowers::parserStateIsAskedWhenDirty()
