@@ -17,6 +17,10 @@ Error CommandCategory::parse(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("(alarm|error):(\\d+)"),
                                             QRegularExpression::CaseInsensitiveOption);
+    // Every line the board sends is asked: both words end in a colon, and a
+    // line without one ("ok", "run") needs no pattern.
+    if (!text.contains(QLatin1Char(':')))
+        return Error();
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return Error();

@@ -144,11 +144,15 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     SendQueue *queue = sendQueue;
     QObject::connect(connection, &connection::Connection::received, controller,
                      [queue](const QString &line, const StatusReportPtr &, int number) { queue->lineRead(line, number); });
-    // Each line is handled in an event of its own.
-    QObject::connect(
-        connection, &connection::Connection::received, controller,
-        [this](const QString &line, const StatusReportPtr &report, int number) { dispatch(line, report, number); },
-        Qt::QueuedConnection);
+    // Each line is handled in an event of its own: a call posted with the
+    // line, its report and its number as they are (a queued signal would
+    // copy each of them into a block of its own, for every line a run gets).
+    QObject::connect(connection, &connection::Connection::received, controller,
+                     [this](const QString &line, const StatusReportPtr &report, int number) {
+                         QMetaObject::invokeMethod(
+                             controller, [this, line, report, number]() { dispatch(line, report, number); },
+                             Qt::QueuedConnection);
+                     });
     QObject::connect(coordinates, &CoordinateSystem::sendCommand, controller,
                      [this](const QString &text) { sendCommand(text, TCommandContext()); });
     QObject::connect(backgroundTasks.events(), &AttrEvents::changed, controller, &Controller::backgroundTasksChanged);

@@ -143,7 +143,7 @@ ISendQueue::RunStop SendQueue::runStop(const CommandContext *context) const
 
 int SendQueue::lineNumber(const Command *command) const
 {
-    return m_handOnNumbers.value(command, -1);
+    return command ? command->handOnNumber() : -1;
 }
 
 TCommand SendQueue::handedOn(int number) const
@@ -341,7 +341,7 @@ void SendQueue::write(const TCommand &command)
     const int number = m_nextHandOn;
     m_nextHandOn = m_nextHandOn == INT_MAX ? 0 : m_nextHandOn + 1;
     m_handedOn.insert(number, command.toWeakRef());
-    m_handOnNumbers.insert(c, number);
+    c->setHandOnNumber(number);
     // Sent once the link wrote it (takeWritten): until then it may still be
     // taken back, and the board knows nothing of it.
     emit handOn(c->data(), number);
@@ -364,12 +364,11 @@ void SendQueue::writtenTimedOut(const TCommand &timedOut)
 void SendQueue::writtenReleased(Command &command)
 {
     postSendPendingIfRoom();
-    const auto it = m_handOnNumbers.find(&command);
-    if (it == m_handOnNumbers.end())
+    const int number = command.handOnNumber();
+    if (number < 0)
         return;
-    const int number = it.value();
+    command.setHandOnNumber(-1);
     m_handedOn.remove(number);
-    m_handOnNumbers.erase(it);
     const bool withdrawn = m_withdrawnLive.remove(number);
     if (withdrawn || command.isSent() || m_goneLines.size() >= maxGoneLines)
         return;

@@ -236,10 +236,9 @@ private:
     // The wire bytes of the commands in m_sent.
     int m_sentBytes = 0;
     // The number of the next line handed on, and the lines handed on while
-    // their commands live.
+    // their commands live (each command keeps its own number).
     int m_nextHandOn = 0;
     QHash<int, QWeakPointer<command::Command>> m_handedOn;
-    QHash<const command::Command *, int> m_handOnNumbers;
     // Lines handed on whose commands were let go of before the link told
     // whether it wrote them: what the progress keeps of each, so that the
     // board's reports of the lines it starts still name them once the link's

@@ -24,7 +24,9 @@ ProgramExecutor::SPtr MacroBinder::bindExecutor(const QString &line)
     // A T word selects the tool in program order, whether the board gets
     // the line or macros run in its place: an M6 changes to it, on this line
     // or a later one.
-    const std::pair<int, bool> tool = selectedToolNumber(upper);
+    // Every line of a run passes here: most hold no T, and need no pattern.
+    const std::pair<int, bool> tool =
+        upper.contains(QLatin1Char('T')) ? selectedToolNumber(upper) : std::pair<int, bool>{0, false};
     if (tool.second) {
         if (ScriptVars *vars = ProgramExecutionContext::heldBy<ScriptVars>(m_context.data()))
             vars->setNewTool(tool.first);

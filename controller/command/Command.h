@@ -106,6 +106,11 @@ public:
         m_writerObject = object;
         m_writer = writer;
     }
+    // The number the writer handed the line on with, by which the link
+    // names it; -1 for none (not handed on, a byte command). The writer's
+    // own record, kept here so that finding it costs no lookup per line.
+    int handOnNumber() const { return m_handOnNumber; }
+    void setHandOnNumber(int number) { m_handOnNumber = number; }
 
     // Marks the command's context keeps on it, its own business (what it
     // follows of the command).
@@ -181,6 +186,7 @@ private:
     int m_contextFlags = 0;
     QPointer<QObject> m_writerObject;
     CommandWriter *m_writer = nullptr;
+    int m_handOnNumber = -1;
 };
 
 } // namespace controller::command

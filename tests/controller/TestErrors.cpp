@@ -58,6 +58,10 @@ void TestErrors::parseReplies_data()
     QTest::newRow("anywhere in the line") << QStringLiteral("x error:15\uFFFD003\uFFFD") << 15 << 0
                                           << "Jog target exceeds machine travel. Jog command has been ignored.";
     QTest::newRow("ok is no error") << "ok" << -1 << 0 << "";
+    // Lines without a colon are passed over before the pattern.
+    QTest::newRow("a tagged ok is no error") << QStringLiteral("ok\uFFFD003\uFFFD") << -1 << 0 << "";
+    QTest::newRow("a word without its colon") << "error 20" << -1 << 0 << "";
+    QTest::newRow("a status report is no error") << "<Idle|MPos:0.000,0.000,0.000|FS:0,0>" << -1 << 0 << "";
     QTest::newRow("no number") << "error:" << -1 << 0 << "";
     QTest::newRow("number too large reads 0") << "error:99999999999" << 0 << 0 << "";
     QTest::newRow("unknown alarm") << "ALARM:12" << 12 << 1 << "Unknown alarm code 12.";
