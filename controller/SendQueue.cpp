@@ -19,6 +19,18 @@ using command::CommandContext;
 using command::TCommand;
 using sequence_tag::wireLength;
 
+namespace {
+// A tagged line without its tag. Nearly every answer is a plain "ok": that
+// one is a shared text, not a copy of its own for every line.
+QString untagged(const QString &line)
+{
+    static const QString ok = QStringLiteral("ok");
+    if (line.size() == ok.size() + sequence_tag::length && line.startsWith(ok))
+        return ok;
+    return line.chopped(sequence_tag::length);
+}
+} // namespace
+
 SendQueue::SendQueue(CncStatus *status, QObject *parent)
     : QObject(parent)
     , Postable(this)
@@ -483,7 +495,7 @@ bool SendQueue::handleLinkLine(const QString &line, int number)
     // wrote; once this one is handled (its run has failed and taken its
     // lines back) they may go on, whoever the line belonged to.
     postResume(line, number);
-    return handleTagged(line.chopped(sequence_tag::length), number, handedOn(number));
+    return handleTagged(untagged(line), number, handedOn(number));
 }
 
 bool SendQueue::handleTagged(const QString &reply, int number, const TCommand &command)
@@ -528,7 +540,7 @@ void SendQueue::lineRead(const QString &line, int number)
     if (!command || !m_sent.contains(command))
         return;
     if (CommandContext *run = runOf(*command))
-        stopRun(command, line.chopped(sequence_tag::length), run);
+        stopRun(command, untagged(line), run);
 }
 
 CommandContext *SendQueue::runOf(const Command &command)

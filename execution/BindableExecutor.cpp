@@ -4,6 +4,18 @@
 #include "execution/RadiusCorrection.h"
 #include "program/GcodeLineLexer.h"
 
+namespace {
+// A line that is one parenthesised comment alone, as CAM output puts
+// between its passes: nothing of it is left once its comments are taken
+// out, and it needs no pattern to tell.
+bool isCommentAlone(const QString &line)
+{
+    const QStringRef text = QStringRef(&line).trimmed();
+    return text.size() >= 2 && text.front() == QLatin1Char('(') && text.back() == QLatin1Char(')')
+        && text.indexOf(QLatin1Char('('), 1) < 0;
+}
+} // namespace
+
 BindableExecutor::BindableExecutor(controller::command::TCommandContext owner)
     : StringExecutor(std::move(owner))
 {
@@ -42,6 +54,8 @@ bool BindableExecutor::canSendNext() const
 
 QString BindableExecutor::preprocessLine(const QString &line)
 {
+    if (isCommentAlone(line))
+        return QString();
     const QString text = stripComments(line);
     if (text.isEmpty())
         return QString();

@@ -271,7 +271,13 @@ void Command::markWithdrawn()
 
 void Command::addResponse(const QString &line)
 {
-    m_responses.append(line);
+    // Nearly every command gets a plain "ok" alone: its list is then a
+    // shared one, not a block of its own for every line.
+    static const QStringList okAlone{QStringLiteral("ok")};
+    if (m_responses.isEmpty() && line == okAlone.first())
+        m_responses = okAlone;
+    else
+        m_responses.append(line);
     onResponse();
     const TCommand command = self();
     emit receivedResponse(command);

@@ -59,11 +59,13 @@ Connection::Connection(QObject *parent, ThreadMode mode)
                 // thread keeping no reference to either. A line that finds
                 // another transport attached when it arrives was read on the
                 // old one: dropped.
-                QString copy = ownCopy(line);
-                StatusReportPtr report = parsedReport(copy);
-                toHostOf(m_linkGeneration, [this, copy = std::move(copy), report = std::move(report), number]() {
-                    deliver(copy, report, number);
-                });
+                ToHost item;
+                item.line = ownCopy(line);
+                item.report = parsedReport(item.line);
+                item.number = number;
+                item.checked = true;
+                item.generation = m_linkGeneration;
+                toHost(std::move(item));
             },
             Qt::DirectConnection);
         connect(
@@ -172,6 +174,13 @@ void Connection::setDeliveryInterval(int ms)
 
 void Connection::toHost(std::function<void()> call)
 {
+    ToHost item;
+    item.call = std::move(call);
+    toHost(std::move(item));
+}
+
+void Connection::toHost(ToHost item)
+{
     // On the link's thread: gathered, and handed over together. The first
     // call after a quiet spell goes at once, behind the link's present
     // work; those that follow within the interval wait for its end.
@@ -179,7 +188,7 @@ void Connection::toHost(std::function<void()> call)
     // and each call is worth its wake-up. With no line of the host's left
     // on the wire or waiting, nothing is streaming: a sender that waits for
     // each answer gets it at once, and what was gathered before it.
-    m_toHost.push_back(std::move(call));
+    m_toHost.push_back(std::move(item));
     const bool streaming = m_flow && (m_flow->bytesInFlight() > 0 || m_flow->waitingCount() > 0);
     if (m_deliveryArmed && (m_toHost.size() >= maxGathered || !streaming))
         deliverToHost();
@@ -204,21 +213,31 @@ void Connection::deliverToHost()
 {
     m_deliveryArmed = false;
     m_lastDeliveryMs = m_deliveryClock.elapsed();
-    std::vector<std::function<void()>> calls;
-    calls.swap(m_toHost);
-    postToObject(this, [this, calls = std::move(calls)]() {
+    std::vector<ToHost> items;
+    items.swap(m_toHost);
+    // The next batch is about as large: room for it at once, not grown a
+    // step at a time.
+    m_toHost.reserve(items.size());
+    postToObject(this, [this, items = std::move(items)]() {
         ++m_deliveries;
-        for (const std::function<void()> &call : calls)
-            call();
+        for (const ToHost &item : items) {
+            if (item.checked && item.generation != m_generation)
+                continue;
+            if (item.call)
+                item.call();
+            else
+                deliver(item.line, item.report, item.number);
+        }
     });
 }
 
 void Connection::toHostOf(quint64 generation, std::function<void()> call)
 {
-    toHost([this, generation, call = std::move(call)]() {
-        if (generation == m_generation)
-            call();
-    });
+    ToHost item;
+    item.call = std::move(call);
+    item.checked = true;
+    item.generation = generation;
+    toHost(std::move(item));
 }
 
 void Connection::attach(ConnectionImpl *transport)

@@ -189,8 +189,22 @@ private:
     void attach(ConnectionImpl *transport);
     // Runs the call on the link's thread (at once without one).
     void onLink(std::function<void()> call);
+    // What the link's thread hands over to this one, in order: a line read
+    // (nearly everything a run brings: carried as it is, with no call of
+    // its own to make and free) or a call. With checked set, it is void
+    // once another transport was attached after the one it came from.
+    struct ToHost
+    {
+        std::function<void()> call;
+        QString line;
+        StatusReportPtr report;
+        int number = -1;
+        bool checked = false;
+        quint64 generation = 0;
+    };
     // From the link's thread: runs the call on this object's thread.
     void toHost(std::function<void()> call);
+    void toHost(ToHost item);
     // On the link's thread: the calls gathered go to this thread.
     void deliverToHost();
     // The lines handed on in this thread's turn go to the link.
@@ -226,7 +240,7 @@ private:
     // Touched on the link's thread only: the calls for this thread not yet
     // handed over, and when the last went.
     QObject *m_deliveryContext = nullptr;
-    std::vector<std::function<void()>> m_toHost;
+    std::vector<ToHost> m_toHost;
     bool m_deliveryArmed = false;
     quint64 m_deliverySerial = 0;
     static constexpr size_t maxGathered = 64;

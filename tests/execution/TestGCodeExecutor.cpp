@@ -90,6 +90,18 @@ void TestGCodeExecutor::subprogramCalls_data()
     QTest::newRow("unknown subprogram sent as written") << "M98 P7" << QStringList{"G0 X0", "M98 P7"} + after
                                                         << QString();
     QTest::newRow("comment only line") << "(nothing to do)" << QStringList("G0 X0") + after << QString();
+    // A comment alone is passed over before its comments are taken out:
+    // what is left of the others is the same as before.
+    QTest::newRow("comment alone, padded") << " \t(pass 3: contour) " << QStringList("G0 X0") + after << QString();
+    QTest::newRow("comment alone, a semicolon inside") << "(a ; b)" << QStringList("G0 X0") + after << QString();
+    QTest::newRow("comment alone, a stray closing") << "(a) )" << QStringList("G0 X0") + after << QString();
+    QTest::newRow("two comments") << "(a)(b)" << QStringList("G0 X0") + after << QString();
+    QTest::newRow("a comment, then a line") << "(a) G1 X3" << QStringList{"G0 X0", "G1 X3"} + after << QString();
+    QTest::newRow("a nested comment, then a line") << "((a)) G1 X3" << QStringList{"G0 X0", "G1 X3"} + after
+                                                   << QString();
+    QTest::newRow("a line, then a comment") << "G1 X3 (a)" << QStringList{"G0 X0", "G1 X3"} + after << QString();
+    QTest::newRow("a line between comments") << "(a) G1 X3 (b)" << QStringList{"G0 X0", "G1 X3"} + after
+                                             << QString();
     QTest::newRow("tape delimiter") << " % " << QStringList("G0 X0") + after << QString();
     QTest::newRow("tape delimiter with a comment") << "% (part 7)" << QStringList("G0 X0") + after << QString();
     QTest::newRow("negative L") << "M98 P100 L-2" << QStringList("G0 X0") << bad;
