@@ -45,9 +45,36 @@ CommandProgress::CommandProgress(QObject *parent)
 {
 }
 
-QVariantMap CommandProgress::commandProperties(const command::Command &command)
+void CommandProgress::Properties::insert(const QString &key, const QVariant &value)
 {
-    QVariantMap properties;
+    if (m_key.isNull()) {
+        m_key = key;
+        m_value = value;
+    } else if (key == m_key) {
+        m_value = value;
+    } else {
+        m_more.insert(key, value);
+    }
+}
+
+QVariant CommandProgress::Properties::value(const QString &key) const
+{
+    if (key == m_key)
+        return m_value;
+    return m_more.value(key);
+}
+
+QVariantMap CommandProgress::Properties::toMap() const
+{
+    QVariantMap map = m_more;
+    if (!m_key.isNull())
+        map.insert(m_key, m_value);
+    return map;
+}
+
+CommandProgress::Properties CommandProgress::propertiesOf(const command::Command &command)
+{
+    Properties properties;
     const QList<QByteArray> names = command.dynamicPropertyNames();
     for (const QByteArray &name : names) {
         const QString key = propertyKey(name);
@@ -58,11 +85,25 @@ QVariantMap CommandProgress::commandProperties(const command::Command &command)
     return properties;
 }
 
-QVariantMap CommandProgress::trackedProperties(const command::Command &command)
+QVariantMap CommandProgress::commandProperties(const command::Command &command)
+{
+    return propertiesOf(command).toMap();
+}
+
+CommandProgress::Properties CommandProgress::trackedProperties(const command::Command &command)
 {
     if (command.text().startsWith(QLatin1Char('$')))
         return {};
-    return commandProperties(command);
+    return propertiesOf(command);
+}
+
+const QVariantMap &CommandProgress::activeCommand() const
+{
+    if (!m_activeMapMade) {
+        m_activeMap = m_active.toMap();
+        m_activeMapMade = true;
+    }
+    return m_activeMap;
 }
 
 void CommandProgress::addSentCommand(const command::TCommand &command, int number)
@@ -71,7 +112,7 @@ void CommandProgress::addSentCommand(const command::TCommand &command, int numbe
         addSentProperties(trackedProperties(*command), number, command->text());
 }
 
-void CommandProgress::addSentProperties(QVariantMap properties, int number, const QString &text)
+void CommandProgress::addSentProperties(Properties properties, int number, const QString &text)
 {
     if (properties.isEmpty())
         return;
@@ -97,12 +138,15 @@ void CommandProgress::setActiveCommand(int number)
         if (it->number != number)
             continue;
         m_active = std::move(it->properties);
+        m_activeMapMade = false;
         m_entries.erase(m_entries.begin(), it + 1);
-        qCDebug(lcCommandRun) << "[cmd_run]" << "active command changed" << number << m_active << m_entries.size();
+        qCDebug(lcCommandRun) << "[cmd_run]" << "active command changed" << number << m_active.toMap()
+                              << m_entries.size();
         emit commandChanged();
         return;
     }
-    qCDebug(lcCommandRun) << "[cmd_run]" << "active command not found" << number << m_active << m_entries.size();
+    qCDebug(lcCommandRun) << "[cmd_run]" << "active command not found" << number << activeCommand()
+                          << m_entries.size();
 }
 
 } // namespace controller

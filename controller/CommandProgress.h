@@ -22,6 +22,26 @@ public:
     // Never more entries than this after an addition.
     static constexpr int maxEntries = 255;
 
+    // A command's dynamic properties as the record keeps them, by their
+    // UTF-8 names. A run's commands carry one each: that one is held in
+    // place, and no map is made for every line the run streams.
+    class Properties
+    {
+    public:
+        bool isEmpty() const { return m_key.isNull(); }
+        // A later value under the same name replaces the earlier one.
+        void insert(const QString &key, const QVariant &value);
+        // Invalid without the name.
+        QVariant value(const QString &key) const;
+        QVariantMap toMap() const;
+
+    private:
+        QString m_key;
+        QVariant m_value;
+        // The others, when there are more.
+        QVariantMap m_more;
+    };
+
     explicit CommandProgress(QObject *parent = nullptr);
 
     // Called once the link wrote the command, with the number it names the
@@ -30,9 +50,9 @@ public:
     void addSentCommand(const command::TCommand &command, int number);
     // The same for a command already gone, by what it was: its properties
     // (empty: not tracked), taken while it lived, and its text.
-    void addSentProperties(QVariantMap properties, int number, const QString &text);
+    void addSentProperties(Properties properties, int number, const QString &text);
     // What addSentCommand keeps of the command; empty when it keeps nothing.
-    static QVariantMap trackedProperties(const command::Command &command);
+    static Properties trackedProperties(const command::Command &command);
     // Consumes the tagged "run" lines; number names the command the link
     // says the line belongs to (-1 when it knows none).
     bool handleRunLine(const QString &line, int number);
@@ -42,21 +62,28 @@ public:
     // Every dynamic property of the command by its UTF-8 name.
     static QVariantMap commandProperties(const command::Command &command);
 
-    const QVariantMap &activeCommand() const { return m_active; }
+    // The properties of the command the controller executes now, as a map
+    // (made when asked), and one of them by its name.
+    const QVariantMap &activeCommand() const;
+    QVariant activeProperty(const QString &key) const { return m_active.value(key); }
     int entryCount() const { return int(m_entries.size()); }
 
 signals:
     void commandChanged();
 
 private:
+    static Properties propertiesOf(const command::Command &command);
+
     struct Entry
     {
         int number;
-        QVariantMap properties;
+        Properties properties;
     };
     // One entry per line a run streams: held by value, not one block each.
     std::deque<Entry> m_entries;
-    QVariantMap m_active;
+    Properties m_active;
+    mutable QVariantMap m_activeMap;
+    mutable bool m_activeMapMade = true;
 };
 
 } // namespace controller

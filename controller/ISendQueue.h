@@ -66,6 +66,9 @@ public:
     virtual void dump() const = 0;
     // The dynamic properties of the command the controller executes now.
     virtual QVariantMap activeCommand() const = 0;
+    // One of them by its name (invalid without it): what activeCommand
+    // holds under the name, asked at every line the controller starts.
+    virtual QVariant activeProperty(const QString &key) const { return activeCommand().value(key); }
 
     QueueEvents *events() const { return &m_events; }
 

@@ -160,7 +160,7 @@ int SendQueue::lineNumber(const Command *command) const
 
 TCommand SendQueue::handedOn(int number) const
 {
-    return number < 0 ? TCommand() : m_handedOn.value(number).toStrongRef();
+    return number < 0 ? TCommand() : m_handedOn.value(number);
 }
 
 void SendQueue::appendSent(const TCommand &command)
@@ -352,7 +352,7 @@ void SendQueue::write(const TCommand &command)
     }
     const int number = m_nextHandOn;
     m_nextHandOn = m_nextHandOn == INT_MAX ? 0 : m_nextHandOn + 1;
-    m_handedOn.insert(number, command.toWeakRef());
+    m_handedOn.insert(number, command);
     c->setHandOnNumber(number);
     // Sent once the link wrote it (takeWritten): until then it may still be
     // taken back, and the board knows nothing of it.
@@ -384,7 +384,7 @@ void SendQueue::writtenReleased(Command &command)
     const bool withdrawn = m_withdrawnLive.remove(number);
     if (withdrawn || command.isSent() || m_goneLines.size() >= maxGoneLines)
         return;
-    QVariantMap properties = CommandProgress::trackedProperties(command);
+    CommandProgress::Properties properties = CommandProgress::trackedProperties(command);
     if (!properties.isEmpty())
         m_goneLines.insert(number, {std::move(properties), command.text()});
 }

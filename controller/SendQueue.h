@@ -2,6 +2,7 @@
 
 #include "controller/BoardOwner.h"
 #include "controller/CommandProgress.h"
+#include "controller/HandedOnLines.h"
 #include "controller/ISendQueue.h"
 #include "core/Postable.h"
 
@@ -91,6 +92,7 @@ public:
     // The run was stopped by a refused line and not removed since.
     bool isStopped(const command::CommandContext *run) const;
     QVariantMap activeCommand() const override { return m_progress->activeCommand(); }
+    QVariant activeProperty(const QString &key) const override { return m_progress->activeProperty(key); }
     // Asked about every line; without one every line goes.
     void setOwner(BoardOwner *owner);
     BoardOwner *owner() const { return m_owner; }
@@ -238,14 +240,14 @@ private:
     // The number of the next line handed on, and the lines handed on while
     // their commands live (each command keeps its own number).
     int m_nextHandOn = 0;
-    QHash<int, QWeakPointer<command::Command>> m_handedOn;
+    HandedOnLines m_handedOn;
     // Lines handed on whose commands were let go of before the link told
     // whether it wrote them: what the progress keeps of each, so that the
     // board's reports of the lines it starts still name them once the link's
     // word comes (it may come after a reset the host wrote meanwhile).
     struct GoneLine
     {
-        QVariantMap properties;
+        CommandProgress::Properties properties;
         QString text;
     };
     static constexpr int maxGoneLines = 4096;

@@ -154,7 +154,8 @@ void ExecutionIndexesControl::Impl::onRunning()
 {
     if (!queue || !queueEvents || !state)
         return;
-    const ProgramCommand active(queue->activeCommand());
+    // At every line the controller starts: the one property, not a map.
+    const ProgramCommand active = ProgramCommand::fromValue(queue->activeProperty(ProgramCommand::propertyKey()));
     if (active.executorId() != id || active.lineIndex() == -1)
         return;
     state->setRunCommandIndex(active.lineIndex());

@@ -15,11 +15,23 @@ ProgramCommand::ProgramCommand(const QObject *command)
 
 ProgramCommand::ProgramCommand(const QVariantMap &properties)
 {
-    // Read at each "run" report: the key is made once, not at each lookup.
-    static const QString key = QString::fromLatin1(propertyName);
-    const auto it = properties.constFind(key);
+    const auto it = properties.constFind(propertyKey());
     if (it != properties.constEnd())
         copyFrom(*it);
+}
+
+ProgramCommand ProgramCommand::fromValue(const QVariant &value)
+{
+    ProgramCommand record;
+    record.copyFrom(value);
+    return record;
+}
+
+const QString &ProgramCommand::propertyKey()
+{
+    // Read at each "run" report: the key is made once, not at each lookup.
+    static const QString key = QString::fromLatin1(propertyName);
+    return key;
 }
 
 void ProgramCommand::copyFrom(const QVariant &value)

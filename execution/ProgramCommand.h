@@ -24,6 +24,10 @@ public:
     explicit ProgramCommand(const QObject *command);
     // The record under "program_meta" of a command's property map.
     explicit ProgramCommand(const QVariantMap &properties);
+    // The record a property's value holds; the defaults for another value.
+    static ProgramCommand fromValue(const QVariant &value);
+    // propertyName as a map's key.
+    static const QString &propertyKey();
 
     // Which labeller wrote the record: every run's indexes have their own id.
     int executorId() const { return m_executorId; }

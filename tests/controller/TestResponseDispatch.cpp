@@ -265,6 +265,15 @@ void TestResponseDispatch::commandProperties()
     QCOMPARE(properties.size(), 2);
     QCOMPARE(properties.value("program_meta").toInt(), 7);
     QCOMPARE(properties.value(QString::fromUtf8("\xC3\xA9tape")).toString(), QString("two"));
+
+    // The record keeps them all: one held in place, the other beside it.
+    CommandProgress progress;
+    progress.addSentCommand(c, 4);
+    progress.setActiveCommand(4);
+    QCOMPARE(progress.activeCommand(), properties);
+    QCOMPARE(progress.activeProperty("program_meta").toInt(), 7);
+    QCOMPARE(progress.activeProperty(QString::fromUtf8("\xC3\xA9tape")).toString(), QString("two"));
+    QVERIFY(!progress.activeProperty("other").isValid());
 }
 
 QCNC_TEST(TestResponseDispatch)
