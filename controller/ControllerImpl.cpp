@@ -30,6 +30,9 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
+
 #include <stdexcept>
 #include <utility>
 
@@ -50,10 +53,20 @@ constexpr quint64 hardwareResetChannelId = 0xc7a1b0a4d5e7001ULL;
 // The unsolicited messages of the firmware, as it writes them.
 bool isFloatingResponse(const QString &line)
 {
-    static const char *const texts[] = {"'$H'|'$X' to unlock", "ALARM: Soft limit", "ALARM: Hard limit",
-                                        "Check Door"};
-    for (const char *text : texts) {
-        if (line.contains(QLatin1String(text), Qt::CaseSensitive))
+    static const QLatin1String texts[] = {QLatin1String("'$H'|'$X' to unlock"), QLatin1String("ALARM: Soft limit"),
+                                          QLatin1String("ALARM: Hard limit"), QLatin1String("Check Door")};
+    // Every line the board sends is asked: an answer ("ok", "run" and their
+    // tags) is shorter than the shortest of the texts.
+    static const int shortest = [] {
+        int size = INT_MAX;
+        for (const QLatin1String &text : texts)
+            size = std::min(size, text.size());
+        return size;
+    }();
+    if (line.size() < shortest)
+        return false;
+    for (const QLatin1String &text : texts) {
+        if (line.contains(text, Qt::CaseSensitive))
             return true;
     }
     return false;

@@ -507,15 +507,16 @@ bool SendQueue::handleTagged(const QString &reply, int number, const TCommand &c
         return true;
     }
     if (isCompletion(reply)) {
+        const bool error = reply.startsWith(QLatin1String("error:"));
         // Stopped before anyone hears of the answer: a listener may write
         // the next line right away.
-        if (reply.startsWith(QLatin1String("error:")) && m_sent.contains(command)) {
+        if (error && m_sent.contains(command)) {
             if (CommandContext *run = runOf(*command))
                 stopRun(command, reply, run);
         }
         // Written and answered: no longer the link's to give back.
         m_withdrawing.remove(number);
-        if (reply.startsWith(QLatin1String("error:")))
+        if (error)
             withdrawBehind(command);
         command->addResponse(reply);
         const bool removed = removeSent(command);

@@ -81,8 +81,13 @@ ProgramExecutor::SPtr SubprogramBinder::bindExecutor(const QString &line)
 {
     if (!m_programData || !m_model)
         return {};
-    if (!line.contains(QLatin1String("G65"), Qt::CaseInsensitive)
-        && !line.contains(QLatin1String("M98"), Qt::CaseInsensitive))
+    // Every line of a run passes here: a call holds a 98 or a 65, which a
+    // plain search finds at a fraction of the cost of a search for the
+    // words in either case.
+    const bool mayCallM98 = line.contains(QLatin1String("98"));
+    const bool mayCallG65 = line.contains(QLatin1String("65"));
+    if ((!mayCallM98 || !line.contains(QLatin1String("M98"), Qt::CaseInsensitive))
+        && (!mayCallG65 || !line.contains(QLatin1String("G65"), Qt::CaseInsensitive)))
         return {};
     static const QRegularExpression call(QStringLiteral("(?:G65|M98).*P(?<P>\\d+)(?:.*L(?<L>-?\\d+))?"),
                                          QRegularExpression::CaseInsensitiveOption);

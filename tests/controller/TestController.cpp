@@ -145,6 +145,7 @@ void TestController::linesNobodyClaims_data()
     QTest::newRow("unlock hint") << "[MSG:'$H'|'$X' to unlock]" << true << -1 << 0 << false;
     QTest::newRow("door") << "[MSG:Check Door]" << true << -1 << 0 << false;
     QTest::newRow("door, other case") << "[MSG:check door]" << false << -1 << 0 << true;
+    QTest::newRow("door, the text alone") << "Check Door" << true << -1 << 0 << false;
     QTest::newRow("numbered alarm") << "ALARM:1" << false << 1 << 1 << true;
     QTest::newRow("numbered alarm with limit text") << "ALARM:2 ALARM: Soft limit" << true << 2 << 1 << false;
     QTest::newRow("error without tag") << "error:20" << false << 20 << 0 << true;

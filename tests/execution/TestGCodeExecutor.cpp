@@ -82,6 +82,9 @@ void TestGCodeExecutor::subprogramCalls_data()
     QTest::newRow("G65 call") << "G65 P100 L2" << QStringList("G0 X0") + times(body, 2) + after << QString();
     QTest::newRow("L0 sends nothing") << "M98 P100 L0" << QStringList("G0 X0") + after << QString();
     QTest::newRow("lower case") << "m98 p100 l2" << QStringList("G0 X0") + times(body, 2) + after << QString();
+    QTest::newRow("lower case G65") << "g65 p100 l2" << QStringList("G0 X0") + times(body, 2) + after << QString();
+    QTest::newRow("the numbers of a call, no call") << "G1 X98.65 Y65" << QStringList{"G0 X0", "G1 X98.65 Y65"} + after
+                                                    << QString();
     QTest::newRow("comment after the call") << "M98 P100 (twice? no) ; once"
                                             << QStringList("G0 X0") + body + after << QString();
     QTest::newRow("nested call") << "M98 P200 L2"
