@@ -171,6 +171,10 @@ QString Command::firstResponse() const
 
 QString Command::responsesText() const
 {
+    // Asked of every answered line of a run, nearly all of which got one
+    // answer: that one is the text, not a joined copy of it.
+    if (m_responses.size() == 1)
+        return m_responses.first();
     return m_responses.join(QStringLiteral("; "));
 }
 

@@ -29,6 +29,7 @@ private slots:
     void byteCommand();
     void answers_data();
     void answers();
+    void answersOfOneCommandAreItsOwn();
     void negativeTimeoutStoredAsZero();
     void timeoutStartsWhenWrittenAndFiresOnce();
     void changingTimeoutWhileWaitingCountsFromWriting();
@@ -181,6 +182,21 @@ void TestCommand::answers()
     QCOMPARE(command->isError(), error);
     QCOMPARE(command->firstResponse(), first);
     QCOMPARE(command->responsesText(), joined);
+}
+
+// Two lines answered "ok" alike, then one of them hears more: the other's
+// answers stay as they were.
+void TestCommand::answersOfOneCommandAreItsOwn()
+{
+    const TCommand a = textCommand("G1X1");
+    const TCommand b = textCommand("G1X2");
+    a->addResponse(QStringLiteral("ok"));
+    b->addResponse(QStringLiteral("ok"));
+    a->appendResponse(QStringLiteral("[MSG:late]"));
+    QCOMPARE(a->responses(), (QStringList{"ok", "[MSG:late]"}));
+    QCOMPARE(b->responses(), QStringList{"ok"});
+    QCOMPARE(b->responsesText(), QStringLiteral("ok"));
+    QCOMPARE(a->responsesText(), QStringLiteral("ok; [MSG:late]"));
 }
 
 void TestCommand::negativeTimeoutStoredAsZero()
