@@ -452,6 +452,23 @@ int differingPixels(const QImage &a, const QImage &b, int tolerance = 2, QRect *
         *where = box;
     return count;
 }
+
+// What differs, for a failure message; empty where nothing does.
+QString differences(const QImage &a, const QImage &b)
+{
+    QRect where;
+    const int differing = differingPixels(a, b, 2, &where);
+    if (differing == 0)
+        return QString();
+    return QStringLiteral("%1 pixels differ within (%2, %3) %4 x %5: %6 for %7")
+        .arg(differing)
+        .arg(where.x())
+        .arg(where.y())
+        .arg(where.width())
+        .arg(where.height())
+        .arg(a.pixel(where.topLeft()), 0, 16)
+        .arg(b.pixel(where.topLeft()), 0, 16);
+}
 } // namespace
 
 // A text over the view that changes (the send buffer's line flips with each
@@ -493,16 +510,8 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
     view.save(whole, QStringLiteral("whole-frame-%1").arg(QLatin1String(QTest::currentDataTag())));
 
     QVERIFY(differingPixels(before, text) > 0);
-    QRect where;
-    const int differing = differingPixels(text, whole, 2, &where);
-    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ within (%2, %3) %4 x %5: %6 %7")
-                                            .arg(differing)
-                                            .arg(where.x())
-                                            .arg(where.y())
-                                            .arg(where.width())
-                                            .arg(where.height())
-                                            .arg(text.pixel(where.topLeft()), 0, 16)
-                                            .arg(whole.pixel(where.topLeft()), 0, 16)));
+    const QString differing = differences(text, whole);
+    QVERIFY2(differing.isEmpty(), qPrintable(differing));
     const QPoint redLeft = toPixel(view.renderer, kRedStart);
     const QPoint redRight = toPixel(view.renderer, kRedEnd);
     QVERIFY(isColor(text.pixel((redLeft.x() + redRight.x()) / 2, redLeft.y()), Qt::red));
@@ -617,17 +626,17 @@ void TestGLBackends::streamingTextFramesKeepToTheTextsPace()
 namespace {
 // What a text frame is drawn after, and how the texts then change.
 enum class TextChange {
-    Shrinks,        // a text grows shorter: its old end is scene again
-    Grows,          // a text grows longer (and, right-aligned, moves left)
-    BarComesAndGoes, // the job time's bar comes, then goes again
-    Recoloured,     // the texts' colour: every text
-    SwatchMoves,    // a text that fills its box moves
+    Shrinks,          // a text grows shorter: its old end is scene again
+    Grows,            // a text grows longer (and, right-aligned, moves left)
+    BarComesAndGoes,  // the job time's bar goes, then comes again
+    Recoloured,       // the texts' colour: every text
+    SwatchMoves,      // a text that fills its box moves
     SwatchRecoloured, // a text that fills its box changes colour
-    AfterScene,     // the scene was drawn anew just before
-    AfterResize,    // the view was resized just before
-    AfterExpose,    // the window was hidden and shown again just before
-    UnderAButton,   // a button lies over the view, as the view's own do
-    WithVsync,      // vertical sync on
+    AfterScene,       // the scene was drawn anew just before
+    AfterResize,      // the view was resized just before
+    AfterExpose,      // the window was hidden and shown again just before
+    UnderAButton,     // a button lies over the view, as the view's own do
+    WithVsync,        // vertical sync on
 };
 
 // A text of the painter pass that fills its whole box: a copy to the screen
@@ -674,22 +683,6 @@ QImage shownOnScreen(QWidget *widget)
 {
     QScreen *screen = widget->screen();
     return screen ? screen->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-}
-
-QString differences(const QImage &a, const QImage &b)
-{
-    QRect where;
-    const int differing = differingPixels(a, b, 2, &where);
-    if (differing == 0)
-        return QString();
-    return QStringLiteral("%1 pixels differ within (%2, %3) %4 x %5: %6 for %7")
-        .arg(differing)
-        .arg(where.x())
-        .arg(where.y())
-        .arg(where.width())
-        .arg(where.height())
-        .arg(a.pixel(where.topLeft()), 0, 16)
-        .arg(b.pixel(where.topLeft()), 0, 16);
 }
 } // namespace
 
