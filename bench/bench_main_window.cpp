@@ -19,7 +19,8 @@
 // shown as a share of the rate with it hidden, the lines a second of a bare
 // character-counting sender on a board of its own (the anchor, one run each
 // round) and the program's share of them, and a run against a board taking
-// 1,000 lines a second with what a line costs all the program's threads.
+// 1,000 lines a second with what a line costs all the program's threads,
+// beside what the bare sender's thread pays a line at that pace.
 // The idle program shown is measured with the window's "$G" poll answered
 // late half of the time (the board holds it), so that the overlay's buffer
 // line changes and the frames counted are those of a text that changes:
@@ -593,6 +594,8 @@ public:
     QElapsedTimer clock;
     qint64 firstAnswerMs = -1;
     qint64 lastAnswerMs = -1;
+    // The sender's thread's CPU from its first answer on.
+    double firstAnswerCpuMs = -1;
 
 private:
     void pump()
@@ -625,8 +628,10 @@ private:
                 m_sizes.pop_front();
                 ++answered;
                 lastAnswerMs = clock.elapsed();
-                if (firstAnswerMs < 0)
+                if (firstAnswerMs < 0) {
                     firstAnswerMs = lastAnswerMs;
+                    firstAnswerCpuMs = threadCpuMs();
+                }
             }
         }
         m_buffer.remove(0, start);
@@ -661,13 +666,19 @@ QList<QByteArray> programLines(const QString &path)
     return lines;
 }
 
-// Lines a second of the bare sender over that many seconds.
-double bareRun(const QList<QByteArray> &lines, int window, int pollMs, int seconds, int lineRate)
+// Lines a second of the bare sender over that many seconds, and the CPU a
+// line of its thread (the fake board's left out, as for the program).
+struct BareFigures
+{
+    double rate = 0;
+    double cpuUsALine = 0;
+};
+BareFigures bareRun(const QList<QByteArray> &lines, int window, int pollMs, int seconds, int lineRate)
 {
     testsupport::BoardThread board;
     const QString port = openBoard(board, lineRate);
     if (port.isEmpty())
-        return 0;
+        return {};
     QThread thread;
     thread.start();
     auto *sender = new BareSender(lines, window, pollMs);
@@ -680,19 +691,21 @@ double bareRun(const QList<QByteArray> &lines, int window, int pollMs, int secon
     QElapsedTimer wall;
     wall.start();
     bench::waitUntil([&]() { return wall.elapsed() >= (seconds + 1) * 1000; }, (seconds + 2) * 1000, 50);
-    double rate = 0;
+    BareFigures figures;
     QMetaObject::invokeMethod(
         sender,
-        [sender, &rate]() {
+        [sender, &figures]() {
             const qint64 span = sender->lastAnswerMs - sender->firstAnswerMs;
-            rate = span > 0 ? 1000.0 * (sender->answered - 1) / span : 0;
+            figures.rate = span > 0 ? 1000.0 * (sender->answered - 1) / span : 0;
+            if (sender->answered > 1 && sender->firstAnswerCpuMs >= 0)
+                figures.cpuUsALine = 1000.0 * (threadCpuMs() - sender->firstAnswerCpuMs) / (sender->answered - 1);
             sender->stop();
             delete sender;
         },
         Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
-    return rate;
+    return figures;
 }
 
 void print(const char *title, const RunFigures &f, int statusInterval)
@@ -891,7 +904,8 @@ int main(int argc, char **argv)
     QVector<double> bareRates;
     for (int round = 0; round < rounds; ++round) {
         // The anchor: a bare sender beside the program, on its own board.
-        bareRates << bareRun(lines, linkWindow, settings->queryStateTime.value(), std::max(1, seconds / rounds), lineRate);
+        bareRates << bareRun(lines, linkWindow, settings->queryStateTime.value(), std::max(1, seconds / rounds), lineRate)
+                         .rate;
         for (bool visible : {true, false}) {
             if (view->visualizer())
                 view->visualizer()->setVisible(visible);
@@ -950,6 +964,13 @@ int main(int argc, char **argv)
                                      .arg(pacedRate)
                                      .toLatin1();
         print(title.constData(), paced, settings->queryStateTime.value());
+        // The anchor of that figure: what a sender that does nothing but
+        // count characters and write lines pays a line on its thread at the
+        // same pace (the kernel's socket work, the event loop's wake-ups).
+        const BareFigures bare = bareRun(lines, linkWindow, settings->queryStateTime.value(), std::max(2, seconds / rounds),
+                                         pacedRate);
+        std::printf("  %-46s %10.1f us a line (%.0f lines/s)\n", "a bare sender's thread at that pace",
+                    bare.cpuUsALine, bare.rate);
     }
     std::printf("%-48s %10s\n", "peak memory of the process", qPrintable(peakMemory()));
     return 0;

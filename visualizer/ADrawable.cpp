@@ -6,3 +6,8 @@ ADrawable::ADrawable(QObject *parent)
 }
 
 ADrawable::~ADrawable() = default;
+
+QRegion ADrawable::textChangeArea(const QFontMetrics &, int, int)
+{
+    return QRegion();
+}

@@ -3,7 +3,9 @@
 #include "program/BoundingBox.h"
 
 #include <QObject>
+#include <QRegion>
 
+class QFontMetrics;
 class QOpenGLShaderProgram;
 class QPainter;
 class TMatrix;
@@ -45,6 +47,14 @@ public:
     // The text pass. worldToWindow maps scene coordinates to window pixels
     // with y down.
     virtual void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) = 0;
+    // Where what paint() would paint now, in a view of that size with the
+    // font of those metrics, differs from what its last paint() painted, as
+    // far as the texts it says textChanged for go: every pixel the changed
+    // texts touch, as they were and as they are, in the view's pixels. A
+    // text frame paints only there again, so a drawable that says
+    // textChanged must tell it; one whose painting changes only with its
+    // picture (changed) has none, the default.
+    virtual QRegion textChangeArea(const QFontMetrics &metrics, int width, int height);
     // In scene coordinates; the cleared box (all zero) stands for none.
     virtual BoundingBox bounds() = 0;
     // Before the drawable's own model matrix.

@@ -42,6 +42,14 @@ void CompositeDrawable::paint(QPainter *painter, const TMatrix &worldToWindow, d
         child->paint(painter, worldToWindow, pixelsPerUnit);
 }
 
+QRegion CompositeDrawable::textChangeArea(const QFontMetrics &metrics, int width, int height)
+{
+    QRegion area;
+    for (ADrawable *child : qAsConst(m_children))
+        area += child->textChangeArea(metrics, width, height);
+    return area;
+}
+
 template<typename BoxOf>
 BoundingBox CompositeDrawable::unite(BoxOf boxOf) const
 {

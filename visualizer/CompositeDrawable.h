@@ -26,6 +26,8 @@ public:
     // The sum of the children's vertex counts.
     int draw(QOpenGLShaderProgram *program, double viewScale) override;
     void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) override;
+    // The union of the children's.
+    QRegion textChangeArea(const QFontMetrics &metrics, int width, int height) override;
     // The union over the visible children only; the cleared box when none is
     // visible, so an empty child never stretches the box to the origin.
     BoundingBox bounds() override;

@@ -88,9 +88,14 @@ class GLWidget : public BaseGLWidget<QGLWidget>
 {
     Q_OBJECT
 public:
+    // Every frame covers the whole view (the scene, or the scene kept from
+    // the last one), or paints only where texts change over the last frame
+    // kept in the back buffer: the painter does not clear the buffer to the
+    // widget's background first.
     explicit GLWidget(QWidget *parent = nullptr)
         : BaseGLWidget<QGLWidget>(windowFormat(), parent, nullptr, Qt::WindowFlags())
     {
+        setAutoFillBackground(false);
     }
 
     // The default format without its samples. The renderer draws the scene
@@ -105,4 +110,6 @@ public:
         format.setSampleBuffers(false);
         return format;
     }
+    // The renderer shows some frames without a swap.
+    using QGLWidget::setAutoBufferSwap;
 };

@@ -43,6 +43,12 @@ void ProxyDrawable::paint(QPainter *painter, const TMatrix &worldToWindow, doubl
         target->paint(painter, worldToWindow, pixelsPerUnit);
 }
 
+QRegion ProxyDrawable::textChangeArea(const QFontMetrics &metrics, int width, int height)
+{
+    ADrawable *target = resolved();
+    return target ? target->textChangeArea(metrics, width, height) : QRegion();
+}
+
 BoundingBox ProxyDrawable::bounds()
 {
     ADrawable *target = resolved();

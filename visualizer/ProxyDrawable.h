@@ -20,6 +20,7 @@ public:
 
     int draw(QOpenGLShaderProgram *program, double viewScale) override;
     void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) override;
+    QRegion textChangeArea(const QFontMetrics &metrics, int width, int height) override;
     BoundingBox bounds() override;
     BoundingBox localBounds() override;
     void update() override;

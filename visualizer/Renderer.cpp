@@ -2,14 +2,17 @@
 
 #include "core/MainProvider.h"
 #include "visualizer/ADrawable.h"
+#include "visualizer/GLWidgets.h"
 #include "visualizer/OctantView.h"
 #include "visualizer/ShaderDrawable.h"
 #include "visualizer/VisualizerResources.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QGLFormat>
+#include <QGLWidget>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
@@ -50,6 +53,8 @@ constexpr double kMaxFieldAngle = 0.48995733;
 // The smaller viewport dimension spans 100 units (76.92308 x 1.3) for an
 // empty focus box in orthographic mode.
 constexpr float kEmptyOrthoSize = 76.92308f;
+// The pixels a text frame's copy to the window reaches past each box.
+constexpr int kCopyMargin = 2;
 
 TMatrix product(const TMatrix &a, const TMatrix &b)
 {
@@ -179,7 +184,24 @@ void Renderer::initializeGL()
     dropKeptScene();
     m_keepFailed = false;
     m_frameRequested = true;
+    m_frameKept = false;
     initializeOpenGLFunctions();
+    // A QGLWidget's text frames are shown without a swap where the driver
+    // can; the view shown or hidden and its window's exposures then say
+    // when what shows is unknown.
+    m_subBuffer.attach(nullptr);
+    if (qobject_cast<GLWidget *>(widget())) {
+        m_subBuffer.attach(QOpenGLContext::currentContext());
+        widget()->installEventFilter(this);
+        QWindow *window = widget()->windowHandle();
+        if (window != m_watchedWindow) {
+            if (m_watchedWindow)
+                m_watchedWindow->removeEventFilter(this);
+            m_watchedWindow = window;
+            if (window)
+                window->installEventFilter(this);
+        }
+    }
     if (buildShaderProgram())
         qDebug() << "shader program created";
     m_initialized = true;
@@ -255,6 +277,7 @@ void Renderer::logGLInformation()
 
 void Renderer::resizeGL(int width, int height)
 {
+    m_frameKept = false;
     glViewport(0, 0, width, height);
     updateProjection();
     emit resizedGL();
@@ -277,21 +300,65 @@ void Renderer::paintGL()
     m_painting = true;
     ShaderDrawable::takeRegenerationMs();
     QPainter painter(paintDevice());
+    // Outside the boxes of the texts that change the framebuffer already
+    // shows what this frame would paint.
+    QVector<QRect> boxes;
+    if (textOnly && frameKept() && makeBlitter())
+        boxes = coveringBoxes(textChangeAreaNow(painter));
+    const bool partial = !boxes.isEmpty();
     painter.beginNativePainting();
-    if (textOnly && !putBackScene()) {
+    if (textOnly && !partial && !putBackScene()) {
         textOnly = false;
         m_keepFailed = true;
     }
     if (!textOnly)
         m_sceneKept = drawScene();
     painter.endNativePainting();
-    painterPass(painter);
+    if (partial) {
+        // Box by box, so that where two overlap the texts are painted once
+        // over the scene.
+        for (const QRect &box : qAsConst(boxes)) {
+            painter.beginNativePainting();
+            putBackScene(box);
+            painter.endNativePainting();
+            // With the hint the painter pass paints with: the clip then
+            // covers the box's pixels exactly.
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setClipRect(box);
+            painterPass(painter);
+        }
+        painter.setClipping(false);
+    } else {
+        painterPass(painter);
+    }
     ++m_frameCounter;
+    // A text frame in a QGLWidget is shown without a swap where it can be:
+    // the back buffer keeps it for the next one.
+    auto *glWidget = qobject_cast<GLWidget *>(widget());
+    const bool subBuffer = textOnly && glWidget && presentsSubBuffer();
+    if (subBuffer)
+        glWidget->setAutoBufferSwap(false);
     painter.end();
+    if (subBuffer) {
+        glWidget->setAutoBufferSwap(true);
+        // The whole back buffer holds this frame, so a copy larger than the
+        // boxes shows the same: a margin around each keeps a box whole where
+        // a driver maps the window's rows onto the buffer's a row off.
+        const QRect all(QPoint(0, 0), framebufferSize());
+        for (const QRect &rect : framebufferRects(partial ? boxes : QVector<QRect>{QRect(0, 0, width(), height())}))
+            m_subBuffer.present(rect.adjusted(-kCopyMargin, -kCopyMargin, kCopyMargin, kCopyMargin) & all);
+    }
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    // What is copied into a window the window system does not show yet
+    // (shown again, its exposure still to come) is lost.
+    m_frameKept = context && subBuffer && isOnScreen() && (!m_watchedWindow || m_watchedWindow->isExposed());
+    m_keptFramebufferSize = framebufferSize();
     m_painting = false;
     const double cost = double(clock.nsecsElapsed()) / 1e6;
     if (textOnly) {
         ++m_frameStatistics.textFrames;
+        if (partial)
+            ++m_frameStatistics.partialTextFrames;
         m_frameStatistics.textMs += cost;
         m_pacer.textFrameDone(cost, m_clock.elapsed());
         return;
@@ -312,6 +379,75 @@ void Renderer::paintGL()
                                   .arg(m_pacer.vertexBudget());
         emit vertexBudgetChanged(m_pacer.vertexBudget());
     }
+}
+
+QVector<QRect> Renderer::coveringBoxes(const QRegion &area)
+{
+    // Each box is a painter pass of its own: boxes near each other are
+    // one, where the box around both adds less than they cover.
+    const auto size = [](const QRect &r) { return qint64(r.width()) * r.height(); };
+    QVector<QRect> boxes(area.begin(), area.end());
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (int i = 0; i < boxes.size() && !merged; ++i) {
+            for (int j = i + 1; j < boxes.size() && !merged; ++j) {
+                const QRect both = boxes[i] | boxes[j];
+                if (size(both) <= 2 * (size(boxes[i]) + size(boxes[j]))) {
+                    boxes[i] = both;
+                    boxes.remove(j);
+                    merged = true;
+                }
+            }
+        }
+    }
+    return boxes;
+}
+
+QRegion Renderer::textChangeAreaNow(const QPainter &painter)
+{
+    QRegion area;
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (ADrawable *drawable : qAsConst(m_drawables))
+        area += drawable->textChangeArea(metrics, width(), height());
+    return area & QRect(0, 0, width(), height());
+}
+
+bool Renderer::frameKept() const
+{
+    return m_frameKept && framebufferSize() == m_keptFramebufferSize;
+}
+
+bool Renderer::presentsSubBuffer() const
+{
+    // With vertical sync the swap paces the frames: a copy would not wait.
+    const QOpenGLContext *context = QOpenGLContext::currentContext();
+    return m_subBuffer.isAvailable() && !m_vsync && context && context->format().swapInterval() <= 0;
+}
+
+QVector<QRect> Renderer::framebufferRects(const QVector<QRect> &area) const
+{
+    const QPaintDevice *device = paintDevice();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    const int framebufferHeight = framebufferSize().height();
+    QVector<QRect> rects;
+    for (const QRect &part : area) {
+        const QRect rect = part & QRect(0, 0, width(), height());
+        if (rect.isEmpty())
+            continue;
+        const QRect scaled = QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio)
+                                 .toAlignedRect();
+        rects.append(QRect(scaled.x(), framebufferHeight - scaled.y() - scaled.height(), scaled.width(), scaled.height()));
+    }
+    return rects;
+}
+
+bool Renderer::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((watched == m_watchedWindow && type == QEvent::Expose)
+        || (watched == widget() && (type == QEvent::Hide || type == QEvent::Show)))
+        m_frameKept = false;
+    return QObject::eventFilter(watched, event);
 }
 
 QSize Renderer::framebufferSize() const
@@ -416,7 +552,7 @@ bool Renderer::dropAfterFailure()
     return false;
 }
 
-bool Renderer::putBackScene()
+bool Renderer::makeBlitter()
 {
     if (!m_blitter) {
         m_blitter = new QOpenGLTextureBlitter;
@@ -426,6 +562,13 @@ bool Renderer::putBackScene()
             return false;
         }
     }
+    return true;
+}
+
+bool Renderer::putBackScene(const QRect &only)
+{
+    if (!makeBlitter())
+        return false;
     const QSize size = framebufferSize();
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -433,9 +576,18 @@ bool Renderer::putBackScene()
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     const QRect rect(QPoint(0, 0), size);
+    const QMatrix4x4 transform = QOpenGLTextureBlitter::targetTransform(QRectF(rect), rect);
     m_blitter->bind();
-    m_blitter->blit(m_sceneCache->texture(), QOpenGLTextureBlitter::targetTransform(QRectF(rect), rect),
-                    QOpenGLTextureBlitter::OriginBottomLeft);
+    if (only.isEmpty()) {
+        m_blitter->blit(m_sceneCache->texture(), transform, QOpenGLTextureBlitter::OriginBottomLeft);
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        for (const QRect &part : framebufferRects({only})) {
+            glScissor(part.x(), part.y(), part.width(), part.height());
+            m_blitter->blit(m_sceneCache->texture(), transform, QOpenGLTextureBlitter::OriginBottomLeft);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
     m_blitter->release();
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     return true;

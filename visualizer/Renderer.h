@@ -10,14 +10,18 @@
 #include "program/BoundingBox.h"
 #include "visualizer/FramePacer.h"
 #include "visualizer/ARenderer.h"
+#include "visualizer/SubBufferPresenter.h"
 
 #include <QBasicTimer>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QRegion>
 #include <QOpenGLFunctions>
 #include <QString>
+#include <QVector>
 #include <QTimer>
 
 class ADrawable;
@@ -26,6 +30,7 @@ class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 class QOpenGLTextureBlitter;
 class QPainter;
+class QWindow;
 
 // Paints the tree of drawables into its GL widget: a GL pass that draws every
 // root drawable with the one shader program, then a painter pass for texts.
@@ -65,6 +70,19 @@ class QPainter;
 // Where the driver cannot keep a frame, every frame draws the scene, and
 // one that only a text asked for still leaves the detail alone.
 //
+// On QGLWidget, where the driver shows a part of the back buffer without a
+// swap (GLX_MESA_copy_sub_buffer) and vertical sync is off, a text frame is
+// shown that way, and the back buffer keeps the frame (a swap leaves it
+// undefined): the next text frame puts the scene back and paints the texts
+// again only where the changing texts lie now and lay in the last frame
+// (ADrawable::textChangeArea), clipped there, and shows those boxes, with a
+// margin, since everything in the back buffer is that frame. The first text
+// frame after a scene frame (which swaps), a resize, or the view shown,
+// hidden or exposed by the window system paints and shows the whole view.
+// Everywhere else (QOpenGLWidget, vertical sync, no such call) every text
+// frame paints the whole view. Either way the window shows what a whole
+// frame shows.
+//
 // The view shares the GUI thread with the link to the controller, and the
 // link comes first: a frame tick draws only when the frames so far have kept
 // to their share of the thread's time (a small one while a program streams,
@@ -100,6 +118,9 @@ public:
     bool isTextFrameRequested() const { return m_textRequested; }
     // The last scene frame is kept for the text frames.
     bool isSceneKept() const { return m_sceneKept; }
+    // The back buffer holds the last frame as painted, and the window shows
+    // it: the next text frame may paint only where texts change.
+    bool isFrameKept() const { return m_frameKept; }
     // One tick of the frame timer: a frame when the picture changed and the
     // pacing lets it, a step of a preset move.
     void frameTick();
@@ -183,6 +204,8 @@ public:
         double longestMs = 0.0;
         int textFrames = 0;
         double textMs = 0.0;
+        // Text frames that painted only the texts' area.
+        int partialTextFrames = 0;
     };
     const FrameStatistics &frameStatistics() const { return m_frameStatistics; }
     void resetFrameStatistics() { m_frameStatistics = FrameStatistics(); }
@@ -249,6 +272,9 @@ signals:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    // The view shown or hidden, its window exposed: what shows of it is no
+    // longer known to be the last frame.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Whether the frame asked for may start now, as the pacer has it.
@@ -266,9 +292,23 @@ private:
     // The framebuffer objects a window's own framebuffer draws its scene
     // into, made for that size and samples; false when the driver has none.
     bool keepTargetsFor(const QSize &size, int samples);
-    // Draws the kept scene into the widget's framebuffer; false when the
-    // driver cannot.
-    bool putBackScene();
+    // Draws the kept scene into the widget's framebuffer, only into that
+    // box of the view when one is given; false when the driver cannot.
+    bool putBackScene(const QRect &only = QRect());
+    bool makeBlitter();
+    // Where the texts painted now differ from the last frame's, in the view.
+    QRegion textChangeAreaNow(const QPainter &painter);
+    // A few boxes that cover the area.
+    static QVector<QRect> coveringBoxes(const QRegion &area);
+    // Whether the back buffer still holds the last frame as painted, and
+    // the window shows it.
+    bool frameKept() const;
+    // That area of the view in the framebuffer's pixels, origin at the
+    // bottom left, whole pixels around it.
+    QVector<QRect> framebufferRects(const QVector<QRect> &area) const;
+    // A QGLWidget's text frames are shown without a swap: the frame stays
+    // in the back buffer.
+    bool presentsSubBuffer() const;
     void dropKeptScene();
     void startAnimation(double pitch, double yaw);
     void animationStep();
@@ -308,6 +348,12 @@ private:
     int m_keptSamples = 0;
     QOpenGLTextureBlitter *m_blitter = nullptr;
     bool m_sceneKept = false;
+    // The back buffer holds the last frame as painted, and the window shows
+    // it, at that size.
+    bool m_frameKept = false;
+    QSize m_keptFramebufferSize;
+    SubBufferPresenter m_subBuffer;
+    QPointer<QWindow> m_watchedWindow;
     // The driver failed to copy a frame: every frame draws the scene.
     bool m_keepFailed = false;
     int m_verticesDrawn = 0;

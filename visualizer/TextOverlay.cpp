@@ -288,6 +288,37 @@ QRect TextOverlay::freeArea(const QFontMetrics &metrics, int width, int height) 
     return ::freeArea(QSize(width, height), covered);
 }
 
+QRegion TextOverlay::textChangeArea(const QFontMetrics &metrics, int width, int height)
+{
+    // Smoothed and hinted glyphs, and the bar's smoothed outline, reach a
+    // pixel or two past the boxes the metrics give: a sixth of a line more
+    // is kept around each.
+    const int ink = 2 + metrics.height() / 6;
+    const auto box = [&metrics, ink](const Text &text) {
+        const QRect advance(0, -metrics.ascent(), metrics.horizontalAdvance(text.text), metrics.height());
+        return metrics.boundingRect(text.text).united(advance).translated(text.position).adjusted(-ink, -ink, ink, ink);
+    };
+    const auto barBox = [ink](const Layout &texts) {
+        return texts.progressBar ? texts.barOutline.united(texts.barFill).adjusted(-ink, -ink, ink, ink) : QRect();
+    };
+    const Layout now = layout(metrics, width, height);
+    // Another colour (the texts' own, unset, follow it) changes them all.
+    const bool all = !m_hasPainted || m_paintedColor != m_color;
+    QRegion area;
+    for (const Text &text : now.texts) {
+        if (all || !m_painted.texts.contains(text))
+            area += box(text);
+    }
+    for (const Text &text : qAsConst(m_painted.texts)) {
+        if (all || !now.texts.contains(text))
+            area += box(text);
+    }
+    if (all || now.progressBar != m_painted.progressBar || now.barOutline != m_painted.barOutline
+        || now.barFill != m_painted.barFill)
+        area += QRegion(barBox(now)) + barBox(m_painted);
+    return area;
+}
+
 void TextOverlay::paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit)
 {
     Q_UNUSED(worldToWindow)
@@ -309,6 +340,9 @@ void TextOverlay::paint(QPainter *painter, const TMatrix &worldToWindow, double 
     // The bar's width follows the time line's; with it the fill a done line
     // shows.
     m_paintedBarWidth = texts.progressBar ? texts.barOutline.width() : -1;
+    m_painted = texts;
+    m_paintedColor = m_color;
+    m_hasPainted = true;
     if (texts.progressBar) {
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(texts.barOutline);

@@ -47,6 +47,10 @@ public:
         QPoint position;
         QString text;
         QColor color;
+        bool operator==(const Text &other) const
+        {
+            return position == other.position && text == other.text && color == other.color;
+        }
     };
     struct Layout
     {
@@ -103,6 +107,10 @@ public:
     QRect freeArea(const QFontMetrics &metrics, int width, int height) const;
 
     void paint(QPainter *painter, const TMatrix &worldToWindow, double pixelsPerUnit) override;
+    // The boxes, with the pixels their smoothed edges reach, of the texts
+    // and the bar that layout() places otherwise than the last paint did
+    // (another text, place or colour), where they were and where they are.
+    QRegion textChangeArea(const QFontMetrics &metrics, int width, int height) override;
 
 private:
     // A text that changes is painted again over the scene the view kept:
@@ -122,6 +130,10 @@ private:
     Renderer *m_renderer;
     // The width of the last bar painted, -1 before one is.
     int m_paintedBarWidth = -1;
+    // What the last paint painted, in its colour.
+    Layout m_painted;
+    QColor m_paintedColor;
+    bool m_hasPainted = false;
     int m_taskIteration = 0;
     int m_taskTotal = 0;
     int m_progressTotal = 0;

@@ -7,11 +7,14 @@
 
 #include <QColor>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 const QColor kBackground(0x20, 0x30, 0x40);
@@ -125,6 +128,8 @@ private slots:
     void runProgressDrawsTextFramesOnlyAsItShows();
     void streamingTextFramesKeepToTheTextsPace_data();
     void streamingTextFramesKeepToTheTextsPace();
+    void partialTextFramesShowWhatWholeFramesShow_data();
+    void partialTextFramesShowWhatWholeFramesShow();
 
 private:
     static void backends();
@@ -447,6 +452,23 @@ int differingPixels(const QImage &a, const QImage &b, int tolerance = 2, QRect *
         *where = box;
     return count;
 }
+
+// What differs, for a failure message; empty where nothing does.
+QString differences(const QImage &a, const QImage &b)
+{
+    QRect where;
+    const int differing = differingPixels(a, b, 2, &where);
+    if (differing == 0)
+        return QString();
+    return QStringLiteral("%1 pixels differ within (%2, %3) %4 x %5: %6 for %7")
+        .arg(differing)
+        .arg(where.x())
+        .arg(where.y())
+        .arg(where.width())
+        .arg(where.height())
+        .arg(a.pixel(where.topLeft()), 0, 16)
+        .arg(b.pixel(where.topLeft()), 0, 16);
+}
 } // namespace
 
 // A text over the view that changes (the send buffer's line flips with each
@@ -488,16 +510,8 @@ void TestGLBackends::textChangesPaintOverTheKeptScene()
     view.save(whole, QStringLiteral("whole-frame-%1").arg(QLatin1String(QTest::currentDataTag())));
 
     QVERIFY(differingPixels(before, text) > 0);
-    QRect where;
-    const int differing = differingPixels(text, whole, 2, &where);
-    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ within (%2, %3) %4 x %5: %6 %7")
-                                            .arg(differing)
-                                            .arg(where.x())
-                                            .arg(where.y())
-                                            .arg(where.width())
-                                            .arg(where.height())
-                                            .arg(text.pixel(where.topLeft()), 0, 16)
-                                            .arg(whole.pixel(where.topLeft()), 0, 16)));
+    const QString differing = differences(text, whole);
+    QVERIFY2(differing.isEmpty(), qPrintable(differing));
     const QPoint redLeft = toPixel(view.renderer, kRedStart);
     const QPoint redRight = toPixel(view.renderer, kRedEnd);
     QVERIFY(isColor(text.pixel((redLeft.x() + redRight.x()) / 2, redLeft.y()), Qt::red));
@@ -607,6 +621,234 @@ void TestGLBackends::streamingTextFramesKeepToTheTextsPace()
     ticks(3);
     QCOMPARE(view.renderer->frameStatistics().textFrames, drawn.textFrames + 2);
     QCOMPARE(view.renderer->frameStatistics().frames, drawn.frames + 1);
+}
+
+namespace {
+// What a text frame is drawn after, and how the texts then change.
+enum class TextChange {
+    Shrinks,          // a text grows shorter: its old end is scene again
+    Grows,            // a text grows longer (and, right-aligned, moves left)
+    BarComesAndGoes,  // the job time's bar goes, then comes again
+    Recoloured,       // the texts' colour: every text
+    SwatchMoves,      // a text that fills its box moves
+    SwatchRecoloured, // a text that fills its box changes colour
+    AfterScene,       // the scene was drawn anew just before
+    AfterResize,      // the view was resized just before
+    AfterExpose,      // the window was hidden and shown again just before
+    UnderAButton,     // a button lies over the view, as the view's own do
+    WithVsync,        // vertical sync on
+};
+
+// A text of the painter pass that fills its whole box: a copy to the screen
+// that misses a row or a column of the box leaves a stale one there (the
+// overlay's texts keep a margin of scene around their ink, which hides it).
+class Swatch : public ShaderDrawable
+{
+public:
+    Swatch()
+    {
+        setGenerator([](Vertexes &v) { v.lines.clear(); });
+    }
+    void set(const QRect &box, const QColor &color)
+    {
+        m_box = box;
+        m_color = color;
+        notifyTextChanged();
+    }
+    QRect box() const { return m_box; }
+    QRegion textChangeArea(const QFontMetrics &, int, int) override
+    {
+        if (m_box == m_painted && m_color == m_paintedColor)
+            return QRegion();
+        return QRegion(m_box) + m_painted;
+    }
+
+protected:
+    void onPaint(QPainter *painter, const TMatrix &, double) override
+    {
+        painter->fillRect(m_box, m_color);
+        m_painted = m_box;
+        m_paintedColor = m_color;
+    }
+
+private:
+    QRect m_box;
+    QColor m_color;
+    QRect m_painted;
+    QColor m_paintedColor;
+};
+
+// What the view's window shows now, as the window system has it.
+QImage shownOnScreen(QWidget *widget)
+{
+    QScreen *screen = widget->screen();
+    return screen ? screen->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+} // namespace
+
+void TestGLBackends::partialTextFramesShowWhatWholeFramesShow_data()
+{
+    QTest::addColumn<bool>("deprecated");
+    QTest::addColumn<int>("change");
+    // Whether that text frame paints only where texts change: only a
+    // QGLWidget's back buffer keeps the last frame, where it is shown
+    // without a swap, which waits for nothing: not with vertical sync.
+    QTest::addColumn<bool>("partial");
+    const struct
+    {
+        const char *name;
+        TextChange change;
+    } rows[] = {
+        {"shrinks", TextChange::Shrinks},
+        {"grows", TextChange::Grows},
+        {"bar comes and goes", TextChange::BarComesAndGoes},
+        {"recoloured", TextChange::Recoloured},
+        {"swatch moves", TextChange::SwatchMoves},
+        {"swatch recoloured", TextChange::SwatchRecoloured},
+        {"after a scene frame", TextChange::AfterScene},
+        {"after a resize", TextChange::AfterResize},
+        {"after an expose", TextChange::AfterExpose},
+        {"under a button", TextChange::UnderAButton},
+    };
+    for (const auto &row : rows)
+        QTest::addRow("QGLWidget %s", row.name) << true << int(row.change) << true;
+    QTest::addRow("QGLWidget with vertical sync") << true << int(TextChange::WithVsync) << false;
+    // QOpenGLWidget's text frames stay whole.
+    QTest::addRow("QOpenGLWidget shrinks") << false << int(TextChange::Shrinks) << false;
+    QTest::addRow("QOpenGLWidget swatch moves") << false << int(TextChange::SwatchMoves) << false;
+}
+
+// A text frame where the widget's back buffer still holds the last frame
+// puts the scene back and paints the texts again only where they change
+// (their old places included), and shows only that part: what the window
+// shows, as the window system has it, is what a whole frame shows.
+void TestGLBackends::partialTextFramesShowWhatWholeFramesShow()
+{
+    QFETCH(bool, deprecated);
+    QFETCH(int, change);
+    QFETCH(bool, partial);
+    OverlaidView shown(deprecated);
+    GLView &view = shown.view;
+    TextOverlay &overlay = shown.overlay;
+    Swatch swatch;
+    view.renderer->addDrawable(&swatch);
+    const auto how = TextChange(change);
+    view.renderer->setVsync(how == TextChange::WithVsync);
+    std::unique_ptr<QToolButton> button;
+    if (how == TextChange::UnderAButton) {
+        button = std::make_unique<QToolButton>(view.widget);
+        button->setText(QStringLiteral("Fit"));
+        button->move(150, 120);
+    }
+    QVERIFY(shown.show());
+    const auto ticks = [&view](int count) { ::ticks(view, count); };
+    overlay.setBufferLine(QStringLiteral("Buffer: 128 / 16 / 3"));
+    overlay.setElapsed(65000);
+    overlay.setEstimate(3600000);
+    overlay.setProgressTotal(1000);
+    overlay.setProgressCurrent(250);
+    // An odd place and size, on either side of the middle row.
+    swatch.set(QRect(101, 137, 37, 29), Qt::yellow);
+    ticks(3);
+    QVERIFY(view.renderer->isSceneKept());
+    // The first text frame after a scene frame (which swaps) paints the
+    // whole view.
+    overlay.setFeedLine(QStringLiteral("F: 1000"));
+    const Renderer::FrameStatistics first = view.renderer->frameStatistics();
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, first.textFrames + 1);
+    QCOMPARE(view.renderer->frameStatistics().partialTextFrames, first.partialTextFrames);
+
+    // What the window system or a scene frame brings about is painted whole.
+    const int partialBefore = view.renderer->frameStatistics().partialTextFrames;
+    switch (how) {
+    case TextChange::AfterScene:
+        shown.scene.setPosition(Vector3D(5, 5, 0));
+        ticks(3);
+        overlay.setFeedLine(QStringLiteral("F: 500"));
+        ticks(3);
+        break;
+    case TextChange::AfterResize:
+        // An odd height: the window's rows and the back buffer's run the
+        // other way.
+        view.window->resize(view.window->width() + 30, view.window->height() - 21);
+        testsupport::drainPostedEvents();
+        ticks(3);
+        break;
+    case TextChange::AfterExpose:
+        // A text changes while the window is away: what it shows again is
+        // all to be painted.
+        view.window->hide();
+        testsupport::drainPostedEvents();
+        swatch.set(swatch.box(), Qt::cyan);
+        view.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.window.get()));
+        testsupport::drainPostedEvents();
+        ticks(3);
+        break;
+    default:
+        break;
+    }
+    QCOMPARE(view.renderer->frameStatistics().partialTextFrames, partialBefore);
+    QCOMPARE(view.renderer->isFrameKept(), partial);
+    const Renderer::FrameStatistics before = view.renderer->frameStatistics();
+
+    int changes = 1;
+    switch (how) {
+    case TextChange::Grows:
+        overlay.setBufferLine(QStringLiteral("Buffer: 128 / 16 / 3 and a good deal more"));
+        break;
+    case TextChange::BarComesAndGoes:
+        overlay.setElapsed(0);
+        ticks(3);
+        overlay.setElapsed(125000);
+        changes = 2;
+        break;
+    case TextChange::Recoloured:
+        overlay.setTextColor(Qt::cyan);
+        break;
+    case TextChange::SwatchMoves:
+        swatch.set(swatch.box().translated(9, -7), Qt::yellow);
+        break;
+    case TextChange::SwatchRecoloured:
+    case TextChange::AfterScene:
+    case TextChange::AfterResize:
+    case TextChange::AfterExpose:
+        swatch.set(swatch.box(), Qt::magenta);
+        break;
+    case TextChange::UnderAButton:
+        // The swatch and the buffer line under the button.
+        swatch.set(QRect(140, 110, 60, 40), Qt::magenta);
+        overlay.setBufferLine(QStringLiteral("Buffer: 0"));
+        break;
+    default:
+        overlay.setBufferLine(QStringLiteral("Buffer: 0"));
+        break;
+    }
+    ticks(3);
+    QCOMPARE(view.renderer->frameStatistics().frames, before.frames);
+    QCOMPARE(view.renderer->frameStatistics().textFrames, before.textFrames + changes);
+    QCOMPARE(view.renderer->frameStatistics().partialTextFrames, before.partialTextFrames + (partial ? changes : 0));
+    const QImage onScreen = shownOnScreen(view.widget);
+    // QGLWidget's back buffer as the frame left it (no frame is painted to
+    // read it); QOpenGLWidget paints a (whole) text frame to be read.
+    const QImage held = (deprecated ? static_cast<QGLWidget *>(view.widget)->grabFrameBuffer() : view.frame())
+                            .convertToFormat(QImage::Format_RGB32);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    view.save(onScreen, QStringLiteral("partial-on-screen-%1").arg(tag));
+
+    view.renderer->requestFrame();
+    const QImage whole = view.frame().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(view.renderer->frameStatistics().frames, before.frames + 1);
+    view.save(whole, QStringLiteral("partial-whole-frame-%1").arg(tag));
+    const QString inBuffer = differences(held, whole);
+    QVERIFY2(inBuffer.isEmpty(), qPrintable(QStringLiteral("in the frame: ") + inBuffer));
+    if (deprecated) {
+        // What the window system shows after the whole frame's swap.
+        const QImage wholeOnScreen = shownOnScreen(view.widget);
+        const QString shownThere = differences(onScreen, wholeOnScreen);
+        QVERIFY2(shownThere.isEmpty(), qPrintable(QStringLiteral("on screen: ") + shownThere));
+    }
 }
 
 QCNC_TEST(TestGLBackends)
